@@ -1,0 +1,182 @@
+#pragma once
+// Keyframed curves: piecewise cubic Hermite functions of time over float,
+// Vector3f and Quaternionf values, with the evaluation caches, wrap modes and
+// key insertion that particles, audio and animation clips rely on.
+// Evaluating writes the caches: a curve must not be evaluated from two
+// threads at the same time.
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Maths/Quaternion.h"
+#include "Runtime/Maths/Vector3.h"
+
+template <class T>
+struct KeyframeTpl
+{
+    float time;
+    T value;
+    T inSlope;  // +infinity in a component marks a stepped segment
+    T outSlope; // +infinity in a component marks a stepped segment
+
+    KeyframeTpl();
+    KeyframeTpl(float inTime, const T& inValue);
+};
+
+typedef KeyframeTpl<float> Keyframe;
+
+static_assert(sizeof(KeyframeTpl<float>) == 16, "float keys are 16 bytes");
+static_assert(sizeof(KeyframeTpl<Vector3f>) == 40, "vector keys are 40 bytes");
+static_assert(sizeof(KeyframeTpl<Quaternionf>) == 52, "quaternion keys are 52 bytes");
+
+// Growable array of keys under one memory label. Allocation failure is
+// reported and answered with null; nothing throws.
+template <class T>
+class KeyframeArray
+{
+public:
+    typedef KeyframeTpl<T> Key;
+
+    explicit KeyframeArray(int memoryLabel = kDefaultMemoryLabel);
+    KeyframeArray(const KeyframeArray& other);
+    KeyframeArray& operator=(const KeyframeArray& other);
+    ~KeyframeArray();
+
+    int size() const { return m_Size; }
+    int capacity() const { return m_Capacity; }
+    bool empty() const { return m_Size == 0; }
+    int GetMemoryLabel() const { return m_Label; }
+    Key* data() { return m_Data; }
+    const Key* data() const { return m_Data; }
+    Key* begin() { return m_Data; }
+    Key* end() { return m_Data + m_Size; }
+    const Key* begin() const { return m_Data; }
+    const Key* end() const { return m_Data + m_Size; }
+    Key& operator[](int i) { return m_Data[i]; }
+    const Key& operator[](int i) const { return m_Data[i]; }
+
+    void clear() { m_Size = 0; }
+    // Inserts [first, last) before position; answers the first inserted key in the
+    // (possibly moved) array, or null when the array could not grow.
+    Key* InsertRange(Key* position, const Key* first, const Key* last);
+
+    // Memory label of growable arrays.
+    static const int kDefaultMemoryLabel = 58;
+
+private:
+    bool Reserve(int newCapacity);
+
+    Key* m_Data;
+    int m_Size;
+    int m_Capacity;
+    int m_Label;
+};
+
+// Internal wrap codes stored in m_PreInfinity and m_PostInfinity.
+enum CurveWrapCode
+{
+    kCurveWrapPingPong = 0,
+    kCurveWrapRepeat = 1,
+    kCurveWrapClamp = 2,
+};
+
+// Wrap-mode codes at the interface.
+enum CurveWrapMode
+{
+    kCurveWrapModeRepeat = 2,
+    kCurveWrapModePingPong = 4,
+    kCurveWrapModeClamp = 8,
+};
+
+template <class T>
+class AnimationCurveTpl
+{
+public:
+    typedef KeyframeTpl<T> Key;
+
+    // One cached segment as a cubic: value(t) = ((a u + b) u + c) u + d with u = t - time,
+    // valid for time <= t < timeEnd.
+    struct Cache
+    {
+        int index;
+        float time;
+        float timeEnd;
+        T coeff[4]; // a, b, c, d
+
+        void Invalidate();
+        bool IsValidFor(float t) const { return time <= t && t < timeEnd; }
+        T Evaluate(float t) const;
+    };
+
+    AnimationCurveTpl();
+
+    // Wrapped evaluation (pre- and post-wrap modes) with the evaluation cache.
+    float Evaluate(float t) requires std::is_same_v<T, float>;
+    // Wrapped evaluation without touching the cache.
+    float EvaluateWithoutCache(float t) const requires std::is_same_v<T, float>;
+    // Clamped evaluation with the clamp cache; an empty curve answers zero.
+    T EvaluateClamp(float t);
+
+    void ResetCache();
+    // (first key time, last key time), or (+infinity, -infinity) when empty.
+    std::pair<float, float> GetRange() const;
+    // Index of the inserted key, or -1 when a key already has that time or the time is NaN.
+    int AddKey(const Key& key);
+
+    void SetPreInfinity(int wrapMode);
+    void SetPostInfinity(int wrapMode);
+    int GetPreInfinity() const;
+    int GetPostInfinity() const;
+
+    // Times multiplied by factor, slopes divided by it.
+    void ScaleTime(float factor) requires std::is_same_v<T, float>;
+
+    // Maps a time into [first key time, last key time] by the wrap modes.
+    float WrapTime(float t) const;
+    // Left key of the segment holding t; -1 outside the keys (or with fewer than two keys).
+    int FindSegmentIndex(float t) const;
+    // The same, first trying the three keys next to hint; -1 only with fewer than two keys.
+    int FindSegmentIndex(float t, int hint) const;
+    // Left and right key of the segment to sample at t, trying the keys next to cache.index first.
+    void FindIndexForSampling(const Cache& cache, float t, int& outLeft, int& outRight) const;
+    // Fills cache with the segment from key left to key right, shifted by timeOffset.
+    void CalculateCacheData(Cache& cache, int left, int right, float timeOffset) const;
+
+    int GetKeyCount() const { return m_Curve.size(); }
+    const Key& GetKey(int index) const { return m_Curve[index]; }
+    // Direct access for loaders; whoever changes keys this way calls ResetCache.
+    KeyframeArray<T>& GetKeys() { return m_Curve; }
+    const KeyframeArray<T>& GetKeys() const { return m_Curve; }
+
+    const Cache& GetEvaluationCache() const { return m_Cache; }
+    const Cache& GetClampCache() const { return m_ClampCache; }
+
+private:
+    float EvaluateRepeated(float t, float begin, float end) requires std::is_same_v<T, float>;
+
+    Cache m_Cache;
+    Cache m_ClampCache;
+    KeyframeArray<T> m_Curve;
+    int m_PreInfinity;
+    int m_PostInfinity;
+};
+
+typedef AnimationCurveTpl<float> AnimationCurve;
+typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
+typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuat;
+
+// For curve tools interpolating between two keys: a stepped segment holds the left value.
+template <class T>
+void HandleSteppedCurve(const KeyframeTpl<T>& left, const KeyframeTpl<T>& right, T& value);
+// Every component of a stepped segment gets an infinite tangent.
+template <class T>
+void HandleSteppedTangent(const KeyframeTpl<T>& left, const KeyframeTpl<T>& right, T& tangent);
+
+extern template struct KeyframeTpl<float>;
+extern template struct KeyframeTpl<Vector3f>;
+extern template struct KeyframeTpl<Quaternionf>;
+extern template class KeyframeArray<float>;
+extern template class KeyframeArray<Vector3f>;
+extern template class KeyframeArray<Quaternionf>;
+extern template class AnimationCurveTpl<float>;
+extern template class AnimationCurveTpl<Vector3f>;
+extern template class AnimationCurveTpl<Quaternionf>;
