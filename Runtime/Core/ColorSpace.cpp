@@ -1,0 +1,23 @@
+#include "Runtime/Core/ColorSpace.h"
+
+namespace
+{
+PlayerSettingsColorSpaceQuery g_PlayerSettingsQuery = nullptr;
+SRGBReadWriteQuery g_SRGBQuery = nullptr;
+}
+
+void SetActiveColorSpaceQueries(PlayerSettingsColorSpaceQuery playerSettings, SRGBReadWriteQuery srgbReadWrite)
+{
+    g_PlayerSettingsQuery = playerSettings;
+    g_SRGBQuery = srgbReadWrite;
+}
+
+int GetActiveColorSpace()
+{
+    int stored = kGammaColorSpace;
+    if (!g_PlayerSettingsQuery || !g_PlayerSettingsQuery(stored))
+        return kUninitializedColorSpace;
+    if (g_SRGBQuery && g_SRGBQuery())
+        return stored;
+    return kGammaColorSpace;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Registries through which the rest of the engine reaches optional modules (physics,
+// raycasting, terrain, audio, animation, 2D physics, animation-state networking). Each
+// module installs its implementation at start-up; a null answer means the module is absent.
+// The box routines serve the raycaster's batched queries.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Maths/Vector3.h"
+
+// The operations of each interface are added by the module that implements it.
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() {}
+};
+
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() {}
+};
+
+class IAudio
+{
+public:
+    virtual ~IAudio() {}
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() {}
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() {}
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+};
+
+IPhysics* GetPhysicsInterface();
+void SetPhysicsInterface(IPhysics* physics);
+IRaycast* GetRaycastInterface();
+void SetRaycastInterface(IRaycast* raycast);
+ITerrainManager* GetTerrainManagerInterface();
+void SetTerrainManagerInterface(ITerrainManager* terrain);
+IAudio* GetAudioInterface();
+void SetAudioInterface(IAudio* audio);
+IAnimation* GetAnimationInterface();
+void SetAnimationInterface(IAnimation* animation);
+IAnimationStateNetworkProvider* GetAnimationStateNetworkProvider();
+void SetAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
+// Nothing in this system reads the 2D physics interface back.
+void SetPhysics2DInterface(IPhysics2D* physics2D);
+
+// A box as the raycaster batches it: a caller's number and two corners (28 bytes).
+struct BoxRecord
+{
+    int32_t id;
+    Vector3f min;
+    Vector3f max;
+};
+
+// A box as centre and half extents (24 bytes).
+struct CenterExtentBox
+{
+    Vector3f center;
+    Vector3f extents;
+};
+
+// Smallest and largest coordinate per axis over both corners of every record;
+// no records give +infinity as the minimum and -infinity as the maximum.
+void BoundsOfBoxRecords(const BoxRecord* records, size_t count, Vector3f& outMin, Vector3f& outMax);
+// True at the first box that overlaps the record on every axis (touching counts).
+bool BoxOverlapsAnyBox(const BoxRecord& record, const CenterExtentBox* boxes, size_t count);
+
+static_assert(sizeof(BoxRecord) == 28, "box records are 28 bytes");
+static_assert(sizeof(CenterExtentBox) == 24, "centre boxes are 24 bytes");
