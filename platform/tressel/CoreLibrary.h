@@ -1,0 +1,89 @@
+#pragma once
+// The core library image ("mscorlib.dll"): System.Object, the primitives, strings,
+// arrays, types, delegates, exceptions, the generic list, the string builder,
+// encodings, the activator and the collector's class.
+#include <cstdint>
+
+#include "platform/tressel/Delegate.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Object.h"
+
+namespace tressel
+{
+constexpr const char* kCoreLibraryImageName = "mscorlib.dll";
+
+struct SystemException : Exception
+{
+};
+struct NullReferenceException : SystemException
+{
+};
+struct IndexOutOfRangeException : SystemException
+{
+};
+struct ArgumentException : SystemException
+{
+};
+struct ArgumentNullException : ArgumentException
+{
+};
+struct ArgumentOutOfRangeException : ArgumentException
+{
+};
+struct InvalidCastException : SystemException
+{
+};
+struct InvalidOperationException : SystemException
+{
+};
+struct ObjectDisposedException : InvalidOperationException
+{
+};
+struct NotSupportedException : SystemException
+{
+};
+struct FormatException : SystemException
+{
+};
+struct ArithmeticException : SystemException
+{
+};
+struct OverflowException : ArithmeticException
+{
+};
+struct OutOfMemoryException : SystemException
+{
+};
+struct MissingMethodException : SystemException
+{
+};
+struct SecurityException : SystemException
+{
+};
+struct TargetParameterCountException : Exception
+{
+};
+
+struct Attribute : Object
+{
+};
+struct IDisposable : Object
+{
+};
+struct IEnumerator : Object
+{
+};
+
+// The parameter of the generic definitions ("T").
+struct GenericParameter : Object
+{
+};
+// The definition "List`1" itself; instantiations share its layout.
+struct ListDefinition : List<GenericParameter*>
+{
+    static inline int32_t s_DefaultCapacity = 4;
+};
+
+// Makes sure the core library's registrations are linked in; called by Initialize.
+void RegisterCoreLibrary();
+} // namespace tressel

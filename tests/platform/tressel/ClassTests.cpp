@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "platform/tressel/Class.h"
+#include "tests/platform/tressel/TestClasses.h"
+
+using namespace tressel;
+using namespace tests;
+
+namespace
+{
+class ClassTests : public TresselTest
+{
+};
+
+Class* TestClass(const char* name)
+{
+    return ClassFromName(OpenAssembly(GetDomain(), kTestImage)->image, "Tests", name);
+}
+
+int32_t RealOffset(const Object* object, const void* member)
+{
+    return static_cast<int32_t>(static_cast<const char*>(member) - reinterpret_cast<const char*>(object));
+}
+} // namespace
+
+TEST_F(ClassTests, ClassesAreFoundByImageNamespaceAndName)
+{
+    Class* dog = TestClass("Dog");
+    ASSERT_NE(dog, nullptr);
+    EXPECT_EQ(dog, ClassOf<Dog>());
+    EXPECT_STREQ(ClassName(dog), "Dog");
+    EXPECT_STREQ(ClassNamespace(dog), "Tests");
+    EXPECT_EQ(ClassParent(dog), ClassOf<Animal>());
+    EXPECT_EQ(ClassParent(ClassOf<Animal>()), ClassOf<Object>());
+    EXPECT_EQ(ClassParent(ClassOf<Object>()), nullptr);
+    EXPECT_STREQ(AssemblyImageName(ClassImage(dog)->assembly), kTestImage);
+    EXPECT_EQ(ClassImage(ClassOf<String>()), CoreLibraryImage());
+    EXPECT_EQ(ClassFromName(CoreLibraryImage(), "System", "Int32"), ClassOf<int32_t>());
+    EXPECT_EQ(ClassFromName(CoreLibraryImage(), "Tests", "Dog"), nullptr);
+    EXPECT_EQ(OpenAssembly(GetDomain(), "Missing.dll"), nullptr);
+    EXPECT_EQ(OpenAssembly(GetDomain(), ""), nullptr);
+}
+
+TEST_F(ClassTests, TypeLookupByNameSearchesCoreLibraryThenImages)
+{
+    EXPECT_EQ(FindClassByTypeName("Tests.Dog"), ClassOf<Dog>());
+    EXPECT_EQ(FindClassByTypeName("Tests.Dog, TresselTests"), ClassOf<Dog>());
+    EXPECT_EQ(FindClassByTypeName("Tests.Dog, mscorlib"), nullptr);
+    EXPECT_EQ(FindClassByTypeName("System.String"), ClassOf<String>());
+    EXPECT_EQ(FindClassByTypeName("System.Int32[]"), ArrayClass(ClassOf<int32_t>(), 1));
+    EXPECT_EQ(FindClassByTypeName("Tests.Missing"), nullptr);
+    EXPECT_EQ(FindClassByTypeName(nullptr), nullptr);
+}
+
+TEST_F(ClassTests, SubclassTestsCoverBasesInterfacesAndArrays)
+{
+    EXPECT_TRUE(IsSubclassOf(ClassOf<Dog>(), ClassOf<Dog>()));
+    EXPECT_TRUE(IsSubclassOf(ClassOf<Dog>(), ClassOf<Animal>()));
+    EXPECT_TRUE(IsSubclassOf(ClassOf<Dog>(), ClassOf<IPet>()));
+    EXPECT_TRUE(IsSubclassOf(ClassOf<Dog>(), ClassOf<Object>()));
+    EXPECT_FALSE(IsSubclassOf(ClassOf<Animal>(), ClassOf<Dog>()));
+    EXPECT_FALSE(IsSubclassOf(ClassOf<Animal>(), ClassOf<IPet>()));
+    EXPECT_EQ(ClassParent(ClassOf<IPet>()), nullptr); // interfaces have no base class
+    EXPECT_TRUE(IsSubclassOf(ClassOf<ArrayOf<Dog*>>(), ClassOf<ArrayOf<Animal*>>()));
+    EXPECT_FALSE(IsSubclassOf(ClassOf<ArrayOf<int32_t>>(), ClassOf<ArrayOf<Object*>>()));
+    EXPECT_TRUE(IsSubclassOf(ClassOf<NullReferenceException>(), ClassOf<Exception>()));
+    EXPECT_FALSE(IsSubclassOf(nullptr, ClassOf<Object>()));
+}
+
+TEST_F(ClassTests, FlagsAndKinds)
+{
+    EXPECT_TRUE(ClassIsAbstract(ClassOf<AbstractShape>()));
+    EXPECT_FALSE(ClassIsAbstract(ClassOf<Dog>()));
+    EXPECT_TRUE(ClassIsInterface(ClassOf<IPet>()));
+    EXPECT_TRUE(ClassIsInterface(ClassOf<GenericParameter>())); // a generic parameter counts as one
+    EXPECT_FALSE(ClassIsInterface(ClassOf<Dog>()));
+    EXPECT_NE(ClassFlags(ClassOf<Animal>()) & kTypeSerializable, 0u);
+    EXPECT_EQ(ClassFlags(ClassOf<Dog>()) & kTypeSerializable, 0u);
+    EXPECT_TRUE(ClassIsValueType(ClassOf<Vector2>()));
+    EXPECT_TRUE(ClassIsValueType(ClassOf<Mood>()));
+    EXPECT_TRUE(ClassIsValueType(ClassOf<int32_t>()));
+    EXPECT_FALSE(ClassIsValueType(ClassOf<String>()));
+    EXPECT_TRUE(ClassIsEnum(ClassOf<Mood>()));
+    EXPECT_FALSE(ClassIsEnum(ClassOf<int32_t>()));
+    EXPECT_TRUE(ClassIsGeneric(ClassOf<List<int32_t>>()));
+    EXPECT_FALSE(ClassIsGeneric(ClassOf<Dog>()));
+    EXPECT_TRUE(ClassHasAttribute(ClassOf<Animal>(), ClassOf<TestMarkerAttribute>()));
+    EXPECT_TRUE(ClassHasAttribute(ClassOf<Animal>(), ClassOf<Attribute>()));
+    EXPECT_FALSE(ClassHasAttribute(ClassOf<Dog>(), ClassOf<TestMarkerAttribute>())); // not inherited
+}
+
+TEST_F(ClassTests, TypeCodesAndSizes)
+{
+    struct Case
+    {
+        Class* klass;
+        int code;
+        int32_t valueSize;
+    };
+    const Case cases[] = {
+        {ClassOf<void>(), kTypeCodeVoid, 0},      {ClassOf<bool>(), kTypeCodeBoolean, 1},
+        {ClassOf<char16_t>(), kTypeCodeChar, 2},  {ClassOf<uint8_t>(), kTypeCodeU1, 1},
+        {ClassOf<int16_t>(), kTypeCodeI2, 2},     {ClassOf<int32_t>(), kTypeCodeI4, 4},
+        {ClassOf<uint32_t>(), kTypeCodeU4, 4},    {ClassOf<int64_t>(), kTypeCodeI8, 8},
+        {ClassOf<float>(), kTypeCodeR4, 4},       {ClassOf<double>(), kTypeCodeR8, 8},
+        {ClassOf<void*>(), kTypeCodeI, 8},        {ClassOf<String>(), kTypeCodeString, 8},
+        {ClassOf<Object>(), kTypeCodeObject, 8},  {ClassOf<Dog>(), kTypeCodeClass, 8},
+        {ClassOf<Vector2>(), kTypeCodeValueType, 8}, {ClassOf<Mood>(), kTypeCodeValueType, 4},
+        {ClassOf<ArrayOf<int32_t>>(), kTypeCodeSzArray, 8},
+        {ClassOf<List<Dog*>>(), kTypeCodeGenericInst, 8},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.klass, nullptr);
+        EXPECT_EQ(TypeCode(ClassType(c.klass)), c.code) << ClassFullName(c.klass);
+        EXPECT_EQ(ClassValueSize(c.klass), c.valueSize) << ClassFullName(c.klass);
+        EXPECT_EQ(ClassFromType(ClassType(c.klass)), c.klass);
+    }
+    EXPECT_EQ(TypeCode(&ClassOf<int32_t>()->byReference), kTypeCodeByRef);
+    EXPECT_EQ(ClassValueSize(ClassOf<Vector2>()), 8);
+    EXPECT_EQ(ClassInstanceSize(ClassOf<Animal>()), static_cast<int32_t>(sizeof(Animal)));
+    EXPECT_EQ(ClassInstanceSize(ClassOf<Vector2>()), kObjectHeaderSize + 8);
+    EXPECT_EQ(TypeName(ClassType(ClassOf<ArrayOf<Dog*>>())), "Tests.Dog[]");
+    EXPECT_EQ(TypeName(&ClassOf<int32_t>()->byReference), "System.Int32&");
+}
+
+TEST_F(ClassTests, ArrayAndEnumItemTypes)
+{
+    Class* dogs = ArrayClass(ClassOf<Dog>(), 1);
+    EXPECT_EQ(dogs, ArrayClass(ClassOf<Dog>(), 1)); // one class per item class and rank
+    EXPECT_STREQ(ClassName(dogs), "Dog[]");
+    EXPECT_STREQ(ClassName(ArrayClass(ClassOf<Dog>(), 2)), "Dog[,]");
+    EXPECT_EQ(ClassFromType(ElementType(dogs)), ClassOf<Dog>());
+    EXPECT_EQ(ClassFromType(ElementType(ClassOf<Mood>())), ClassOf<int32_t>());
+    EXPECT_EQ(ElementType(ClassOf<Dog>()), nullptr);
+    EXPECT_EQ(ClassOrItemClassOfType(ClassType(dogs)), ClassOf<Dog>());
+    EXPECT_EQ(ClassOrItemClassOfType(ClassType(ClassOf<Dog>())), ClassOf<Dog>());
+    EXPECT_EQ(ArrayClassItemSize(dogs), 8);
+    EXPECT_EQ(ArrayClassItemSize(ArrayClass(ClassOf<uint8_t>(), 1)), 1);
+    EXPECT_EQ(ArrayClassItemSize(ArrayClass(ClassOf<Vector2>(), 1)), 8);
+    EXPECT_EQ(ArrayClassItemSize(ArrayClass(ClassOf<double>(), 1)), 8);
+}
+
+TEST_F(ClassTests, SystemTypeObjectsMapBackToTheirClass)
+{
+    Object* type = TypeObjectForClass(ClassOf<Dog>());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type, TypeObjectForClass(ClassOf<Dog>()));
+    EXPECT_EQ(ClassFromSystemType(type), ClassOf<Dog>());
+    EXPECT_EQ(ClassFromSystemType(nullptr), nullptr);
+    EXPECT_EQ(TypeObjectForClass(nullptr), nullptr);
+    EXPECT_EQ(ClassFromSystemType(NewString("not a type")), nullptr);
+}
+
+TEST_F(ClassTests, FieldOffsetsAreTheStructsOwn)
+{
+    Animal* animal = static_cast<Animal*>(NewObject(ClassOf<Animal>()));
+    std::vector<Field*> fields;
+    CollectFields(ClassOf<Animal>(), fields);
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_STREQ(FieldName(fields[0]), "name");
+    EXPECT_STREQ(FieldName(fields[5]), "s_Favourite");
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Animal>(), "name")), RealOffset(animal, &animal->name));
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Animal>(), "legs")), RealOffset(animal, &animal->legs));
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Animal>(), "position")), RealOffset(animal, &animal->position));
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Animal>(), "name")), kObjectHeaderSize);
+    // A value type's fields count the header, as in its boxed form.
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Vector2>(), "x")), kObjectHeaderSize);
+    EXPECT_EQ(FieldOffset(FieldByName(ClassOf<Vector2>(), "y")), kObjectHeaderSize + 4);
+
+    Field* name = FieldByName(ClassOf<Animal>(), "name");
+    EXPECT_EQ(FieldType(name), ClassType(ClassOf<String>()));
+    EXPECT_EQ(FieldParent(name), ClassOf<Animal>());
+    EXPECT_TRUE(IsFieldPublic(FieldAttributes(name)));
+    EXPECT_FALSE(IsFieldPublic(FieldAttributes(FieldByName(ClassOf<Animal>(), "legs"))));
+    EXPECT_TRUE(FieldHasAttribute(ClassOf<Animal>(), name, ClassOf<TestMarkerAttribute>()));
+    EXPECT_FALSE(FieldHasAttribute(ClassOf<Animal>(), FieldByName(ClassOf<Animal>(), "legs"),
+                                   ClassOf<TestMarkerAttribute>()));
+    EXPECT_EQ(FieldType(FieldByName(ClassOf<Animal>(), "mood")), ClassType(ClassOf<Mood>()));
+    EXPECT_NE(FieldAttributes(FieldByName(ClassOf<Animal>(), "s_Favourite")) & kFieldStatic, 0);
+    EXPECT_EQ(FieldByName(ClassOf<Animal>(), "missing"), nullptr);
+    EXPECT_EQ(FieldByName(ClassOf<Dog>(), "name"), nullptr); // declared fields only
+}
+
+TEST_F(ClassTests, GenericListLayout)
+{
+    Class* list = ClassOf<List<Dog*>>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(ClassName(list), "List`1");
+    EXPECT_TRUE(IsListClass(list));
+    EXPECT_TRUE(IsListClass(ClassOf<List<int32_t>>()));
+    EXPECT_FALSE(IsListClass(ClassOf<FakeList>())); // same name, another image
+    EXPECT_EQ(ListItemsField(ClassOf<FakeList>()), nullptr);
+
+    Field* items = ListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(FieldName(items), "_items");
+    EXPECT_EQ(FieldType(items), ClassType(ArrayClass(ClassOf<Dog>(), 1)));
+    EXPECT_EQ(FieldOffset(items), kObjectHeaderSize);
+    EXPECT_EQ(FieldOffset(FieldByName(list, "_size")), kObjectHeaderSize + 8);
+    EXPECT_EQ(FieldOffset(FieldByName(list, "_version")), kObjectHeaderSize + 12);
+
+    List<Dog*>* instance = static_cast<List<Dog*>*>(NewObject(list));
+    instance->items = NewArrayOf<Dog*>(ClassOf<Dog>(), 4);
+    instance->size = 1;
+    Object** slot = reinterpret_cast<Object**>(reinterpret_cast<char*>(instance) + FieldOffset(items));
+    EXPECT_EQ(*slot, instance->items);
+}
+
+TEST_F(ClassTests, MethodSearchFollowsDeclarationOrderAndBases)
+{
+    Class* dog = ClassOf<Dog>();
+    MethodHandle first = FindMethod(dog, "AddLegs", -1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(MethodParamCount(first.method), 1);
+    EXPECT_EQ(MethodClass(first.method), ClassOf<Animal>());
+    EXPECT_EQ(MethodParamCount(FindMethod(dog, "AddLegs", 2).method), 2);
+    EXPECT_FALSE(FindMethod(dog, "AddLegs", 3));
+    EXPECT_FALSE(FindMethod(dog, "AddLegs", -1, kFindThisClassOnly));
+    EXPECT_EQ(MethodClass(FindMethod(dog, "Speak", 0).method), dog);
+    EXPECT_EQ(MethodClass(FindMethod(ClassOf<Animal>(), "Speak", 0).method), ClassOf<Animal>());
+
+    // Flag filters: 1 instance only, 2 static only, 4 no parameters.
+    EXPECT_FALSE(FindMethod(dog, "Sum", -1, kFindInstanceOnly));
+    EXPECT_TRUE(FindMethod(dog, "Sum", -1, kFindStaticOnly));
+    EXPECT_FALSE(FindMethod(dog, "AddLegs", -1, kFindStaticOnly));
+    EXPECT_FALSE(FindMethod(dog, "AddLegs", -1, kFindNoParameters));
+    EXPECT_TRUE(FindMethod(dog, "Speak", -1, kFindNoParameters | kFindInstanceOnly));
+    EXPECT_FALSE(FindMethod(dog, "Generic", -1)); // generic definitions are never found
+    EXPECT_FALSE(FindMethod(nullptr, "Speak", -1));
+
+    Method* divide = FindMethod(dog, "Divide", 2).method;
+    EXPECT_TRUE(MethodIsInstance(divide));
+    EXPECT_FALSE(MethodIsInstance(FindMethod(dog, "Sum", 2).method));
+    EXPECT_EQ(MethodParamType(divide, 0), ClassType(ClassOf<int32_t>()));
+    EXPECT_EQ(TypeCode(MethodParamType(divide, 1)), kTypeCodeByRef);
+    EXPECT_EQ(MethodParamType(divide, 2), nullptr);
+    EXPECT_EQ(MethodParamType(divide, -1), nullptr);
+    EXPECT_EQ(MethodReturnType(divide), ClassType(ClassOf<void>()));
+    EXPECT_STREQ(MethodName(divide), "Divide");
+    EXPECT_TRUE(MethodHasAttribute(first.method, ClassOf<TestMarkerAttribute>()));
+    EXPECT_FALSE(MethodHasAttribute(divide, ClassOf<TestMarkerAttribute>()));
+}
+
+TEST_F(ClassTests, CollectMethodsWithAndWithoutBases)
+{
+    std::vector<MethodHandle> own;
+    CollectMethods(ClassOf<Dog>(), own);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_STREQ(MethodName(own[0].method), "Speak");
+
+    std::vector<MethodHandle> statics;
+    CollectMethodsFiltered(ClassOf<Dog>(), statics, kFindStaticOnly);
+    ASSERT_EQ(statics.size(), 2u); // Sum and Generic, from the base
+    EXPECT_STREQ(MethodName(statics[0].method), "Sum");
+
+    std::vector<MethodHandle> ownOnly;
+    CollectMethodsFiltered(ClassOf<Dog>(), ownOnly, kFindThisClassOnly);
+    EXPECT_EQ(ownOnly.size(), 2u);
+}
+
+TEST_F(ClassTests, VirtualAndInterfaceDispatch)
+{
+    Object* dog = NewObject(ClassOf<Dog>());
+    Object* animal = NewObject(ClassOf<Animal>());
+    MethodHandle speak = FindMethod(ClassOf<Animal>(), "Speak", 0);
+    EXPECT_EQ(MethodClass(VirtualMethodFor(dog, speak).method), ClassOf<Dog>());
+    EXPECT_EQ(VirtualMethodFor(animal, speak).method, speak.method);
+    MethodHandle pet = FindMethod(ClassOf<IPet>(), "Pet", 0);
+    EXPECT_EQ(MethodClass(VirtualMethodFor(dog, pet).method), ClassOf<Dog>());
+    // Not virtual: the method itself.
+    MethodHandle addLegs = FindMethod(ClassOf<Animal>(), "AddLegs", 1);
+    EXPECT_EQ(VirtualMethodFor(dog, addLegs).method, addLegs.method);
+    EXPECT_EQ(VirtualMethodFor(nullptr, speak).method, speak.method);
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/tressel/Collector.h"
+#include "platform/tressel/GCHandle.h"
+#include "tests/platform/tressel/TestClasses.h"
+
+using namespace tressel;
+using namespace tests;
+
+namespace
+{
+class CollectorTests : public TresselTest
+{
+protected:
+    void SetUp() override
+    {
+        TresselTest::SetUp();
+        Holder::s_Finalized = 0;
+        Holder::s_RecordsFreed = 0;
+    }
+};
+
+// Objects are made and inspected on attached helper threads only, so the main
+// thread's stack never holds them and the conservative scan cannot keep them.
+GCHandle MakeHolder(bool weak, bool dispose = false, bool suppress = false)
+{
+    GCHandle handle = 0;
+    RunAttached([&] {
+        Holder* holder = static_cast<Holder*>(NewObject(ClassOf<Holder>()));
+        holder->record = new NativeRecord{5};
+        if (dispose)
+        {
+            Object* exception = nullptr;
+            InvokeMethod(FindMethod(ClassOf<Holder>(), "Dispose", 0).method, holder, nullptr, &exception);
+        }
+        if (suppress)
+            SuppressFinalize(holder);
+        handle = weak ? NewWeakGCHandle(holder) : NewGCHandle(holder);
+    });
+    return handle;
+}
+
+bool TargetIsAlive(GCHandle handle)
+{
+    bool alive = false;
+    RunAttached([&] { alive = GCHandleTarget(handle) != nullptr; });
+    return alive;
+}
+
+// Zeroes the stack below the caller, where earlier calls (the collector's own
+// marking included) may have left copies of object addresses.
+__attribute__((noinline)) void ClearStack()
+{
+    char area[64 * 1024];
+    std::memset(area, 0, sizeof(area));
+    asm volatile("" : : "r"(area) : "memory");
+}
+
+void FullCollection()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        ClearStack();
+        CollectGarbage();
+    }
+    ClearStack();
+}
+
+std::vector<Object*> g_Reported;
+int g_Batches = 0;
+
+void Collect(Object** objects, int32_t count, void*)
+{
+    ++g_Batches;
+    g_Reported.insert(g_Reported.end(), objects, objects + count);
+}
+} // namespace
+
+TEST_F(CollectorTests, StrongHandleKeepsObjectAliveAndWeakHandleClears)
+{
+    GCHandle strong = 0;
+    GCHandle weak = 0;
+    RunAttached([&] {
+        Animal* animal = static_cast<Animal*>(NewObject(ClassOf<Animal>()));
+        animal->name = NewString("kept"); // reachable only through the object
+        animal->friendAnimal = static_cast<Animal*>(NewObject(ClassOf<Dog>()));
+        strong = NewGCHandle(animal);
+        weak = NewWeakGCHandle(animal);
+    });
+    FullCollection();
+    ASSERT_TRUE(TargetIsAlive(weak));
+    RunAttached([&] {
+        Animal* animal = static_cast<Animal*>(GCHandleTarget(strong));
+        ASSERT_NE(animal, nullptr);
+        EXPECT_EQ(GCHandleTarget(weak), animal);
+        EXPECT_EQ(StringToUtf8(animal->name), "kept");
+        EXPECT_EQ(animal->friendAnimal->klass, ClassOf<Dog>());
+        // Allocation churn would reuse the memory of anything wrongly freed.
+        for (int i = 0; i < 20000; ++i)
+            NewString("churn churn churn churn");
+        EXPECT_EQ(StringToUtf8(animal->name), "kept");
+    });
+
+    FreeGCHandle(strong);
+    FreeGCHandle(strong); // a second free does nothing
+    EXPECT_EQ(GCHandleTarget(strong), nullptr);
+    FullCollection();
+    EXPECT_FALSE(TargetIsAlive(weak));
+    FreeGCHandle(weak);
+    EXPECT_EQ(GCHandleTarget(0), nullptr);
+    EXPECT_EQ(NewGCHandle(nullptr), 0u);
+    EXPECT_EQ(GCHandleTarget(0xFFFFFFFC | 1), nullptr); // never handed out
+}
+
+TEST_F(CollectorTests, HandleSlotsAreReused)
+{
+    int32_t before = GCHandleCount();
+    GCHandle first = 0;
+    RunAttached([&] { first = NewGCHandle(NewObject(ClassOf<Animal>())); });
+    EXPECT_EQ(GCHandleCount(), before + 1);
+    FreeGCHandle(first);
+    GCHandle second = 0;
+    RunAttached([&] { second = NewGCHandle(NewObject(ClassOf<Animal>())); });
+    EXPECT_EQ(second, first);
+    FreeGCHandle(second);
+    EXPECT_EQ(GCHandleCount(), before);
+}
+
+TEST_F(CollectorTests, FinalizerRunsOnceAndFreesTheRecordOnce)
+{
+    GCHandle weak = MakeHolder(true);
+    FullCollection();
+    EXPECT_FALSE(TargetIsAlive(weak));
+    EXPECT_EQ(Holder::s_Finalized, 1);
+    EXPECT_EQ(Holder::s_RecordsFreed, 1);
+    FullCollection();
+    EXPECT_EQ(Holder::s_Finalized, 1);
+    FreeGCHandle(weak);
+}
+
+TEST_F(CollectorTests, DisposeBeforeFinalizerReleasesOnlyOnce)
+{
+    GCHandle weak = MakeHolder(true, true);
+    EXPECT_EQ(Holder::s_RecordsFreed, 1);
+    FullCollection();
+    EXPECT_EQ(Holder::s_Finalized, 1);
+    EXPECT_EQ(Holder::s_RecordsFreed, 1);
+    FreeGCHandle(weak);
+}
+
+TEST_F(CollectorTests, StrongHandleDelaysFinalizationAndSuppressStopsIt)
+{
+    GCHandle strong = MakeHolder(false);
+    FullCollection();
+    EXPECT_EQ(Holder::s_Finalized, 0);
+    FreeGCHandle(strong);
+    FullCollection();
+    EXPECT_EQ(Holder::s_Finalized, 1);
+
+    GCHandle suppressed = MakeHolder(true, false, true);
+    FullCollection();
+    EXPECT_FALSE(TargetIsAlive(suppressed));
+    EXPECT_EQ(Holder::s_Finalized, 1);
+    FreeGCHandle(suppressed);
+}
+
+TEST_F(CollectorTests, LivenessScanFollowsFieldsArraysAndStatics)
+{
+    Animal* first = static_cast<Animal*>(NewObject(ClassOf<Animal>()));
+    Dog* second = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    Dog* inList = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    Dog* unreached = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    Dog* favourite = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    first->friendAnimal = second;
+    second->friendAnimal = first; // a cycle
+    List<Animal*>* list = static_cast<List<Animal*>*>(NewObject(ClassOf<List<Animal*>>()));
+    list->items = NewArrayOf<Animal*>(ClassOf<Animal>(), 3);
+    list->items->Items()[0] = inList;
+    list->items->Items()[1] = first;
+    list->size = 2;
+
+    g_Reported.clear();
+    g_Batches = 0;
+    LivenessState* state = LivenessBegin(ClassOf<Dog>(), 1, &Collect, nullptr, nullptr, nullptr);
+    LivenessFromRoot(list, state);
+    LivenessFromRoot(first, state); // already seen: reported once
+    Animal::s_Favourite = favourite;
+    LivenessFromStatics(state);
+    LivenessEnd(state);
+    Animal::s_Favourite = nullptr;
+
+    std::sort(g_Reported.begin(), g_Reported.end());
+    std::vector<Object*> expected{second, inList, favourite};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(g_Reported, expected);
+    EXPECT_EQ(g_Batches, 3); // a buffer of one object reports each one
+    EXPECT_EQ(std::find(g_Reported.begin(), g_Reported.end(), unreached), g_Reported.end());
+}
