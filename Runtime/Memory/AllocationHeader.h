@@ -1,0 +1,63 @@
+// The header the default and dynamic-heap allocators put in front of each block:
+// a 32-bit word (bit 0: an alignment gap precedes it; bits 1 to 31: the requested
+// size), preceded by the gap length when there is a gap.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Memory/BaseAllocator.h"
+
+namespace AllocationHeader
+{
+enum : size_t
+{
+    kHeaderSize = 4,
+    // Sizes must fit in the 31 bits of the header word.
+    kMaxBlockSize = (size_t(1) << 31) - 1,
+};
+
+// Raw bytes needed for a block of the size and alignment.
+inline size_t RawSize(size_t size, size_t alignment)
+{
+    return size + alignment - 1 + kHeaderSize;
+}
+
+// Places the block in the raw memory and writes its header.
+inline void* Write(void* raw, size_t size, size_t alignment)
+{
+    char* block = AlignPointerUp(static_cast<char*>(raw) + kHeaderSize, alignment);
+    uint32_t gap = static_cast<uint32_t>(block - static_cast<char*>(raw) - kHeaderSize);
+    uint32_t word = static_cast<uint32_t>(size << 1) | (gap != 0 ? 1u : 0u);
+    memcpy(block - 4, &word, sizeof(word));
+    if (gap != 0)
+        memcpy(block - 8, &gap, sizeof(gap));
+    return block;
+}
+
+inline uint32_t Word(const void* block)
+{
+    uint32_t word;
+    memcpy(&word, static_cast<const char*>(block) - 4, sizeof(word));
+    return word;
+}
+
+inline size_t Size(const void* block)
+{
+    return Word(block) >> 1;
+}
+
+inline uint32_t Gap(const void* block)
+{
+    if ((Word(block) & 1) == 0)
+        return 0;
+    uint32_t gap;
+    memcpy(&gap, static_cast<const char*>(block) - 8, sizeof(gap));
+    return gap;
+}
+
+inline void* Raw(const void* block)
+{
+    return const_cast<char*>(static_cast<const char*>(block)) - kHeaderSize - Gap(block);
+}
+}

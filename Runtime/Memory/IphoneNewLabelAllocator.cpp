@@ -1,0 +1,220 @@
+#include "Runtime/Memory/IphoneNewLabelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace
+{
+const size_t kInitialShardCapacity = 64;
+const uintptr_t kEmpty = 0;
+const uintptr_t kErased = 1;
+}
+
+AllocationAddressSet::AllocationAddressSet()
+{
+}
+
+AllocationAddressSet::~AllocationAddressSet()
+{
+    for (Shard& shard : m_Shards)
+    {
+        free(shard.entries);
+        shard.entries = nullptr;
+        shard.capacity = shard.live = shard.used = 0;
+    }
+}
+
+size_t AllocationAddressSet::Hash(uintptr_t address)
+{
+    uint64_t h = static_cast<uint64_t>(address >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+AllocationAddressSet::Shard& AllocationAddressSet::ShardFor(uintptr_t address) const
+{
+    return m_Shards[(Hash(address) >> 58) & (kShardCount - 1)];
+}
+
+bool AllocationAddressSet::Grow(Shard& shard)
+{
+    size_t capacity = shard.capacity ? shard.capacity * 2 : kInitialShardCapacity;
+    if (shard.live * 4 < shard.capacity)
+        capacity = shard.capacity;  // mostly erased slots: rebuild at the same size
+    Entry* entries = static_cast<Entry*>(calloc(capacity, sizeof(Entry)));
+    if (entries == nullptr)
+        return false;
+    for (size_t i = 0; i < shard.capacity; ++i)
+    {
+        uintptr_t address = shard.entries[i].address;
+        if (address == kEmpty || address == kErased)
+            continue;
+        size_t index = Hash(address) & (capacity - 1);
+        while (entries[index].address != kEmpty)
+            index = (index + 1) & (capacity - 1);
+        entries[index] = shard.entries[i];
+    }
+    free(shard.entries);
+    shard.entries = entries;
+    shard.capacity = capacity;
+    shard.used = shard.live;
+    return true;
+}
+
+bool AllocationAddressSet::Insert(const void* pointer, size_t size)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    if (address <= kErased)
+        return false;
+    Shard& shard = ShardFor(address);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if ((shard.used + 1) * 2 > shard.capacity && !Grow(shard))
+        return false;
+    size_t mask = shard.capacity - 1;
+    size_t index = Hash(address) & mask;
+    size_t firstErased = SIZE_MAX;
+    while (shard.entries[index].address != kEmpty)
+    {
+        if (shard.entries[index].address == address)
+        {
+            shard.entries[index].size = size;
+            return true;
+        }
+        if (shard.entries[index].address == kErased && firstErased == SIZE_MAX)
+            firstErased = index;
+        index = (index + 1) & mask;
+    }
+    if (firstErased != SIZE_MAX)
+        index = firstErased;
+    else
+        shard.used++;
+    shard.entries[index] = Entry{address, size};
+    shard.live++;
+    return true;
+}
+
+bool AllocationAddressSet::Erase(const void* pointer)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    if (address <= kErased)
+        return false;
+    Shard& shard = ShardFor(address);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.capacity == 0)
+        return false;
+    size_t mask = shard.capacity - 1;
+    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
+    {
+        if (shard.entries[index].address == address)
+        {
+            shard.entries[index].address = kErased;
+            shard.live--;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AllocationAddressSet::Find(const void* pointer, size_t* size) const
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    if (address <= kErased)
+        return false;
+    Shard& shard = ShardFor(address);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.capacity == 0)
+        return false;
+    size_t mask = shard.capacity - 1;
+    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
+    {
+        if (shard.entries[index].address == address)
+        {
+            if (size)
+                *size = shard.entries[index].size;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t AllocationAddressSet::Count() const
+{
+    size_t count = 0;
+    for (Shard& shard : m_Shards)
+    {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        count += shard.live;
+    }
+    return count;
+}
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
+    : BaseAllocator(name)
+{
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
+{
+    void* block = nullptr;
+    if (alignment > 8)
+    {
+        if (posix_memalign(&block, static_cast<size_t>(alignment), size) != 0)
+            return nullptr;
+    }
+    else
+    {
+        block = malloc(size);
+    }
+    if (block == nullptr)
+        return nullptr;
+    // A block that cannot be recorded could never be freed safely: refuse it.
+    if (!m_Blocks.Insert(block, size))
+    {
+        free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignment)
+{
+    if (block == nullptr)
+        return Allocate(size, alignment);
+    if (!m_Blocks.Find(block, nullptr))
+        return nullptr;
+
+    // A new recorded block, then the copy: if anything fails the old block is
+    // still whole and still recorded, which an in-place realloc cannot promise.
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    size_t systemSize = malloc_usable_size(block);
+    memcpy(moved, block, systemSize < size ? systemSize : size);
+    Deallocate(block);
+    return moved;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* block)
+{
+    if (block == nullptr)
+        return;
+    // Only blocks this allocator handed out go back to the system heap.
+    if (m_Blocks.Erase(block))
+        free(block);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* block)
+{
+    return block != nullptr && m_Blocks.Find(block, nullptr);
+}
+
+size_t IphoneNewLabelAllocator::BlockSize(const void* block)
+{
+    size_t size = 0;
+    return m_Blocks.Find(block, &size) ? size : 0;
+}
+
+size_t IphoneNewLabelAllocator::SystemBlockSize(const void* block)
+{
+    return Contains(block) ? malloc_usable_size(const_cast<void*>(block)) : 0;
+}

@@ -1,0 +1,66 @@
+// The allocator of the global allocation operators ("IOS new_delete"): plain
+// system malloc and free. It records the blocks it hands out, so that "is this
+// block mine" is answered safely for any address without asking the system heap
+// about memory it did not give. Its counters stay at zero.
+#pragma once
+#include <mutex>
+
+#include "Runtime/Memory/BaseAllocator.h"
+
+// Set of live block addresses with their requested sizes, split into shards with
+// their own locks. Its storage comes straight from the system heap.
+class AllocationAddressSet
+{
+public:
+    AllocationAddressSet();
+    ~AllocationAddressSet();
+    AllocationAddressSet(const AllocationAddressSet&) = delete;
+    AllocationAddressSet& operator=(const AllocationAddressSet&) = delete;
+
+    bool Insert(const void* address, size_t size);
+    bool Erase(const void* address);
+    // The recorded size, or false when the address is not in the set.
+    bool Find(const void* address, size_t* size) const;
+    size_t Count() const;
+
+private:
+    enum { kShardCount = 64 };
+    struct Entry
+    {
+        uintptr_t address;  // 0 empty, 1 erased
+        size_t size;
+    };
+    struct Shard
+    {
+        mutable std::mutex mutex;
+        Entry* entries = nullptr;
+        size_t capacity = 0;
+        size_t live = 0;
+        size_t used = 0;  // live plus erased slots
+    };
+
+    static size_t Hash(uintptr_t address);
+    Shard& ShardFor(uintptr_t address) const;
+    static bool Grow(Shard& shard);
+
+    mutable Shard m_Shards[kShardCount];
+};
+
+class IphoneNewLabelAllocator : public BaseAllocator
+{
+public:
+    explicit IphoneNewLabelAllocator(const char* name);
+    ~IphoneNewLabelAllocator() override {}
+
+    void* Allocate(size_t size, int alignment) override;
+    void* Reallocate(void* block, size_t size, int alignment) override;
+    void Deallocate(void* block) override;
+    bool Contains(const void* block) override;
+    // The size asked for; moving a block to another label copies this much.
+    size_t BlockSize(const void* block) override;
+    // The system heap's size of a block this allocator owns, 0 for any other address.
+    virtual size_t SystemBlockSize(const void* block);
+
+private:
+    AllocationAddressSet m_Blocks;
+};

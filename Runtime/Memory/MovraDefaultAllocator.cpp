@@ -1,0 +1,337 @@
+#include "Runtime/Memory/MovraDefaultAllocator.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/AllocationHeader.h"
+#include "Runtime/Memory/LowLevelAllocator.h"
+
+namespace
+{
+template <class Node>
+Node* NewNode(size_t& nodeBytes)
+{
+    Node* node = static_cast<Node*>(LowLevelAllocator::LowLevelCalloc(1, sizeof(Node)));
+    if (node != nullptr)
+        nodeBytes += sizeof(Node);
+    return node;
+}
+
+void ReportAddressWindowsExhausted()
+{
+    ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+}
+
+inline size_t BlockAlignment(int alignment)
+{
+    // The address table works in 16-byte steps, so blocks are at least 16-aligned.
+    return alignment < 16 ? 16 : static_cast<size_t>(alignment);
+}
+}
+
+AllocationAddressTable::AllocationAddressTable()
+    : m_NodeBytes(0)
+{
+    for (Region& region : m_Regions)
+        region = Region{0, false, nullptr};
+}
+
+AllocationAddressTable::~AllocationAddressTable()
+{
+    for (Region& region : m_Regions)
+    {
+        Level1* l1 = region.root;
+        if (l1 == nullptr)
+            continue;
+        for (Level2* l2 : l1->children)
+        {
+            if (l2 == nullptr)
+                continue;
+            for (Level3* l3 : l2->children)
+            {
+                if (l3 == nullptr)
+                    continue;
+                for (Level4* l4 : l3->children)
+                    LowLevelAllocator::FreeAligned16(l4);
+                LowLevelAllocator::FreeAligned16(l3);
+            }
+            LowLevelAllocator::FreeAligned16(l2);
+        }
+        LowLevelAllocator::FreeAligned16(l1);
+        region = Region{0, false, nullptr};
+    }
+    m_NodeBytes = 0;
+}
+
+const AllocationAddressTable::Region* AllocationAddressTable::FindRegion(uint32_t tag) const
+{
+    for (const Region& region : m_Regions)
+    {
+        if (region.used && region.tag == tag)
+            return &region;
+    }
+    return nullptr;
+}
+
+bool AllocationAddressTable::AllRegionsTaken() const
+{
+    for (const Region& region : m_Regions)
+    {
+        if (!region.used)
+            return false;
+    }
+    return true;
+}
+
+bool AllocationAddressTable::Register(const void* address)
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(address);
+    uint32_t tag = static_cast<uint32_t>(p >> 32);
+    Region* region = const_cast<Region*>(FindRegion(tag));
+    if (region == nullptr)
+    {
+        for (Region& candidate : m_Regions)
+        {
+            if (!candidate.used)
+            {
+                region = &candidate;
+                break;
+            }
+        }
+        if (region == nullptr)
+            return false;
+        region->tag = tag;
+        region->used = true;
+    }
+
+    if (region->root == nullptr && (region->root = NewNode<Level1>(m_NodeBytes)) == nullptr)
+        return false;
+    Level1* l1 = region->root;
+    Level2*& l2 = l1->children[(p >> 25) & 127];
+    if (l2 == nullptr)
+    {
+        if ((l2 = NewNode<Level2>(m_NodeBytes)) == nullptr)
+            return false;
+        l1->count++;
+    }
+    Level3*& l3 = l2->children[(p >> 18) & 127];
+    if (l3 == nullptr)
+    {
+        if ((l3 = NewNode<Level3>(m_NodeBytes)) == nullptr)
+            return false;
+        l2->count++;
+    }
+    Level4*& l4 = l3->children[(p >> 13) & 31];
+    if (l4 == nullptr)
+    {
+        if ((l4 = NewNode<Level4>(m_NodeBytes)) == nullptr)
+            return false;
+        l3->count++;
+    }
+    uint64_t& word = l4->words[(p >> 9) & 15];
+    uint64_t bit = uint64_t(1) << ((p >> 4) & 31);
+    if ((word & bit) == 0)
+    {
+        word |= bit;
+        l4->count++;
+    }
+    return true;
+}
+
+void AllocationAddressTable::Unregister(const void* address)
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(address);
+    const Region* region = FindRegion(static_cast<uint32_t>(p >> 32));
+    if (region == nullptr || region->root == nullptr)
+        return;
+    Level2* l2 = region->root->children[(p >> 25) & 127];
+    if (l2 == nullptr)
+        return;
+    Level3* l3 = l2->children[(p >> 18) & 127];
+    if (l3 == nullptr)
+        return;
+    Level4*& l4 = l3->children[(p >> 13) & 31];
+    if (l4 == nullptr)
+        return;
+    uint64_t& word = l4->words[(p >> 9) & 15];
+    uint64_t bit = uint64_t(1) << ((p >> 4) & 31);
+    if ((word & bit) == 0)
+        return;
+    word &= ~bit;
+    if (--l4->count == 0)
+    {
+        LowLevelAllocator::FreeAligned16(l4);
+        m_NodeBytes -= sizeof(Level4);
+        l4 = nullptr;
+        l3->count--;
+    }
+}
+
+bool AllocationAddressTable::Contains(const void* address) const
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(address);
+    if ((p & 15) != 0)
+        return false;
+    const Region* region = FindRegion(static_cast<uint32_t>(p >> 32));
+    if (region == nullptr || region->root == nullptr)
+        return false;
+    const Level2* l2 = region->root->children[(p >> 25) & 127];
+    if (l2 == nullptr)
+        return false;
+    const Level3* l3 = l2->children[(p >> 18) & 127];
+    if (l3 == nullptr)
+        return false;
+    const Level4* l4 = l3->children[(p >> 13) & 31];
+    if (l4 == nullptr)
+        return false;
+    return (l4->words[(p >> 9) & 15] & (uint64_t(1) << ((p >> 4) & 31))) != 0;
+}
+
+template <class LLAllocator>
+MovraDefaultAllocator<LLAllocator>::MovraDefaultAllocator(const char* name)
+    : BaseAllocator(name)
+{
+}
+
+template <class LLAllocator>
+bool MovraDefaultAllocator<LLAllocator>::RegisterBlock(void* block, size_t size)
+{
+    // Called with the mutex held.
+    size_t nodeBytes = m_AddressTable.NodeBytes();
+    bool registered = m_AddressTable.Register(block);
+    m_OverheadBytes += m_AddressTable.NodeBytes() - nodeBytes;
+    if (!registered)
+        return false;
+    RegisterAllocation(size, kBlockOverhead);
+    m_ReservedBytes += size + kBlockOverhead;
+    return true;
+}
+
+template <class LLAllocator>
+void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
+{
+    size_t align = BlockAlignment(alignment);
+    if (size > AllocationHeader::kMaxBlockSize)
+        return nullptr;
+    void* raw = LLAllocator::LowLevelMalloc(AllocationHeader::RawSize(size, align));
+    if (raw == nullptr)
+        return nullptr;
+    void* block = AllocationHeader::Write(raw, size, align);
+
+    bool registered;
+    {
+        MutexLocker lock(m_Mutex);
+        registered = RegisterBlock(block, size);
+    }
+    if (!registered)
+    {
+        // A block no table can vouch for would later be unknown to every
+        // allocator, so it is refused rather than handed out untracked.
+        ReportAddressWindowsExhausted();
+        LLAllocator::FreeAligned16(raw);
+        return nullptr;
+    }
+    return block;
+}
+
+template <class LLAllocator>
+void MovraDefaultAllocator<LLAllocator>::Deallocate(void* block)
+{
+    if (block == nullptr)
+        return;
+    size_t size = AllocationHeader::Size(block);
+    {
+        MutexLocker lock(m_Mutex);
+        size_t nodeBytes = m_AddressTable.NodeBytes();
+        m_AddressTable.Unregister(block);
+        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
+        RegisterDeallocation(size, kBlockOverhead);
+        m_ReservedBytes -= size + kBlockOverhead;
+    }
+    LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
+}
+
+template <class LLAllocator>
+void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, int alignment)
+{
+    if (block == nullptr)
+        return Allocate(size, alignment);
+    size_t align = BlockAlignment(alignment);
+    if (size > AllocationHeader::kMaxBlockSize)
+        return nullptr;
+
+    size_t oldSize = AllocationHeader::Size(block);
+    char* oldRaw = static_cast<char*>(AllocationHeader::Raw(block));
+    size_t oldOffset = static_cast<char*>(block) - oldRaw;
+
+    bool windowsFull;
+    {
+        MutexLocker lock(m_Mutex);
+        windowsFull = m_AddressTable.AllRegionsTaken();
+    }
+    if (windowsFull)
+    {
+        // The system heap might move the block into a window the table cannot
+        // take; moving it ourselves keeps the old block intact if that happens.
+        void* moved = Allocate(size, alignment);
+        if (moved == nullptr)
+            return nullptr;
+        memcpy(moved, block, oldSize < size ? oldSize : size);
+        Deallocate(block);
+        return moved;
+    }
+
+    // The contents stay at their old offset until moved, so the resized raw memory
+    // must still reach their end when the old alignment gap was the larger one.
+    size_t kept = oldSize < size ? oldSize : size;
+    size_t rawSize = AllocationHeader::RawSize(size, align);
+    if (oldOffset + kept > rawSize)
+        rawSize = oldOffset + kept;
+    char* newRaw = static_cast<char*>(LLAllocator::LowLevelRealloc(oldRaw, rawSize));
+    if (newRaw == nullptr)
+        return nullptr;
+    char* newBlock = AlignPointerUp(newRaw + AllocationHeader::kHeaderSize, align);
+    if (static_cast<size_t>(newBlock - newRaw) != oldOffset)
+        memmove(newBlock, newRaw + oldOffset, kept);
+    AllocationHeader::Write(newRaw, size, align);
+
+    bool registered;
+    {
+        MutexLocker lock(m_Mutex);
+        size_t nodeBytes = m_AddressTable.NodeBytes();
+        m_AddressTable.Unregister(block);
+        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
+        RegisterDeallocation(oldSize, kBlockOverhead);
+        m_ReservedBytes -= oldSize + kBlockOverhead;
+        registered = RegisterBlock(newBlock, size);
+    }
+    if (registered)
+        return newBlock;
+
+    // Another thread took the last window meanwhile: copy into a block that can
+    // be recorded. The old address is gone already, so failure here loses the block.
+    ReportAddressWindowsExhausted();
+    void* moved = Allocate(size, alignment);
+    if (moved != nullptr)
+    {
+        memcpy(moved, newBlock, size);
+        LLAllocator::FreeAligned16(newRaw);
+    }
+    return moved;
+}
+
+template <class LLAllocator>
+bool MovraDefaultAllocator<LLAllocator>::Contains(const void* block)
+{
+    MutexLocker lock(m_Mutex);
+    return m_AddressTable.Contains(block);
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::BlockSize(const void* block)
+{
+    return AllocationHeader::Size(block);
+}
+
+template class MovraDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/MovraDefaultAllocator.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Memory/TLSAllocator.h"
+#include "tests/Runtime/Memory/MemoryTestSupport.h"
+
+using MemoryTestSupport::MemoryTest;
+
+namespace
+{
+typedef MovraDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef DynamicHeapAllocator<LowLevelAllocator> DynamicHeap;
+
+uint32_t WordBefore(const void* block, int offset)
+{
+    uint32_t word;
+    memcpy(&word, static_cast<const char*>(block) - offset, sizeof(word));
+    return word;
+}
+}
+
+TEST(LowLevelAllocator, RecordsRequestedSizeInHeader)
+{
+    void* block = LowLevelAllocator::LowLevelMalloc(100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    uint64_t size;
+    memcpy(&size, static_cast<char*>(block) - 16, sizeof(size));
+    EXPECT_EQ(size, 100u);
+    block = LowLevelAllocator::LowLevelRealloc(block, 5000);
+    memcpy(&size, static_cast<char*>(block) - 16, sizeof(size));
+    EXPECT_EQ(size, 5000u);
+    LowLevelAllocator::FreeAligned16(block);
+    LowLevelAllocator::FreeAligned16(nullptr);
+
+    unsigned char* cleared = static_cast<unsigned char*>(LowLevelAllocator::LowLevelCalloc(10, 7));
+    EXPECT_EQ(WordBefore(cleared, 16), 70u);
+    for (int i = 0; i < 70; ++i)
+        ASSERT_EQ(cleared[i], 0);
+    LowLevelAllocator::FreeAligned16(cleared);
+}
+
+TEST(DefaultAllocator, HeaderCountersAndOwnership)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    EXPECT_GT(allocator.GetAllocatorIdentifier(), 16);
+    void* block = allocator.Allocate(100, 16);
+    ASSERT_NE(block, nullptr);
+    // Size 100 with the gap bit set, then the 12-byte gap of 16-aligned raw memory.
+    EXPECT_EQ(WordBefore(block, 4), 201u);
+    EXPECT_EQ(WordBefore(block, 8), 12u);
+    EXPECT_EQ(allocator.UsedBytes(), 100u);
+    EXPECT_EQ(allocator.ReservedBytes(), 119u);
+    EXPECT_EQ(allocator.BlockSize(block), 100u);
+    EXPECT_EQ(allocator.OwnsBlock(block), block);
+    EXPECT_TRUE(allocator.Contains(block));
+
+    // Foreign and interior addresses are answered from the table, never by reading them.
+    int onStack = 0;
+    EXPECT_FALSE(allocator.Contains(&onStack));
+    EXPECT_FALSE(allocator.Contains(static_cast<char*>(block) + 16));
+    EXPECT_FALSE(allocator.Contains(static_cast<char*>(block) + 1));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+
+    void* aligned = allocator.Allocate(10, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    EXPECT_EQ(allocator.LiveBlockCount(), 2u);
+    allocator.Deallocate(aligned);
+    allocator.Deallocate(block);
+    allocator.Deallocate(nullptr);
+    EXPECT_FALSE(allocator.Contains(block));
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.ReservedBytes(), 0u);
+    EXPECT_EQ(allocator.PeakBytes(), 110u);
+}
+
+TEST(DefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    char* block = static_cast<char*>(allocator.Allocate(40, 16));
+    for (int i = 0; i < 40; ++i)
+        block[i] = static_cast<char>(i);
+    char* grown = static_cast<char*>(allocator.Reallocate(block, 100000, 64));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % 64, 0u);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(grown[i], static_cast<char>(i));
+    EXPECT_TRUE(allocator.Contains(grown));
+    if (grown != block)
+    {
+        EXPECT_FALSE(allocator.Contains(block));
+    }
+    EXPECT_EQ(allocator.UsedBytes(), 100000u);
+    EXPECT_EQ(allocator.Reallocate(grown, size_t(1) << 31, 16), nullptr);
+    EXPECT_TRUE(allocator.Contains(grown));
+    allocator.Deallocate(grown);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.LiveBlockCount(), 0u);
+}
+
+TEST(DefaultAllocator, AddressTableNodesCountAsOverheadAndLeafNodesGo)
+{
+    DefaultAllocator allocator("TEST_DEFAULT");
+    void* block = allocator.Allocate(8, 16);
+    // Header overhead plus one node of each level.
+    EXPECT_EQ(allocator.OverheadBytes(), 19u + 1032u + 1032u + 264u + 136u);
+    allocator.Deallocate(block);
+    EXPECT_EQ(allocator.OverheadBytes(), 1032u + 1032u + 264u);
+}
+
+TEST(AllocationAddressTable, FiveWindowsThenRefusal)
+{
+    AllocationAddressTable table;
+    auto address = [](uint64_t window, uint64_t offset) {
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>((window << 32) | offset));
+    };
+    for (uint64_t window = 0; window < 5; ++window)
+        ASSERT_TRUE(table.Register(address(window, 0x1230)));
+    EXPECT_TRUE(table.AllRegionsTaken());
+    // A sixth window cannot be recorded; known windows still can.
+    EXPECT_FALSE(table.Register(address(7, 0x1230)));
+    EXPECT_FALSE(table.Contains(address(7, 0x1230)));
+    EXPECT_TRUE(table.Register(address(3, 0xFFFFFFF0)));
+    EXPECT_TRUE(table.Contains(address(3, 0xFFFFFFF0)));
+    EXPECT_FALSE(table.Contains(address(3, 0xFFFFFFE0)));
+    EXPECT_FALSE(table.Contains(address(3, 0x1238)));
+    table.Unregister(address(3, 0xFFFFFFF0));
+    table.Unregister(address(7, 0x1230));
+    EXPECT_FALSE(table.Contains(address(3, 0xFFFFFFF0)));
+    for (uint64_t window = 0; window < 5; ++window)
+        EXPECT_TRUE(table.Contains(address(window, 0x1230)));
+}
+
+TEST(DynamicHeap, PoolsComeAndGoWithTheirBlocks)
+{
+    DynamicHeap heap(65536, 0, false, "TEST_HEAP");
+    void* block = heap.Allocate(100, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.ReservedBytes(), 65536u);
+    EXPECT_EQ(heap.BlockSize(block), 100u);
+    EXPECT_EQ(WordBefore(block, 4) & ~1u, 200u);
+    EXPECT_TRUE(heap.Contains(block));
+    EXPECT_EQ(heap.CheckPools(), 0);
+    heap.Deallocate(block);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+TEST(DynamicHeap, QuarterOfPoolSizeBecomesLargeBlock)
+{
+    DynamicHeap heap(65536, 0, true, "TEST_HEAP");
+    void* large = heap.Allocate(16384, 16);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetLargeBlockCount(), 1);
+    EXPECT_EQ(heap.ReservedBytes(), 16384u);
+    EXPECT_TRUE(heap.Contains(large));
+    EXPECT_FALSE(heap.Contains(static_cast<char*>(large) + 16));
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}
+
+TEST(DynamicHeap, ReallocateMovesBetweenPoolAndLargeBlocks)
+{
+    DynamicHeap heap(65536, 0, true, "TEST_HEAP");
+    char* block = static_cast<char*>(heap.Allocate(64, 32));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
+    memset(block, 7, 64);
+    char* grown = static_cast<char*>(heap.Reallocate(block, 1000, 32));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[63], 7);
+    // The pool still has room: it grows the block itself, large as it is.
+    char* inPool = static_cast<char*>(heap.Reallocate(grown, 40000, 16));
+    ASSERT_NE(inPool, nullptr);
+    EXPECT_EQ(heap.GetLargeBlockCount(), 0);
+    // Beyond the pool: a large block, and the emptied pool goes.
+    char* large = static_cast<char*>(heap.Reallocate(inPool, 70000, 16));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large[0], 7);
+    EXPECT_EQ(heap.GetLargeBlockCount(), 1);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.UsedBytes(), 70000u);
+    EXPECT_EQ(heap.ReservedBytes(), 70000u);
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.LiveBlockCount(), 0u);
+}
+
+TEST(DynamicHeap, CountsBlocksBySize)
+{
+    DynamicHeap heap(65536, 0, false, "TEST_HEAP");
+    void* a = heap.Allocate(100, 16);
+    void* b = heap.Allocate(1000, 16);
+    uint32_t counts[20];
+    heap.CountFreeBlocksBySize(counts, 20);
+    uint32_t freeTotal = 0;
+    for (uint32_t c : counts)
+        freeTotal += c;
+    EXPECT_EQ(freeTotal, 1u);
+    memset(counts, 0, sizeof(counts));
+    heap.CountUsedBlocksBySize(counts, 8);
+    EXPECT_EQ(counts[6], 1u);  // 100 bytes take a 120-byte pool block
+    EXPECT_EQ(counts[7], 1u);  // 1,024 bytes land in the last counter
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(a);
+    heap.Deallocate(b);
+}
+
+TEST_F(MemoryTest, DynamicHeapReportsForeignBlock)
+{
+    DynamicHeap heap(65536, 0, true, "TEST_HEAP");
+    DynamicHeap other(65536, 0, true, "OTHER_HEAP");
+    void* block = other.Allocate(32, 16);
+    heap.Deallocate(block);
+    EXPECT_NE(Output().find("Could not find reallocpointer in LargeAllocationlist"), std::string::npos);
+    EXPECT_EQ(heap.LiveBlockCount(), 0u);
+    EXPECT_TRUE(other.Contains(block));
+    other.Deallocate(block);
+}
+
+TEST_F(MemoryTest, StackFreesOutOfOrderAndPops)
+{
+    StackAllocator stack(4096, "ALLOC_TEMP_STRINGS");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(100, 16);
+    ASSERT_TRUE(stack.InBlock(a) && stack.InBlock(b));
+    EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 128);  // 100 raised to 16, plus 16 header
+    const char* freePosition = stack.GetFreePosition();
+    stack.Deallocate(a);
+    EXPECT_EQ(stack.GetFreePosition(), freePosition);
+    EXPECT_EQ(stack.UsedBytes(), 100u);
+    stack.Deallocate(b);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_EQ(stack.UsedBytesWithOverhead(), 0u);
+    EXPECT_EQ(stack.ReservedBytes(), 4096u);
+
+    void* wide = stack.Allocate(8, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    stack.Deallocate(wide);
+}
+
+TEST_F(MemoryTest, StackOverflowGoesToTempOverflowLabel)
+{
+    StackAllocator stack(1024, "ALLOC_TEMP_STRINGS");
+    BaseAllocator* overflow = MemoryManager::GetInstance().AllocatorForLabel(45);
+    ASSERT_STREQ(overflow->GetName(), "ALLOC_DEFAULT");
+    void* big = stack.Allocate(2000, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(stack.InBlock(big));
+    EXPECT_TRUE(overflow->Contains(big));
+    EXPECT_TRUE(stack.Contains(big));
+    EXPECT_EQ(stack.GetOverflowBytes(), 2000u);
+    void* bigger = stack.Reallocate(big, 3000, 16);
+    EXPECT_EQ(stack.GetOverflowBytes(), 3000u);
+    stack.Deallocate(bigger);
+    EXPECT_FALSE(overflow->Contains(bigger));
+    EXPECT_EQ(stack.GetOverflowBytes(), 0u);
+    EXPECT_EQ(stack.GetOverflowPeak(), 3000u);
+
+    // Once empty again, the frame hook grows the block to hold what overflowed.
+    stack.OnFrame(false);
+    EXPECT_EQ(stack.GetBlockSize(), 4096u);
+    EXPECT_EQ(stack.GetOverflowPeak(), 0u);
+}
+
+TEST_F(MemoryTest, StackReallocateGrowsTopmostInPlaceOnly)
+{
+    StackAllocator stack(4096, "ALLOC_TEMP_STRINGS");
+    char* a = static_cast<char*>(stack.Allocate(100, 16));
+    memset(a, 3, 100);
+    char* b = static_cast<char*>(stack.Allocate(100, 16));
+    EXPECT_EQ(stack.Reallocate(b, 1000, 16), b);
+    EXPECT_EQ(stack.BlockSize(b), 1000u);
+    // Shrinking any allocation stays in place; growing one below the top moves it.
+    EXPECT_EQ(stack.Reallocate(a, 50, 16), a);
+    char* moved = static_cast<char*>(stack.Reallocate(a, 200, 16));
+    EXPECT_NE(moved, a);
+    EXPECT_EQ(moved[49], 3);
+    EXPECT_EQ(stack.UsedBytes(), 1200u);
+    // Growing the topmost past the block's end moves it to the overflow label.
+    char* top = static_cast<char*>(stack.Reallocate(moved, 8000, 16));
+    EXPECT_FALSE(stack.InBlock(top));
+    EXPECT_EQ(top[0], 3);
+    stack.Deallocate(top);
+    stack.Deallocate(b);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
+TEST_F(MemoryTest, ThreadAllocatorOnThreadWithoutStack)
+{
+    TLSAllocator<StackAllocator>* threads = MemoryManager::GetInstance().GetThreadAllocator();
+    ASSERT_NE(threads, nullptr);
+    void* mine = threads->Allocate(64, 16);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(threads->Contains(mine));
+    bool containsThere = true;
+    bool activeThere = true;
+    void* allocatedThere = reinterpret_cast<void*>(1);
+    std::thread([&] {
+        containsThere = threads->Contains(mine);
+        activeThere = threads->IsActive();
+        allocatedThere = threads->Allocate(16, 16);
+    }).join();
+    EXPECT_FALSE(containsThere);
+    EXPECT_FALSE(activeThere);
+    EXPECT_EQ(allocatedThere, nullptr);
+    EXPECT_TRUE(threads->TryDeallocate(mine));
+    int onStack;
+    EXPECT_FALSE(threads->TryDeallocate(&onStack));
+}
+
+TEST_F(MemoryTest, SecondThreadAllocatorIsReported)
+{
+    TLSAllocator<StackAllocator> second("SECOND");
+    EXPECT_NE(Output().find("Only one instance of the TLS allocator is allowed because of TLS implementation"),
+              std::string::npos);
+}
+
+TEST(IphoneNewLabelAllocator, OwnershipIsSafeForAnyAddress)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    char* block = static_cast<char*>(allocator.Allocate(100, 8));
+    char* aligned = static_cast<char*>(allocator.Allocate(100, 64));
+    ASSERT_TRUE(block && aligned);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    EXPECT_TRUE(allocator.Contains(block));
+    EXPECT_GE(allocator.SystemBlockSize(block), 100u);
+    EXPECT_EQ(allocator.BlockSize(block), 100u);
+
+    // Interior, stack, foreign-heap and wild addresses: all answered no, none read.
+    void* foreign = malloc(32);
+    int onStack = 0;
+    const void* addresses[] = {block + 8, &onStack, foreign, reinterpret_cast<const void*>(uintptr_t(0x10)), nullptr};
+    for (const void* address : addresses)
+    {
+        EXPECT_FALSE(allocator.Contains(address));
+        EXPECT_EQ(allocator.SystemBlockSize(address), 0u);
+    }
+    // A block it did not give is never handed to the system heap.
+    allocator.Deallocate(foreign);
+    EXPECT_EQ(allocator.Reallocate(foreign, 10, 8), nullptr);
+    free(foreign);
+
+    memset(block, 9, 100);
+    char* moved = static_cast<char*>(allocator.Reallocate(block, 5000, 8));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved[99], 9);
+    allocator.Deallocate(moved);
+    allocator.Deallocate(aligned);
+    EXPECT_FALSE(allocator.Contains(aligned));
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.PeakBytes(), 0u);
+}
+
+TEST(IphoneNewLabelAllocator, ManyBlocksFromManyThreads)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 5000; ++i)
+                blocks.push_back(allocator.Allocate(16 + i % 64, 8));
+            for (void* block : blocks)
+                failures += allocator.Contains(block) ? 0 : 1;
+            for (void* block : blocks)
+                allocator.Deallocate(block);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
