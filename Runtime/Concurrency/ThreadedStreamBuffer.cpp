@@ -1,0 +1,425 @@
+#include "Runtime/Concurrency/ThreadedStreamBuffer.h"
+
+#include <chrono>
+
+#include "Runtime/Concurrency/Thread.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+const int kBufferAlignment = 16;
+const MemoryLabel kLabelUtility = 60;
+
+// Quiet allocations: the buffer reports failures in its own words.
+uint8_t* AllocateStreamBuffer(uint32_t size)
+{
+    return static_cast<uint8_t*>(AllocateWithLabel(size, kBufferAlignment, kLabelUtility,
+                                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+}
+
+uint8_t* ReallocateStreamBuffer(uint8_t* buffer, uint32_t newSize)
+{
+    return static_cast<uint8_t*>(ReallocateWithLabel(buffer, newSize, kBufferAlignment, kLabelUtility,
+                                                     kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+}
+
+void FreeStreamBuffer(uint8_t* buffer)
+{
+    if (buffer != nullptr)
+        FreeWithLabel(buffer, kLabelUtility);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Before sleeping, watch the other side's published values for a short while: with
+// small chunks the other side usually publishes within a copy's time, and a sleep
+// and wake-up cost far more than that.
+const int kSpinsBeforeSleep = 1000;
+
+bool SpinUntilChanged(const std::atomic<uint32_t>& position, const std::atomic<uint32_t>& wraps,
+                      uint32_t seenPosition, uint32_t seenWraps)
+{
+    for (int i = 0; i < kSpinsBeforeSleep; ++i)
+    {
+        if (position.load(std::memory_order_relaxed) != seenPosition ||
+            wraps.load(std::memory_order_relaxed) != seenWraps)
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+    return false;
+}
+
+void WaitOn(Semaphore* semaphore)
+{
+    // A failed wait is reported by the semaphore; the caller re-evaluates its limit,
+    // so only keep that loop from spinning hot.
+    if (!semaphore->WaitForSignal())
+        Thread::Sleep(0.001);
+}
+}
+
+void ThreadedStreamBuffer::BufferState::Reset()
+{
+    position = 0;
+    limit = 0;
+    wrapCount = 0;
+    sharedPosition.store(0);
+    sharedWrapCount.store(0);
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer() = default;
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    Destroy();
+}
+
+void ThreadedStreamBuffer::ResetToConstructed()
+{
+    m_Mode = kModeReadOnly;
+    m_Buffer = nullptr;
+    m_BufferSize = 0;
+    m_GrowStep = kGrowStep;
+    m_Read.Reset();
+    m_Write.Reset();
+    m_Mutex = nullptr;
+    m_ReadSemaphore = nullptr;
+    m_WriteSemaphore = nullptr;
+    m_ReaderWaiting.store(0);
+    m_WriterWaiting.store(0);
+    m_ReadWaitTime = 0.0;
+    m_WriteWaitTime = 0.0;
+}
+
+bool ThreadedStreamBuffer::CreateWithMode(Mode mode, uint32_t size)
+{
+    Destroy();
+    m_Read.Reset();
+    m_Write.Reset();
+    if (size != 0)
+    {
+        m_Buffer = AllocateStreamBuffer(size);
+        if (m_Buffer == nullptr)
+        {
+            ErrorString(FormatString("ThreadedStreamBuffer: cannot allocate %u bytes", size));
+            return false;
+        }
+    }
+    m_Mode = mode;
+    m_BufferSize = size;
+    m_Write.limit = size;
+    if (mode == kModeThreaded)
+    {
+        m_Mutex = new Mutex();
+        m_ReadSemaphore = new Semaphore();
+        m_WriteSemaphore = new Semaphore();
+    }
+    return true;
+}
+
+void ThreadedStreamBuffer::Create(const void* data, uint32_t size)
+{
+    Destroy();
+    m_Mode = kModeReadOnly;
+    m_Buffer = static_cast<uint8_t*>(const_cast<void*>(data));
+    m_BufferSize = data != nullptr ? size : 0;
+    m_Read.Reset();
+    m_Write.Reset();
+    m_Read.limit = m_BufferSize;
+}
+
+void ThreadedStreamBuffer::Destroy()
+{
+    // A threaded buffer of size 0 has no memory but still has its mutex and semaphores.
+    if (m_Buffer == nullptr && m_Mutex == nullptr)
+        return;
+    if (m_Mode != kModeReadOnly)
+        FreeStreamBuffer(m_Buffer);
+    delete m_Mutex;
+    delete m_ReadSemaphore;
+    delete m_WriteSemaphore;
+    ResetToConstructed();
+}
+
+void ThreadedStreamBuffer::ResetGrowable()
+{
+    m_Read.Reset();
+    m_Write.Reset();
+    m_Write.limit = m_BufferSize;
+}
+
+uint32_t ThreadedStreamBuffer::GetAllocatedSize() const
+{
+    return m_Mode == kModeGrowable ? m_Write.position : m_BufferSize;
+}
+
+void ThreadedStreamBuffer::WakeSide(std::atomic<int>& waitingFlag, Semaphore* semaphore)
+{
+    // Look before the compare-and-swap: the flag is almost always 0, and a plain read
+    // keeps its cache line shared instead of taking it from the other side.
+    if (semaphore == nullptr || waitingFlag.load() != 1)
+        return;
+    int expected = 1;
+    if (waitingFlag.compare_exchange_strong(expected, 0))
+        semaphore->Signal();
+}
+
+void ThreadedStreamBuffer::SubmitWrites()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_Write.sharedWrapCount.load() == m_Write.wrapCount || m_Mutex == nullptr)
+    {
+        m_Write.sharedPosition.store(m_Write.position);
+    }
+    else
+    {
+        MutexLocker lock(*m_Mutex);
+        m_Write.sharedPosition.store(m_Write.position);
+        m_Write.sharedWrapCount.store(m_Write.wrapCount);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    WakeSide(m_ReaderWaiting, m_ReadSemaphore);
+}
+
+void ThreadedStreamBuffer::SubmitReads()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_Read.sharedWrapCount.load() == m_Read.wrapCount || m_Mutex == nullptr)
+    {
+        m_Read.sharedPosition.store(m_Read.position);
+    }
+    else
+    {
+        MutexLocker lock(*m_Mutex);
+        m_Read.sharedPosition.store(m_Read.position);
+        m_Read.sharedWrapCount.store(m_Read.wrapCount);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    WakeSide(m_WriterWaiting, m_WriteSemaphore);
+}
+
+bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
+{
+    uint64_t size = end - start;
+    if (m_Mode == kModeGrowable)
+    {
+        uint64_t newSize = static_cast<uint64_t>(m_BufferSize) + (size > m_GrowStep ? size : m_GrowStep);
+        // An aligned start may lie past the old end; the block must still fit.
+        if (newSize < end)
+            newSize = end;
+        if (newSize > 0xFFFFFFFFu)
+        {
+            ErrorString(FormatString("ThreadedStreamBuffer: cannot grow past %u bytes", m_BufferSize));
+            return false;
+        }
+        uint8_t* grown = ReallocateStreamBuffer(m_Buffer, static_cast<uint32_t>(newSize));
+        if (grown == nullptr)
+        {
+            ErrorString(FormatString("ThreadedStreamBuffer: cannot allocate %u bytes", static_cast<uint32_t>(newSize)));
+            return false;
+        }
+        m_Buffer = grown;
+        m_BufferSize = static_cast<uint32_t>(newSize);
+        m_Write.limit = m_BufferSize;
+        return true;
+    }
+    if (m_Mode != kModeThreaded)
+    {
+        ErrorString("ThreadedStreamBuffer: cannot write to a read-only buffer");
+        return false;
+    }
+    // No amount of waiting makes room for more than the whole ring.
+    if (size > m_BufferSize)
+    {
+        ErrorString(FormatString("ThreadedStreamBuffer: cannot reserve %u bytes in a ring of %u bytes",
+                                 static_cast<uint32_t>(size), m_BufferSize));
+        return false;
+    }
+
+    m_Mutex->Lock();
+    if (end > m_BufferSize)
+    {
+        // Skip the tail of the ring; the reader makes the same jump at the same offset.
+        end -= start;
+        start = 0;
+        m_Write.position = 0;
+        m_Write.wrapCount++;
+    }
+    bool spin = true;
+    for (;;)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        uint32_t readerPosition = m_Read.sharedPosition.load();
+        uint32_t readerWraps = m_Read.sharedWrapCount.load();
+        if (m_Write.wrapCount == readerWraps)
+            m_Write.limit = m_BufferSize;
+        else if (m_Write.wrapCount == readerWraps + 1)
+            m_Write.limit = readerPosition;
+        else
+            m_Write.limit = 0;
+        if (end <= m_Write.limit)
+            break;
+        if (spin)
+        {
+            spin = false;
+            m_Mutex->Unlock();
+            SpinUntilChanged(m_Read.sharedPosition, m_Read.sharedWrapCount, readerPosition, readerWraps);
+            m_Mutex->Lock();
+            continue;
+        }
+        spin = true;
+
+        m_WriterWaiting.fetch_add(1);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_Mutex->Unlock();
+        if (m_Read.sharedPosition.load() != readerPosition || m_Read.sharedWrapCount.load() != readerWraps)
+            WakeSide(m_WriterWaiting, m_WriteSemaphore);
+        WakeSide(m_ReaderWaiting, m_ReadSemaphore);
+        std::chrono::steady_clock::time_point waitStart = std::chrono::steady_clock::now();
+        WaitOn(m_WriteSemaphore);
+        m_WriteWaitTime += SecondsSince(waitStart);
+        m_Mutex->Lock();
+    }
+    m_Mutex->Unlock();
+    return true;
+}
+
+bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
+{
+    if (m_Mode != kModeThreaded)
+    {
+        ErrorString("ThreadedStreamBuffer: read past the end of the data");
+        return false;
+    }
+    uint64_t size = end - start;
+    if (size > m_BufferSize)
+    {
+        ErrorString(FormatString("ThreadedStreamBuffer: cannot reserve %u bytes in a ring of %u bytes",
+                                 static_cast<uint32_t>(size), m_BufferSize));
+        return false;
+    }
+
+    m_Mutex->Lock();
+    if (end > m_BufferSize)
+    {
+        end -= start;
+        start = 0;
+        m_Read.position = 0;
+        m_Read.wrapCount++;
+    }
+    bool spin = true;
+    for (;;)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        uint32_t writerPosition = m_Write.sharedPosition.load();
+        uint32_t writerWraps = m_Write.sharedWrapCount.load();
+        if (writerWraps == m_Read.wrapCount)
+            m_Read.limit = writerPosition;
+        else if (writerWraps == m_Read.wrapCount + 1)
+            m_Read.limit = m_BufferSize;
+        else
+            m_Read.limit = 0;
+        if (end <= m_Read.limit)
+            break;
+        if (spin)
+        {
+            spin = false;
+            m_Mutex->Unlock();
+            SpinUntilChanged(m_Write.sharedPosition, m_Write.sharedWrapCount, writerPosition, writerWraps);
+            m_Mutex->Lock();
+            continue;
+        }
+        spin = true;
+
+        m_ReaderWaiting.fetch_add(1);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_Mutex->Unlock();
+        if (m_Write.sharedPosition.load() != writerPosition || m_Write.sharedWrapCount.load() != writerWraps)
+            WakeSide(m_ReaderWaiting, m_ReadSemaphore);
+        WakeSide(m_WriterWaiting, m_WriteSemaphore);
+        std::chrono::steady_clock::time_point waitStart = std::chrono::steady_clock::now();
+        WaitOn(m_ReadSemaphore);
+        m_ReadWaitTime += SecondsSince(waitStart);
+        m_Mutex->Lock();
+    }
+    m_Mutex->Unlock();
+    return true;
+}
+
+bool ThreadedStreamBuffer::CheckStreamingChunk(uint32_t length, uint32_t alignment, uint32_t chunkSize)
+{
+    if (length == 0)
+        return true;
+    if (chunkSize == 0)
+    {
+        ErrorString("ThreadedStreamBuffer: streaming chunk size must not be 0");
+        return false;
+    }
+    uint32_t largest = chunkSize < length ? chunkSize : length;
+    uint64_t reservation = AlignUp(largest, alignment);
+    if (m_Mode == kModeThreaded && reservation > m_BufferSize)
+    {
+        ErrorString(FormatString("ThreadedStreamBuffer: cannot reserve %u bytes in a ring of %u bytes",
+                                 static_cast<uint32_t>(reservation), m_BufferSize));
+        return false;
+    }
+    return true;
+}
+
+bool ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t length, uint32_t alignment,
+                                              uint32_t chunkSize)
+{
+    if (!CheckStreamingChunk(length, alignment, chunkSize))
+        return false;
+    if (!WriteValueType<uint32_t>(length))
+        return false;
+    const uint8_t* source = static_cast<const uint8_t*>(data);
+    for (uint64_t offset = 0; offset < length; offset += chunkSize)
+    {
+        uint32_t count = static_cast<uint32_t>(length - offset < chunkSize ? length - offset : chunkSize);
+        uint64_t start = AlignUp(m_Write.position, alignment);
+        uint64_t end = AlignUp(start + count, alignment);
+        if (end > m_Write.limit && !HandleWriteOverflow(start, end))
+            return false;
+        m_Write.position = static_cast<uint32_t>(end);
+        memcpy(m_Buffer + start, source + offset, count);
+        if (!WriteValueType<uint32_t>(kStreamingMarker))
+            return false;
+        SubmitWrites();
+    }
+    SubmitWrites();
+    return true;
+}
+
+bool ThreadedStreamBuffer::ReadStreamingData(void* data, uint32_t length, uint32_t alignment, uint32_t chunkSize)
+{
+    if (!CheckStreamingChunk(length, alignment, chunkSize))
+        return false;
+    // The caller knows the length from its own command; the stored one is only skipped.
+    if (GetReadDataPointer(sizeof(uint32_t), alignof(uint32_t)) == nullptr)
+        return false;
+    uint8_t* destination = static_cast<uint8_t*>(data);
+    for (uint64_t offset = 0; offset < length; offset += chunkSize)
+    {
+        uint32_t count = static_cast<uint32_t>(length - offset < chunkSize ? length - offset : chunkSize);
+        uint64_t start = AlignUp(m_Read.position, alignment);
+        uint64_t end = AlignUp(start + count, alignment);
+        if (end > m_Read.limit && !HandleReadOverflow(start, end))
+            return false;
+        m_Read.position = static_cast<uint32_t>(end);
+        if (destination != nullptr)
+            memcpy(destination + offset, m_Buffer + start, count);
+        if (GetReadDataPointer(sizeof(uint32_t), alignof(uint32_t)) == nullptr)
+            return false;
+        SubmitReads();
+    }
+    return true;
+}
