@@ -1,0 +1,464 @@
+#include "Runtime/Objects/Object.h"
+
+#include <algorithm>
+
+#include "Runtime/Concurrency/Mutex.h"
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Core/DenseHashMap.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StartupCallbacks.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/FixedSizeAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
+
+namespace
+{
+enum
+{
+    kLabelManagerRecord = 6,
+    kLabelBaseObject = 40,
+    kLabelSTL = 55,
+    kLabelPoolAlloc = 62,
+    kScriptComponentClassId = 114,
+};
+
+typedef DenseHashMap<int32_t, Object*, DenseHashMapIntHash, std::equal_to<int32_t>,
+                     STLAllocator<std::pair<const int32_t, Object*>>>
+    InstanceIdMap;
+
+InstanceIdMap* g_InstanceIdMap = nullptr;
+Mutex g_ObjectMapMutex;
+int32_t g_RuntimeInstanceIdCounter = -10;
+FixedSizeAllocator* g_EventManager = nullptr;
+bool g_DestroyImmediateDisallowed = false;
+const ScriptingObjectCallbacks* g_ScriptingCallbacks = nullptr;
+
+void CreateInstanceIdMap()
+{
+    if (g_InstanceIdMap != nullptr)
+        return;
+    g_InstanceIdMap = NewWithLabel<InstanceIdMap>(kLabelBaseObject, __FILE__, __LINE__, 131072, DenseHashMapIntHash(),
+                                                  std::equal_to<int32_t>(),
+                                                  STLAllocator<std::pair<const int32_t, Object*>>(kLabelSTL));
+    g_InstanceIdMap->set_empty_key(-1);
+    g_InstanceIdMap->set_deleted_key(-2);
+}
+
+void CreateEventManager()
+{
+    if (g_EventManager != nullptr)
+        return;
+    g_EventManager = NewWithLabel<FixedSizeAllocator>(kLabelManagerRecord, __FILE__, __LINE__, "EventManager",
+                                                      static_cast<int>(sizeof(ObjectEventEntry)), 4096, kLabelPoolAlloc);
+}
+
+void* s_ObjectSystemCallbacks = RegisterStartupCallbacks(&s_ObjectSystemCallbacks, InitializeObjectSystem,
+                                                         CleanupObjectSystem, 0);
+}
+
+void InitializeObjectSystem()
+{
+    InitializeClassRegistryStorage();
+    CreateInstanceIdMap();
+    CreateEventManager();
+}
+
+void CleanupObjectSystem()
+{
+    DeleteWithLabel(g_InstanceIdMap, kLabelBaseObject);
+    g_InstanceIdMap = nullptr;
+    CleanupClassRegistryStorage();
+    DeleteWithLabel(g_EventManager, kLabelManagerRecord);
+    g_EventManager = nullptr;
+}
+
+// Construction and flags.
+
+Object::Object(MemoryLabel label, int)
+    : m_InstanceID(0), m_Flags(0), m_EventList(nullptr), m_ManagedHandle(0), m_ManagedObject(nullptr)
+{
+    m_Flags = static_cast<uint32_t>(label) & kLabelMask;
+    BaseAllocator* allocator = MemoryManager::GetInstance().AllocatorForLabel(label);
+    if (allocator != nullptr && allocator->Contains(this))
+        m_Flags |= 1u << kOwnedByAllocatorBit;
+}
+
+Object::~Object()
+{
+    SetManagedWrapper(nullptr);
+}
+
+void Object::SetHideFlags(int flags)
+{
+    m_Flags = (m_Flags & ~static_cast<uint32_t>(kHideFlagsMask)) | ((static_cast<uint32_t>(flags) & 0xF) << kHideFlagsShift);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Flags |= 1u << kPersistentBit;
+    else
+        m_Flags &= ~(1u << kPersistentBit);
+}
+
+const char* Object::GetClassName() const
+{
+    return ClassIdToName(GetClassID());
+}
+
+const char* Object::GetClassNameOfInstance() const
+{
+    return ClassIdToName(GetClassIdOfInstance());
+}
+
+void Object::StampClassId()
+{
+    m_Flags = (m_Flags & ((1u << kClassIdShift) - 1)) | (static_cast<uint32_t>(GetClassIdOfInstance()) << kClassIdShift);
+}
+
+// Instance identifiers and the map.
+
+void LockObjectMap()
+{
+    g_ObjectMapMutex.Lock();
+}
+
+void UnlockObjectMap()
+{
+    g_ObjectMapMutex.Unlock();
+}
+
+int32_t Object::TakeNextRuntimeInstanceId()
+{
+    g_RuntimeInstanceIdCounter -= 2;
+    return g_RuntimeInstanceIdCounter;
+}
+
+void Object::AllocateInstanceId(Object* object)
+{
+    MutexLocker lock(g_ObjectMapMutex);
+    object->m_InstanceID = TakeNextRuntimeInstanceId();
+    object->StampClassId();
+    InsertInInstanceIdMap(object);
+}
+
+void Object::RegisterInstanceId(Object* object)
+{
+    object->StampClassId();
+    InsertInInstanceIdMap(object);
+}
+
+void Object::InsertInInstanceIdMap(Object* object)
+{
+    CreateInstanceIdMap();
+    g_InstanceIdMap->insert(object->m_InstanceID, object);
+}
+
+void Object::InsertInInstanceIdMapLocked(Object* object)
+{
+    MutexLocker lock(g_ObjectMapMutex);
+    InsertInInstanceIdMap(object);
+}
+
+Object* FindObjectByInstanceId(int32_t id)
+{
+    if (g_InstanceIdMap == nullptr)
+        return nullptr;
+    InstanceIdMap::iterator it = g_InstanceIdMap->find(id);
+    return it == g_InstanceIdMap->end() ? nullptr : it->second;
+}
+
+Object* FindObjectByInstanceIdLocked(int32_t id)
+{
+    MutexLocker lock(g_ObjectMapMutex);
+    return FindObjectByInstanceId(id);
+}
+
+Object* ReadObjectFromPersistentManager(int32_t id)
+{
+    if (id <= 0)
+        return nullptr;
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager ? manager->ReadObject(id) : nullptr;
+}
+
+Object* InstanceIdToObject(int32_t id)
+{
+    if (CurrentThreadIsMainThread())
+    {
+        // The reference resolution, with the map lookup inline: this is the engine's hottest lookup.
+        if (g_InstanceIdMap != nullptr)
+        {
+            InstanceIdMap::iterator it = g_InstanceIdMap->find(id);
+            if (it != g_InstanceIdMap->end())
+                return it->second;
+        }
+        return ReadObjectFromPersistentManager(id);
+    }
+    Object* object = FindObjectByInstanceIdLocked(id);
+    if (object != nullptr || id == 0)
+        return object;
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager ? manager->LoadObjectFromAnyThread(id) : nullptr;
+}
+
+bool IsObjectAvailable(int32_t id)
+{
+    if (FindObjectByInstanceId(id) != nullptr)
+        return true;
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr && id != 0 && manager->IsObjectAvailable(id);
+}
+
+void ClearLoadedInstanceIds(int32_t* ids, int count)
+{
+    if (g_InstanceIdMap == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (g_InstanceIdMap->find(ids[i]) != g_InstanceIdMap->end())
+            ids[i] = 0;
+    }
+}
+
+void ReserveRuntimeInstanceIds()
+{
+    if (g_RuntimeInstanceIdCounter >= -9999)
+        g_RuntimeInstanceIdCounter = -10000;
+}
+
+int32_t GetRuntimeInstanceIdCounter()
+{
+    return g_RuntimeInstanceIdCounter;
+}
+
+size_t GetLiveObjectCount()
+{
+    return g_InstanceIdMap ? g_InstanceIdMap->size() : 0;
+}
+
+// Destruction.
+
+void Object::Unregister(Object* object)
+{
+    if (object->m_EventList != nullptr)
+    {
+        object->InvokeEvent(kObjectEventWillDestroy);
+        ObjectEventEntry* entry = object->m_EventList;
+        while (entry != nullptr)
+        {
+            ObjectEventEntry* next = entry->next;
+            if (g_EventManager)
+                g_EventManager->Deallocate(entry);
+            entry = next;
+        }
+        object->m_EventList = nullptr;
+    }
+    if (g_InstanceIdMap != nullptr)
+        g_InstanceIdMap->erase(object->m_InstanceID);
+    object->m_InstanceID = 0;
+}
+
+void Object::DeleteUnregistered(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+
+void Object::DeleteRaw(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Unregister(object);
+    DeleteUnregistered(object);
+}
+
+void DestroyObjectNoChecks(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+    {
+        if (IPersistentManager* manager = GetPersistentManagerPtr())
+            manager->UnloadObject(object->GetInstanceID(), true);
+    }
+    MutexLocker lock(g_ObjectMapMutex);
+    Object::DeleteRaw(object);
+}
+
+void DeleteObjectLocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    MutexLocker lock(g_ObjectMapMutex);
+    Object::DeleteRaw(object);
+}
+
+void UnloadAndDeleteObjectById(int32_t id)
+{
+    if (IPersistentManager* manager = GetPersistentManagerPtr())
+        manager->UnloadObject(id, false);
+    if (Object* object = FindObjectByInstanceId(id))
+        DeleteObjectLocked(object);
+}
+
+void SetDestroyImmediateDisallowed(bool disallowed)
+{
+    g_DestroyImmediateDisallowed = disallowed;
+}
+
+bool IsDestroyImmediateDisallowed()
+{
+    return g_DestroyImmediateDisallowed;
+}
+
+// Managed wrapper.
+
+void SetScriptingObjectCallbacks(const ScriptingObjectCallbacks* callbacks)
+{
+    g_ScriptingCallbacks = callbacks;
+}
+
+void Object::SetManagedWrapper(void* managed)
+{
+    if (managed != nullptr)
+    {
+        m_ManagedHandle = g_ScriptingCallbacks ? g_ScriptingCallbacks->createHandle(managed) : 0;
+        m_ManagedObject = managed;
+        return;
+    }
+    if (m_ManagedObject == nullptr)
+        return;
+    if (g_ScriptingCallbacks)
+    {
+        g_ScriptingCallbacks->setCachedPtr(m_ManagedObject, nullptr);
+        g_ScriptingCallbacks->freeHandle(m_ManagedHandle);
+    }
+    m_ManagedHandle = 0;
+    m_ManagedObject = nullptr;
+}
+
+bool IsManagedObjectAlive(void* managed)
+{
+    if (managed == nullptr || g_ScriptingCallbacks == nullptr)
+        return false;
+    if (g_ScriptingCallbacks->getCachedPtr(managed) != nullptr)
+        return true;
+    Object* object = PPtrResolve(g_ScriptingCallbacks->getInstanceId(managed));
+    return object != nullptr && object->GetClassID() != kScriptComponentClassId;
+}
+
+bool CompareBaseObjects(void* left, void* right)
+{
+    const bool leftIsNull = left == nullptr || !IsManagedObjectAlive(left);
+    if (right == nullptr)
+        return leftIsNull;
+    const bool rightIsNull = !IsManagedObjectAlive(right);
+    if (leftIsNull || rightIsNull)
+        return leftIsNull && rightIsNull;
+    return g_ScriptingCallbacks->getInstanceId(left) == g_ScriptingCallbacks->getInstanceId(right);
+}
+
+// Events.
+
+void Object::AddEvent(ObjectEventCallback callback, void* userData)
+{
+    CreateEventManager();
+    ObjectEventEntry* entry = static_cast<ObjectEventEntry*>(g_EventManager->AllocateBlock());
+    if (entry == nullptr)
+    {
+        ErrorString("Could not add an event callback: out of memory");
+        return;
+    }
+    entry->callback = callback;
+    entry->userData = userData;
+    entry->next = m_EventList;
+    m_EventList = entry;
+}
+
+void Object::RemoveEvent(ObjectEventCallback callback, void* userData)
+{
+    ObjectEventEntry** link = &m_EventList;
+    while (*link != nullptr)
+    {
+        ObjectEventEntry* entry = *link;
+        if (entry->callback == callback && entry->userData == userData)
+        {
+            *link = entry->next;
+            g_EventManager->Deallocate(entry);
+            return;
+        }
+        link = &entry->next;
+    }
+}
+
+bool Object::FindEvent(ObjectEventCallback callback, void* userData) const
+{
+    for (const ObjectEventEntry* entry = m_EventList; entry != nullptr; entry = entry->next)
+    {
+        if (entry->callback == callback && entry->userData == userData)
+            return true;
+    }
+    return false;
+}
+
+void Object::InvokeEvent(int eventNumber)
+{
+    ObjectEventEntry* entry = m_EventList;
+    while (entry != nullptr)
+    {
+        ObjectEventEntry* next = entry->next;
+        entry->callback(entry->userData, this, eventNumber);
+        entry = next;
+    }
+}
+
+// Queries.
+
+int FindAllObjectIdsOfClass(int classId, std::vector<int32_t>* out, bool sorted)
+{
+    if (g_InstanceIdMap == nullptr)
+        return 0;
+    int count = 0;
+    const size_t first = out ? out->size() : 0;
+    for (const auto& entry : *g_InstanceIdMap)
+    {
+        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetClassID(), classId))
+        {
+            ++count;
+            if (out)
+                out->push_back(entry.first);
+        }
+    }
+    if (out && sorted)
+        std::sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end());
+    return count;
+}
+
+int FindAllObjectsOfClass(int classId, std::vector<Object*>* out, bool sorted)
+{
+    if (g_InstanceIdMap == nullptr)
+        return 0;
+    int count = 0;
+    const size_t first = out ? out->size() : 0;
+    for (const auto& entry : *g_InstanceIdMap)
+    {
+        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetClassID(), classId))
+        {
+            ++count;
+            if (out)
+                out->push_back(entry.second);
+        }
+    }
+    if (out && sorted)
+        std::sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return count;
+}

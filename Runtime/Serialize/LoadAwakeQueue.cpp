@@ -1,0 +1,81 @@
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
+
+LoadAwakeQueue::LoadAwakeQueue(MemoryLabel label)
+{
+    m_Buckets.reserve(kBucketCount);
+    for (int i = 0; i < kBucketCount; ++i)
+        m_Buckets.emplace_back(STLAllocator<Item>(label));
+}
+
+int LoadAwakeQueue::BucketOfClass(int classId)
+{
+    if (classId == 95)
+        return 5;
+    if (classId == 114)
+        return 7;
+    if (classId == 156)
+        return 6;
+    if (classId == 50 || classId == 54)
+        return 2;
+    if (classId == 1)
+        return 4;
+    if (classId == 223)
+        return 3;
+    if (IsDerivedFrom(classId, 2))
+        return 4;
+    if (IsDerivedFrom(classId, 9))
+        return 0;
+    return 1;
+}
+
+void LoadAwakeQueue::Add(Object* object)
+{
+    const int classId = object->GetClassID();
+    m_Buckets[static_cast<size_t>(BucketOfClass(classId))].push_back(Item{object, object->GetInstanceID(), classId});
+}
+
+void LoadAwakeQueue::AwakeBucket(int bucket, int mode)
+{
+    Bucket& items = m_Buckets[static_cast<size_t>(bucket)];
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        // An object destroyed by an earlier after-load step is skipped.
+        if (Object* object = PPtrResolve(items[i].instanceID))
+            object->OnAfterLoad(mode);
+    }
+}
+
+void LoadAwakeQueue::AwakeByInstanceId(int mode)
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        AwakeBucket(bucket, mode);
+}
+
+void LoadAwakeQueue::ClearBucket(int bucket)
+{
+    m_Buckets[static_cast<size_t>(bucket)].clear();
+    m_Buckets[static_cast<size_t>(bucket)].shrink_to_fit();
+}
+
+void LoadAwakeQueue::Clear()
+{
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        ClearBucket(bucket);
+}
+
+bool LoadAwakeQueue::Empty() const
+{
+    for (const Bucket& bucket : m_Buckets)
+    {
+        if (!bucket.empty())
+            return false;
+    }
+    return true;
+}
