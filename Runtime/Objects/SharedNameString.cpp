@@ -7,14 +7,18 @@
 
 namespace
 {
-const char g_CommonEmpty[] = "";
+// The low bit of the word marks an owned block, so shared texts must sit at even addresses.
+alignas(4) const char g_CommonEmpty[4] = "";
 CommonStringLookup g_CommonLookup = nullptr;
 
 const char* FindCommonString(const char* text)
 {
     if (text[0] == '\0')
         return g_CommonEmpty;
-    return g_CommonLookup ? g_CommonLookup(text) : nullptr;
+    const char* common = g_CommonLookup ? g_CommonLookup(text) : nullptr;
+    if (common != nullptr && (reinterpret_cast<uintptr_t>(common) & 1) != 0)
+        return nullptr;
+    return common;
 }
 
 std::atomic<uint32_t>* HeaderOf(uintptr_t word)
