@@ -12,6 +12,11 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev
   # managed run time
   libgc-dev
+  # native Lua host: Lua 5.1 and its libraries, protobuf (descriptors, parser, protoc for tests)
+  liblua5.1-0-dev lua5.1 lua-lpeg-dev lua-socket-dev lua-filesystem-dev lua-bitop-dev
+  libprotobuf-dev libprotoc-dev protobuf-compiler
+  # application platform layer: property lists
+  libxml2-dev
 )
 
 missing=()

@@ -1,0 +1,45 @@
+#include "QuarnEngine/Quarn/LuaUtility/Utf8Text.h"
+
+size_t EncodeUtf8(uint32_t cp, char* out)
+{
+    if (cp < 0x80)
+    {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800)
+    {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000)
+    {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void WideToUtf8Append(const wchar_t* begin, const wchar_t* end, std::string& out)
+{
+    char buf[4];
+    for (const wchar_t* p = begin; p < end; ++p)
+    {
+        uint32_t u = static_cast<uint32_t>(*p) & 0xFFFF;
+        uint32_t cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && p + 1 < end)
+        {
+            uint32_t lo = static_cast<uint32_t>(p[1]) & 0xFFFF;
+            cp = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+            ++p;
+        }
+        out.append(buf, EncodeUtf8(cp & 0x1FFFFF, buf));
+    }
+}

@@ -1,0 +1,10 @@
+-- Queries after failed loads answer without touching freed or foreign memory.
+eq(vantreldata.get_first_data(0), false, "data walk")
+eq(vantreldata.get_data_ptr(1, 0), nil, "data record")
+eq(vantreldata.get_data_type(1, 99), 0, "table out of range")
+vantreldata.release_data()
+eq(vantreldata.get_first_data(0), false, "after release")
+eq(vantrelskill.get_first_data(0), false, "skill walk")
+eq(datapath.GetPathByID(99), "", "path")
+eq(datatext.GetTextByID(1), "", "text")
+eq(skillexpr.get_by_id(1), "", "expression")
