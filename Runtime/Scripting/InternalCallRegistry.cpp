@@ -1,0 +1,106 @@
+#include "Runtime/Scripting/InternalCallRegistry.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Scripting/ScriptApi.h"
+
+namespace
+{
+const char* const kInternalCallNames[] = {
+#include "Runtime/Scripting/InternalCallNames.inc"
+};
+constexpr size_t kInternalCallCount = sizeof(kInternalCallNames) / sizeof(kInternalCallNames[0]);
+
+// One body per name, so that the raised exception can say which call has no body.
+template <size_t Index>
+[[noreturn]] void MissingBody()
+{
+    RaiseMissingInternalCallBody(Index);
+}
+
+typedef void (*MissingBodyFunction)();
+
+template <size_t... Index>
+constexpr std::array<MissingBodyFunction, sizeof...(Index)> MakeMissingBodies(std::index_sequence<Index...>)
+{
+    return {{&MissingBody<Index>...}};
+}
+
+constexpr std::array<MissingBodyFunction, kInternalCallCount> kMissingBodies =
+    MakeMissingBodies(std::make_index_sequence<kInternalCallCount>());
+
+// Bodies supplied by binding units, filled by static initialisers (built on first use).
+std::map<std::string, const void*>& SuppliedBodies()
+{
+    static std::map<std::string, const void*>* bodies = new std::map<std::string, const void*>();
+    return *bodies;
+}
+} // namespace
+
+namespace ScriptApi
+{
+void AddInternalCall(const char* name, const void* body) { tressel::AddInternalCall(name, body); }
+
+const void* LookupInternalCall(const char* name) { return tressel::LookupInternalCall(name); }
+} // namespace ScriptApi
+
+InternalCallBody::InternalCallBody(const char* name, const void* body)
+{
+    if (name != nullptr && body != nullptr)
+        SuppliedBodies()[name] = body;
+}
+
+void RegisterAllInternalCalls()
+{
+    std::map<std::string, const void*>& supplied = SuppliedBodies();
+    size_t matched = 0;
+    for (size_t i = 0; i < kInternalCallCount; ++i)
+    {
+        auto found = supplied.find(kInternalCallNames[i]);
+        const void* body = reinterpret_cast<const void*>(kMissingBodies[i]);
+        if (found != supplied.end())
+        {
+            body = found->second;
+            ++matched;
+        }
+        ScriptApi::AddInternalCall(kInternalCallNames[i], body);
+    }
+    if (matched == supplied.size())
+        return;
+    // A body under a name the managed interface never asks for is a build fault.
+    for (const auto& entry : supplied)
+    {
+        if (!InternalCallHasBody(entry.first.c_str()))
+            ErrorStringMsg("Internal call body '%s' does not match any registered internal call",
+                           entry.first.c_str());
+    }
+}
+
+size_t GetInternalCallCount() { return kInternalCallCount; }
+
+const char* GetInternalCallName(size_t index)
+{
+    return index < kInternalCallCount ? kInternalCallNames[index] : nullptr;
+}
+
+bool InternalCallHasBody(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    for (size_t i = 0; i < kInternalCallCount; ++i)
+        if (std::strcmp(kInternalCallNames[i], name) == 0)
+            return SuppliedBodies().count(name) != 0;
+    return false;
+}
+
+void RaiseMissingInternalCallBody(size_t index)
+{
+    ScriptApi::RaiseException("System", "MissingMethodException",
+                              "The internal call %s has no native body in this build",
+                              index < kInternalCallCount ? kInternalCallNames[index] : "(unknown)");
+}

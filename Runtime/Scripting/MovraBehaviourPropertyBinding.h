@@ -1,0 +1,66 @@
+#pragma once
+// The animation binding of a script behaviour's "m_Enabled" property (class ID 114),
+// so that clips can switch scripts on and off. The binding interface and its registry
+// belong to the animation module, which installs its registrar; the behaviour code
+// installs the accessors of the enabled flag.
+#include <string>
+
+class Object;
+
+// A curve bound to a target object.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+};
+
+// The operations of an animation binding, in slot order.
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bound, int value) const = 0;
+    virtual int GetPPtrValue(const BoundCurve& bound) const = 0;
+    virtual bool GenerateBinding(const std::string& attribute, bool pptrCurve) const = 0;
+    virtual int BindValue(Object& target, const BoundCurve& bound) const = 0;
+    virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const = 0;
+    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const = 0;
+};
+
+class MovraBehaviourPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    void SetPPtrValue(const BoundCurve&, int) const override {}
+    int GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const std::string& attribute, bool pptrCurve) const override;
+    int BindValue(Object&, const BoundCurve&) const override { return kBoundValueType; }
+    std::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return std::string(); }
+    std::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return std::string(); }
+
+    enum
+    {
+        kBoundValueType = 100001,
+    };
+};
+
+// Reads and sets a behaviour's enabled flag (setting joins or leaves its update manager).
+struct BehaviourEnabledAccess
+{
+    bool (*getEnabled)(Object* behaviour);
+    void (*setEnabled)(Object* behaviour, bool enabled);
+};
+void SetBehaviourEnabledAccess(const BehaviourEnabledAccess* access);
+
+// Registers a binding for a class ID under a binding type index.
+typedef void (*AnimationBindingRegistrar)(int classID, int bindingTypeIndex, IAnimationBinding* binding);
+void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar);
+
+constexpr int kMovraBehaviourBindingTypeIndex = 24;
+
+// Called when the behaviour class is initialised and cleaned up.
+void RegisterMovraBehaviourBinding();
+void UnregisterMovraBehaviourBinding();
+MovraBehaviourPropertyBinding* GetMovraBehaviourBinding();

@@ -1,0 +1,164 @@
+#include "Runtime/Scripting/ScriptingWrapper.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+namespace
+{
+constexpr int kMovraBehaviourClassId = 114;
+constexpr int kHideFlagDontSave = 4;
+// Up to this many candidates stay on the stack (count × 8 + 15 within 1,999 bytes).
+constexpr size_t kStackCandidates = 248;
+
+uint32_t CreateHandle(void* managed) { return ScriptApi::NewGCHandle(static_cast<ScriptingObjectPtr>(managed)); }
+void FreeHandle(uint32_t handle) { ScriptApi::FreeGCHandle(handle); }
+void* GetCachedPtr(void* managed) { return ScriptApi::GetCachedNativePtr(static_cast<ScriptingObjectPtr>(managed)); }
+void SetCachedPtr(void* managed, void* native)
+{
+    if (managed != nullptr)
+        ScriptApi::SetCachedNativePtr(static_cast<ScriptingObjectPtr>(managed), static_cast<::Object*>(native));
+}
+int32_t GetInstanceId(void* managed) { return ScriptApi::GetInstanceID(static_cast<ScriptingObjectPtr>(managed)); }
+
+const ScriptingObjectCallbacks kCallbacks = {&CreateHandle, &FreeHandle, &GetCachedPtr, &SetCachedPtr,
+                                             &GetInstanceId};
+
+// Whether an object belongs to the loaded scenes' visible, live set.
+bool CountsInScenes(::Object* object)
+{
+    if ((object->GetHideFlags() & kHideFlagDontSave) != 0)
+        return false;
+    if (object->GetClassID() == Movra::GameObject::kClassId)
+    {
+        Movra::GameObject* gameObject = static_cast<Movra::GameObject*>(object);
+        return !gameObject->IsDestroying() && gameObject->IsActive();
+    }
+    if (IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
+    {
+        Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
+        return gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive();
+    }
+    return true;
+}
+} // namespace
+
+void InstallScriptingObjectCallbacks() { SetScriptingObjectCallbacks(&kCallbacks); }
+
+ScriptingObjectPtr GetScriptingWrapper(::Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (void* managed = object->GetManagedObject())
+        return static_cast<ScriptingObjectPtr>(managed);
+    if (object->GetClassID() == kMovraBehaviourClassId)
+        return nullptr;
+    ScriptingObjectPtr wrapper = ScriptApi::NewWrapperForClassID(object->GetClassID());
+    if (wrapper == nullptr)
+        return nullptr;
+    return BindScriptingWrapper(wrapper, object);
+}
+
+ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr wrapper, ::Object* object)
+{
+    LockObjectMap();
+    if (void* bound = object->GetManagedObject())
+    {
+        // Another caller won; the new wrapper is left to the collector.
+        UnlockObjectMap();
+        return static_cast<ScriptingObjectPtr>(bound);
+    }
+    ScriptApi::SetCachedNativePtr(wrapper, object);
+    ScriptApi::SetInstanceID(wrapper, object->GetInstanceID());
+    object->SetManagedWrapper(wrapper);
+    UnlockObjectMap();
+    return wrapper;
+}
+
+ScriptingObjectPtr GetScriptingWrapperForInstanceID(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return GetScriptingWrapper(PPtrResolve(instanceID));
+}
+
+ScriptingObjectPtr GetTrackedReferenceWrapper(TrackedReferenceHolder* holder, ScriptingClassPtr klass)
+{
+    if (holder == nullptr)
+        return nullptr;
+    uint32_t handle = static_cast<uint32_t>(holder->m_GCHandle);
+    if (handle != 0)
+    {
+        if (ScriptingObjectPtr target = ScriptApi::GCHandleTarget(handle))
+            return target;
+        ScriptApi::FreeGCHandle(handle);
+        holder->m_GCHandle = 0;
+    }
+    if (klass == nullptr ||
+        ScriptApi::ClassInstanceSize(klass) < kTrackedReferenceHolderOffset + static_cast<int>(sizeof(void*)))
+    {
+        ErrorStringMsg("Managed class %s has no room for its native record", klass ? ScriptApi::ClassName(klass) : "(null)");
+        return nullptr;
+    }
+    ScriptingObjectPtr object = ScriptApi::NewObject(klass);
+    if (object == nullptr)
+        return nullptr;
+    holder->m_GCHandle = static_cast<int32_t>(ScriptApi::NewGCHandle(object));
+    *reinterpret_cast<TrackedReferenceHolder**>(reinterpret_cast<unsigned char*>(object) +
+                                                kTrackedReferenceHolderOffset) = holder;
+    return object;
+}
+
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
+{
+    ScriptingClassPtr klass = ScriptApi::ClassFromSystemType(systemType);
+    if (klass == nullptr)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    ScriptingManager* manager = GetScriptingManager();
+    int classID = manager ? manager->NativeClassIDFor(klass) : -1;
+    if (classID < 0 || classID >= kClassCount)
+    {
+        ErrorString(std::string("FindAllObjectsOfType: The type has to be derived from MovraEngine.Object. Type is ") +
+                    ScriptApi::ClassName(klass) + ".");
+        return nullptr;
+    }
+    std::vector<int32_t> ids;
+    FindAllObjectIdsOfClass(classID, &ids, false);
+    std::sort(ids.begin(), ids.end());
+
+    // Wrappers stay alive through the handles of their objects while they are collected here.
+    ScriptingObjectPtr stackCandidates[kStackCandidates];
+    std::vector<ScriptingObjectPtr> heapCandidates;
+    ScriptingObjectPtr* candidates = stackCandidates;
+    if (ids.size() > kStackCandidates)
+    {
+        heapCandidates.resize(ids.size());
+        candidates = heapCandidates.data();
+    }
+    size_t kept = 0;
+    for (int32_t id : ids)
+    {
+        ::Object* object = PPtrResolve(id);
+        if (object == nullptr)
+            continue;
+        if (mode == kFindObjectsInScenes && !CountsInScenes(object))
+            continue;
+        ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
+        if (wrapper == nullptr || !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), klass))
+            continue;
+        candidates[kept++] = wrapper;
+    }
+    ScriptingArrayPtr array = ScriptApi::NewArray(klass, static_cast<int>(kept));
+    for (size_t i = 0; array != nullptr && i < kept; ++i)
+        ScriptApi::SetArrayElementRef(array, static_cast<int>(i), candidates[i]);
+    return array;
+}
