@@ -1,0 +1,6 @@
+#include "Runtime/Platform/UnhandledExceptionHandler.h"
+
+[[noreturn]] void UnhandledExceptionHandlerImpl::NativeUnhandledExceptionHandler()
+{
+    __builtin_trap();
+}

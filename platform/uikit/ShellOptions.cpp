@@ -1,0 +1,68 @@
+#include "platform/uikit/ShellOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef MOVRA_DEFAULT_DATA_FOLDER
+#define MOVRA_DEFAULT_DATA_FOLDER "data/demo/Data"
+#endif
+
+const char* GetDefaultDataFolder()
+{
+    return MOVRA_DEFAULT_DATA_FOLDER;
+}
+
+bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options, std::string& error)
+{
+    options = ShellOptions();
+    options.dataFolder = GetDefaultDataFolder();
+    if (argc <= 0 || argv == nullptr)
+        return true;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        if (argument == nullptr || strncmp(argument, "--", 2) != 0)
+            continue;
+        const std::string name = argument;
+        if (name == "--headless")
+        {
+            options.headless = true;
+            continue;
+        }
+        if (name == "--window")
+        {
+            options.headless = false;
+            continue;
+        }
+        if (name != "--data" && name != "--frames" && name != "--log")
+        {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0)
+        {
+            error = "option " + name + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (name == "--data")
+            options.dataFolder = value;
+        else if (name == "--log")
+            options.logPath = value;
+        else
+        {
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long frames = strtoull(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != 0 || errno == ERANGE)
+            {
+                error = std::string("option --frames needs a whole number of frames, not \"") + value + "\"";
+                return false;
+            }
+            options.frameLimit = frames;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The Linux shell's own command-line options, those of the platform that
+// stands in for the phone (the engine reads its "-name" options itself):
+//
+//   --data DIR     the data folder, laid out as the bundle's "Data" folder and
+//                  named "Data"; the bundle is its parent. Default: the demo
+//                  data that the build makes, <build>/data/demo/Data.
+//   --headless     run without a window (the default)
+//   --window       run in a window
+//   --frames N     quit after N display-link frames (0, the default: never)
+//   --log PATH     write the engine console to PATH instead of standard output
+//
+// Options of the engine (one dash) and anything else are left alone; an
+// unknown option with two dashes is refused.
+#include <cstdint>
+#include <string>
+
+struct ShellOptions
+{
+    std::string dataFolder;
+    bool headless = true;
+    uint64_t frameLimit = 0;
+    std::string logPath;  // empty: standard output
+};
+
+// The data folder of the build's demo data.
+const char* GetDefaultDataFolder();
+
+// Fills the options from the argument vector, starting from the defaults.
+// False, with the reason in the error text, on a malformed shell option.
+bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options, std::string& error);

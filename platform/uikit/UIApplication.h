@@ -1,0 +1,92 @@
+#pragma once
+// The application object and its delegate. UIApplicationMain launches the
+// delegate, makes the application active and turns the main run loop until
+// the application is told to terminate or has run its frame limit; it then
+// tells the delegate that the application will terminate.
+#include <cstdint>
+
+#include "platform/uikit/PropertyList.h"
+#include "platform/uikit/ShellOptions.h"
+
+class RunLoop;
+class UIApplication;
+
+// Interface orientations: 1 portrait, 2 portrait upside down, 3 landscape
+// right, 4 landscape left.
+enum UIInterfaceOrientation
+{
+    UIInterfaceOrientationUnknown = 0,
+    UIInterfaceOrientationPortrait = 1,
+    UIInterfaceOrientationPortraitUpsideDown = 2,
+    UIInterfaceOrientationLandscapeRight = 3,
+    UIInterfaceOrientationLandscapeLeft = 4,
+};
+
+enum UIApplicationState
+{
+    UIApplicationStateActive = 0,
+    UIApplicationStateInactive = 1,
+    UIApplicationStateBackground = 2,
+};
+
+// Every event has an empty default, so a delegate answers only those it needs.
+class UIApplicationDelegate
+{
+public:
+    virtual ~UIApplicationDelegate() = default;
+    virtual bool didFinishLaunchingWithOptions(UIApplication& /*application*/, const PlistValue& /*options*/)
+    {
+        return true;
+    }
+    virtual void applicationDidBecomeActive(UIApplication& /*application*/) {}
+    virtual void applicationWillResignActive(UIApplication& /*application*/) {}
+    virtual void applicationDidEnterBackground(UIApplication& /*application*/) {}
+    virtual void applicationWillEnterForeground(UIApplication& /*application*/) {}
+    virtual void applicationDidReceiveMemoryWarning(UIApplication& /*application*/) {}
+    virtual void applicationWillTerminate(UIApplication& /*application*/) {}
+};
+
+class UIApplication
+{
+public:
+    // The first application made becomes the shared one until it is destroyed.
+    UIApplication(UIApplicationDelegate& delegate, RunLoop& runLoop);
+    ~UIApplication();
+    UIApplication(const UIApplication&) = delete;
+    UIApplication& operator=(const UIApplication&) = delete;
+
+    static UIApplication* sharedApplication();
+
+    UIApplicationDelegate& delegate() const { return m_Delegate; }
+    RunLoop& GetRunLoop() const { return m_RunLoop; }
+    UIApplicationState applicationState() const { return m_State; }
+
+    bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
+    UIInterfaceOrientation statusBarOrientation() const { return m_StatusBarOrientation; }
+    void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_StatusBarOrientation = orientation; }
+
+    // Display-link frames after which Run ends; 0 for none.
+    void SetFrameLimit(uint64_t frames) { m_FrameLimit = frames; }
+
+    // Launch, activation, the run loop, termination. Answers the exit status.
+    int Run();
+    // Ends Run after the current turn of the run loop; any thread.
+    void Terminate();
+
+    // Activation changes of a windowed shell (focus lost and regained).
+    void ResignActive();
+    void BecomeActive();
+
+private:
+    UIApplicationDelegate& m_Delegate;
+    RunLoop& m_RunLoop;
+    UIApplicationState m_State;
+    bool m_IdleTimerDisabled;
+    UIInterfaceOrientation m_StatusBarOrientation;
+    uint64_t m_FrameLimit;
+};
+
+// The process's application on the main run loop with the shell's options.
+// Headless only for now: a window is refused with an error. Answers the exit status.
+int UIApplicationMain(UIApplicationDelegate& delegate, const ShellOptions& options);

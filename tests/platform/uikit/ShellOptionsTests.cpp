@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/ShellOptions.h"
+
+namespace
+{
+bool ParseArgs(std::vector<const char*> args, ShellOptions& options, std::string& error)
+{
+    args.insert(args.begin(), "movra-player");
+    return ParseShellOptions((int)args.size(), args.data(), options, error);
+}
+}
+
+TEST(ShellOptions, DefaultsAreHeadlessUnlimitedWithTheBuildsDemoData)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frameLimit, 0u);
+    EXPECT_TRUE(options.logPath.empty());
+    EXPECT_EQ(options.dataFolder, GetDefaultDataFolder());
+    EXPECT_NE(options.dataFolder.find("/data/demo/Data"), std::string::npos);
+}
+
+TEST(ShellOptions, ReadsShellOptionsAndLeavesEngineOptionsAlone)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"-batchmode", "--data", "/srv/game/Data", "--window", "--frames", "12", "-logFile",
+                           "x", "--log", "/tmp/player.log", "--headless"},
+                          options, error))
+        << error;
+    EXPECT_EQ(options.dataFolder, "/srv/game/Data");
+    EXPECT_TRUE(options.headless);  // the last of --window and --headless counts
+    EXPECT_EQ(options.frameLimit, 12u);
+    EXPECT_EQ(options.logPath, "/tmp/player.log");
+
+    ASSERT_TRUE(ParseArgs({"--window"}, options, error));
+    EXPECT_FALSE(options.headless);
+}
+
+TEST(ShellOptions, MalformedShellOptionsAreRefused)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--frames"}, "option --frames needs a value"},
+        {{"--frames", "ten"}, "whole number"},
+        {{"--frames", "-3"}, "whole number"},
+        {{"--frames", "12x"}, "whole number"},
+        {{"--frames", "99999999999999999999999"}, "whole number"},
+        {{"--data", ""}, "option --data needs a value"},
+        {{"--log"}, "option --log needs a value"},
+        {{"--fullscreen"}, "unknown option --fullscreen"},
+    };
+    for (const Case& c : cases)
+    {
+        ShellOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseArgs(c.args, options, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}

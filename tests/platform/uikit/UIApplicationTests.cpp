@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/CADisplayLink.h"
+#include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/platform/uikit/ShellTestSupport.h"
+
+namespace
+{
+// Starts a display link when it becomes active; each tick queues the frame as
+// a block, the way the frame driver does.
+class RecordingDelegate : public UIApplicationDelegate
+{
+public:
+    bool didFinishLaunchingWithOptions(UIApplication& application, const PlistValue&) override
+    {
+        events.push_back("launch");
+        EXPECT_EQ(UIApplication::sharedApplication(), &application);
+        return true;
+    }
+    void applicationDidBecomeActive(UIApplication& application) override
+    {
+        events.push_back("active");
+        if (link)
+            return;
+        link = std::make_unique<CADisplayLink>([this, &application](CADisplayLink& l) {
+            l.SetPaused(true);
+            application.GetRunLoop().Dispatch([this, &l] {
+                ++frames;
+                l.SetPaused(false);
+            });
+        });
+        link->AddToRunLoop(application.GetRunLoop());
+    }
+    void applicationWillResignActive(UIApplication&) override { events.push_back("resign"); }
+    void applicationWillTerminate(UIApplication&) override { events.push_back("terminate"); }
+
+    std::vector<std::string> events;
+    std::unique_ptr<CADisplayLink> link;
+    int frames = 0;
+};
+}
+
+TEST(UIApplication, RunsTheFrameLimitThenTerminates)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    RecordingDelegate delegate;
+    {
+        UIApplication application(delegate, loop);
+        application.SetFrameLimit(5);
+        EXPECT_EQ(application.Run(), 0);
+        EXPECT_EQ(application.applicationState(), UIApplicationStateActive);
+    }
+    EXPECT_EQ(delegate.frames, 5);  // the fifth tick's frame ran before the loop ended
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"launch", "active", "terminate"}));
+    EXPECT_EQ(UIApplication::sharedApplication(), nullptr);
+}
+
+TEST(UIApplication, TerminateEndsTheRunLoopAfterTheCurrentTurn)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    RecordingDelegate delegate;
+    UIApplication application(delegate, loop);
+    loop.Dispatch([&] {
+        loop.Dispatch([&] { application.Terminate(); });
+    });
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_EQ(delegate.events.back(), "terminate");
+}
+
+TEST(UIApplication, ActivationChangesReachTheDelegateOnce)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    RecordingDelegate delegate;
+    UIApplication application(delegate, loop);
+    application.BecomeActive();
+    application.BecomeActive();
+    application.ResignActive();
+    application.ResignActive();
+    EXPECT_EQ(application.applicationState(), UIApplicationStateInactive);
+    application.BecomeActive();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"active", "resign", "active"}));
+}
+
+TEST(UIApplication, KeepsIdleTimerAndStatusBarOrientation)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    UIApplicationDelegate delegate;
+    UIApplication application(delegate, loop);
+    EXPECT_FALSE(application.isIdleTimerDisabled());
+    application.setIdleTimerDisabled(true);
+    EXPECT_TRUE(application.isIdleTimerDisabled());
+    EXPECT_EQ(application.statusBarOrientation(), UIInterfaceOrientationPortrait);
+    application.setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
+    EXPECT_EQ(application.statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
+}
+
+TEST(UIApplication, MainRefusesAWindowUntilWindowsExist)
+{
+    UIApplicationDelegate delegate;
+    ShellOptions options;
+    options.headless = false;
+    EXPECT_EQ(UIApplicationMain(delegate, options), 1);
+}
