@@ -1,0 +1,138 @@
+#include <cmath>
+
+#include "Runtime/Scene/BlockMemoryCacheWriter.h"
+#include "Runtime/Scene/CloneObject.h"
+#include "tests/Runtime/Scene/SceneTestSupport.h"
+
+using namespace SceneTestSupport;
+
+namespace
+{
+class CloneObjectTest : public SceneTest
+{
+protected:
+    GameObject* Copy(Object& source)
+    {
+        Object* copy = CloneObject(source);
+        GameObject* gameObject = copy && copy->GetClassID() == GameObject::kClassId
+                                     ? static_cast<GameObject*>(copy)
+                                     : (copy ? static_cast<Component*>(copy)->GetGameObject() : nullptr);
+        if (gameObject)
+            Track(gameObject);
+        return gameObject;
+    }
+};
+}
+
+TEST_F(CloneObjectTest, ReferencesInsideTheCloneAreRemappedOthersKept)
+{
+    GameObject* outside = NewGameObject("Outside");
+    GameObject* asset = NewGameObject("Asset");
+    Transform* holder = NewTransform("Holder");
+    GameObject* enemy = NewGameObject("Enemy", holder);
+    GameObject* child = NewGameObject("Child", GetTransformOf(enemy));
+    GameObject* second = NewGameObject("Second", GetTransformOf(enemy));
+    GetTransformOf(child)->SetLocalPosition(Vector3f(1, 2, 3));
+
+    TestRecorder* toParent = Add<TestRecorder>(*child);
+    toParent->target = enemy;
+    toParent->asset = PPtr<Object>(asset);
+    toParent->value = 42;
+    TestRecorder* toOutside = Add<TestRecorder>(*second);
+    toOutside->target = outside;
+    toOutside->asset = PPtr<Object>(toParent);
+
+    GameObject* copy = Copy(*enemy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, enemy);
+    EXPECT_STREQ(copy->GetName(), "Enemy(Clone)");
+    Transform* copyTransform = GetTransformOf(copy);
+    EXPECT_EQ(copyTransform->GetParent(), nullptr);
+    ASSERT_EQ(copyTransform->GetChildCount(), 2);
+    GameObject* childCopy = copyTransform->GetChild(0)->GetGameObject();
+    GameObject* secondCopy = copyTransform->GetChild(1)->GetGameObject();
+    EXPECT_STREQ(childCopy->GetName(), "Child");
+    EXPECT_STREQ(secondCopy->GetName(), "Second");
+    EXPECT_EQ(copyTransform->GetChild(0)->GetParent(), copyTransform);
+    EXPECT_EQ(copyTransform->GetChild(0)->GetLocalPosition(), Vector3f(1, 2, 3));
+
+    TestRecorder* copiedToParent = static_cast<TestRecorder*>(childCopy->FindComponentExact(TestRecorder::kClassId));
+    TestRecorder* copiedToOutside = static_cast<TestRecorder*>(secondCopy->FindComponentExact(TestRecorder::kClassId));
+    ASSERT_NE(copiedToParent, nullptr);
+    ASSERT_NE(copiedToOutside, nullptr);
+    EXPECT_NE(copiedToParent, toParent);
+    EXPECT_EQ(copiedToParent->GetGameObject(), childCopy);
+    EXPECT_EQ(copiedToParent->target.Get(), copy);
+    EXPECT_EQ(copiedToParent->asset.Get(), asset);
+    EXPECT_EQ(copiedToParent->value, 42);
+    EXPECT_EQ(copiedToOutside->target.Get(), outside);
+    EXPECT_EQ(copiedToOutside->asset.Get(), copiedToParent);
+    // The source is untouched.
+    EXPECT_EQ(toParent->target.Get(), enemy);
+    EXPECT_EQ(GetTransformOf(enemy)->GetParent(), holder);
+
+    GameObject* copyOfCopy = Copy(*copy);
+    EXPECT_STREQ(copyOfCopy->GetName(), "Enemy(Clone)(Clone)");
+}
+
+TEST_F(CloneObjectTest, CloningAComponentReturnsItsCopyAndKeepsEnabledStates)
+{
+    GameObject* source = NewGameObject("Source");
+    GameObject* child = NewGameObject("Child", GetTransformOf(source));
+    TestBehaviour* enabled = Add<TestBehaviour>(*source);
+    TestBehaviour* disabled = Add<TestBehaviour>(*child);
+    disabled->SetEnabled(false);
+
+    Object* copy = CloneObject(*enabled);
+    ASSERT_NE(copy, nullptr);
+    Track(static_cast<Component*>(copy)->GetGameObject());
+    ASSERT_EQ(copy->GetClassID(), TestBehaviour::kClassId);
+    TestBehaviour* enabledCopy = static_cast<TestBehaviour*>(copy);
+    EXPECT_NE(enabledCopy, enabled);
+    EXPECT_STREQ(enabledCopy->GetName(), "Source(Clone)");
+    EXPECT_TRUE(enabledCopy->IsAddedToManager());
+
+    Transform* childCopy = GetTransformOf(enabledCopy->GetGameObject())->GetChild(0);
+    TestBehaviour* disabledCopy =
+        static_cast<TestBehaviour*>(childCopy->GetGameObject()->FindComponentExact(TestBehaviour::kClassId));
+    ASSERT_NE(disabledCopy, nullptr);
+    EXPECT_FALSE(disabledCopy->GetEnabled());
+    EXPECT_FALSE(disabledCopy->IsAddedToManager());
+}
+
+TEST_F(CloneObjectTest, InstantiatePlacesTheRootAndKeepsChildLocals)
+{
+    Transform* source = NewTransform("Source");
+    source->SetLocalPosition(Vector3f(9, 9, 9));
+    Transform* child = NewTransform("Child", source);
+    child->SetLocalPosition(Vector3f(0, 1, 0));
+    const float s = std::sqrt(0.5f);
+    const Quaternionf turn(0, s, 0, s);
+
+    Object* copy = InstantiateObject(*source->GetGameObject(), Vector3f(1, 2, 3), turn);
+    ASSERT_NE(copy, nullptr);
+    Track(copy);
+    Transform* root = GetTransformOf(static_cast<GameObject*>(copy));
+    EXPECT_EQ(root->GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_NEAR(std::fabs(Dot(root->GetRotation(), turn)), 1.0f, 1e-5f);
+    EXPECT_EQ(root->GetChild(0)->GetLocalPosition(), Vector3f(0, 1, 0));
+}
+
+TEST_F(CloneObjectTest, BlockWriterReusesAndTrimsItsBlocks)
+{
+    BlockMemoryCacheWriter writer(79);
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    writer.AcquireBlock(3, &start, &end);
+    EXPECT_EQ(end - start, 256);
+    EXPECT_EQ(writer.GetBlockCount(), 4u);
+    writer.ReleaseBlock(3);
+    EXPECT_TRUE(writer.FinishWriting(300));
+    EXPECT_EQ(writer.GetBlockCount(), 2u);
+    EXPECT_EQ(writer.GetLength(), 300u);
+    EXPECT_EQ(writer.GetName(), "MemoryStream");
+    EXPECT_EQ(writer.GetLockedBlockCount(), 0);
+    EXPECT_EQ(writer.GetAddressOfMemory(), nullptr);
+    EXPECT_NE(Output().find("GetAddressOfMemory called on CacheWriterBase which does not support it"),
+              std::string::npos);
+}
