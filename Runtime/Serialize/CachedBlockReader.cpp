@@ -163,12 +163,30 @@ void CachedBlockReader::Align()
     m_Current = m_BlockStart + ((offset + 3) & ~static_cast<size_t>(3));
 }
 
-const uint8_t* CachedBlockReader::FetchRange(size_t offset, size_t)
+const uint8_t* CachedBlockReader::FetchRange(size_t offset, size_t size)
 {
-    if (m_ActiveImage != nullptr && m_ActiveImage->data != nullptr)
-        return m_ActiveImage->data + offset;
-    ErrorString("Resource image for '" + GetSourceName() + "' couldn't be loaded!");
-    return nullptr;
+    if (m_ActiveImage == nullptr || m_ActiveImage->data == nullptr)
+    {
+        ErrorString("Resource image for '" + GetSourceName() + "' couldn't be loaded!");
+        return nullptr;
+    }
+    // The offset and size come from the file: they must lie inside the image.
+    if (offset > m_ActiveImage->size || size > m_ActiveImage->size - offset)
+    {
+        ErrorString(FormatString("The file '%s' is corrupted! Remove it and launch movra again!\n"
+                                 "[Resource range out of bounds! %zu + %zu > %u in '%s']",
+                                 GetSourceName().c_str(), offset, size, m_ActiveImage->size,
+                                 m_ActiveImage->path.c_str()));
+        return nullptr;
+    }
+    return m_ActiveImage->data + offset;
+}
+
+void CachedBlockReader::GetActiveImageRange(size_t offset, size_t size, ImageRange& out) const
+{
+    out.offset = offset;
+    out.size = size;
+    out.path = m_ActiveImage ? m_ActiveImage->path : std::string();
 }
 
 void CachedBlockWriter::InitWrite(CacheWriterBase& sink)

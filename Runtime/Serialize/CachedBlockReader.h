@@ -54,9 +54,25 @@ public:
     void MarkOutOfRange() { m_OutOfRange = true; }
     std::string GetSourceName() const { return m_Source ? m_Source->GetName() : std::string(); }
 
+    // The address of [offset, offset + size) inside the active resource image; null (reported)
+    // when there is no image or the range does not lie inside it.
     const uint8_t* FetchRange(size_t offset, size_t size);
     void SetActiveResourceImage(const ResourceImage* image) { m_ActiveImage = image; }
     const ResourceImage* GetActiveResourceImage() const { return m_ActiveImage; }
+    // The side images of the file being read, in the order "resG", "res", "resS".
+    void SetResourceImages(ResourceImage* const images[3])
+    {
+        for (int i = 0; i < 3; ++i)
+            m_Images[i] = images ? images[i] : nullptr;
+    }
+    const ResourceImage* GetResourceImage(int index) const { return index >= 0 && index < 3 ? m_Images[index] : nullptr; }
+    struct ImageRange
+    {
+        size_t offset;
+        size_t size;
+        std::string path;
+    };
+    void GetActiveImageRange(size_t offset, size_t size, ImageRange& out) const;
 
 private:
     void ReadMore(void* destination, size_t size);
@@ -73,6 +89,7 @@ private:
     size_t m_RangeEnd = 0;
     bool m_OutOfRange = false;
     const ResourceImage* m_ActiveImage = nullptr;
+    const ResourceImage* m_Images[3] = {nullptr, nullptr, nullptr};
 };
 
 class CachedBlockWriter

@@ -34,6 +34,76 @@ int LoadAwakeQueue::BucketOfClass(int classId)
     return 1;
 }
 
+namespace
+{
+enum { kScriptComponentClassId = 114 };
+LoadAwakeQueue::ScriptOrderFunction g_ScriptOrder = nullptr;
+}
+
+void LoadAwakeQueue::SetScriptExecutionOrderFunction(ScriptOrderFunction function)
+{
+    g_ScriptOrder = function;
+}
+
+int32_t LoadAwakeQueue::ScriptExecutionOrder(int32_t instanceID)
+{
+    Object* object = PPtrResolve(instanceID);
+    if (object == nullptr || !IsDerivedFrom(object->GetClassID(), kScriptComponentClassId) || g_ScriptOrder == nullptr)
+        return 0;
+    return g_ScriptOrder(object);
+}
+
+void LoadAwakeQueue::Reserve(size_t count)
+{
+    for (int bucket = 1; bucket < kBucketCount; ++bucket)
+        m_Buckets[static_cast<size_t>(bucket)].reserve(count);
+}
+
+void LoadAwakeQueue::RegisterInstanceIds()
+{
+    LockObjectMap();
+    for (const Bucket& bucket : m_Buckets)
+    {
+        for (const Item& item : bucket)
+        {
+            if (item.object != nullptr)
+                Object::RegisterInstanceId(item.object);
+        }
+    }
+    UnlockObjectMap();
+}
+
+void LoadAwakeQueue::AwakeItems(const Bucket& items, int mode)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        // An object destroyed by an earlier after-load step is skipped.
+        if (Object* object = PPtrResolve(items[i].instanceID))
+            object->OnAfterLoad(mode);
+    }
+}
+
+void LoadAwakeQueue::AwakeInScriptOrder(int mode)
+{
+    Bucket& scripts = m_Buckets[7];
+    std::vector<std::pair<int32_t, size_t>> order;
+    order.reserve(scripts.size());
+    for (size_t i = 0; i < scripts.size(); ++i)
+        order.push_back(std::make_pair(ScriptExecutionOrder(scripts[i].instanceID), i));
+    std::sort(order.begin(), order.end(), [&scripts](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return scripts[a.second].instanceID > scripts[b.second].instanceID;
+    });
+    Bucket sorted(scripts.get_allocator());
+    sorted.reserve(scripts.size());
+    for (const auto& entry : order)
+        sorted.push_back(scripts[entry.second]);
+    scripts.swap(sorted);
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        AwakeItems(m_Buckets[static_cast<size_t>(bucket)], mode);
+}
+
 void LoadAwakeQueue::Add(Object* object)
 {
     const int classId = object->GetClassID();
@@ -44,12 +114,7 @@ void LoadAwakeQueue::AwakeBucket(int bucket, int mode)
 {
     Bucket& items = m_Buckets[static_cast<size_t>(bucket)];
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        // An object destroyed by an earlier after-load step is skipped.
-        if (Object* object = PPtrResolve(items[i].instanceID))
-            object->OnAfterLoad(mode);
-    }
+    AwakeItems(items, mode);
 }
 
 void LoadAwakeQueue::AwakeByInstanceId(int mode)

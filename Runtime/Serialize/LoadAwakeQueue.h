@@ -24,15 +24,28 @@ public:
     explicit LoadAwakeQueue(MemoryLabel label);
 
     static int BucketOfClass(int classId);
+    // Room for n entries in each of buckets 1 to 7 (bucket 0 grows on demand).
+    void Reserve(size_t count);
     void Add(Object* object);
+    // Objects read on the loading thread become visible in the instance-ID map.
+    void RegisterInstanceIds();
     Bucket& GetBucket(int bucket) { return m_Buckets[bucket]; }
     // Sorts the bucket by instance identifier and wakes each object that still exists.
     void AwakeBucket(int bucket, int mode);
     void AwakeByInstanceId(int mode);
+    // Bucket 7 sorted by script execution order (equal orders: higher instance ID first),
+    // the other buckets in the order their entries were added.
+    void AwakeInScriptOrder(int mode);
+    static int32_t ScriptExecutionOrder(int32_t instanceID);
+    // The scripting layer answers a script component's execution order (0 when it has no script).
+    typedef int32_t (*ScriptOrderFunction)(Object* scriptComponent);
+    static void SetScriptExecutionOrderFunction(ScriptOrderFunction function);
     void ClearBucket(int bucket);
     void Clear();
     bool Empty() const;
 
 private:
+    void AwakeItems(const Bucket& items, int mode);
+
     std::vector<Bucket> m_Buckets;
 };

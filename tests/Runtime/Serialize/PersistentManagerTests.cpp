@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Concurrency/Thread.h"
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+
+using namespace SerializeTestSupport;
+using ObjectTestSupport::CountOccurrences;
+
+namespace
+{
+class PersistentManagerFilesTest : public PersistentManagerTest
+{
+protected:
+    // Objects 1 to count, each referring to (refFile, refPath) and named "o<path ID>".
+    std::string MakeAssetFile(const std::string& name, int count, int32_t refFile = 0, int32_t refPath = 0,
+                              std::vector<std::string> externals = {})
+    {
+        SerializedFileWriter writer;
+        for (int i = 1; i <= count; ++i)
+        {
+            std::string name = "o";
+            name += std::to_string(i);
+            writer.AddObject(i, SerializeTestAsset::kClassId, AssetBytes(name, i, refFile, refPath));
+        }
+        for (const std::string& path : externals)
+        {
+            ExternalFileRef ref;
+            ref.path = path;
+            writer.externals.push_back(ref);
+        }
+        return WriteFile(name, writer);
+    }
+    SerializeTestAsset* Read(int32_t id) { return static_cast<SerializeTestAsset*>(m_Manager->ReadObject(id)); }
+};
+
+TEST_F(PersistentManagerFilesTest, InstanceIdsAreStablePerKeyAndPathsIgnoreCase)
+{
+    const int32_t first = m_Manager->GetInstanceIdForPath("sharedassets0.assets", 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(m_Manager->GetInstanceIdForPath("sharedassets0.assets", 1), 2);
+    EXPECT_EQ(m_Manager->GetInstanceIdForPath("SharedAssets0.ASSETS", 2), 4);
+    EXPECT_EQ(m_Manager->GetInstanceIdForPath("other.assets", 1), 6);
+    EXPECT_EQ(m_Manager->FindOrAddPath("SHAREDASSETS0.assets", false), 0);
+    EXPECT_EQ(m_Manager->FileIndexToPath(0), "sharedassets0.assets");
+    m_Manager->ReserveLowInstanceIds();
+    EXPECT_EQ(m_Manager->GetInstanceIdForPath("other.assets", 2), 10002);
+    FileObjectKey key;
+    ASSERT_TRUE(m_Manager->GetRemapper().Lookup(4, key));
+    EXPECT_EQ(key.serializedFileIndex, 0);
+    EXPECT_EQ(key.pathID, 2);
+}
+
+TEST_F(PersistentManagerFilesTest, ReferencesResolveThroughTheFilesExternals)
+{
+    const std::string shared = MakeAssetFile("shared.assets", 9);
+    const std::string main = MakeAssetFile("main.assets", 2, 1, 9, {shared, "missing.assets"});
+    SerializeTestAsset* asset = Read(m_Manager->GetInstanceIdForPath(main, 1));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "o1");
+    EXPECT_EQ(asset->reference.GetInstanceID(), m_Manager->GetInstanceIdForPath(shared, 9));
+    ASSERT_NE(asset->reference.Get(), nullptr);
+    EXPECT_STREQ(asset->reference->GetName(), "o9");
+
+    const int index = m_Manager->FindOrAddPath(main, false);
+    m_Manager->Lock();
+    m_Manager->PushActiveFile(index);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(3, 7), 0); // only two externals
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, 0), 0);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(5, 0), 0);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, 7), m_Manager->GetInstanceIdForPath(main, 7));
+    // A reference into a file that is not yet an external is appended as the next one.
+    const int32_t foreign = m_Manager->GetInstanceIdForPath("elsewhere.assets", 4);
+    int32_t fileID = -1;
+    int32_t pathID = -1;
+    EXPECT_TRUE(m_Manager->InstanceIdToLocalIdentifier(foreign, fileID, pathID));
+    EXPECT_EQ(fileID, 3);
+    EXPECT_EQ(pathID, 4);
+    EXPECT_EQ(m_Manager->GetStream(index)->GetExternal(2).path, "elsewhere.assets");
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(3, 4), foreign);
+    EXPECT_TRUE(m_Manager->InstanceIdToLocalIdentifier(m_Manager->GetInstanceIdForPath(shared, 9), fileID, pathID));
+    EXPECT_EQ(fileID, 1);
+    EXPECT_FALSE(m_Manager->InstanceIdToLocalIdentifier(-40, fileID, pathID));
+    EXPECT_EQ(fileID, 0);
+    m_Manager->PopActiveFile();
+    m_Manager->Unlock();
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PersistentManagerFilesTest, ACraftedFileCannotGrowTheRemapperWithoutBound)
+{
+    const std::string path = MakeAssetFile("many.assets", 1);
+    const int index = m_Manager->FindOrAddPath(path, true);
+    ASSERT_NE(m_Manager->GetStream(index), nullptr);
+    const size_t cap = PersistentManager::MaxReferenceKeysForFile(1);
+    m_Manager->PushActiveFile(index);
+    for (size_t i = 0; i < cap; ++i)
+        ASSERT_NE(m_Manager->LocalIdentifierToInstanceId(0, static_cast<int32_t>(i + 100)), 0);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, 1), m_Manager->LocalIdentifierToInstanceId(0, 1));
+    const size_t count = m_Manager->GetRemapper().Count();
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, -5), 0);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, -6), 0);
+    // Keys that exist still resolve.
+    EXPECT_NE(m_Manager->LocalIdentifierToInstanceId(0, 100), 0);
+    m_Manager->PopActiveFile();
+    EXPECT_EQ(m_Manager->GetRemapper().Count(), count);
+    EXPECT_EQ(CountOccurrences(Output(), "refers to more objects than it can hold"), 1);
+}
+
+TEST_F(PersistentManagerFilesTest, UnusedFilesCloseAndReopenWithTheSameIds)
+{
+    const std::string a = MakeAssetFile("a.assets", 1);
+    const std::string b = MakeAssetFile("b.assets", 1);
+    const std::string c = MakeAssetFile("c.assets", 1);
+    std::vector<uint8_t> bytes;
+    SerializedFileWriter memoryWriter;
+    memoryWriter.AddObject(1, SerializeTestAsset::kClassId, AssetBytes("m", 1));
+    ASSERT_TRUE(memoryWriter.Write(bytes));
+    uint8_t* blocks[1] = {bytes.data()};
+    ASSERT_TRUE(m_Manager->AddSerializedFileFromMemory("memory.assets", blocks, 0, bytes.size()));
+    EXPECT_TRUE(m_Manager->IsStreamedFile("memory.assets"));
+    const int32_t idA = m_Manager->GetInstanceIdForPath(a, 1);
+    for (const std::string& path : {a, b, c})
+        ASSERT_NE(m_Manager->GetSerializedFileForPath(path), nullptr);
+    EXPECT_TRUE(m_Manager->IsFileLoaded(b));
+
+    m_Manager->UnloadUnusedSerializedFiles();
+    EXPECT_NE(Output().find("Unloading 3 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized "
+                            "files: 0)\n"),
+              std::string::npos);
+    EXPECT_FALSE(m_Manager->IsFileLoaded(a));
+    EXPECT_TRUE(m_Manager->IsFileLoaded("memory.assets"));
+    SerializeTestAsset* asset = Read(idA);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(m_Manager->GetInstanceIdForPath(a, 1), idA);
+    EXPECT_TRUE(m_Manager->IsFileLoaded(a));
+
+    m_Manager->UnloadSerializedFile("memory.assets");
+    EXPECT_FALSE(m_Manager->IsStreamedFile("memory.assets"));
+    EXPECT_FALSE(m_Manager->IsFileLoaded("memory.assets"));
+}
+
+TEST_F(PersistentManagerFilesTest, MissingFilesAnswerNoneSilently)
+{
+    const std::string path = MakeAssetFile("gone.assets", 2);
+    const int32_t id = m_Manager->GetInstanceIdForPath(path, 1);
+    DeletePathRecursive(path);
+    EXPECT_EQ(m_Manager->ReadObject(id), nullptr);
+    EXPECT_FALSE(m_Manager->IsObjectAvailable(id));
+    EXPECT_EQ(m_Manager->ClassIdForPathAndPathId(path, 1), -1);
+    EXPECT_EQ(m_Manager->ReadObject(987654), nullptr);
+    EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PersistentManagerFilesTest, ReadingAwakesWithModeOneAndUnloadingMarksDestroyed)
+{
+    const std::string path = MakeAssetFile("objects.assets", 2);
+    const int32_t id = m_Manager->GetInstanceIdForPath(path, 1);
+    EXPECT_TRUE(m_Manager->IsObjectAvailable(id));
+    EXPECT_EQ(m_Manager->ClassIdForPathAndPathId(path, 2), SerializeTestAsset::kClassId);
+    SerializeTestAsset* asset = Read(id);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(id), asset);
+    EXPECT_EQ(SerializeTestAsset::AfterLoadLog(), (std::vector<std::pair<int32_t, int>>{{id, 1}}));
+
+    asset->value = 99;
+    EXPECT_TRUE(m_Manager->ReloadFromDisk(asset));
+    EXPECT_EQ(asset->value, 1);
+
+    // A run-time object is not the manager's business.
+    SerializeTestAsset* runtime = Make<SerializeTestAsset>(SerializeTestAsset::kClassId);
+    const size_t keys = m_Manager->GetRemapper().Count();
+    m_Manager->UnloadObject(runtime->GetInstanceID(), true);
+    EXPECT_EQ(m_Manager->GetRemapper().Count(), keys);
+    EXPECT_FALSE(m_Manager->ReloadFromDisk(runtime));
+    EXPECT_NE(Output().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
+
+    DestroyObjectNoChecks(asset);
+    EXPECT_FALSE(m_Manager->GetStream(m_Manager->FindOrAddPath(path, false))->HasObject(1));
+    FileObjectKey key;
+    EXPECT_FALSE(m_Manager->GetRemapper().Lookup(id, key));
+}
+
+TEST_F(PersistentManagerFilesTest, PathRemapKeepsTheFirstTarget)
+{
+    const std::string real = MakeAssetFile("real.assets", 1);
+    const std::string other = MakeAssetFile("other.assets", 1);
+    m_Manager->SetPathRemap("Library/Built In", real);
+    m_Manager->SetPathRemap("library/built in", other);
+    EXPECT_EQ(m_Manager->RemapPath("LIBRARY/BUILT IN"), real);
+    ASSERT_NE(m_Manager->GetSerializedFileForPath("library/built in"), nullptr);
+    m_Manager->SetPathRemap("library/built in", "");
+    EXPECT_EQ(m_Manager->RemapPath("library/built in"), MakeAbsolutePath("library/built in"));
+}
+
+TEST_F(PersistentManagerFilesTest, GlobalManagersOfAFileAreListed)
+{
+    SerializedFileWriter writer;
+    writer.AddObject(1, 47, {}); // QualitySettings
+    writer.AddObject(2, SerializeTestAsset::kClassId, AssetBytes("asset", 1));
+    writer.AddObject(3, 9, {});  // GameManager: abstract, never listed
+    const std::string path = WriteFile("globals.assets", writer);
+    std::vector<std::pair<int32_t, int32_t>> managers;
+    m_Manager->CollectGlobalManagers(path.c_str(), managers);
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_EQ(managers[0].first, 47);
+    EXPECT_EQ(managers[0].second, m_Manager->GetInstanceIdForPath(path, 1));
+}
+
+// Threaded loading and integration.
+
+class ThreadedLoadingTest : public PersistentManagerFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        PersistentManagerFilesTest::SetUp();
+        FakeClockNow() = 0.0;
+        m_Manager->SetTimeFunction(FakeClock);
+    }
+    std::vector<int32_t> PendingIds()
+    {
+        std::vector<int32_t> ids;
+        for (int32_t id = 2; id <= m_Manager->GetRemapper().highest; id += 2)
+        {
+            if (m_Manager->FindPendingObject(id) != nullptr)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(ThreadedLoadingTest, ObjectsAppearOnlyAfterIntegrationWithinTheBudget)
+{
+    const std::string path = MakeAssetFile("level.assets", 7);
+    LoadProgress progress;
+    float reported = -1.0f;
+    progress.destination = &reported;
+    m_Manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, &progress);
+    EXPECT_FLOAT_EQ(reported, 1.0f);
+    const std::vector<int32_t> ids = PendingIds();
+    ASSERT_EQ(ids.size(), 7u);
+    for (int32_t id : ids)
+    {
+        EXPECT_EQ(FindObjectByInstanceId(id), nullptr);
+        EXPECT_TRUE(m_Manager->IsPendingOrLoading(id));
+        EXPECT_EQ(static_cast<SerializeTestAsset*>(m_Manager->FindPendingObject(id))->threadedCalls, 1);
+    }
+
+    // The switch is off until the loading thread waits for integration.
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_EQ(FindObjectByInstanceId(ids[0]), nullptr);
+
+    m_Manager->SetIntegrationAllowed(true);
+    // Every clock reading is 1 ms later: a 2.5 ms budget admits three objects per frame.
+    m_Manager->IntegrateThreadedObjects(0.0025);
+    EXPECT_NE(FindObjectByInstanceId(ids[2]), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(ids[3]), nullptr);
+    // A budget of 0 still integrates one object.
+    m_Manager->IntegrateThreadedObjects(0.0);
+    EXPECT_NE(FindObjectByInstanceId(ids[3]), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(ids[4]), nullptr);
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+    ASSERT_EQ(SerializeTestAsset::AfterLoadLog().size(), 7u);
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(SerializeTestAsset::AfterLoadLog()[i], std::make_pair(ids[i], 3));
+}
+
+TEST_F(ThreadedLoadingTest, AnUnfinishedFirstRecordStallsIntegration)
+{
+    m_Manager->AddPendingRecord(500);
+    m_Manager->SetIntegrationAllowed(true);
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_NE(Output().find("Stalling Integration because ThreadAwake for object is not completed"), std::string::npos);
+    EXPECT_TRUE(m_Manager->HasThreadedObjectsToIntegrate());
+    EXPECT_EQ(m_Manager->IntegratePendingNow(500), nullptr);
+    EXPECT_NE(Output().find("Internal thread activation error. Activating object that has not been fully thread "
+                            "loaded."),
+              std::string::npos);
+    m_Manager->SetPendingObject(500, nullptr);
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+}
+
+TEST_F(ThreadedLoadingTest, LoadingOneObjectTwiceReadsItOnceAndReadObjectIntegratesIt)
+{
+    const std::string path = MakeAssetFile("single.assets", 2);
+    const int32_t id = m_Manager->GetInstanceIdForPath(path, 2);
+    Object* first = m_Manager->LoadObjectFromAnyThread(id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(m_Manager->LoadObjectFromAnyThread(id), first);
+    EXPECT_EQ(static_cast<SerializeTestAsset*>(first)->threadedCalls, 1);
+    EXPECT_EQ(FindObjectByInstanceId(id), nullptr);
+    EXPECT_TRUE(m_Manager->IsObjectAvailable(id));
+    // The main thread asking for it integrates it at once.
+    EXPECT_EQ(m_Manager->ReadObject(id), first);
+    EXPECT_EQ(FindObjectByInstanceId(id), first);
+    EXPECT_EQ(SerializeTestAsset::AfterLoadLog(), (std::vector<std::pair<int32_t, int>>{{id, 3}}));
+}
+
+TEST_F(ThreadedLoadingTest, ListsTickForEverySkippedObject)
+{
+    const std::string path = MakeAssetFile("list.assets", 3);
+    SerializeTestAsset* alive = static_cast<SerializeTestAsset*>(m_Manager->ReadObject(m_Manager->GetInstanceIdForPath(path, 1)));
+    ASSERT_NE(alive, nullptr);
+    const int32_t loadable = m_Manager->GetInstanceIdForPath(path, 3);
+    const int32_t ids[4] = {0, alive->GetInstanceID(), 777777, loadable};
+    LoadProgress progress;
+    progress.total = 4;
+    m_Manager->LoadObjectsThreaded(ids, 4, &progress);
+    EXPECT_FLOAT_EQ(progress.done, 4.0f);
+    EXPECT_EQ(PendingIds(), std::vector<int32_t>({loadable}));
+
+    LoadProgress empty;
+    float reported = -1.0f;
+    empty.destination = &reported;
+    empty.Tick();
+    EXPECT_FLOAT_EQ(reported, 1.0f);
+}
+
+TEST_F(ThreadedLoadingTest, PreallocatedScenesTakeARangeThatIsForgottenAfterwards)
+{
+    const std::string path = MakeAssetFile("scene.assets", 5);
+    m_Manager->GetRemapper().highest = 100;
+    const int32_t pathIDs[3] = {1, 2, 5};
+    int32_t ids[3] = {0, 0, 0};
+    m_Manager->LoadFileCompletelyThreaded(path, pathIDs, ids, 3, true, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(ids, ids + 3), std::vector<int32_t>({104, 106, 112}));
+    EXPECT_EQ(m_Manager->GetRemapper().highest, 112);
+    FileObjectKey key;
+    EXPECT_FALSE(m_Manager->GetRemapper().Lookup(104, key));
+    ASSERT_NE(m_Manager->FindPendingObject(104), nullptr);
+    EXPECT_FALSE(m_Manager->FindPendingObject(104)->IsPersistent());
+
+    // Path IDs too large for the identifier range refuse the load.
+    const int32_t huge[1] = {0x40000000};
+    m_Manager->LoadFileCompletelyThreaded(path, huge, nullptr, 1, true, nullptr);
+    EXPECT_NE(Output().find("path IDs are too large"), std::string::npos);
+    EXPECT_EQ(m_Manager->GetRemapper().highest, 112);
+}
+
+TEST_F(ThreadedLoadingTest, IntegrateAllRegistersAndAwakesInIdOrder)
+{
+    const std::string path = MakeAssetFile("bundle.assets", 3);
+    m_Manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, nullptr);
+    const std::vector<int32_t> ids = PendingIds();
+    m_Manager->IntegrateAllThreadedObjects();
+    EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+    ASSERT_EQ(SerializeTestAsset::AfterLoadLog().size(), 3u);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_NE(FindObjectByInstanceId(ids[i]), nullptr);
+        EXPECT_EQ(SerializeTestAsset::AfterLoadLog()[i], std::make_pair(ids[i], 3));
+    }
+}
+
+struct LoaderJob
+{
+    PersistentManager* manager;
+    std::string path;
+    std::atomic<bool> loaded{false};
+};
+
+void* LoaderMain(void* data)
+{
+    LoaderJob* job = static_cast<LoaderJob*>(data);
+    job->manager->LoadFileCompletelyThreaded(job->path, nullptr, nullptr, -1, false, nullptr);
+    job->loaded = true;
+    job->manager->WaitForIntegration();
+    return nullptr;
+}
+
+TEST_F(ThreadedLoadingTest, ThePreloadThreadReadsAndTheMainThreadIntegrates)
+{
+    const std::string path = MakeAssetFile("threaded.assets", 20);
+    m_Manager->SetWaitInterval(0.001);
+    LoaderJob job;
+    job.manager = m_Manager;
+    job.path = path;
+    Thread thread;
+    thread.SetName("MovraPreload");
+    ASSERT_TRUE(thread.Run(LoaderMain, &job, 512 * 1024));
+    // Bounded wait for the loading thread to finish reading and open integration.
+    for (int i = 0; i < 5000 && !(job.loaded && m_Manager->IsIntegrationAllowed()); ++i)
+        Thread::Sleep(0.001);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(m_Manager->IsIntegrationAllowed());
+    const std::vector<int32_t> ids = PendingIds();
+    ASSERT_EQ(ids.size(), 20u);
+    for (int32_t id : ids)
+        EXPECT_EQ(FindObjectByInstanceId(id), nullptr);
+    int frames = 0;
+    while (m_Manager->HasThreadedObjectsToIntegrate() && frames < 100)
+    {
+        const size_t before = SerializeTestAsset::AfterLoadLog().size();
+        m_Manager->IntegrateThreadedObjects(0.0025);
+        EXPECT_LE(SerializeTestAsset::AfterLoadLog().size() - before, 3u);
+        ++frames;
+    }
+    thread.WaitForExit();
+    EXPECT_EQ(frames, 7);
+    for (int32_t id : ids)
+        EXPECT_NE(FindObjectByInstanceId(id), nullptr);
+    EXPECT_FALSE(m_Manager->IsIntegrationAllowed());
+}
+
+TEST(PersistentManagerGlobal, CreateInstallsAndDestroyRemoves)
+{
+    CreatePersistentManager();
+    EXPECT_EQ(GetPersistentManagerPtr(), GetPersistentManagerIfExists());
+    EXPECT_NE(GetPersistentManagerIfExists(), nullptr);
+    DestroyPersistentManager();
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+    EXPECT_EQ(TimeToNanoseconds(1234), 1234u);
+}
+}
