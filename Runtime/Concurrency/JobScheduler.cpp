@@ -314,20 +314,6 @@ bool JobScheduler::WaitForGroup(JobGroupID groupID)
     return true;
 }
 
-int GetProcessorCount()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-    {
-        int count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
-}
-
 void CreateJobScheduler(int processorCount)
 {
     if (g_JobScheduler != nullptr)

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Runtime/Concurrency/Semaphore.h"
+#include "Runtime/Core/SystemClock.h"
 #include "Runtime/Concurrency/Thread.h"
 
 typedef void* (*JobFunction)(void* userData);
@@ -77,9 +78,6 @@ private:
     alignas(64) SemaphoreLock m_Lock;
     Semaphore m_AwakeSemaphore;
 };
-
-// Processors available to the process (at least 1).
-int GetProcessorCount();
 
 // The process-wide scheduler: 16 groups and WorkerCountForProcessors workers.
 // processorCount < 1 asks the system; tests pass their own.

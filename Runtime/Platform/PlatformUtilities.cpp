@@ -165,12 +165,6 @@ int ApplicationImpl::get_internetReachability()
     return reachability;
 }
 
-int GetProcessorCount()
-{
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? (int)count : 1;
-}
-
 int GetPhysicalMemoryMB()
 {
     int megabytes = g_PhysicalMemoryMB.load();
@@ -308,15 +302,6 @@ void SetIdleTimerEnabled(bool enabled)
         application->setIdleTimerDisabled(!enabled);
 }
 
-double GetMonotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ticks = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-    // The first call's reading is the start, so that call answers exactly 0.
-    static const int64_t s_Start = ticks;
-    return (double)(ticks - s_Start) * 1e-9;
-}
 
 const char* const* GetSystemFontFolders()
 {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/SystemClock.h"
+
 // Folders. The bundle is the engine's application folder; Documents, Library
 // and Caches are those of the user home folder that the shell sets.
 std::string GetBundlePath();
@@ -39,7 +41,6 @@ bool ResetNoBackupFlag(const std::string& path);
 // its first two characters name no known language.
 int SystemLanguageForCode(const char* code);
 
-int GetProcessorCount();
 // Physical memory in MiB, computed once; 0 when it cannot be read.
 int GetPhysicalMemoryMB();
 
@@ -66,9 +67,6 @@ int GetDeviceGeneration();
 // The idle timer of the shared application (enabled when there is none).
 bool IsIdleTimerEnabled();
 void SetIdleTimerEnabled(bool enabled);
-
-// Seconds since the first call (which answers 0).
-double GetMonotonicSeconds();
 
 // Null-terminated lists for the font code.
 const char* const* GetSystemFontFolders();

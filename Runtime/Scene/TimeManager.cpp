@@ -1,6 +1,5 @@
 #include "Runtime/Scene/TimeManager.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "Runtime/Core/Logging.h"
@@ -15,12 +14,6 @@ const float kMinimumFixedDelta = 0.0001f;
 const float kMaximumFixedDelta = 10.0f;
 const float kNominalStep = 0.02f;
 
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-MonotonicClockFunction g_Clock = &SteadySeconds;
 
 void RegisterTimeManager()
 {
@@ -33,16 +26,6 @@ float ClampFixedDelta(float value)
 {
     return value < kMinimumFixedDelta ? kMinimumFixedDelta : (value > kMaximumFixedDelta ? kMaximumFixedDelta : value);
 }
-}
-
-double GetMonotonicSeconds()
-{
-    return g_Clock();
-}
-
-void SetMonotonicClock(MonotonicClockFunction clock)
-{
-    g_Clock = clock ? clock : &SteadySeconds;
 }
 
 float GuardedReciprocal(float x)

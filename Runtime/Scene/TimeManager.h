@@ -4,13 +4,9 @@
 // slow frame from advancing game time too far. Real time comes from an injectable clock.
 #include <cstdint>
 
+#include "Runtime/Core/SystemClock.h"
 #include "Runtime/Objects/GameManager.h"
 
-// Monotonic seconds; tests install their own source.
-typedef double (*MonotonicClockFunction)();
-double GetMonotonicSeconds();
-// Null restores the steady system clock.
-void SetMonotonicClock(MonotonicClockFunction clock);
 
 // 1/x when x is above 1e-5, else 1.
 float GuardedReciprocal(float x);

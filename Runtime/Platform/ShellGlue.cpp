@@ -1,0 +1,265 @@
+#include "Runtime/Platform/ShellGlue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Platform/DeviceModel.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "platform/tressel/Runtime.h"
+
+namespace
+{
+MovraDelegateCallbacks g_Callbacks;
+
+[[noreturn]] void FailStartup(const char* message)
+{
+    ConsolePrintf("   %s\n", message);
+    std::exit(1);
+}
+
+// This program has no graphics device layer yet, so no device can be made.
+bool InitializeGfxDevice()
+{
+    return false;
+}
+
+void FramerateChanged(int framesPerSecond)
+{
+    if (g_Callbacks.framerateChange)
+        g_Callbacks.framerateChange(framesPerSecond);
+}
+
+bool QuitRequested()
+{
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    return hooks.inputGetQuitFlag != nullptr && hooks.inputGetQuitFlag();
+}
+}
+
+void MovraInitApplicationNoGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataFolder = AppendPathName(bundle, "Data");
+    const std::string managedFolder = AppendPathName(dataFolder, "Managed");
+
+    const char* arguments[] = {""};
+    if (!InitScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments) ||
+        !tressel::IsInitialized())
+        FailStartup("Tressel intialization failed");
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStartup("engine intialization failed");
+}
+
+void MovraInitApplicationGraphics(bool headless)
+{
+    if (!headless)
+    {
+        if (!InitializeGfxDevice())
+            FailStartup("gfx device intialization failed");
+        // The rendering extensions are probed and the main surface is made before
+        // the engine's graphics start.
+        if (g_Callbacks.gfxInited)
+            g_Callbacks.gfxInited();
+    }
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+}
+
+void MovraLoadApplication()
+{
+    LoadFirstScene();
+}
+
+void MovraPlayerLoopTick()
+{
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    PlayerLoop(false, true, nullptr);
+    if (QuitRequested())
+    {
+        // A script may have cancelled the quit; the process ends all the same.
+        ShutdownPlayer(true, true);
+        PlayerExitHandler();
+        std::exit(0);
+    }
+}
+
+void MovraPlayerLoopForced()
+{
+    PlayerLoop(false, true, nullptr);
+}
+
+void MovraInputStep()
+{
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    // No motion sensors, touches or game controllers deliver input here yet.
+}
+
+void MovraSetFocus(bool focused)
+{
+    SetPlayerFocus(focused);
+}
+
+void MovraPause(bool paused)
+{
+    SetPlayerPause(paused ? kPlayerPausedWithNotification : kPlayerRunning);
+    PlayerPrefs::Save();
+}
+
+bool MovraIsPaused()
+{
+    return GetPlayerPauseState() == kPlayerPausedWithNotification;
+}
+
+void MovraFinishRendering()
+{
+    if (IsGfxDeviceCreated())
+        CallHook(GetEngineModuleHooks().gfxFinishRendering);
+}
+
+bool MovraMinimumApiLevelMet(int api)
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    const int target = settings != nullptr ? settings->targetIOSGraphics : -1;
+    return target == -1 || target >= api;
+}
+
+int MovraTargetFrameRate()
+{
+    const int rate = GetTargetFrameRate();
+    if (rate < 1)
+        return 30;
+    return std::min(rate, 60);
+}
+
+int MovraMsaaSampleCount()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    if (quality == nullptr || quality->GetLevelCount() == 0)
+        return 0;
+    return std::clamp(quality->GetCurrent().antiAliasing, 0, 4);
+}
+
+// Without loaded settings the answers are the settings' own defaults.
+bool MovraUse32BitColor()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    return settings == nullptr || settings->use32BitDisplayBuffer;
+}
+
+bool MovraUse24BitDepth()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    return settings == nullptr || settings->use24BitDepthBuffer;
+}
+
+bool MovraUseOSAutorotation()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    return settings == nullptr || settings->useOSAutorotation;
+}
+
+int MovraTargetResolution()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    return settings != nullptr ? settings->targetResolution : 0;
+}
+
+int MovraAccelerometerFrequency()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    return settings != nullptr ? settings->accelerometerFrequency : 60;
+}
+
+int MovraAutorotationOrientationBits(const PlayerSettings& settings)
+{
+    int bits = 0;
+    if (settings.IsOrientationAllowed(0))
+        bits |= 1;
+    if (settings.IsOrientationAllowed(1))
+        bits |= 2;
+    if (settings.IsOrientationAllowed(2))
+        bits |= 8;
+    if (settings.IsOrientationAllowed(3))
+        bits |= 4;
+    return bits;
+}
+
+int MovraInitialOrientationRequest(int defaultScreenOrientation)
+{
+    switch (defaultScreenOrientation)
+    {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 5;
+    default: return 0;
+    }
+}
+
+void MovraSetDelegateCallbacks(const MovraDelegateCallbacks& callbacks)
+{
+    g_Callbacks = callbacks;
+    GetEngineModuleHooks().targetFrameRateChanged = callbacks.framerateChange ? &FramerateChanged : nullptr;
+}
+
+void MovraFramePresented()
+{
+    const FrameTimingStats& timing = GetFrameTimingStats();
+    MovraFrameStats stats = {};
+    stats.fixedBehaviourTime = timing.fixedBehaviourTime;
+    stats.fixedPhysicsTime = timing.fixedPhysicsTime;
+    stats.updateTime = timing.updateTime;
+    stats.delayedCallTime = timing.delayedCallTime;
+    stats.skinningTime = timing.skinningTime;
+    stats.animationTime = timing.animationTime;
+    stats.renderingTime = timing.renderingTime;
+    stats.fixedStepCount = timing.fixedStepCount;
+    stats.frameCount = GetGlobalFrameCount();
+    if (g_Callbacks.present)
+        g_Callbacks.present(stats);
+}
+
+// No motion manager exists on this platform.
+bool IsGyroAvailable()
+{
+    return false;
+}
+
+namespace InputImpl
+{
+int mainGyroIndex_Internal()
+{
+    return 0;
+}
+}
+
+namespace iPhoneImpl
+{
+const char* get_vendorIdentifier()
+{
+    return MovraVendorIdentifier();
+}
+
+const char* get_advertisingIdentifier()
+{
+    return MovraAdvertisingIdentifier();
+}
+
+bool get_advertisingTrackingEnabled()
+{
+    return MovraAdvertisingTrackingEnabled();
+}
+}

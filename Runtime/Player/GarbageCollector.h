@@ -1,0 +1,76 @@
+#pragma once
+// Unloading of unused assets: finds every engine object that nothing alive references
+// (scene objects, global managers, the managed heap and kept objects are the roots)
+// and deletes it, then closes the serialized files opened from disk.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+
+class Object;
+
+// The managed heap's liveness scan, installed by the scripting layer: it calls mark for
+// every engine object that a managed object or static field references.
+struct ManagedLivenessHooks
+{
+    void* (*begin)(int maxObjects, void (*mark)(void* collector, int32_t instanceID), void* collector) = nullptr;
+    void (*fromStatics)(void* scan) = nullptr;
+    // The managed instance of a behaviour and its coroutines.
+    void (*fromBehaviour)(void* scan, Object* behaviour) = nullptr;
+    void (*end)(void* scan) = nullptr;
+    // Runs the script teardown of a behaviour about to be unloaded.
+    void (*teardownBehaviour)(Object* behaviour) = nullptr;
+};
+ManagedLivenessHooks& GetManagedLivenessHooks();
+
+class GenericSlowGarbageCollector : public GenerateIDFunctor
+{
+public:
+    explicit GenericSlowGarbageCollector(bool managedScan);
+    ~GenericSlowGarbageCollector() override;
+
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override;
+    virtual int32_t MarkInstanceID(int32_t instanceID);
+    void Collect();
+
+    // Counts of the last collection (tests and the console line).
+    int GetUnloadedCount() const { return m_Unloaded; }
+
+private:
+    struct Entry
+    {
+        Object* object;
+        uint32_t word;
+    };
+    enum
+    {
+        kClassMask = (1u << 29) - 1,
+        kMarkedBit = 1u << 29,
+        kPersistentBit = 1u << 30,
+    };
+    class IdMap;
+
+    static bool IsLeafClass(int classId);
+    static void MarkFromManaged(void* collector, int32_t instanceID);
+    void FindLiveObjects();
+    void FindRoots();
+    void CreateObjectMapping();
+    void MarkObjects();
+    void MarkReferences(size_t entry);
+    void MarkObject(Object* object);
+    void MarkEntry(int index);
+    int FindEntry(int32_t instanceID) const;
+    void DeleteObjects();
+
+    bool m_ManagedScan;
+    void* m_Scan = nullptr;
+    std::vector<Entry> m_Entries;
+    std::vector<int> m_MarkStack;
+    std::vector<int> m_Direct;
+    IdMap* m_HashMap;
+    int m_Unloaded = 0;
+};
+
+void CollectUnusedAssets(bool includeManagedScan);
+// Deletes each identifier's object that is in memory (nothing is loaded), under the map lock.
+void UnloadObjects(const int32_t* instanceIDs, int count);

@@ -1,0 +1,5 @@
+#pragma once
+// Connects the player to the scene module: its classes join the engine's registration
+// and its time manager, delayed calls, behaviour managers and destruction rules fill
+// the player's scene entry points.
+void InstallSceneModule();

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the tree and the demo data, and runs the player
+# headless on the demo data for 300 frames. Arguments after "--" go to the player
+# (a later option wins, so "-- --frames 0" runs until the process is stopped).
+# Exits with the player's status.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+
+player_args=()
+if [ $# -gt 0 ]; then
+  if [ "$1" != "--" ]; then
+    echo "usage: scripts/run.sh [-- player arguments]" >&2
+    exit 2
+  fi
+  shift
+  player_args=("$@")
+fi
+
+"$root/scripts/setup.sh"
+BUILD_DIR="$build" "$root/scripts/build.sh"
+cmake --build "$build" --target demo_data
+exec "$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames 300 "${player_args[@]}"

@@ -1,0 +1,146 @@
+// Shared set-up of the player tests: the engine started once per process, console
+// capture, temporary folders, copies of the demo data folder and the start of the
+// player on it. CTest runs every test in a process of its own; a test that needs the
+// first scene as the demo data made it skips when an earlier test in the same process
+// changed the world.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerPrefs.h"
+#include "platform/uikit/NSUserDefaults.h"
+
+namespace PlayerTestSupport
+{
+inline std::string& Captured()
+{
+    static std::string text;
+    return text;
+}
+
+inline int CaptureConsole(int, const char* format, va_list args)
+{
+    Captured() += VFormatString(format, args);
+    return 0;
+}
+
+inline int CountOccurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "movra-player-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        m_Path = made != nullptr ? made : "";
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty())
+            std::filesystem::remove_all(m_Path, ignored);
+    }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+inline std::string DemoDataFolder()
+{
+    return MOVRA_DEMO_DATA_FOLDER;
+}
+
+// The application folder with a copy of the demo "Data" folder in it.
+inline std::string CopyDemoApplication(const std::string& root)
+{
+    const std::filesystem::path app = std::filesystem::path(root) / "app";
+    std::filesystem::create_directories(app);
+    std::filesystem::copy(DemoDataFolder(), app / "Data", std::filesystem::copy_options::recursive);
+    return app.string();
+}
+
+// The engine with its classes and the preferences in a folder of the test's own.
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_Config = std::make_unique<TempFolder>();
+        setenv("XDG_CONFIG_HOME", m_Config->Path().c_str(), 1);
+        NSUserDefaults::resetStandardUserDefaults();
+        SetConsoleOutputHook(CaptureConsole);
+        RecordMainThreadAndArgs();
+        InitializeEngine();
+        SetConsoleOutputHook(nullptr);
+    }
+
+private:
+    std::unique_ptr<TempFolder> m_Config;
+};
+
+inline ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
+class PlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Captured().clear();
+        SetConsoleOutputHook(CaptureConsole);
+    }
+    void TearDown() override { SetConsoleOutputHook(nullptr); }
+    std::string Output() const { return Captured(); }
+};
+
+// The player started on a copy of the demo data: start-up without graphics, with
+// graphics and the first scene. Once per process; false when a step failed.
+inline bool StartDemoPlayer()
+{
+    static TempFolder* root = nullptr;
+    static int result = -1;
+    if (result >= 0)
+        return result == 1;
+    root = new TempFolder();
+    const std::string app = CopyDemoApplication(root->Path());
+    const bool ok = PlayerInitEngineNoGraphics(app + "/Data", app) && PlayerInitEngineGraphics();
+    if (ok)
+        LoadFirstScene();
+    result = ok ? 1 : 0;
+    return ok;
+}
+
+inline bool& DemoWorldChanged()
+{
+    static bool changed = false;
+    return changed;
+}
+
+// The first scene as loaded from the demo data, for a test that will change it.
+#define REQUIRE_FRESH_DEMO_WORLD()                                                             \
+    do                                                                                         \
+    {                                                                                          \
+        ASSERT_TRUE(::PlayerTestSupport::StartDemoPlayer()) << Output();                       \
+        if (::PlayerTestSupport::DemoWorldChanged())                                           \
+            GTEST_SKIP() << "needs the freshly loaded first scene (CTest runs each test alone)"; \
+        ::PlayerTestSupport::DemoWorldChanged() = true;                                        \
+    } while (0)
+}

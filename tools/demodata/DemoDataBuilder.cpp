@@ -1,0 +1,428 @@
+// Builds the demo game's data folder from its text description: every "file" block
+// becomes a serialized file of the objects listed in it, with references between
+// objects (in the same file or in others) stored as file and path identifiers.
+//
+// Usage: movra-demodata <description> <output Data folder>
+//
+// Description lines (blank lines and lines starting with "#" are ignored; values with
+// blanks are quoted):
+//   file <name>                 starts a serialized file; "builtin" after the name writes
+//                               every built-in resource at its local identifier
+//   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
+//   <ClassName> [name=<object name>] [id=N] [field=value ...]
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Objects/BuildSettings.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+
+namespace
+{
+struct PlacedObject
+{
+    Object* object;
+    int32_t pathID;
+};
+
+struct DataFile
+{
+    std::string name;
+    std::vector<PlacedObject> objects;
+    int32_t nextPathID = 1;
+};
+
+struct Builder
+{
+    std::vector<DataFile> files;
+    std::map<std::string, Object*> byName;
+    std::map<int32_t, std::pair<size_t, int32_t>> location; // instance ID -> (file, path ID)
+    std::vector<std::pair<PreloadData*, std::vector<std::string>>> preloadAssets;
+    std::vector<std::pair<ResourceManager*, std::vector<std::string>>> resources;
+};
+
+// Converts references while one file is written: the file itself is 0, others are its externals.
+class WritingPersistentManager : public IPersistentManager
+{
+public:
+    explicit WritingPersistentManager(Builder& builder) : m_Builder(builder) {}
+    void Begin(size_t file)
+    {
+        m_File = file;
+        m_Externals.clear();
+    }
+    const std::vector<std::string>& Externals() const { return m_Externals; }
+
+    Object* ReadObject(int32_t) override { return nullptr; }
+    Object* LoadObjectFromAnyThread(int32_t) override { return nullptr; }
+    bool IsObjectAvailable(int32_t) override { return false; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+        auto found = m_Builder.location.find(instanceID);
+        if (found == m_Builder.location.end())
+            return false;
+        pathID = found->second.second;
+        if (found->second.first == m_File)
+            return true;
+        const std::string& name = m_Builder.files[found->second.first].name;
+        size_t index = 0;
+        while (index < m_Externals.size() && m_Externals[index] != name)
+            ++index;
+        if (index == m_Externals.size())
+            m_Externals.push_back(name);
+        fileID = static_cast<int32_t>(index + 1);
+        return true;
+    }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+
+private:
+    Builder& m_Builder;
+    size_t m_File = 0;
+    std::vector<std::string> m_Externals;
+};
+
+std::vector<std::string> Tokenize(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    bool quoted = false;
+    bool any = false;
+    for (char c : line)
+    {
+        if (c == '"')
+        {
+            quoted = !quoted;
+            any = true;
+        }
+        else if ((c == ' ' || c == '\t') && !quoted)
+        {
+            if (any)
+                tokens.push_back(current);
+            current.clear();
+            any = false;
+        }
+        else
+        {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        tokens.push_back(current);
+    return tokens;
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    return SplitString(text.data(), text.size(), ',');
+}
+
+bool Fail(int lineNumber, const std::string& message)
+{
+    fprintf(stderr, "movra-demodata: line %d: %s\n", lineNumber, message.c_str());
+    return false;
+}
+
+void Place(Builder& builder, Object* object, const std::map<std::string, std::string>& fields)
+{
+    DataFile& file = builder.files.back();
+    int32_t pathID = file.nextPathID;
+    auto id = fields.find("id");
+    if (id != fields.end())
+        pathID = std::atoi(id->second.c_str());
+    file.nextPathID = std::max(file.nextPathID, pathID + 1);
+    file.objects.push_back(PlacedObject{object, pathID});
+    builder.location[object->GetInstanceID()] = std::make_pair(builder.files.size() - 1, pathID);
+    object->SetIsPersistent(true);
+}
+
+bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
+{
+    for (const auto& field : fields)
+    {
+        const std::string& key = field.first;
+        const std::string& value = field.second;
+        if (key == "id")
+            continue;
+        if (key == "name")
+        {
+            object->SetName(value.c_str());
+            builder.byName[value] = object;
+        }
+        else if (PlayerSettings* settings = dynamic_cast<PlayerSettings*>(object))
+        {
+            if (key == "productName")
+                settings->productName = value;
+            else if (key == "companyName")
+                settings->companyName = value;
+            else if (key == "runInBackground")
+                settings->runInBackground = value == "1";
+            else
+                return Fail(lineNumber, "unknown PlayerSettings field " + key);
+        }
+        else if (BuildSettings* build = dynamic_cast<BuildSettings*>(object))
+        {
+            if (key == "levels")
+                build->levels = SplitList(value);
+            else if (key == "version")
+                build->m_Version = value;
+            else
+                return Fail(lineNumber, "unknown BuildSettings field " + key);
+        }
+        else if (QualitySettings* quality = dynamic_cast<QualitySettings*>(object))
+        {
+            if (key != "current")
+                return Fail(lineNumber, "unknown QualitySettings field " + key);
+            quality->SetDefaultValues();
+            quality->SetCurrentLevelField(std::atoi(value.c_str()));
+        }
+        else if (TimeManager* time = dynamic_cast<TimeManager*>(object))
+        {
+            if (key != "fixedDeltaTime")
+                return Fail(lineNumber, "unknown TimeManager field " + key);
+            time->SetFixedDeltaTime(static_cast<float>(std::atof(value.c_str())));
+        }
+        else if (PreloadData* preload = dynamic_cast<PreloadData*>(object))
+        {
+            if (key != "assets")
+                return Fail(lineNumber, "unknown PreloadData field " + key);
+            builder.preloadAssets.push_back(std::make_pair(preload, SplitList(value)));
+        }
+        else if (ResourceManager* resourceManager = dynamic_cast<ResourceManager*>(object))
+        {
+            if (key != "resources")
+                return Fail(lineNumber, "unknown ResourceManager field " + key);
+            builder.resources.push_back(std::make_pair(resourceManager, SplitList(value)));
+        }
+        else
+        {
+            return Fail(lineNumber, "unknown field " + key);
+        }
+    }
+    return true;
+}
+
+bool AddBuiltinResources(Builder& builder)
+{
+    for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
+    {
+        Object* object = ProduceObject(ClassNameToId(row.className), 0, 40, kCreateObjectDefault);
+        if (object == nullptr)
+            return Fail(0, std::string("cannot make built-in class ") + row.className);
+        object->SetName(row.name);
+        std::map<std::string, std::string> fields = {{"id", std::to_string(row.localID)}};
+        Place(builder, object, fields);
+    }
+    return true;
+}
+
+bool ParseDescription(Builder& builder, const std::string& path)
+{
+    std::ifstream input(path);
+    if (!input)
+        return Fail(0, "cannot read " + path);
+    std::map<std::string, GameObject*> gameObjects;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(input, line))
+    {
+        ++lineNumber;
+        std::vector<std::string> tokens = Tokenize(line);
+        if (tokens.empty() || tokens[0][0] == '#')
+            continue;
+        if (tokens[0] == "file")
+        {
+            if (tokens.size() < 2)
+                return Fail(lineNumber, "file needs a name");
+            builder.files.push_back(DataFile{tokens[1], {}, 1});
+            gameObjects.clear();
+            if (tokens.size() > 2 && tokens[2] == "builtin" && !AddBuiltinResources(builder))
+                return false;
+            continue;
+        }
+        if (builder.files.empty())
+            return Fail(lineNumber, "objects must follow a file line");
+
+        std::map<std::string, std::string> fields;
+        size_t first = tokens[0] == "gameobject" ? 2 : 1;
+        if (tokens[0] == "gameobject" && tokens.size() < 2)
+            return Fail(lineNumber, "gameobject needs a name");
+        for (size_t i = first; i < tokens.size(); ++i)
+        {
+            const size_t equals = tokens[i].find('=');
+            if (equals == std::string::npos)
+                return Fail(lineNumber, "expected field=value, found " + tokens[i]);
+            fields[tokens[i].substr(0, equals)] = tokens[i].substr(equals + 1);
+        }
+
+        if (tokens[0] == "gameobject")
+        {
+            GameObject* gameObject = CreateGameObject(tokens[1], "Transform", nullptr);
+            if (gameObject == nullptr)
+                return Fail(lineNumber, "cannot create game object " + tokens[1]);
+            builder.byName[tokens[1]] = gameObject;
+            gameObjects[tokens[1]] = gameObject;
+            std::map<std::string, std::string> own;
+            if (fields.count("id"))
+                own["id"] = fields["id"];
+            Place(builder, gameObject, own);
+            if (fields.count("components"))
+            {
+                for (const std::string& className : SplitList(fields["components"]))
+                {
+                    if (className == "Transform")
+                        continue;
+                    std::string error;
+                    Component* component = AddComponentByClassName(*gameObject, className.c_str(), &error);
+                    if (component == nullptr)
+                        return Fail(lineNumber, "cannot add " + className + ": " + error);
+                    Place(builder, component, {});
+                }
+            }
+            Component* transform = gameObject->GetTransform();
+            if (transform != nullptr)
+                Place(builder, transform, {});
+            if (fields.count("parent"))
+            {
+                auto parent = gameObjects.find(fields["parent"]);
+                if (parent == gameObjects.end())
+                    return Fail(lineNumber, "unknown parent " + fields["parent"]);
+                static_cast<Transform*>(transform)->SetParent(static_cast<Transform*>(parent->second->GetTransform()));
+            }
+            if (fields.count("active") && fields["active"] == "0")
+                gameObject->Deactivate(0);
+            continue;
+        }
+
+        const int classId = ClassNameToId(tokens[0]);
+        if (classId < 0)
+            return Fail(lineNumber, "unknown class " + tokens[0]);
+        Object* object = ProduceObject(classId, 0, 40, kCreateObjectDefault);
+        if (object == nullptr)
+            return Fail(lineNumber, "class " + tokens[0] + " cannot be produced");
+        object->SetDefaultValues();
+        std::map<std::string, std::string> placement;
+        if (fields.count("id"))
+            placement["id"] = fields["id"];
+        Place(builder, object, placement);
+        if (!ApplyFields(builder, object, fields, lineNumber))
+            return false;
+    }
+    return true;
+}
+
+bool ResolveLists(Builder& builder)
+{
+    for (auto& entry : builder.preloadAssets)
+    {
+        for (const std::string& name : entry.second)
+        {
+            auto found = builder.byName.find(name);
+            if (found == builder.byName.end())
+                return Fail(0, "PreloadData names unknown object " + name);
+            entry.first->m_Assets.push_back(PPtr<Object>(found->second));
+        }
+    }
+    for (auto& entry : builder.resources)
+    {
+        std::vector<ResourceManager::ContainerEntry> container;
+        for (const std::string& item : entry.second)
+        {
+            const size_t colon = item.find(':');
+            const std::string objectName = colon == std::string::npos ? item : item.substr(colon + 1);
+            const std::string path = colon == std::string::npos ? item : item.substr(0, colon);
+            auto found = builder.byName.find(objectName);
+            if (found == builder.byName.end())
+                return Fail(0, "ResourceManager names unknown object " + objectName);
+            container.push_back(std::make_pair(ResourceManager::LowerCasePath(path), PPtr<Object>(found->second)));
+        }
+        entry.first->SetContainer(container);
+    }
+    return true;
+}
+
+bool WriteFiles(Builder& builder, const std::string& outputFolder)
+{
+    if (!CreateDirectoryRecursive(outputFolder))
+        return Fail(0, "cannot create " + outputFolder);
+    WritingPersistentManager persistence(builder);
+    SetPersistentManager(&persistence);
+    bool ok = true;
+    for (size_t index = 0; index < builder.files.size() && ok; ++index)
+    {
+        persistence.Begin(index);
+        SerializedFileWriter writer;
+        for (const PlacedObject& placed : builder.files[index].objects)
+        {
+            MemoryStreamBytes bytes;
+            MemoryCacheWriter sink(bytes);
+            BinaryWriteTransfer transfer(kTransferNeedsInstanceIdRemapping);
+            transfer.GetWriter().InitWrite(sink);
+            placed.object->VirtualWrite(transfer);
+            transfer.GetWriter().Finish();
+            // The player's data carries no type trees: its layouts are the ones the player was built with.
+            const int classID = placed.object->GetClassIdOfInstance();
+            writer.AddObject(placed.pathID, classID, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        }
+        for (const std::string& external : persistence.Externals())
+        {
+            ExternalFileRef ref;
+            ref.path = external;
+            writer.externals.push_back(ref);
+        }
+        const std::string path = AppendPathName(outputFolder, builder.files[index].name);
+        ok = writer.WriteToFile(path);
+        if (!ok)
+            Fail(0, "cannot write " + path);
+    }
+    SetPersistentManager(nullptr);
+    return ok;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: movra-demodata <description> <output Data folder>\n");
+        return 2;
+    }
+    RecordMainThreadAndArgs();
+    InitializeEngine();
+    CallClassPostInitCallbacks();
+    BuildMessageDispatchTables();
+
+    Builder builder;
+    if (!ParseDescription(builder, argv[1]) || !ResolveLists(builder) || !WriteFiles(builder, argv[2]))
+        return 1;
+    return 0;
+}
