@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/tressel/MetadataFile.h"
 
 namespace
 {
@@ -220,6 +225,12 @@ bool InitScriptingRuntime(const char* configurationFolder, const char* dataFolde
     tressel::SetFolders(configurationFolder, dataFolder);
     tressel::Initialize("Tressel Root Domain");
     InstallScriptingObjectCallbacks();
+    // The metadata file is written by the build from the same registry the program
+    // carries; a file that disagrees means data and program do not belong together.
+    const std::string metadata = AppendPathName(dataFolder ? dataFolder : "", tressel::kMetadataFileName);
+    std::error_code error;
+    if (std::filesystem::exists(metadata, error) && !tressel::LoadMetadataFile(metadata))
+        return false;
     return true;
 }
 
@@ -332,6 +343,39 @@ int ScriptingManager::NativeClassIDFor(ScriptingClassPtr klass) const
 ScriptingObjectPtr ScriptingManager::NewInstanceOfClass(ScriptingClassPtr klass)
 {
     return klass ? ScriptApi::NewObject(klass) : nullptr;
+}
+
+namespace
+{
+template <class Predicate>
+MovraScript* FindScriptWhere(std::set<int32_t>& scripts, Predicate matches)
+{
+    for (auto it = scripts.begin(); it != scripts.end();)
+    {
+        MovraScript* script = static_cast<MovraScript*>(ObjectIfDerived(PPtrResolve(*it), MovraScript::kClassId));
+        if (script == nullptr)
+        {
+            it = scripts.erase(it);
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++it;
+    }
+    return nullptr;
+}
+} // namespace
+
+MovraScript* ScriptingManager::FindScriptByClassName(const std::string& className)
+{
+    return FindScriptWhere(m_Scripts, [&](MovraScript& script) { return script.GetScriptClassName() == className; });
+}
+
+MovraScript* ScriptingManager::FindScriptForClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return FindScriptWhere(m_Scripts, [&](MovraScript& script) { return script.GetClass() == klass; });
 }
 
 ScriptCacheRecord* ScriptingManager::FindScriptCache(int32_t key) const

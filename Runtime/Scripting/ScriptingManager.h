@@ -12,8 +12,11 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
-// Registers every internal call, then starts the run time with the given folders.
-// Always answers true.
+class MovraScript;
+
+// Registers every internal call, then starts the run time with the given folders. When
+// the data folder holds the metadata file, it must describe exactly the classes of this
+// program, else start-up fails (false); without the file the compiled-in registry stands.
 bool InitScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argc, const char* argv[]);
 
 // Managed classes and methods resolved once when the scripting manager starts.
@@ -87,6 +90,10 @@ public:
 
     // The script assets, by instance ID.
     std::set<int32_t>& GetScripts() { return m_Scripts; }
+    // Searches of the script set in ascending instance-ID order; entries whose script is
+    // gone are dropped on the way. The first live match, or null.
+    MovraScript* FindScriptByClassName(const std::string& className);
+    MovraScript* FindScriptForClass(ScriptingClassPtr klass);
 
     // Class search: the core library first, then every opened image in order.
     virtual ScriptingClassPtr FindClass(const char* nameSpace, const char* name) const;

@@ -1,13 +1,20 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 namespace
@@ -39,6 +46,13 @@ bool CountsInScenes(::Object* object)
     {
         Movra::GameObject* gameObject = static_cast<Movra::GameObject*>(object);
         return !gameObject->IsDestroying() && gameObject->IsActive();
+    }
+    if (object->GetClassID() == kMovraBehaviourClassId)
+    {
+        // A scriptable object lives outside the scenes' hierarchy and always counts.
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
+        if (behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject)
+            return true;
     }
     if (IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
     {
@@ -161,4 +175,145 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
     for (size_t i = 0; array != nullptr && i < kept; ++i)
         ScriptApi::SetArrayElementRef(array, static_cast<int>(i), candidates[i]);
     return array;
+}
+
+namespace
+{
+void DisableBehaviour(::Object* object)
+{
+    if (object == nullptr || !IsDerivedFrom(object->GetClassID(), Behaviour::kClassId))
+        return;
+    // Classes registered before their own code exists are not Behaviour instances.
+    if (Behaviour* behaviour = dynamic_cast<Behaviour*>(object))
+        behaviour->SetEnabled(false);
+}
+
+void DisableBehavioursOf(Movra::GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        DisableBehaviour(gameObject.GetComponentAtIndex(i));
+}
+
+MovraBehaviour* NewScriptableObjectBehaviour()
+{
+    ::Object* object = ProduceObject(kMovraBehaviourClassId, 0, MEMORY_LABEL_GAMEOBJECT, kCreateObjectDefault);
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
+    if (behaviour == nullptr)
+    {
+        ErrorString("Scriptable objects need the script behaviour class, which is not registered.");
+        if (object != nullptr)
+            DestroyObjectNoChecks(object);
+    }
+    return behaviour;
+}
+
+// The behaviour's managed instance; a behaviour that got none is destroyed again, so no
+// unreachable native object is left behind.
+ScriptingObjectPtr InstanceOrDiscard(MovraBehaviour* behaviour)
+{
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (instance == nullptr)
+        DestroyObjectNoChecks(behaviour);
+    return instance;
+}
+} // namespace
+
+void DestroyObjectDelayed(int32_t instanceID, float delay)
+{
+    if (!IsWorldPlaying())
+    {
+        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    ::Object* object = instanceID != 0 ? PPtrResolve(instanceID) : nullptr;
+    if (object == nullptr)
+        return;
+    // A delay that is not a number would break the ordering of the delayed calls.
+    if (std::isnan(delay))
+        delay = 0.0f;
+    if (delay <= 0.0f)
+    {
+        if (object->GetClassID() == Movra::GameObject::kClassId)
+        {
+            Movra::GameObject& gameObject = *static_cast<Movra::GameObject*>(object);
+            DisableBehavioursOf(gameObject);
+            if (Transform* transform = GetTransformOf(&gameObject))
+            {
+                for (int i = 0; i < transform->GetChildCount(); ++i)
+                {
+                    Transform* child = transform->GetChild(i);
+                    if (Movra::GameObject* childObject = child ? child->GetGameObject() : nullptr)
+                        DisableBehavioursOf(*childObject);
+                }
+            }
+        }
+        else
+            DisableBehaviour(object);
+    }
+    QueueDelayedDestroy(object, delay);
+}
+
+void DestroyObjectNow(::Object* object)
+{
+    DestroyObjectImmediately(object, false);
+}
+
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
+{
+    const std::string name = className ? className : "";
+    ScriptingManager* manager = GetScriptingManager();
+    MovraScript* script = manager ? manager->FindScriptByClassName(name) : nullptr;
+    if (script == nullptr)
+    {
+        ErrorStringMsg("Instance of %s couldn't be created because there is no script with that name.", name.c_str());
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptKindScriptableObject)
+    {
+        ErrorStringMsg("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                       name.c_str());
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        ErrorStringMsg("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                       name.c_str());
+        return nullptr;
+    }
+    MovraBehaviour* behaviour = NewScriptableObjectBehaviour();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script->GetInstanceID());
+    ResetAndAwakeNewObject(*behaviour);
+    return InstanceOrDiscard(behaviour);
+}
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType)
+{
+    ScriptingClassPtr klass = systemType ? ScriptApi::ClassFromSystemType(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MovraBehaviour* behaviour = NewScriptableObjectBehaviour();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->CreateScriptInstance(klass, nullptr);
+    ResetAndAwakeNewObject(*behaviour);
+    return InstanceOrDiscard(behaviour);
+}
+
+void CreateScriptableObjectForManaged(ScriptingObjectPtr managed)
+{
+    if (managed == nullptr || ScriptApi::GetInstanceID(managed) != 0)
+        return;
+    ScriptingClassPtr klass = ScriptApi::ObjectClass(managed);
+    const std::string nameSpace = ScriptApi::ClassNamespace(klass);
+    const char* name = ScriptApi::ClassName(klass);
+    WarningStringMsg("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                     nameSpace.c_str(), nameSpace.empty() ? "" : ".", name, name);
+    MovraBehaviour* behaviour = NewScriptableObjectBehaviour();
+    if (behaviour == nullptr)
+        return;
+    behaviour->CreateScriptInstance(klass, managed);
+    ResetAndAwakeNewObject(*behaviour);
 }

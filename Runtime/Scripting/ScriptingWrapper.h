@@ -1,8 +1,9 @@
 #pragma once
 // Managed wrappers of engine objects: one wrapper per native object, made on demand
 // and bound under the object-map lock, kept alive by its GC handle for as long as the
-// native object keeps it; wrappers of plain native records; the search for all loaded
-// objects of a managed type.
+// native object keeps it; wrappers of plain native records; destruction from managed
+// code, the search for all loaded objects of a managed type and the creation of
+// scriptable objects.
 #include <cstdint>
 
 #include "Runtime/Objects/Object.h"
@@ -33,6 +34,22 @@ enum
     kFindAllLoadedObjects = 2,
 };
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
+
+// Destroy from managed code: the object (by instance ID; 0 does nothing) is destroyed by
+// the delayed-call pass once the delay has passed; with a delay of 0 or less (or not a
+// number) its behaviours, and those of its game object's direct children, are switched
+// off at once.
+void DestroyObjectDelayed(int32_t instanceID, float delay);
+// Immediate destruction; a component that another one needs is refused with the engine's
+// message. Null does nothing.
+void DestroyObjectNow(::Object* object);
+
+// The native halves of managed scriptable-object creation: each makes a script behaviour
+// without a game object and answers its managed instance (null on failure).
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType);
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+// Run by the managed constructor: an object made with "new" gets its native half here.
+void CreateScriptableObjectForManaged(ScriptingObjectPtr managed);
 
 // Makes the object model hand wrapper handles and cached pointers to the run time.
 void InstallScriptingObjectCallbacks();

@@ -6,8 +6,12 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "platform/tressel/Text.h"
 
@@ -80,7 +84,10 @@ ClassDef<EngineObject> s_Object(kEngine, "MovraEngine", "Object", [](ClassBuilde
 ClassDef<EngineComponent, EngineObject> s_Component(kEngine, "MovraEngine", "Component");
 ClassDef<EngineBehaviour, EngineComponent> s_Behaviour(kEngine, "MovraEngine", "Behaviour");
 ClassDef<EngineMovraBehaviour, EngineBehaviour> s_MovraBehaviour(kEngine, "MovraEngine", "MovraBehaviour");
-ClassDef<EngineScriptableObject, EngineObject> s_ScriptableObject(kEngine, "MovraEngine", "ScriptableObject");
+ClassDef<EngineScriptableObject, EngineObject> s_ScriptableObject(kEngine, "MovraEngine", "ScriptableObject",
+                                                                  [](ClassBuilder<EngineScriptableObject>& c) {
+    c.Constructor<&EngineScriptableObject::Construct>();
+});
 ClassDef<EngineGameObject, EngineObject> s_GameObject(kEngine, "MovraEngine", "GameObject");
 ClassDef<EngineTextAsset, EngineObject> s_TextAsset(kEngine, "MovraEngine", "TextAsset");
 ClassDef<AudioClip, EngineObject> s_AudioClip(kEngine, "MovraEngine.Audio", "AudioClip");
@@ -151,8 +158,11 @@ public:
         SetMainThreadId(CurrentThreadId());
         SetConsoleOutputHook(&CaptureConsole);
         InitializeObjectSystem();
+        RegisterSceneClasses();
         RegisterMovraManagerClass();
         RegisterTextAssetClass();
+        RegisterMovraScriptClass();
+        RegisterMovraBehaviourClass();
         RegisterAllClasses();
         InitializeClasses();
         CreateMessageRegistry();
@@ -194,6 +204,8 @@ std::vector<int32_t> EngineObject::Finalized()
     std::lock_guard<std::mutex> guard(g_FinalizedLock);
     return g_Finalized;
 }
+
+void EngineScriptableObject::Construct() { CreateScriptableObjectForManaged(this); }
 
 String* Scripted::Describe(String* text, bool flag, float number, int32_t count, tressel::Object* object)
 {

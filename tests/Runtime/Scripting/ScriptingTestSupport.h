@@ -36,8 +36,10 @@ struct EngineBehaviour : EngineComponent
 struct EngineMovraBehaviour : EngineBehaviour
 {
 };
+// Its constructor asks for the native half, as the engine library's does.
 struct EngineScriptableObject : EngineObject
 {
+    void Construct();
 };
 struct EngineGameObject : EngineObject
 {
