@@ -277,11 +277,15 @@ Class* ArrayClass(Class* itemClass, int32_t rank)
 
 Class* InflateGenericClass(Class* definition, Class* argument)
 {
-    if (definition == nullptr || argument == nullptr || !definition->genericDefinition)
+    if (definition == nullptr || argument == nullptr)
         return nullptr;
     Registry& registry = GetRegistry();
     std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    // A class registered from another image's static start-up may ask before the
+    // definition's own image was described: describe it first, then check it.
     EnsureDescribed(definition);
+    if (!definition->genericDefinition)
+        return nullptr;
     Class*& instance = registry.genericInstances[{definition, argument}];
     if (instance == nullptr)
     {

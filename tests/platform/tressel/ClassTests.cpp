@@ -273,3 +273,16 @@ TEST_F(ClassTests, VirtualAndInterfaceDispatch)
     EXPECT_EQ(VirtualMethodFor(dog, addLegs).method, addLegs.method);
     EXPECT_EQ(VirtualMethodFor(nullptr, speak).method, speak.method);
 }
+
+// A class of another image may instantiate a generic definition before that
+// definition's own image was described.
+TEST(Generics, InstantiatingAnUndescribedDefinitionDescribesItFirst)
+{
+    Class* definition = RegisterClass("LateGenerics.dll", "Late", "Box`1");
+    definition->describe = [](Class* klass) { klass->genericDefinition = true; };
+    Class* argument = ClassOf<int32_t>();
+    Class* instance = InflateGenericClass(definition, argument);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance, InflateGenericClass(definition, argument));
+    EXPECT_EQ(InflateGenericClass(ClassOf<int32_t>(), argument), nullptr);
+}
