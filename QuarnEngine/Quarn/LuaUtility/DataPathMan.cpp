@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "QuarnEngine/Quarn/AFile/AFileImage.h"
-#include "QuarnEngine/Quarn/LuaUtility/Utf8Text.h"
+#include "QuarnEngine/Quarn/ACommon/Utf8Text.h"
 
 namespace
 {

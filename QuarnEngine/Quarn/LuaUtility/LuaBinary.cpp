@@ -5,7 +5,7 @@
 #include <map>
 
 #include "QuarnEngine/Quarn/LuaUtility/LuaInt64.h"
-#include "QuarnEngine/Quarn/LuaUtility/Utf8Text.h"
+#include "QuarnEngine/Quarn/ACommon/Utf8Text.h"
 
 namespace
 {

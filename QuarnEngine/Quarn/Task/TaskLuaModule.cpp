@@ -21,40 +21,6 @@ extern "C"
 // ---------------------------------------------------------------------------------------
 // Text routines
 
-void Utf16ToUtf8Append(const char16_t* begin, const char16_t* end, std::string& text)
-{
-    for (const char16_t* p = begin; p < end; p++)
-    {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end)
-        {
-            c = 0x10000 + (c - 0xD800) * 0x400 + (uint32_t(p[1]) - 0xDC00);
-            p++;
-        }
-        if (c < 0x80)
-            text.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            text.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            c &= 0x1FFFFF;
-            text.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-}
-
 static const char kBase64AltAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
 
 void Base64Alt_BuildDecodeTable(unsigned char table[256])

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "QuarnEngine/Quarn/ACommon/Utf8Text.h"
+
 struct lua_State;
 
-// Appends the UTF-8 form of the units; a high surrogate takes the unit after it as its low
-// half, and one left without a following unit is written on its own.
-void Utf16ToUtf8Append(const char16_t* begin, const char16_t* end, std::string& text);
 
 void Base64Alt_BuildDecodeTable(unsigned char table[256]);
 bool Base64Alt_IsValid(const unsigned char table[256], unsigned char c);

@@ -1,4 +1,4 @@
-#include "QuarnEngine/Quarn/LuaUtility/Utf8Text.h"
+#include "QuarnEngine/Quarn/ACommon/Utf8Text.h"
 
 size_t EncodeUtf8(uint32_t cp, char* out)
 {
@@ -27,10 +27,13 @@ size_t EncodeUtf8(uint32_t cp, char* out)
     return 4;
 }
 
-void WideToUtf8Append(const wchar_t* begin, const wchar_t* end, std::string& out)
+namespace
+{
+template <typename Unit>
+void AppendUnitsAsUtf8(const Unit* begin, const Unit* end, std::string& out)
 {
     char buf[4];
-    for (const wchar_t* p = begin; p < end; ++p)
+    for (const Unit* p = begin; p < end; ++p)
     {
         uint32_t u = static_cast<uint32_t>(*p) & 0xFFFF;
         uint32_t cp = u;
@@ -42,4 +45,15 @@ void WideToUtf8Append(const wchar_t* begin, const wchar_t* end, std::string& out
         }
         out.append(buf, EncodeUtf8(cp & 0x1FFFFF, buf));
     }
+}
+}
+
+void WideToUtf8Append(const wchar_t* begin, const wchar_t* end, std::string& out)
+{
+    AppendUnitsAsUtf8(begin, end, out);
+}
+
+void Utf16ToUtf8Append(const char16_t* begin, const char16_t* end, std::string& out)
+{
+    AppendUnitsAsUtf8(begin, end, out);
 }
