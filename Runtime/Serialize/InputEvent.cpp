@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/UnicodeText.h"
 
 namespace
 {
@@ -15,32 +16,6 @@ char* DuplicateName(const char* name)
     char* copy = new char[length + 1];
     memcpy(copy, name, length + 1);
     return copy;
-}
-
-void AppendUtf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80)
-    {
-        out += static_cast<char>(code);
-    }
-    else if (code < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else if (code < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 }
 
@@ -79,21 +54,7 @@ int ShaderPropertyIDFromString(const char16_t* name, int length)
 {
     if (name == nullptr)
         return -1;
-    std::string utf8;
-    for (int i = 0; i < length; ++i)
-    {
-        uint32_t code = name[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
-        {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(name[i + 1]) - 0xDC00);
-            ++i;
-        }
-        else if (code >= 0xD800 && code <= 0xDFFF)
-        {
-            code = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
-        AppendUtf8(utf8, code);
-    }
+    const std::string utf8 = Utf16ToUtf8(name, length > 0 ? static_cast<size_t>(length) : 0);
     FastPropertyName property;
     property.Init(utf8.c_str());
     return property.index;

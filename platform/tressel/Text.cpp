@@ -18,30 +18,6 @@ namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 [[noreturn]] void RaiseFormat()
 {
     RaiseException("System", "FormatException", "Input string was not in a correct format.");
@@ -245,77 +221,7 @@ Encoding* MakeEncoding(int32_t codePage)
 }
 } // namespace
 
-std::u16string Utf8ToUtf16(const char* utf8, size_t byteLength)
-{
-    std::u16string out;
-    out.reserve(byteLength);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
-    size_t i = 0;
-    while (i < byteLength)
-    {
-        unsigned char lead = s[i];
-        char32_t c = kReplacement;
-        size_t extra = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80)
-            c = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, c = lead & 0x1F, minimum = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, c = lead & 0x0F, minimum = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, c = lead & 0x07, minimum = 0x10000;
-        else
-            extra = 0, c = kReplacement;
-        size_t used = 1;
-        if (extra > 0)
-        {
-            bool valid = i + extra < byteLength;
-            for (size_t k = 1; valid && k <= extra; ++k)
-            {
-                if ((s[i + k] & 0xC0) != 0x80)
-                    valid = false;
-                else
-                    c = (c << 6) | (s[i + k] & 0x3F);
-            }
-            if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
-                valid = false;
-            if (valid)
-                used = extra + 1;
-            else
-                c = kReplacement;
-        }
-        i += used;
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
-        else
-            out += static_cast<char16_t>(c);
-    }
-    return out;
-}
 
-std::string Utf16ToUtf8(const char16_t* units, size_t length)
-{
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-    {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = kReplacement; // a lone surrogate
-        AppendUtf8(out, c);
-    }
-    return out;
-}
 
 StringBuilder* NewStringBuilder(int32_t capacity)
 {

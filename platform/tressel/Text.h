@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/UnicodeText.h"
 #include "platform/tressel/Object.h"
 
 namespace tressel
 {
-// Invalid input becomes U+FFFD; nothing is dropped silently.
-std::u16string Utf8ToUtf16(const char* utf8, size_t byteLength);
-std::string Utf16ToUtf8(const char16_t* units, size_t length);
+// The engine's conversions: invalid input becomes U+FFFD.
+using ::Utf16ToUtf8;
+using ::Utf8ToUtf16;
 
 // Layout of System.Text.StringBuilder.
 struct StringBuilder : Object
