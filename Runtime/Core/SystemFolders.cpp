@@ -54,7 +54,12 @@ std::string GetUserHomeFolder()
         if (g_HomeFolderSet)
             return g_HomeFolder;
     }
-    if (const char* home = getenv("HOME"); home && home[0] != 0)
+    return GetLoginHomeFolder();
+}
+
+std::string GetLoginHomeFolder()
+{
+    if (const char* home = getenv("HOME"); home && home[0] == '/')
         return home;
     passwd entry;
     passwd* found = nullptr;

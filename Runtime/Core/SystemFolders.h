@@ -15,8 +15,10 @@ enum SearchPathDirectory
 std::string GetApplicationFolder();
 void SetApplicationFolder(const std::string& path);
 
+// The process's login home: an absolute $HOME, else the password entry's folder.
+std::string GetLoginHomeFolder();
 // The user's home folder that a leading "~" of a search path expands to:
-// the one set, else $HOME, else the password database's entry.
+// the one set, else the login home.
 std::string GetUserHomeFolder();
 void SetUserHomeFolder(const std::string& path);
 

@@ -20,20 +20,6 @@ namespace
 ShellFolders g_ShellFolders;
 FILE* g_ShellLog = nullptr;
 
-// The login home, not the engine's user home folder: that one is set to the
-// application's home by the shell itself.
-std::string LoginHomeFolder()
-{
-    if (const char* home = getenv("HOME"); home && home[0] == '/')
-        return home;
-    passwd entry;
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return std::string();
-}
-
 std::string CurrentDirectory()
 {
     std::vector<char> buffer(PATH_MAX + 1);
@@ -88,7 +74,7 @@ std::string GetXdgBaseFolder(const char* variable, const char* fallbackUnderHome
     // Relative values are invalid for the XDG variables and are ignored.
     if (const char* value = variable ? getenv(variable) : nullptr; value && value[0] == '/')
         return SimplifyPath(value, false);
-    std::string home = LoginHomeFolder();
+    std::string home = GetLoginHomeFolder();
     if (home.empty())
         return std::string();
     return AppendPathName(home, fallbackUnderHome);
