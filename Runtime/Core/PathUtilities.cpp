@@ -1,5 +1,7 @@
 #include "Runtime/Core/PathUtilities.h"
 
+#include <climits>
+
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Core/Word.h"
@@ -213,6 +215,10 @@ bool ParentIsDirectory(const std::string& path)
 
 bool CreateDirectoryRecursive(const std::string& path)
 {
+    // The system refuses any path this long, so nothing could be created; the
+    // walk up would otherwise keep a copy of every one of its prefixes.
+    if (path.size() >= PATH_MAX)
+        return false;
     // Walks up to the first existing parent, then creates downwards; a loop
     // rather than recursion so that a path of any length cannot exhaust the stack.
     std::vector<std::string> pending;

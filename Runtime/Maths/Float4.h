@@ -28,7 +28,8 @@ inline Float4 Float4Load(const float* p) { return {_mm_loadu_ps(p)}; }
 // Exactly three floats read (the fourth lane is 0), so the last item of a stream never reads past it.
 inline Float4 Float4Load3(const float* p)
 {
-    __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    // The integer form of the 8-byte load: vertex streams only promise 4-byte alignment.
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
     return {_mm_movelh_ps(xy, _mm_load_ss(p + 2))};
 }
 inline Float4 Float4Splat(float f) { return {_mm_set1_ps(f)}; }
@@ -39,7 +40,7 @@ inline void Float4Store(float* p, Float4 a) { _mm_storeu_ps(p, a.v); }
 // Exactly three floats written.
 inline void Float4Store3(float* p, Float4 a)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(a.v));
+    _mm_storel_epi64(reinterpret_cast<__m128i_u*>(p), _mm_castps_si128(a.v));
     _mm_store_ss(p + 2, _mm_movehl_ps(a.v, a.v));
 }
 template <int Lane>

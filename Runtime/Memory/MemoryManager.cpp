@@ -353,10 +353,10 @@ void MemoryManager::DetachCurrentThread()
 
 void MemoryManager::ResizeThreadTempBlock(size_t size)
 {
-    if (m_ThreadAllocator == nullptr)
-        return;
-    if (StackAllocator* stack = m_ThreadAllocator->GetCurrentAllocator())
-        stack->ResizeBlock(size);
+    StackAllocator* stack = m_ThreadAllocator ? m_ThreadAllocator->GetCurrentAllocator() : nullptr;
+    // Moving a block that still holds allocations would leave them pointing into freed memory.
+    if (stack == nullptr || !stack->ResizeBlock(size))
+        ErrorStringMsg("Could not resize the temporary memory block of this thread to %zu bytes", size);
 }
 
 void MemoryManager::NotifyFrame(bool atExit)

@@ -288,9 +288,31 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     size_t rawSize = AllocationHeader::RawSize(size, align);
     if (oldOffset + kept > rawSize)
         rawSize = oldOffset + kept;
+
+    // The old address leaves the table before the system heap can free it: once
+    // freed, another thread may be given the same address and record it, and
+    // taking ours out afterwards would take theirs out with it.
+    {
+        MutexLocker lock(m_Mutex);
+        size_t nodeBytes = m_AddressTable.NodeBytes();
+        m_AddressTable.Unregister(block);
+        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
+        RegisterDeallocation(oldSize, kBlockOverhead);
+        m_ReservedBytes -= oldSize + kBlockOverhead;
+    }
     char* newRaw = static_cast<char*>(LLAllocator::LowLevelRealloc(oldRaw, rawSize));
     if (newRaw == nullptr)
+    {
+        // The old block is still the caller's: record it again.
+        bool restored;
+        {
+            MutexLocker lock(m_Mutex);
+            restored = RegisterBlock(block, oldSize);
+        }
+        if (!restored)
+            ErrorStringMsg("%s: could not record the block %p again after a failed resize", GetName(), block);
         return nullptr;
+    }
     char* newBlock = AlignPointerUp(newRaw + AllocationHeader::kHeaderSize, align);
     if (static_cast<size_t>(newBlock - newRaw) != oldOffset)
         memmove(newBlock, newRaw + oldOffset, kept);
@@ -299,11 +321,6 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     bool registered;
     {
         MutexLocker lock(m_Mutex);
-        size_t nodeBytes = m_AddressTable.NodeBytes();
-        m_AddressTable.Unregister(block);
-        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
-        RegisterDeallocation(oldSize, kBlockOverhead);
-        m_ReservedBytes -= oldSize + kBlockOverhead;
         registered = RegisterBlock(newBlock, size);
     }
     if (registered)

@@ -150,6 +150,15 @@ TEST(PathUtilities, CreateDirectoryRecursiveCreatesMissingParents)
     for (int i = 0; i < 300; ++i)
         deep += "/abcdefghijklmnopqrs";
     EXPECT_FALSE(CreateDirectoryRecursive(deep));
+    EXPECT_FALSE(IsDirectoryAtPath(temp / "abcdefghijklmnopqrs"));
+
+    // A path of many short components (as long as an environment value may be)
+    // is refused at once, not walked up one prefix at a time.
+    std::string many = temp.Path();
+    for (int i = 0; i < 65536; ++i)
+        many += "/m";
+    EXPECT_FALSE(CreateDirectoryRecursive(many));
+    EXPECT_FALSE(IsDirectoryAtPath(temp / "m"));
 }
 
 TEST(SystemFolders, DefaultApplicationFolderIsTheExecutablesFolder)

@@ -167,6 +167,26 @@ TEST_F(MemoryTest, ThreadsAttachAndDetachTheirStacks)
     EXPECT_TRUE(Manager().IsActive());
 }
 
+TEST_F(MemoryTest, ThreadTempBlockIsNotResizedWhileItHoldsAllocations)
+{
+    StackAllocator* stack = Manager().GetThreadAllocator()->GetCurrentAllocator();
+    ASSERT_NE(stack, nullptr);
+    void* temp = AllocateWithLabel(64, 16, 79, 0, __FILE__, __LINE__);
+    ASSERT_TRUE(stack->InBlock(temp));
+    memset(temp, 0x5A, 64);
+    size_t reserved = stack->ReservedBytes();
+    Manager().ResizeThreadTempBlock(reserved * 2);
+    EXPECT_EQ(stack->ReservedBytes(), reserved);
+    EXPECT_TRUE(stack->InBlock(temp));
+    EXPECT_EQ(static_cast<unsigned char*>(temp)[63], 0x5A);
+    EXPECT_NE(Output().find("Could not resize the temporary memory block of this thread"), std::string::npos);
+    FreeTempThreadMemory(temp);
+
+    // A thread without a stack has nothing to resize.
+    std::thread([] { Manager().ResizeThreadTempBlock(262144); }).join();
+    EXPECT_NE(Output().find("to 262144 bytes"), std::string::npos);
+}
+
 TEST_F(MemoryTest, FreeUnderAnotherLabelFreesByOwner)
 {
     BaseAllocator* gameObjects = Manager().AllocatorForLabel(40);
