@@ -286,8 +286,11 @@ bool ATaskTemplStore::InitStorages(const unsigned char* p, size_t size)
     m_StorageOfTask.Clear();
     for (auto& s : m_Storages)
         s.ids.clear();
-    m_DailyRefresh = TaskI32(p, 3140) * 3600 + TaskI32(p, 3144) * 60;
-    m_WeeklyRefresh = TaskI32(p, 3148) * 86400 + TaskI32(p, 3152) * 3600 + TaskI32(p, 3156) * 60;
+    // The record comes from the server through the scripts: wild hours or minutes wrap
+    // instead of overflowing.
+    m_DailyRefresh = static_cast<int32_t>(TaskU32(p, 3140) * 3600u + TaskU32(p, 3144) * 60u);
+    m_WeeklyRefresh =
+        static_cast<int32_t>(TaskU32(p, 3148) * 86400u + TaskU32(p, 3152) * 3600u + TaskU32(p, 3156) * 60u);
     for (int s = 0; s < kTaskStorageCount; s++)
     {
         std::memcpy(m_Storages[s].words, p + 68 + s * 48, 48);

@@ -547,6 +547,22 @@ TEST_F(TaskCheckTest, CalendarRules)
     EXPECT_EQ(Store()->GetNextRefreshTime(At(2026, 3, 4, 4, 59, 57), &fake), At(2026, 3, 5, 5, 0));
     EXPECT_EQ(Store()->GetNextRefreshTime(At(2026, 3, 4, 4, 0, 0), &fake), At(2026, 3, 4, 5, 0));
 
+    // The storage settings give the refresh times; wild server values wrap, never overflow.
+    std::vector<unsigned char> settings(ATaskTemplStore::kStorageSettingsSize, 0);
+    TaskSetU32(settings.data(), 3140, 5);
+    TaskSetU32(settings.data(), 3144, 30);
+    TaskSetU32(settings.data(), 3148, 2);
+    TaskSetU32(settings.data(), 3152, 6);
+    TaskSetU32(settings.data(), 3156, 15);
+    ASSERT_TRUE(Store()->InitStorages(settings.data(), settings.size()));
+    EXPECT_EQ(Store()->m_DailyRefresh, 5 * 3600 + 30 * 60);
+    EXPECT_EQ(Store()->m_WeeklyRefresh, 2 * 86400 + 6 * 3600 + 15 * 60);
+    TaskSetU32(settings.data(), 3140, 0x7FFFFFFFu);
+    TaskSetU32(settings.data(), 3148, 0x80000000u);
+    ASSERT_TRUE(Store()->InitStorages(settings.data(), settings.size()));
+    EXPECT_EQ(Store()->m_DailyRefresh, static_cast<int32_t>(0x7FFFFFFFu * 3600u + 30u * 60u));
+    EXPECT_EQ(Store()->m_WeeklyRefresh, static_cast<int32_t>(0x80000000u * 86400u + 6u * 3600u + 15u * 60u));
+
     // A back-off count of 6 waits 24 seconds of task clock.
     for (int i = 0; i < 6; i++)
         Store()->NoteDeliverRequest(500);
