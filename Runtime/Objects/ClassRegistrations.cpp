@@ -51,18 +51,20 @@ struct BuiltinClass
     ClassCallback registerFunction;
     ClassCallback initFunction;
     ClassCallback cleanupFunction;
+    bool isPlaceholder;
 };
 
 template <int ClassId>
 void RegisterBuiltinClass();
 
-#define REAL_CLASS(id, base, name, Class, module) \
-    {id, base, name, false, module, &ProduceObjectOf<Class>, sizeof(Class), &RegisterBuiltinClass<id>, nullptr, nullptr}
+#define REAL_CLASS(id, base, name, Class, module)                                                        \
+    {id, base, name, false, module, &ProduceObjectOf<Class>, sizeof(Class), &RegisterBuiltinClass<id>, nullptr, \
+     nullptr, false}
 #define ABSTRACT_CLASS(id, base, name, Class, module) \
-    {id, base, name, true, module, nullptr, sizeof(Class), &RegisterBuiltinClass<id>, nullptr, nullptr}
+    {id, base, name, true, module, nullptr, sizeof(Class), &RegisterBuiltinClass<id>, nullptr, nullptr, false}
 #define PLACEHOLDER_CLASS(id, base, name, Class, module)                                                              \
     {id, base, name, false, module, &ProduceObjectOf<ClassPlaceholder<id, Class>>, sizeof(ClassPlaceholder<id, Class>), \
-     &RegisterBuiltinClass<id>, nullptr, nullptr}
+     &RegisterBuiltinClass<id>, nullptr, nullptr, true}
 
 const BuiltinClass kBuiltinClasses[] = {
     REAL_CLASS(1, 18, "GameObject", GameObject, 0),
@@ -249,6 +251,20 @@ void RegisterBuiltinClass()
     else if (FindClassRecord(entry->baseClassId) == nullptr)
         EnsureClassRegistered(entry->baseClassId);
     RegisterClass(entry->classId, entry->baseClassId, entry->name, entry->size, entry->factory, entry->isAbstract);
+    if (!entry->isPlaceholder)
+        return;
+    // A base with code elsewhere (a behaviour, a transform, a text asset) hands out the type the
+    // placeholder is built on; otherwise the row's own base type here is the nearest with code.
+    for (const BuiltinClass* base = FindBuiltinClass(entry->baseClassId); base != nullptr;
+         base = base->baseClassId != 0 ? FindBuiltinClass(base->baseClassId) : nullptr)
+    {
+        size_t size = 0;
+        if (PlaceholderFactory factory = GetPlaceholderFactory(base->classId, &size))
+        {
+            SetClassPlaceholderFactory(entry->classId, factory, size);
+            return;
+        }
+    }
 }
 
 void AddBuiltinRegistration(const BuiltinClass& entry)

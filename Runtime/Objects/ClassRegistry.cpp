@@ -31,6 +31,13 @@ struct ClassRegistryStorage
 };
 
 std::vector<ClassRegistration>* g_Registrations = nullptr;
+
+struct PlaceholderBase
+{
+    PlaceholderFactory factory;
+    size_t size;
+};
+PlaceholderBase g_PlaceholderBases[kClassCount] = {};
 ClassRegistryStorage* g_Registry = nullptr;
 const char g_EmptyName[] = "";
 
@@ -257,12 +264,43 @@ int GetRegisteredClassCount()
     return g_Registry ? static_cast<int>(g_Registry->records.size()) : 0;
 }
 
+void SetPlaceholderFactory(int baseClassId, PlaceholderFactory factory, size_t size)
+{
+    if (baseClassId < 0 || baseClassId >= kClassCount)
+    {
+        ErrorStringMsg("ClassID: %d is not a valid class identifier", baseClassId);
+        return;
+    }
+    g_PlaceholderBases[baseClassId] = PlaceholderBase{factory, size};
+}
+
+PlaceholderFactory GetPlaceholderFactory(int baseClassId, size_t* size)
+{
+    if (baseClassId < 0 || baseClassId >= kClassCount || g_PlaceholderBases[baseClassId].factory == nullptr)
+        return nullptr;
+    if (size != nullptr)
+        *size = g_PlaceholderBases[baseClassId].size;
+    return g_PlaceholderBases[baseClassId].factory;
+}
+
+void SetClassPlaceholderFactory(int classId, PlaceholderFactory factory, size_t size)
+{
+    if (g_Registry == nullptr)
+        return;
+    std::map<int, ClassRecord>::iterator it = g_Registry->records.find(classId);
+    if (it == g_Registry->records.end())
+        return;
+    it->second.placeholderFactory = factory;
+    it->second.size = size;
+}
+
 Object* ProduceObject(int classId, int32_t instanceId, MemoryLabel label, int mode)
 {
     const ClassRecord* record = FindClassRecord(classId);
     if (record == nullptr || record->factory == nullptr)
         return nullptr;
-    Object* object = record->factory(label, mode);
+    Object* object = record->placeholderFactory ? record->placeholderFactory(classId, label, mode)
+                                                : record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
     if (instanceId != 0)

@@ -14,6 +14,8 @@
 class Object;
 
 typedef Object* (*ObjectFactory)(MemoryLabel label, int mode);
+// Produces an object of a class that has no code of its own, answering that class's identifier.
+typedef Object* (*PlaceholderFactory)(int classId, MemoryLabel label, int mode);
 typedef void (*ClassCallback)();
 
 // Production modes of ProduceObject.
@@ -32,6 +34,9 @@ struct ClassRecord
     std::string name;
     size_t size;
     bool isAbstract;
+    // Set for a class without code of its own: ProduceObject builds it on the C++ type of its
+    // nearest base that has code, so casts that the derivation test allows stay valid.
+    PlaceholderFactory placeholderFactory = nullptr;
 };
 
 enum { kClassCount = 236 };
@@ -62,6 +67,13 @@ int GetBuiltinClassCount();
 
 Object* ProduceObject(int classId, int32_t instanceId, MemoryLabel label, int mode);
 
+// A unit whose class has code (possibly abstract) names the type that classes registered
+// below it without code of their own are built on; see SetPlaceholderBase.
+void SetPlaceholderFactory(int baseClassId, PlaceholderFactory factory, size_t size);
+PlaceholderFactory GetPlaceholderFactory(int baseClassId, size_t* size);
+// Makes a registered class produce its objects through a placeholder factory.
+void SetClassPlaceholderFactory(int classId, PlaceholderFactory factory, size_t size);
+
 // The registry's maps and bit sets, made by the object system's start-up callback.
 void InitializeClassRegistryStorage();
 void CleanupClassRegistryStorage();
@@ -73,4 +85,31 @@ Object* ProduceObjectOf(MemoryLabel label, int mode)
 {
     void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, __FILE__, __LINE__);
     return memory ? new (memory) T(label, mode) : nullptr;
+}
+
+// An object of a registered class that has no code here, built on the type of its nearest
+// base with code: the base's state and walks, the registered class's identifier.
+template <class Base>
+class ClassPlaceholderOf : public Base
+{
+public:
+    ClassPlaceholderOf(MemoryLabel label, int mode, int classId) : Base(label, mode), m_PlaceholderClassId(classId) {}
+    int GetClassIdOfInstance() const override { return m_PlaceholderClassId; }
+
+private:
+    int m_PlaceholderClassId;
+};
+
+template <class Base>
+Object* ProducePlaceholderOf(int classId, MemoryLabel label, int mode)
+{
+    void* memory = AllocateWithLabel(sizeof(ClassPlaceholderOf<Base>), 16, label, 0, __FILE__, __LINE__);
+    return memory ? new (memory) ClassPlaceholderOf<Base>(label, mode, classId) : nullptr;
+}
+
+// Called next to the base's AddClassRegistration, before RegisterAllClasses.
+template <class Base>
+void SetPlaceholderBase(int baseClassId)
+{
+    SetPlaceholderFactory(baseClassId, &ProducePlaceholderOf<Base>, sizeof(ClassPlaceholderOf<Base>));
 }

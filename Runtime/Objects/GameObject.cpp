@@ -288,7 +288,8 @@ void GameObject::ActivateAwakeRecursively(int operation)
 {
     LoadAwakeQueue queue(kLabelTempAlloc);
     ActivateAwakeRecursivelyInternal(operation, queue);
-    queue.AwakeByInstanceId(kAwakeFromActivation);
+    // Scripts of the subtree wake in execution order, as after a load.
+    queue.AwakeInScriptOrder(kAwakeFromActivation);
     queue.Clear();
 }
 

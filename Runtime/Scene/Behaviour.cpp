@@ -255,6 +255,8 @@ UpdateManager& GetUpdateManager()
 
 void RegisterBehaviourClass()
 {
+    // Behaviour classes without code yet (cameras, lights, canvases) are still behaviours.
+    SetPlaceholderBase<Behaviour>(Behaviour::kClassId);
     AddClassRegistration(Behaviour::kClassId, &RegisterBehaviour, &CreateBehaviourManagers, nullptr,
                          &DestroyBehaviourManagers);
 }

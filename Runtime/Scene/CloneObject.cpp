@@ -177,7 +177,8 @@ void AwakeClonedObjects(TempRemapTable& table)
             queue.Add(copy);
         }
     }
-    queue.AwakeByInstanceId(kInstantiateMode);
+    // Scripts wake in execution order, as after any load, so a clone's scripts see the same order.
+    queue.AwakeInScriptOrder(kInstantiateMode);
     queue.Clear();
 }
 

@@ -252,6 +252,8 @@ const Movra::GameObjectTransformHooks* GetTransformHooks()
 
 void RegisterTransformClass()
 {
+    // A rect transform without its own code is still a transform.
+    SetPlaceholderBase<Transform>(Transform::kClassId);
     AddClassRegistration(Transform::kClassId, &RegisterTransform);
 }
 

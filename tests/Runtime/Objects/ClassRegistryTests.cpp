@@ -126,6 +126,29 @@ TEST_F(ClassRegistryTest, EveryConcreteClassCanBeProducedAndAnswersItsIdentifier
     EXPECT_EQ(Make(7), nullptr);
 }
 
+// A class without code whose registered base has code elsewhere is built on that code's type,
+// so an object that passes the class test for the base can be used as one.
+TEST_F(ClassRegistryTest, PlaceholdersAreBuiltOnTheirNearestBaseWithCode)
+{
+    for (int id : {48, 109})
+    {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(IsDerivedFrom(id, TestTextAsset::kClassId));
+        Object* object = Make(id);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassID(), id);
+        TestTextAsset* text = dynamic_cast<TestTextAsset*>(object);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->script, "text");
+        EXPECT_EQ(FindClassRecord(id)->size, sizeof(ClassPlaceholderOf<TestTextAsset>));
+    }
+    // Without a base that has code elsewhere, the row's own base type is used.
+    Object* material = Make(21);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(dynamic_cast<TestTextAsset*>(material), nullptr);
+    EXPECT_NE(dynamic_cast<NamedObject*>(material), nullptr);
+}
+
 TEST_F(ClassRegistryTest, DuplicateRegistrationIsReportedAndReplaces)
 {
     static int calls = 0;

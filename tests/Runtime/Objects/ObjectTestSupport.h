@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
@@ -22,12 +23,32 @@
 
 namespace ObjectTestSupport
 {
+// A text asset with code of its own, as a later unit brings it: the classes registered
+// below it without code (a shader) must be built on it.
+class TestTextAsset : public NamedObject
+{
+public:
+    static constexpr int kClassId = 49;
+    TestTextAsset(MemoryLabel label, int mode) : NamedObject(label, mode) {}
+    int GetClassIdOfInstance() const override { return kClassId; }
+    std::string script = "text";
+};
+
+inline void RegisterTestTextAsset()
+{
+    EnsureClassRegistered(NamedObject::kClassId);
+    RegisterClass(TestTextAsset::kClassId, NamedObject::kClassId, "TextAsset", sizeof(TestTextAsset),
+                  &ProduceObjectOf<TestTextAsset>, false);
+}
+
 class ObjectEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
         InitializeObjectSystem();
+        AddClassRegistration(TestTextAsset::kClassId, &RegisterTestTextAsset);
+        SetPlaceholderBase<TestTextAsset>(TestTextAsset::kClassId);
         RegisterAllClasses();
         InitializeClasses();
         CreateMessageRegistry();

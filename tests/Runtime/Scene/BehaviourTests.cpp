@@ -1,3 +1,4 @@
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "tests/Runtime/Scene/SceneTestSupport.h"
 
 using namespace SceneTestSupport;
@@ -108,4 +109,78 @@ TEST_F(BehaviourTest, EnabledSwitchRoundTripsThroughTheStoredRecord)
     // Component part (8 bytes), the one-byte switch, padding to 4.
     ASSERT_EQ(bytes.size(), 12u);
     EXPECT_EQ(bytes[8], 0);
+}
+
+// Classes registered without code of their own are built on the type of their nearest base
+// that has code, so a class test that passes lets the object be used as that base.
+TEST_F(BehaviourTest, PlaceholderClassesAreBuiltOnTheirBaseWithCode)
+{
+    struct Case
+    {
+        int classId;
+        int baseClassId;
+    };
+    const Case cases[] = {{108, Behaviour::kClassId}, {223, Behaviour::kClassId}, {81, Behaviour::kClassId},
+                          {224, Transform::kClassId}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.classId);
+        Object* object = Make(c.classId);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassID(), c.classId);
+        EXPECT_TRUE(IsDerivedFrom(object->GetClassID(), c.baseClassId));
+        if (c.baseClassId == Behaviour::kClassId)
+        {
+            Behaviour* behaviour = dynamic_cast<Behaviour*>(object);
+            ASSERT_NE(behaviour, nullptr);
+            EXPECT_FALSE(behaviour->IsAddedToManager());
+        }
+        else
+        {
+            EXPECT_NE(dynamic_cast<Transform*>(object), nullptr);
+        }
+    }
+}
+
+TEST_F(BehaviourTest, PlaceholderBehaviourOnAGameObjectTakesTheEnabledSwitch)
+{
+    GameObject* gameObject = NewGameObject("Lit");
+    std::string error;
+    Component* light = AddComponentToGameObject(*gameObject, 108, nullptr, &error);
+    ASSERT_NE(light, nullptr) << error;
+    Behaviour* behaviour = dynamic_cast<Behaviour*>(light);
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetEnabled(false);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    behaviour->SetEnabled(true);
+    EXPECT_TRUE(behaviour->GetEnabled());
+}
+
+namespace
+{
+int32_t TestScriptOrderOf(Object* object)
+{
+    return object && object->GetClassID() == TestScript::kClassId ? static_cast<TestScript*>(object)->order : 0;
+}
+}
+
+TEST_F(BehaviourTest, ActivationWakesScriptsInExecutionOrder)
+{
+    GameObject* parent = NewGameObject("Parent");
+    const int32_t orders[] = {0, -100, 5, 5};
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject* child = NewGameObject("Child", GetTransformOf(parent));
+        TestScript* script = Add<TestScript>(*child);
+        ASSERT_NE(script, nullptr);
+        script->order = orders[i];
+        script->tag = i + 1;
+    }
+    parent->Deactivate(0);
+    LoadAwakeQueue::SetScriptExecutionOrderFunction(TestScriptOrderOf);
+    CallLog().clear();
+    parent->Activate();
+    LoadAwakeQueue::SetScriptExecutionOrderFunction(nullptr);
+    // Later children's scripts have lower identifiers; equal orders wake the higher one first.
+    EXPECT_EQ(CallLog(), (std::vector<std::string>{"W:2", "W:1", "W:3", "W:4"}));
 }

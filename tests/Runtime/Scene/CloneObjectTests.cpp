@@ -2,6 +2,7 @@
 
 #include "Runtime/Scene/BlockMemoryCacheWriter.h"
 #include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "tests/Runtime/Scene/SceneTestSupport.h"
 
 using namespace SceneTestSupport;
@@ -135,4 +136,34 @@ TEST_F(CloneObjectTest, BlockWriterReusesAndTrimsItsBlocks)
     EXPECT_EQ(writer.GetAddressOfMemory(), nullptr);
     EXPECT_NE(Output().find("GetAddressOfMemory called on CacheWriterBase which does not support it"),
               std::string::npos);
+}
+
+namespace
+{
+int32_t TestScriptOrder(Object* object)
+{
+    return object && object->GetClassID() == TestScript::kClassId ? static_cast<TestScript*>(object)->order : 0;
+}
+}
+
+TEST_F(CloneObjectTest, ClonedScriptsWakeInExecutionOrderHigherIdFirstOnTies)
+{
+    GameObject* source = NewGameObject("Scripted");
+    const int32_t orders[] = {0, -100, 5, 5};
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject* child = NewGameObject("Child", GetTransformOf(source));
+        TestScript* script = Add<TestScript>(*child);
+        ASSERT_NE(script, nullptr);
+        script->order = orders[i];
+        script->tag = i + 1;
+    }
+    LoadAwakeQueue::SetScriptExecutionOrderFunction(TestScriptOrder);
+    CallLog().clear();
+    GameObject* copy = Copy(*source);
+    LoadAwakeQueue::SetScriptExecutionOrderFunction(nullptr);
+    ASSERT_NE(copy, nullptr);
+    // The copies are numbered depth first, so each later script copy has the lower identifier:
+    // ascending order first, and of the two with order 5 the earlier (higher identifier) first.
+    EXPECT_EQ(CallLog(), (std::vector<std::string>{"A:2", "A:1", "A:3", "A:4"}));
 }

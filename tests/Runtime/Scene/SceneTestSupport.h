@@ -140,6 +140,43 @@ public:
     int GetClassIdOfInstance() const override { return kClassId; }
 };
 
+// The script component of these tests (the script behaviour class) with an execution order;
+// it logs its wake-up after cloning as "A:<tag>" and after activation as "W:<tag>".
+class TestScript : public Behaviour
+{
+public:
+    static constexpr int kClassId = 114;
+    static const char* GetClassStringStatic() { return "MovraBehaviour"; }
+    TestScript(MemoryLabel label, int mode) : Behaviour(label, mode) {}
+    int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+
+    void OnAfterLoad(int mode) override
+    {
+        Behaviour::OnAfterLoad(mode);
+        if (mode == 4)
+            CallLog().push_back("A:" + std::to_string(tag));
+        else if (mode == 8)
+            CallLog().push_back("W:" + std::to_string(tag));
+    }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Behaviour::Transfer(transfer);
+        transfer.Transfer(order, "m_Order");
+        transfer.Transfer(tag, "m_Tag");
+    }
+
+    int32_t order = 0;
+    int32_t tag = 0;
+};
+
+inline void TestScript::VirtualWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
+inline void TestScript::VirtualRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+inline void TestScript::VirtualRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }
+inline void TestScript::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer) { Transfer(transfer); }
+
 inline void RecordMessage(void* receiver, int messageId, MessageData& data)
 {
     Object* object = static_cast<Object*>(receiver);
@@ -168,6 +205,13 @@ inline void RegisterTestCamera()
                   false);
 }
 
+inline void RegisterTestScript()
+{
+    EnsureClassRegistered(Behaviour::kClassId);
+    RegisterClass(TestScript::kClassId, Behaviour::kClassId, "MovraBehaviour", sizeof(TestScript),
+                  &ProduceObjectOf<TestScript>, false);
+}
+
 class SceneEnvironment : public ::testing::Environment
 {
 public:
@@ -178,6 +222,7 @@ public:
         AddClassRegistration(TestBehaviour::kClassId, &RegisterTestBehaviour);
         AddClassRegistration(TestRecorder::kClassId, &RegisterTestRecorder);
         AddClassRegistration(TestCamera::kClassId, &RegisterTestCamera);
+        AddClassRegistration(TestScript::kClassId, &RegisterTestScript);
         RegisterAllClasses();
         InitializeClasses();
         CreateMessageRegistry();
