@@ -13,6 +13,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/Runtime.h"
 
@@ -38,6 +39,39 @@ void FramerateChanged(int framesPerSecond)
         g_Callbacks.framerateChange(framesPerSecond);
 }
 
+void* ScriptingRootDomain()
+{
+    return ScriptApi::GetDomain();
+}
+
+// The loading thread reads objects whose scripts touch the managed heap, so the
+// collector must know it for as long as it runs.
+void AttachThreadToDomain(void* domain)
+{
+    ScriptApi::RuntimeThreadAttach(static_cast<ScriptingDomainPtr>(domain));
+}
+
+void DetachThreadFromDomain()
+{
+    if (ScriptApi::CurrentThreadIsAttached())
+        ScriptApi::DetachThread(ScriptApi::RuntimeThreadAttach(ScriptApi::GetDomain()));
+}
+
+void CollectManagedGarbage()
+{
+    ScriptApi::CollectGarbage();
+}
+
+// The player reaches the run time only through these hooks.
+void InstallScriptingPlayerHooks()
+{
+    EngineModuleHooks& hooks = GetEngineModuleHooks();
+    hooks.scriptingRootDomain = &ScriptingRootDomain;
+    hooks.attachThreadToDomain = &AttachThreadToDomain;
+    hooks.detachThreadFromDomain = &DetachThreadFromDomain;
+    hooks.collectManagedGarbage = &CollectManagedGarbage;
+}
+
 bool QuitRequested()
 {
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
@@ -55,6 +89,7 @@ void MovraInitApplicationNoGraphics(const char* bundlePath)
     if (!InitScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments) ||
         !tressel::IsInitialized())
         FailStartup("Tressel intialization failed");
+    InstallScriptingPlayerHooks();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");

@@ -15,6 +15,7 @@
 namespace
 {
 const char kLanguagesKey[] = "AppleLanguages";
+const char kDamagedSuffix[] = ".damaged";
 
 std::mutex g_StandardMutex;
 std::unique_ptr<NSUserDefaults> g_Standard;
@@ -112,11 +113,17 @@ std::vector<std::string> SystemPreferredLanguages()
     return languages;
 }
 
-NSUserDefaults::NSUserDefaults(std::string path) : m_Path(std::move(path)), m_Dirty(false)
+NSUserDefaults::NSUserDefaults(std::string path) : m_Path(std::move(path)), m_Dirty(false), m_KeepDamaged(false)
 {
     std::string text;
-    if (!IsFileAtPath(m_Path) || !ReadWholeFile(text, m_Path))
+    if (!IsFileAtPath(m_Path))
         return;
+    if (!ReadWholeFile(text, m_Path))
+    {
+        WarningStringMsg("User defaults file %s cannot be read; starting with empty defaults", m_Path.c_str());
+        m_KeepDamaged = true;
+        return;
+    }
     PlistValue root;
     std::string error;
     if (!ParsePropertyList(text.data(), text.size(), root, error) || !root.Is(PlistValue::kDictionary))
@@ -125,6 +132,7 @@ NSUserDefaults::NSUserDefaults(std::string path) : m_Path(std::move(path)), m_Di
             error = "the top value is not a dictionary";
         WarningStringMsg("User defaults file %s is damaged (%s); starting with empty defaults", m_Path.c_str(),
                          error.c_str());
+        m_KeepDamaged = true;
         return;
     }
     m_Values = std::move(*root.AsDictionary());
@@ -217,6 +225,21 @@ bool NSUserDefaults::synchronize()
         return false;
     }
     std::string error;
+    if (m_KeepDamaged)
+    {
+        // The file that could not be loaded stays for inspection instead of
+        // being replaced by the first save.
+        const std::string aside = m_Path + kDamagedSuffix;
+        if (rename(m_Path.c_str(), aside.c_str()) == 0)
+            WarningStringMsg("The damaged user defaults file is kept as %s", aside.c_str());
+        else if (errno != ENOENT)
+        {
+            ErrorStringMsg("Saving user defaults failed: cannot keep the damaged file %s as %s: %s", m_Path.c_str(),
+                           aside.c_str(), strerror(errno));
+            return false;
+        }
+        m_KeepDamaged = false;
+    }
     if (!WriteFileAtomically(m_Path, WritePropertyList(PlistValue::MakeDictionary(m_Values)), error))
     {
         ErrorStringMsg("Saving user defaults failed: %s", error.c_str());

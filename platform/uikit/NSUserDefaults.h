@@ -14,8 +14,9 @@
 class NSUserDefaults
 {
 public:
-    // Loads the file when it exists; a damaged file is reported and the
-    // defaults start empty.
+    // Loads the file when it exists; a damaged or unreadable file is reported,
+    // the defaults start empty, and the first write keeps the bad file beside
+    // the new one with the suffix ".damaged".
     explicit NSUserDefaults(std::string path);
 
     // The process's defaults at StandardPath(), made on first use.
@@ -43,6 +44,7 @@ private:
     mutable std::mutex m_Mutex;
     PlistValue::Dictionary m_Values;
     bool m_Dirty;
+    bool m_KeepDamaged;
 };
 
 // The user's preferred languages, best first, as language tags ("zh-CN",

@@ -94,6 +94,15 @@ protected:
         return data;
     }
 
+    // A copy of the demo data with one file of the given bytes in its "Managed" folder.
+    std::string DataWithManagedFile(const std::string& name, const std::string& file, const std::string& bytes)
+    {
+        const std::string data = DataWithMainData(name, DemoMainData());
+        std::filesystem::create_directories(data + "/Managed");
+        std::ofstream(data + "/Managed/" + file, std::ios::binary | std::ios::trunc) << bytes;
+        return data;
+    }
+
     static std::string DemoMainData()
     {
         std::ifstream file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData", std::ios::binary);
@@ -161,6 +170,9 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
          "engine intialization failed"},
         {"a window", {"--data", MOVRA_DEMO_DATA_FOLDER, "--window", "--frames", "2"},
          "gfx device intialization failed"},
+        // A metadata file that does not belong to this program stops the run time.
+        {"foreign metadata file", {"--data", DataWithManagedFile("metadata", "TresselMetadata.dat", "not metadata")},
+         "Tressel intialization failed"},
     };
     for (const auto& c : cases)
     {

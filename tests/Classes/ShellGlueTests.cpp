@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
@@ -233,4 +235,31 @@ TEST_F(ShellGlueOnDemoData, APresentedFrameReachesTheDelegateWithTheFrameCount)
     MovraFramePresented();
     EXPECT_EQ(s_Presented, GetGlobalFrameCount());
     MovraSetDelegateCallbacks(MovraDelegateCallbacks());
+}
+
+TEST_F(ShellGlueOnDemoData, TheLoadingThreadsHooksAttachItToTheRunTimeAndCollectTheManagedHeap)
+{
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    ASSERT_NE(hooks.scriptingRootDomain, nullptr);
+    ASSERT_NE(hooks.attachThreadToDomain, nullptr);
+    ASSERT_NE(hooks.detachThreadFromDomain, nullptr);
+    ASSERT_NE(hooks.collectManagedGarbage, nullptr);
+    void* domain = hooks.scriptingRootDomain();
+    EXPECT_EQ(domain, ScriptApi::GetDomain());
+
+    bool before = true, attached = false, allocated = false, after = true;
+    std::thread worker([&] {
+        before = ScriptApi::CurrentThreadIsAttached();
+        hooks.attachThreadToDomain(domain);
+        attached = ScriptApi::CurrentThreadIsAttached();
+        allocated = ScriptApi::NewString("loaded") != nullptr;
+        hooks.detachThreadFromDomain();
+        after = ScriptApi::CurrentThreadIsAttached();
+    });
+    worker.join();
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(allocated);
+    EXPECT_FALSE(after);
+    hooks.collectManagedGarbage();
 }

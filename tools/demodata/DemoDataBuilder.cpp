@@ -10,11 +10,15 @@
 //                               every built-in resource at its local identifier
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +58,7 @@ struct DataFile
     std::string name;
     std::vector<PlacedObject> objects;
     int32_t nextPathID = 1;
+    std::set<int32_t> usedPathIDs;
 };
 
 struct Builder
@@ -110,9 +115,10 @@ private:
     std::vector<std::string> m_Externals;
 };
 
-std::vector<std::string> Tokenize(const std::string& line)
+// False when a quoted value is not closed on its line.
+bool Tokenize(const std::string& line, std::vector<std::string>& tokens)
 {
-    std::vector<std::string> tokens;
+    tokens.clear();
     std::string current;
     bool quoted = false;
     bool any = false;
@@ -138,7 +144,7 @@ std::vector<std::string> Tokenize(const std::string& line)
     }
     if (any)
         tokens.push_back(current);
-    return tokens;
+    return !quoted;
 }
 
 std::vector<std::string> SplitList(const std::string& text)
@@ -152,17 +158,45 @@ bool Fail(int lineNumber, const std::string& message)
     return false;
 }
 
-void Place(Builder& builder, Object* object, const std::map<std::string, std::string>& fields)
+bool ParseWholeNumber(const std::string& text, int32_t& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (*end != 0 || errno == ERANGE || number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+bool ParseReal(const std::string& text, float& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtof(text.c_str(), &end);
+    return *end == 0 && errno != ERANGE && std::isfinite(value);
+}
+
+// Path identifiers are positive and name one object of their file: 0 is the null
+// reference, and two objects under one identifier would make the file ambiguous.
+bool Place(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
 {
     DataFile& file = builder.files.back();
     int32_t pathID = file.nextPathID;
     auto id = fields.find("id");
-    if (id != fields.end())
-        pathID = std::atoi(id->second.c_str());
+    if (id != fields.end() && (!ParseWholeNumber(id->second, pathID) || pathID <= 0 || pathID == INT32_MAX))
+        return Fail(lineNumber, "id must be a whole number from 1 to 2147483646, not \"" + id->second + "\"");
+    if (!file.usedPathIDs.insert(pathID).second)
+        return Fail(lineNumber, "id " + std::to_string(pathID) + " is taken in file " + file.name);
     file.nextPathID = std::max(file.nextPathID, pathID + 1);
     file.objects.push_back(PlacedObject{object, pathID});
     builder.location[object->GetInstanceID()] = std::make_pair(builder.files.size() - 1, pathID);
     object->SetIsPersistent(true);
+    return true;
 }
 
 bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
@@ -202,14 +236,20 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
         {
             if (key != "current")
                 return Fail(lineNumber, "unknown QualitySettings field " + key);
+            int32_t level = 0;
+            if (!ParseWholeNumber(value, level))
+                return Fail(lineNumber, "current must be a whole number, not \"" + value + "\"");
             quality->SetDefaultValues();
-            quality->SetCurrentLevelField(std::atoi(value.c_str()));
+            quality->SetCurrentLevelField(level);
         }
         else if (TimeManager* time = dynamic_cast<TimeManager*>(object))
         {
             if (key != "fixedDeltaTime")
                 return Fail(lineNumber, "unknown TimeManager field " + key);
-            time->SetFixedDeltaTime(static_cast<float>(std::atof(value.c_str())));
+            float step = 0.0f;
+            if (!ParseReal(value, step) || step <= 0.0f)
+                return Fail(lineNumber, "fixedDeltaTime must be a number above 0, not \"" + value + "\"");
+            time->SetFixedDeltaTime(step);
         }
         else if (PreloadData* preload = dynamic_cast<PreloadData*>(object))
         {
@@ -240,7 +280,8 @@ bool AddBuiltinResources(Builder& builder)
             return Fail(0, std::string("cannot make built-in class ") + row.className);
         object->SetName(row.name);
         std::map<std::string, std::string> fields = {{"id", std::to_string(row.localID)}};
-        Place(builder, object, fields);
+        if (!Place(builder, object, fields, 0))
+            return false;
     }
     return true;
 }
@@ -256,14 +297,16 @@ bool ParseDescription(Builder& builder, const std::string& path)
     while (std::getline(input, line))
     {
         ++lineNumber;
-        std::vector<std::string> tokens = Tokenize(line);
+        std::vector<std::string> tokens;
+        if (!Tokenize(line, tokens))
+            return Fail(lineNumber, "a quoted value is not closed");
         if (tokens.empty() || tokens[0][0] == '#')
             continue;
         if (tokens[0] == "file")
         {
             if (tokens.size() < 2)
                 return Fail(lineNumber, "file needs a name");
-            builder.files.push_back(DataFile{tokens[1], {}, 1});
+            builder.files.push_back(DataFile{tokens[1], {}, 1, {}});
             gameObjects.clear();
             if (tokens.size() > 2 && tokens[2] == "builtin" && !AddBuiltinResources(builder))
                 return false;
@@ -294,7 +337,8 @@ bool ParseDescription(Builder& builder, const std::string& path)
             std::map<std::string, std::string> own;
             if (fields.count("id"))
                 own["id"] = fields["id"];
-            Place(builder, gameObject, own);
+            if (!Place(builder, gameObject, own, lineNumber))
+                return false;
             if (fields.count("components"))
             {
                 for (const std::string& className : SplitList(fields["components"]))
@@ -305,12 +349,13 @@ bool ParseDescription(Builder& builder, const std::string& path)
                     Component* component = AddComponentByClassName(*gameObject, className.c_str(), &error);
                     if (component == nullptr)
                         return Fail(lineNumber, "cannot add " + className + ": " + error);
-                    Place(builder, component, {});
+                    if (!Place(builder, component, {}, lineNumber))
+                        return false;
                 }
             }
             Component* transform = gameObject->GetTransform();
-            if (transform != nullptr)
-                Place(builder, transform, {});
+            if (transform != nullptr && !Place(builder, transform, {}, lineNumber))
+                return false;
             if (fields.count("parent"))
             {
                 auto parent = gameObjects.find(fields["parent"]);
@@ -333,7 +378,8 @@ bool ParseDescription(Builder& builder, const std::string& path)
         std::map<std::string, std::string> placement;
         if (fields.count("id"))
             placement["id"] = fields["id"];
-        Place(builder, object, placement);
+        if (!Place(builder, object, placement, lineNumber))
+            return false;
         if (!ApplyFields(builder, object, fields, lineNumber))
             return false;
     }

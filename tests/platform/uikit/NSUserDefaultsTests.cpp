@@ -112,6 +112,39 @@ TEST_F(UserDefaultsTest, ADamagedFileIsReportedAndStartsEmpty)
     }
 }
 
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptBesideTheFirstSave)
+{
+    const std::string path = temp / "UserDefaults.plist";
+    const std::string damaged = "<plist><dict><key>a</key><integer>1";
+    ASSERT_TRUE(WriteBytesToFile(damaged.data(), damaged.size(), path));
+    NSUserDefaults defaults(path);
+
+    // Nothing changed: nothing is written, the bad file stays where it is.
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(FolderEntries(temp.Path()), (std::set<std::string>{path}));
+
+    g_Console.clear();
+    defaults.setInteger("b", 2);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(FolderEntries(temp.Path()), (std::set<std::string>{path, path + ".damaged"}));
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(kept, path + ".damaged"));
+    EXPECT_EQ(kept, damaged);
+    ASSERT_EQ(g_Console.size(), 1u);
+    EXPECT_NE(g_Console[0].find("kept as " + path + ".damaged"), std::string::npos) << g_Console[0];
+    PlistValue value;
+    ASSERT_TRUE(NSUserDefaults(path).objectForKey("b", value));
+    EXPECT_EQ(value, PlistValue::Integer(2));
+
+    // Later saves replace only the good file.
+    g_Console.clear();
+    defaults.setInteger("b", 3);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(g_Console.empty());
+    ASSERT_TRUE(ReadWholeFile(kept, path + ".damaged"));
+    EXPECT_EQ(kept, damaged);
+}
+
 TEST_F(UserDefaultsTest, LanguagesComeFromTheLocaleEnvironmentUnlessSet)
 {
     struct Case

@@ -1,0 +1,102 @@
+// The demo data builder run as a program on small descriptions.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+class DemoDataBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/movra-demodata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+    }
+
+    // Runs the builder on the description; answers its exit status, with its
+    // messages in output.
+    int Build(const std::string& description, std::string& output)
+    {
+        const std::string input = m_Folder + "/demo.txt";
+        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
+        std::filesystem::remove_all(m_Folder + "/Data");
+        const std::string command =
+            std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1";
+        output.clear();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return -1;
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_Folder;
+};
+}
+
+TEST_F(DemoDataBuilderTest, AGoodDescriptionWritesItsFiles)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "TimeManager fixedDeltaTime=0.02\n"
+                    "QualitySettings current=2\n"
+                    "gameobject Root\n"
+                    "gameobject \"Child One\" parent=Root\n"
+                    "file sharedassets0.assets\n"
+                    "Texture2D name=logo id=7\n"
+                    "Texture2D name=other\n",
+                    output),
+              0)
+        << output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder + "/Data/mainData"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder + "/Data/sharedassets0.assets"));
+}
+
+TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char* description;
+        const char* message;
+    } cases[] = {
+        {"Texture2D name=x\n", "line 1: objects must follow a file line"},
+        {"file a\nTexture2D name=\"x\n", "line 2: a quoted value is not closed"},
+        {"file a\nTexture2D name=x id=1\nTexture2D name=y id=1\n", "line 3: id 1 is taken in file a"},
+        // An explicit identifier may not take one handed out before it.
+        {"file a\ngameobject G\nTexture2D name=x id=2\n", "line 3: id 2 is taken in file a"},
+        {"file a\nTexture2D name=x id=0\n", "line 2: id must be a whole number from 1 to 2147483646, not \"0\""},
+        {"file a\nTexture2D name=x id=-2\n", "line 2: id must be a whole number from 1 to 2147483646, not \"-2\""},
+        {"file a\nTexture2D name=x id=4x\n", "line 2: id must be a whole number from 1 to 2147483646, not \"4x\""},
+        {"file a\nTexture2D name=x id=2147483647\n",
+         "line 2: id must be a whole number from 1 to 2147483646, not \"2147483647\""},
+        {"file a\nTimeManager fixedDeltaTime=fast\n", "line 2: fixedDeltaTime must be a number above 0, not \"fast\""},
+        {"file a\nTimeManager fixedDeltaTime=0\n", "line 2: fixedDeltaTime must be a number above 0, not \"0\""},
+        {"file a\nTimeManager fixedDeltaTime=nan\n", "line 2: fixedDeltaTime must be a number above 0, not \"nan\""},
+        {"file a\nQualitySettings current=high\n", "line 2: current must be a whole number, not \"high\""},
+        {"file a\ngameobject G parent=Nobody\n", "line 2: unknown parent Nobody"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
+            << c.description << output;
+    }
+}
