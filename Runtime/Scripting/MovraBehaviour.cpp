@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -194,9 +195,21 @@ void ResetAndAwakeNewObject(Object& object)
     object.OnAfterLoad(4);
 }
 
+namespace
+{
+int32_t MovraBehaviourExecutionOrder(Object* scriptComponent)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(scriptComponent);
+    MovraScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    return script != nullptr ? script->GetExecutionOrder() : 0;
+}
+}
+
 void RegisterMovraBehaviourClass()
 {
     if (!HasClassRegistration(Behaviour::kClassId))
         RegisterBehaviourClass();
     AddClassRegistration(MovraBehaviour::kClassId, &RegisterMovraBehaviour);
+    // Loading, cloning and activation wake script components in their scripts' order.
+    LoadAwakeQueue::SetScriptExecutionOrderFunction(&MovraBehaviourExecutionOrder);
 }

@@ -27,6 +27,8 @@ const std::string& TextAsset::GetScriptClassName() const
 
 void RegisterTextAssetClass()
 {
+    // Text-asset classes without code yet (shaders, shader program assets) are still text assets.
+    SetPlaceholderBase<TextAsset>(TextAsset::kClassId);
     AddClassRegistration(TextAsset::kClassId, []
     {
         EnsureClassRegistered(NamedObject::kClassId);

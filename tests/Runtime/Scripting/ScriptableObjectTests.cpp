@@ -9,8 +9,10 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 using namespace ScriptingTests;
@@ -267,4 +269,24 @@ TEST_F(ScriptableObjectTest, StoredScriptAndScriptableObjectReadBackBound)
     EXPECT_STREQ(loaded->GetName(), "Stored");
     ExpectScriptableObject(loaded->GetInstance(), asset);
     EXPECT_NE(loaded->GetInstance(), behaviour->GetInstance());
+}
+
+TEST_F(ScriptableObjectTest, ScriptComponentsWakeInTheirScriptsExecutionOrder)
+{
+    ScriptingClassPtr asset = Find("Tests", "UserAsset");
+    MovraScript* script = NewScript(asset);
+    ASSERT_NE(script, nullptr);
+    script->SetExecutionOrder(-250);
+    MovraBehaviour* behaviour = ExpectScriptableObject(CreateScriptableObjectByName("UserAsset"), asset);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(LoadAwakeQueue::ScriptExecutionOrder(behaviour->GetInstanceID()), -250);
+}
+
+TEST_F(ScriptableObjectTest, TextAssetClassesWithoutCodeAreTextAssets)
+{
+    const int kShaderClassId = 48;
+    ::Object* shader = ProduceObject(kShaderClassId, 0, 40, kCreateObjectDefault);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_NE(dynamic_cast<TextAsset*>(shader), nullptr);
+    DestroyObjectNoChecks(shader);
 }
