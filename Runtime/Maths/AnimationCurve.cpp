@@ -69,8 +69,9 @@ void SteppedComponents(const KeyframeTpl<T>& left, const KeyframeTpl<T>& right, 
         for (int i = 0; i < V::kCount; ++i)
             stepped[i] = any;
 }
+}
 
-int CodeFromWrapMode(int wrapMode)
+int CurveWrapCodeFromMode(int wrapMode)
 {
     if (wrapMode == kCurveWrapModePingPong)
         return kCurveWrapPingPong;
@@ -79,14 +80,13 @@ int CodeFromWrapMode(int wrapMode)
     return kCurveWrapClamp;
 }
 
-int WrapModeFromCode(int code)
+int CurveWrapModeFromCode(int code)
 {
     if (code == kCurveWrapPingPong)
         return kCurveWrapModePingPong;
     if (code == kCurveWrapRepeat)
         return kCurveWrapModeRepeat;
     return kCurveWrapModeClamp;
-}
 }
 
 // ---------------------------------------------------------------------------
@@ -508,27 +508,27 @@ int AnimationCurveTpl<T>::AddKey(const Key& key)
 template <class T>
 void AnimationCurveTpl<T>::SetPreInfinity(int wrapMode)
 {
-    m_PreInfinity = CodeFromWrapMode(wrapMode);
+    m_PreInfinity = CurveWrapCodeFromMode(wrapMode);
     ResetCache();
 }
 
 template <class T>
 void AnimationCurveTpl<T>::SetPostInfinity(int wrapMode)
 {
-    m_PostInfinity = CodeFromWrapMode(wrapMode);
+    m_PostInfinity = CurveWrapCodeFromMode(wrapMode);
     ResetCache();
 }
 
 template <class T>
 int AnimationCurveTpl<T>::GetPreInfinity() const
 {
-    return WrapModeFromCode(m_PreInfinity);
+    return CurveWrapModeFromCode(m_PreInfinity);
 }
 
 template <class T>
 int AnimationCurveTpl<T>::GetPostInfinity() const
 {
-    return WrapModeFromCode(m_PostInfinity);
+    return CurveWrapModeFromCode(m_PostInfinity);
 }
 
 template <class T>

@@ -87,6 +87,11 @@ enum CurveWrapMode
     kCurveWrapModeClamp = 8,
 };
 
+// Between the two: the code of a mode (clamp for an unknown mode) and the mode of a code
+// (clamp for an unknown code). Stored curves hold the codes.
+int CurveWrapCodeFromMode(int wrapMode);
+int CurveWrapModeFromCode(int code);
+
 template <class T>
 class AnimationCurveTpl
 {

@@ -36,6 +36,24 @@ struct AffineRows
             out[r] = m[r][0] * x + m[r][1] * y + m[r][2] * z;
     }
 };
+
+// Applies one of the row transforms to `count` vectors at the given byte strides; they are
+// copied in and out, since strided data need not be aligned.
+template <void (AffineRows::*Transform)(const float*, float*) const>
+void TransformStrided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride, int count)
+{
+    AffineRows rows(m);
+    const char* src = static_cast<const char*>(in);
+    char* dst = static_cast<char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        float p[3];
+        std::memcpy(p, src, sizeof(p));
+        float q[3];
+        (rows.*Transform)(p, q);
+        std::memcpy(dst, q, sizeof(q));
+    }
+}
 }
 
 Matrix4x4f& Matrix4x4f::SetIdentity()
@@ -410,32 +428,12 @@ void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
 
 void TransformPoints3x3Strided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride, int count)
 {
-    AffineRows rows(m);
-    const char* src = static_cast<const char*>(in);
-    char* dst = static_cast<char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        float p[3];
-        std::memcpy(p, src, sizeof(p));
-        float q[3];
-        rows.Direction(p, q);
-        std::memcpy(dst, q, sizeof(q));
-    }
+    TransformStrided<&AffineRows::Direction>(m, in, inStride, out, outStride, count);
 }
 
 void TransformPoints3x4Strided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride, int count)
 {
-    AffineRows rows(m);
-    const char* src = static_cast<const char*>(in);
-    char* dst = static_cast<char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        float p[3];
-        std::memcpy(p, src, sizeof(p));
-        float q[3];
-        rows.Point(p, q);
-        std::memcpy(dst, q, sizeof(q));
-    }
+    TransformStrided<&AffineRows::Point>(m, in, inStride, out, outStride, count);
 }
 
 namespace Matrix4x4Impl

@@ -35,6 +35,26 @@ inline void* Write(void* raw, size_t size, size_t alignment)
     return block;
 }
 
+// Raw bytes for resizing a block's memory to `size`: the `kept` bytes of the contents stay
+// at their old offset from the raw start until moved, so the resized memory must still
+// reach their end when the old alignment gap was the larger one.
+inline size_t ResizedRawSize(size_t size, size_t alignment, size_t oldOffset, size_t kept)
+{
+    size_t rawSize = RawSize(size, alignment);
+    return oldOffset + kept > rawSize ? oldOffset + kept : rawSize;
+}
+
+// After a block's raw memory was resized: moves the kept contents from their old offset
+// to where the block now starts and writes its header. Returns the block.
+inline char* Rewrite(char* newRaw, size_t oldOffset, size_t kept, size_t size, size_t alignment)
+{
+    char* block = AlignPointerUp(newRaw + kHeaderSize, alignment);
+    if (static_cast<size_t>(block - newRaw) != oldOffset)
+        memmove(block, newRaw + oldOffset, kept);
+    Write(newRaw, size, alignment);
+    return block;
+}
+
 inline uint32_t Word(const void* block)
 {
     uint32_t word;

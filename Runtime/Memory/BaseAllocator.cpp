@@ -1,6 +1,7 @@
 #include "Runtime/Memory/BaseAllocator.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -22,6 +23,16 @@ BaseAllocator::BaseAllocator(const char* name)
 void* BaseAllocator::Reallocate(void*, size_t, int)
 {
     return nullptr;
+}
+
+void* BaseAllocator::MoveToNewBlock(void* block, size_t oldSize, size_t size, int alignment)
+{
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    memcpy(moved, block, oldSize < size ? oldSize : size);
+    Deallocate(block);
+    return moved;
 }
 
 void BaseAllocator::CountFreeBlocksBySize(uint32_t*, int)

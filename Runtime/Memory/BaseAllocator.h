@@ -39,6 +39,10 @@ public:
     uint32_t LiveBlockCount() const { return m_NumAllocations; }
 
 protected:
+    // Resizes by moving: a new block, the bytes both sizes cover copied over, the old
+    // block freed. Null, with the old block untouched, when no new block is to be had.
+    void* MoveToNewBlock(void* block, size_t oldSize, size_t size, int alignment);
+
     void RegisterAllocation(size_t size, size_t overhead)
     {
         m_UsedBytes += size;

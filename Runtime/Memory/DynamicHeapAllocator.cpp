@@ -290,19 +290,12 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* block, size_t size, in
         OperationLock lock(*this);
         if (PoolElement* pool = FindPoolFor(raw, nullptr))
         {
-            // The contents stay at their old offset until moved: the resized block
-            // must reach their end when the old alignment gap was the larger one.
             size_t kept = oldSize < size ? oldSize : size;
-            size_t rawSize = AllocationHeader::RawSize(size, align);
-            if (oldOffset + kept > rawSize)
-                rawSize = oldOffset + kept;
+            size_t rawSize = AllocationHeader::ResizedRawSize(size, align, oldOffset, kept);
             char* newRaw = static_cast<char*>(tlsf_realloc(pool->tlsf, raw, rawSize));
             if (newRaw != nullptr)
             {
-                char* newBlock = AlignPointerUp(newRaw + AllocationHeader::kHeaderSize, align);
-                if (static_cast<size_t>(newBlock - newRaw) != oldOffset)
-                    memmove(newBlock, newRaw + oldOffset, kept);
-                AllocationHeader::Write(newRaw, size, align);
+                char* newBlock = AllocationHeader::Rewrite(newRaw, oldOffset, kept, size, align);
                 RegisterDeallocation(oldSize, kBlockOverhead);
                 RegisterAllocation(size, kBlockOverhead);
                 pool->allocationBytes += static_cast<uint32_t>(size) - static_cast<uint32_t>(oldSize);
@@ -311,12 +304,7 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* block, size_t size, in
         }
     }
 
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    memcpy(moved, block, oldSize < size ? oldSize : size);
-    Deallocate(block);
-    return moved;
+    return MoveToNewBlock(block, oldSize, size, alignment);
 }
 
 template <class LLAllocator>

@@ -93,6 +93,19 @@ bool AllocationAddressSet::Insert(const void* pointer, size_t size)
     return true;
 }
 
+AllocationAddressSet::Entry* AllocationAddressSet::FindEntry(Shard& shard, uintptr_t address)
+{
+    if (shard.capacity == 0)
+        return nullptr;
+    size_t mask = shard.capacity - 1;
+    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
+    {
+        if (shard.entries[index].address == address)
+            return &shard.entries[index];
+    }
+    return nullptr;
+}
+
 bool AllocationAddressSet::Erase(const void* pointer)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
@@ -100,19 +113,12 @@ bool AllocationAddressSet::Erase(const void* pointer)
         return false;
     Shard& shard = ShardFor(address);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    if (shard.capacity == 0)
+    Entry* entry = FindEntry(shard, address);
+    if (entry == nullptr)
         return false;
-    size_t mask = shard.capacity - 1;
-    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
-    {
-        if (shard.entries[index].address == address)
-        {
-            shard.entries[index].address = kErased;
-            shard.live--;
-            return true;
-        }
-    }
-    return false;
+    entry->address = kErased;
+    shard.live--;
+    return true;
 }
 
 bool AllocationAddressSet::Find(const void* pointer, size_t* size) const
@@ -122,19 +128,12 @@ bool AllocationAddressSet::Find(const void* pointer, size_t* size) const
         return false;
     Shard& shard = ShardFor(address);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    if (shard.capacity == 0)
+    const Entry* entry = FindEntry(shard, address);
+    if (entry == nullptr)
         return false;
-    size_t mask = shard.capacity - 1;
-    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
-    {
-        if (shard.entries[index].address == address)
-        {
-            if (size)
-                *size = shard.entries[index].size;
-            return true;
-        }
-    }
-    return false;
+    if (size)
+        *size = entry->size;
+    return true;
 }
 
 size_t AllocationAddressSet::Count() const
@@ -185,13 +184,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
 
     // A new recorded block, then the copy: if anything fails the old block is
     // still whole and still recorded, which an in-place realloc cannot promise.
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    size_t systemSize = malloc_usable_size(block);
-    memcpy(moved, block, systemSize < size ? systemSize : size);
-    Deallocate(block);
-    return moved;
+    return MoveToNewBlock(block, malloc_usable_size(block), size, alignment);
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* block)

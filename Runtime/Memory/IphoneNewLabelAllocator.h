@@ -42,6 +42,8 @@ private:
     static size_t Hash(uintptr_t address);
     Shard& ShardFor(uintptr_t address) const;
     static bool Grow(Shard& shard);
+    // The live entry of the address, or null; the shard's lock is held.
+    static Entry* FindEntry(Shard& shard, uintptr_t address);
 
     mutable Shard m_Shards[kShardCount];
 };

@@ -209,6 +209,17 @@ bool MovraDefaultAllocator<LLAllocator>::RegisterBlock(void* block, size_t size)
 }
 
 template <class LLAllocator>
+void MovraDefaultAllocator<LLAllocator>::UnregisterBlock(void* block, size_t size)
+{
+    // Called with the mutex held.
+    size_t nodeBytes = m_AddressTable.NodeBytes();
+    m_AddressTable.Unregister(block);
+    m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
+    RegisterDeallocation(size, kBlockOverhead);
+    m_ReservedBytes -= size + kBlockOverhead;
+}
+
+template <class LLAllocator>
 void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 {
     size_t align = BlockAlignment(alignment);
@@ -243,11 +254,7 @@ void MovraDefaultAllocator<LLAllocator>::Deallocate(void* block)
     size_t size = AllocationHeader::Size(block);
     {
         MutexLocker lock(m_Mutex);
-        size_t nodeBytes = m_AddressTable.NodeBytes();
-        m_AddressTable.Unregister(block);
-        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
-        RegisterDeallocation(size, kBlockOverhead);
-        m_ReservedBytes -= size + kBlockOverhead;
+        UnregisterBlock(block, size);
     }
     LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
 }
@@ -274,31 +281,18 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     {
         // The system heap might move the block into a window the table cannot
         // take; moving it ourselves keeps the old block intact if that happens.
-        void* moved = Allocate(size, alignment);
-        if (moved == nullptr)
-            return nullptr;
-        memcpy(moved, block, oldSize < size ? oldSize : size);
-        Deallocate(block);
-        return moved;
+        return MoveToNewBlock(block, oldSize, size, alignment);
     }
 
-    // The contents stay at their old offset until moved, so the resized raw memory
-    // must still reach their end when the old alignment gap was the larger one.
     size_t kept = oldSize < size ? oldSize : size;
-    size_t rawSize = AllocationHeader::RawSize(size, align);
-    if (oldOffset + kept > rawSize)
-        rawSize = oldOffset + kept;
+    size_t rawSize = AllocationHeader::ResizedRawSize(size, align, oldOffset, kept);
 
     // The old address leaves the table before the system heap can free it: once
     // freed, another thread may be given the same address and record it, and
     // taking ours out afterwards would take theirs out with it.
     {
         MutexLocker lock(m_Mutex);
-        size_t nodeBytes = m_AddressTable.NodeBytes();
-        m_AddressTable.Unregister(block);
-        m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
-        RegisterDeallocation(oldSize, kBlockOverhead);
-        m_ReservedBytes -= oldSize + kBlockOverhead;
+        UnregisterBlock(block, oldSize);
     }
     char* newRaw = static_cast<char*>(LLAllocator::LowLevelRealloc(oldRaw, rawSize));
     if (newRaw == nullptr)
@@ -313,10 +307,7 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
             ErrorStringMsg("%s: could not record the block %p again after a failed resize", GetName(), block);
         return nullptr;
     }
-    char* newBlock = AlignPointerUp(newRaw + AllocationHeader::kHeaderSize, align);
-    if (static_cast<size_t>(newBlock - newRaw) != oldOffset)
-        memmove(newBlock, newRaw + oldOffset, kept);
-    AllocationHeader::Write(newRaw, size, align);
+    char* newBlock = AllocationHeader::Rewrite(newRaw, oldOffset, kept, size, align);
 
     bool registered;
     {

@@ -56,6 +56,7 @@ private:
     enum { kBlockOverhead = 19 };
 
     bool RegisterBlock(void* block, size_t size);
+    void UnregisterBlock(void* block, size_t size);
 
     AllocationAddressTable m_AddressTable;
     Mutex m_Mutex;

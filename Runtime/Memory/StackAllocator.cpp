@@ -175,12 +175,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         return block;
     }
 
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    memcpy(moved, block, oldSize < size ? oldSize : size);
-    Deallocate(block);
-    return moved;
+    return MoveToNewBlock(block, oldSize, size, alignment);
 }
 
 bool StackAllocator::Contains(const void* block)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the command tables of the four transfer kinds: byte sizes of the
-// plain value categories, their padding, and the empty table each kind fills.
+// plain value categories, their padding, the empty table each kind fills, and the walks
+// over nested classes and arrays of classes.
 #include <cstddef>
 #include <cstdint>
 
@@ -50,4 +51,36 @@ inline KindCommandTable EmptyCommandTable(TransferKind kind)
     KindCommandTable table{};
     table.kind = kind;
     return table;
+}
+
+// The managed reference a field of an object-valued category holds.
+inline ScriptingObjectPtr* ObjectSlot(const FieldDescriptor& descriptor, const CommandContext& context)
+{
+    return reinterpret_cast<ScriptingObjectPtr*>(FieldAddress(context, descriptor.offset));
+}
+
+// Runs a nested class's commands on its instance (made when missing); nothing when
+// there is none to be had.
+inline void RunNestedClassCommands(const FieldDescriptor& descriptor, CommandContext& context)
+{
+    CommandCursor run = TakeChildCommands(context, descriptor.childCount);
+    CommandContext nested = GetNestedInstance(descriptor, context);
+    if (nested.data != nullptr)
+        RunCommandRange(run, nested);
+}
+
+// Runs the element commands `run` on each of the first `count` elements of an array of
+// classes, skipping elements no instance could be made for.
+inline void RunArrayElementCommands(CommandCursor& run, ScriptingArrayPtr array, int32_t count,
+                                    const FieldDescriptor& descriptor, const CommandContext& context)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CommandContext element =
+            GetArrayElementInstance(array, i, descriptor.selectorClass, descriptor.elementSize, context);
+        if (element.data == nullptr)
+            continue;
+        ResetCursor(run);
+        RunCommandRange(run, element);
+    }
 }

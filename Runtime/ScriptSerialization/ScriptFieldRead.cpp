@@ -19,11 +19,6 @@ BinaryReadTransfer& ReaderOf(const CommandContext& context)
     return *static_cast<BinaryReadTransfer*>(context.transfer);
 }
 
-ScriptingObjectPtr* ObjectSlot(const FieldDescriptor& descriptor, const CommandContext& context)
-{
-    return reinterpret_cast<ScriptingObjectPtr*>(FieldAddress(context, descriptor.offset));
-}
-
 void ReadRawValue(BinaryReadTransfer& transfer, int32_t category, uint8_t* destination, size_t size)
 {
     transfer.ReadRaw(destination, size);
@@ -107,14 +102,6 @@ void ReadGUIStyleField(const FieldDescriptor& descriptor, CommandContext& contex
     CallInternalOnAfterDeserialize(*slot);
 }
 
-void ReadNestedClass(const FieldDescriptor& descriptor, CommandContext& context)
-{
-    CommandCursor run = TakeChildCommands(context, descriptor.childCount);
-    CommandContext nested = GetNestedInstance(descriptor, context);
-    if (nested.data != nullptr)
-        RunCommandRange(run, nested);
-}
-
 void ReadCallback(const FieldDescriptor& descriptor, CommandContext& context)
 {
     if (descriptor.after)
@@ -137,21 +124,28 @@ void ReadArrayField(const FieldDescriptor& descriptor, CommandContext& context)
         accessor.Store(slot);
 }
 
-// Reads an element count. A pending resource-image request means the elements lie in the
-// image: its range is fetched and the count is 0. A count the rest of the stream cannot
-// hold is refused (false; the field is left as it was).
+// A pending resource-image request means the elements lie in the image: the stream holds
+// their count and offset there, and that range (elements of `elementSize` bytes) is
+// fetched. False when no request was pending.
+bool FetchResourceImageRange(BinaryReadTransfer& transfer, size_t elementSize)
+{
+    if (!transfer.TakeResourceImageRequest())
+        return false;
+    uint32_t stored = 0;
+    uint32_t offset = 0;
+    transfer.TransferBasicData(stored);
+    transfer.TransferBasicData(offset);
+    transfer.GetReader().FetchRange(offset, static_cast<size_t>(stored) * elementSize);
+    return true;
+}
+
+// Reads an element count; 0 when the elements lie in the resource image. A count the rest
+// of the stream cannot hold is refused (false; the field is left as it was).
 bool ReadCount(BinaryReadTransfer& transfer, size_t elementStreamSize, int32_t& count)
 {
     count = 0;
-    if (transfer.TakeResourceImageRequest())
-    {
-        uint32_t stored = 0;
-        uint32_t offset = 0;
-        transfer.TransferBasicData(stored);
-        transfer.TransferBasicData(offset);
-        transfer.GetReader().FetchRange(offset, static_cast<size_t>(stored) * elementStreamSize);
+    if (FetchResourceImageRange(transfer, elementStreamSize))
         return true;
-    }
     transfer.TransferBasicData(count);
     // Past the end of the data counts read as 0: an empty array, as the data says.
     return count == 0 || transfer.CheckStoredCount(count, elementStreamSize);
@@ -297,15 +291,8 @@ void ReadArrayOfClass(const FieldDescriptor& descriptor, CommandContext& context
 {
     CommandCursor run = TakeChildCommands(context, descriptor.childCount);
     BinaryReadTransfer& transfer = ReaderOf(context);
-    if (transfer.TakeResourceImageRequest())
-    {
-        uint32_t stored = 0;
-        uint32_t offset = 0;
-        transfer.TransferBasicData(stored);
-        transfer.TransferBasicData(offset);
-        transfer.GetReader().FetchRange(offset, static_cast<size_t>(stored) * static_cast<size_t>(descriptor.elementSize));
+    if (FetchResourceImageRange(transfer, static_cast<size_t>(descriptor.elementSize)))
         return;
-    }
     int32_t count = 0;
     transfer.TransferBasicData(count);
     // Each element takes at least one byte of the stream (an empty class takes none, but
@@ -316,15 +303,7 @@ void ReadArrayOfClass(const FieldDescriptor& descriptor, CommandContext& context
     ResizeManagedArray(slot, descriptor.selectorClass, count);
     if (slot.array == nullptr)
         return;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CommandContext element =
-            GetArrayElementInstance(slot.array, i, descriptor.selectorClass, descriptor.elementSize, context);
-        if (element.data == nullptr)
-            continue;
-        ResetCursor(run);
-        RunCommandRange(run, element);
-    }
+    RunArrayElementCommands(run, slot.array, count, descriptor, context);
 }
 
 KindCommandTable MakeReadTable()
@@ -353,7 +332,7 @@ KindCommandTable MakeReadTable()
     table.single[kFieldCategoryGUIStyle] = &ReadGUIStyleField;
     table.element[kFieldCategoryGUIStyle] = &ReadGUIStyleArray;
     table.arrayField = &ReadArrayField;
-    table.nestedClass = &ReadNestedClass;
+    table.nestedClass = &RunNestedClassCommands;
     table.arrayOfClass = &ReadArrayOfClass;
     table.callback = &ReadCallback;
     return table;

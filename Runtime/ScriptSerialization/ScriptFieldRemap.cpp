@@ -16,11 +16,6 @@ PPtrRemapTransfer& RemapOf(const CommandContext& context)
     return *static_cast<PPtrRemapTransfer*>(context.transfer);
 }
 
-ScriptingObjectPtr* ObjectSlot(const FieldDescriptor& descriptor, const CommandContext& context)
-{
-    return reinterpret_cast<ScriptingObjectPtr*>(FieldAddress(context, descriptor.offset));
-}
-
 // Pushes a command's meta flags for the duration of its functor calls.
 class MetaFlagsScope
 {
@@ -168,15 +163,7 @@ void RemapArrayOfClass(const FieldDescriptor& descriptor, CommandContext& contex
     const ArraySlot& slot = *context.slot;
     const int32_t count = slot.array ? slot.length : 0;
     MetaFlagsScope scope(RemapOf(context), descriptor.metaFlags);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CommandContext element =
-            GetArrayElementInstance(slot.array, i, descriptor.selectorClass, descriptor.elementSize, context);
-        if (element.data == nullptr)
-            continue;
-        ResetCursor(run);
-        RunCommandRange(run, element);
-    }
+    RunArrayElementCommands(run, slot.array, count, descriptor, context);
 }
 
 KindCommandTable MakeRemapTable()

@@ -16,11 +16,6 @@ BinaryWriteTransfer& WriterOf(const CommandContext& context)
     return *static_cast<BinaryWriteTransfer*>(context.transfer);
 }
 
-ScriptingObjectPtr* ObjectSlot(const FieldDescriptor& descriptor, const CommandContext& context)
-{
-    return reinterpret_cast<ScriptingObjectPtr*>(FieldAddress(context, descriptor.offset));
-}
-
 void WriteString(BinaryWriteTransfer& transfer, ScriptingStringPtr string)
 {
     TransferWriteString(transfer.GetWriter(), ScriptApi::StringToUtf8(string));
@@ -85,14 +80,6 @@ void WriteGUIStyleField(const FieldDescriptor& descriptor, CommandContext& conte
     GUIStyle style;
     GUIStyleFromManaged(ObjectSlot(descriptor, context), descriptor.fieldClass, style);
     WriteGUIStyle(WriterOf(context), style);
-}
-
-void WriteNestedClass(const FieldDescriptor& descriptor, CommandContext& context)
-{
-    CommandCursor run = TakeChildCommands(context, descriptor.childCount);
-    CommandContext nested = GetNestedInstance(descriptor, context);
-    if (nested.data != nullptr)
-        RunCommandRange(run, nested);
 }
 
 void WriteCallback(const FieldDescriptor& descriptor, CommandContext& context)
@@ -217,15 +204,7 @@ void WriteArrayOfClass(const FieldDescriptor& descriptor, CommandContext& contex
     const ArraySlot& slot = *context.slot;
     const int32_t count = slot.array ? slot.length : 0;
     WriteCount(transfer, count);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CommandContext element =
-            GetArrayElementInstance(slot.array, i, descriptor.selectorClass, descriptor.elementSize, context);
-        if (element.data == nullptr)
-            continue;
-        ResetCursor(run);
-        RunCommandRange(run, element);
-    }
+    RunArrayElementCommands(run, slot.array, count, descriptor, context);
 }
 
 KindCommandTable MakeWriteTable()
@@ -254,7 +233,7 @@ KindCommandTable MakeWriteTable()
     table.single[kFieldCategoryGUIStyle] = &WriteGUIStyleField;
     table.element[kFieldCategoryGUIStyle] = &WriteGUIStyleArray;
     table.arrayField = &WriteArrayField;
-    table.nestedClass = &WriteNestedClass;
+    table.nestedClass = &RunNestedClassCommands;
     table.arrayOfClass = &WriteArrayOfClass;
     table.callback = &WriteCallback;
     return table;

@@ -14,25 +14,6 @@ const char* const GUIStyle::kStateNames[GUIStyle::kStateCount] = {
 
 namespace
 {
-// The stored wrap codes of curves: 0 ping-pong, 1 repeat, 2 clamp.
-int32_t StoredWrapCode(int wrapMode)
-{
-    if (wrapMode == kCurveWrapModePingPong)
-        return kCurveWrapPingPong;
-    if (wrapMode == kCurveWrapModeRepeat)
-        return kCurveWrapRepeat;
-    return kCurveWrapClamp;
-}
-
-int WrapModeFromStoredCode(int32_t code)
-{
-    if (code == kCurveWrapPingPong)
-        return kCurveWrapModePingPong;
-    if (code == kCurveWrapRepeat)
-        return kCurveWrapModeRepeat;
-    return kCurveWrapModeClamp;
-}
-
 template <class T>
 void WriteValue(BinaryWriteTransfer& transfer, const T& value)
 {
@@ -173,8 +154,8 @@ void WriteAnimationCurve(BinaryWriteTransfer& transfer, const AnimationCurve& cu
     WriteValue(transfer, count);
     if (count > 0)
         transfer.GetWriter().Write(keys.data(), static_cast<size_t>(count) * sizeof(Keyframe));
-    WriteValue(transfer, StoredWrapCode(curve.GetPreInfinity()));
-    WriteValue(transfer, StoredWrapCode(curve.GetPostInfinity()));
+    WriteValue(transfer, CurveWrapCodeFromMode(curve.GetPreInfinity()));
+    WriteValue(transfer, CurveWrapCodeFromMode(curve.GetPostInfinity()));
 }
 
 bool ReadAnimationCurve(BinaryReadTransfer& transfer, AnimationCurve& curve)
@@ -199,8 +180,8 @@ bool ReadAnimationCurve(BinaryReadTransfer& transfer, AnimationCurve& curve)
     int32_t post = 0;
     ReadValue(transfer, pre);
     ReadValue(transfer, post);
-    curve.SetPreInfinity(WrapModeFromStoredCode(pre));
-    curve.SetPostInfinity(WrapModeFromStoredCode(post));
+    curve.SetPreInfinity(CurveWrapModeFromCode(pre));
+    curve.SetPostInfinity(CurveWrapModeFromCode(post));
     curve.ResetCache();
     return true;
 }

@@ -64,6 +64,31 @@ void ReadScalars(benchmark::State& state, Source& source)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamSize));
 }
 
+// Large array reads: the whole stream in one read.
+template <class Source>
+void ReadBulk(benchmark::State& state, Source& source)
+{
+    std::vector<uint8_t> sink(kStreamSize);
+    for (auto _ : state)
+    {
+        CachedBlockReader reader;
+        reader.InitRead(source, 0, kStreamSize);
+        reader.Read(sink.data(), kStreamSize);
+        reader.End();
+        benchmark::DoNotOptimize(sink.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamSize));
+}
+
+// The stream's bytes as the blocks of 100 KiB a memory source reads from.
+std::vector<uint8_t*> StreamBlocks()
+{
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < kStreamSize; at += 102400)
+        blocks.push_back(Bytes().data() + at);
+    return blocks;
+}
+
 void BM_CachedBlockReaderFile(benchmark::State& state)
 {
     FileCacherRead source(StreamFile(), 7168, 2);
@@ -91,9 +116,7 @@ BENCHMARK(BM_FreadFile);
 
 void BM_CachedBlockReaderMemory(benchmark::State& state)
 {
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < kStreamSize; at += 102400)
-        blocks.push_back(Bytes().data() + at);
+    std::vector<uint8_t*> blocks = StreamBlocks();
     MemoryCacherReadBlocks source(blocks.data(), kStreamSize, 102400);
     ReadScalars(state, source);
 }
@@ -120,16 +143,7 @@ BENCHMARK(BM_MemcpyMemory);
 void BM_CachedBlockReaderFileBulk(benchmark::State& state)
 {
     FileCacherRead source(StreamFile(), 7168, 2);
-    std::vector<uint8_t> sink(kStreamSize);
-    for (auto _ : state)
-    {
-        CachedBlockReader reader;
-        reader.InitRead(source, 0, kStreamSize);
-        reader.Read(sink.data(), kStreamSize);
-        reader.End();
-        benchmark::DoNotOptimize(sink.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamSize));
+    ReadBulk(state, source);
 }
 BENCHMARK(BM_CachedBlockReaderFileBulk);
 
@@ -148,20 +162,9 @@ BENCHMARK(BM_FreadFileBulk);
 
 void BM_CachedBlockReaderMemoryBulk(benchmark::State& state)
 {
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < kStreamSize; at += 102400)
-        blocks.push_back(Bytes().data() + at);
+    std::vector<uint8_t*> blocks = StreamBlocks();
     MemoryCacherReadBlocks source(blocks.data(), kStreamSize, 102400);
-    std::vector<uint8_t> sink(kStreamSize);
-    for (auto _ : state)
-    {
-        CachedBlockReader reader;
-        reader.InitRead(source, 0, kStreamSize);
-        reader.Read(sink.data(), kStreamSize);
-        reader.End();
-        benchmark::DoNotOptimize(sink.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStreamSize));
+    ReadBulk(state, source);
 }
 BENCHMARK(BM_CachedBlockReaderMemoryBulk);
 

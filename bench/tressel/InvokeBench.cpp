@@ -37,12 +37,20 @@ struct NativeCounter : NativeBase
     __attribute__((noinline)) void Bump(int32_t amount) override { total += amount; }
 };
 
-void BM_InvokeByHandle(benchmark::State& state)
+// A managed counter, with the handle of its Bump method.
+Counter* NewCounter(tressel::MethodHandle& bump)
 {
     tressel::Initialize("Tressel Root Domain");
     tressel::OpenAssembly(tressel::GetDomain(), "TresselBench.dll");
     Counter* counter = static_cast<Counter*>(tressel::NewObject(tressel::ClassOf<Counter>()));
-    tressel::MethodHandle bump = tressel::FindMethod(tressel::ClassOf<Counter>(), "Bump", 1);
+    bump = tressel::FindMethod(tressel::ClassOf<Counter>(), "Bump", 1);
+    return counter;
+}
+
+void BM_InvokeByHandle(benchmark::State& state)
+{
+    tressel::MethodHandle bump;
+    Counter* counter = NewCounter(bump);
     int32_t amount = 1;
     void* args[] = {&amount};
     tressel::Object* exception = nullptr;
@@ -57,10 +65,8 @@ BENCHMARK(BM_InvokeByHandle);
 
 void BM_InvokeVirtualByHandle(benchmark::State& state)
 {
-    tressel::Initialize("Tressel Root Domain");
-    tressel::OpenAssembly(tressel::GetDomain(), "TresselBench.dll");
-    Counter* counter = static_cast<Counter*>(tressel::NewObject(tressel::ClassOf<Counter>()));
-    tressel::MethodHandle bump = tressel::FindMethod(tressel::ClassOf<Counter>(), "Bump", 1);
+    tressel::MethodHandle bump;
+    Counter* counter = NewCounter(bump);
     int32_t amount = 1;
     void* args[] = {&amount};
     tressel::Object* exception = nullptr;

@@ -75,6 +75,14 @@ void WriteU32(unsigned char* p, uint32_t v)
     p[2] = static_cast<unsigned char>(v >> 16);
     p[3] = static_cast<unsigned char>(v >> 24);
 }
+
+void FreeEntryCache(FILEENTRYCACHE* c)
+{
+    if (!c)
+        return;
+    a_Free(c->pEntryCompressed);
+    a_Free(c);
+}
 }
 
 uint32_t PackDLL_MaxPackFileSize()
@@ -798,7 +806,7 @@ bool AFilePackage::MakeCache(const FILEENTRY& e, FILEENTRYCACHE** ppCache)
     return true;
 }
 
-bool AFilePackage::ResortEntries()
+void AFilePackage::ClearDirectory()
 {
     m_directory.clear();
     if (m_pFileNodes)
@@ -810,6 +818,11 @@ bool AFilePackage::ResortEntries()
     }
     m_iNumFileNodes = 0;
     m_iUsedFileNodes = 0;
+}
+
+bool AFilePackage::ResortEntries()
+{
+    ClearDirectory();
 
     if (m_bReadOnly)
     {
@@ -829,11 +842,7 @@ bool AFilePackage::ResortEntries()
             {
                 a_Free(r->szFileName);
                 a_Free(r);
-                if (c)
-                {
-                    a_Free(c->pEntryCompressed);
-                    a_Free(c);
-                }
+                FreeEntryCache(c);
                 continue;
             }
             m_aFileEntries[j] = r;
@@ -855,16 +864,7 @@ bool AFilePackage::ResortEntries()
 
 void AFilePackage::FreeEntries()
 {
-    m_directory.clear();
-    if (m_pFileNodes)
-    {
-        for (int i = 0; i < m_iUsedFileNodes; i++)
-            m_pFileNodes[i].~file();
-        a_Free(m_pFileNodes);
-        m_pFileNodes = nullptr;
-    }
-    m_iNumFileNodes = 0;
-    m_iUsedFileNodes = 0;
+    ClearDirectory();
 
     for (int i = 0; i < m_aFileEntries.GetSize(); i++)
     {
@@ -880,12 +880,7 @@ void AFilePackage::FreeEntries()
     m_pReadOnlyEntries = nullptr;
     for (int i = 0; i < m_aFileEntryCache.GetSize(); i++)
     {
-        FILEENTRYCACHE* c = m_aFileEntryCache[i];
-        if (c)
-        {
-            a_Free(c->pEntryCompressed);
-            a_Free(c);
-        }
+        FreeEntryCache(m_aFileEntryCache[i]);
     }
     m_aFileEntries.SetSize(0, 0);
     m_aFileEntryCache.SetSize(0, 0);
@@ -1265,12 +1260,7 @@ bool AFilePackage::ReplaceFile(const char* szFileName, const void* pStored, uint
     r->dwOffset = fe.dwOffset;
     r->dwLength = dwLength;
     r->dwCompressedLength = dwCompressedLength;
-    FILEENTRYCACHE* old = m_aFileEntryCache[idx];
-    if (old)
-    {
-        a_Free(old->pEntryCompressed);
-        a_Free(old);
-    }
+    FreeEntryCache(m_aFileEntryCache[idx]);
     FILEENTRYCACHE* c = nullptr;
     MakeCache(fe, &c);
     m_aFileEntryCache[idx] = c;

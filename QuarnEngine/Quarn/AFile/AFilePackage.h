@@ -243,6 +243,8 @@ private:
                 bool bStripFolder);
     bool ReadEntryTable(uint32_t dwEnd, uint32_t dwCount, bool bKeepRecords);
     bool ResortEntries();
+    // Drops the directory tree and its file nodes; the entry records stay.
+    void ClearDirectory();
     void FreeEntries();
     bool CheckFileEntryValid(FILEENTRY* pEntry);
     bool MakeCache(const FILEENTRY& e, FILEENTRYCACHE** ppCache);

@@ -12,16 +12,6 @@ using namespace tressel;
 namespace
 {
 template <class T>
-ArrayOf<T>* MakeArray(std::initializer_list<T> values)
-{
-    ArrayOf<T>* array = NewArrayOf<T>(ClassOf<T>(), static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (const T& value : values)
-        array->Items()[i++] = value;
-    return array;
-}
-
-template <class T>
 List<T>* MakeList(int32_t count, int32_t capacity)
 {
     List<T>* list = static_cast<List<T>*>(NewObject(ClassOf<List<T>>()));

@@ -28,16 +28,6 @@ private:
     int32_t m_To;
 };
 
-template <class T>
-ArrayOf<T>* MakeArray(std::initializer_list<T> values)
-{
-    ArrayOf<T>* array = NewArrayOf<T>(ClassOf<T>(), static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (const T& value : values)
-        array->Items()[i++] = value;
-    return array;
-}
-
 void Remap(ScriptingObjectPtr instance, ScriptingClassPtr klass, MapFunctor& functor, bool writeBack)
 {
     PPtrRemapTransfer transfer(writeBack ? 0x4000 : 0x2000000, writeBack);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,18 @@ protected:
     ::Object* MakeGameObject();
     std::vector<int32_t> m_Made;
 };
+
+// A managed array holding the values.
+template <class T>
+tressel::ArrayOf<T>* MakeArray(std::initializer_list<T> values)
+{
+    tressel::ArrayOf<T>* array =
+        tressel::NewArrayOf<T>(tressel::ClassOf<T>(), static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (const T& value : values)
+        array->Items()[i++] = value;
+    return array;
+}
 
 std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, ScriptingClassPtr klass,
                                  ScriptTransferCacheSlot* cache = nullptr, int flags = 0);
