@@ -240,6 +240,9 @@ bool GameObject::IsActive()
     bool active = m_IsActive != 0 && !IsPersistent();
     if (active && g_TransformHooks != nullptr)
     {
+        // Provisional answer while the parents are asked: damaged data can make a game object
+        // its own ancestor, and the walk must end there instead of recursing without bound.
+        m_IsActiveCached = 0;
         if (Component* transform = GetTransform())
         {
             GameObject* parent = g_TransformHooks->parentGameObject(transform);

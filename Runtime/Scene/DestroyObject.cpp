@@ -1,6 +1,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Core/FormatString.h"
@@ -42,6 +43,8 @@ ScriptClassHandle ScriptClassOf(Component& component)
 
 typedef std::vector<Object*, STLAllocator<Object*>> DeletionBatch;
 
+typedef std::unordered_set<GameObject*> GameObjectSet;
+
 void ChildGameObjects(GameObject& gameObject, std::vector<GameObject*>& out)
 {
     if (Transform* transform = GetTransformOf(&gameObject))
@@ -55,8 +58,12 @@ void ChildGameObjects(GameObject& gameObject, std::vector<GameObject*>& out)
     }
 }
 
-void PrepareHierarchyDestruction(GameObject& gameObject, size_t& count)
+// Each game object is prepared once: a hierarchy that links back into itself must not be
+// walked forever nor freed twice.
+void PrepareHierarchyDestruction(GameObject& gameObject, size_t& count, GameObjectSet& prepared)
 {
+    if (!prepared.insert(&gameObject).second)
+        return;
     if (gameObject.IsActivating())
     {
         LogError(kDestroyWhileActivating, gameObject.GetInstanceID());
@@ -67,7 +74,7 @@ void PrepareHierarchyDestruction(GameObject& gameObject, size_t& count)
     std::vector<GameObject*> children;
     ChildGameObjects(gameObject, children);
     for (GameObject* child : children)
-        PrepareHierarchyDestruction(*child, count);
+        PrepareHierarchyDestruction(*child, count, prepared);
 }
 
 void AddToDeletionBatch(Object& object, DeletionBatch& batch)
@@ -80,8 +87,11 @@ void AddToDeletionBatch(Object& object, DeletionBatch& batch)
     batch.push_back(&object);
 }
 
-void CollectHierarchyForDeletion(GameObject& gameObject, DeletionBatch& batch)
+// Visits only game objects of the first pass, each once (taken out of the set as it is reached).
+void CollectHierarchyForDeletion(GameObject& gameObject, DeletionBatch& batch, GameObjectSet& pending)
 {
+    if (pending.erase(&gameObject) == 0)
+        return;
     if (gameObject.IsActivating())
     {
         // Survives as a root: it is detached from the parent being destroyed.
@@ -97,7 +107,7 @@ void CollectHierarchyForDeletion(GameObject& gameObject, DeletionBatch& batch)
     std::vector<GameObject*> children;
     ChildGameObjects(gameObject, children);
     for (GameObject* child : children)
-        CollectHierarchyForDeletion(*child, batch);
+        CollectHierarchyForDeletion(*child, batch, pending);
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         if (Component* component = gameObject.GetComponentAtIndex(i))
@@ -304,12 +314,13 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
 {
     gameObject.Deactivate(kDeactivateForDestroy);
     size_t count = 0;
-    PrepareHierarchyDestruction(gameObject, count);
+    GameObjectSet prepared;
+    PrepareHierarchyDestruction(gameObject, count, prepared);
     if (Transform* transform = GetTransformOf(&gameObject))
         transform->RemoveFromParent(true);
     DeletionBatch batch{STLAllocator<Object*>(kLabelGarbageCollector)};
     batch.reserve(count);
-    CollectHierarchyForDeletion(gameObject, batch);
+    CollectHierarchyForDeletion(gameObject, batch, prepared);
     LockObjectMap();
     for (Object* object : batch)
         Object::DeleteRaw(object);

@@ -75,6 +75,13 @@ void TimeManager::CheckConsistency()
     m_FixedTime.deltaTime = ClampFixedDelta(m_FixedTime.deltaTime);
     if (!(m_MaximumTimestep >= m_FixedTime.deltaTime))
         m_MaximumTimestep = m_FixedTime.deltaTime;
+    // A stored scale that the setter would refuse (NaN, negative, above 100) would stall the
+    // frame loop; it falls back to normal speed.
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= 100.0f))
+    {
+        ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");
+        m_TimeScale = 1.0f;
+    }
 }
 
 void TimeManager::SetTime(double time)

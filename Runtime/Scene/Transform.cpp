@@ -330,6 +330,32 @@ void Transform::SupportedMessagesDidChange(uint32_t mask)
     m_NotifyFlag = static_cast<uint8_t>(mask & 8);
 }
 
+namespace
+{
+// True when the parent chain starting at start meets target. The walk stops on a loop that
+// does not pass through target (each transform of that loop repairs its own link).
+bool ParentChainReaches(Transform* start, const Transform* target)
+{
+    Transform* slow = start;
+    Transform* fast = start;
+    while (fast != nullptr)
+    {
+        if (fast == target)
+            return true;
+        fast = fast->GetParent();
+        if (fast == nullptr)
+            return false;
+        if (fast == target)
+            return true;
+        fast = fast->GetParent();
+        slow = slow->GetParent();
+        if (fast == slow)
+            return fast == target;
+    }
+    return false;
+}
+}
+
 void Transform::CheckConsistency()
 {
     Component::CheckConsistency();
@@ -342,6 +368,32 @@ void Transform::CheckConsistency()
             *value = 0.0f;
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
+
+    // A parent link that cannot be followed safely is dropped before anything walks it: the
+    // transform becomes a root and leaves the parent's list, so no list keeps a link to it
+    // that its own destruction would not remove.
+    if (!m_Father.IsNull())
+    {
+        Transform* parent = GetParent();
+        if (parent == nullptr)
+        {
+            ErrorStringObject("CheckConsistency: Transform parent can't be loaded or is not a transform; the "
+                              "transform becomes a root",
+                              GetInstanceID());
+            m_Father = nullptr;
+        }
+        else if (ParentChainReaches(parent, this))
+        {
+            ErrorStringObject("CheckConsistency: Transform parent link forms a cycle; the transform becomes a root",
+                              GetInstanceID());
+            TransformList& siblings = parent->m_Children;
+            const int32_t id = GetInstanceID();
+            siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                          [id](ImmediatePtr<Transform>& entry) { return entry.GetInstanceID() == id; }),
+                           siblings.end());
+            m_Father = nullptr;
+        }
+    }
 
     if (Transform* parent = GetParent())
     {

@@ -119,6 +119,16 @@ void LoadAwakeQueue::AwakeBucket(int bucket, int mode)
 
 void LoadAwakeQueue::AwakeByInstanceId(int mode)
 {
+    // Every object read from a file is repaired before any of them wakes: the after-load step
+    // of one object walks links (a transform's parent and children) that another one repairs.
+    for (const Bucket& bucket : m_Buckets)
+    {
+        for (const Item& item : bucket)
+        {
+            if (Object* object = PPtrResolve(item.instanceID))
+                object->CheckConsistency();
+        }
+    }
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
         AwakeBucket(bucket, mode);
 }

@@ -32,6 +32,7 @@ public:
     Bucket& GetBucket(int bucket) { return m_Buckets[bucket]; }
     // Sorts the bucket by instance identifier and wakes each object that still exists.
     void AwakeBucket(int bucket, int mode);
+    // The after-load repair (CheckConsistency) of every object, then each bucket as above.
     void AwakeByInstanceId(int mode);
     // Bucket 7 sorted by script execution order (equal orders: higher instance ID first),
     // the other buckets in the order their entries were added.

@@ -550,7 +550,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
         PopActiveFile();
     }
     if (object != nullptr)
+    {
+        // Values and links read from the file are repaired before anything uses them.
+        object->CheckConsistency();
         object->OnAfterLoad(1);
+    }
     return object;
 }
 

@@ -161,3 +161,42 @@ TEST_F(TimeManagerTest, StoredRecordIsThreeFloats)
     EXPECT_FLOAT_EQ(values[1], 0.33333334f);
     EXPECT_FLOAT_EQ(values[2], 1.0f);
 }
+
+// Damaged stored records are repaired after loading so that the frame loop always ends.
+TEST_F(TimeManagerTest, DamagedStoredRecordIsRepairedAndFramesStillEnd)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct RecordCase
+    {
+        float fixed, maximum, scale;
+        float expectedFixed, expectedScale;
+        bool scaleError;
+    };
+    for (const RecordCase& c : {RecordCase{nan, 0.33f, 1.0f, 0.02f, 1.0f, false},
+                                RecordCase{1e-38f, 0.33f, 1.0f, 0.0001f, 1.0f, false},
+                                RecordCase{-5.0f, 0.33f, 1.0f, 0.0001f, 1.0f, false},
+                                RecordCase{0.02f, nan, 1.0f, 0.02f, 1.0f, false},
+                                RecordCase{0.02f, 0.33f, nan, 0.02f, 1.0f, true},
+                                RecordCase{0.02f, 0.33f, -2.0f, 0.02f, 1.0f, true},
+                                RecordCase{0.02f, 0.33f, 1e30f, 0.02f, 1.0f, true}})
+    {
+        Captured().clear();
+        const float record[3] = {c.fixed, c.maximum, c.scale};
+        MemoryStreamBytes bytes;
+        bytes.assign(reinterpret_cast<const uint8_t*>(record), reinterpret_cast<const uint8_t*>(record) + 12);
+        MemoryCacheReader source(bytes);
+        BinaryReadTransfer read(0);
+        read.GetReader().InitRead(source, 0, bytes.size());
+        time->VirtualRead(read);
+        read.GetReader().End();
+        time->CheckConsistency();
+        time->OnAfterLoad(1);
+        EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), c.expectedFixed) << c.fixed;
+        EXPECT_GE(time->GetMaximumDeltaTime(), time->GetFixedDeltaTime());
+        EXPECT_EQ(time->GetTimeScale(), c.expectedScale) << c.scale;
+        EXPECT_EQ(Output().find("Time.timeScale is out of range.") != std::string::npos, c.scaleError);
+        time->ResetTime();
+        Frame(0.02);
+        EXPECT_LE(Frame(0.5), 3334);
+    }
+}
