@@ -70,3 +70,13 @@ function(movra_add_bench name)
   movra_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
+
+# quarn_lua51: Debian's shared Lua 5.1 core, which the packaged Lua libraries also link.
+function(movra_require_lua51)
+  if(NOT TARGET quarn_lua51)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QUARN_LUA51 REQUIRED IMPORTED_TARGET GLOBAL lua5.1)
+    add_library(quarn_lua51 INTERFACE)
+    target_link_libraries(quarn_lua51 INTERFACE PkgConfig::QUARN_LUA51)
+  endif()
+endfunction()
