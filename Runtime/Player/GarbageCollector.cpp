@@ -23,17 +23,6 @@ enum
 
 ManagedLivenessHooks g_LivenessHooks;
 
-uint32_t JenkinsHash(uint32_t a)
-{
-    a = (a + 0x7ed55d16) + (a << 12);
-    a = (a ^ 0xc761c23c) ^ (a >> 19);
-    a = (a + 0x165667b1) + (a << 5);
-    a = (a + 0xd3a2646c) ^ (a << 9);
-    a = (a + 0xfd7046c5) + (a << 3);
-    a = (a ^ 0xb55a4f09) ^ (a >> 16);
-    return a;
-}
-
 float TicksToMilliseconds(uint64_t ticks)
 {
     return static_cast<float>(static_cast<double>(ticks) * 1e-9 * 1000.0);
@@ -45,86 +34,13 @@ ManagedLivenessHooks& GetManagedLivenessHooks()
     return g_LivenessHooks;
 }
 
-// Open addressing from instance identifier to entry index; power-of-two sizes of at least 32.
-class GenericSlowGarbageCollector::IdMap
+GenericSlowGarbageCollector::GenericSlowGarbageCollector(bool managedScan) : m_ManagedScan(managedScan)
 {
-public:
-    IdMap() : m_Keys(32), m_Values(32, -1), m_Used(32, 0) {}
-
-    void Insert(int32_t key, int value)
-    {
-        if ((m_Count + 1) * 2 > m_Keys.size())
-            Grow();
-        InsertNoGrow(key, value);
-    }
-    int Find(int32_t key) const
-    {
-        const size_t mask = m_Keys.size() - 1;
-        for (size_t i = JenkinsHash(static_cast<uint32_t>(key)) & mask;; i = (i + 1) & mask)
-        {
-            if (!m_Used[i])
-                return -1;
-            if (m_Keys[i] == key)
-                return m_Values[i];
-        }
-    }
-
-private:
-    void InsertNoGrow(int32_t key, int value)
-    {
-        const size_t mask = m_Keys.size() - 1;
-        for (size_t i = JenkinsHash(static_cast<uint32_t>(key)) & mask;; i = (i + 1) & mask)
-        {
-            if (!m_Used[i])
-            {
-                m_Used[i] = 1;
-                m_Keys[i] = key;
-                m_Values[i] = value;
-                ++m_Count;
-                return;
-            }
-            if (m_Keys[i] == key)
-            {
-                m_Values[i] = value;
-                return;
-            }
-        }
-    }
-    void Grow()
-    {
-        std::vector<int32_t> keys;
-        std::vector<int> values;
-        std::vector<uint8_t> used;
-        keys.swap(m_Keys);
-        values.swap(m_Values);
-        used.swap(m_Used);
-        const size_t size = keys.size() * 2;
-        m_Keys.assign(size, 0);
-        m_Values.assign(size, -1);
-        m_Used.assign(size, 0);
-        m_Count = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-        {
-            if (used[i])
-                InsertNoGrow(keys[i], values[i]);
-        }
-    }
-
-    std::vector<int32_t> m_Keys;
-    std::vector<int> m_Values;
-    std::vector<uint8_t> m_Used;
-    size_t m_Count = 0;
-};
-
-GenericSlowGarbageCollector::GenericSlowGarbageCollector(bool managedScan)
-    : m_ManagedScan(managedScan), m_HashMap(new IdMap())
-{
+    // Instance identifier 0 names no object, so it can mark free buckets.
+    m_HashMap.set_empty_key(0);
 }
 
-GenericSlowGarbageCollector::~GenericSlowGarbageCollector()
-{
-    delete m_HashMap;
-}
+GenericSlowGarbageCollector::~GenericSlowGarbageCollector() = default;
 
 bool GenericSlowGarbageCollector::IsLeafClass(int classId)
 {
@@ -159,7 +75,8 @@ int GenericSlowGarbageCollector::FindEntry(int32_t instanceID) const
 {
     if (instanceID > 0 && !m_Direct.empty())
         return static_cast<size_t>(instanceID) < m_Direct.size() ? m_Direct[static_cast<size_t>(instanceID)] : -1;
-    return m_HashMap->Find(instanceID);
+    const auto found = m_HashMap.find(instanceID);
+    return found != m_HashMap.end() ? found->second : -1;
 }
 
 void GenericSlowGarbageCollector::MarkEntry(int index)
@@ -241,7 +158,7 @@ void GenericSlowGarbageCollector::CreateObjectMapping()
             continue;
         const int32_t id = m_Entries[i].object->GetInstanceID();
         if (id < 1)
-            m_HashMap->Insert(id, static_cast<int>(i));
+            m_HashMap.insert(id, static_cast<int>(i));
         else if (id > largest)
             largest = id;
     }
@@ -258,7 +175,7 @@ void GenericSlowGarbageCollector::CreateObjectMapping()
         if (direct)
             m_Direct[static_cast<size_t>(id)] = static_cast<int>(i);
         else
-            m_HashMap->Insert(id, static_cast<int>(i));
+            m_HashMap.insert(id, static_cast<int>(i));
     }
 }
 

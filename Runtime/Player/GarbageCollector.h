@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 class Object;
@@ -48,7 +49,6 @@ private:
         kMarkedBit = 1u << 29,
         kPersistentBit = 1u << 30,
     };
-    class IdMap;
 
     static bool IsLeafClass(int classId);
     static void MarkFromManaged(void* collector, int32_t instanceID);
@@ -67,7 +67,8 @@ private:
     std::vector<Entry> m_Entries;
     std::vector<int> m_MarkStack;
     std::vector<int> m_Direct;
-    IdMap* m_HashMap;
+    // Identifiers beyond the direct table's reach, and run-time (negative) identifiers.
+    DenseHashMap<int32_t, int> m_HashMap;
     int m_Unloaded = 0;
 };
 
