@@ -17,6 +17,12 @@ PACKAGES=(
   libprotobuf-dev libprotoc-dev protobuf-compiler
   # application platform layer: property lists
   libxml2-dev
+  # graphics: OpenGL ES on Mesa's surfaceless EGL (llvmpipe), PNG read-back, a second GLSL compiler
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev glslang-tools
+  # libFuzzer targets and the sanitizer build
+  clang
+  # independent references of the managed maths tests
+  python3-numpy
 )
 
 missing=()
