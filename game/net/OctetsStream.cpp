@@ -255,7 +255,8 @@ OctetsStream* OctetsStream::Push(ByteArray* bytes, int32_t n)
 
 void OctetsStream::Need(int32_t n)
 {
-    if (int64_t(count) < int64_t(pos) + n)
+    // A position moved outside the data, or a negative length, reads nothing.
+    if (n < 0 || pos < 0 || pos > count || int64_t(count) < int64_t(pos) + n)
         MarshalException::Raise();
 }
 
@@ -321,6 +322,7 @@ double OctetsStream::ReadDouble()
 
 uint32_t OctetsStream::ReadCompactUInt()
 {
+    Need(0);
     CompactRead r = DecodeCompactUInt(buffer ? At() : nullptr, size_t(count - pos));
     pos += int32_t(r.consumed);
     if (!r.complete)
@@ -330,6 +332,7 @@ uint32_t OctetsStream::ReadCompactUInt()
 
 int32_t OctetsStream::ReadCompactSInt()
 {
+    Need(0);
     CompactRead r = DecodeCompactSInt(buffer ? At() : nullptr, size_t(count - pos));
     pos += int32_t(r.consumed);
     if (!r.complete)

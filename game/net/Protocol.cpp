@@ -1,5 +1,6 @@
 #include "game/net/Protocol.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Core/Logging.h"
@@ -27,6 +28,8 @@ Octets* CopyOf(Octets* o)
 {
     return o ? o->Clone() : nullptr;
 }
+
+std::atomic<Protocol::CheckInputHook> s_CheckInput{nullptr};
 
 bool IsMarshalException(const tressel::ManagedException& e)
 {
@@ -140,6 +143,9 @@ Protocol* Protocol::Decode(ProtocolStream* is)
                                  protocolType, declared, is->pos, kLargestMaxSize);
                 ProtocolException::Raise();
             }
+            CheckInputHook check = s_CheckInput.load();
+            if (check != nullptr && !check(is, protocolType, declared))
+                ProtocolException::Raise();
             is->checkPolicy = false;
             is->checkSize = int32_t(declared);
         }
@@ -165,6 +171,11 @@ Protocol* Protocol::Decode(ProtocolStream* is)
                      protocolType, is->checkSize, is->pos);
         ProtocolException::Raise();
     }
+}
+
+void Protocol::SetCheckInputHook(CheckInputHook hook)
+{
+    s_CheckInput.store(hook);
 }
 
 Protocol* Protocol::DecodeOctets(Octets* o)

@@ -55,6 +55,10 @@ struct Protocol : tressel::Object
     static OctetsStream* Encode(Protocol* p, OctetsStream* os);
     static OctetsStream* Encode(Protocol* p);
     static Protocol* Decode(ProtocolStream* is);
+    // Asked for every header the decoder reads (the session layer asks the stream's
+    // manager); false refuses the stream as corrupt.
+    using CheckInputHook = bool (*)(ProtocolStream* stream, uint32_t protocolType, uint32_t length);
+    static void SetCheckInputHook(CheckInputHook hook);
     static Protocol* DecodeOctets(Octets* o);
 };
 

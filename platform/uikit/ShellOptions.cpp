@@ -36,7 +36,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.headless = false;
             continue;
         }
-        if (name != "--data" && name != "--frames" && name != "--log")
+        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server")
         {
             error = "unknown option " + name;
             return false;
@@ -51,6 +51,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.dataFolder = value;
         else if (name == "--log")
             options.logPath = value;
+        else if (name == "--server")
+            options.server = value;
         else
         {
             char* end = nullptr;

@@ -9,6 +9,8 @@
 //   --window       run in a window
 //   --frames N     quit after N display-link frames (0, the default: never)
 //   --log PATH     write the engine console to PATH instead of standard output
+//   --server HOST:PORT  log in to that game server with a native stand-in for the
+//                  scripts (the demo account; its token from MOVRA_DEMO_TOKEN)
 //
 // Options of the engine (one dash) and anything else are left alone; an
 // unknown option with two dashes is refused.
@@ -21,6 +23,7 @@ struct ShellOptions
     bool headless = true;
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
+    std::string server;   // empty: no stand-in connection
 };
 
 // The data folder of the build's demo data.

@@ -1,0 +1,132 @@
+#include "game/net/QueryManager.h"
+
+#include <zlib.h>
+
+#include "Runtime/Core/Logging.h"
+
+namespace Game
+{
+using namespace QNET;
+
+std::optional<std::string> ZlibInflate(const uint8_t* data, size_t length, int32_t expectedSize)
+{
+    // Checked before anything is allocated: the size comes from the peer.
+    if (expectedSize < 0 || expectedSize > QueryManager::kMaxTextSize)
+        return std::nullopt;
+    // One spare byte tells "more than expected" from "exactly expected".
+    std::string spare(size_t(expectedSize) + 1, '\0');
+    uLongf produced = uLongf(spare.size());
+    int rc = uncompress(reinterpret_cast<Bytef*>(spare.data()), &produced, data, uLong(length));
+    if (rc != Z_OK || produced != uLongf(expectedSize))
+        return std::nullopt;
+    spare.resize(size_t(expectedSize));
+    return spare;
+}
+
+QueryManager& QueryManager::Instance()
+{
+    static QueryManager* instance = new QueryManager();
+    return *instance;
+}
+
+std::shared_ptr<ProtocolSession> QueryManager::Query(const std::string& host, int32_t port)
+{
+    PolledSocket::Start();
+    return Instance().Connect(host, port);
+}
+
+bool QueryManager::Close(ProtocolSession* session)
+{
+    return Instance().SessionManager::Close(session);
+}
+
+std::shared_ptr<ProtocolSession> QueryManager::Connect(const std::string& host, int32_t port)
+{
+    SetHost(host);
+    SetPort(port);
+    LogStringMsg("QueryManager: querying %s port %d", host.c_str(), port);
+    m_Pending.store(true);
+    return OpenClient(this).session;
+}
+
+bool QueryManager::IsReady()
+{
+    if (m_Pending.load())
+        return false;
+    return m_TextProtocol.load() != nullptr;
+}
+
+std::optional<std::string> QueryManager::GetText(int n)
+{
+    CompressedTextProtocol* p = m_TextProtocol.load();
+    if (p == nullptr)
+        return std::nullopt;
+    Octets* compressed = n == 1 ? p->compressed1 : n == 2 ? p->compressed2 : p->compressed3;
+    int32_t raw = n == 1 ? p->rawSize1 : n == 2 ? p->rawSize2 : p->rawSize3;
+    if (compressed == nullptr)
+        return std::nullopt;
+    return ZlibInflate(compressed->Data(), size_t(compressed->count), raw);
+}
+
+void QueryManager::SessionAdded(ProtocolSession* session)
+{
+    SetSession(session->shared_from_this());
+}
+
+void QueryManager::SessionRemoved(ProtocolSession*)
+{
+    ClearSession();
+}
+
+void QueryManager::SessionAborted(ProtocolSession*)
+{
+    ClearSession();
+}
+
+void QueryManager::Dispatch(ProtocolSession* session, Protocol* protocol)
+{
+    if (protocol->type != 7101)
+        return;
+    if (!tressel::IsInstanceOf(protocol, tressel::ClassOf<CompressedTextProtocol>()))
+        return;
+    SessionManager::Close(session);
+    // The protocol is published before pending clears, so IsReady implies it is visible.
+    m_TextProtocol.store(static_cast<CompressedTextProtocol*>(protocol));
+    m_Pending.store(false);
+}
+
+// NetClientManager
+
+namespace
+{
+std::atomic<int32_t> g_Attempt{0};
+}
+
+int32_t NetClientManager::Connect(const std::string& host, int32_t port)
+{
+    NetSession& session = NetSession::Instance();
+    // A connect thread in progress is stopped and its link dropped by Connect itself.
+    session.Connect(host, port, session.m_Account, session.m_Token, nullptr);
+    return ++g_Attempt;
+}
+
+bool NetClientManager::IsConnected()
+{
+    return NetSession::Instance().IsConnected();
+}
+
+void NetClientManager::Close(int32_t handle)
+{
+    if (handle != 0 && handle == g_Attempt.load())
+        NetSession::Instance().Disconnect();
+}
+
+bool NetClientManager::GetKeptTextA(std::string& text)
+{
+    std::optional<std::string> t = QueryManager::Instance().GetText1();
+    if (!t)
+        return false;
+    text = std::move(*t);
+    return true;
+}
+} // namespace Game
