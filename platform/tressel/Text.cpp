@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/tressel/Class.h"
@@ -187,6 +188,19 @@ std::string FormatReal(double value, bool single, const std::string& specifier)
     case 'E':
     case 'e':
         return Scientific(value, precision < 0 ? 6 : precision, letter);
+    case 'P':
+    case 'p':
+        return Fixed(value * 100.0, precision < 0 ? 2 : precision, true) + " %";
+    case 'R':
+    case 'r':
+    {
+        // The shortest general text that reads back as the same value.
+        int digits = single ? 7 : 15;
+        std::string text = General(value, digits);
+        bool same = single ? std::strtof(text.c_str(), nullptr) == static_cast<float>(value)
+                           : std::strtod(text.c_str(), nullptr) == value;
+        return same ? text : General(value, single ? 9 : 17);
+    }
     default:
         RaiseFormat();
     }

@@ -46,6 +46,6 @@ Encoding* EncodingUnicode();
 
 // Composite formatting with boxed arguments; a bad format raises FormatException.
 String* FormatComposite(String* format, ArrayOf<Object*>* arguments);
-// Text of one value under a format specifier ("D3", "X", "F2", "N0", "G", "E2" or empty).
+// Text of one value under a format specifier ("D3", "X", "F2", "N0", "G", "E2", "P1", "R" or empty).
 std::string FormatValue(Object* value, const std::string& specifier);
 } // namespace tressel

@@ -1,0 +1,67 @@
+#pragma once
+// What the managed maths value types share: the thresholds, the float hash and
+// equality of the class library, clamp01 and the once-resolved internal-call slots.
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
+namespace MovraEngine
+{
+constexpr const char* kEngineImage = "MovraEngine.dll";
+
+// Normalisation gives zero unless the length is strictly above this (9.99999975e-06).
+constexpr float kNormalizeEpsilon = 1e-5f;
+// Squared-distance equality of vectors and colours: the single-precision square of 1e-5.
+constexpr float kEqualityEpsilon = 9.99999944e-11f;
+// Single-precision 180/pi and pi/180.
+constexpr float kRad2Deg = 57.29578f;
+constexpr float kDeg2Rad = 0.017453292f;
+
+// A float's hash is its bit pattern (so 0 and -0 differ).
+inline int32_t FloatHash(float value) { return std::bit_cast<int32_t>(value); }
+
+// The class library's float equality: equal, or both NaN.
+inline bool FloatEquals(float a, float b) { return a == b || (a != a && b != b); }
+
+// 0 below 0, else the smaller of t and 1; a NaN t stays NaN.
+inline float Clamp01Value(float t)
+{
+    if (t < 0.0f)
+        return 0.0f;
+    if (t > 1.0f)
+        return 1.0f;
+    return t;
+}
+
+namespace detail
+{
+// The run time's lookup by full name; a name without a function is a build fault and
+// raises MissingMethodException rather than calling through null.
+const void* ResolveInternalCall(const char* fullName);
+} // namespace detail
+
+// One static slot per internal call, filled on first use and shared by every member
+// that calls it. Resolving twice is harmless, so a relaxed atomic is enough.
+template <class Function>
+class InternalCallSlot
+{
+public:
+    explicit constexpr InternalCallSlot(const char* fullName) : m_Name(fullName), m_Function(nullptr) {}
+
+    Function Get()
+    {
+        Function function = m_Function.load(std::memory_order_relaxed);
+        if (__builtin_expect(function == nullptr, 0))
+        {
+            function = reinterpret_cast<Function>(detail::ResolveInternalCall(m_Name));
+            m_Function.store(function, std::memory_order_relaxed);
+        }
+        return function;
+    }
+    const char* GetName() const { return m_Name; }
+
+private:
+    const char* m_Name;
+    std::atomic<Function> m_Function;
+};
+} // namespace MovraEngine

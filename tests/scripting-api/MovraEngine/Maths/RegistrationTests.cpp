@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
+#include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Maths/Vector.h"
+#include "tests/scripting-api/MovraEngine/Maths/MathsTestSupport.h"
+
+using namespace MovraEngine;
+
+namespace
+{
+tressel::Class* EngineClass(const char* name)
+{
+    tressel::Class* vector = tressel::ClassOf<Vector3>();
+    return vector ? tressel::ClassFromName(tressel::ClassImage(vector), "MovraEngine", name) : nullptr;
+}
+} // namespace
+
+TEST(MathsRegistrationTest, ValueTypesOfTheEngineImageWithTheirLayouts)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t valueSize;
+        const char* lastField;
+        int32_t lastOffset;
+    };
+    const Case cases[] = {
+        {"Vector2", 8, "y", 4},           {"Vector3", 12, "z", 8},          {"Vector4", 16, "w", 12},
+        {"Quaternion", 16, "w", 12},      {"Color", 16, "a", 12},           {"Color32", 4, "a", 3},
+        {"Rect", 16, "m_Height", 12},     {"Matrix4x4", 64, "m33", 60},     {"Bounds", 24, "m_Extents", 12},
+        {"Ray", 24, "m_Direction", 12},   {"Plane", 16, "m_Distance", 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        tressel::Class* klass = EngineClass(c.name);
+        ASSERT_NE(klass, nullptr);
+        EXPECT_TRUE(tressel::ClassIsValueType(klass));
+        EXPECT_EQ(tressel::ClassValueSize(klass), c.valueSize);
+        tressel::Field* field = tressel::FieldByName(klass, c.lastField);
+        ASSERT_NE(field, nullptr);
+        // Field offsets of value types count the object header.
+        EXPECT_EQ(tressel::FieldOffset(field), tressel::kObjectHeaderSize + c.lastOffset);
+    }
+    EXPECT_EQ(tressel::ClassImage(EngineClass("Vector3"))->name, "MovraEngine.dll");
+    EXPECT_NE(EngineClass("Mathf"), nullptr);
+    EXPECT_NE(EngineClass("StringUtility"), nullptr);
+}
+
+TEST(MathsRegistrationTest, MembersAreInvocableByName)
+{
+    tressel::Class* klass = EngineClass("Vector3");
+    tressel::MethodHandle dot = tressel::FindMethod(klass, "Dot", 2, tressel::kFindStaticOnly);
+    ASSERT_TRUE(dot);
+    tressel::Object* result = tressel::Call(dot.method, nullptr, Vector3(1, 2, 3), Vector3(4, 5, 6));
+    EXPECT_EQ(*static_cast<float*>(tressel::Unbox(result)), 32.0f);
+
+    Vector3 value(3, 4, 0);
+    tressel::Object* boxed = tressel::Box(klass, &value);
+    tressel::MethodHandle magnitude = tressel::FindMethod(klass, "get_magnitude", 0, tressel::kFindInstanceOnly);
+    ASSERT_TRUE(magnitude);
+    EXPECT_EQ(*static_cast<float*>(tressel::Unbox(tressel::CallMethod(magnitude.method, boxed, nullptr))), 5.0f);
+
+    // Formatting a boxed vector uses its own text.
+    auto* arguments = tressel::NewArrayOf<tressel::Object*>(tressel::ClassOf<tressel::Object>(), 1);
+    arguments->Items()[0] = boxed;
+    EXPECT_EQ(MathsTests::Text(tressel::FormatComposite(tressel::NewString("v={0}"), arguments)),
+              "v=(3.00, 4.00, 0.00)");
+}
+
+TEST(MathsRegistrationTest, AnUnregisteredInternalCallRaisesInsteadOfCallingNull)
+{
+    typedef float (*Function)();
+    static InternalCallSlot<Function> slot{"MovraEngine.Vector3::NotAnInternalCall()"};
+    tressel::Object* e = MathsTests::Raised([] { slot.Get(); });
+    EXPECT_EQ(MathsTests::ExceptionClassName(e), "System.MissingMethodException");
+    EXPECT_NE(MathsTests::ExceptionMessage(e).find("NotAnInternalCall"), std::string::npos);
+}
