@@ -3,7 +3,7 @@
 macro(movra_subdirs)
   foreach(dir ${ARGN})
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${dir})
     endif()
   endforeach()
 endmacro()
