@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev python3
+  # reference encoder of the push message tests
+  python3-protobuf
   # engine
   zlib1g-dev libjpeg-dev
   # managed run time
@@ -19,8 +21,9 @@ PACKAGES=(
   libxml2-dev
   # graphics: OpenGL ES on Mesa's surfaceless EGL (llvmpipe), PNG read-back, a second GLSL compiler
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev glslang-tools
-  # libFuzzer targets and the sanitizer build
-  clang
+  # libFuzzer targets (scripts/fuzz.sh): clang with its run-time libraries (libFuzzer and the
+  # sanitizers), which the clang package only recommends
+  clang libclang-rt-14-dev
   # independent references of the managed maths tests
   python3-numpy
 )

@@ -116,11 +116,18 @@ Array* NewArray(Class* itemClass, int32_t length)
 {
     if (itemClass == nullptr)
         return nullptr;
+    return NewArrayOfClass(ArrayClass(itemClass, 1), length);
+}
+
+Array* NewArrayOfClass(Class* arrayClass, int32_t length)
+{
+    if (arrayClass == nullptr)
+        return nullptr;
     if (length < 0)
         RaiseException("System", "OverflowException", "Arithmetic operation resulted in an overflow.");
     if (!RequireAttachedThread("allocate a managed array"))
         return nullptr;
-    Class* arrayClass = ArrayClass(itemClass, 1);
+    Class* itemClass = arrayClass->elementClass;
     size_t itemSize = static_cast<size_t>(ArrayClassItemSize(arrayClass));
     // Arrays of primitives hold no references: the collector need not scan them.
     bool atomic = itemClass->valueType && IsPrimitiveClass(itemClass);

@@ -87,6 +87,9 @@ inline std::string StringFieldToUtf8(String* const* slot) { return StringToUtf8(
 
 // A negative length raises OverflowException.
 Array* NewArray(Class* itemClass, int32_t length);
+// As NewArray, for callers that hold the one-dimensional array class already (it
+// skips the array-class lookup on hot paths).
+Array* NewArrayOfClass(Class* arrayClass, int32_t length);
 uint32_t ArrayLength(const Array* array);
 // No bound check: callers check.
 void* ArrayElementAddress(Array* array, int32_t index, int32_t itemSize);
