@@ -1,0 +1,424 @@
+#pragma once
+// The template binder: one line per exposed member, next to its binding. The compiler
+// instantiates each member's Lua-callable function from the member's own C++ signature
+// (receiver test, argument readers, result pusher), so a changed signature fails to
+// build instead of misreading the stack.
+//
+//   LuaClass<Octets>("Octets")
+//       .Method<&Octets::get_size>("get_size")
+//       .Static<static_cast<Octets* (*)()>(&Octets::New)>("New")
+//       .Commit();
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "game/lua/ByteArrayHandle.h"
+#include "game/lua/LuaApi.h"
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaWrapRegistry.h"
+#include "platform/tressel/Registration.h"
+
+namespace Game
+{
+namespace LuaBind
+{
+template <class T>
+inline constexpr bool IsManagedPointer = tressel::detail::IsManagedPointer<T>;
+
+// Reads the argument at a stack position as the C++ parameter type wants it.
+template <class T, class = void>
+struct Arg;
+
+template <>
+struct Arg<bool>
+{
+    static bool Read(lua_State* L, int i) { return ::lua_toboolean(L, i) != 0; }
+};
+
+template <class T>
+struct Arg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+{
+    static T Read(lua_State* L, int i) { return LuaNumberTo<T>(::lua_tonumber(L, i)); }
+};
+
+template <class T>
+struct Arg<T, std::enable_if_t<std::is_enum_v<T>>>
+{
+    static T Read(lua_State* L, int i)
+    {
+        return static_cast<T>(LuaNumberTo<std::underlying_type_t<T>>(::lua_tonumber(L, i)));
+    }
+};
+
+template <class T>
+struct Arg<T, std::enable_if_t<std::is_floating_point_v<T>>>
+{
+    static T Read(lua_State* L, int i) { return static_cast<T>(::lua_tonumber(L, i)); }
+};
+
+template <>
+struct Arg<Vector2f>
+{
+    static Vector2f Read(lua_State* L, int i) { return LuaMarshal::GetVector2(L, i); }
+};
+template <>
+struct Arg<Vector3f>
+{
+    static Vector3f Read(lua_State* L, int i) { return LuaMarshal::GetVector3(L, i); }
+};
+template <>
+struct Arg<Vector4f>
+{
+    static Vector4f Read(lua_State* L, int i) { return LuaMarshal::GetVector4(L, i); }
+};
+template <>
+struct Arg<Rectf>
+{
+    static Rectf Read(lua_State* L, int i) { return LuaMarshal::GetRect(L, i); }
+};
+
+template <>
+struct Arg<tressel::String*>
+{
+    static tressel::String* Read(lua_State* L, int i) { return (LuaApi::lua_tostring)(L, i); }
+};
+
+// A function argument becomes a registry reference held by a new LuaFunctionRef.
+template <>
+struct Arg<LuaFunctionRef*>
+{
+    static LuaFunctionRef* Read(lua_State* L, int i)
+    {
+        if (::lua_type(L, i) != LUA_TFUNCTION)
+            return nullptr;
+        ::lua_pushvalue(L, i);
+        return LuaFunctionRef::New(::luaL_ref(L, LUA_REGISTRYINDEX));
+    }
+};
+
+// Bytes: a Lua string (its raw bytes), a ByteArrayHandle (its array) or a byte array.
+template <>
+struct Arg<LuaByteArray*>
+{
+    static LuaByteArray* Read(lua_State* L, int i)
+    {
+        if (::lua_type(L, i) == LUA_TSTRING)
+            return LuaApi::lua_tobytes(L, i);
+        if (::lua_type(L, i) == LUA_TNIL || ::lua_type(L, i) == LUA_TNONE)
+            return nullptr;
+        tressel::Object* object = LuaMarshal::ReadValue(L, i);
+        if (object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<ByteArrayHandle>()))
+            return static_cast<ByteArrayHandle*>(object)->bytes;
+        if (object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<LuaByteArray>()))
+            return static_cast<LuaByteArray*>(object);
+        LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
+    }
+};
+
+// The object of a userdata: nil gives null; another class, or an engine object that is
+// destroyed, is the invalid-object error.
+template <class T>
+struct Arg<T*, std::enable_if_t<IsManagedPointer<T*> && !std::is_same_v<T, tressel::String> &&
+                                !std::is_same_v<T, LuaFunctionRef> && !std::is_same_v<T, LuaByteArray>>>
+{
+    static T* Read(lua_State* L, int i)
+    {
+        if (::lua_type(L, i) == LUA_TNIL || ::lua_type(L, i) == LUA_TNONE)
+            return nullptr;
+        tressel::Object* object = LuaMarshal::ReadValue(L, i);
+        if (object == nullptr)
+            return nullptr;
+        if (!tressel::IsInstanceOf(object, tressel::ClassOf<T>()) || LuaMarshal::IsNullEngineObject(object))
+            LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
+        return static_cast<T*>(object);
+    }
+};
+
+// Pushes a result; answers how many values were pushed.
+template <class T, class = void>
+struct Result;
+
+template <>
+struct Result<bool>
+{
+    static int Push(lua_State* L, bool v)
+    {
+        ::lua_pushboolean(L, v ? 1 : 0);
+        return 1;
+    }
+};
+
+template <class T>
+struct Result<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T> ||
+                                  std::is_floating_point_v<T>>>
+{
+    static int Push(lua_State* L, T v)
+    {
+        ::lua_pushnumber(L, static_cast<double>(v));
+        return 1;
+    }
+};
+
+template <>
+struct Result<Vector2f>
+{
+    static int Push(lua_State* L, const Vector2f& v)
+    {
+        LuaMarshal::PushVector2(L, v);
+        return 1;
+    }
+};
+template <>
+struct Result<Vector3f>
+{
+    static int Push(lua_State* L, const Vector3f& v)
+    {
+        LuaMarshal::PushVector3(L, v);
+        return 1;
+    }
+};
+template <>
+struct Result<Vector4f>
+{
+    static int Push(lua_State* L, const Vector4f& v)
+    {
+        LuaMarshal::PushVector4(L, v);
+        return 1;
+    }
+};
+template <>
+struct Result<Rectf>
+{
+    static int Push(lua_State* L, const Rectf& v)
+    {
+        LuaMarshal::PushRect(L, v);
+        return 1;
+    }
+};
+
+// A null text pushes nil.
+template <>
+struct Result<tressel::String*>
+{
+    static int Push(lua_State* L, tressel::String* v)
+    {
+        if (v == nullptr)
+            ::lua_pushnil(L);
+        else
+            LuaApi::lua_pushstring(L, v);
+        return 1;
+    }
+};
+
+// Objects under the Lua name of their runtime class (its nearest bound class); null and
+// destroyed engine objects as nil.
+template <class T>
+struct Result<T*, std::enable_if_t<IsManagedPointer<T*> && !std::is_same_v<T, tressel::String>>>
+{
+    static int Push(lua_State* L, T* v)
+    {
+        tressel::Object* object = const_cast<std::remove_const_t<T>*>(v);
+        if (LuaMarshal::IsNullEngineObject(object))
+        {
+            ::lua_pushnil(L);
+            return 1;
+        }
+        return LuaMarshal::PushManaged(L, object, LuaWrapRegistry::LuaNameFor(tressel::ObjectClass(object)));
+    }
+};
+
+template <class T>
+using Plain = std::remove_cvref_t<T>;
+
+// The receiver of an instance member: the store's object of argument 1, of class K.
+template <class K>
+K* Receiver(lua_State* L)
+{
+    tressel::Object* object = ::lua_type(L, 1) <= LUA_TNIL ? nullptr : LuaMarshal::ReadValue(L, 1);
+    if (object == nullptr || !tressel::IsInstanceOf(object, tressel::ClassOf<K>()) ||
+        LuaMarshal::IsNullEngineObject(object))
+        LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
+    return static_cast<K*>(object);
+}
+
+template <class Sig, class Seq = std::make_index_sequence<std::tuple_size_v<typename Sig::Args>>>
+struct ArgReader;
+
+template <class Sig, size_t... I>
+struct ArgReader<Sig, std::index_sequence<I...>>
+{
+    // Arguments are read in order before the call (a reader may raise).
+    static auto Read([[maybe_unused]] lua_State* L, [[maybe_unused]] int first)
+    {
+        return std::tuple<Plain<std::tuple_element_t<I, typename Sig::Args>>...>{
+            Arg<Plain<std::tuple_element_t<I, typename Sig::Args>>>::Read(L, first + static_cast<int>(I))...};
+    }
+};
+
+template <class R, class F>
+int CallAndPush(lua_State* L, F&& call)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        call();
+        return 0;
+    }
+    else
+        return Result<Plain<R>>::Push(L, call());
+}
+
+// The Lua-callable function of one member. Instance members of K read their receiver
+// at 1 and arguments from 2; static functions read arguments from 1.
+template <class K, auto Fn>
+struct Member
+{
+    using Sig = tressel::detail::Signature<decltype(Fn)>;
+    static constexpr int kArity = static_cast<int>(std::tuple_size_v<typename Sig::Args>) + (Sig::isStatic ? 0 : 1);
+
+    static int Call(lua_State* L)
+    {
+        using R = typename Sig::Return;
+        if constexpr (Sig::isStatic)
+        {
+            auto args = ArgReader<Sig>::Read(L, 1);
+            return CallAndPush<R>(L, [&]() -> decltype(auto) { return std::apply(Fn, args); });
+        }
+        else
+        {
+            using Owner = typename Sig::Owner;
+            static_assert(std::is_base_of_v<Owner, K>, "member of another class");
+            K* self = Receiver<K>(L);
+            auto args = ArgReader<Sig>::Read(L, 2);
+            return CallAndPush<R>(L,
+                                  [&]() -> decltype(auto)
+                                  {
+                                      return std::apply([&](auto&&... a) -> decltype(auto)
+                                                        { return (static_cast<Owner*>(self)->*Fn)(a...); },
+                                                        args);
+                                  });
+        }
+    }
+};
+
+// One Lua name over overloads told apart by their arity (the argument count given);
+// a count that none matches goes to the last.
+template <class K, auto... Fns>
+struct Overloads
+{
+    static int Call(lua_State* L)
+    {
+        int n = ::lua_gettop(L);
+        int result = -1;
+        bool done = ((Member<K, Fns>::kArity == n ? (result = Member<K, Fns>::Call(L), true) : false) || ...);
+        if (!done)
+        {
+            constexpr LuaCFunction kFunctions[] = {&Member<K, Fns>::Call...};
+            result = kFunctions[sizeof...(Fns) - 1](L);
+        }
+        return result;
+    }
+};
+
+// Field accessors: get_<name> and set_<name> over a data member.
+template <class K, auto FieldPtr>
+struct FieldAccess;
+
+template <class K, class C, class M, M C::*FieldPtr>
+struct FieldAccess<K, FieldPtr>
+{
+    static int Get(lua_State* L)
+    {
+        K* self = Receiver<K>(L);
+        return Result<Plain<M>>::Push(L, static_cast<C*>(self)->*FieldPtr);
+    }
+    static int Set(lua_State* L)
+    {
+        K* self = Receiver<K>(L);
+        M value = Arg<Plain<M>>::Read(L, 2);
+        static_cast<C*>(self)->*FieldPtr = value;
+        return 0;
+    }
+};
+} // namespace LuaBind
+
+// Builds the binding of K under its Lua name, one member per line, then adds it to the
+// registry in sequence order.
+template <class K>
+class LuaClass
+{
+public:
+    explicit LuaClass(const char* luaName)
+    {
+        m_Binding.luaName = luaName;
+        if constexpr (std::is_base_of_v<tressel::Object, K>)
+            m_Binding.klass = tressel::ClassOf<K>();
+    }
+
+    // The exposed base class: lookups that fail in K's table go on in the base's.
+    LuaClass& Base(const char* baseLuaName)
+    {
+        m_Binding.baseLuaName = baseLuaName;
+        return *this;
+    }
+    template <auto Fn>
+    LuaClass& Method(const char* name)
+    {
+        return Add(name, &LuaBind::Member<K, Fn>::Call);
+    }
+    template <auto Fn>
+    LuaClass& Static(const char* name)
+    {
+        static_assert(LuaBind::Member<K, Fn>::Sig::isStatic, "a static member is a plain function");
+        return Add(name, &LuaBind::Member<K, Fn>::Call);
+    }
+    template <auto... Fns>
+    LuaClass& Overloaded(const char* name)
+    {
+        return Add(name, &LuaBind::Overloads<K, Fns...>::Call);
+    }
+    // get_<name> and, unless read-only, set_<name>.
+    template <auto FieldPtr>
+    LuaClass& Field(const char* name, bool readOnly = false)
+    {
+        Add(std::string("get_") + name, &LuaBind::FieldAccess<K, FieldPtr>::Get);
+        if (!readOnly)
+            Add(std::string("set_") + name, &LuaBind::FieldAccess<K, FieldPtr>::Set);
+        return *this;
+    }
+    // A hand-written Lua-callable member (for members whose reading is not by type).
+    LuaClass& Function(const char* name, LuaCFunction function) { return Add(name, function); }
+    // __release = LuaMarshal::OnGc at this place in the sequence.
+    LuaClass& Release() { return Add("__release", &LuaMarshal::OnGc); }
+
+    void Commit()
+    {
+        bool hasRelease = false;
+        for (const LuaMemberEntry& m : m_Binding.members)
+            hasRelease = hasRelease || m.name == "__release";
+        if (!hasRelease)
+            Release();
+        LuaWrapRegistry::AddClass(std::move(m_Binding));
+    }
+
+private:
+    LuaClass& Add(std::string name, LuaCFunction function)
+    {
+        m_Binding.members.push_back({std::move(name), function});
+        return *this;
+    }
+    LuaClassBinding m_Binding;
+};
+
+// An enumeration as rows of {name, Enum::Member}.
+template <class E>
+void LuaEnum(const char* name, std::initializer_list<std::pair<const char*, E>> rows)
+{
+    LuaEnumBinding binding;
+    binding.name = name;
+    for (const auto& [member, value] : rows)
+        binding.rows.emplace_back(member, static_cast<double>(value));
+    LuaWrapRegistry::AddEnum(std::move(binding));
+}
+} // namespace Game

@@ -1,0 +1,87 @@
+#include "game/lua/LuaEntry.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Runtime.h"
+#include "platform/tressel/Thread.h"
+
+namespace Game
+{
+namespace
+{
+// Keeps a thread attached for one call when it was not attached before.
+class CallAttachment
+{
+public:
+    CallAttachment()
+    {
+        if (!tressel::CurrentThreadIsAttached() && tressel::IsInitialized())
+            m_Attached = tressel::AttachCurrentThread(tressel::GetDomain()) != nullptr;
+    }
+    ~CallAttachment()
+    {
+        if (m_Attached)
+            tressel::DetachCurrentThread();
+    }
+    CallAttachment(const CallAttachment&) = delete;
+    CallAttachment& operator=(const CallAttachment&) = delete;
+
+private:
+    bool m_Attached = false;
+};
+} // namespace
+
+std::string DescribeCurrentException()
+{
+    try
+    {
+        throw;
+    }
+    catch (const tressel::ManagedException& e)
+    {
+        tressel::Exception* object = e.GetObject();
+        std::string text = object ? tressel::ClassFullName(tressel::ObjectClass(object)) : "System.Exception";
+        if (object && object->message)
+            text += ": " + tressel::StringToUtf8(object->message);
+        return text;
+    }
+    catch (const std::exception& e)
+    {
+        return std::string("native failure: ") + e.what();
+    }
+    catch (...)
+    {
+        return "unknown native failure";
+    }
+}
+
+int RunManagedBody(lua_State* L, LuaCFunction body)
+{
+    int results = 0;
+    bool raise = false;
+    {
+        CallAttachment attachment;
+        try
+        {
+            results = body(L);
+        }
+        catch (const LuaRaise&)
+        {
+            raise = true;
+        }
+        catch (...)
+        {
+            std::string text = DescribeCurrentException();
+            ::lua_pushlstring(L, text.data(), text.size());
+            raise = true;
+        }
+    }
+    // Every C++ object of the call is gone: the jump of lua_error skips nothing.
+    if (raise)
+        return ::lua_error(L);
+    return results;
+}
+} // namespace Game

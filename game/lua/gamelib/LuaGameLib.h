@@ -1,0 +1,27 @@
+#pragma once
+// LuaGameLib: the game's own library of Lua-callable functions, the global table
+// `GameLib` with 204 members in a fixed order. A member whose service has not landed yet
+// raises a Lua error naming itself; the issue that builds it installs it with Implement.
+#include <string>
+#include <vector>
+
+#include "game/lua/LuaVm.h"
+
+namespace Game::LuaGameLib
+{
+inline constexpr int kMemberCount = 204;
+
+// The name of entry `index` (0-based, registration order).
+const char* MemberName(int index);
+// -1 when no entry has that name.
+int MemberIndex(const std::string& name);
+// Installs the body of a member; false for an unknown name. Takes effect at Register.
+bool Implement(const std::string& name, LuaCFunction body);
+// The function entry `index` registers (the pending stand-in until implemented).
+LuaCFunction MemberFunction(int index);
+
+// Builds the 204 entries in order, keeps them, and registers them as `GameLib`.
+void Register(lua_State* L);
+// The array of the last Register (empty before).
+const std::vector<LuaRegEntry>& Entries();
+} // namespace Game::LuaGameLib

@@ -1,0 +1,140 @@
+// Scene-tree lookups on the engine's own hierarchy: names, prefixes, paths with "." and
+// "..", components by type name, layers and renderers of a subtree.
+#include "game/lua/LuaSceneLookups.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Rendering/Renderer.h"
+#include "tests/Runtime/Scene/SceneTestSupport.h"
+
+using namespace Game;
+using SceneTestSupport::SceneTest;
+
+namespace
+{
+class LuaSceneTest : public SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        tressel::Initialize("Lua Tests");
+        // root
+        //   a
+        //     b
+        //       x      (found first in pre-order)
+        //       ""     (empty name)
+        //   x
+        //   prefix-one
+        root = NewGameObject("root");
+        a = NewGameObject("a", GetTransformOf(root));
+        b = NewGameObject("b", GetTransformOf(a));
+        deepX = NewGameObject("x", GetTransformOf(b));
+        directX = NewGameObject("x", GetTransformOf(root));
+        prefixed = NewGameObject("prefix-one", GetTransformOf(root));
+        unnamed = NewGameObject("", GetTransformOf(b));
+    }
+
+    GameObject* root = nullptr;
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    GameObject* deepX = nullptr;
+    GameObject* directX = nullptr;
+    GameObject* prefixed = nullptr;
+    GameObject* unnamed = nullptr;
+};
+
+TEST_F(LuaSceneTest, FindChildSearchesDepthFirstPreOrder)
+{
+    EXPECT_EQ(LuaMarshal::FindChild(root, "x", true), deepX);
+    EXPECT_EQ(LuaMarshal::FindChild(root, "x", false), directX);
+    EXPECT_EQ(LuaMarshal::FindChild(root, "b", false), nullptr);
+    EXPECT_EQ(LuaMarshal::FindChild(a, ".", false), a);
+    EXPECT_EQ(LuaMarshal::FindChild(a, "..", false), root);
+    EXPECT_EQ(LuaMarshal::FindChild(root, "..", false), nullptr);
+    EXPECT_EQ(LuaMarshal::FindChildByPrefix(root, "prefix", false), prefixed);
+    EXPECT_EQ(LuaMarshal::FindChildByPrefix(root, "nothing", true), nullptr);
+}
+
+TEST_F(LuaSceneTest, FindChildByPath)
+{
+    struct Case
+    {
+        const char* from;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"root", "a/b", "b"},
+        {"root", "b", "b"},
+        {"root", "/a", nullptr},
+        {"a", "../x", "x(deep)"},
+        {"root", "a/", ""},
+        {"root", "./a/b/x", "x(deep)"},
+        {"root", "missing/b", nullptr},
+    };
+    auto named = [&](const char* name) -> GameObject*
+    {
+        std::string n = name;
+        if (n == "root")
+            return root;
+        if (n == "a")
+            return a;
+        if (n == "b")
+            return b;
+        if (n == "x(deep)")
+            return deepX;
+        if (n == "")
+            return unnamed;
+        return nullptr;
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* expected = c.expected ? named(c.expected) : nullptr;
+        EXPECT_EQ(LuaMarshal::FindChildByPath(named(c.from), c.path), expected) << c.from << " " << c.path;
+    }
+}
+
+TEST_F(LuaSceneTest, NullGameObjectIsACallerError)
+{
+    EXPECT_THROW(LuaMarshal::FindChild(nullptr, "x", true), tressel::ManagedException);
+    EXPECT_THROW(LuaMarshal::SetLayer(nullptr, 1, true), tressel::ManagedException);
+}
+
+TEST_F(LuaSceneTest, SetLayerOneOrAll)
+{
+    LuaMarshal::SetLayer(a, 5, false);
+    EXPECT_EQ(a->GetLayer(), 5u);
+    EXPECT_EQ(b->GetLayer(), 0u);
+    LuaMarshal::SetLayer(root, 7, true);
+    for (GameObject* go : {root, a, b, deepX, directX})
+        EXPECT_EQ(go->GetLayer(), 7u);
+}
+
+TEST_F(LuaSceneTest, ComponentsByTypeName)
+{
+    EXPECT_EQ(LuaMarshal::FindComponentByName(root, "Transform"), GetTransformOf(root));
+    EXPECT_EQ(LuaMarshal::GetComponentsByTypeName(root, "Transform").size(), 1u);
+    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", false).size(), 7u);
+    b->Deactivate(0);
+    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", false).size(), 4u);
+    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", true).size(), 7u);
+    EXPECT_EQ(LuaMarshal::FindComponentByName(root, "NoSuchComponent"), nullptr);
+    EXPECT_THROW(LuaMarshal::GetComponentsByTypeName(root, "NoSuchComponent"), tressel::ManagedException);
+}
+
+TEST_F(LuaSceneTest, RenderersOfTheSubtreeAreHiddenAndShown)
+{
+    std::string error;
+    Component* own = AddComponentToGameObject(*root, ClassNameToId("MeshRenderer"), nullptr, &error);
+    Component* deep = AddComponentToGameObject(*deepX, ClassNameToId("MeshRenderer"), nullptr, &error);
+    ASSERT_NE(own, nullptr) << error;
+    ASSERT_NE(deep, nullptr) << error;
+    EXPECT_TRUE(MovraEngine::Renderer::get_enabled(own));
+    LuaMarshal::SetRenderersHidden(root, true);
+    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(own));
+    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(deep));
+    LuaMarshal::SetRenderersHidden(a, false);
+    EXPECT_TRUE(MovraEngine::Renderer::get_enabled(deep));
+    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(own));
+    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(GetTransformOf(root)));
+}
+} // namespace
