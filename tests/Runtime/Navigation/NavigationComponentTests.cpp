@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Navigation/TileSetBuilder.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+class NavigationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        NavigationModule::RegisterClasses();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new NavigationEnvironment);
+
+std::string& Captured()
+{
+    static std::string text;
+    return text;
+}
+int CaptureConsole(int, const char* format, va_list args)
+{
+    Captured() += VFormatString(format, args);
+    return 0;
+}
+
+std::vector<uint8_t> BuildSet(const char* text)
+{
+    nmBuildDesc desc;
+    std::string error;
+    std::vector<uint8_t> set;
+    EXPECT_TRUE(nmParseBuildDesc(text, desc, error)) << error;
+    EXPECT_TRUE(nmBuildTileSet(desc, set, error)) << error;
+    return set;
+}
+
+const char* kArena = "tile 10 10\nagent 2 0.5 0.4\npoly 0  0 0 0  30 0 0  30 0 30  0 0 30\n";
+
+template <class T>
+std::vector<uint8_t> Write(T* object)
+{
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    object->VirtualWrite(write);
+    write.GetWriter().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template <class T>
+void Read(T* object, const std::vector<uint8_t>& data)
+{
+    MemoryStreamBytes bytes(data.begin(), data.end());
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    object->VirtualRead(read);
+}
+
+class NavigationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Captured().clear();
+        SetConsoleOutputHook(CaptureConsole);
+        SetNavigationDeltaTimeOverride(1.0f / 30.0f);
+        layers = static_cast<NavMeshLayers*>(ProduceObject(NavMeshLayers::kClassId, 0, 40, kCreateObjectDefault));
+        SetManagerInTable(kNavMeshLayers, layers);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : made)
+            DestroyObjectImmediately(go, true);
+        made.clear();
+        if (settings != nullptr)
+        {
+            SetManagerInTable(kNavMeshSettings, nullptr);
+            DestroyObjectNoChecks(settings);
+        }
+        if (asset != nullptr)
+            DestroyObjectNoChecks(asset);
+        SetManagerInTable(kNavMeshLayers, nullptr);
+        DestroyObjectNoChecks(layers);
+        SetNavigationDeltaTimeOverride(-1.0f);
+        SetConsoleOutputHook(nullptr);
+    }
+
+    void LoadScene(const char* text)
+    {
+        asset = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+        asset->SetMeshData(BuildSet(text));
+        settings = static_cast<NavMeshSettings*>(ProduceObject(NavMeshSettings::kClassId, 0, 40, kCreateObjectDefault));
+        settings->SetNavMeshAsset(asset);
+        SetManagerInTable(kNavMeshSettings, settings);
+        settings->OnAfterLoad(0);
+    }
+
+    GameObject* Make(const char* name, const Vector3f& position, const char* component)
+    {
+        GameObject* go = CreateGameObject(name, "Transform", nullptr);
+        made.push_back(go);
+        GetTransformOf(go)->SetPosition(position);
+        if (component != nullptr)
+        {
+            std::string error;
+            EXPECT_NE(AddComponentByClassName(*go, component, &error), nullptr) << error;
+        }
+        return go;
+    }
+
+    template <class T>
+    T* Get(GameObject* go)
+    {
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            if (T* c = dynamic_cast<T*>(go->GetComponentAtIndex(i)))
+                return c;
+        }
+        return nullptr;
+    }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            GetNavMeshManager().Update();
+    }
+
+    NavMeshLayers* layers = nullptr;
+    NavMesh* asset = nullptr;
+    NavMeshSettings* settings = nullptr;
+    std::vector<GameObject*> made;
+};
+}
+
+TEST_F(NavigationTest, ModuleRegistersTheSixClasses)
+{
+    const int ids[] = {126, 194, 195, 196, 191, 208};
+    const char* names[] = {"NavMeshLayers", "NavMesh", "NavMeshAgent", "NavMeshSettings", "OffMeshLink",
+                           "NavMeshObstacle"};
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_NE(FindClassRecord(ids[i]), nullptr);
+        EXPECT_STREQ(ClassIdToName(ids[i]), names[i]);
+        Object* object = ProduceObject(ids[i], 0, 40, kCreateObjectDefault);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassIdOfInstance(), ids[i]);
+        DestroyObjectNoChecks(object);
+    }
+    ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
+}
+
+TEST_F(NavigationTest, AnAgentWalksToItsDestination)
+{
+    LoadScene(kArena);
+    ASSERT_NE(GetNavMeshManager().GetNavMeshQuery(), nullptr);
+    GameObject* go = Make("Walker", Vector3f(2, 0, 2), "NavMeshAgent");
+    NavMeshAgent* agent = Get<NavMeshAgent>(go);
+    ASSERT_NE(agent, nullptr);
+    ASSERT_TRUE(agent->IsInCrowd());
+    agent->m_StoppingDistance = 0.5f;
+    EXPECT_TRUE(agent->SetDestination(Vector3f(25, 0, 27)));
+    Frames(400);
+    const Vector3f p = GetTransformOf(go)->GetPosition();
+    EXPECT_LT(std::hypot(p.x - 25, p.z - 27), 0.6f);
+    EXPECT_TRUE(agent->IsWithinStoppingDistance() || agent->GetRemainingDistance() < 0.6f);
+    // Facing the way it walked: north-east.
+    EXPECT_NEAR(agent->GetYaw(), std::atan2(23.0f, 25.0f), 0.2f);
+}
+
+TEST_F(NavigationTest, AgentsOutsideTheMeshWarnAndStayOut)
+{
+    LoadScene(kArena);
+    GameObject* go = Make("Far", Vector3f(200, 0, 200), "NavMeshAgent");
+    NavMeshAgent* agent = Get<NavMeshAgent>(go);
+    EXPECT_FALSE(agent->IsInCrowd());
+    EXPECT_NE(Captured().find("Failed to create agent because it is not close enough to the NavMesh"), std::string::npos);
+    EXPECT_FALSE(agent->SetDestination(Vector3f(1, 0, 1)));
+    EXPECT_NE(Captured().find("\"SetDestination\" can only be called on an active agent"), std::string::npos);
+    EXPECT_TRUE(std::isinf(agent->GetRemainingDistance()));
+}
+
+TEST_F(NavigationTest, AgentParametersAreClampedAndScaled)
+{
+    LoadScene(kArena);
+    GameObject* go = Make("Scaled", Vector3f(5, 0, 5), "NavMeshAgent");
+    GetTransformOf(go)->SetLocalScale(Vector3f(2, 3, -4));
+    NavMeshAgent* agent = Get<NavMeshAgent>(go);
+    agent->avoidancePriority = 120;
+    agent->UpdateCrowdParams();
+    EXPECT_EQ(agent->avoidancePriority, 99);
+    nmMemberParams p = agent->FillCrowdParams();
+    EXPECT_EQ(p.priority, 0);
+    EXPECT_FLOAT_EQ(p.radius, 0.5f * 4);
+    EXPECT_FLOAT_EQ(p.height, 2.0f * 3);
+    agent->avoidancePriority = -5;
+    agent->UpdateCrowdParams();
+    EXPECT_EQ(agent->FillCrowdParams().priority, 99);
+}
+
+TEST_F(NavigationTest, MovedAgentsFollowTheirTransformButNotTheirOwnMoves)
+{
+    LoadScene(kArena);
+    GameObject* go = Make("Mover", Vector3f(5, 0, 5), "NavMeshAgent");
+    NavMeshAgent* agent = Get<NavMeshAgent>(go);
+    ASSERT_TRUE(agent->IsInCrowd());
+    GetTransformOf(go)->SetPosition(Vector3f(12, 0, 14));
+    const nmCrowdMember* m = GetNavMeshManager().GetCrowd()->member(agent->GetCrowdMember());
+    EXPECT_NEAR(m->position[0], 12, 0.01f);
+    EXPECT_NEAR(m->position[2], 14, 0.01f);
+}
+
+TEST_F(NavigationTest, RemovingTheFirstOfThreeAgentsMovesTheLastIntoItsPlace)
+{
+    LoadScene(kArena);
+    NavMeshAgent* a = Get<NavMeshAgent>(Make("A", Vector3f(2, 0, 2), "NavMeshAgent"));
+    Get<NavMeshAgent>(Make("B", Vector3f(4, 0, 2), "NavMeshAgent"));
+    NavMeshAgent* c = Get<NavMeshAgent>(Make("C", Vector3f(6, 0, 2), "NavMeshAgent"));
+    a->SetEnabled(false);
+    EXPECT_EQ(a->ManagerIndex(), -1);
+    EXPECT_EQ(c->ManagerIndex(), 0);
+    EXPECT_EQ(GetNavMeshManager().GetAgents()[0], c);
+}
+
+TEST_F(NavigationTest, ObstaclesAreAvoidedOrCarved)
+{
+    LoadScene(kArena);
+    GameObject* blocker = Make("Blocker", Vector3f(15, 0, 15), "NavMeshObstacle");
+    NavMeshObstacle* obstacle = Get<NavMeshObstacle>(blocker);
+    ASSERT_NE(obstacle, nullptr);
+    EXPECT_GE(obstacle->GetCrowdObstacle(), 0);
+    const nmNavMesh* mesh = asset->GetRuntimeMesh();
+    const int tileIndex = 4; // the middle tile of 3 x 3
+    const nmMeshTile* middle = mesh->tileByIndex(tileIndex);
+    ASSERT_EQ(middle->header->polyCount, 1);
+    obstacle->SetCarving(true);
+    EXPECT_EQ(obstacle->GetCrowdObstacle(), -1);
+    Frames(1);
+    EXPECT_GT(mesh->tileByIndex(tileIndex)->header->polyCount, 1);
+    // An agent on the far side still reaches the other side around the hole.
+    GameObject* go = Make("Walker", Vector3f(15, 0, 2), "NavMeshAgent");
+    NavMeshAgent* agent = Get<NavMeshAgent>(go);
+    ASSERT_TRUE(agent->SetDestination(Vector3f(15, 0, 28)));
+    Frames(500);
+    const Vector3f p = GetTransformOf(go)->GetPosition();
+    EXPECT_LT(std::hypot(p.x - 15, p.z - 28), 0.3f);
+    // Disabling the obstacle restores the tile.
+    obstacle->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(mesh->tileByIndex(tileIndex)->header->polyCount, 1);
+}
+
+TEST_F(NavigationTest, LayersAndSettingsLoad)
+{
+    EXPECT_FLOAT_EQ(layers->GetLayerCost(2), 2.0f);
+    EXPECT_FLOAT_EQ(layers->GetLayerCost(31), 1.0f);
+    EXPECT_FLOAT_EQ(layers->GetLayerCost(32), 0.0f);
+    EXPECT_NE(Captured().find("Index out of bounds"), std::string::npos);
+    LoadScene(kArena);
+    const nmNavMesh* first = asset->GetRuntimeMesh();
+    ASSERT_NE(first, nullptr);
+    settings->OnAfterLoad(0);
+    EXPECT_EQ(GetNavMeshManager().GetNavMesh(), asset->GetRuntimeMesh());
+    // A set without tiles gives no crowd and no message.
+    Captured().clear();
+    asset->SetMeshData(std::vector<uint8_t>());
+    settings->OnAfterLoad(0);
+    EXPECT_EQ(GetNavMeshManager().GetNavMeshQuery(), nullptr);
+    // A damaged set is refused with one error.
+    std::vector<uint8_t> bad = BuildSet(kArena);
+    bad.resize(bad.size() / 2);
+    asset->SetMeshData(bad);
+    settings->OnAfterLoad(0);
+    EXPECT_NE(Captured().find("Creating NavMesh failed"), std::string::npos);
+    EXPECT_EQ(GetNavMeshManager().GetNavMeshQuery(), nullptr);
+}
+
+TEST_F(NavigationTest, RuntimeOffMeshLinksConnectTheirTransforms)
+{
+    LoadScene("tile 100 100\nagent 2 0.5 0.4\npoly 0 0 0 0 10 0 0 10 0 10 0 0 10\npoly 0 20 0 0 30 0 0 30 0 10 20 0 10\n");
+    GameObject* a = Make("LinkStart", Vector3f(9, 0, 5), nullptr);
+    GameObject* b = Make("LinkEnd", Vector3f(21, 0, 5), nullptr);
+    GameObject* go = Make("Link", Vector3f(15, 0, 5), nullptr);
+    go->Deactivate(0);
+    std::string error;
+    OffMeshLink* link = static_cast<OffMeshLink*>(AddComponentByClassName(*go, "OffMeshLink", &error));
+    ASSERT_NE(link, nullptr);
+    link->m_Start = PPtr<Transform>(GetTransformOf(a));
+    link->m_End = PPtr<Transform>(GetTransformOf(b));
+    link->m_NavMeshLayer = 2;
+    go->Activate();
+    Frames(1);
+    ASSERT_NE(link->GetConnection(), 0u);
+    GameObject* walker = Make("Walker", Vector3f(2, 0, 5), "NavMeshAgent");
+    NavMeshAgent* agent = Get<NavMeshAgent>(walker);
+    ASSERT_TRUE(agent->SetDestination(Vector3f(28, 0, 5)));
+    bool crossed = false;
+    for (int i = 0; i < 500; ++i)
+    {
+        Frames(1);
+        crossed = crossed || agent->IsOnOffMeshLink();
+    }
+    EXPECT_TRUE(crossed);
+    EXPECT_NEAR(GetTransformOf(walker)->GetPosition().x, 28, 0.3f);
+    // Layer 1 makes no connection.
+    link->m_NavMeshLayer = 1;
+    link->MarkForRebuild();
+    Frames(1);
+    EXPECT_EQ(link->GetConnection(), 0u);
+}
+
+TEST_F(NavigationTest, TheSixClassesRoundTripThroughSerialization)
+{
+    NavMesh* mesh = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+    mesh->SetMeshData({1, 2, 3, 4, 5});
+    mesh->GetHeightmaps().push_back({Vector3f(1, 2, 3), PPtr<Object>(77)});
+    NavMesh* mesh2 = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+    const std::vector<uint8_t> meshBytes = Write(mesh);
+    EXPECT_EQ(meshBytes.size(), 4u + 4u + 8u + 4u + 20u) << "name, 5 bytes aligned, count and one record";
+    Read(mesh2, meshBytes);
+    EXPECT_EQ(mesh2->GetMeshData(), mesh->GetMeshData());
+    ASSERT_EQ(mesh2->GetHeightmaps().size(), 1u);
+    EXPECT_EQ(mesh2->GetHeightmaps()[0].terrainData.GetInstanceID(), 77);
+    EXPECT_FLOAT_EQ(mesh2->GetHeightmaps()[0].position.z, 3);
+    DestroyObjectNoChecks(mesh);
+    DestroyObjectNoChecks(mesh2);
+
+    NavMeshAgent* agent = static_cast<NavMeshAgent*>(ProduceObject(NavMeshAgent::kClassId, 0, 40, kCreateObjectDefault));
+    agent->m_Speed = 7;
+    agent->m_AutoRepath = false;
+    agent->m_WalkableMask = 5;
+    NavMeshAgent* agent2 = static_cast<NavMeshAgent*>(ProduceObject(NavMeshAgent::kClassId, 0, 40, kCreateObjectDefault));
+    const std::vector<uint8_t> agentBytes = Write(agent);
+    EXPECT_EQ(agentBytes.size(), 12u + 6 * 4 + 4 + 4 * 4);
+    Read(agent2, agentBytes);
+    EXPECT_FLOAT_EQ(agent2->m_Speed, 7);
+    EXPECT_FALSE(agent2->m_AutoRepath);
+    EXPECT_EQ(agent2->m_WalkableMask, 5u);
+    DestroyObjectNoChecks(agent);
+    DestroyObjectNoChecks(agent2);
+
+    NavMeshObstacle* ob = static_cast<NavMeshObstacle*>(ProduceObject(NavMeshObstacle::kClassId, 0, 40, kCreateObjectDefault));
+    ob->m_Radius = 3;
+    ob->m_Carve = true;
+    NavMeshObstacle* ob2 = static_cast<NavMeshObstacle*>(ProduceObject(NavMeshObstacle::kClassId, 0, 40, kCreateObjectDefault));
+    const std::vector<uint8_t> obBytes = Write(ob);
+    EXPECT_EQ(obBytes.size(), 12u + 12 + 1);
+    Read(ob2, obBytes);
+    EXPECT_FLOAT_EQ(ob2->m_Radius, 3);
+    EXPECT_TRUE(ob2->m_Carve);
+    DestroyObjectNoChecks(ob);
+    DestroyObjectNoChecks(ob2);
+
+    OffMeshLink* link = static_cast<OffMeshLink*>(ProduceObject(OffMeshLink::kClassId, 0, 40, kCreateObjectDefault));
+    link->m_DtPolyRef = 0x1234;
+    link->m_CostOverride = 2.5f;
+    link->m_Activated = false;
+    OffMeshLink* link2 = static_cast<OffMeshLink*>(ProduceObject(OffMeshLink::kClassId, 0, 40, kCreateObjectDefault));
+    Read(link2, Write(link));
+    EXPECT_EQ(link2->m_DtPolyRef, 0x1234u);
+    EXPECT_FLOAT_EQ(link2->m_CostOverride, 2.5f);
+    EXPECT_FALSE(link2->m_Activated);
+    EXPECT_TRUE(link2->m_BiDirectional);
+    DestroyObjectNoChecks(link);
+    DestroyObjectNoChecks(link2);
+
+    NavMeshLayers* l2 = static_cast<NavMeshLayers*>(ProduceObject(NavMeshLayers::kClassId, 0, 40, kCreateObjectDefault));
+    layers->GetLayer(5).cost = 4.5f;
+    layers->GetLayer(5).name = "Mud";
+    Read(l2, Write(layers));
+    EXPECT_FLOAT_EQ(l2->GetLayerCost(5), 4.5f);
+    EXPECT_EQ(l2->GetLayer(5).name, "Mud");
+    EXPECT_EQ(l2->GetLayer(1).name, "Not Walkable");
+    DestroyObjectNoChecks(l2);
+
+    NavMeshSettings* s = static_cast<NavMeshSettings*>(ProduceObject(NavMeshSettings::kClassId, 0, 40, kCreateObjectDefault));
+    NavMeshSettings* s2 = static_cast<NavMeshSettings*>(ProduceObject(NavMeshSettings::kClassId, 0, 40, kCreateObjectDefault));
+    const std::vector<uint8_t> settingsBytes = Write(s);
+    EXPECT_EQ(settingsBytes.size(), 8u);
+    Read(s2, settingsBytes);
+    DestroyObjectNoChecks(s);
+    DestroyObjectNoChecks(s2);
+}
+
+TEST_F(NavigationTest, HeightQueryOnlyWithAHeightMeshOrHeightmaps)
+{
+    LoadScene(kArena);
+    EXPECT_EQ(asset->GetHeightQuery(), nullptr);
+    asset->SetMeshData(BuildSet("tile 10 10\nagent 2 0.5 0.4\nheightmesh\npoly 0 0 0 0 10 0 0 10 0 10 0 0 10\n"));
+    asset->CreateNavMesh();
+    ASSERT_NE(asset->GetHeightQuery(), nullptr);
+    EXPECT_FLOAT_EQ(asset->GetHeightQuery()->GetOffset(), 0.4f * 1.05f);
+    // The probe starts above the point; the mesh answers with its own height.
+    const nmMeshTile* tile = asset->GetRuntimeMesh()->tileByIndex(0);
+    float h = 5;
+    const float p[3] = {5, 0.3f, 5};
+    EXPECT_EQ(asset->GetHeightQuery()->GetHeight(tile, &tile->polys[0], p, &h), NAV_SUCCESS);
+    EXPECT_NEAR(h, 0, 1e-4f);
+    const float outside[3] = {50, 0.3f, 50};
+    EXPECT_EQ(asset->GetHeightQuery()->GetHeight(tile, &tile->polys[0], outside, &h), NAV_FAILURE);
+    EXPECT_FLOAT_EQ(h, 0.3f);
+}
+
+TEST_F(NavigationTest, BakedOffMeshLinksFollowTheirComponent)
+{
+    LoadScene("tile 100 100\nagent 2 0.5 0.4\npoly 0 0 0 0 10 0 0 10 0 10 0 0 10\npoly 0 20 0 0 30 0 0 30 0 10 20 0 10\n"
+              "offmesh 9 0 5 21 0 5 1 1 2\n");
+    nmNavMesh* mesh = asset->GetRuntimeMesh();
+    const nmMeshTile* tile = mesh->tileByIndex(0);
+    const nmPolyHandle handle = mesh->tileHandle(tile) | static_cast<uint32_t>(tile->header->offMeshBase);
+    GameObject* go = Make("Baked", Vector3f(15, 0, 5), nullptr);
+    go->Deactivate(0);
+    std::string error;
+    OffMeshLink* link = static_cast<OffMeshLink*>(AddComponentByClassName(*go, "OffMeshLink", &error));
+    ASSERT_NE(link, nullptr);
+    link->m_DtPolyRef = handle;
+    link->m_CostOverride = 3.0f;
+    go->Activate();
+    link->OnAfterLoad(0);
+    uint32_t user = 0;
+    EXPECT_EQ(mesh->connectionUserId(handle, &user), NAV_SUCCESS);
+    EXPECT_EQ(user, static_cast<uint32_t>(link->GetInstanceID()));
+    EXPECT_FLOAT_EQ(mesh->connectionCost(handle), 3.0f);
+    EXPECT_NE(tile->polys[tile->header->offMeshBase].flags, 0u);
+    // Disabled, the stored connection is switched off; enabled again it follows m_Activated.
+    link->SetEnabled(false);
+    EXPECT_EQ(tile->polys[tile->header->offMeshBase].flags, 0u);
+    link->SetEnabled(true);
+    EXPECT_NE(tile->polys[tile->header->offMeshBase].flags, 0u);
+}
+
+TEST_F(NavigationTest, LayerTypeTreeMarksWhatCannotBeEdited)
+{
+    TypeTreeNode root;
+    TypeTreeBuildTransfer build(0, root, layers, sizeof(NavMeshLayers));
+    layers->VirtualBuildTypeTree(build);
+    struct Case
+    {
+        const char* field;
+        uint32_t nameFlags;
+        uint32_t costFlags;
+    };
+    const Case cases[] = {
+        {"Built-in Layer 0", 0x10, 0},
+        {"Built-in Layer 1", 0x10, 0x10},
+        {"Built-in Layer 2", 0x10, 0},
+        {"User Layer 0", 0, 0},
+        {"User Layer 28", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeNode* base = root.m_Children.empty() ? &root : &root;
+        const TypeTreeNode* layer = base->FindChildByPath(c.field);
+        ASSERT_NE(layer, nullptr) << c.field;
+        EXPECT_EQ(layer->m_Type, "NavMeshLayerData");
+        const TypeTreeNode* name = layer->FindChildByPath("name");
+        const TypeTreeNode* cost = layer->FindChildByPath("cost");
+        const TypeTreeNode* edit = layer->FindChildByPath("editType");
+        ASSERT_TRUE(name != nullptr && cost != nullptr && edit != nullptr) << c.field;
+        EXPECT_EQ(name->m_MetaFlag & 0x10, c.nameFlags) << c.field;
+        EXPECT_EQ(cost->m_MetaFlag & 0x10, c.costFlags) << c.field;
+        EXPECT_EQ(edit->m_MetaFlag & 0x11, 0x11u) << c.field;
+    }
+}
