@@ -58,6 +58,7 @@ MovraAppController::MovraAppController(RunLoop& runLoop, const std::string& bund
     callbacks.gfxInited = &GfxInited;
     callbacks.present = &FramePresented;
     callbacks.framerateChange = &FramerateChanged;
+    callbacks.renderingAPI = &MovraSelectedRenderingAPI;
     MovraSetDelegateCallbacks(callbacks);
 }
 

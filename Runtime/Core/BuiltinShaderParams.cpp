@@ -74,6 +74,16 @@ const char* const kTexEnvNames[BuiltinShaderParams::kTexEnvCount] = {
     "movra_Lightmap", "movra_LightmapInd", "movra_LightmapThird", "_DitherMaskLOD", "movra_RandomRotation16",
 };
 
+const char* const kObjectMatrixNames[BuiltinShaderParams::kObjectMatrixCount] = {
+    "glstate_matrix_mvp", "glstate_matrix_modelview0", "_Object2World", "_World2Object",
+    "glstate_matrix_transpose_modelview0", "glstate_matrix_invtrans_modelview0",
+    "glstate_matrix_texture0", "glstate_matrix_texture1", "glstate_matrix_texture2", "glstate_matrix_texture3",
+    "glstate_matrix_texture4", "glstate_matrix_texture5", "glstate_matrix_texture6", "glstate_matrix_texture7",
+    "_glesNormalMatrix",
+};
+
+const char kInstanceVectorName[] = "movra_Scale";
+
 struct NameLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
@@ -85,6 +95,7 @@ struct Lookups
     Lookup vectors;
     Lookup matrices;
     Lookup textures;
+    Lookup objectMatrices;
 };
 Lookups* g_Lookups = nullptr;
 
@@ -129,6 +140,8 @@ void Initialize()
     Fill(g_Lookups->matrices, kMatrixNames, kMatrixAliases);
     for (int i = 0; i < kTexEnvCount; ++i)
         g_Lookups->textures.emplace(kTexEnvNames[i], i);
+    for (int i = 0; i < kObjectMatrixCount; ++i)
+        g_Lookups->objectMatrices.emplace(kObjectMatrixNames[i], i);
 }
 
 void Cleanup()
@@ -142,8 +155,12 @@ bool IsInitialized() { return g_Lookups != nullptr; }
 bool Find(const char* name, int& index) { return FindIn(&Lookups::vectors, name, index); }
 bool FindMatrix(const char* name, int& index) { return FindIn(&Lookups::matrices, name, index); }
 bool FindTexture(const char* name, int& index) { return FindIn(&Lookups::textures, name, index); }
+bool FindObjectMatrix(const char* name, int& index) { return FindIn(&Lookups::objectMatrices, name, index); }
+bool IsInstanceVector(const char* name) { return name != nullptr && std::strcmp(name, kInstanceVectorName) == 0; }
 }
 
 const char* GetBuiltinVectorParamName(int index) { return NameAt(kVectorNames, index); }
 const char* GetBuiltinMatrixParamName(int index) { return NameAt(kMatrixNames, index); }
 const char* GetBuiltinTexEnvParamName(int index) { return NameAt(kTexEnvNames, index); }
+const char* GetBuiltinObjectMatrixParamName(int index) { return NameAt(kObjectMatrixNames, index); }
+const char* GetBuiltinInstanceVectorParamName() { return kInstanceVectorName; }

@@ -3,28 +3,78 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
 // The low bit of the word marks an owned block, so shared texts must sit at even addresses.
 alignas(4) const char g_CommonEmpty[4] = "";
+alignas(4) const char g_CommonTextMesh[12] = "TextMesh";
+// Entries are static: names set from the table stay valid after the table is dropped.
+const char* const kCommonStrings[] = {g_CommonEmpty, g_CommonTextMesh};
+bool g_CommonTableBuilt = false;
 CommonStringLookup g_CommonLookup = nullptr;
 
 const char* FindCommonString(const char* text)
 {
     if (text[0] == '\0')
         return g_CommonEmpty;
+    if (g_CommonTableBuilt)
+    {
+        for (const char* common : kCommonStrings)
+        {
+            if (strcmp(common, text) == 0)
+                return common;
+        }
+    }
     const char* common = g_CommonLookup ? g_CommonLookup(text) : nullptr;
     if (common != nullptr && (reinterpret_cast<uintptr_t>(common) & 1) != 0)
         return nullptr;
     return common;
 }
 
-std::atomic<uint32_t>* HeaderOf(uintptr_t word)
+// A counted block: the 32-bit count, the 32-bit memory label, then the characters.
+struct CountedHeader
 {
-    return reinterpret_cast<std::atomic<uint32_t>*>((word & ~static_cast<uintptr_t>(1)) - 4);
+    std::atomic<uint32_t> count;
+    MemoryLabel label;
+};
+const size_t kHeaderBytes = 8;
+static_assert(sizeof(CountedHeader) == kHeaderBytes, "the characters follow the 8-byte header");
+
+CountedHeader* HeaderOf(uintptr_t word)
+{
+    return reinterpret_cast<CountedHeader*>((word & ~static_cast<uintptr_t>(1)) - kHeaderBytes);
 }
+
+void* g_CommonStringsRegistration = RegisterStartupCallbacks(&g_CommonStringsRegistration, InitializeCommonStrings,
+                                                             CleanupCommonStrings, 0);
+}
+
+void InitializeCommonStrings()
+{
+    g_CommonTableBuilt = true;
+}
+
+void CleanupCommonStrings()
+{
+    g_CommonTableBuilt = false;
+}
+
+bool AreCommonStringsInitialized()
+{
+    return g_CommonTableBuilt;
+}
+
+int GetCommonStringCount()
+{
+    return g_CommonTableBuilt ? static_cast<int>(sizeof(kCommonStrings) / sizeof(kCommonStrings[0])) : 0;
+}
+
+const char* GetCommonString(int index)
+{
+    return index >= 0 && index < GetCommonStringCount() ? kCommonStrings[index] : nullptr;
 }
 
 void SetCommonStringLookup(CommonStringLookup lookup)
@@ -46,13 +96,16 @@ void SharedNameString::Set(const char* text, MemoryLabel label)
     }
     const size_t length = strlen(text);
     // Allocated before the old value is released: the text may be the current name.
-    char* block = static_cast<char*>(AllocateWithLabel(length + 5, 16, label, 0, __FILE__, __LINE__));
+    char* block =
+        static_cast<char*>(AllocateWithLabel(length + kHeaderBytes + 1, 16, label, 0, __FILE__, __LINE__));
     if (block == nullptr)
         return;
-    new (block) std::atomic<uint32_t>(1u | (static_cast<uint32_t>(label) << 16));
-    memcpy(block + 4, text, length + 1);
+    CountedHeader* header = reinterpret_cast<CountedHeader*>(block);
+    new (&header->count) std::atomic<uint32_t>(1u);
+    header->label = label;
+    memcpy(block + kHeaderBytes, text, length + 1);
     Release();
-    m_Word = reinterpret_cast<uintptr_t>(block + 4) | 1;
+    m_Word = reinterpret_cast<uintptr_t>(block + kHeaderBytes) | 1;
 }
 
 void SharedNameString::SetEmpty()
@@ -65,10 +118,9 @@ void SharedNameString::Release()
 {
     if (m_Word & 1)
     {
-        std::atomic<uint32_t>* header = HeaderOf(m_Word);
-        const uint32_t old = header->fetch_sub(1);
-        if ((old & 0xFFFF) == 1)
-            FreeWithLabel(header, static_cast<MemoryLabel>(old >> 16));
+        CountedHeader* header = HeaderOf(m_Word);
+        if (header->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreeWithLabel(header, header->label);
     }
     m_Word = reinterpret_cast<uintptr_t>(g_CommonEmpty);
 }
@@ -80,7 +132,7 @@ void SharedNameString::Copy(const SharedNameString& other)
     Release();
     m_Word = other.m_Word;
     if (m_Word & 1)
-        HeaderOf(m_Word)->fetch_add(1);
+        HeaderOf(m_Word)->count.fetch_add(1, std::memory_order_relaxed);
 }
 
 const char* SharedNameString::c_str() const
@@ -90,5 +142,5 @@ const char* SharedNameString::c_str() const
 
 int SharedNameString::GetReferenceCount() const
 {
-    return (m_Word & 1) ? static_cast<int>(HeaderOf(m_Word)->load() & 0xFFFF) : 0;
+    return (m_Word & 1) ? static_cast<int>(HeaderOf(m_Word)->count.load()) : 0;
 }

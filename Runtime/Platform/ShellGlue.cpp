@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Camera/RenderingPlayerHooks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Player/Player.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/Runtime.h"
@@ -25,12 +29,6 @@ MovraDelegateCallbacks g_Callbacks;
 {
     ConsolePrintf("   %s\n", message);
     std::exit(1);
-}
-
-// This program has no graphics device layer yet, so no device can be made.
-bool InitializeGfxDevice()
-{
-    return false;
 }
 
 void FramerateChanged(int framesPerSecond)
@@ -85,6 +83,8 @@ void MovraInitApplicationNoGraphics(const char* bundlePath)
     const std::string dataFolder = AppendPathName(bundle, "Data");
     const std::string managedFolder = AppendPathName(dataFolder, "Managed");
 
+    InstallRenderingPlayerHooks();
+    SetModuleInternalCallRegistration(&RunModuleInternalCallRegistration);
     const char* arguments[] = {""};
     if (!InitScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments) ||
         !tressel::IsInitialized())
@@ -99,6 +99,8 @@ void MovraInitApplicationGraphics(bool headless)
 {
     if (!headless)
     {
+        if (g_Callbacks.renderingAPI)
+            SetShellRenderingInterface(g_Callbacks.renderingAPI());
         if (!InitializeGfxDevice())
             FailStartup("gfx device intialization failed");
         // The rendering extensions are probed and the main surface is made before
@@ -138,7 +140,7 @@ void MovraInputStep()
 {
     if (GetPlayerPauseState() != kPlayerRunning)
         return;
-    // No motion sensors, touches or game controllers deliver input here yet.
+    CallHook(GetEngineModuleHooks().shellInputStep);
 }
 
 void MovraSetFocus(bool focused)

@@ -73,6 +73,8 @@ struct MovraDelegateCallbacks
     void (*gfxInited)() = nullptr;
     void (*present)(const MovraFrameStats& stats) = nullptr;
     void (*framerateChange)(int framesPerSecond) = nullptr;
+    // The interface the delegate chose: 2 OpenGL ES 2.0, 3 OpenGL ES 3.0, 4 Metal.
+    int (*renderingAPI)() = nullptr;
 };
 // Installs the callbacks; the frame-rate change is routed from the scripts' setter.
 void MovraSetDelegateCallbacks(const MovraDelegateCallbacks& callbacks);

@@ -111,6 +111,7 @@ bool InitializeEngine()
     for (NativeClassRegistrar registrar : Registrars())
         registrar();
     RegisterAllClasses();
+    CallHook(GetEngineModuleHooks().runModuleClassRegistration);
     InitializeClasses();
 
     CreateMessageRegistry();

@@ -57,6 +57,8 @@ struct EngineModuleHooks
     PlayerLoopHook rendererEndOfFramePass = nullptr;
     PlayerLoopHook rendererPendingSceneUpdates = nullptr;
     void (*runGlobalCallbackList)(int list) = nullptr;
+    // The optional modules' class registration, run right after the native classes'.
+    PlayerLoopHook runModuleClassRegistration = nullptr;
     void (*renderTexturePoolGarbageCollect)(int frames) = nullptr;
     PlayerLoopHook renderTexturePoolReleaseAll = nullptr;
     PlayerLoopHook textureUploadStep = nullptr;
@@ -124,6 +126,8 @@ struct EngineModuleHooks
     PlayerLoopHook deliverSendMessageQueue = nullptr;
     PlayerLoopHook gameCenterDispatch = nullptr;
     PlayerLoopHook hideKeyboard = nullptr;
+    // The shell's per-frame input step (motion sensors, touches, game controllers).
+    PlayerLoopHook shellInputStep = nullptr;
     PlayerLoopHook platformShutdown = nullptr;
     // Starts the one-time hardware statistics report; the shell releases it at shut-down.
     PlayerLoopHook startHardwareReport = nullptr;

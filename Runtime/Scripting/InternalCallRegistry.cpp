@@ -104,3 +104,20 @@ void RaiseMissingInternalCallBody(size_t index)
                               "The internal call %s has no native body in this build",
                               index < kInternalCallCount ? kInternalCallNames[index] : "(unknown)");
 }
+
+namespace
+{
+void (*g_ModuleInternalCallRegistration)() = nullptr;
+}
+
+void SetModuleInternalCallRegistration(void (*registration)())
+{
+    g_ModuleInternalCallRegistration = registration;
+}
+
+void RunInternalCallRegistration()
+{
+    RegisterAllInternalCalls();
+    if (g_ModuleInternalCallRegistration != nullptr)
+        g_ModuleInternalCallRegistration();
+}

@@ -18,6 +18,11 @@ const void* LookupInternalCall(const char* name);
 // body that raises "no native body" for it.
 void RegisterAllInternalCalls();
 
+// The hook handed to the managed run time: RegisterAllInternalCalls, then the optional
+// modules' internal calls through the function installed here (none by default).
+void RunInternalCallRegistration();
+void SetModuleInternalCallRegistration(void (*registration)());
+
 // The registered names, in registration order.
 size_t GetInternalCallCount();
 const char* GetInternalCallName(size_t index);

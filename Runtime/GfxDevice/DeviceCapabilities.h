@@ -1,0 +1,31 @@
+#pragma once
+// DeviceCapabilities: the one capability record the chosen device's detection fills before
+// the device exists, read by the devices and by the rendering, texture and shader code.
+// The devices' detection adds its own fields; these are the ones the device core reads.
+#include <string>
+
+struct DeviceCapabilities
+{
+    std::string rendererText;
+    std::string vendorText;
+    std::string versionText;
+    int rendererKind = 4;
+    int shaderLevel = 0;
+    int maxRenderTextureSize = 0;
+    int maxTextureSize = 0;
+    int maxCubeMapSize = 0;
+    int maxTextureUnits = 0;
+    int textureUnitLimit = 1;
+    int varyingVectorLimit = 8;
+    int maxLights = 8;
+    bool hasRenderToTexture = false;
+    bool hasRenderToCubemap = false;
+    bool hasStencil = false;
+    bool hasTwoSidedStencil = false;
+    bool hasNativeDepthTexture = false;
+    bool hasDeferredLighting = false;
+    bool usesOpenGLTextureCoords = true;
+    bool needsHalfTexelOffset = false;
+};
+
+DeviceCapabilities& GetDeviceCapabilities();

@@ -1,0 +1,46 @@
+#pragma once
+// OpenGL ES through EGL without a window: one process-wide display on Mesa's surfaceless
+// platform, OpenGL ES 2.0 and 3.x contexts with an optional off-screen (pbuffer) surface,
+// making a context current on the calling thread, and entry points looked up by name.
+// Not thread-safe beyond what EGL itself allows: open and close the display on one thread.
+#include <string>
+
+namespace gles
+{
+struct DisplayOptions
+{
+    // Ask Mesa for its software rasteriser (llvmpipe) rather than a GPU driver.
+    bool softwareRenderer = true;
+};
+
+// Opens the display once; later calls answer the first result. On failure the error names
+// what is missing (the EGL extension, the platform or the driver).
+bool OpenDisplay(std::string& error, const DisplayOptions& options = DisplayOptions());
+bool IsDisplayOpen();
+// Destroys every context still alive and terminates the display.
+void CloseDisplay();
+// "EGL 1.5 (Mesa ...)" once open, else empty.
+std::string GetDisplayDescription();
+
+struct Context;
+
+// A context of the given major version (2 or 3). With a size above 0 it gets a pbuffer
+// surface of that size (RGBA8, 24-bit depth, 8-bit stencil) as its default framebuffer;
+// with 0 it renders only into framebuffer objects. Null with the reason in error.
+Context* CreateContext(int majorVersion, int width, int height, std::string& error);
+void DestroyContext(Context* context);
+int GetContextVersion(const Context* context);
+int GetSurfaceWidth(const Context* context);
+int GetSurfaceHeight(const Context* context);
+
+// Makes the context (and its surface) current on the calling thread.
+bool MakeCurrent(Context* context);
+// Leaves the calling thread without a current context.
+bool ReleaseCurrent();
+// The context last made current on this thread through MakeCurrent, or null.
+Context* GetCurrentContext();
+
+// The address of an OpenGL ES or EGL entry point: the process's own symbols first, then
+// eglGetProcAddress. Null when neither knows the name.
+void* GetProcAddress(const char* name);
+}

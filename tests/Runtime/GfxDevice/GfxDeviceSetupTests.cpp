@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+
+namespace
+{
+GfxDevice* MakeES2() { return new RecordingGfxDevice(kGfxRendererOpenGLES20); }
+GfxDevice* MakeES3() { return new RecordingGfxDevice(kGfxRendererOpenGLES30); }
+
+class GfxDeviceSetupTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, nullptr);
+        RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES30, nullptr);
+        SetShellRenderingInterface(0);
+        SetPhysicalMemoryQuery(nullptr);
+    }
+};
+}
+
+TEST_F(GfxDeviceSetupTest, InterfaceTable)
+{
+    const int table[][2] = {{2, 8}, {3, 11}, {4, 16}, {5, 4}, {0, 4}, {-1, 4}};
+    for (const auto& row : table)
+        EXPECT_EQ(RendererKindForShellInterface(row[0]), row[1]) << row[0];
+}
+
+TEST_F(GfxDeviceSetupTest, InterfaceThreeGivesTheRealES3DeviceDirectly)
+{
+    RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, &MakeES2);
+    RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES30, &MakeES3);
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    SetShellRenderingInterface(kShellInterfaceOpenGLES30);
+    ASSERT_TRUE(InitializeGfxDevice());
+    ASSERT_TRUE(IsGfxDeviceCreated());
+    EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES30);
+    EXPECT_NE(dynamic_cast<RecordingGfxDevice*>(CurrentGfxDevice()), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    // The player reaches the device through its hooks.
+    EXPECT_TRUE(GfxDeviceIsValidState());
+    CallHook(GetEngineModuleHooks().gfxBeginFrame);
+    EXPECT_TRUE(GetGfxDevice().IsInsideFrame());
+    CallHook(GetEngineModuleHooks().gfxEndFrame);
+    EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
+}
+
+TEST_F(GfxDeviceSetupTest, InterfaceTwoGivesES2)
+{
+    RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, &MakeES2);
+    SetShellRenderingInterface(kShellInterfaceOpenGLES20);
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererOpenGLES20);
+}
+
+TEST_F(GfxDeviceSetupTest, OtherInterfacesAndMissingDevicesGiveNone)
+{
+    RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES30, &MakeES3);
+    for (int shellInterface : {5, 0, 4})
+    {
+        SetShellRenderingInterface(shellInterface);
+        EXPECT_FALSE(InitializeGfxDevice()) << shellInterface;
+        EXPECT_FALSE(IsGfxDeviceCreated());
+        EXPECT_EQ(CurrentGfxDevice(), nullptr);
+    }
+    // Interface 2 without its device built.
+    SetShellRenderingInterface(kShellInterfaceOpenGLES20);
+    EXPECT_FALSE(InitializeGfxDevice());
+    EXPECT_EQ(CreateRealGfxDevice(kGfxRendererOpenGLES2xReserved, false), nullptr);
+}
+
+TEST_F(GfxDeviceSetupTest, RenderThreadDevice)
+{
+    RecordingGfxDevice* current = new RecordingGfxDevice;
+    SetGfxDevice(current);
+    EXPECT_EQ(&GetRenderThreadGfxDevice(), current);
+    DestroyRenderThreadGfxDevice();
+    EXPECT_EQ(&GetRenderThreadGfxDevice(), current);
+
+    RecordingGfxDevice* worker = new RecordingGfxDevice;
+    SetRenderThreadGfxDevice(worker);
+    EXPECT_EQ(&GetRenderThreadGfxDevice(), worker);
+    EXPECT_TRUE(IsRenderThread());
+    DestroyRenderThreadGfxDevice();
+    EXPECT_EQ(&GetRenderThreadGfxDevice(), current);
+}
+
+TEST_F(GfxDeviceSetupTest, ApplyTextureUnitBinding)
+{
+    RecordingGfxDevice* device = new RecordingGfxDevice;
+    SetGfxDevice(device);
+    TextureUnitBinding binding;
+    binding.textureID = 77;
+    binding.flags = 0x123;
+    binding.mipBias = 0.5f;
+    ApplyTextureUnitBinding(3, 4, binding);
+    ASSERT_EQ(device->calls.size(), 3u); // InvalidateState at construction, then the two
+    EXPECT_EQ(device->calls[1], "SetTexture 2 3 4 77 3 0.5");
+    EXPECT_EQ(device->calls[2], "SetTextureTransform 3 3 2 1");
+
+    device->calls.clear();
+    ApplyTextureUnitBinding(8, 8, binding);
+    ASSERT_EQ(device->calls.size(), 1u);
+    EXPECT_EQ(device->calls[0], "SetTexture 2 8 8 77 3 0.5");
+}
+
+TEST_F(GfxDeviceSetupTest, DeferredLightingCapability)
+{
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    caps.shaderLevel = 30;
+    caps.hasRenderToTexture = caps.hasStencil = caps.hasTwoSidedStencil = caps.hasNativeDepthTexture = true;
+    struct Case
+    {
+        int memory;
+        bool expected;
+    } cases[] = {{1024, true}, {450, true}, {449, false}, {0, true}};
+    for (const Case& c : cases)
+    {
+        static int s_Memory;
+        s_Memory = c.memory;
+        SetPhysicalMemoryQuery([] { return s_Memory; });
+        ComputeDeferredLightingCapability();
+        EXPECT_EQ(caps.hasDeferredLighting, c.expected) << c.memory;
+    }
+    caps.hasTwoSidedStencil = false;
+    ComputeDeferredLightingCapability();
+    EXPECT_FALSE(caps.hasDeferredLighting);
+    caps = DeviceCapabilities();
+}
