@@ -3,6 +3,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scripting/MovraScriptCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -68,7 +69,15 @@ IMPLEMENT_OBJECT_SERIALIZE(MovraScript)
 
 MovraScript::MovraScript(MemoryLabel label, int mode) : TextAsset(label, mode) {}
 
-MovraScript::~MovraScript() = default;
+MovraScript::~MovraScript()
+{
+    if (m_Cache != nullptr)
+        m_Cache->Release();
+}
+
+ScriptingClassPtr MovraScript::GetClass() const { return m_Cache ? m_Cache->klass : nullptr; }
+
+int MovraScript::GetScriptType() const { return m_Cache ? m_Cache->kind : kScriptKindNotInitialized; }
 
 void MovraScript::OnAfterLoad(int mode)
 {
@@ -84,9 +93,11 @@ std::string MovraScript::GetFullClassName() const
 
 void MovraScript::SetClass(ScriptingClassPtr klass)
 {
-    m_Class = klass;
-    m_Kind = ScriptKindForClass(klass);
-    m_Resolved = true;
+    MovraScriptCache* previous = m_Cache;
+    m_Cache = BuildScriptCache(klass, GetInstanceID());
+    m_Cache->Retain();
+    if (previous != nullptr)
+        previous->Release();
 }
 
 void MovraScript::RebuildFromNames()

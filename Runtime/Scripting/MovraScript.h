@@ -9,6 +9,8 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/TextAsset.h"
 
+class MovraScriptCache;
+
 // Script kinds: 0 derives from MovraEngine.MovraBehaviour, 1 from MovraEngine.ScriptableObject,
 // 2 counts as valid; negative values are errors.
 enum ScriptKind
@@ -58,9 +60,10 @@ public:
     bool IsEditorScript() const { return m_IsEditorScript; }
 
     // The resolved class, null before resolution or when the names name nothing.
-    ScriptingClassPtr GetClass() const { return m_Class; }
+    ScriptingClassPtr GetClass() const;
     // The kind of the resolved class; -1 before resolution.
-    int GetScriptType() const { return m_Resolved ? m_Kind : kScriptKindNotInitialized; }
+    int GetScriptType() const;
+    MovraScriptCache* GetScriptCache() const { return m_Cache; }
     void SetClass(ScriptingClassPtr klass);
     void RebuildFromNames();
 
@@ -72,9 +75,7 @@ public:
 private:
     int32_t m_ExecutionOrder = 0;
     uint32_t m_PropertiesHash = 0;
-    bool m_Resolved = false;
-    ScriptingClassPtr m_Class = nullptr;
-    int m_Kind = kScriptKindNotInitialized;
+    MovraScriptCache* m_Cache = nullptr;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

@@ -220,7 +220,7 @@ ScriptingClassPtr ManagedClassNamedLike(const ScriptingManager& manager, Scripti
 
 bool InitScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argc, const char* argv[])
 {
-    RegisterAllInternalCalls();
+    RunInternalCallRegistration();
     tressel::SetCommandLine(argc, argv);
     tressel::SetFolders(configurationFolder, dataFolder);
     tressel::Initialize("Tressel Root Domain");
@@ -241,7 +241,10 @@ ScriptingManager::ScriptingManager(MemoryLabel label, int mode) : GlobalGameMana
 
 ScriptingManager::~ScriptingManager()
 {
-    for (auto& entry : m_ScriptCaches)
+    // A release may look the manager's map up again: it is emptied first.
+    std::multimap<int32_t, ScriptCacheRecord*> caches;
+    caches.swap(m_ScriptCaches);
+    for (auto& entry : caches)
         if (entry.second != nullptr)
             entry.second->Release();
     if (GetManagerFromTable(kMovraManager) == this)
@@ -384,23 +387,49 @@ ScriptCacheRecord* ScriptingManager::FindScriptCache(int32_t key) const
     return found == m_ScriptCaches.end() ? nullptr : found->second;
 }
 
+ScriptCacheRecord* ScriptingManager::FindScriptCache(int32_t key, ScriptingClassPtr klass) const
+{
+    auto range = m_ScriptCaches.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second != nullptr && it->second->GetRecordClass() == klass)
+            return it->second;
+    return nullptr;
+}
+
 void ScriptingManager::InsertScriptCache(int32_t key, ScriptCacheRecord* record)
 {
-    ScriptCacheRecord*& slot = m_ScriptCaches[key];
-    if (slot == nullptr || slot->GetRefCount() <= 0)
-        slot = record;
+    if (record == nullptr)
+        return;
+    auto range = m_ScriptCaches.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        if (it->second == nullptr || it->second->GetRecordClass() != record->GetRecordClass())
+            continue;
+        if (it->second->GetRefCount() <= 0)
+            it->second = record;
+        return;
+    }
+    m_ScriptCaches.emplace(key, record);
 }
 
 void ScriptingManager::ReleaseScriptCache(int32_t key)
 {
-    auto found = m_ScriptCaches.find(key);
-    if (found == m_ScriptCaches.end())
-        return;
-    ScriptCacheRecord* record = found->second;
-    if (record != nullptr && record->GetRefCount() < 2)
+    ReleaseScriptCache(key, FindScriptCache(key));
+}
+
+void ScriptingManager::ReleaseScriptCache(int32_t key, ScriptCacheRecord* record)
+{
+    auto range = m_ScriptCaches.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
     {
-        m_ScriptCaches.erase(found);
-        record->Release();
+        if (it->second != record)
+            continue;
+        if (record != nullptr && record->GetRefCount() < 2)
+        {
+            m_ScriptCaches.erase(it);
+            record->Release();
+        }
+        return;
     }
 }
 

@@ -60,6 +60,8 @@ struct ScriptCacheRecord
     virtual ~ScriptCacheRecord() = default;
     virtual int GetRefCount() const = 0;
     virtual void Release() = 0;
+    // The class the record was built for; records of two classes may share a key.
+    virtual ScriptingClassPtr GetRecordClass() const { return nullptr; }
 };
 
 class ScriptingManager : public GlobalGameManager
@@ -83,10 +85,16 @@ public:
     int NativeClassIDFor(ScriptingClassPtr klass) const;
     ScriptingObjectPtr NewInstanceOfClass(ScriptingClassPtr klass);
 
-    // Script cache records by key.
+    // Script cache records by key. A key may hold records of several classes (a hash
+    // collision); a record is found only for its own class.
     ScriptCacheRecord* FindScriptCache(int32_t key) const;
+    ScriptCacheRecord* FindScriptCache(int32_t key, ScriptingClassPtr klass) const;
+    // Enters the record unless a live one of its class is already there.
     void InsertScriptCache(int32_t key, ScriptCacheRecord* record);
+    // Drops the entry (first of the key, or that record) when only the manager's own
+    // reference is left, releasing that reference.
     void ReleaseScriptCache(int32_t key);
+    void ReleaseScriptCache(int32_t key, ScriptCacheRecord* record);
 
     // The script assets, by instance ID.
     std::set<int32_t>& GetScripts() { return m_Scripts; }
@@ -104,7 +112,7 @@ protected:
     std::set<int32_t> m_Scripts;
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassIDToClass;
-    std::map<int32_t, ScriptCacheRecord*> m_ScriptCaches;
+    std::multimap<int32_t, ScriptCacheRecord*> m_ScriptCaches;
     std::vector<std::pair<ScriptingClassPtr, int>> m_ClassToClassID;
 };
 

@@ -1,5 +1,11 @@
 #include "tests/Runtime/ScriptSerialization/ScriptFieldTestSupport.h"
 
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/TextAsset.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -270,7 +276,12 @@ public:
         SetMainThreadId(CurrentThreadId());
         SetConsoleOutputHook(&CaptureConsole);
         InitializeObjectSystem();
+        RegisterSceneClasses();
         RegisterMovraManagerClass();
+        RegisterTextAssetClass();
+        RegisterMovraScriptClass();
+        RegisterMovraBehaviourClass();
+        InstallScriptFieldTransfer();
         RegisterAllClasses();
         InitializeClasses();
         CreateMessageRegistry();

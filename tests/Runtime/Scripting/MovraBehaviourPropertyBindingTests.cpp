@@ -38,6 +38,8 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
+        // The behaviour class made its binding when it was initialised.
+        UnregisterMovraBehaviourBinding();
         g_Enabled.clear();
         g_SetCalls = 0;
         SetBehaviourEnabledAccess(&kAccess);

@@ -1,0 +1,4 @@
+#pragma once
+// Hands the managed-field transfer to the script behaviours, whose transfers carry their
+// instance's fields, with each class's compiled field lists kept in its script cache.
+void InstallScriptFieldTransfer();

@@ -1,0 +1,257 @@
+#include "Runtime/Scripting/ComponentSearch.h"
+
+#include <string>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+
+namespace
+{
+constexpr int kComponentClassId = 2;
+constexpr int kCameraClassId = 20;
+constexpr int kAnimationClassId = 111;
+// The first match reserves room for this many.
+constexpr size_t kFirstReserve = 10;
+
+bool ClassMatches(int componentClassId, int key)
+{
+    if (componentClassId == key)
+        return true;
+    // Cameras and legacy animations match only exactly.
+    if (key == kCameraClassId || key == kAnimationClassId)
+        return false;
+    return IsDerivedFrom(componentClassId, key);
+}
+
+bool ScriptMatches(Component& component, ScriptingClassPtr key)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(&component);
+    if (behaviour == nullptr)
+        return false;
+    ScriptingClassPtr klass = behaviour->GetScriptClass();
+    return klass != nullptr && ScriptApi::IsSubclassOf(klass, key);
+}
+
+void Collect(GameObject& gameObject, const ComponentSearchKey& key, bool recursive, bool includeInactive, bool parents,
+             std::vector<Component*>& out)
+{
+    MatchComponents(gameObject, key, includeInactive, false, out);
+    if (!recursive)
+        return;
+    Transform* transform = dynamic_cast<Transform*>(gameObject.GetTransform());
+    if (transform == nullptr)
+        return;
+    if (parents)
+    {
+        for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+            if (GameObject* parentObject = parent->GetGameObject())
+                MatchComponents(*parentObject, key, includeInactive, false, out);
+        return;
+    }
+    for (int i = 0; i < transform->GetChildCount(); ++i)
+        if (Transform* child = transform->GetChild(i))
+            if (GameObject* childObject = child->GetGameObject())
+                Collect(*childObject, key, true, includeInactive, false, out);
+}
+
+ComponentSearchKey KeyOfSystemType(ScriptingObjectPtr systemType)
+{
+    return systemType != nullptr ? ClassifySearchType(ScriptApi::ClassFromSystemType(systemType)) : ComponentSearchKey();
+}
+
+ScriptingObjectPtr WrapperOf(Component* component) { return component ? GetScriptingWrapper(component) : nullptr; }
+} // namespace
+
+ComponentSearchKey ClassifySearchType(ScriptingClassPtr klass)
+{
+    ComponentSearchKey key;
+    if (klass == nullptr)
+        return key;
+    ScriptingManager* manager = GetScriptingManager();
+    const int classID = manager ? manager->ClassIDForClass(klass) : -1;
+    if (classID >= 0)
+        key.classID = classID;
+    else
+        key.scriptClass = klass;
+    return key;
+}
+
+void MatchComponents(GameObject& gameObject, const ComponentSearchKey& key, bool includeInactive, bool single,
+                     std::vector<Component*>& out)
+{
+    if (!key.IsValid() || (!includeInactive && !gameObject.IsActive()))
+        return;
+    GameObject::ComponentList& list = gameObject.GetComponentList();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+    {
+        const int classID = list[static_cast<size_t>(i)].first;
+        bool matches = false;
+        if (key.classID >= 0)
+            matches = ClassMatches(classID, key.classID);
+        else if (classID == MovraBehaviour::kClassId)
+        {
+            Component* component = gameObject.GetComponentAtIndex(i);
+            matches = component != nullptr && ScriptMatches(*component, key.scriptClass);
+        }
+        if (!matches)
+            continue;
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (out.empty())
+            out.reserve(kFirstReserve);
+        out.push_back(component);
+        if (single)
+            return;
+    }
+}
+
+ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+        ScriptApi::RaiseArgumentException("Type cannot be null.");
+    return GetComponentOfClass(gameObject, ScriptApi::ClassFromSystemType(systemType));
+}
+
+ScriptingObjectPtr GetComponentOfClass(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    std::vector<Component*> found;
+    MatchComponents(gameObject, ClassifySearchType(klass), true, true, found);
+    return found.empty() ? nullptr : WrapperOf(found.front());
+}
+
+ScriptingArrayPtr GetComponentsOfType(GameObject& gameObject, ScriptingObjectPtr systemType, bool typedResult,
+                                      bool recursive, bool includeInactive, bool parents)
+{
+    std::vector<Component*> found;
+    Collect(gameObject, KeyOfSystemType(systemType), recursive, includeInactive, parents, found);
+    ScriptingClassPtr itemClass = nullptr;
+    if (typedResult)
+        itemClass = systemType ? ScriptApi::ClassFromSystemType(systemType) : nullptr;
+    else if (ScriptingManager* manager = GetScriptingManager())
+        itemClass = manager->ClassForClassID(kComponentClassId);
+    if (itemClass == nullptr)
+        return nullptr;
+    ScriptingArrayPtr array = ScriptApi::NewArray(itemClass, static_cast<int>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(found[i]);
+        // A behaviour without a script instance gives a null item.
+        ScriptingObjectPtr item = behaviour ? behaviour->GetInstance() : WrapperOf(found[i]);
+        ScriptApi::SetArrayElementRef(array, static_cast<int>(i), item);
+    }
+    return array;
+}
+
+void GetComponentsIntoList(GameObject& gameObject, ScriptingObjectPtr systemType, ScriptingClassPtr itemClass,
+                           bool recursive, bool includeInactive, bool parents, ScriptingObjectPtr list)
+{
+    if (list == nullptr)
+        ScriptApi::RaiseArgumentException("The results list cannot be null");
+    std::vector<Component*> found;
+    Collect(gameObject, KeyOfSystemType(systemType), recursive, includeInactive, parents, found);
+    tressel::List<tressel::Object*>* target = static_cast<tressel::List<tressel::Object*>*>(list);
+    const int count = static_cast<int>(found.size());
+    ScriptingArrayPtr items = target->items;
+    if (items == nullptr || static_cast<int>(ScriptApi::ArrayLength(items)) < count)
+    {
+        items = ScriptApi::NewArray(itemClass, count);
+        target->items = static_cast<tressel::ArrayOf<tressel::Object*>*>(items);
+    }
+    const int length = static_cast<int>(ScriptApi::ArrayLength(items));
+    for (int i = 0; i < length; ++i)
+    {
+        ScriptingObjectPtr item = nullptr;
+        if (i < count)
+        {
+            MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(found[static_cast<size_t>(i)]);
+            item = behaviour ? behaviour->GetInstance() : WrapperOf(found[static_cast<size_t>(i)]);
+        }
+        ScriptApi::SetArrayElementRef(items, i, item);
+    }
+    target->size = count;
+    ++target->version;
+}
+
+ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name)
+{
+    const std::string text = name ? name : "";
+    const int classID = ClassNameToId(text);
+    if (classID >= 0 && IsDerivedFrom(classID, kComponentClassId))
+        return WrapperOf(gameObject.FindComponentDerived(classID));
+
+    ScriptingClassPtr klass = nullptr;
+    ScriptingManager* manager = GetScriptingManager();
+    if (MovraScript* script = manager ? manager->FindScriptByClassName(text) : nullptr)
+        klass = script->GetClass();
+    if (klass == nullptr && !text.empty())
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+            if (behaviour != nullptr && behaviour->GetScriptFullClassName() == text && behaviour->GetScriptClass())
+                klass = behaviour->GetScriptClass();
+        }
+    }
+    if (klass == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+        ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
+        if (instance != nullptr && ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(instance), klass))
+            return instance;
+    }
+    return nullptr;
+}
+
+bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    if (!gameObject.IsActive())
+        return false;
+    const int32_t instanceID = gameObject.GetInstanceID();
+    bool received = false;
+    // The list is read again at every step: a handler may add components.
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (gameObject.GetComponentList()[static_cast<size_t>(i)].first != MovraBehaviour::kClassId)
+            continue;
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+            continue;
+        ScriptingMethodHandle method = behaviour->FindMethod(methodName);
+        if (!method)
+            continue;
+        behaviour->CallMethodWithArgumentAndCoroutine(method, argument);
+        received = true;
+        if (FindObjectByInstanceId(instanceID) == nullptr)
+            return true;
+    }
+    return received;
+}
+
+bool BroadcastMessageToHierarchy(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    const int32_t instanceID = gameObject.GetInstanceID();
+    bool received = SendMessageToGameObject(gameObject, methodName, argument);
+    GameObject* self = static_cast<GameObject*>(FindObjectByInstanceId(instanceID));
+    if (self == nullptr)
+        return received;
+    Transform* transform = dynamic_cast<Transform*>(self->GetTransform());
+    if (transform == nullptr)
+        return received;
+    // Copied first: receivers may change or destroy part of the hierarchy.
+    std::vector<int32_t> children;
+    for (int i = 0; i < transform->GetChildCount(); ++i)
+        if (Transform* child = transform->GetChild(i))
+            if (GameObject* childObject = child->GetGameObject())
+                children.push_back(childObject->GetInstanceID());
+    for (int32_t id : children)
+        if (GameObject* child = dynamic_cast<GameObject*>(FindObjectByInstanceId(id)))
+            received = BroadcastMessageToHierarchy(*child, methodName, argument) || received;
+    return received;
+}
