@@ -17,8 +17,9 @@ PACKAGES=(
   # native Lua host: Lua 5.1 and its libraries, protobuf (descriptors, parser, protoc for tests)
   liblua5.1-0-dev lua5.1 lua-lpeg-dev lua-socket-dev lua-filesystem-dev lua-bitop-dev
   libprotobuf-dev libprotoc-dev protobuf-compiler
-  # application platform layer: property lists
-  libxml2-dev
+  # application platform layer: property lists; SDL2 for the window, touches, keys and
+  # game controllers; Xvfb for the window tests
+  libxml2-dev libsdl2-dev xvfb
   # graphics: OpenGL ES on Mesa's surfaceless EGL (llvmpipe), PNG read-back, a second GLSL compiler
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev glslang-tools
   # libFuzzer targets (scripts/fuzz.sh): clang with its run-time libraries (libFuzzer and the

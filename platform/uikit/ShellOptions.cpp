@@ -36,7 +36,12 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.headless = false;
             continue;
         }
-        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server")
+        if (name == "--input-trace")
+        {
+            options.inputTrace = true;
+            continue;
+        }
+        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input")
         {
             error = "unknown option " + name;
             return false;
@@ -53,6 +58,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.logPath = value;
         else if (name == "--server")
             options.server = value;
+        else if (name == "--input")
+            options.inputPath = value;
         else
         {
             char* end = nullptr;

@@ -11,6 +11,9 @@
 //   --log PATH     write the engine console to PATH instead of standard output
 //   --server HOST:PORT  log in to that game server with a native stand-in for the
 //                  scripts (the demo account; its token from MOVRA_DEMO_TOKEN)
+//   --input FILE   apply the scripted input events of FILE, frame by frame
+//   --input-trace  print, in every frame, the touches, mouse events, keys and axes
+//                  that scripts see
 //
 // Options of the engine (one dash) and anything else are left alone; an
 // unknown option with two dashes is refused.
@@ -24,6 +27,8 @@ struct ShellOptions
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
     std::string server;   // empty: no stand-in connection
+    std::string inputPath;  // empty: no scripted input
+    bool inputTrace = false;
 };
 
 // The data folder of the build's demo data.

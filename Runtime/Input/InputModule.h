@@ -1,0 +1,30 @@
+#pragma once
+// Puts the input module in place: the InputManager class, the player loop's input,
+// screen, message-queue and keyboard hooks, the shell's per-frame input step and the
+// main view that receives the touches. Call before the engine starts.
+#include <string>
+
+class InputScript;
+
+struct InputModuleOptions
+{
+    // The main view's size in points and the surface's pixels per point.
+    int viewWidth = 320;
+    int viewHeight = 568;
+    int scale = 2;
+    // Read when the motion sensors start, at the first input step (after the settings load).
+    bool gyroscopeFeature = false;
+    int (*accelerometerFrequency)() = nullptr;
+};
+
+void InstallInputModule(const InputModuleOptions& options = InputModuleOptions());
+// The shell's per-frame input step: a scripted input file's lines for this frame, then
+// the motion sensors and the touch frame step (which also polls the game controllers).
+void ShellInputStep();
+// Scripted input applied before each frame's input step; the module does not own it.
+void SetInputScript(InputScript* script);
+// Prints, in every frame, what scripts see: touches, mouse events, keys and axes.
+void SetInputTrace(bool enabled);
+// The lines the trace writes for the current frame (after the axes were evaluated).
+std::string DescribeInputFrame(unsigned frame);
+unsigned GetShellInputFrame();

@@ -1,0 +1,239 @@
+#include "Runtime/Input/ScreenManager.h"
+
+#include <utility>
+
+#include "Runtime/Core/Logging.h"
+
+namespace
+{
+IPhoneScreenState g_State;
+ScreenManager* g_ScreenManager = nullptr;
+bool g_PendingEvents[6] = {false, false, false, false, false, false};
+void (*g_InvokeStatic)(const char*, const char*) = nullptr;
+void (*g_CaptureAuthorizationFinished)() = nullptr;
+bool (*g_IdleTimerEnabled)() = nullptr;
+void (*g_SetIdleTimerEnabled)(bool) = nullptr;
+float (*g_ScreenDPI)() = nullptr;
+void (*g_SetWindowRect)(int, int) = nullptr;
+bool g_IdleTimerFallback = true;
+
+bool IsLandscape(int orientation)
+{
+    return orientation == 3 || orientation == 4;
+}
+
+bool IsPortrait(int orientation)
+{
+    return orientation == 1 || orientation == 2;
+}
+}
+
+void ScreenManager::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullScreen = fullScreen ? 1 : 0;
+    m_RequestedRefreshRate = refreshRate;
+    m_ResolutionPending = true;
+}
+
+bool ScreenManager::SetResolutionImmediate(int width, int height, bool, int)
+{
+    m_Width = width;
+    m_Height = height;
+    return true;
+}
+
+Resolution ScreenManager::GetCurrentResolution() const
+{
+    return {GetWidth(), GetHeight(), 60};
+}
+
+bool ScreenManager::ApplyPendingResolution()
+{
+    if (!m_ResolutionPending)
+        return false;
+    m_ResolutionPending = false;
+    SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedFullScreen == 1, m_RequestedRefreshRate);
+    return true;
+}
+
+void ScreenManager::SetAllowedOrientation(int bit, bool enabled)
+{
+    if (enabled)
+        m_EnabledOrientations |= bit;
+    else
+        m_EnabledOrientations &= ~bit;
+}
+
+IPhoneScreenState& GetIPhoneScreenState()
+{
+    return g_State;
+}
+
+void FitSizeToOrientation(int32_t& width, int32_t& height, int orientation)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if ((width < height && IsLandscape(orientation)) || (height < width && IsPortrait(orientation)))
+        std::swap(width, height);
+}
+
+void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+{
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
+    int32_t w = width, h = height;
+    if (w > 0 && h > 0)
+    {
+        const int orientation = g_State.requestedOrientation == 5 ? g_State.currentOrientation : g_State.requestedOrientation;
+        FitSizeToOrientation(w, h, orientation);
+    }
+    g_State.requestedWidth = w;
+    g_State.requestedHeight = h;
+}
+
+Resolution ScreenManagerIPhone::GetCurrentResolution() const
+{
+    return {g_State.currentWidth, g_State.currentHeight, 60};
+}
+
+int ScreenManagerIPhone::GetScreenTimeout() const
+{
+    const bool enabled = g_IdleTimerEnabled != nullptr ? g_IdleTimerEnabled() : g_IdleTimerFallback;
+    return enabled ? 15 : -1;
+}
+
+void ScreenManagerIPhone::SetScreenTimeout(int value)
+{
+    if (g_SetIdleTimerEnabled != nullptr)
+        g_SetIdleTimerEnabled(value != -1);
+    else
+        g_IdleTimerFallback = value != -1;
+}
+
+float ScreenManagerIPhone::GetDPI() const
+{
+    return g_ScreenDPI != nullptr ? g_ScreenDPI() : 0.0f;
+}
+
+void ScreenManagerIPhone::SetRequestedOrientation(int orientation)
+{
+    ScreenManager::SetRequestedOrientation(orientation);
+    g_State.requestedOrientation = orientation;
+    if (g_State.requestedWidth > 0 && g_State.requestedHeight > 0)
+        FitSizeToOrientation(g_State.requestedWidth, g_State.requestedHeight, orientation);
+}
+
+void ScreenManagerIPhone::SetScreenOrientation(int)
+{
+    ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return g_ScreenManager;
+}
+
+void SetScreenManager(ScreenManager* manager)
+{
+    g_ScreenManager = manager;
+}
+
+void CreateScreenManager()
+{
+    if (g_ScreenManager == nullptr)
+        g_ScreenManager = new ScreenManagerIPhone();
+}
+
+void CleanupScreenManager()
+{
+    delete g_ScreenManager;
+    g_ScreenManager = nullptr;
+}
+
+void UpdateScreenState(int systemWidth, int systemHeight, int orientation)
+{
+    g_State.systemWidth = systemWidth;
+    g_State.systemHeight = systemHeight;
+    int o = orientation;
+    if (IsLandscape(o) && systemWidth < systemHeight)
+        o = o == 3 ? 2 : 1;
+    else if (IsPortrait(o) && systemHeight < systemWidth)
+        o = o == 1 ? 3 : 4;
+    g_State.currentOrientation = o;
+    FitSizeToOrientation(g_State.requestedWidth, g_State.requestedHeight, o);
+    g_State.currentWidth = g_State.requestedWidth > 0 ? g_State.requestedWidth : systemWidth;
+    g_State.currentHeight = g_State.requestedHeight > 0 ? g_State.requestedHeight : systemHeight;
+}
+
+void SetRenderingSize(int width, int height)
+{
+    g_State.currentWidth = width;
+    g_State.currentHeight = height;
+    if (g_SetWindowRect != nullptr)
+        g_SetWindowRect(width, height);
+}
+
+void GetWantedSurfaceSize(int& width, int& height)
+{
+    width = g_State.requestedWidth > 0 ? g_State.requestedWidth : g_State.currentWidth;
+    height = g_State.requestedHeight > 0 ? g_State.requestedHeight : g_State.currentHeight;
+}
+
+int MovraRequestedOrientation()
+{
+    return g_State.requestedOrientation;
+}
+
+void MarkPendingPlatformEvent(int event)
+{
+    if (event >= 1 && event <= 5)
+        g_PendingEvents[event] = true;
+}
+
+void DispatchPendingScreenEvents()
+{
+    static const char* const kEvents[5][2] = {{nullptr, nullptr},
+                                              {"Display", "FireDisplaysUpdated"},
+                                              {"ADBannerView", "FireBannerWasClicked"},
+                                              {"ADBannerView", "FireBannerWasLoaded"},
+                                              {"ADInterstitialAd", "FireInterstitialWasLoaded"}};
+    for (int event = 1; event <= 4; ++event)
+    {
+        if (g_PendingEvents[event] && g_InvokeStatic != nullptr)
+            g_InvokeStatic(kEvents[event][0], kEvents[event][1]);
+        g_PendingEvents[event] = false;
+    }
+    if (g_PendingEvents[5])
+    {
+        if (g_CaptureAuthorizationFinished != nullptr)
+            g_CaptureAuthorizationFinished();
+        g_PendingEvents[5] = false;
+    }
+}
+
+void SetScreenEventInvoker(void (*invokeStatic)(const char*, const char*))
+{
+    g_InvokeStatic = invokeStatic;
+}
+
+void SetCaptureAuthorizationFinished(void (*finished)())
+{
+    g_CaptureAuthorizationFinished = finished;
+}
+
+void SetIdleTimerHooks(bool (*isEnabled)(), void (*setEnabled)(bool))
+{
+    g_IdleTimerEnabled = isEnabled;
+    g_SetIdleTimerEnabled = setEnabled;
+}
+
+void SetScreenDPIQuery(float (*dpi)())
+{
+    g_ScreenDPI = dpi;
+}
+
+void SetRenderWindowRectHook(void (*setWindowRect)(int, int))
+{
+    g_SetWindowRect = setWindowRect;
+}

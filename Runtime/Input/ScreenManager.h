@@ -1,0 +1,122 @@
+#pragma once
+// The screen manager: the base that keeps the engine's resolution and orientation
+// requests, and the phone's screen manager that answers size, resolution, density,
+// orientation and sleep-timeout queries from the screen state the shell reports, and
+// delivers the pending platform events to scripts once per frame.
+#include <cstdint>
+
+struct Resolution
+{
+    int width;
+    int height;
+    int refreshRate;
+};
+
+class ScreenManager
+{
+public:
+    ScreenManager() = default;
+    virtual ~ScreenManager() = default;
+
+    virtual void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
+    virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
+    virtual Resolution GetCurrentResolution() const;
+    virtual int GetScreenTimeout() const { return 0; }
+    virtual void SetScreenTimeout(int) {}
+    virtual int GetWidth() const { return m_Width; }
+    virtual int GetHeight() const { return m_Height; }
+    virtual float GetDPI() const { return 0.0f; }
+    virtual void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+    virtual int GetScreenOrientation() const { return 1; }
+    virtual void SetScreenOrientation(int) {}
+
+    // A pending resolution request is applied; true when one was.
+    bool ApplyPendingResolution();
+    int GetEnabledOrientations() const { return m_EnabledOrientations; }
+    void SetAllowedOrientation(int bit, bool enabled);
+    bool GetCursorInsideWindow() const { return m_CursorInside; }
+    void SetCursorInsideWindow(bool inside) { m_CursorInside = inside; }
+    void SetAllowCursorLock(bool allowed) { m_AllowCursorLock = allowed; }
+    int GetRequestedOrientationBase() const { return m_RequestedOrientation; }
+
+protected:
+    int m_Width = 0;
+    int m_Height = 0;
+    int m_RequestedWidth = -1;
+    int m_RequestedHeight = -1;
+    int m_RequestedFullScreen = -1;
+    int m_RequestedRefreshRate = 0;
+    bool m_ResolutionPending = false;
+    int m_RequestedOrientation = 0;
+    int m_EnabledOrientations = 15;
+    bool m_CursorInside = false;
+    bool m_AllowCursorLock = false;
+};
+
+// The screen state the shell and the engine share.
+struct IPhoneScreenState
+{
+    int32_t systemWidth = 0;
+    int32_t systemHeight = 0;
+    int32_t currentWidth = 0;
+    int32_t currentHeight = 0;
+    int32_t requestedWidth = -1;
+    int32_t requestedHeight = -1;
+    int32_t currentOrientation = 0;
+    int32_t requestedOrientation = 0;
+};
+IPhoneScreenState& GetIPhoneScreenState();
+
+class ScreenManagerIPhone : public ScreenManager
+{
+public:
+    void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override;
+    bool SetResolutionImmediate(int, int, bool, int) override { return true; }
+    Resolution GetCurrentResolution() const override;
+    int GetScreenTimeout() const override;
+    void SetScreenTimeout(int value) override;
+    int GetWidth() const override { return GetIPhoneScreenState().currentWidth; }
+    int GetHeight() const override { return GetIPhoneScreenState().currentHeight; }
+    float GetDPI() const override;
+    void SetRequestedOrientation(int orientation) override;
+    int GetScreenOrientation() const override { return GetIPhoneScreenState().currentOrientation; }
+    void SetScreenOrientation(int orientation) override;
+};
+
+ScreenManager* GetScreenManagerPtr();
+void SetScreenManager(ScreenManager* manager);
+void CreateScreenManager();
+void CleanupScreenManager();
+
+// Orientation fit: a positive width and height are swapped when their shape does not
+// match the orientation (landscape 3, 4 wants width >= height; portrait 1, 2 the reverse).
+void FitSizeToOrientation(int32_t& width, int32_t& height, int orientation);
+
+// Shell side.
+void UpdateScreenState(int systemWidth, int systemHeight, int orientation);
+void SetRenderingSize(int width, int height);
+// What the shell reads when it (re)creates the surface.
+void GetWantedSurfaceSize(int& width, int& height);
+int MovraRequestedOrientation();
+
+// Platform events delivered to scripts once per frame, in the order 1 to 5.
+enum PendingPlatformEvent
+{
+    kDisplaysUpdated = 1,
+    kBannerWasClicked = 2,
+    kBannerWasLoaded = 3,
+    kInterstitialWasLoaded = 4,
+    kCaptureAuthorizationFinished = 5,
+};
+void MarkPendingPlatformEvent(int event);
+void DispatchPendingScreenEvents();
+
+// The scripting side that runs the events: a managed static method by class and method
+// name (events 1 to 4), and the capture authorisation's completion (event 5).
+void SetScreenEventInvoker(void (*invokeStatic)(const char* className, const char* methodName));
+void SetCaptureAuthorizationFinished(void (*finished)());
+// The idle timer and the screen density the manager reports (the platform's answers).
+void SetIdleTimerHooks(bool (*isEnabled)(), void (*setEnabled)(bool));
+void SetScreenDPIQuery(float (*dpi)());
+// Sets the render manager's window rectangle after the rendering size changed.
+void SetRenderWindowRectHook(void (*setWindowRect)(int width, int height));

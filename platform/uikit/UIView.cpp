@@ -1,0 +1,94 @@
+#include "platform/uikit/UIView.h"
+
+#include <algorithm>
+
+namespace
+{
+CGPoint OriginInWindow(const UIView* view)
+{
+    CGPoint origin;
+    for (const UIView* v = view; v != nullptr; v = v->superview())
+    {
+        origin.x += v->frame().origin.x;
+        origin.y += v->frame().origin.y;
+    }
+    return origin;
+}
+
+CGPoint Convert(const CGPoint& point, const UIView* from, const UIView* to)
+{
+    if (from == to || from == nullptr || to == nullptr)
+        return point;
+    const CGPoint a = OriginInWindow(from);
+    const CGPoint b = OriginInWindow(to);
+    CGPoint result;
+    result.x = point.x + a.x - b.x;
+    result.y = point.y + a.y - b.y;
+    return result;
+}
+}
+
+CGRect CGRectMake(double x, double y, double width, double height)
+{
+    CGRect rect;
+    rect.origin.x = x;
+    rect.origin.y = y;
+    rect.size.width = width;
+    rect.size.height = height;
+    return rect;
+}
+
+bool CGRectIsEmpty(const CGRect& rect)
+{
+    return rect.size.width <= 0.0 || rect.size.height <= 0.0;
+}
+
+CGRect CGRectUnion(const CGRect& a, const CGRect& b)
+{
+    if (CGRectIsEmpty(a))
+        return b;
+    if (CGRectIsEmpty(b))
+        return a;
+    const double left = std::min(a.origin.x, b.origin.x);
+    const double top = std::min(a.origin.y, b.origin.y);
+    const double right = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const double bottom = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return CGRectMake(left, top, right - left, bottom - top);
+}
+
+UIView::UIView(const CGRect& frame) : m_Frame(frame) {}
+
+UIView::~UIView()
+{
+    removeFromSuperview();
+    for (UIView* child : m_Subviews)
+        child->m_Superview = nullptr;
+}
+
+void UIView::addSubview(UIView* view)
+{
+    if (view == nullptr || view == this)
+        return;
+    view->removeFromSuperview();
+    view->m_Superview = this;
+    m_Subviews.push_back(view);
+}
+
+void UIView::removeFromSuperview()
+{
+    if (m_Superview == nullptr)
+        return;
+    std::vector<UIView*>& siblings = m_Superview->m_Subviews;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_Superview = nullptr;
+}
+
+CGPoint UITouch::locationInView(const UIView* other) const
+{
+    return Convert(location, view, other);
+}
+
+CGPoint UITouch::previousLocationInView(const UIView* other) const
+{
+    return Convert(previousLocation, view, other);
+}

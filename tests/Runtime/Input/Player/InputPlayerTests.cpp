@@ -1,0 +1,78 @@
+// movra-player with --input and --input-trace: scripted touches and keys reach what the
+// scripts see, and a bad input file stops the program before its first frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+struct PlayerRun
+{
+    int status = -1;
+    std::string output;
+};
+
+PlayerRun RunPlayer(const std::string& inputText, const std::string& extra)
+{
+    char path[] = "/tmp/movra-input-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << inputText;
+    // The program ends with exit(); what it still holds then is no leak.
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + MOVRA_PLAYER_PATH +
+                                " --frames 8 --input " + path + " " + extra + " 2>&1";
+    PlayerRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    unlink(path);
+    return run;
+}
+}
+
+TEST(InputPlayerTest, ScriptedTouchesReachTheScriptsView)
+{
+    const PlayerRun run = RunPlayer("# one finger, a key\n"
+                              "2 touch began 1 160 284\n"
+                              "3 touch moved 1 170 284\n"
+                              "3 key down left ctrl\n"
+                              "4 touch ended 1 170 284\n"
+                              "4 key up left ctrl\n",
+                              "--input-trace");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"frame 2: touch 0 began (320.0, 568.0) delta (0.0, 0.0) taps 1",
+                             "frame 2: mouse down button 0 at (320, 568)", "frame 3: key down left ctrl",
+                             "frame 3: touch 0 moved (340.0, 568.0) delta (20.0, 0.0) taps 1",
+                             "frame 4: touch 0 ended (340.0, 568.0) delta (0.0, 0.0) taps 1",
+                             "frame 4: mouse up button 0 at (340, 568)", "frame 4: key up left ctrl",
+                             "frame 3: axis Fire1 1.000"})
+        EXPECT_NE(run.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("frame 5: touch"), std::string::npos);
+}
+
+TEST(InputPlayerTest, WithoutTraceNothingIsPrinted)
+{
+    const PlayerRun run = RunPlayer("1 key down space\n", "");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("frame 1:"), std::string::npos);
+}
+
+TEST(InputPlayerTest, BadLineStopsBeforeTheFirstFrame)
+{
+    const PlayerRun run = RunPlayer("1 key down space\n2 touch began 1 x 0\n", "--input-trace");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("movra-player: input line 2: bad number \"x\"\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("frame 1:"), std::string::npos);
+}

@@ -1,0 +1,88 @@
+#include <string>
+#include <vector>
+
+#include "tests/Runtime/Input/InputTestSupport.h"
+
+using namespace InputTestSupport;
+
+namespace
+{
+class ScreenManagerTest : public InputTest
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        GetIPhoneScreenState() = IPhoneScreenState();
+        screen = GetScreenManagerPtr();
+    }
+    ScreenManager* screen = nullptr;
+};
+
+std::vector<std::string>& Delivered()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+}
+
+TEST_F(ScreenManagerTest, LandscapeRequestInPortraitFollowsTheRotation)
+{
+    UpdateScreenState(768, 1024, 1);
+    screen->SetRequestedOrientation(5);
+    screen->RequestResolution(1024, 768, true, 60);
+    EXPECT_EQ(GetIPhoneScreenState().requestedWidth, 768);
+    EXPECT_EQ(GetIPhoneScreenState().requestedHeight, 1024);
+    UpdateScreenState(1024, 768, 3);
+    EXPECT_EQ(screen->GetWidth(), 1024);
+    EXPECT_EQ(screen->GetHeight(), 768);
+}
+
+TEST_F(ScreenManagerTest, ReportedOrientationIsCorrectedToTheSurface)
+{
+    const struct
+    {
+        int width, height, reported, expected;
+    } cases[] = {{640, 1136, 3, 2}, {640, 1136, 4, 1}, {1136, 640, 1, 3}, {1136, 640, 2, 4}, {640, 1136, 1, 1}};
+    for (const auto& c : cases)
+    {
+        UpdateScreenState(c.width, c.height, c.reported);
+        EXPECT_EQ(screen->GetScreenOrientation(), c.expected) << c.reported;
+        EXPECT_EQ(screen->GetWidth(), c.width);
+        const Resolution resolution = screen->GetCurrentResolution();
+        EXPECT_EQ(resolution.refreshRate, 60);
+    }
+}
+
+TEST_F(ScreenManagerTest, TimeoutAndOrientationCall)
+{
+    screen->SetScreenTimeout(-1);
+    EXPECT_EQ(screen->GetScreenTimeout(), -1);
+    screen->SetScreenTimeout(-2);
+    EXPECT_EQ(screen->GetScreenTimeout(), 15);
+    screen->SetScreenOrientation(3);
+    EXPECT_NE(Captured().find("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"), std::string::npos);
+    EXPECT_TRUE(screen->SetResolutionImmediate(1, 2, false, 30));
+}
+
+TEST_F(ScreenManagerTest, PendingEventsDeliveredInOrderOnce)
+{
+    Delivered().clear();
+    SetScreenEventInvoker([](const char* klass, const char* method) {
+        Delivered().push_back(std::string(klass) + "." + method);
+    });
+    SetCaptureAuthorizationFinished([] { Delivered().push_back("capture"); });
+    for (int event : {5, 3, 1, 4, 2})
+        MarkPendingPlatformEvent(event);
+    MarkPendingPlatformEvent(0);
+    MarkPendingPlatformEvent(6);
+    DispatchPendingScreenEvents();
+    const std::vector<std::string> expected = {"Display.FireDisplaysUpdated", "ADBannerView.FireBannerWasClicked",
+                                               "ADBannerView.FireBannerWasLoaded",
+                                               "ADInterstitialAd.FireInterstitialWasLoaded", "capture"};
+    EXPECT_EQ(Delivered(), expected);
+    DispatchPendingScreenEvents();
+    EXPECT_EQ(Delivered().size(), 5u);
+    SetScreenEventInvoker(nullptr);
+    SetCaptureAuthorizationFinished(nullptr);
+}

@@ -1,0 +1,119 @@
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Input/SendMessageQueue.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "tests/Runtime/Input/InputTestSupport.h"
+
+using namespace InputTestSupport;
+
+namespace
+{
+std::vector<std::string>& Received()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::function<void(const QueuedMessage&)>& OnReceive()
+{
+    static std::function<void(const QueuedMessage&)> callback;
+    return callback;
+}
+
+bool Receive(Movra::GameObject& target, const char* method, const QueuedMessage& message)
+{
+    if (std::string(method) == "Missing")
+        return false;
+    std::string entry = target.GetName();
+    entry += '.';
+    entry += method;
+    if (message.argumentKind == QueuedMessage::kInt)
+        entry += '(' + std::to_string(message.intValue) + ')';
+    else if (message.argumentKind == QueuedMessage::kString)
+        entry += '(' + message.stringBytes + ')';
+    Received().push_back(entry);
+    if (OnReceive())
+        OnReceive()(message);
+    return true;
+}
+
+QueuedMessage Message(const char* object, const char* method, int value = -1)
+{
+    QueuedMessage message;
+    message.objectName = object;
+    message.methodName = method;
+    if (value >= 0)
+    {
+        message.argumentKind = QueuedMessage::kInt;
+        message.intValue = value;
+    }
+    return message;
+}
+
+class SendMessageQueueTest : public InputTest
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        Received().clear();
+        OnReceive() = nullptr;
+        SetSendMessageToGameObject(&Receive);
+        target = CreateGameObject("Target", "Transform", nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyObjectImmediately(target, true);
+        SetSendMessageToGameObject(nullptr);
+        OnReceive() = nullptr;
+        InputTest::TearDown();
+    }
+    Movra::GameObject* target = nullptr;
+};
+}
+
+TEST_F(SendMessageQueueTest, DeliversInOrderAndReportsFailures)
+{
+    SendMessageQueue& queue = GetSendMessageQueue();
+    queue.Append(Message("Target", "First", 1));
+    queue.Append(Message("Nobody", "First"));
+    queue.Append(Message("Target", "Missing"));
+    QueuedMessage text = Message("Target", "Third");
+    text.argumentKind = QueuedMessage::kString;
+    text.stringBytes = "hi";
+    queue.Append(text);
+    SendMessage(queue);
+    const std::vector<std::string> expected = {"Target.First(1)", "Target.Third(hi)"};
+    EXPECT_EQ(Received(), expected);
+    EXPECT_NE(Captured().find("SendMessage: object Nobody not found!\n"), std::string::npos);
+    EXPECT_NE(Captured().find("SendMessage: object Target does not have receiver for function Missing!\n"),
+              std::string::npos);
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+    SendMessage(queue);
+    EXPECT_EQ(Received().size(), 2u);
+}
+
+TEST_F(SendMessageQueueTest, AppendsDuringDeliveryArriveNextFrame)
+{
+    SendMessageQueue& queue = GetSendMessageQueue();
+    OnReceive() = [&queue](const QueuedMessage& message) {
+        if (message.intValue != 1)
+            return;
+        // The receiver appends itself and waits for a thread that appends: neither may block.
+        queue.Append(Message("Target", "Again", 2));
+        std::thread other([&queue] { queue.Append(Message("Target", "Again", 3)); });
+        other.join();
+    };
+    queue.Append(Message("Target", "Start", 1));
+    SendMessage(queue);
+    EXPECT_EQ(Received().size(), 1u);
+    EXPECT_EQ(queue.GetPendingCount(), 2u);
+    SendMessage(queue);
+    const std::vector<std::string> expected = {"Target.Start(1)", "Target.Again(2)", "Target.Again(3)"};
+    EXPECT_EQ(Received(), expected);
+}

@@ -1,0 +1,246 @@
+// The window's event pump under an X server the test starts (Xvfb): events go through a
+// real SDL window's queue to the main view, the key handler and the keyboard's field.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/Keyboard.h"
+#include "platform/uikit/MovraView.h"
+#include "platform/uikit/RunLoop.h"
+#include "platform/uikit/SDLEventPump.h"
+
+// SDL's video start opens the system's message bus, whose library keeps a buffer for the
+// life of the process; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace
+{
+std::vector<std::string>& Seen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+void RecordTouches(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all)
+{
+    static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    for (const UITouch* touch : changed)
+        Seen().push_back(std::string(kPhases[touch->phase]) + " " + std::to_string(int(touch->location.x)) + "," +
+                         std::to_string(int(touch->location.y)) + " of " + std::to_string(all.size()));
+}
+
+void RecordKey(const char* name, bool down)
+{
+    Seen().push_back(std::string(down ? "down " : "up ") + name);
+}
+
+class SDLEventPumpTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Error.clear();
+        // Xvfb picks a free display itself and writes its number to the pipe.
+        int fds[2];
+        if (pipe(fds) != 0)
+        {
+            s_Error = "Xvfb could not be started: no pipe";
+            return;
+        }
+        s_Server = fork();
+        if (s_Server == 0)
+        {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x1136x24", "-nolisten", "tcp",
+                   nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (s_Server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (s_Server < 0 || number.empty())
+        {
+            s_Error = "Xvfb could not be started (is the xvfb package installed?)";
+            return;
+        }
+        const std::string name = ":" + number;
+        setenv("DISPLAY", name.c_str(), 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        {
+            s_Error = std::string("SDL video did not start under Xvfb: ") + SDL_GetError();
+            return;
+        }
+        s_Window = SDL_CreateWindow("movra", 0, 0, 640, 1136, SDL_WINDOW_SHOWN);
+        if (s_Window == nullptr)
+            s_Error = std::string("no SDL window under Xvfb: ") + SDL_GetError();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Window != nullptr)
+            SDL_DestroyWindow(s_Window);
+        s_Window = nullptr;
+        SDL_Quit();
+        if (s_Server > 0)
+        {
+            kill(s_Server, SIGTERM);
+            waitpid(s_Server, nullptr, 0);
+        }
+        s_Server = -1;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Error.empty()) << s_Error;
+        Seen().clear();
+        SetMainMovraView(&view);
+        MovraView::SetTouchHandler(&RecordTouches);
+        SDLEventPump::SetKeyHandler(&RecordKey);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        KeyboardDelegate::Destroy();
+        MovraView::SetTouchHandler(nullptr);
+        SDLEventPump::SetKeyHandler(nullptr);
+        SetMainMovraView(nullptr);
+    }
+    void Push(SDL_Event event)
+    {
+        event.common.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    void Key(SDL_Keycode key, bool down)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(s_Window);
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        Push(event);
+    }
+    void Text(const char* text)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(s_Window);
+        strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        Push(event);
+    }
+    void Mouse(Uint32 type, int x, int y)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            event.motion.x = x;
+            event.motion.y = y;
+        }
+        else
+        {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        Push(event);
+    }
+
+    static pid_t s_Server;
+    static SDL_Window* s_Window;
+    static std::string s_Error;
+    MovraView view{CGRectMake(0, 0, 320, 568)};
+    SDLEventPump pump{view, 640, 1136};
+};
+
+pid_t SDLEventPumpTest::s_Server = -1;
+SDL_Window* SDLEventPumpTest::s_Window = nullptr;
+std::string SDLEventPumpTest::s_Error;
+}
+
+TEST_F(SDLEventPumpTest, LeftButtonIsOneTouchAndKeysAreNamed)
+{
+    Mouse(SDL_MOUSEBUTTONDOWN, 320, 568);
+    Mouse(SDL_MOUSEMOTION, 330, 600);
+    Mouse(SDL_MOUSEBUTTONUP, 330, 600);
+    Key(SDLK_LCTRL, true);
+    Key(SDLK_KP_1, true);
+    Key(SDLK_a, false);
+    EXPECT_TRUE(pump.PumpEvents());
+    const std::vector<std::string> expected = {"began 160,284 of 1", "moved 165,300 of 1", "ended 165,300 of 1",
+                                               "down left ctrl", "down [1]", "up a"};
+    EXPECT_EQ(Seen(), expected);
+}
+
+TEST_F(SDLEventPumpTest, FingersAreTouches)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_FINGERDOWN;
+    event.tfinger.fingerId = 5;
+    event.tfinger.x = 0.5f;
+    event.tfinger.y = 0.25f;
+    Push(event);
+    event.tfinger.fingerId = 6;
+    Push(event);
+    event.type = SDL_FINGERUP;
+    event.tfinger.fingerId = 5;
+    Push(event);
+    pump.PumpEvents();
+    const std::vector<std::string> expected = {"began 160,142 of 1", "began 160,142 of 2", "ended 160,142 of 2"};
+    EXPECT_EQ(Seen(), expected);
+}
+
+TEST_F(SDLEventPumpTest, TypingEditsTheKeyboardField)
+{
+    const struct
+    {
+        SDL_Keycode ending;
+        bool canceled;
+        const char* text;
+    } cases[] = {{SDLK_RETURN, false, "Zoe"}, {SDLK_ESCAPE, true, "Al"}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(MovraKeyboard_Show(0, false, false, false, false, "Al", ""));
+        RunLoop::Main().RunOnce();
+        KeyboardDelegate::Instance().setText("");
+        Text("Zo\xC3\xAB");
+        Key(SDLK_BACKSPACE, true);
+        Text("e");
+        Key(c.ending, true);
+        pump.PumpEvents();
+        EXPECT_TRUE(MovraKeyboard_IsDone());
+        EXPECT_EQ(MovraKeyboard_WasCanceled(), c.canceled);
+        std::string text;
+        MovraKeyboard_GetText(text);
+        EXPECT_EQ(text, c.text);
+    }
+    // Text typed while no keyboard is shown goes nowhere.
+    Text("x");
+    pump.PumpEvents();
+}
+
+TEST_F(SDLEventPumpTest, QuitEndsThePump)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_QUIT;
+    Push(event);
+    EXPECT_FALSE(pump.PumpEvents());
+}
