@@ -12,6 +12,9 @@ PACKAGES=(
   python3-protobuf
   # engine
   zlib1g-dev libjpeg-dev
+  # web streams, disk cache and web requests: LZMA bodies, SHA-1 names, libcurl; tools the
+  # tests compare with
+  liblzma-dev libssl-dev libcurl4-openssl-dev xz-utils curl openssl
   # managed run time
   libgc-dev
   # native Lua host: Lua 5.1 and its libraries, protobuf (descriptors, parser, protoc for tests)

@@ -1,0 +1,479 @@
+#include "Classes/WebRequest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Runtime/Core/SystemClock.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "platform/uikit/RunLoop.h"
+
+namespace
+{
+const char* const kVersionHeader = "X-Movra-Version";
+const char* const kVersionValue = "2.6.3r1";
+
+// Requests alive; while there are any, a pump queues one poll at a time on the main queue.
+std::atomic<int> g_LiveRequests{0};
+std::atomic<bool> g_PollQueued{false};
+
+// The pump's thread is stopped and joined at exit, before the main run loop goes away.
+class Pump
+{
+public:
+    Pump() : m_Thread([this] { Body(); }) {}
+    ~Pump()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+    }
+
+private:
+    void Body()
+    {
+        while (!m_Stop.load())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (g_LiveRequests.load() == 0)
+                continue;
+            bool expected = false;
+            if (g_PollQueued.compare_exchange_strong(expected, true))
+                DispatchMainAsync([] {
+                    g_PollQueued.store(false);
+                    HttpPoll(0);
+                });
+        }
+    }
+
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+
+void EnsurePump()
+{
+    // The run loop first, so that it outlives the pump.
+    RunLoop::Main();
+    static Pump pump;
+}
+
+std::vector<std::pair<std::string, std::string>> HeaderList(const WWW::Headers& headers)
+{
+    return std::vector<std::pair<std::string, std::string>>(headers.begin(), headers.end());
+}
+
+struct WhenDoneRecord
+{
+    WWW* request;
+    WWW::DoneCallback callback;
+    Object* object;
+    void* userData;
+    WWW::DoneCleanup cleanup;
+};
+
+void WhenDoneCleanup(void* userData)
+{
+    WhenDoneRecord* record = static_cast<WhenDoneRecord*>(userData);
+    record->request->Release();
+    if (record->cleanup != nullptr)
+        record->cleanup(record->userData);
+    delete record;
+}
+
+bool MatchesRecord(void* userData, void* argument)
+{
+    return userData == argument;
+}
+
+void WhenDoneCheck(Object* object, void* userData)
+{
+    WhenDoneRecord* record = static_cast<WhenDoneRecord*>(userData);
+    WWW* request = record->request;
+    if (request->GetWebStream() != nullptr ? !request->IsDone() : !request->IsRequestFinished())
+        return;
+    record->callback(object, record->userData);
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->CancelCallInvoke(object, &WhenDoneCheck, &MatchesRecord, record);
+}
+} // namespace
+
+// ---------------------------------------------------------------- WWW
+
+WWW::WWW(bool cached, int32_t cacheVersion, uint32_t crc) : m_Cached(cached), m_CacheVersion(cacheVersion), m_Crc(crc)
+{
+}
+
+WWW::~WWW()
+{
+    if (m_WebStream != nullptr)
+        m_WebStream->Release();
+}
+
+int WWW::Retain()
+{
+    return m_RefCount.fetch_add(1) + 1;
+}
+
+void WWW::Release()
+{
+    if (m_RefCount.fetch_sub(1) - 1 == 0)
+        delete this;
+}
+
+bool WWW::IsDone()
+{
+    if (m_WebStream != nullptr)
+        return m_WebStream->IsDone();
+    return IsRequestFinished();
+}
+
+const char* WWW::GetBaseError()
+{
+    if (!m_Error.empty())
+        return m_Error.c_str();
+    WebStream* stream = GetWebStream();
+    if (stream != nullptr && stream->HasError())
+    {
+        m_Error = stream->GetError() + " URL: " + GetUrl();
+        return m_Error.c_str();
+    }
+    return nullptr;
+}
+
+bool WWW::IsCached()
+{
+    if (m_WebStream != nullptr)
+        return !m_WebStream->GetUrl().empty();
+    return m_Cached;
+}
+
+void WWW::SetThreadPriority(int priority)
+{
+    m_ThreadPriority = priority;
+    if (m_WebStream != nullptr)
+        m_WebStream->SetThreadPriority(priority);
+}
+
+void WWW::FeedWebStream(bool final)
+{
+    if (!m_HeaderChecked)
+    {
+        LockPartialData();
+        const uint8_t* data = GetPartialData();
+        const int size = GetPartialSize();
+        WebStreamHeader header;
+        const int parsed = data != nullptr ? WebStream::ParseHeader(header, data, data + size) : 1;
+        UnlockPartialData();
+        if (parsed == 2)
+            m_HeaderChecked = true;
+        else if (parsed == 0)
+        {
+            m_HeaderChecked = true;
+            if (m_Crc == 0)
+            {
+                // Nothing is built from a download that cannot be checked; its bytes stay readable.
+                m_Error = "The download is a container without a CRC: no web stream is made from it.";
+            }
+            else
+            {
+                m_WebStream = new WebStream(m_Cached ? GetUrl() : std::string(), m_Cached ? m_CacheVersion : 0, m_Crc);
+                m_WebStream->SetThreadPriority(m_ThreadPriority);
+                m_WebStream->Retain();
+            }
+        }
+    }
+    if (m_WebStream != nullptr)
+    {
+        LockPartialData();
+        const uint8_t* data = GetPartialData();
+        const int size = GetPartialSize();
+        if (size > m_BytesFed || final)
+            m_WebStream->Feed(size > m_BytesFed ? data + m_BytesFed : nullptr, size_t(size - m_BytesFed), final);
+        m_BytesFed = size;
+        UnlockPartialData();
+    }
+}
+
+double WWW::ComputeETA(int32_t received, int32_t expected, double startTime)
+{
+    const int32_t remaining = expected - received;
+    const double elapsed = std::max(GetMonotonicSeconds() - startTime, 0.1);
+    const double rate = received / elapsed;
+    if (rate <= 0.0)
+        return 0.0;
+    return std::max(remaining, 0) / rate;
+}
+
+void WWW::CallWhenDone(DoneCallback callback, Object* object, void* userData, DoneCleanup cleanup)
+{
+    WhenDoneRecord* record = new WhenDoneRecord{this, callback, object, userData, cleanup};
+    Retain();
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    if (manager == nullptr)
+    {
+        WhenDoneCleanup(record);
+        return;
+    }
+    manager->CallDelayed(&WhenDoneCheck, object, 0.0f, record, -1.0f, &WhenDoneCleanup,
+                         kRunDynamicFrameRate | kWaitForNextFrame);
+}
+
+// ---------------------------------------------------------------- delegate
+
+MovraWWWConnectionDelegate::MovraWWWConnectionDelegate(iPhoneWWW* udata, const HttpRequest& request) : m_Udata(udata)
+{
+    m_Connection = std::make_unique<HttpConnection>(request, this);
+    m_Url = m_Connection->GetUrl();
+}
+
+MovraWWWConnectionDelegate::~MovraWWWConnectionDelegate()
+{
+    cleanup();
+}
+
+void MovraWWWConnectionDelegate::cleanup()
+{
+    m_Connection.reset();
+}
+
+void MovraWWWConnectionDelegate::CancelNow()
+{
+    if (m_Connection)
+        m_Connection->Cancel();
+}
+
+void MovraWWWConnectionDelegate::OnHttpResponse(int status, uint64_t expectedLength,
+                                                const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    m_Status = 200;
+    std::string text;
+    text.reserve(1024);
+    for (const auto& field : fields)
+        text += field.first + ": " + field.second + "\n";
+    m_ResponseHeader = text;
+    m_Status = status;
+    m_EstimatedLength = expectedLength;
+    if (m_Status < 200 || m_Status > 299)
+    {
+        iPhoneWWW::OnHTTPError(m_Udata, m_Status, HttpStatusPhrase(m_Status));
+        CancelNow();
+    }
+    iPhoneWWW::OnResponse(m_Udata, m_Status, m_EstimatedLength, &m_ResponseHeader);
+}
+
+void MovraWWWConnectionDelegate::OnHttpData(const uint8_t* bytes, size_t length)
+{
+    if (!m_HaveData)
+    {
+        // Sized from the announced length, which the HTTP layer has already held to its cap.
+        m_Data.reserve(static_cast<size_t>(
+            std::min<uint64_t>(m_EstimatedLength != 0 ? m_EstimatedLength : 1024, HttpGetMaxResponseSize())));
+        m_HaveData = true;
+    }
+    m_Data.insert(m_Data.end(), bytes, bytes + length);
+    iPhoneWWW::OnDataReceived(m_Udata, m_Data.size(), m_EstimatedLength);
+    if (m_ShouldAbort)
+        CancelNow();
+}
+
+void MovraWWWConnectionDelegate::OnHttpBodySent(uint64_t written, uint64_t expected)
+{
+    iPhoneWWW::OnBodyDataSent(m_Udata, written, expected);
+}
+
+void MovraWWWConnectionDelegate::OnHttpFinished()
+{
+    iPhoneWWW::OnFinished(m_Udata);
+}
+
+void MovraWWWConnectionDelegate::OnHttpFailed(const std::string& text)
+{
+    iPhoneWWW::OnFailed(m_Udata, text);
+}
+
+MovraWWWConnectionDelegate* MovraStartWWWConnectionGet(iPhoneWWW* www, const WWW::Headers& headers, const char* url)
+{
+    HttpRequest request;
+    request.url = url != nullptr ? url : "";
+    request.headers = HeaderList(headers);
+    return new MovraWWWConnectionDelegate(www, request);
+}
+
+MovraWWWConnectionDelegate* MovraStartWWWConnectionPost(iPhoneWWW* www, const WWW::Headers& headers, const char* url,
+                                                        const uint8_t* data, int length)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url != nullptr ? url : "";
+    request.headers = HeaderList(headers);
+    request.headers.emplace_back("Content-Length", std::to_string(length));
+    request.body.assign(data, data + length);
+    return new MovraWWWConnectionDelegate(www, request);
+}
+
+void MovraDestroyWWWConnection(MovraWWWConnectionDelegate* delegate)
+{
+    if (delegate == nullptr)
+        return;
+    delegate->cleanup();
+    delete delegate;
+}
+
+const uint8_t* MovraGetWWWData(MovraWWWConnectionDelegate* delegate)
+{
+    return delegate->data().data();
+}
+
+int MovraGetWWWDataLength(MovraWWWConnectionDelegate* delegate)
+{
+    return static_cast<int>(delegate->data().size());
+}
+
+std::string MovraGetWWWURL(MovraWWWConnectionDelegate* delegate)
+{
+    return delegate->url();
+}
+
+void MovraShouldCancelWWW(MovraWWWConnectionDelegate* delegate)
+{
+    delegate->setShouldAbort();
+}
+
+// ---------------------------------------------------------------- iPhoneWWW
+
+iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* postData, int postLength, const Headers& headers, bool cached,
+                     int32_t cacheVersion, uint32_t crc)
+    : WWW(cached, cacheVersion, crc), m_StartTime(GetMonotonicSeconds())
+{
+    ++g_LiveRequests;
+    EnsurePump();
+    if (postData != nullptr && postLength > 0)
+        m_Connection = MovraStartWWWConnectionPost(this, headers, url, postData, postLength);
+    else
+        m_Connection = MovraStartWWWConnectionGet(this, headers, url);
+}
+
+iPhoneWWW::~iPhoneWWW()
+{
+    MovraDestroyWWWConnection(m_Connection);
+    --g_LiveRequests;
+}
+
+const uint8_t* iPhoneWWW::GetData()
+{
+    return MovraGetWWWDataLength(m_Connection) > 0 ? MovraGetWWWData(m_Connection) : nullptr;
+}
+
+int iPhoneWWW::GetSize()
+{
+    return MovraGetWWWDataLength(m_Connection);
+}
+
+void iPhoneWWW::Cancel()
+{
+    if (m_Done)
+        return;
+    // The request ends here, with an error, so that waits on it finish.
+    MovraShouldCancelWWW(m_Connection);
+    m_Connection->CancelNow();
+    m_Done = true;
+    m_IPhoneError = "Request cancelled";
+    FeedWebStream(true);
+}
+
+float iPhoneWWW::GetProgress()
+{
+    if (m_Done)
+        return 1.0f;
+    if (m_ExpectedLength == 0)
+        return 0.0f;
+    return std::min(1.0f, float(double(GetSize()) / double(m_ExpectedLength)));
+}
+
+const char* iPhoneWWW::GetError()
+{
+    if (!m_IPhoneError.empty())
+        return m_IPhoneError.c_str();
+    return WWW::GetBaseError();
+}
+
+std::string iPhoneWWW::GetUrl()
+{
+    return MovraGetWWWURL(m_Connection);
+}
+
+void iPhoneWWW::FinishWebStream()
+{
+    if (m_WebStream != nullptr)
+        m_WebStream->WaitAndAdvance();
+}
+
+uint32_t iPhoneWWW::GetExpectedLength()
+{
+    if (m_ExpectedLength != 0)
+        return static_cast<uint32_t>(m_ExpectedLength);
+    if (m_WebStream != nullptr && m_WebStream->IsHeaderParsed())
+        return m_WebStream->GetHeader().completeFileSize;
+    return 0;
+}
+
+void iPhoneWWW::OnHTTPError(iPhoneWWW* www, int status, const std::string& text)
+{
+    www->m_Done = true;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%d: ", status);
+    www->m_IPhoneError = std::string(digits) + text;
+}
+
+void iPhoneWWW::OnResponse(iPhoneWWW* www, int, uint64_t expectedLength, const std::string* headerText)
+{
+    www->m_ResponseReceived = true;
+    www->m_ExpectedLength = static_cast<uint32_t>(expectedLength);
+    if (headerText != nullptr)
+        www->m_IPhoneResponseHeaders = *headerText;
+}
+
+void iPhoneWWW::OnDataReceived(iPhoneWWW* www, uint64_t receivedLength, uint64_t expectedLength)
+{
+    www->m_Eta = ComputeETA(static_cast<int32_t>(receivedLength), static_cast<int32_t>(expectedLength), www->m_StartTime);
+    www->FeedWebStream(false);
+}
+
+void iPhoneWWW::OnBodyDataSent(iPhoneWWW* www, uint64_t written, uint64_t expected)
+{
+    const uint32_t w = static_cast<uint32_t>(written);
+    const uint32_t e = static_cast<uint32_t>(expected);
+    www->m_UploadProgress = e != 0 ? double(w) / double(e) : 0.0;
+}
+
+void iPhoneWWW::OnFinished(iPhoneWWW* www)
+{
+    www->m_Done = true;
+    www->FeedWebStream(true);
+}
+
+void iPhoneWWW::OnFailed(iPhoneWWW* www, const std::string& text)
+{
+    www->m_Done = true;
+    www->m_IPhoneError = text;
+    www->FeedWebStream(true);
+}
+
+namespace WWWImpl
+{
+iPhoneWWW* InitWWW(const char* url, const uint8_t* postData, int postLength, const WWW::Headers& headers, bool cached,
+                   int32_t cacheVersion, uint32_t crc)
+{
+    WWW::Headers copy = headers;
+    const std::string text = url != nullptr ? url : "";
+    if (text.size() >= 4 && text.compare(0, 4, "http") == 0)
+        copy[kVersionHeader] = kVersionValue;
+    return new iPhoneWWW(text.c_str(), postData, postLength, copy, cached, cacheVersion, crc);
+}
+} // namespace WWWImpl
+
+int WebRequestPoll(int timeoutMs)
+{
+    return HttpPoll(timeoutMs);
+}

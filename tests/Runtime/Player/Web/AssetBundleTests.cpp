@@ -1,0 +1,405 @@
+// Asset bundles from memory (at once and queued) and from a file; checks, lookups, unloading.
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/Web/AssetBundleWriter.h"
+#include "tests/Runtime/Player/Web/WebTestSupport.h"
+
+using namespace WebTestSupport;
+
+namespace
+{
+std::vector<uint8_t> DemoBundle()
+{
+    return ReadBytes(MOVRA_DEMO_BUNDLE);
+}
+
+std::vector<uint8_t> MakeBundle(const AssetBundleWriterOptions& options)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(BuildAssetBundle(options, out, error)) << error;
+    return out;
+}
+
+AssetBundle* FromMemory(const std::vector<uint8_t>& bytes, bool checks = true)
+{
+    return AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), bytes.size(), checks);
+}
+
+int TransformClassId()
+{
+    return ClassNameToId("Transform");
+}
+
+uint32_t g_LookupHash = 0;
+bool LookupScript(const std::string& className, const std::string&, const std::string&, uint32_t& hash,
+                  std::string& fullName)
+{
+    if (className != "Mover")
+        return false;
+    hash = g_LookupHash;
+    fullName = "Game.Mover";
+    return true;
+}
+
+struct ScriptLookupScope
+{
+    explicit ScriptLookupScope(uint32_t hash)
+    {
+        g_LookupHash = hash;
+        SetAssetBundleScriptLookup(&LookupScript);
+    }
+    ~ScriptLookupScope() { SetAssetBundleScriptLookup(nullptr); }
+};
+} // namespace
+
+TEST_F(WebTest, DemoBundleFromMemoryAnswersLookups)
+{
+    const std::vector<uint8_t> bytes = DemoBundle();
+    ASSERT_FALSE(bytes.empty()) << MOVRA_DEMO_BUNDLE;
+    AssetBundle* bundle = FromMemory(bytes);
+    ASSERT_NE(bundle, nullptr) << Output();
+    EXPECT_TRUE(AssetBundleImpl::Contains(*bundle, "cube"));
+    EXPECT_TRUE(AssetBundleImpl::Contains(*bundle, "CuBe"));
+    EXPECT_TRUE(AssetBundleImpl::Contains(*bundle, "LEVEL"));
+    // A key stored with capitals is never found.
+    EXPECT_FALSE(AssetBundleImpl::Contains(*bundle, "Upper"));
+    EXPECT_FALSE(AssetBundleImpl::Contains(*bundle, "upper"));
+    EXPECT_FALSE(AssetBundleImpl::Contains(*bundle, "missing"));
+
+    Object* transform = AssetBundleImpl::Load(*bundle, "Cube", TransformClassId());
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetClassID(), TransformClassId());
+    Object* cube = AssetBundleImpl::Load(*bundle, "cube", GameObject::kClassId);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_STREQ(cube->GetName(), "Cube");
+    Object* level = AssetBundleImpl::Load(*bundle, "level", PreloadData::kClassId);
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->GetName(), "Level");
+    EXPECT_EQ(static_cast<PreloadData*>(level)->m_Assets.at(0).GetInstanceID(), cube->GetInstanceID());
+    EXPECT_EQ(AssetBundleImpl::Load(*bundle, "level", TransformClassId()), nullptr);
+
+    // The same files twice while the first bundle lives.
+    Captured().clear();
+    EXPECT_EQ(FromMemory(bytes), nullptr);
+    EXPECT_NE(Output().find("The asset bundle '<unknown>' can't be loaded because another asset bundle with the same "
+                            "files are already loaded\n"),
+              std::string::npos)
+        << Output();
+
+    AssetBundleImpl::Unload(bundle, true);
+    AssetBundle* again = FromMemory(bytes);
+    ASSERT_NE(again, nullptr) << Output();
+    AssetBundleImpl::Unload(again, true);
+}
+
+TEST_F(WebTest, UnloadKeepsOrDeletesLoadedObjects)
+{
+    const std::vector<uint8_t> bytes = DemoBundle();
+    for (bool all : {false, true})
+    {
+        AssetBundle* bundle = FromMemory(bytes);
+        ASSERT_NE(bundle, nullptr) << Output();
+        const int32_t bundleId = bundle->GetInstanceID();
+        Object* level = AssetBundleImpl::Load(*bundle, "level", PreloadData::kClassId);
+        ASSERT_NE(level, nullptr);
+        const int32_t levelId = level->GetInstanceID();
+        EXPECT_TRUE(level->IsPersistent());
+        AssetBundleImpl::Unload(bundle, all);
+        EXPECT_EQ(FindObjectByInstanceId(bundleId), nullptr);
+        Object* after = FindObjectByInstanceId(levelId);
+        if (all)
+            EXPECT_EQ(after, nullptr);
+        else
+        {
+            ASSERT_EQ(after, level);
+            EXPECT_FALSE(level->IsPersistent());
+            DestroyObjectNoChecks(level);
+        }
+        EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-demo"));
+    }
+    EXPECT_EQ(CountOccurrences(Output(), "rror"), 0) << Output();
+}
+
+TEST_F(WebTest, FromMemoryRefusals)
+{
+    EXPECT_EQ(AssetBundleImpl::CreateFromMemoryImmediate(nullptr, 0, true), nullptr);
+    const std::vector<uint8_t> bytes = DemoBundle();
+    EXPECT_EQ(AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), 0, true), nullptr);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), 20, true), nullptr);
+    EXPECT_NE(Output().find("Asset bundle is incomplete"), std::string::npos);
+    const std::vector<uint8_t> junk = {'n', 'o', 'p', 'e', 0, 1, 2, 3};
+    EXPECT_EQ(FromMemory(junk), nullptr);
+    EXPECT_NE(Output().find("Error parsing asset bundle"), std::string::npos);
+
+    Captured().clear();
+    AssetBundleWriterOptions wrongName;
+    wrongName.mainFileName = "level0";
+    EXPECT_EQ(FromMemory(MakeBundle(wrongName)), nullptr);
+    EXPECT_NE(Output().find("The movra3d file is not a valid asset bundle."), std::string::npos);
+
+    Captured().clear();
+    AssetBundleWriterOptions noObject;
+    noObject.includeBundleObject = false;
+    EXPECT_EQ(FromMemory(MakeBundle(noObject)), nullptr);
+    EXPECT_NE(Output().find("could not be loaded because it is not compatible with this newer version of the Movra "
+                            "runtime"),
+              std::string::npos)
+        << Output();
+    EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-demo"));
+
+    Captured().clear();
+    AssetBundleWriterOptions old;
+    old.runtimeCompatibility = 0;
+    EXPECT_EQ(FromMemory(MakeBundle(old)), nullptr);
+    EXPECT_NE(Output().find("newer version of the Movra runtime"), std::string::npos);
+}
+
+TEST_F(WebTest, NameChecksAndSecondFilePrefix)
+{
+    for (const char* name : {"CAB-x", "CustomAssetBundle-1", "BuildPlayer-main"})
+    {
+        AssetBundleWriterOptions options;
+        options.mainFileName = name;
+        AssetBundle* bundle = FromMemory(MakeBundle(options));
+        ASSERT_NE(bundle, nullptr) << name << Output();
+        AssetBundleImpl::Unload(bundle, true);
+    }
+    // A second file named "BuildPlayer-" admits the bundle from memory, not from a file.
+    AssetBundleWriterOptions second;
+    second.mainFileName = "level-main";
+    second.container.compressed = false;
+    std::vector<uint8_t> copy;
+    std::string error;
+    ASSERT_TRUE(BuildAssetBundleSerializedFile(second, copy, error)) << error;
+    second.extraFiles.push_back({"BuildPlayer-extra", copy});
+    const std::vector<uint8_t> bytes = MakeBundle(second);
+    AssetBundle* bundle = FromMemory(bytes);
+    ASSERT_NE(bundle, nullptr) << Output();
+    AssetBundleImpl::Unload(bundle, true);
+
+    TempFolder folder;
+    WriteBytes(folder.File("b"), bytes);
+    Captured().clear();
+    EXPECT_EQ(AssetBundleImpl::CreateFromFile(folder.File("b"), 0), nullptr);
+    EXPECT_NE(Output().find("The file at path '" + folder.File("b") + "' is not a valid asset bundle."), std::string::npos)
+        << Output();
+}
+
+TEST_F(WebTest, ScriptHashesAndDisabledChecks)
+{
+    AssetBundleWriterOptions options;
+    options.scripts.push_back({"Mover", "Game", "Assembly-CSharp", 0x1234});
+    const std::vector<uint8_t> bytes = MakeBundle(options);
+    {
+        ScriptLookupScope lookup(0x1234);
+        AssetBundle* bundle = FromMemory(bytes);
+        ASSERT_NE(bundle, nullptr) << Output();
+        AssetBundleImpl::Unload(bundle, true);
+    }
+    ScriptLookupScope lookup(0x9999);
+    Captured().clear();
+    EXPECT_EQ(FromMemory(bytes), nullptr);
+    EXPECT_NE(Output().find("AssetBundle loading failed because the Game.Mover script serialization hash does not "
+                            "match. Supported: 00009999, loading: 00001234"),
+              std::string::npos)
+        << Output();
+    EXPECT_NE(Output().find("references scripts that are not compatible"), std::string::npos);
+    EXPECT_FALSE(GetPersistentManager().IsFileLoaded("CAB-demo"));
+
+    AssetBundle* unchecked = FromMemory(bytes, false);
+    ASSERT_NE(unchecked, nullptr);
+    AssetBundleImpl::Unload(unchecked, true);
+
+    // The queued request with its checks disabled.
+    AssetBundleCreateRequest* request = AssetBundleImpl::CreateFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(request, nullptr);
+    request->DisableCompatibilityChecks();
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_TRUE(request->IsDone());
+    AssetBundle* queued = request->GetAssetBundle();
+    ASSERT_NE(queued, nullptr) << Output();
+    EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
+    AssetBundleImpl::Unload(queued, true);
+    request->Release();
+}
+
+TEST_F(WebTest, QueuedRequests)
+{
+    const std::vector<uint8_t> bytes = DemoBundle();
+    AssetBundleCreateRequest* request = AssetBundleImpl::CreateFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(request, nullptr);
+    GetPreloadManager().WaitForAllOperations();
+    ASSERT_TRUE(request->IsDone());
+    AssetBundle* bundle = request->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr) << Output();
+    EXPECT_TRUE(AssetBundleImpl::Contains(*bundle, "cube"));
+    AssetBundleImpl::Unload(bundle, true);
+    EXPECT_EQ(request->GetAssetBundle(), nullptr);
+    request->Release();
+
+    AssetBundleCreateRequest* bad = AssetBundleImpl::CreateFromMemory(bytes.data(), 10);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_TRUE(bad->IsDone());
+    EXPECT_FLOAT_EQ(bad->GetProgress(), 1.0f);
+    EXPECT_EQ(bad->GetAssetBundle(), nullptr);
+    EXPECT_NE(Output().find("Asset bundle is incomplete"), std::string::npos);
+    bad->Release();
+    EXPECT_EQ(AssetBundleImpl::CreateFromMemory(nullptr, 0), nullptr);
+}
+
+TEST_F(WebTest, FromFile)
+{
+    TempFolder folder;
+    int status = 0;
+    RunCommand(Tool() + " bundle --raw " + folder.File("raw.bundle"), &status);
+    ASSERT_EQ(status, 0);
+    const std::string path = folder.File("raw.bundle");
+    AssetBundle* bundle = AssetBundleImpl::CreateFromFile(path, 0);
+    ASSERT_NE(bundle, nullptr) << Output();
+    EXPECT_NE(AssetBundleImpl::Load(*bundle, "cube", TransformClassId()), nullptr) << Output();
+    Captured().clear();
+    EXPECT_EQ(AssetBundleImpl::CreateFromFile(path, 0), nullptr);
+    EXPECT_NE(Output().find("The asset bundle '" + path +
+                            "' can't be loaded because another asset bundle with the same files are already loaded.\n"),
+              std::string::npos)
+        << Output();
+    AssetBundleImpl::Unload(bundle, true);
+
+    // At an offset inside a larger file, with other version strings than the usual 5 and 7 characters.
+    RunCommand(Tool() + " bundle --raw --player 1 --engine 10.20.30-long " + folder.File("odd.bundle"), &status);
+    ASSERT_EQ(status, 0);
+    std::vector<uint8_t> padded(16, 0xEE);
+    const std::vector<uint8_t> odd = ReadBytes(folder.File("odd.bundle"));
+    padded.insert(padded.end(), odd.begin(), odd.end());
+    WriteBytes(folder.File("padded"), padded);
+    AssetBundle* shifted = AssetBundleImpl::CreateFromFile(folder.File("padded"), 16);
+    ASSERT_NE(shifted, nullptr) << Output();
+    EXPECT_NE(AssetBundleImpl::Load(*shifted, "level", PreloadData::kClassId), nullptr);
+    AssetBundleImpl::Unload(shifted, false);
+
+    struct Case
+    {
+        std::string file;
+        int64_t offset;
+        std::string message;
+    };
+    WriteBytes(folder.File("small"), std::vector<uint8_t>(43, 'x'));
+    WriteBytes(folder.File("cut"), std::vector<uint8_t>(odd.begin(), odd.end() - 8));
+    RunCommand(Tool() + " bundle " + folder.File("web.bundle"), &status);
+    const Case cases[] = {
+        {folder.File("padded"), 6, "The offset must be a multiple of '4'"},
+        {folder.File("small"), 0, "File '" + folder.File("small") + "' is too small!"},
+        {folder.File("web.bundle"), 0, "was not created with UncompressedAssetBundle flag, expected id 'MovraRaw', got 'MovraWeb'"},
+        {folder.File("cut"), 0, "Error while reading asset bundle file '" + folder.File("cut") + "'. File is too small!"},
+        {folder.File("missing"), 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        Captured().clear();
+        EXPECT_EQ(AssetBundleImpl::CreateFromFile(c.file, c.offset), nullptr) << c.file;
+        if (c.message.empty())
+            EXPECT_EQ(Output(), "");
+        else
+            EXPECT_NE(Output().find(c.message), std::string::npos) << Output();
+    }
+}
+
+TEST_F(WebTest, BundleFromStreamYieldsOneBundle)
+{
+    const std::vector<uint8_t> bytes = DemoBundle();
+    StreamHolder holder;
+    holder->Feed(bytes.data(), bytes.size(), true);
+    holder->WaitAndAdvance();
+    AssetBundle* first = CreateAssetBundleFromWebStream(holder.stream, "demo", true);
+    ASSERT_NE(first, nullptr) << Output();
+    EXPECT_EQ(CreateAssetBundleFromWebStream(holder.stream, "demo", true), first);
+    AssetBundleImpl::Unload(first, true);
+}
+
+#include "platform/http/HttpConnection.h"
+#include "tests/platform/http/HttpTestServer.h"
+
+namespace
+{
+// Hands a download to a web stream as it arrives.
+struct StreamingClient : HttpConnectionClient
+{
+    WebStream* stream;
+    bool ended = false;
+    std::string failure;
+    explicit StreamingClient(WebStream* s) : stream(s) {}
+    void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
+    void OnHttpData(const uint8_t* bytes, size_t length) override { stream->Feed(bytes, length, false); }
+    void OnHttpBodySent(uint64_t, uint64_t) override {}
+    void OnHttpFinished() override
+    {
+        stream->Feed(nullptr, 0, true);
+        ended = true;
+    }
+    void OnHttpFailed(const std::string& text) override
+    {
+        failure = text;
+        stream->Feed(nullptr, 0, true);
+        ended = true;
+    }
+};
+} // namespace
+
+TEST_F(WebTest, DemoBundleFromADownload)
+{
+    TempFolder files;
+    std::filesystem::copy_file(MOVRA_DEMO_BUNDLE, files.File("demo.bundle"));
+    HttpTestServer server(false, files.Path());
+    ASSERT_EQ(server.Error(), "") << "loopback test server";
+    // The checksum of the contained files, from Python's lzma and zlib.
+    const std::string script =
+        "import lzma,struct,sys,zlib\n"
+        "d=open(sys.argv[1],'rb').read()\n"
+        "hs=struct.unpack('>I',d[31:35])[0]\n"
+        "b=d[hs:];b=b[:5]+b'\\xff'*8+b[13:]\n"
+        "body=lzma.LZMADecompressor(format=lzma.FORMAT_ALONE).decompress(b)\n"
+        "n=struct.unpack('>I',body[:4])[0];q=4;c=0\n"
+        "for _ in range(n):\n"
+        "  e=body.index(b'\\0',q);o,s=struct.unpack('>II',body[e+1:e+9]);q=e+9;c=zlib.crc32(body[o:o+s],c)\n"
+        "print(c)\n";
+    WriteBytes(files.File("crc.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    int status = 0;
+    const std::string crcText = RunCommand("python3 " + files.File("crc.py") + " " + files.File("demo.bundle"), &status);
+    ASSERT_EQ(status, 0) << crcText;
+    const uint32_t crc = uint32_t(std::stoul(crcText));
+
+    StreamHolder holder(crc);
+    StreamingClient client(holder.stream);
+    HttpRequest request;
+    request.url = server.Url("/file/demo.bundle");
+    HttpConnection connection(request, &client);
+    for (int i = 0; i < 500 && !client.ended; ++i)
+        HttpPoll(20);
+    ASSERT_TRUE(client.ended);
+    ASSERT_EQ(client.failure, "");
+    holder->WaitAndAdvance();
+    ASSERT_TRUE(holder->IsDone());
+    ASSERT_FALSE(holder->HasError()) << holder->GetError();
+    AssetBundle* bundle = CreateAssetBundleFromWebStream(holder.stream, "demo", true);
+    ASSERT_NE(bundle, nullptr) << Output();
+    EXPECT_NE(AssetBundleImpl::Load(*bundle, "cube", TransformClassId()), nullptr);
+    AssetBundleImpl::Unload(bundle, true);
+}
+
+TEST_F(WebTest, UnloadingABundleWithoutFiles)
+{
+    Object* made = ProduceObject(AssetBundle::kClassId, 0, static_cast<MemoryLabel>(40), kCreateObjectDefault);
+    ASSERT_NE(made, nullptr);
+    AssetBundle* bundle = static_cast<AssetBundle*>(made);
+    const int32_t id = bundle->GetInstanceID();
+    AssetBundleImpl::Unload(bundle, true);
+    EXPECT_NE(Output().find("Resource file has already been unloaded."), std::string::npos);
+    EXPECT_EQ(FindObjectByInstanceId(id), bundle) << "nothing else changes";
+    DestroyObjectNoChecks(bundle);
+}
