@@ -28,6 +28,10 @@ PACKAGES=(
   # libFuzzer targets (scripts/fuzz.sh): clang with its run-time libraries (libFuzzer and the
   # sanitizers), which the clang package only recommends
   clang libclang-rt-14-dev
+  # diagnostics and voice: codecs, the event store, the profiler's XML report, device values;
+  # ffmpeg, libogg and xmllint check what they write
+  libopus-dev libopencore-amrnb-dev libspeexdsp-dev libsqlite3-dev librapidxml-dev
+  nlohmann-json3-dev libxml2-utils ffmpeg libogg-dev
   # independent references of the managed maths tests
   python3-numpy
 )

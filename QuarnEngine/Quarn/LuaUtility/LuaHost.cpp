@@ -165,10 +165,16 @@ extern "C" bool luahost_GetFreeDiskSpace(uint64_t* pFree)
     return device_GetFreeDiskSpace(pFree);
 }
 
+namespace
+{
+// The frame number of the latest profiler_OnFrame (kept for the managed side; not read).
+int32_t g_ProfilerFrame = 0;
+}
+
 extern "C" void profiler_OnFrame(int32_t frame)
 {
-    LuaProfiler_SetFrame(frame);
-    LuaProfiler_EndFrame(frame);
+    g_ProfilerFrame = frame;
+    SampleProfiler_FrameEnd(frame);
 }
 
 extern "C" void profiler_Pump(int32_t frame)
@@ -178,7 +184,7 @@ extern "C" void profiler_Pump(int32_t frame)
 
 extern "C" int32_t profiler_Start(int32_t threaded, int32_t port)
 {
-    return QProfiler::Instance()->Start(threaded, static_cast<uint16_t>(port & 0xFFFF));
+    return QProfiler::Instance()->Start(threaded != 0, static_cast<uint16_t>(port & 0xFFFF)) ? 1 : 0;
 }
 
 extern "C" void profiler_Stop()

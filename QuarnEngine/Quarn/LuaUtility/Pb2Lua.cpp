@@ -30,7 +30,7 @@ class LogErrorCollector : public google::protobuf::io::ErrorCollector
 public:
     void AddError(int line, google::protobuf::io::ColumnNumber column, const std::string& message) override
     {
-        PV::Log::Instance()->Write("proto parse error at %d:%d: %s", line + 1, column + 1, message.c_str());
+        PV::Log::Instance()->Print("proto parse error at %d:%d: %s", line + 1, column + 1, message.c_str());
     }
 };
 }
@@ -46,11 +46,11 @@ MemFile::MemFile(const std::string& path)
         if (m_data)
             af_FreeHeapBuffer(m_data);
         m_data = nullptr;
-        Log::Instance()->Write("pb binary file %s not exist or it's empty!\n", path.c_str());
+        Log::Instance()->Print("pb binary file %s not exist or it's empty!\n", path.c_str());
         return;
     }
     m_size = size;
-    Log::Instance()->Write("pb binary file %s have been read %d bytes!\n", path.c_str(), static_cast<int>(size));
+    Log::Instance()->Print("pb binary file %s have been read %d bytes!\n", path.c_str(), static_cast<int>(size));
 }
 
 MemFile::~MemFile()
@@ -104,10 +104,10 @@ bool ProtoFileParser::Parse()
     {
         if (buf)
             af_FreeHeapBuffer(buf);
-        Log::Instance()->Write("proto file %s not exist or it's empty!\n", m_SchemaPath.c_str());
+        Log::Instance()->Print("proto file %s not exist or it's empty!\n", m_SchemaPath.c_str());
         return false;
     }
-    Log::Instance()->Write("proto file %s have been read %d bytes", m_SchemaPath.c_str(), static_cast<int>(size));
+    Log::Instance()->Print("proto file %s have been read %d bytes", m_SchemaPath.c_str(), static_cast<int>(size));
     std::string text(reinterpret_cast<const char*>(buf), size);
     af_FreeHeapBuffer(buf);
 
@@ -118,7 +118,7 @@ bool ProtoFileParser::Parse()
     m_FileProto.Clear();
     if (!parser.Parse(&tokenizer, &m_FileProto))
     {
-        Log::Instance()->Write("parse file %s failed!\n", m_SchemaPath.c_str());
+        Log::Instance()->Print("parse file %s failed!\n", m_SchemaPath.c_str());
         return false;
     }
     if (!m_FileProto.has_name())
@@ -128,11 +128,11 @@ bool ProtoFileParser::Parse()
         file = m_Pool.BuildFile(m_FileProto);
     if (!file)
     {
-        Log::Instance()->Write("parse file %s failed with reason %s!\n", m_SchemaPath.c_str(), m_FileProto.DebugString().c_str());
+        Log::Instance()->Print("parse file %s failed with reason %s!\n", m_SchemaPath.c_str(), m_FileProto.DebugString().c_str());
         return false;
     }
     m_pFile = file;
-    Log::Instance()->Write("parse file %s succeed!\n", m_SchemaPath.c_str());
+    Log::Instance()->Print("parse file %s succeed!\n", m_SchemaPath.c_str());
     m_bParsed = true;
     return true;
 }
@@ -166,7 +166,7 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
             // A record longer than what is left of the file is damage, not a message.
             if (length == 0xFFFFFFFFu || length > data.Remaining())
             {
-                Log::Instance()->Write("resolving pb data %s failed with reson %s\n", data.GetPath().c_str(),
+                Log::Instance()->Print("resolving pb data %s failed with reson %s\n", data.GetPath().c_str(),
                                        "record length beyond the end of the file");
                 break;
             }
@@ -174,7 +174,7 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
             std::string bytes = data.ReadBytes(length);
             if (!msg->ParseFromString(bytes))
             {
-                Log::Instance()->Write("resolving pb data %s failed with reson %s\n", data.GetPath().c_str(),
+                Log::Instance()->Print("resolving pb data %s failed with reson %s\n", data.GetPath().c_str(),
                                        msg->DebugString().c_str());
                 break;
             }
@@ -326,7 +326,7 @@ int Pb2LuaByMsgnameAndIndex(lua_State* L)
     PV::Pb2Lua::Instance();
     const Message* msg = PV::ProtoFileParser::Instance()->GetMessage(std::string(name, len), index);
     PV::Pb2Lua::PushMessage(L, msg);
-    PV::Log::Instance()->Write("{[msg name: %s] [index: %d]}", name, index);
+    PV::Log::Instance()->Print("{[msg name: %s] [index: %d]}", name, index);
     return 1;
 }
 
@@ -359,6 +359,6 @@ extern "C" int luaopen_Pb2Lua(lua_State* L)
 {
     g_pPb2LuaState = L;
     luaL_register(L, "Pb2Lua", kFuncs);
-    PV::Log::Instance()->Write("===================================luaopen_Pb2Lua==========================================");
+    PV::Log::Instance()->Print("===================================luaopen_Pb2Lua==========================================");
     return 1;
 }

@@ -143,18 +143,20 @@ TEST(LuaHostEntries, UncompressBuffer)
 TEST(LuaHostEntries, ProfilerEntries)
 {
     SetConsoleOutputHook(CaptureConsole);
-    profiler_Start(0, 0x12345);
-    EXPECT_EQ(QProfiler::Instance()->GetPort(), 0x2345);
-    profiler_Pump(17);
-    EXPECT_EQ(QProfiler::Instance()->GetFrame(), 17);
-    profiler_OnFrame(23);
-    EXPECT_EQ(LuaProfiler_GetFrame(), 23);
+    // Local mode opens no socket: the run starts at once without a client.
+    ProfilerLog::SetPath(::testing::TempDir() + "LuaProfiler.log");
     profiler_SetLocalMode(true);
     EXPECT_TRUE(QProfiler::Instance()->IsLocalMode());
-    int stops = QProfiler::Instance()->GetStopCount();
+    EXPECT_EQ(profiler_Start(0, 0x12345), 1);
+    EXPECT_EQ(QProfiler::Instance()->GetPort(), 0x2345);
+    EXPECT_TRUE(QProfiler::Instance()->IsRunning());
+    profiler_Pump(17);
+    EXPECT_EQ(QProfiler::Instance()->GetLastFrame(), 17);
+    profiler_OnFrame(23);
     profiler_Stop();
+    EXPECT_FALSE(QProfiler::Instance()->IsRunning());
     luahost_Shutdown();
-    EXPECT_EQ(QProfiler::Instance()->GetStopCount(), stops + 2);
+    profiler_SetLocalMode(false);
     EXPECT_EQ(luahost_GetMainState(), nullptr);
     ProfilerPair pair = profiler_MakePair(5, -9);
     EXPECT_EQ(pair.first, 5);

@@ -1,0 +1,232 @@
+#include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+
+#include "QuarnEngine/Quarn/BiLog/LogShared.h"
+
+namespace PV
+{
+namespace
+{
+size_t CollectBody(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+bool IsQueryAllowed(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c)
+    {
+    case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=': case ':': case '@': case '/': case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+}
+
+CurlHttpGetter::CurlHttpGetter()
+{
+    static const CURLcode s_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)s_init;
+}
+
+bool CurlHttpGetter::Get(const std::string& url, int timeoutSeconds, long* status, std::string* response)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return false;
+    std::string body;
+    struct curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (status)
+        *status = code;
+    if (response)
+        *response = rc == CURLE_OK ? "<response status " + std::to_string(code) + ", " + std::to_string(body.size()) +
+                                         " bytes>"
+                                   : std::string("(null)");
+    return rc == CURLE_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+
+BilogUploader* BilogUploader::Instance()
+{
+    static IOSBilogUploader s_uploader;
+    return &s_uploader;
+}
+
+IOSBilogUploader::IOSBilogUploader(KVFile* store, std::shared_ptr<HttpGetter> http)
+    : queue(new IOSThreadSafeQueue(store)), httpGetter(http ? http : std::make_shared<CurlHttpGetter>())
+{
+    // What the workers use must outlive them at exit: build it first.
+    Log::Instance();
+    LogShared::Instance();
+}
+
+IOSBilogUploader::~IOSBilogUploader()
+{
+    Stop();
+    {
+        std::lock_guard lock(controlMutex);
+        JoinWorkers();
+    }
+    queue.reset();
+}
+
+void IOSBilogUploader::SetHttpGetter(std::shared_ptr<HttpGetter> http)
+{
+    std::lock_guard lock(httpMutex);
+    httpGetter = http ? http : std::make_shared<CurlHttpGetter>();
+}
+
+std::string IOSBilogUploader::EncodeUrl(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (IsQueryAllowed(c) || (c == '%' && i + 2 < text.size() + 0 && IsHex(text[i + 1]) && IsHex(text[i + 2])))
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+void IOSBilogUploader::Push(const std::string& text)
+{
+    if (queue)
+        queue->Push(text + "0", true);
+}
+
+bool IOSBilogUploader::Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId)
+{
+    std::lock_guard lock(controlMutex);
+    if (!workers.empty() && !stopped.load())
+        return true;
+    JoinWorkers();
+    LogShared::Instance()->SetGameId(gameId);
+    endpoints = {baseUrl, fallbackBase};
+    stopped.store(false);
+    queue->Load();
+    for (int32_t i = 0; i < workerCount; ++i)
+        workers.emplace_back([this] { WorkerLoop(); });
+    return true;
+}
+
+bool IOSBilogUploader::Stop()
+{
+    // The workers end after their current iteration; a later Start or the destructor
+    // joins them, so the caller never waits for a request in flight.
+    {
+        std::lock_guard lock(pauseMutex);
+        stopped.store(true);
+    }
+    pauseCondition.notify_all();
+    return true;
+}
+
+void IOSBilogUploader::JoinWorkers()
+{
+    {
+        std::lock_guard lock(pauseMutex);
+    }
+    pauseCondition.notify_all();
+    for (std::thread& worker : workers)
+        if (worker.joinable())
+            worker.join();
+    workers.clear();
+}
+
+void IOSBilogUploader::Pause()
+{
+    std::unique_lock lock(pauseMutex);
+    pauseCondition.wait_for(lock, std::chrono::milliseconds(pauseMs.load()), [this] { return stopped.load(); });
+}
+
+void IOSBilogUploader::OnUploadSucceeded(const std::string& message, const std::string& /*response*/)
+{
+    Log::Instance()->Print("upload succeed [msg: %s]\n", message.c_str());
+}
+
+void IOSBilogUploader::OnUploadFailed(const std::string& message, const std::string& /*response*/)
+{
+    Log::Instance()->Print("upload failed [msg: %s]\n", message.c_str());
+    if (queue->Count() > kDropThreshold)
+        return;
+    queue->Push(message + "1", true);
+    Pause();
+}
+
+void IOSBilogUploader::WorkerLoop()
+{
+    // No exception may leave a worker thread.
+    while (true)
+    {
+        try
+        {
+            std::string entry;
+            if (!queue->Pop(entry))
+                Pause();
+            else if (entry.size() >= 2)
+            {
+                std::string message = entry.substr(0, entry.size() - 1);
+                const std::string& base = entry.back() == '0' ? endpoints[0] : endpoints[1];
+                std::string url = EncodeUrl(base + message);
+                std::shared_ptr<HttpGetter> http;
+                {
+                    std::lock_guard lock(httpMutex);
+                    http = httpGetter;
+                }
+                long status = 0;
+                std::string response;
+                bool answered = http->Get(url, 10, &status, &response);
+                if (answered && status == 200)
+                    OnUploadSucceeded(message, response);
+                else
+                    OnUploadFailed(message, response);
+            }
+        }
+        catch (const std::exception& e)
+        {
+            Log::Instance()->Print("upload worker error: %s", e.what());
+        }
+        if (stopped.load())
+            return;
+    }
+}
+}

@@ -1,0 +1,148 @@
+#include <cstring>
+
+#include "tests/QuarnEngine/Quarn/Profiler/ProfilerTestUtil.h"
+
+using namespace proftest;
+
+class LuaModulesTest : public LuaStateTest
+{
+};
+
+TEST_F(LuaModulesTest, AllocProfilerReportsByTraceback)
+{
+    EXPECT_EQ(Global("none"), "");
+    Run("none = LuaAllocProfiler.getinfo()");
+    EXPECT_EQ(Global("none"), "");
+    Run("LuaAllocProfiler.stop()");
+    Run("function make() return {1, 2, 3, 4, 5, 6, 7, 8} end\n"
+        "LuaAllocProfiler.start()\n"
+        "keep = {}\n"
+        "for i = 1, 10 do keep[i] = make() end\n"
+        "report = LuaAllocProfiler.getinfo()\n"
+        "LuaAllocProfiler.stop()\n"
+        "after = LuaAllocProfiler.getinfo()",
+        "@alloc_test.lua");
+    std::string report = Global("report");
+    EXPECT_EQ(report.rfind("total (", 0), 0u) << report;
+    EXPECT_NE(report.find(" in "), std::string::npos);
+    EXPECT_NE(report.find("] @alloc_test.lua:4\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("[0] "), std::string::npos);
+    EXPECT_EQ(Global("after"), "");
+    // The state's own allocator is back.
+    void* ud = nullptr;
+    EXPECT_NE(lua_getallocf(L, &ud), nullptr);
+}
+
+TEST_F(LuaModulesTest, SnapshotReferencesAndKeys)
+{
+    Run("shared = {} holder1 = {x = shared} holder2 = {y = shared, z = shared}\n"
+        "weak = setmetatable({}, {__mode = 'k'}) weak[{}] = 1\n"
+        "local up = {} function withup() return up end\n"
+        "snap = snapshot.snapshot()",
+        "@snap.lua");
+    lua_getglobal(L, "snap");
+    int snap = lua_gettop(L);
+    auto textOf = [&](const char* global) {
+        lua_getglobal(L, global);
+        lua_pushlightuserdata(L, const_cast<void*>(lua_topointer(L, -1)));
+        lua_rawget(L, snap);
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        return text;
+    };
+    std::string shared = textOf("shared");
+    EXPECT_EQ(shared.rfind("table\n", 0), 0u) << shared;
+    EXPECT_NE(shared.find(" : x\n"), std::string::npos) << shared;
+    // Two keys from one referrer: only the last description seen stays.
+    EXPECT_EQ((shared.find(" : y\n") != std::string::npos) + (shared.find(" : z\n") != std::string::npos), 1);
+    EXPECT_NE(textOf("withup").find("snap.lua:3\n"), std::string::npos) << textOf("withup");
+    // A native function without upvalues is not listed.
+    EXPECT_EQ(textOf("print"), "");
+    lua_getfield(L, LUA_REGISTRYINDEX, "mainthread");
+    lua_pushlightuserdata(L, const_cast<void*>(lua_topointer(L, -1)));
+    lua_rawget(L, snap);
+    EXPECT_TRUE(lua_isstring(L, -1));
+    lua_settop(L, 0);
+
+    Run("k1, k2, k3, k4 = snapshot.tokeystring(1.5), snapshot.tokeystring('name'), snapshot.tokeystring(nil),"
+        "snapshot.tokeystring(true)");
+    EXPECT_EQ(Global("k1"), "[1.5]");
+    EXPECT_EQ(Global("k2"), "name");
+    EXPECT_EQ(Global("k3"), "[nil]");
+    EXPECT_EQ(Global("k4"), "[true]");
+    Run("empty = {} big = {} for i = 1, 100 do big[i] = i end\n"
+        "local function has(list, t) for _, v in ipairs(list) do if v == t then return true end end return false end\n"
+        "all0, all1, all2 = has(snapshot.bigtable(0), empty), has(snapshot.bigtable(1), empty),"
+        "has(snapshot.bigtable(2), empty) bigIn = has(snapshot.bigtable(50), big)");
+    lua_getglobal(L, "all0");
+    lua_getglobal(L, "all1");
+    lua_getglobal(L, "all2");
+    lua_getglobal(L, "bigIn");
+    EXPECT_TRUE(lua_toboolean(L, 1));
+    EXPECT_TRUE(lua_toboolean(L, 2));
+    EXPECT_FALSE(lua_toboolean(L, 3));
+    EXPECT_TRUE(lua_toboolean(L, 4));
+    lua_settop(L, 0);
+    EXPECT_NE(RunError("snapshot.bigtable('x')").find("bad argument #1 to 'bigtable'"), std::string::npos);
+}
+
+TEST_F(LuaModulesTest, UtilityFunctions)
+{
+    Run("n = utility.GetCppMem() utility.dumpmem() utility.dummy() utility.AFileSetLogOutput(true)"
+        " utility.AFileSetMainThreadId(1)");
+    EXPECT_EQ(Number("n"), 0);
+    Run("p = utility.malloc(64) utility.free(p) utility.free(42)");
+    EXPECT_NE(RunError("utility.free(p)").find("not a live block"), std::string::npos);
+    EXPECT_NE(RunError("utility.free(io.stdout)").find("not a live block"), std::string::npos);
+    EXPECT_NE(RunError("utility.malloc(-1)").find("bad argument"), std::string::npos);
+
+    Run("utility.screenBright(0.25) utility.screenBright() saved = utility.oldScreenBright()"
+        " utility.screenBright(0.75) kept = utility.oldScreenBright()");
+    EXPECT_FLOAT_EQ(static_cast<float>(Number("saved")), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(Number("kept")), 0.25f);
+
+    std::string fits(99, 'a'), tooLong(100, 'b');
+    device_SetClipboardText(fits.c_str());
+    Run("c1 = utility.getClipboard()");
+    device_SetClipboardText(tooLong.c_str());
+    Run("c2 = utility.getClipboard()");
+    device_SetClipboardText(nullptr);
+    EXPECT_EQ(Global("c1"), fits);
+    EXPECT_EQ(Global("c2"), "");
+
+    std::ofstream(folder + "/present.txt") << "x";
+    Run("e1, e2 = utility.IsFileExist('present.txt'), utility.IsFileExist('absent.txt')");
+    lua_getglobal(L, "e1");
+    lua_getglobal(L, "e2");
+    EXPECT_TRUE(lua_toboolean(L, -2));
+    EXPECT_FALSE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+}
+
+TEST_F(LuaModulesTest, MemoryLogAttributesLiveBlocks)
+{
+    lua_State* H = luaL_newstate();
+    luaL_openlibs(H);
+    luahost_InstallAllocHook(H);
+    lua_pushcfunction(H, luaopen_utility);
+    lua_call(H, 0, 0);
+    const char* lplus = "function makeit() return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} end";
+    ASSERT_EQ(luaL_loadbuffer(H, lplus, std::strlen(lplus), "@LPlus.lua"), 0);
+    ASSERT_EQ(lua_pcall(H, 0, 0, 0), 0);
+    const char* user = "kept = {}\nfor i = 1, 20 do kept[i] = makeit() end\nutility.dumpluamem()";
+    ASSERT_EQ(luaL_loadbuffer(H, user, std::strlen(user), "@memtest.lua"), 0);
+    ASSERT_EQ(lua_pcall(H, 0, 0, 0), 0) << lua_tostring(H, -1);
+    LuaAllocStats stats = {};
+    ASSERT_TRUE(luahost_GetAllocStats(H, &stats));
+    EXPECT_GT(stats.allocations, 20u);
+    lua_close(H);
+    EXPECT_FALSE(luahost_GetAllocStats(H, nullptr));
+
+    std::string log = ReadFile(folder + "/luamemlog.txt");
+    EXPECT_EQ(log.rfind("lua total alloc ", 0), 0u) << log;
+    EXPECT_NE(log.find("in file: @memtest.lua\n\n"), std::string::npos) << log;
+    // The allocations inside the "lplus.lua" chunk are filed under its caller's line.
+    EXPECT_NE(log.find("@memtest.lua:2\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("in file: @LPlus.lua"), std::string::npos) << log;
+    EXPECT_NE(log.find("sub alloc "), std::string::npos);
+}
