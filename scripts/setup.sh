@@ -23,6 +23,8 @@ PACKAGES=(
   # application platform layer: property lists; SDL2 for the window, touches, keys and
   # game controllers; Xvfb for the window tests
   libxml2-dev libsdl2-dev xvfb
+  # Application.OpenURL in a window hands the address to the desktop
+  xdg-utils
   # graphics: OpenGL ES on Mesa's surfaceless EGL (llvmpipe), PNG read-back, a second GLSL compiler
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev glslang-tools
   # libFuzzer targets (scripts/fuzz.sh): clang with its run-time libraries (libFuzzer and the

@@ -1,0 +1,18 @@
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+
+#include "Runtime/Scripting/InternalCallRegistry.h"
+
+namespace EngineBindings
+{
+void AddBody(const std::string& name, const void* body) { InternalCallBody(name.c_str(), body); }
+} // namespace EngineBindings
+
+void RegisterEngineBindings()
+{
+    EngineBindings::LinkObjectBindings();
+    EngineBindings::LinkTimeBindings();
+    EngineBindings::LinkSettingsBindings();
+    EngineBindings::LinkApplicationBindings();
+    EngineBindings::LinkAssetBindings();
+    EngineBindings::LinkDeviceBindings();
+}

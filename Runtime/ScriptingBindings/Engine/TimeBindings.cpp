@@ -1,0 +1,145 @@
+// Internal calls of Time, Random and PlayerPrefs.
+#include <ctime>
+#include <string>
+
+#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+
+namespace EngineBindings
+{
+// --- Random ---
+
+RandomState SeedRandomState(uint32_t s)
+{
+    RandomState state;
+    state.x = s;
+    state.y = s * 1812433253u + 1u;
+    state.z = s * 88293849u + 1812433254u;
+    state.w = s * 1790253981u + 1900727103u;
+    return state;
+}
+
+RandomState& GetRandomState()
+{
+    // Seeded once from the calendar time; never for tokens or nonces.
+    static RandomState s_State = SeedRandomState(static_cast<uint32_t>(std::time(nullptr)));
+    return s_State;
+}
+
+uint32_t NextRandom(RandomState& state)
+{
+    const uint32_t t = state.x ^ (state.x << 11);
+    state.x = state.y;
+    state.y = state.z;
+    state.z = state.w;
+    state.w = state.w ^ (state.w >> 19) ^ t ^ (t >> 8);
+    return state.w;
+}
+
+float RandomRange(RandomState& state, float first, float second)
+{
+    const uint32_t n = NextRandom(state);
+    // The float just above 2^-23, so that 23 set bits give exactly 1.
+    const float scale = 1.0f / 8388608.0f * (1.0f + 1.0f / 8388608.0f);
+    const float f = static_cast<float>(n & 0x7FFFFFu) * scale;
+    const float a = f * first;
+    const float b = (1.0f - f) * second;
+    return a + b;
+}
+
+int32_t RandomRangeInt(RandomState& state, int32_t first, int32_t second)
+{
+    if (first < second)
+    {
+        const uint32_t span = static_cast<uint32_t>(second) - static_cast<uint32_t>(first);
+        return static_cast<int32_t>(static_cast<uint32_t>(first) + NextRandom(state) % span);
+    }
+    if (first > second)
+    {
+        const uint32_t span = static_cast<uint32_t>(first) - static_cast<uint32_t>(second);
+        return static_cast<int32_t>(static_cast<uint32_t>(first) - NextRandom(state) % span);
+    }
+    return first;
+}
+
+namespace
+{
+std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+
+float Random_Range(float first, float second) { return RandomRange(GetRandomState(), first, second); }
+int32_t Random_RandomRangeInt(int32_t first, int32_t second) { return RandomRangeInt(GetRandomState(), first, second); }
+
+// --- Time ---
+
+TimeManager& Time() { return GetTimeManager(); }
+float Time_get_time() { return static_cast<float>(Time().GetCurTime()); }
+float Time_get_timeSinceLevelLoad() { return static_cast<float>(Time().GetTimeSinceLevelLoad()); }
+float Time_get_deltaTime() { return Time().GetDeltaTime(); }
+float Time_get_fixedTime() { return static_cast<float>(Time().GetFixedTime()); }
+float Time_get_unscaledTime() { return static_cast<float>(Time().GetUnscaledTime()); }
+float Time_get_unscaledDeltaTime() { return static_cast<float>(Time().GetUnscaledDeltaTime()); }
+float Time_get_fixedDeltaTime() { return Time().GetFixedDeltaTime(); }
+void Time_set_fixedDeltaTime(float value) { Time().SetFixedDeltaTime(value); }
+float Time_get_maximumDeltaTime() { return Time().GetMaximumDeltaTime(); }
+void Time_set_maximumDeltaTime(float value) { Time().SetMaximumDeltaTime(value); }
+float Time_get_smoothDeltaTime() { return Time().GetSmoothDeltaTime(); }
+float Time_get_timeScale() { return Time().GetTimeScale(); }
+void Time_set_timeScale(float value) { Time().SetTimeScale(value); }
+int32_t Time_get_frameCount() { return Time().GetFrameCount(); }
+int32_t Time_get_renderedFrameCount() { return Time().GetRenderFrameCount(); }
+float Time_get_realtimeSinceStartup() { return static_cast<float>(Time().GetRealtimeSinceStartup()); }
+int32_t Time_get_captureFramerate() { return Time().GetCaptureFramerate(); }
+void Time_set_captureFramerate(int32_t value) { Time().SetCaptureFramerate(value); }
+
+// --- PlayerPrefs ---
+
+bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value) { return PlayerPrefs::SetInt(Utf8(key), value); }
+bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return PlayerPrefs::SetString(Utf8(key), Utf8(value));
+}
+int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue) { return PlayerPrefs::GetInt(Utf8(key), defaultValue); }
+ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
+{
+    const std::string value = PlayerPrefs::GetString(Utf8(key), Utf8(defaultValue));
+    return ScriptApi::NewStringWithLength(value.data(), value.size());
+}
+bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(Utf8(key)); }
+void PlayerPrefs_DeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(Utf8(key)); }
+
+#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+const bool s_Registered = [] {
+    BODY("Random::Range", Random_Range);
+    BODY("Random::RandomRangeInt", Random_RandomRangeInt);
+    BODY("Time::get_time", Time_get_time);
+    BODY("Time::get_timeSinceLevelLoad", Time_get_timeSinceLevelLoad);
+    BODY("Time::get_deltaTime", Time_get_deltaTime);
+    BODY("Time::get_fixedTime", Time_get_fixedTime);
+    BODY("Time::get_unscaledTime", Time_get_unscaledTime);
+    BODY("Time::get_unscaledDeltaTime", Time_get_unscaledDeltaTime);
+    BODY("Time::get_fixedDeltaTime", Time_get_fixedDeltaTime);
+    BODY("Time::set_fixedDeltaTime", Time_set_fixedDeltaTime);
+    BODY("Time::get_maximumDeltaTime", Time_get_maximumDeltaTime);
+    BODY("Time::set_maximumDeltaTime", Time_set_maximumDeltaTime);
+    BODY("Time::get_smoothDeltaTime", Time_get_smoothDeltaTime);
+    BODY("Time::get_timeScale", Time_get_timeScale);
+    BODY("Time::set_timeScale", Time_set_timeScale);
+    BODY("Time::get_frameCount", Time_get_frameCount);
+    BODY("Time::get_renderedFrameCount", Time_get_renderedFrameCount);
+    BODY("Time::get_realtimeSinceStartup", Time_get_realtimeSinceStartup);
+    BODY("Time::get_captureFramerate", Time_get_captureFramerate);
+    BODY("Time::set_captureFramerate", Time_set_captureFramerate);
+    BODY("PlayerPrefs::TrySetInt", PlayerPrefs_TrySetInt);
+    BODY("PlayerPrefs::TrySetSetString", PlayerPrefs_TrySetSetString);
+    BODY("PlayerPrefs::GetInt", PlayerPrefs_GetInt);
+    BODY("PlayerPrefs::GetString", PlayerPrefs_GetString);
+    BODY("PlayerPrefs::HasKey", PlayerPrefs_HasKey);
+    BODY("PlayerPrefs::DeleteKey", PlayerPrefs_DeleteKey);
+    return true;
+}();
+#undef BODY
+} // namespace
+
+void LinkTimeBindings() {}
+} // namespace EngineBindings

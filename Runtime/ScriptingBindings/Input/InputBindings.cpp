@@ -1,0 +1,208 @@
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Input/DeviceSensors.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Maths/Vector3.h"
+#include "Runtime/Platform/ShellGlue.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "platform/tressel/Registration.h"
+
+namespace
+{
+std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+
+[[noreturn]] void RaiseManaged(const char* message) { ScriptApi::RaiseMovraException("%s", message); }
+
+// --- Input ---
+
+int32_t Input_mainGyroIndex_Internal() { return InputImpl::mainGyroIndex_Internal(); }
+bool Input_GetKeyInt(int32_t code) { return InputImpl::GetKeyInt(code); }
+bool Input_GetKeyString(ScriptingStringPtr name) { return InputImpl::GetKeyString(Utf8(name)); }
+bool Input_GetKeyUpInt(int32_t code) { return InputImpl::GetKeyUpInt(code); }
+bool Input_GetKeyUpString(ScriptingStringPtr name) { return InputImpl::GetKeyUpString(Utf8(name)); }
+bool Input_GetKeyDownInt(int32_t code) { return InputImpl::GetKeyDownInt(code); }
+bool Input_GetKeyDownString(ScriptingStringPtr name) { return InputImpl::GetKeyDownString(Utf8(name)); }
+float Input_GetAxis(ScriptingStringPtr name) { return InputImpl::GetAxis(GetInputManager(), Utf8(name)); }
+float Input_GetAxisRaw(ScriptingStringPtr name) { return InputImpl::GetAxisRaw(GetInputManager(), Utf8(name)); }
+bool Input_GetButton(ScriptingStringPtr name) { return InputImpl::GetButton(GetInputManager(), Utf8(name)); }
+bool Input_GetButtonDown(ScriptingStringPtr name) { return InputImpl::GetButtonDown(GetInputManager(), Utf8(name)); }
+bool Input_GetButtonUp(ScriptingStringPtr name) { return InputImpl::GetButtonUp(GetInputManager(), Utf8(name)); }
+bool Input_get_compensateSensors() { return InputImpl::get_compensateSensors(); }
+void Input_set_compensateSensors(bool value) { InputImpl::set_compensateSensors(value); }
+bool Input_get_isGyroAvailable() { return IsGyroAvailable(); }
+
+ScriptingArrayPtr Input_GetJoystickNames()
+{
+    const std::vector<std::string> names = InputImpl::GetJoystickNames();
+    ScriptingArrayPtr array = ScriptApi::NewArray(tressel::ClassOf<tressel::String>(), static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        ScriptApi::SetArrayElementRef(array, static_cast<int>(i),
+                                      ScriptApi::NewStringWithLength(names[i].data(), names[i].size()));
+    return array;
+}
+
+bool Input_GetMouseButton(int32_t button) { return InputImpl::GetMouseButton(button); }
+bool Input_GetMouseButtonDown(int32_t button) { return InputImpl::GetMouseButtonDown(button); }
+bool Input_GetMouseButtonUp(int32_t button) { return InputImpl::GetMouseButtonUp(button); }
+void Input_ResetInputAxes() {}
+bool Input_get_anyKey() { return InputImpl::get_anyKey(GetInputManager()); }
+bool Input_get_anyKeyDown() { return InputImpl::get_anyKeyDown(GetInputManager()); }
+
+void Input_get_acceleration(Vector3f* out)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    InputImpl::acceleration(x, y, z);
+    *out = Vector3f(x, y, z);
+}
+
+AccelerationSample Input_GetAccelerationEvent(int32_t index) { return InputImpl::GetAccelerationEventChecked(index); }
+int32_t Input_get_accelerationEventCount() { return GetAccelerationEventCount(); }
+Touch Input_GetTouch(int32_t index) { return InputImpl::GetTouchChecked(index); }
+int32_t Input_get_touchCount() { return GetActiveTouchCount(); }
+bool Input_get_eatKeyPressOnTextFieldFocus() { return InputImpl::get_eatKeyPressOnTextFieldFocus(GetInputManager()); }
+bool Input_get_multiTouchEnabled() { return InputImpl::get_multiTouchEnabled(); }
+void Input_set_multiTouchEnabled(bool value) { InputImpl::set_multiTouchEnabled(value); }
+int32_t Input_get_deviceOrientation() { return InputImpl::get_deviceOrientation(); }
+
+// --- Screen ---
+
+ScreenManager* Screen() { return GetScreenManagerPtr(); }
+
+// The full-screen state: the phone is always full screen until a script asks otherwise.
+bool g_FullScreen = true;
+
+ScriptingArrayPtr Screen_get_resolutions()
+{
+    // The platform lists no resolutions.
+    ScriptingClassPtr resolution = ScriptApi::FindClassInEngineAssembly("Resolution", true);
+    return resolution ? ScriptApi::NewArray(resolution, 0) : nullptr;
+}
+
+Resolution Screen_get_currentResolution()
+{
+    if (ScreenManager* screen = Screen())
+        return screen->GetCurrentResolution();
+    return Resolution{0, 0, 60};
+}
+
+void Screen_SetResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+{
+    if (ScreenManager* screen = Screen())
+        screen->RequestResolution(width, height, fullScreen, refreshRate);
+    g_FullScreen = fullScreen;
+}
+
+bool Screen_get_showCursor() { return true; }
+void Screen_set_showCursor(bool) {}
+bool Screen_get_lockCursor() { return false; }
+void Screen_set_lockCursor(bool) {}
+int32_t Screen_get_width() { return Screen() ? Screen()->GetWidth() : 0; }
+int32_t Screen_get_height() { return Screen() ? Screen()->GetHeight() : 0; }
+float Screen_get_dpi() { return Screen() ? Screen()->GetDPI() : 0.0f; }
+bool Screen_get_fullScreen() { return g_FullScreen; }
+
+void Screen_set_fullScreen(bool value)
+{
+    if (value == g_FullScreen)
+        return;
+    g_FullScreen = value;
+    if (ScreenManager* screen = Screen())
+        screen->RequestResolution(screen->GetWidth(), screen->GetHeight(), value, 0);
+}
+
+bool Allowed(int bit) { return Screen() && (Screen()->GetEnabledOrientations() & bit) != 0; }
+void Allow(int bit, bool value)
+{
+    if (ScreenManager* screen = Screen())
+        screen->SetAllowedOrientation(bit, value);
+}
+bool Screen_get_autorotateToPortrait() { return Allowed(1); }
+void Screen_set_autorotateToPortrait(bool value) { Allow(1, value); }
+bool Screen_get_autorotateToPortraitUpsideDown() { return Allowed(2); }
+void Screen_set_autorotateToPortraitUpsideDown(bool value) { Allow(2, value); }
+bool Screen_get_autorotateToLandscapeLeft() { return Allowed(4); }
+void Screen_set_autorotateToLandscapeLeft(bool value) { Allow(4, value); }
+bool Screen_get_autorotateToLandscapeRight() { return Allowed(8); }
+void Screen_set_autorotateToLandscapeRight(bool value) { Allow(8, value); }
+int32_t Screen_get_orientation() { return Screen() ? Screen()->GetScreenOrientation() : 1; }
+void Screen_set_orientation(int32_t orientation)
+{
+    if (ScreenManager* screen = Screen())
+        screen->SetRequestedOrientation(orientation);
+}
+int32_t Screen_get_sleepTimeout() { return Screen() ? Screen()->GetScreenTimeout() : 15; }
+void Screen_set_sleepTimeout(int32_t value)
+{
+    if (ScreenManager* screen = Screen())
+        screen->SetScreenTimeout(value);
+}
+
+#define BODY(name, function) InternalCallBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+const bool s_Registered = [] {
+    BODY("Input::mainGyroIndex_Internal", Input_mainGyroIndex_Internal);
+    BODY("Input::GetKeyInt", Input_GetKeyInt);
+    BODY("Input::GetKeyString", Input_GetKeyString);
+    BODY("Input::GetKeyUpInt", Input_GetKeyUpInt);
+    BODY("Input::GetKeyUpString", Input_GetKeyUpString);
+    BODY("Input::GetKeyDownInt", Input_GetKeyDownInt);
+    BODY("Input::GetKeyDownString", Input_GetKeyDownString);
+    BODY("Input::GetAxis", Input_GetAxis);
+    BODY("Input::GetAxisRaw", Input_GetAxisRaw);
+    BODY("Input::GetButton", Input_GetButton);
+    BODY("Input::get_compensateSensors", Input_get_compensateSensors);
+    BODY("Input::set_compensateSensors", Input_set_compensateSensors);
+    BODY("Input::get_isGyroAvailable", Input_get_isGyroAvailable);
+    BODY("Input::GetButtonDown", Input_GetButtonDown);
+    BODY("Input::GetButtonUp", Input_GetButtonUp);
+    BODY("Input::GetJoystickNames", Input_GetJoystickNames);
+    BODY("Input::GetMouseButton", Input_GetMouseButton);
+    BODY("Input::GetMouseButtonDown", Input_GetMouseButtonDown);
+    BODY("Input::GetMouseButtonUp", Input_GetMouseButtonUp);
+    BODY("Input::ResetInputAxes", Input_ResetInputAxes);
+    BODY("Input::get_anyKey", Input_get_anyKey);
+    BODY("Input::get_anyKeyDown", Input_get_anyKeyDown);
+    BODY("Input::INTERNAL_get_acceleration", Input_get_acceleration);
+    BODY("Input::GetAccelerationEvent", Input_GetAccelerationEvent);
+    BODY("Input::get_accelerationEventCount", Input_get_accelerationEventCount);
+    BODY("Input::GetTouch", Input_GetTouch);
+    BODY("Input::get_touchCount", Input_get_touchCount);
+    BODY("Input::get_eatKeyPressOnTextFieldFocus", Input_get_eatKeyPressOnTextFieldFocus);
+    BODY("Input::get_multiTouchEnabled", Input_get_multiTouchEnabled);
+    BODY("Input::set_multiTouchEnabled", Input_set_multiTouchEnabled);
+    BODY("Input::get_deviceOrientation", Input_get_deviceOrientation);
+    BODY("Screen::get_resolutions", Screen_get_resolutions);
+    BODY("Screen::get_currentResolution", Screen_get_currentResolution);
+    BODY("Screen::SetResolution", Screen_SetResolution);
+    BODY("Screen::get_showCursor", Screen_get_showCursor);
+    BODY("Screen::set_showCursor", Screen_set_showCursor);
+    BODY("Screen::get_lockCursor", Screen_get_lockCursor);
+    BODY("Screen::set_lockCursor", Screen_set_lockCursor);
+    BODY("Screen::get_width", Screen_get_width);
+    BODY("Screen::get_height", Screen_get_height);
+    BODY("Screen::get_dpi", Screen_get_dpi);
+    BODY("Screen::get_fullScreen", Screen_get_fullScreen);
+    BODY("Screen::set_fullScreen", Screen_set_fullScreen);
+    BODY("Screen::get_autorotateToPortrait", Screen_get_autorotateToPortrait);
+    BODY("Screen::set_autorotateToPortrait", Screen_set_autorotateToPortrait);
+    BODY("Screen::get_autorotateToPortraitUpsideDown", Screen_get_autorotateToPortraitUpsideDown);
+    BODY("Screen::set_autorotateToPortraitUpsideDown", Screen_set_autorotateToPortraitUpsideDown);
+    BODY("Screen::get_autorotateToLandscapeLeft", Screen_get_autorotateToLandscapeLeft);
+    BODY("Screen::set_autorotateToLandscapeLeft", Screen_set_autorotateToLandscapeLeft);
+    BODY("Screen::get_autorotateToLandscapeRight", Screen_get_autorotateToLandscapeRight);
+    BODY("Screen::set_autorotateToLandscapeRight", Screen_set_autorotateToLandscapeRight);
+    BODY("Screen::get_orientation", Screen_get_orientation);
+    BODY("Screen::set_orientation", Screen_set_orientation);
+    BODY("Screen::get_sleepTimeout", Screen_get_sleepTimeout);
+    BODY("Screen::set_sleepTimeout", Screen_set_sleepTimeout);
+    return true;
+}();
+#undef BODY
+} // namespace
+
+void RegisterInputBindings() { SetInputExceptionRaiser(&RaiseManaged); }

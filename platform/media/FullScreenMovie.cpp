@@ -1,0 +1,31 @@
+#include "platform/media/FullScreenMovie.h"
+
+#include <mutex>
+
+namespace FullScreenMovie
+{
+namespace
+{
+std::mutex g_Lock;
+std::vector<FullScreenMovieRequest>& Requests()
+{
+    static std::vector<FullScreenMovieRequest> s_Requests;
+    return s_Requests;
+}
+} // namespace
+
+bool Play(const FullScreenMovieRequest& request)
+{
+    std::lock_guard<std::mutex> guard(g_Lock);
+    Requests().push_back(request);
+    return true;
+}
+
+const std::vector<FullScreenMovieRequest>& GetRecordedRequests() { return Requests(); }
+
+void ClearRecordedRequests()
+{
+    std::lock_guard<std::mutex> guard(g_Lock);
+    Requests().clear();
+}
+} // namespace FullScreenMovie

@@ -1,0 +1,251 @@
+// Application, Resources, LayerMask, SystemInfo, TextAsset, Gizmos, iPhone and Handheld
+// bodies through the registry, and the list of names of these classes without a body.
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Maths/Color.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Platform/PlatformUtilities.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/TagManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "platform/media/FullScreenMovie.h"
+#include "tests/Runtime/ScriptingBindings/Engine/EngineBindingsTestSupport.h"
+
+using namespace BindingTests;
+typedef ScriptingObjectPtr Ref;
+
+class AssetDeviceBindingsTest : public EngineBindingsTest
+{
+};
+
+namespace
+{
+bool ConsoleHas(const std::string& part)
+{
+    for (const std::string& line : Console())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(AssetDeviceBindingsTest, ApplicationAnswers)
+{
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Application::get_platform"), 8);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Application::get_isWebPlayer"));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Application::get_isEditor"));
+    EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.Application::get_movraVersion")), "2.6.3r1");
+    EXPECT_EQ(Call<float>("MovraEngine.Application::GetStreamProgressForLevelByName", ScriptApi::NewString("x")), 1.0f);
+    EXPECT_TRUE(Call<bool>("MovraEngine.Application::HasUserAuthorization", 0));
+    // Without a window the address is only logged, never handed to a program.
+    Call<void>("MovraEngine.Application::OpenURL", ScriptApi::NewString("http://127.0.0.1/; touch /tmp/x"));
+    EXPECT_TRUE(ConsoleHas("OpenURL: http://127.0.0.1/; touch /tmp/x"));
+}
+
+namespace
+{
+bool g_QuitFlag = false;
+void RecordQuitFlag(bool quit) { g_QuitFlag = quit; }
+} // namespace
+
+TEST_F(AssetDeviceBindingsTest, QuitAndCancelInTheSameFrame)
+{
+    EngineModuleHooks& hooks = GetEngineModuleHooks();
+    void (*previous)(bool) = hooks.inputSetQuitFlag;
+    hooks.inputSetQuitFlag = &RecordQuitFlag;
+    Call<void>("MovraEngine.Application::Quit");
+    EXPECT_TRUE(g_QuitFlag);
+    Call<void>("MovraEngine.Application::CancelQuit");
+    EXPECT_FALSE(g_QuitFlag);
+    hooks.inputSetQuitFlag = previous;
+}
+
+TEST_F(AssetDeviceBindingsTest, LayerNamesAndRanges)
+{
+    RegisterLayer(8, "Water");
+    EXPECT_EQ(Call<int32_t>("MovraEngine.LayerMask::NameToLayer", ScriptApi::NewString("Water")), 8);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.LayerMask::NameToLayer", ScriptApi::NewString("Lava")), -1);
+    struct
+    {
+        int32_t layer;
+        const char* name;
+        bool logged;
+    } const rows[] = {{8, "Water", false}, {31, "", false}, {32, "", true}, {-1, "", true}};
+    for (const auto& row : rows)
+    {
+        ClearConsole();
+        ScriptingStringPtr name = Call<ScriptingStringPtr>("MovraEngine.LayerMask::LayerToName", row.layer);
+        EXPECT_EQ(ScriptApi::StringToUtf8(name), row.name) << row.layer;
+        EXPECT_EQ(ConsoleHas("Layer index out of bounds"), row.logged) << row.layer;
+    }
+}
+
+TEST_F(AssetDeviceBindingsTest, RenderTextureFormatRange)
+{
+    const std::string message =
+        "ArgumentException: Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat";
+    for (int32_t format : {-1, 21, 1000})
+        EXPECT_EQ(Raised([&] { Call<bool>("MovraEngine.SystemInfo::SupportsRenderTextureFormat", format); }), message)
+            << format;
+    for (int32_t format : {0, 20})
+        EXPECT_EQ(Raised([&] { Call<bool>("MovraEngine.SystemInfo::SupportsRenderTextureFormat", format); }), "")
+            << format;
+    EXPECT_EQ(Call<int32_t>("MovraEngine.SystemInfo::get_graphicsPixelFillrate"), -1);
+    EXPECT_TRUE(Call<bool>("MovraEngine.SystemInfo::get_supportsVertexPrograms"));
+    EXPECT_GT(Call<int32_t>("MovraEngine.SystemInfo::get_processorCount"), 0);
+    EXPECT_GT(Call<int32_t>("MovraEngine.SystemInfo::get_systemMemorySize"), 0);
+}
+
+TEST_F(AssetDeviceBindingsTest, TextAssetTextEndsAtTheFirstNul)
+{
+    TextAsset* asset = static_cast<TextAsset*>(ProduceObject(TextAsset::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(asset, nullptr);
+    asset->SetScript(std::string("ab\0cd", 5));
+    Ref wrapper = GetScriptingWrapper(asset);
+    EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.TextAsset::get_text", wrapper)), "ab");
+    ScriptingArrayPtr bytes = Call<ScriptingArrayPtr>("MovraEngine.TextAsset::get_bytes", wrapper);
+    ASSERT_EQ(ScriptApi::ArrayLength(bytes), 5u);
+    EXPECT_EQ(std::memcmp(ScriptApi::ArrayElementAddress(bytes, 0, 1), "ab\0cd", 5), 0);
+    DestroyObjectImmediately(asset);
+    EXPECT_EQ(Raised([&] { Call<ScriptingStringPtr>("MovraEngine.TextAsset::get_text", wrapper); }),
+              "NullReferenceException: ");
+}
+
+TEST_F(AssetDeviceBindingsTest, GizmoColourStaysWhite)
+{
+    const ColorRGBAf red(1, 0, 0, 1);
+    Call<void>("MovraEngine.Gizmos::INTERNAL_set_color", &red);
+    ColorRGBAf colour;
+    Call<void>("MovraEngine.Gizmos::INTERNAL_get_color", &colour);
+    EXPECT_EQ(colour, ColorRGBAf(1, 1, 1, 1));
+}
+
+TEST_F(AssetDeviceBindingsTest, UnloadAssetRefusesSceneObjects)
+{
+    GameObject* gameObject = CreateGameObject("Live", "Transform", nullptr);
+    const int32_t id = gameObject->GetInstanceID();
+    for (::Object* object : {static_cast<::Object*>(gameObject), static_cast<::Object*>(gameObject->GetTransform())})
+    {
+        ClearConsole();
+        Call<void>("MovraEngine.Resources::UnloadAsset", GetScriptingWrapper(object));
+        EXPECT_TRUE(ConsoleHas("UnloadAsset may only be used on individual assets"));
+    }
+    EXPECT_EQ(FindObjectByInstanceId(id), gameObject);
+    DestroyObjectImmediately(gameObject);
+
+    TextAsset* asset = static_cast<TextAsset*>(ProduceObject(TextAsset::kClassId, 0, 40, kCreateObjectDefault));
+    const int32_t assetId = asset->GetInstanceID();
+    Call<void>("MovraEngine.Resources::UnloadAsset", GetScriptingWrapper(asset));
+    EXPECT_EQ(FindObjectByInstanceId(assetId), nullptr);
+    Call<void>("MovraEngine.Resources::UnloadAsset", Ref(nullptr));
+}
+
+TEST_F(AssetDeviceBindingsTest, ScriptPathsStayInsideTheAppFolders)
+{
+    const std::string documents = GetDocumentsFolderPath();
+    ASSERT_FALSE(documents.empty());
+    struct
+    {
+        std::string path;
+        bool inside;
+    } const rows[] = {
+        {documents + "/save.dat", true},
+        {GetCacheFolderPath() + "/pack.bin", true},
+        {documents + "/../escape.dat", false},
+        {documents + "/a/../../b", false},
+        {"/etc/passwd", false},
+        {"save.dat", false},
+        {"", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EngineBindings::IsPathInsideAppFolders(row.path), row.inside) << row.path;
+
+    const std::string file = documents + "/nobackup.dat";
+    std::ofstream(file) << "x";
+    Call<void>("MovraEngine.iPhone::SetNoBackupFlag", ScriptApi::NewString(file.c_str()));
+    char value[8] = {};
+    const ssize_t length = getxattr(file.c_str(), kNoBackupAttributeName, value, sizeof(value));
+    if (length < 0 && errno == ENOTSUP)
+        GTEST_FAIL() << "the test folder's file system has no user extended attributes: " << documents;
+    EXPECT_GT(length, 0);
+    Call<void>("MovraEngine.iPhone::ResetNoBackupFlag", ScriptApi::NewString(file.c_str()));
+    EXPECT_LT(getxattr(file.c_str(), kNoBackupAttributeName, value, sizeof(value)), 0);
+
+    ClearConsole();
+    Call<void>("MovraEngine.iPhone::SetNoBackupFlag", ScriptApi::NewString((documents + "/../outside").c_str()));
+    EXPECT_TRUE(ConsoleHas("The no-backup flag can only be changed on files inside"));
+}
+
+TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
+{
+    FullScreenMovie::ClearRecordedRequests();
+    const ColorRGBAf background(1, 0.5f, 0, 1);
+    EXPECT_TRUE(Call<bool>("MovraEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie", ScriptApi::NewString("intro.mp4"),
+                           &background, 1, 2));
+    EXPECT_TRUE(Call<bool>("MovraEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie",
+                           ScriptApi::NewString("http://127.0.0.1/a.mp4"), &background, 0, 0));
+    const auto& recorded = FullScreenMovie::GetRecordedRequests();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].path, AppendPathName(GetRawDataFolder(), "intro.mp4"));
+    EXPECT_FALSE(recorded[0].isURL);
+    EXPECT_EQ(recorded[0].background[0], 255);
+    EXPECT_EQ(recorded[0].background[1], 128);
+    EXPECT_EQ(recorded[0].controlMode, 1);
+    EXPECT_EQ(recorded[0].scalingMode, 2);
+    EXPECT_TRUE(recorded[1].isURL);
+    EXPECT_EQ(recorded[1].path, "http://127.0.0.1/a.mp4");
+}
+
+// The classes whose internal calls this work gives bodies; the test prints every
+// name among them still without one.
+TEST_F(AssetDeviceBindingsTest, NamesStillWithoutABody)
+{
+    const char* const classes[] = {
+        "Object", "Component", "Light", "GameObject", "Transform", "MovraBehaviour", "Behaviour", "Application",
+        "AsyncOperation", "Debug", "Display", "ComputeBuffer", "Input", "Time", "Random", "PlayerPrefs",
+        "QualitySettings", "Screen", "AssetBundle", "AssetBundleCreateRequest", "Resources", "SystemInfo", "Profiler",
+        "ScriptableObject", "LayerMask", "Coroutine", "TouchScreenKeyboard", "iPhone", "Handheld", "Gizmos",
+        "UnhandledExceptionHandler", "TextAsset", "WWW", "Quaternion", "Matrix4x4", "Bounds", "Mathf", "Vector3",
+    };
+    std::set<std::string> prefixes;
+    for (const char* name : classes)
+        prefixes.insert(std::string("MovraEngine.") + name + "::");
+    std::vector<std::string> missing;
+    size_t total = 0;
+    for (size_t i = 0; i < GetInternalCallCount(); ++i)
+    {
+        const std::string name = GetInternalCallName(i);
+        const std::string prefix = name.substr(0, name.find("::") + 2);
+        if (prefixes.count(prefix) == 0 || name == "MovraEngine.GameObject::SampleAnimation")
+            continue;
+        ++total;
+        if (!InternalCallHasBody(name.c_str()))
+            missing.push_back(name);
+    }
+    std::string list;
+    for (const std::string& name : missing)
+        list += "  " + name + "\n";
+    std::printf("%zu of %zu names of these classes have no body yet:\n%s", missing.size(), total, list.c_str());
+    RecordProperty("missing", static_cast<int>(missing.size()));
+    // The families built here are complete.
+    for (const std::string& name : missing)
+    {
+        for (const char* done : {"MovraEngine.Object::", "MovraEngine.Component::", "MovraEngine.Transform::",
+                                 "MovraEngine.Time::", "MovraEngine.Random::", "MovraEngine.PlayerPrefs::",
+                                 "MovraEngine.QualitySettings::", "MovraEngine.Resources::", "MovraEngine.SystemInfo::",
+                                 "MovraEngine.Profiler::", "MovraEngine.LayerMask::", "MovraEngine.Gizmos::",
+                                 "MovraEngine.TextAsset::", "MovraEngine.Handheld::", "MovraEngine.iPhone::",
+                                 "MovraEngine.TouchScreenKeyboard::", "MovraEngine.Mathf::"})
+            EXPECT_NE(name.rfind(done, 0), 0u) << name;
+    }
+}

@@ -1,0 +1,115 @@
+#include "tests/Runtime/ScriptingBindings/Engine/EngineBindingsTestSupport.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace BindingTests
+{
+namespace
+{
+std::vector<std::string> g_Console;
+std::string g_Home;
+} // namespace
+
+int CaptureConsole(int, const char* format, va_list args)
+{
+    g_Console.push_back(VFormatString(format, args));
+    return 0;
+}
+
+namespace
+{
+
+class EngineEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // User defaults and documents go to a folder of this run.
+        g_Home = (std::filesystem::temp_directory_path() / FormatString("movra-bindings-%d", getpid())).string();
+        std::filesystem::create_directories(g_Home);
+        setenv("XDG_CONFIG_HOME", g_Home.c_str(), 1);
+        setenv("HOME", g_Home.c_str(), 1);
+
+        SetMainThreadId(CurrentThreadId());
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        RegisterScriptingClasses();
+        RegisterQualitySettingsClass();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+        MovraEngine::RegisterMovraEngineScripting();
+        RegisterBehaviourBindings();
+        RegisterMathsBindings();
+        RegisterEngineBindings();
+        RegisterInputBindings();
+        RegisterWWWBindings();
+        const char* argv[] = {""};
+        InitScriptingRuntime(".", ".", 1, argv);
+        MovraManager* manager =
+            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+        manager->GetAssemblyNames() = {"MovraEngine.dll"};
+        manager->OnAfterLoad(0);
+        SetManagerInTable(kDelayedCallManager, ProduceObject(DelayedCallManager::kClassId, 0, 40, kCreateObjectDefault));
+        Object* time = ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault);
+        time->SetDefaultValues();
+        SetManagerInTable(kTimeManager, time);
+        Object* quality = ProduceObject(QualitySettings::kClassId, 0, 40, kCreateObjectDefault);
+        quality->SetDefaultValues();
+        SetManagerInTable(kQualitySettings, quality);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_Home, ignored);
+    }
+};
+
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+} // namespace
+
+const void* Body(const char* name)
+{
+    const void* body = ScriptApi::LookupInternalCall(name);
+    EXPECT_NE(body, nullptr) << name;
+    EXPECT_TRUE(InternalCallHasBody(name)) << name;
+    return body;
+}
+
+const std::vector<std::string>& Console() { return g_Console; }
+void ClearConsole() { g_Console.clear(); }
+const std::string& TestHome() { return g_Home; }
+} // namespace BindingTests
+
+void EngineBindingsTest::SetUp()
+{
+    BindingTests::ClearConsole();
+    SetConsoleOutputHook(&BindingTests::CaptureConsole);
+}
+
+void EngineBindingsTest::TearDown() { SetConsoleOutputHook(nullptr); }

@@ -1,0 +1,163 @@
+// Input and Screen bodies reached through the registry, as managed code finds them.
+#include <gtest/gtest.h>
+
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace
+{
+class InputEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetMainThreadId(CurrentThreadId());
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        RegisterScriptingClasses();
+        RegisterInputManagerClass();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+        MovraEngine::RegisterMovraEngineScripting();
+        RegisterInputBindings();
+        const char* argv[] = {""};
+        InitScriptingRuntime(".", ".", 1, argv);
+        MovraManager* manager =
+            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+        manager->GetAssemblyNames() = {"MovraEngine.dll"};
+        manager->OnAfterLoad(0);
+        Object* input = ProduceObject(InputManager::kClassId, 0, 40, kCreateObjectDefault);
+        input->SetDefaultValues();
+        SetManagerInTable(kInputManager, input);
+        SetScreenManager(new ScreenManagerIPhone);
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new InputEnvironment);
+
+template <class R, class... A>
+R Call(const char* name, A... arguments)
+{
+    const void* body = ScriptApi::LookupInternalCall(name);
+    EXPECT_TRUE(InternalCallHasBody(name)) << name;
+    return reinterpret_cast<R (*)(A...)>(body)(arguments...);
+}
+
+template <class F>
+std::string Raised(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (const tressel::ManagedException& exception)
+    {
+        tressel::Exception* object = exception.GetObject();
+        return std::string(tressel::ClassName(object->klass)) + ": " + ScriptApi::StringToUtf8(object->message);
+    }
+    return std::string();
+}
+} // namespace
+
+TEST(InputBindings, KeyCodesFromTheBitSets)
+{
+    InputManager& input = GetInputManager();
+    input.ClearAllInput();
+    input.SetKeyState(97, true);
+    struct
+    {
+        int32_t code;
+        bool held;
+        const char* raised;
+    } const rows[] = {
+        {97, true, ""}, {98, false, ""}, {0, false, ""}, {569, false, ""},
+        {570, false, "MovraException: Invalid KeyCode enum."}, {-1, false, "MovraException: Invalid KeyCode enum."},
+    };
+    for (const auto& row : rows)
+    {
+        bool held = false;
+        EXPECT_EQ(Raised([&] { held = Call<bool>("MovraEngine.Input::GetKeyInt", row.code); }), row.raised) << row.code;
+        EXPECT_EQ(held, row.held) << row.code;
+    }
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::GetKeyDownInt", 97));
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::GetKeyString", ScriptApi::NewString("a")));
+    EXPECT_EQ(Raised([] { Call<bool>("MovraEngine.Input::GetKeyString", ScriptApi::NewString("nonsense")); }),
+              "MovraException: Input Key named: nonsense is unknown");
+    input.EndFrame();
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetKeyDownInt", 97));
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::get_anyKey"));
+    input.ClearAllInput();
+}
+
+TEST(InputBindings, MouseButtonsOutsideTheSetsAnswerFalse)
+{
+    InputManager& input = GetInputManager();
+    input.ClearAllInput();
+    input.SetKeyState(323, true);
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::GetMouseButton", 0));
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::GetMouseButtonDown", 0));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetMouseButtonUp", 0));
+    for (int32_t button : {-324, -1000, 1000, 2147483000})
+    {
+        EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetMouseButton", button)) << button;
+        EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetMouseButtonDown", button)) << button;
+    }
+    input.ClearAllInput();
+}
+
+TEST(InputBindings, TouchAndAccelerationIndexBounds)
+{
+    EXPECT_EQ(Raised([] { Call<Touch>("MovraEngine.Input::GetTouch", 0); }), "MovraException: Index out of bounds.");
+    EXPECT_EQ(Raised([] { Call<AccelerationSample>("MovraEngine.Input::GetAccelerationEvent", -1); }),
+              "MovraException: Index out of bounds.");
+}
+
+TEST(InputBindings, ScreenOrientationOrderedSizes)
+{
+    IPhoneScreenState& state = GetIPhoneScreenState();
+    state.currentWidth = 640;
+    state.currentHeight = 1136;
+    state.currentOrientation = 1;
+    Call<void>("MovraEngine.Screen::set_orientation", 1);
+    Call<void>("MovraEngine.Screen::SetResolution", 1024, 768, true, 60);
+    EXPECT_EQ(state.requestedWidth, 768);
+    EXPECT_EQ(state.requestedHeight, 1024);
+    Call<void>("MovraEngine.Screen::set_orientation", 3);
+    EXPECT_EQ(state.requestedWidth, 1024);
+    EXPECT_EQ(state.requestedHeight, 768);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Screen::get_width"), 640);
+    const Resolution current = Call<Resolution>("MovraEngine.Screen::get_currentResolution");
+    EXPECT_EQ(current.refreshRate, 60);
+    EXPECT_EQ(current.height, 1136);
+}
+
+TEST(InputBindings, ScreenFixedAnswersAndFlags)
+{
+    Call<void>("MovraEngine.Screen::set_showCursor", false);
+    EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_showCursor"));
+    Call<void>("MovraEngine.Screen::set_lockCursor", true);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_lockCursor"));
+    Call<void>("MovraEngine.Screen::set_sleepTimeout", -1);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Screen::get_sleepTimeout"), -1);
+    Call<void>("MovraEngine.Screen::set_sleepTimeout", 30);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Screen::get_sleepTimeout"), 15);
+    Call<void>("MovraEngine.Screen::set_autorotateToPortraitUpsideDown", false);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_autorotateToPortraitUpsideDown"));
+    EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortrait"));
+    Call<void>("MovraEngine.Screen::set_autorotateToPortraitUpsideDown", true);
+    EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortraitUpsideDown"));
+}

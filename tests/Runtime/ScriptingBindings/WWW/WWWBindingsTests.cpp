@@ -1,0 +1,248 @@
+// WWW bodies through the registry against a Python server on 127.0.0.1 that records the
+// headers and body it receives.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Classes/WebRequest.h"
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace
+{
+class WWWEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetMainThreadId(CurrentThreadId());
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        RegisterScriptingClasses();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+        MovraEngine::RegisterMovraEngineScripting();
+        RegisterWWWBindings();
+        const char* argv[] = {""};
+        InitScriptingRuntime(".", ".", 1, argv);
+        MovraManager* manager =
+            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+        manager->GetAssemblyNames() = {"MovraEngine.dll"};
+        manager->OnAfterLoad(0);
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new WWWEnvironment);
+
+template <class R, class... A>
+R Call(const char* name, A... arguments)
+{
+    EXPECT_TRUE(InternalCallHasBody(name)) << name;
+    return reinterpret_cast<R (*)(A...)>(ScriptApi::LookupInternalCall(name))(arguments...);
+}
+
+template <class F>
+std::string Raised(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (const tressel::ManagedException& exception)
+    {
+        tressel::Exception* object = exception.GetObject();
+        return std::string(tressel::ClassName(object->klass)) + ": " + ScriptApi::StringToUtf8(object->message);
+    }
+    return std::string();
+}
+
+// A managed object with one native pointer field, as the managed WWW is.
+ScriptingObjectPtr NewHolder()
+{
+    ScriptingObjectPtr holder = ScriptApi::NewObject(tressel::ClassOf<MovraEngine::AsyncOperation>());
+    static_cast<ManagedNativePointerHolder*>(holder)->m_Ptr = nullptr;
+    return holder;
+}
+
+ScriptingArrayPtr Strings(std::initializer_list<const char*> items)
+{
+    ScriptingArrayPtr array = ScriptApi::NewArray(tressel::ClassOf<tressel::String>(), static_cast<int>(items.size()));
+    int i = 0;
+    for (const char* item : items)
+        ScriptApi::SetArrayElementRef(array, i++, ScriptApi::NewString(item));
+    return array;
+}
+
+// The Python recorder on 127.0.0.1; the test fails with one line when it cannot start.
+class RecordServer
+{
+public:
+    RecordServer()
+    {
+        m_Record = (std::filesystem::temp_directory_path() / ("movra-www-" + std::to_string(getpid()) + ".jsonl")).string();
+        std::filesystem::remove(m_Record);
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            dup2(pipeFds[1], 1);
+            close(pipeFds[0]);
+            execlp("python3", "python3", "tests/Runtime/ScriptingBindings/WWW/fixtures/record_server.py",
+                   m_Record.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        FILE* out = fdopen(pipeFds[0], "r");
+        if (out == nullptr || std::fscanf(out, "%d", &m_Port) != 1)
+            m_Port = 0;
+        if (out != nullptr)
+            std::fclose(out);
+    }
+    ~RecordServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        std::filesystem::remove(m_Record);
+    }
+    int Port() const { return m_Port; }
+    std::string Recorded() const
+    {
+        std::ifstream in(m_Record);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_Record;
+    pid_t m_Pid = -1;
+    int m_Port = 0;
+};
+
+bool WaitDone(ScriptingObjectPtr www)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (Call<bool>("MovraEngine.WWW::get_isDone", www))
+            return true;
+        WebRequestPoll(50);
+    }
+    return false;
+}
+} // namespace
+
+TEST(WWWBindings, HeaderMapTable)
+{
+    struct
+    {
+        std::initializer_list<const char*> flat;
+        std::map<std::string, std::string> map;
+        bool ok;
+    } const rows[] = {
+        {{"A", "1", "A", "2", "B"}, {{"A", "2"}}, true},
+        {{}, {}, true},
+        {{"K", "v\r\nX-Injected: 1"}, {}, false},
+        {{"K\n", "v"}, {}, false},
+    };
+    for (const auto& row : rows)
+    {
+        std::map<std::string, std::string> map;
+        std::string bad;
+        EXPECT_EQ(WWWBindings::BuildHeaderMap(Strings(row.flat), map, bad), row.ok);
+        if (row.ok)
+        {
+            EXPECT_EQ(map, row.map);
+        }
+    }
+}
+
+TEST(WWWBindings, PostWithHeadersAgainstALoopbackServer)
+{
+    RecordServer server;
+    ASSERT_GT(server.Port(), 0) << "python3 loopback recorder did not start";
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/post";
+    ScriptingObjectPtr www = NewHolder();
+    ScriptingArrayPtr body = ScriptApi::NewArray(tressel::ClassOf<uint8_t>(), 3);
+    std::memcpy(ScriptApi::ArrayElementAddress(body, 0, 1), "xyz", 3);
+    Call<void>("MovraEngine.WWW::InitWWW", www, ScriptApi::NewString(url.c_str()), body, Strings({"A", "1", "A", "2", "B"}));
+    ScriptingArrayPtr early = Call<ScriptingArrayPtr>("MovraEngine.WWW::get_bytes", www);
+    ASSERT_NE(early, nullptr);
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ(Call<ScriptingStringPtr>("MovraEngine.WWW::get_error", www), nullptr);
+    ScriptingArrayPtr bytes = Call<ScriptingArrayPtr>("MovraEngine.WWW::get_bytes", www);
+    ASSERT_EQ(ScriptApi::ArrayLength(bytes), 5u);
+    EXPECT_EQ(std::string(static_cast<const char*>(ScriptApi::ArrayElementAddress(bytes, 0, 1)), 5), "hello");
+    const std::string headers =
+        ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.WWW::get_responseHeadersString", www));
+    EXPECT_NE(headers.find("X-Answer"), std::string::npos) << headers;
+    const std::string recorded = server.Recorded();
+    EXPECT_NE(recorded.find("\"A\": \"2\""), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("\"B\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"X-Movra-Version\": \"2.6.3r1\""), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\"body\": \"xyz\""), std::string::npos) << recorded;
+    Call<void>("MovraEngine.WWW::DestroyWWW", www, false);
+    Call<void>("MovraEngine.WWW::DestroyWWW", www, false);
+    EXPECT_EQ(Raised([&] { Call<bool>("MovraEngine.WWW::get_isDone", www); }),
+              "NullReferenceException: WWW class has already been disposed.");
+}
+
+TEST(WWWBindings, LineBreakInAHeaderMakesNoRequest)
+{
+    ScriptingObjectPtr www = NewHolder();
+    EXPECT_EQ(Raised([&] {
+                  Call<void>("MovraEngine.WWW::InitWWW", www, ScriptApi::NewString("http://127.0.0.1:9/"),
+                             static_cast<ScriptingArrayPtr>(nullptr), Strings({"X", "a\r\nEvil: 1"}));
+              }),
+              "ArgumentException: A request header name or value may not contain a line break");
+    EXPECT_EQ(static_cast<ManagedNativePointerHolder*>(www)->m_Ptr, nullptr);
+}
+
+TEST(AssetBundleBindings, RequestsAndBundlesRefuseBadInput)
+{
+    ScriptingObjectPtr empty = NewHolder();
+    EXPECT_EQ(Raised([&] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundleCreateRequest::get_assetBundle", empty); }),
+              "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundleCreateRequest::get_assetBundle",
+                                                   static_cast<ScriptingObjectPtr>(nullptr)); }),
+              "NullReferenceException: GetRef");
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::CreateFromMemory", static_cast<ScriptingArrayPtr>(nullptr)),
+              nullptr);
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::CreateFromMemoryImmediate",
+                                       static_cast<ScriptingArrayPtr>(nullptr)),
+              nullptr);
+    for (const char* path : {"/etc/passwd", "relative.bundle", "/tmp/../etc/x.bundle"})
+        EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::Internal_CreateFromFile", ScriptApi::NewString(path),
+                                           int64_t(0)),
+                  nullptr)
+            << path;
+    EXPECT_EQ(Raised([] { Call<bool>("MovraEngine.AssetBundle::Contains", static_cast<ScriptingObjectPtr>(nullptr),
+                                     ScriptApi::NewString("a")); }),
+              "NullReferenceException: ");
+}
