@@ -1,9 +1,61 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with CTest.
+#
+#   scripts/test.sh              BUILD_TYPE (Release by default; Debug, RelWithDebInfo) into
+#                                BUILD_DIR (build/ for Release, build-<type>/ otherwise)
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, halting on the
+#                                first error, into build-sanitize/: the whole suite (with the
+#                                replay of every fuzz corpus) and then the demo player
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+type="${BUILD_TYPE:-Release}"
+case "$type" in
+  Debug|RelWithDebInfo|Release) ;;
+  *) echo "test: BUILD_TYPE must be Debug, RelWithDebInfo or Release (not $type)" >&2; exit 2 ;;
+esac
+jobs="${BUILD_JOBS:-$(nproc)}"
+
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-build="${BUILD_DIR:-$root/build}"
+
+if [ "$sanitize" = 1 ]; then
+  build="${BUILD_DIR:-$root/build-sanitize}"
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DMOVRA_BUILD_BENCH=OFF >/dev/null
+  # Halt on the first report of either sanitizer; leaks are errors too.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
+else
+  if [ -n "${BUILD_DIR:-}" ]; then
+    build="$BUILD_DIR"
+  elif [ "$type" = Release ]; then
+    build="$root/build"
+  else
+    build="$root/build-$(printf '%s' "$type" | tr '[:upper:]' '[:lower:]')"
+  fi
+  # Benchmarks are built unless MOVRA_BUILD_BENCH=OFF (CI leaves them out: it never runs them).
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DMOVRA_BUILD_BENCH="${MOVRA_BUILD_BENCH:-ON}" >/dev/null
+fi
+
+cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
+
+if [ "$sanitize" = 1 ]; then
+  # The demo player, as scripts/run.sh runs it, must come through clean as well.
+  cmake --build "$build" --target demo_data
+  "$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames "${PLAYER_FRAMES:-120}"
+  echo "test: sanitizer suite and demo player clean"
+fi

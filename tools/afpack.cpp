@@ -92,12 +92,19 @@ std::string EntryName(std::string name)
 struct Package
 {
     AFilePackage pck;
+    // Every refused package gets a line of its own, also when the library refuses it silently.
     bool Open(const std::string& path, AFilePackage::OPENMODE mode)
     {
         fs::path p(path);
         std::string dir = p.parent_path().string();
         g_AFilePackMan.SetLayer(kToolLayer, dir.empty() ? "." : dir.c_str(), false);
-        return pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false);
+        if (pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false))
+            return true;
+        if (mode == AFilePackage::CREATENEW)
+            std::fprintf(stderr, "afpack: can not create package [%s]\n", path.c_str());
+        else
+            std::fprintf(stderr, "afpack: [%s] is not a readable package\n", path.c_str());
+        return false;
     }
 };
 
@@ -208,8 +215,10 @@ int Extract(const std::string& pckPath, const std::string& folder)
     Package p;
     if (!p.Open(pckPath, AFilePackage::OPENEXIST))
         return 1;
+    // A damaged entry is reported and skipped: the others are still written out.
     bool ok = true;
-    for (int i = 0; ok && i < p.pck.GetFileNumber(); i++)
+    bool stop = false;
+    for (int i = 0; !stop && i < p.pck.GetFileNumber(); i++)
     {
         FILEENTRY fe;
         AFilePackage::CopyEntryInfo(&fe, p.pck.GetFileEntryByIndex(i));
@@ -222,13 +231,16 @@ int Extract(const std::string& pckPath, const std::string& folder)
             ok = false;
             break;
         }
-        std::vector<unsigned char> buf(fe.dwLength ? fe.dwLength : 1);
+        // Lengths are checked before a buffer of the recorded length is taken.
+        std::vector<unsigned char> buf;
         uint32_t len = fe.dwLength;
-        if (!p.pck.ReadFile(fe, buf.data(), &len))
+        if (p.pck.EntryIsReadable(fe))
+            buf.resize(fe.dwLength ? fe.dwLength : 1);
+        if (buf.empty() || !p.pck.ReadFile(fe, buf.data(), &len))
         {
             std::fprintf(stderr, "afpack: can not read entry [%s]\n", fe.szFileName);
             ok = false;
-            break;
+            continue;
         }
         fs::path out = fs::path(folder) / rel;
         std::error_code ec;
@@ -238,6 +250,7 @@ int Extract(const std::string& pckPath, const std::string& folder)
         {
             std::fprintf(stderr, "afpack: can not write [%s]\n", out.string().c_str());
             ok = false;
+            stop = true;
         }
         if (fp)
             std::fclose(fp);
@@ -265,6 +278,11 @@ int Compact(const std::string& pckPath)
     {
         FILEENTRY fe;
         AFilePackage::CopyEntryInfo(&fe, src.pck.GetFileEntryByIndex(i));
+        if (!src.pck.EntryIsReadable(fe))
+        {
+            ok = false;
+            break;
+        }
         buf.resize(fe.dwCompressedLength ? fe.dwCompressedLength : 1);
         uint32_t len = fe.dwCompressedLength;
         ok = src.pck.ReadCompressedFile(fe, buf.data(), &len) &&

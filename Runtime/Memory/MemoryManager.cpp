@@ -17,6 +17,10 @@
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
 
+
+// Present only in sanitizer builds (the leak checker's interface).
+extern "C" void __lsan_ignore_object(const void* block) __attribute__((weak));
+
 namespace
 {
 typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
@@ -304,10 +308,13 @@ void MemoryManager::FreeByOwner(void* block, MemoryLabel label)
         return;
     }
     // A pointer no allocator gave out is never handed to the system heap: that
-    // would corrupt it. After shut-down such frees are expected and stay silent.
+    // would corrupt it. After shut-down such frees are expected and stay silent; the
+    // block stays where it is, which a leak checker is told so it does not report it.
     if (m_IsActive)
         ErrorStringMsg("Could not free memory: no allocator owns %p (MemoryLabel: %s)", block,
                        GetMemoryLabelName(label));
+    else if (__lsan_ignore_object != nullptr)
+        __lsan_ignore_object(block);
 }
 
 void MemoryManager::AttachCurrentThread(size_t blockSize)

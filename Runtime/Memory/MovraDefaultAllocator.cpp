@@ -1,5 +1,7 @@
 #include "Runtime/Memory/MovraDefaultAllocator.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -18,9 +20,13 @@ Node* NewNode(size_t& nodeBytes)
     return node;
 }
 
-void ReportAddressWindowsExhausted()
+// Reported once per process: the address table grows past its five windows.
+void ReportExtraAddressWindow()
 {
-    ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true))
+        return;
+    ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, __FILE__, __LINE__, kLogModeWarning, 0, 0);
 }
 
 inline size_t BlockAlignment(int alignment)
@@ -31,19 +37,17 @@ inline size_t BlockAlignment(int alignment)
 }
 
 AllocationAddressTable::AllocationAddressTable()
-    : m_NodeBytes(0)
+    : m_Extra(nullptr), m_ExtraCount(0), m_ExtraCapacity(0), m_NodeBytes(0)
 {
     for (Region& region : m_Regions)
         region = Region{0, false, nullptr};
 }
 
-AllocationAddressTable::~AllocationAddressTable()
+void AllocationAddressTable::FreeRegion(Region& region)
 {
-    for (Region& region : m_Regions)
+    Level1* l1 = region.root;
+    if (l1 != nullptr)
     {
-        Level1* l1 = region.root;
-        if (l1 == nullptr)
-            continue;
         for (Level2* l2 : l1->children)
         {
             if (l2 == nullptr)
@@ -59,8 +63,19 @@ AllocationAddressTable::~AllocationAddressTable()
             LowLevelAllocator::FreeAligned16(l2);
         }
         LowLevelAllocator::FreeAligned16(l1);
-        region = Region{0, false, nullptr};
     }
+    region = Region{0, false, nullptr};
+}
+
+AllocationAddressTable::~AllocationAddressTable()
+{
+    for (Region& region : m_Regions)
+        FreeRegion(region);
+    for (size_t i = 0; i < m_ExtraCount; ++i)
+        FreeRegion(m_Extra[i]);
+    LowLevelAllocator::FreeAligned16(m_Extra);
+    m_Extra = nullptr;
+    m_ExtraCount = m_ExtraCapacity = 0;
     m_NodeBytes = 0;
 }
 
@@ -71,7 +86,42 @@ const AllocationAddressTable::Region* AllocationAddressTable::FindRegion(uint32_
         if (region.used && region.tag == tag)
             return &region;
     }
-    return nullptr;
+    if (m_ExtraCount == 0)
+        return nullptr;
+    const Region* begin = m_Extra;
+    const Region* end = begin + m_ExtraCount;
+    const Region* it = std::lower_bound(begin, end, tag, [](const Region& r, uint32_t t) { return r.tag < t; });
+    return it != end && it->tag == tag ? it : nullptr;
+}
+
+AllocationAddressTable::Region* AllocationAddressTable::TakeRegion(uint32_t tag, bool& extra)
+{
+    extra = false;
+    for (Region& candidate : m_Regions)
+    {
+        if (!candidate.used)
+        {
+            candidate = Region{tag, true, nullptr};
+            return &candidate;
+        }
+    }
+    if (m_ExtraCount == m_ExtraCapacity)
+    {
+        size_t capacity = m_ExtraCapacity == 0 ? 8 : m_ExtraCapacity * 2;
+        Region* grown = static_cast<Region*>(LowLevelAllocator::LowLevelRealloc(m_Extra, capacity * sizeof(Region)));
+        if (grown == nullptr)
+            return nullptr;
+        m_NodeBytes += (capacity - m_ExtraCapacity) * sizeof(Region);
+        m_Extra = grown;
+        m_ExtraCapacity = capacity;
+    }
+    Region* end = m_Extra + m_ExtraCount;
+    Region* at = std::lower_bound(m_Extra, end, tag, [](const Region& r, uint32_t t) { return r.tag < t; });
+    std::memmove(at + 1, at, static_cast<size_t>(end - at) * sizeof(Region));
+    *at = Region{tag, true, nullptr};
+    ++m_ExtraCount;
+    extra = true;
+    return at;
 }
 
 bool AllocationAddressTable::AllRegionsTaken() const
@@ -84,25 +134,21 @@ bool AllocationAddressTable::AllRegionsTaken() const
     return true;
 }
 
-bool AllocationAddressTable::Register(const void* address)
+bool AllocationAddressTable::Register(const void* address, bool* newExtraWindow)
 {
+    if (newExtraWindow != nullptr)
+        *newExtraWindow = false;
     uintptr_t p = reinterpret_cast<uintptr_t>(address);
     uint32_t tag = static_cast<uint32_t>(p >> 32);
     Region* region = const_cast<Region*>(FindRegion(tag));
     if (region == nullptr)
     {
-        for (Region& candidate : m_Regions)
-        {
-            if (!candidate.used)
-            {
-                region = &candidate;
-                break;
-            }
-        }
+        bool extra = false;
+        region = TakeRegion(tag, extra);
         if (region == nullptr)
             return false;
-        region->tag = tag;
-        region->used = true;
+        if (newExtraWindow != nullptr)
+            *newExtraWindow = extra;
     }
 
     if (region->root == nullptr && (region->root = NewNode<Level1>(m_NodeBytes)) == nullptr)
@@ -199,8 +245,11 @@ bool MovraDefaultAllocator<LLAllocator>::RegisterBlock(void* block, size_t size)
 {
     // Called with the mutex held.
     size_t nodeBytes = m_AddressTable.NodeBytes();
-    bool registered = m_AddressTable.Register(block);
+    bool newExtraWindow = false;
+    bool registered = m_AddressTable.Register(block, &newExtraWindow);
     m_OverheadBytes += m_AddressTable.NodeBytes() - nodeBytes;
+    if (newExtraWindow)
+        ReportExtraAddressWindow();
     if (!registered)
         return false;
     RegisterAllocation(size, kBlockOverhead);
@@ -237,9 +286,8 @@ void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
     }
     if (!registered)
     {
-        // A block no table can vouch for would later be unknown to every
-        // allocator, so it is refused rather than handed out untracked.
-        ReportAddressWindowsExhausted();
+        // The table could not get a node: system memory is exhausted, and a block no
+        // table can vouch for would later be unknown to every allocator.
         LLAllocator::FreeAligned16(raw);
         return nullptr;
     }
@@ -271,18 +319,6 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     size_t oldSize = AllocationHeader::Size(block);
     char* oldRaw = static_cast<char*>(AllocationHeader::Raw(block));
     size_t oldOffset = static_cast<char*>(block) - oldRaw;
-
-    bool windowsFull;
-    {
-        MutexLocker lock(m_Mutex);
-        windowsFull = m_AddressTable.AllRegionsTaken();
-    }
-    if (windowsFull)
-    {
-        // The system heap might move the block into a window the table cannot
-        // take; moving it ourselves keeps the old block intact if that happens.
-        return MoveToNewBlock(block, oldSize, size, alignment);
-    }
 
     size_t kept = oldSize < size ? oldSize : size;
     size_t rawSize = AllocationHeader::ResizedRawSize(size, align, oldOffset, kept);
@@ -317,9 +353,8 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
     if (registered)
         return newBlock;
 
-    // Another thread took the last window meanwhile: copy into a block that can
-    // be recorded. The old address is gone already, so failure here loses the block.
-    ReportAddressWindowsExhausted();
+    // The table could not get a node for the new address (system memory exhausted). The
+    // old address is gone already; copying into a fresh block is the last way to keep the data.
     void* moved = Allocate(size, alignment);
     if (moved != nullptr)
     {

@@ -4,7 +4,9 @@
 #include "Runtime/Concurrency/Mutex.h"
 #include "Runtime/Memory/BaseAllocator.h"
 
-// One bit per 16-byte step of address, in up to five 4-GiB windows.
+// One bit per 16-byte step of address. Five 4-GiB windows live inside the table; a
+// system heap that spreads blocks wider (sanitizer run times do) gets further windows in a
+// sorted side list, so no block is ever refused for where it lies.
 class AllocationAddressTable
 {
 public:
@@ -15,13 +17,16 @@ public:
     AllocationAddressTable(const AllocationAddressTable&) = delete;
     AllocationAddressTable& operator=(const AllocationAddressTable&) = delete;
 
-    // False when the address lies in a sixth window or a node cannot be had.
-    bool Register(const void* address);
+    // False only when a node cannot be had. *newExtraWindow (when given) tells whether the
+    // address opened a window beyond the five inside the table.
+    bool Register(const void* address, bool* newExtraWindow = nullptr);
     void Unregister(const void* address);
     bool Contains(const void* address) const;
-    // True when a block in a new window could not be recorded.
+    // True once all five windows inside the table are taken.
     bool AllRegionsTaken() const;
-    // Bytes of the nodes currently held.
+    // Windows kept in the side list.
+    size_t ExtraRegionCount() const { return m_ExtraCount; }
+    // Bytes of the nodes (and of the side list) currently held.
     size_t NodeBytes() const { return m_NodeBytes; }
 
 private:
@@ -32,8 +37,13 @@ private:
     struct Region { uint32_t tag; bool used; Level1* root; };
 
     const Region* FindRegion(uint32_t tag) const;
+    Region* TakeRegion(uint32_t tag, bool& extra);
+    static void FreeRegion(Region& region);
 
     Region m_Regions[kRegionCount];
+    Region* m_Extra;          // sorted by tag
+    size_t m_ExtraCount;
+    size_t m_ExtraCapacity;
     size_t m_NodeBytes;
 };
 

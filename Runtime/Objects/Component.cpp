@@ -6,6 +6,12 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+void EditorExtension::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer)
+{
+    transfer.BeginField("Base", GetClassNameOfInstance(), this, 0);
+    transfer.EndField();
+}
+
 namespace Movra
 {
 IMPLEMENT_OBJECT_SERIALIZE(Component)

@@ -16,6 +16,8 @@ public:
     static const char* GetClassStringStatic() { return "EditorExtension"; }
     EditorExtension(MemoryLabel label, int mode) : Object(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
+    // No fields: the type tree is the root node alone ("Base", the class name).
+    void VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer) override;
 };
 
 namespace Movra

@@ -90,7 +90,8 @@ bool InstanceIdRemapper::Find(const FileObjectKey& key, int32_t& instanceID) con
     }
     if (range.fileIndex != -1 && key.serializedFileIndex == range.fileIndex)
     {
-        instanceID = range.begin + 2 * key.pathID;
+        // A path ID read from a damaged file may lie anywhere: beyond the range it has no identifier.
+        instanceID = IsOutsideRange(key) ? 0 : range.begin + 2 * key.pathID;
         return true;
     }
     auto it = m_KeyToId.find(key);
@@ -98,6 +99,14 @@ bool InstanceIdRemapper::Find(const FileObjectKey& key, int32_t& instanceID) con
         return false;
     instanceID = it->second;
     return true;
+}
+
+bool InstanceIdRemapper::IsOutsideRange(const FileObjectKey& key) const
+{
+    if (range.fileIndex == -1 || key.serializedFileIndex != range.fileIndex)
+        return false;
+    const int64_t id = int64_t(range.begin) + 2 * int64_t(key.pathID);
+    return key.pathID < 0 || id > int64_t(range.end);
 }
 
 int32_t InstanceIdRemapper::GetOrCreate(const FileObjectKey& key)
@@ -421,6 +430,13 @@ int32_t PersistentManager::LocalIdentifierToInstanceId(int32_t fileID, int32_t p
         global = it->second;
     }
     const FileObjectKey key{global, pathID};
+    if (m_Remapper.IsOutsideRange(key))
+    {
+        ErrorString(FormatString("The file '%s' is corrupted! Remove it and launch movra again!\n"
+                                 "[Path ID %d out of the instance ID range of its file]",
+                                 FileIndexToPath(active).c_str(), pathID));
+        return 0;
+    }
     int32_t id = 0;
     if (m_Remapper.Find(key, id))
         return id;

@@ -50,6 +50,9 @@ public:
     int32_t GetOrCreate(const FileObjectKey& key);
     // True (and the identifier) when the key is known or lies in the preallocated range.
     bool Find(const FileObjectKey& key, int32_t& instanceID) const;
+    // True for a key of the range's file whose path ID has no identifier in the range
+    // (negative, or past its end); such keys resolve to no object.
+    bool IsOutsideRange(const FileObjectKey& key) const;
     std::vector<int32_t> RemoveFile(int32_t fileIndex);
     void Remove(int32_t instanceID);
     void CollectLoaded(int32_t fileIndex, std::set<int32_t>& out) const;

@@ -19,7 +19,6 @@ enum
 {
     kLabelBaseObject = 40,
     kScriptBehaviourClassId = 114,
-    kMaxTypeTreeDepth = 64,
 };
 
 uint32_t FromBigEndian32(const uint8_t* p)
@@ -68,6 +67,9 @@ public:
     {
         if (m_Failed)
             return std::string();
+        // An empty metadata block has no bytes (and may have no buffer) to search.
+        if (Left() == 0)
+            return std::string();
         const uint8_t* start = m_Data + m_Position;
         const void* nul = memchr(start, 0, Left());
         const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - start) : Left();
@@ -86,67 +88,6 @@ private:
     bool m_Failed = false;
 };
 
-bool ReadTypeTreeNode(MetadataReader& reader, TypeTreeNode& node, TypeTreeNode* father, int depth)
-{
-    if (depth > kMaxTypeTreeDepth)
-    {
-        reader.Fail();
-        return false;
-    }
-    node.Construct();
-    node.m_Father = father;
-    node.m_Type = reader.ReadString();
-    node.m_Name = reader.ReadString();
-    node.m_ByteSize = reader.Read<int32_t>();
-    node.m_Index = reader.Read<int32_t>();
-    node.m_IsArray = reader.Read<int32_t>();
-    node.m_Version = reader.Read<int32_t>();
-    node.m_MetaFlag = reader.Read<uint32_t>();
-    const int32_t children = reader.Read<int32_t>();
-    // The smallest node: two empty texts and six integers.
-    if (reader.Failed() || children < 0 || static_cast<size_t>(children) > reader.Left() / 26)
-    {
-        reader.Fail();
-        return false;
-    }
-    for (int32_t i = 0; i < children; ++i)
-    {
-        node.m_Children.emplace_back();
-        if (!ReadTypeTreeNode(reader, node.m_Children.back(), &node, depth + 1))
-            return false;
-    }
-    return true;
-}
-
-template <class T>
-void AppendScalar(std::vector<uint8_t>& out, T value, bool bigEndian)
-{
-    if (bigEndian)
-        SwapEndianBytes(value);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), p, p + sizeof(T));
-}
-
-void AppendCString(std::vector<uint8_t>& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
-}
-
-void WriteTypeTreeNode(std::vector<uint8_t>& out, const TypeTreeNode& node, bool bigEndian)
-{
-    AppendCString(out, node.m_Type);
-    AppendCString(out, node.m_Name);
-    AppendScalar<int32_t>(out, node.m_ByteSize, bigEndian);
-    AppendScalar<int32_t>(out, node.m_Index, bigEndian);
-    AppendScalar<int32_t>(out, node.m_IsArray, bigEndian);
-    AppendScalar<int32_t>(out, node.m_Version, bigEndian);
-    AppendScalar<uint32_t>(out, node.m_MetaFlag, bigEndian);
-    AppendScalar<int32_t>(out, static_cast<int32_t>(node.m_Children.size()), bigEndian);
-    for (const TypeTreeNode& child : node.m_Children)
-        WriteTypeTreeNode(out, child, bigEndian);
-}
-
 bool EngineVersionAccepted(const std::string& version)
 {
     const size_t lineBreak = version.find('\n');
@@ -154,12 +95,6 @@ bool EngineVersionAccepted(const std::string& version)
         return version.compare(lineBreak + 1, std::string::npos, "1") == 0;
     return version == kSerializedFileEngineVersion;
 }
-}
-
-void WriteSerializedTypeTree(std::vector<uint8_t>& out, const SerializedTypeTree& tree, bool bigEndian)
-{
-    AppendScalar<int32_t>(out, tree.classID, bigEndian);
-    WriteTypeTreeNode(out, tree.root, bigEndian);
 }
 
 SerializedFile::SerializedFile() = default;
@@ -194,13 +129,20 @@ bool SerializedFile::InitFromMemory(uint8_t** blocks, size_t streamLength, uint3
     return ReadHeaderAndMetadata();
 }
 
+bool SerializedFile::Refuse(const std::string& reason)
+{
+    m_RefusalReason = reason;
+    return false;
+}
+
 bool SerializedFile::ReadHeaderAndMetadata()
 {
+    m_RefusalReason.clear();
     if (m_Source == nullptr)
-        return false;
+        return Refuse("the file cannot be opened");
     const uint64_t streamLength = m_Source->GetLength();
     if (streamLength < kSerializedFileHeaderSize || m_BaseOffset > streamLength - kSerializedFileHeaderSize)
-        return false;
+        return Refuse(FormatString("%llu bytes hold no 20-byte header", static_cast<unsigned long long>(streamLength)));
 
     uint8_t raw[kSerializedFileHeaderSize];
     ReadThroughBlocks(*m_Source, raw, m_BaseOffset, kSerializedFileHeaderSize);
@@ -210,8 +152,10 @@ bool SerializedFile::ReadHeaderAndMetadata()
     header.version = FromBigEndian32(raw + 8);
     header.dataOffset = FromBigEndian32(raw + 12);
 
-    if (header.metadataSize == 0xFFFFFFFFu || header.version == 1 || header.version > kSerializedFileNewLayoutVersion)
-        return false;
+    if (header.metadataSize == 0xFFFFFFFFu)
+        return Refuse("the header's metadata size is 0xFFFFFFFF");
+    if (header.version == 1 || header.version > kSerializedFileNewLayoutVersion)
+        return Refuse(FormatString("format version %u is not one this player reads (0, 2 to 9)", header.version));
 
     // Sums are taken in 64 bits: a crafted size must not wrap around into range.
     const uint64_t fileEnd = static_cast<uint64_t>(m_BaseOffset) + header.fileSize;
@@ -221,8 +165,11 @@ bool SerializedFile::ReadHeaderAndMetadata()
     uint64_t dataEnd = 0;
     if (header.version == kSerializedFileNewLayoutVersion)
     {
-        if (fileEnd > streamLength || header.dataOffset > header.fileSize)
-            return false;
+        if (fileEnd > streamLength)
+            return Refuse(FormatString("the header's file size %u runs past the end of the data", header.fileSize));
+        if (header.dataOffset > header.fileSize)
+            return Refuse(FormatString("the data offset %u lies past the file size %u", header.dataOffset,
+                                       header.fileSize));
         header.endianness = raw[16];
         metadataStart = kSerializedFileHeaderSize;
         metadataLength = header.metadataSize;
@@ -231,8 +178,13 @@ bool SerializedFile::ReadHeaderAndMetadata()
     }
     else
     {
-        if (header.metadataSize == 0 || fileEnd > streamLength || header.metadataSize > header.fileSize)
-            return false;
+        if (header.metadataSize == 0)
+            return Refuse("the header's metadata size is 0");
+        if (fileEnd > streamLength)
+            return Refuse(FormatString("the header's file size %u runs past the end of the data", header.fileSize));
+        if (header.metadataSize > header.fileSize)
+            return Refuse(FormatString("the metadata size %u is larger than the file size %u", header.metadataSize,
+                                       header.fileSize));
         const uint64_t endianPosition = header.fileSize - header.metadataSize;
         ReadThroughBlocks(*m_Source, &header.endianness, m_BaseOffset + endianPosition, 1);
         metadataStart = endianPosition + 1;
@@ -241,8 +193,11 @@ bool SerializedFile::ReadHeaderAndMetadata()
         dataEnd = header.fileSize - header.metadataSize;
         header.dataOffset = 0;
     }
-    if (header.endianness > 1 || m_BaseOffset + metadataStart + metadataLength > streamLength)
-        return false;
+    if (header.endianness > 1)
+        return Refuse(FormatString("the byte-order byte is %u (0 or 1 expected)", header.endianness));
+    if (m_BaseOffset + metadataStart + metadataLength > streamLength)
+        return Refuse(FormatString("the metadata (%llu bytes) runs past the end of the data",
+                                   static_cast<unsigned long long>(metadataLength)));
     m_ByteSwapped = header.endianness == 1;
 
     std::vector<uint8_t> metadata(static_cast<size_t>(metadataLength));
@@ -251,6 +206,8 @@ bool SerializedFile::ReadHeaderAndMetadata()
     if (!ParseMetadata(metadata.data(), metadata.size(), dataOffset, dataEnd))
     {
         ErrorString(FormatString("Failed to read file '%s' because it is corrupted.", GetName().c_str()));
+        if (m_RefusalReason.empty())
+            m_RefusalReason = "the metadata ends early";
         return false;
     }
     // No read walk here turns the opposite byte order around: such objects would come out in
@@ -260,7 +217,7 @@ bool SerializedFile::ReadHeaderAndMetadata()
         ErrorString(FormatString("Failed to read file '%s' because its data is stored big-endian; this player "
                                  "reads only little-endian serialized files.",
                                  GetName().c_str()));
-        return false;
+        return Refuse("the data is stored big-endian");
     }
     return true;
 }
@@ -270,7 +227,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
     MetadataReader reader(data, size, m_ByteSwapped);
     const uint32_t version = m_Header.version;
     m_Objects.clear();
-    m_TypeTrees.clear();
+    m_TypeTreeCount = 0;
     m_Externals.clear();
 
     if (version >= 7)
@@ -287,33 +244,23 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
                 "with this platform.\nPlease make sure to build asset bundles using the build target platform that "
                 "it is used by.\nFile's Build target is: %d\n",
                 m_TargetPlatform));
-            return false;
+            return Refuse(FormatString("the file was built for target platform %d", m_TargetPlatform));
         }
     }
     const uint32_t typeTreeCount = reader.Read<uint32_t>();
     if (reader.Failed())
         return false;
-    if (typeTreeCount != 0)
-    {
-        if (!m_InspectOnly)
-            ErrorString("Serialized file contains typetrees but the target can't use them. Will ignore typetrees.");
-        // The trees are walked (and kept for inspection) so that the fields after them line up.
-        if (typeTreeCount > reader.Left() / 30)
-            return false;
-        m_TypeTrees.resize(typeTreeCount);
-        for (SerializedTypeTree& tree : m_TypeTrees)
-        {
-            tree.classID = reader.Read<int32_t>();
-            if (!ReadTypeTreeNode(reader, tree.root, nullptr, 0))
-                return false;
-        }
-    }
+    m_TypeTreeCount = typeTreeCount;
+    // This player carries no type trees and reads none: the count is reported and the
+    // parse goes on with the next field.
+    if (typeTreeCount != 0 && !m_InspectOnly)
+        ErrorString("Serialized file contains typetrees but the target can't use them. Will ignore typetrees.");
     m_LongIdentifiers = version >= 7 ? reader.Read<uint32_t>() != 0 : false;
 
     const int32_t objectCount = reader.Read<int32_t>();
     const size_t entrySize = (m_LongIdentifiers ? 8 : 4) + 16;
     if (reader.Failed() || objectCount < 0 || static_cast<size_t>(objectCount) > reader.Left() / entrySize)
-        return false;
+        return Refuse(FormatString("the object count %d does not fit the metadata", objectCount));
     m_Objects.reserve(static_cast<size_t>(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
@@ -328,10 +275,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
             return false;
         const uint64_t start = static_cast<uint64_t>(dataOffset) + byteStart;
         if (start > INT32_MAX || entry.byteSize > INT32_MAX || start + entry.byteSize > dataEnd)
-            return false;
+            return Refuse(FormatString("the data of object %d (start %llu, size %u) lies outside the object data",
+                                       entry.pathID, static_cast<unsigned long long>(start), entry.byteSize));
         // Lookups are binary searches: a table out of order would hide objects.
         if (!m_Objects.empty() && entry.pathID <= m_Objects.back().pathID)
-            return false;
+            return Refuse(FormatString("object %d is out of order in the object table", entry.pathID));
         entry.byteStart = static_cast<uint32_t>(start);
         if (entry.typeID == 1012)
             entry.typeID = 1011;
@@ -346,13 +294,13 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
         ErrorString(FormatString(
             "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
             GetName().c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
-        return false;
+        return Refuse(FormatString("engine version \"%s\" is not accepted", m_EngineVersion.c_str()));
     }
 
     const int32_t externalCount = reader.Read<int32_t>();
     const size_t externalMinimum = version >= 5 ? 20 : 1;
     if (reader.Failed() || externalCount < 0 || static_cast<size_t>(externalCount) > reader.Left() / externalMinimum)
-        return false;
+        return Refuse(FormatString("the external count %d does not fit the metadata", externalCount));
     m_Externals.resize(static_cast<size_t>(externalCount));
     for (ExternalFileRef& external : m_Externals)
     {

@@ -42,13 +42,6 @@ struct SerializedObjectEntry
     uint16_t destroyed;
 };
 
-// A type tree stored in the metadata, keyed by the class it describes.
-struct SerializedTypeTree
-{
-    int32_t classID = 0;
-    TypeTreeNode root;
-};
-
 struct SerializedFileHeader
 {
     uint32_t metadataSize = 0;
@@ -97,7 +90,11 @@ public:
     int GetOptions() const { return m_Options; }
     uint32_t GetBaseOffset() const { return m_BaseOffset; }
     const std::vector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
-    const std::vector<SerializedTypeTree>& GetTypeTrees() const { return m_TypeTrees; }
+    // The type-tree count of the metadata (the trees themselves are never read).
+    uint32_t GetTypeTreeCount() const { return m_TypeTreeCount; }
+    // Which check refused the file when opening it failed (for tools; the player logs only
+    // what the format asks for).
+    const std::string& GetRefusalReason() const { return m_RefusalReason; }
     CacheReaderBase* GetSource() const { return m_Source; }
     std::string GetName() const;
 
@@ -107,11 +104,13 @@ public:
 
 private:
     bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint64_t dataEnd);
+    bool Refuse(const std::string& reason);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
 
     uint32_t m_BaseOffset = 0;
     std::vector<SerializedObjectEntry> m_Objects;
-    std::vector<SerializedTypeTree> m_TypeTrees;
+    uint32_t m_TypeTreeCount = 0;
+    std::string m_RefusalReason;
     std::deque<ExternalFileRef> m_Externals;
     SerializedFileHeader m_Header;
     std::string m_EngineVersion;
@@ -128,7 +127,3 @@ private:
     ResourceImage* m_Images[3] = {nullptr, nullptr, nullptr};
 };
 
-// Type trees in the metadata: the class identifier, then the nodes in pre-order, each
-// as its type and field name (NUL-terminated), byte size, index, array flag, version,
-// meta flags and child count.
-void WriteSerializedTypeTree(std::vector<uint8_t>& out, const SerializedTypeTree& tree, bool bigEndian);

@@ -52,7 +52,7 @@ SerializedFileWriterObject& SerializedFileWriter::AddObject(int64_t pathID, int3
     return entry;
 }
 
-SerializedFileWriterObject& SerializedFileWriter::AddObjectFromWalk(int64_t pathID, Object& object, bool withTypeTree)
+SerializedFileWriterObject& SerializedFileWriter::AddObjectFromWalk(int64_t pathID, Object& object)
 {
     MemoryStreamBytes bytes;
     MemoryCacheWriter sink(bytes);
@@ -60,19 +60,7 @@ SerializedFileWriterObject& SerializedFileWriter::AddObjectFromWalk(int64_t path
     transfer.GetWriter().InitWrite(sink);
     object.VirtualWrite(transfer);
     transfer.GetWriter().Finish();
-    const int classID = object.GetClassIdOfInstance();
-    if (withTypeTree)
-    {
-        const bool known = std::any_of(typeTrees.begin(), typeTrees.end(),
-                                       [classID](const SerializedTypeTree& tree) { return tree.classID == classID; });
-        if (!known)
-        {
-            typeTrees.emplace_back();
-            typeTrees.back().classID = classID;
-            GenerateTypeTree(object, typeTrees.back().root, 0);
-        }
-    }
-    return AddObject(pathID, classID, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return AddObject(pathID, object.GetClassIdOfInstance(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 bool SerializedFileWriter::Write(std::vector<uint8_t>& out) const
@@ -109,9 +97,7 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& out) const
         PutText(metadata, engineVersion);
     if (version >= 8)
         Put<uint32_t>(metadata, targetPlatform, bigEndian);
-    Put<uint32_t>(metadata, static_cast<uint32_t>(typeTrees.size()), bigEndian);
-    for (const SerializedTypeTree& tree : typeTrees)
-        WriteSerializedTypeTree(metadata, tree, bigEndian);
+    Put<uint32_t>(metadata, typeTreeCount, bigEndian);
     if (version >= 7)
         Put<uint32_t>(metadata, longIdentifiers ? 1 : 0, bigEndian);
     Put<int32_t>(metadata, static_cast<int32_t>(sorted.size()), bigEndian);

@@ -28,7 +28,9 @@ public:
     std::string engineVersion = kSerializedFileEngineVersion;
     uint32_t targetPlatform = kSerializedFileTargetPlatform;
     std::string trailingText;
-    std::vector<SerializedTypeTree> typeTrees;
+    // Stored as the metadata's type-tree count; the player reads no trees, so none are written
+    // (a count other than 0 makes the reader report that it ignores them).
+    uint32_t typeTreeCount = 0;
     std::vector<SerializedFileWriterObject> objects;
     std::vector<ExternalFileRef> externals;
     // Object data starts at a multiple of this (1 packs them).
@@ -37,8 +39,8 @@ public:
     // The type ID defaults to the class identifier.
     SerializedFileWriterObject& AddObject(int64_t pathID, int32_t classID, std::vector<uint8_t> data);
     // Stores the object's stored layout (its write walk, references as they are: file and path
-    // identifiers must be set by the caller's walk) and, with withTypeTree, its type tree once per class.
-    SerializedFileWriterObject& AddObjectFromWalk(int64_t pathID, Object& object, bool withTypeTree);
+    // identifiers must be set by the caller's walk).
+    SerializedFileWriterObject& AddObjectFromWalk(int64_t pathID, Object& object);
 
     // Objects are written in ascending path-ID order. False (reported) when the layout cannot
     // hold the data (more than 4 GiB, or an engine version whose objects must be written).

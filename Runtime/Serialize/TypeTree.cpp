@@ -181,8 +181,9 @@ void TypeTreeBuildTransfer::TransferTypelessData(const char* name, uint32_t meta
 
 void TypeTreeBuildTransfer::TransferString(std::string& data)
 {
+    // The characters of a string are not a field of their own: the array is flagged hidden (1).
     int32_t length = static_cast<int32_t>(data.size());
-    BeginArrayField("Array", "Array", &length, 0);
+    BeginArrayField("Array", "Array", &length, 1);
     char item = 0;
     Transfer(item, "data");
     EndArrayField();

@@ -1,6 +1,7 @@
-// movra-serialized: dumps a serialized file (header, type trees, object table, externals,
+// movra-serialized: dumps a serialized file (header, type-tree count, object table, externals,
 // resource side files) and writes one from a short text description, so that data and
-// tests never need hand-made bytes.
+// tests never need hand-made bytes. Diagnostics (the engine's reports included) go to
+// standard error; a refused file is named with the check that refused it.
 //
 //   movra-serialized dump FILE [--data]
 //   movra-serialized write DESCRIPTION OUTPUT
@@ -9,7 +10,8 @@
 // \" \\ \n escapes):
 //   version 9 | byteorder little|big | long-ids on|off | engine "2.6.3r1" | platform 9
 //   trailer "text" | external "path" [type N] [guid 32-hex-digits] [note "text"]
-//   typetree CLASSID                          the stored layout of a registered class
+//   typetrees N                               the type-tree count (the player reads no trees,
+//                                             so none are written; N > 0 makes it report that)
 //   object PATHID CLASSID [type N] [destroyed] then the object's fields, one per line:
 //     int8 int16 int32 int64 uint8 uint16 uint32 uint64 float double bool VALUE...
 //     string "text" (length, bytes, aligned) | align | pptr FILEID PATHID | bytes HEX
@@ -36,6 +38,14 @@
 
 namespace
 {
+// Every engine report is a diagnostic: it goes to standard error, apart from the dump.
+int DiagnosticsToStandardError(int, const char* format, va_list args)
+{
+    vfprintf(stderr, format, args);
+    fflush(stderr);
+    return 0;
+}
+
 void InitializeClassesForTool()
 {
     InitializeObjectSystem();
@@ -63,15 +73,6 @@ std::string Quote(const std::string& text)
     return out + "\"";
 }
 
-void DumpNode(const TypeTreeNode& node, int depth)
-{
-    printf("%*s%s %s size %d index %d version %d flags 0x%x%s\n", 4 + 2 * depth, "", node.m_Type.c_str(),
-           node.m_Name.c_str(), node.m_ByteSize, node.m_Index, node.m_Version, node.m_MetaFlag,
-           node.m_IsArray ? " array" : "");
-    for (const TypeTreeNode& child : node.m_Children)
-        DumpNode(child, depth + 1);
-}
-
 int Dump(const std::string& path, bool withData)
 {
     SerializedFile file;
@@ -84,7 +85,8 @@ int Dump(const std::string& path, bool withData)
     }
     if (!file.InitFromFile(path, nullptr, 7168, 2, 0, 0))
     {
-        fprintf(stderr, "movra-serialized: '%s' is not a readable serialized file\n", path.c_str());
+        fprintf(stderr, "movra-serialized: '%s' is not a readable serialized file: %s\n", path.c_str(),
+                file.GetRefusalReason().empty() ? "refused" : file.GetRefusalReason().c_str());
         return 1;
     }
     const SerializedFileHeader& header = file.GetHeader();
@@ -94,12 +96,7 @@ int Dump(const std::string& path, bool withData)
     printf("engine version: %s\n", Quote(file.GetEngineVersion()).c_str());
     printf("target platform: %d\n", file.GetTargetPlatform());
     printf("long identifiers: %s\n", file.HasLongIdentifiers() ? "yes" : "no");
-    printf("type trees: %zu\n", file.GetTypeTrees().size());
-    for (const SerializedTypeTree& tree : file.GetTypeTrees())
-    {
-        printf("  class %d (%s)\n", tree.classID, ClassIdToName(tree.classID));
-        DumpNode(tree.root, 0);
-    }
+    printf("type trees: %u\n", file.GetTypeTreeCount());
     printf("objects: %zu\n", file.GetObjects().size());
     for (const SerializedObjectEntry& entry : file.GetObjects())
     {
@@ -262,8 +259,8 @@ public:
             return Text(w, 1, m_Writer.trailingText);
         if (d == "external")
             return External(w);
-        if (d == "typetree")
-            return TypeTree(w);
+        if (d == "typetrees")
+            return TypeTrees(w);
         if (d == "object")
             return BeginObject(w);
         if (m_Object < 0)
@@ -320,18 +317,12 @@ private:
         m_Writer.externals.push_back(ref);
         return true;
     }
-    bool TypeTree(const std::vector<std::string>& w)
+    bool TypeTrees(const std::vector<std::string>& w)
     {
-        int64_t classID = 0;
-        if (w.size() != 2 || !ParseInteger(w[1], classID))
-            return Fail("typetree takes a class identifier");
-        Object* object = ProduceObject(static_cast<int>(classID), 0, 40, kCreateObjectDefault);
-        if (object == nullptr)
-            return Fail(FormatString("class %d cannot be produced", static_cast<int>(classID)));
-        m_Writer.typeTrees.emplace_back();
-        m_Writer.typeTrees.back().classID = static_cast<int32_t>(classID);
-        GenerateTypeTree(*object, m_Writer.typeTrees.back().root, 0);
-        DestroyObjectNoChecks(object);
+        int64_t count = 0;
+        if (w.size() != 2 || !ParseInteger(w[1], count) || count < 0 || count > 0xFFFFFFFFll)
+            return Fail("typetrees takes a count");
+        m_Writer.typeTreeCount = static_cast<uint32_t>(count);
         return true;
     }
     bool BeginObject(const std::vector<std::string>& w)
@@ -526,6 +517,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return Usage();
+    SetConsoleOutputHook(DiagnosticsToStandardError);
     InitializeClassesForTool();
     const std::string command = argv[1];
     if (command == "dump" && (argc == 3 || (argc == 4 && strcmp(argv[3], "--data") == 0)))

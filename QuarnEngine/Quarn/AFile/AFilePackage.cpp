@@ -720,25 +720,8 @@ bool AFilePackage::ReadEntryTable(uint32_t dwEnd, uint32_t dwCount, bool bKeepRe
             ok = false;
             break;
         }
-        // Deflate expands at most about 1032 to 1: a larger length is damage, not data, and
-        // must not turn into a huge buffer at read time.
-        if (fe.dwCompressedLength < fe.dwLength &&
-            static_cast<uint64_t>(fe.dwLength) > static_cast<uint64_t>(fe.dwCompressedLength) * 1040 + 1024)
-        {
-            af_LogError("AFilePackage::Open(), Entry [%s] has impossible lengths [%s]", fe.szFileName,
-                        m_szPckFileName.c_str());
-            ok = false;
-            break;
-        }
-        uint64_t readLen = fe.dwCompressedLength < fe.dwLength ? fe.dwCompressedLength : fe.dwLength;
-        if (fe.dwOffset < dataStart || static_cast<uint64_t>(fe.dwOffset) + readLen > tableStart)
-        {
-            af_LogError("AFilePackage::Open(), Entry [%s] lies outside the package data [%s]", fe.szFileName,
-                        m_szPckFileName.c_str());
-            ok = false;
-            break;
-        }
-
+        // Lengths and offsets of the entry are checked when it is read (EntryIsReadable): one
+        // damaged entry fails alone and the others stay readable.
         FILEENTRY_READ* r = m_bReadOnly ? &m_pReadOnlyEntries[i]
                                         : static_cast<FILEENTRY_READ*>(a_Allocate(sizeof(FILEENTRY_READ)));
         r->szFileName = CopyName(fe.szFileName);
@@ -1070,6 +1053,28 @@ bool AFilePackage::SafeRead(void* pBuf, uint64_t offset, uint32_t size)
     return m_fpPackageFile.Read(pBuf, 1, size) == size;
 }
 
+bool AFilePackage::EntryIsReadable(const FILEENTRY& e)
+{
+    // Deflate expands at most about 1032 to 1: a larger length is damage, not data, and
+    // must not turn into a huge buffer.
+    if (e.dwCompressedLength < e.dwLength &&
+        static_cast<uint64_t>(e.dwLength) > static_cast<uint64_t>(e.dwCompressedLength) * 1040 + 1024)
+    {
+        af_LogError("AFilePackage::ReadFile(), Entry [%s] has impossible lengths [%s]", e.szFileName,
+                    m_szPckFileName.c_str());
+        return false;
+    }
+    uint64_t stored = e.dwCompressedLength < e.dwLength ? e.dwCompressedLength : e.dwLength;
+    uint64_t dataStart = m_bHasSafeHeader ? AFPCK_SAFEHEADER_SIZE : 0;
+    if (e.dwOffset < dataStart || e.dwOffset + stored > m_fpPackageFile.GetTotalSize())
+    {
+        af_LogError("AFilePackage::ReadFile(), Entry [%s] lies outside the package data [%s]", e.szFileName,
+                    m_szPckFileName.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool AFilePackage::ReadFile(const FILEENTRY& e, unsigned char* pBuf, uint32_t* pLength, AF_AllocFunc pAlloc,
                             AF_FreeFunc pFree)
 {
@@ -1078,6 +1083,8 @@ bool AFilePackage::ReadFile(const FILEENTRY& e, unsigned char* pBuf, uint32_t* p
         af_LogError("AFilePackage::ReadFile(), Buffer is too small!");
         return false;
     }
+    if (!EntryIsReadable(e))
+        return false;
     if (e.dwCompressedLength >= e.dwLength)
     {
         if (!SafeRead(pBuf, e.dwOffset, e.dwLength))
@@ -1091,8 +1098,9 @@ bool AFilePackage::ReadFile(const FILEENTRY& e, unsigned char* pBuf, uint32_t* p
         return false;
     bool ok = SafeRead(tmp, e.dwOffset, e.dwCompressedLength);
     uint32_t outLen = e.dwLength;
+    // A stream that inflates to fewer bytes than recorded is read: the caller gets the inflated size.
     if (ok)
-        ok = zlib_UncompressChecked(tmp, e.dwCompressedLength, pBuf, &outLen) == 0 && outLen == e.dwLength;
+        ok = zlib_UncompressChecked(tmp, e.dwCompressedLength, pBuf, &outLen) == 0;
     if (pFree)
         pFree(tmp);
     else
@@ -1110,6 +1118,11 @@ bool AFilePackage::OpenSharedFile(const char* szFileName, unsigned char** ppBuf,
     FILEENTRY e;
     if (!GetFileEntry(szFileName, &e))
         return false;
+    if (!EntryIsReadable(e))
+    {
+        af_LogError("AFilePackage::OpenSharedFile, Failed to read file data [%s] !", szFileName);
+        return false;
+    }
     size_t n = e.dwLength ? e.dwLength : 1;
     unsigned char* buf = static_cast<unsigned char*>(pAlloc ? pAlloc(n) : std::malloc(n));
     if (!buf)
@@ -1140,6 +1153,8 @@ bool AFilePackage::ReadCompressedFile(const FILEENTRY& e, unsigned char* pBuf, u
         return false;
     }
     RecursiveMutexLocker lock(m_csFR);
+    if (!EntryIsReadable(e))
+        return false;
     if (m_fpPackageFile.Seek(e.dwOffset, SEEK_SET) != 0)
         return false;
     size_t got = m_fpPackageFile.Read(pBuf, 1, e.dwCompressedLength);

@@ -197,6 +197,9 @@ public:
     bool OpenSharedFile(const char* szFileName, unsigned char** ppBuf, uint32_t* pLength,
                         AF_AllocFunc pAlloc = nullptr, AF_FreeFunc pFree = nullptr);
     bool ReadCompressedFile(const FILEENTRY& entry, unsigned char* pBuf, uint32_t* pLength);
+    // Whether the entry's lengths are believable and its stored bytes lie inside the package;
+    // reports the entry when not. Every read checks it, so a damaged entry fails on its own.
+    bool EntryIsReadable(const FILEENTRY& entry);
 
     // Whole-file read through every package layer (packages first, then disk); a path
     // found nowhere is reported once per run.

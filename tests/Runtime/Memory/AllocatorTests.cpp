@@ -118,25 +118,44 @@ TEST(DefaultAllocator, AddressTableNodesCountAsOverheadAndLeafNodesGo)
     EXPECT_EQ(allocator.OverheadBytes(), 1032u + 1032u + 264u);
 }
 
-TEST(AllocationAddressTable, FiveWindowsThenRefusal)
+TEST(AllocationAddressTable, TakesBlocksFromAnyWindow)
 {
     AllocationAddressTable table;
     auto address = [](uint64_t window, uint64_t offset) {
         return reinterpret_cast<const void*>(static_cast<uintptr_t>((window << 32) | offset));
     };
+    bool extra = true;
     for (uint64_t window = 0; window < 5; ++window)
-        ASSERT_TRUE(table.Register(address(window, 0x1230)));
+    {
+        ASSERT_TRUE(table.Register(address(window, 0x1230), &extra));
+        EXPECT_FALSE(extra) << window;
+    }
     EXPECT_TRUE(table.AllRegionsTaken());
-    // A sixth window cannot be recorded; known windows still can.
-    EXPECT_FALSE(table.Register(address(7, 0x1230)));
-    EXPECT_FALSE(table.Contains(address(7, 0x1230)));
+    EXPECT_EQ(table.ExtraRegionCount(), 0u);
+    // Windows beyond the five (out of order, as a sanitizer's heap hands them out) are kept too.
+    const uint64_t more[] = {0x6020, 7, 0x7fff, 9, 0x6010, 8};
+    for (uint64_t window : more)
+    {
+        ASSERT_TRUE(table.Register(address(window, 0x40), &extra)) << window;
+        EXPECT_TRUE(extra) << window;
+    }
+    ASSERT_TRUE(table.Register(address(0x6020, 0x50), &extra));
+    EXPECT_FALSE(extra) << "a known extra window opens nothing new";
+    EXPECT_EQ(table.ExtraRegionCount(), 6u);
+    for (uint64_t window : more)
+    {
+        EXPECT_TRUE(table.Contains(address(window, 0x40))) << window;
+        EXPECT_FALSE(table.Contains(address(window, 0x60))) << window;
+    }
+    EXPECT_FALSE(table.Contains(address(6, 0x40)));
+    table.Unregister(address(7, 0x40));
+    table.Unregister(address(6, 0x40)); // never recorded: nothing happens
+    EXPECT_FALSE(table.Contains(address(7, 0x40)));
+    EXPECT_TRUE(table.Contains(address(0x6020, 0x50)));
     EXPECT_TRUE(table.Register(address(3, 0xFFFFFFF0)));
     EXPECT_TRUE(table.Contains(address(3, 0xFFFFFFF0)));
     EXPECT_FALSE(table.Contains(address(3, 0xFFFFFFE0)));
     EXPECT_FALSE(table.Contains(address(3, 0x1238)));
-    table.Unregister(address(3, 0xFFFFFFF0));
-    table.Unregister(address(7, 0x1230));
-    EXPECT_FALSE(table.Contains(address(3, 0xFFFFFFF0)));
     for (uint64_t window = 0; window < 5; ++window)
         EXPECT_TRUE(table.Contains(address(window, 0x1230)));
 }

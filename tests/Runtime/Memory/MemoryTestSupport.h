@@ -28,6 +28,11 @@ inline std::string& Captured()
 inline int CaptureConsole(int, const char* format, va_list args)
 {
     std::string line = VFormatString(format, args);
+    // Where the system heap puts blocks decides whether the default allocator's address
+    // table grows past five windows (under a sanitizer it does, once per process): that
+    // notice is no message of the tests.
+    if (line.find("Using memoryadresses from more that 16GB of memory") != std::string::npos)
+        return 0;
     std::lock_guard<std::mutex> lock(CapturedMutex());
     Captured() += line;
     return 0;

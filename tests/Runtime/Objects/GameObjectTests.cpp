@@ -241,6 +241,10 @@ TEST_F(GameObjectTest, TypeTreeOfTheGameObjectRecord)
     EXPECT_EQ(root.FindChildByPath("m_Tag")->m_ByteSize, 2);
     EXPECT_EQ(root.FindChildByPath("m_IsActive")->m_ByteSize, 1);
     EXPECT_TRUE(root.FindChildByPath("m_Name")->m_MetaFlag & kMetaFlagAlignBytes);
+    // The name's characters are flagged hidden (1) on the string's array, not on the field.
+    EXPECT_EQ(root.FindChildByPath("m_Name")->m_MetaFlag & 1, 0u);
+    EXPECT_EQ(root.FindChildByPath("m_Name.Array")->m_MetaFlag & 1, 1u);
+    EXPECT_EQ(root.FindChildByPath("m_Name.Array.data")->m_Type, "char");
     EXPECT_GE(root.FindChildByPath("m_Layer")->m_ByteOffset, static_cast<int32_t>(sizeof(Object)));
 
     // The composed reference type name is made once and reused.
@@ -250,6 +254,19 @@ TEST_F(GameObjectTest, TypeTreeOfTheGameObjectRecord)
     EXPECT_EQ(again.FindChildByPath("m_GameObject")->m_Type, "PPtr<GameObject>");
     EXPECT_EQ(again.FindChildByPath("m_GameObject")->m_MetaFlag, 0x10041u);
     EXPECT_EQ(PPtrTypeString<GameObject>(), PPtrTypeString<GameObject>());
+}
+
+// EditorExtension has no fields of its own: its tree is the root node alone.
+TEST_F(GameObjectTest, EditorExtensionTypeTreeIsItsRootNode)
+{
+    EditorExtension* extension = Make<EditorExtension>(EditorExtension::kClassId);
+    ASSERT_NE(extension, nullptr);
+    TypeTreeNode root;
+    GenerateTypeTree(*extension, root, 0);
+    EXPECT_EQ(root.m_Name, "Base");
+    EXPECT_EQ(root.m_Type, "EditorExtension");
+    EXPECT_TRUE(root.m_Children.empty());
+    EXPECT_EQ(root.m_Index, 0);
 }
 
 TEST_F(GameObjectTest, DamagedComponentCountIsRefused)

@@ -31,6 +31,31 @@ constexpr uintptr_t kMask = 0x5A5A5A5A5A5A5A5Aull;
 uintptr_t Hide(ScriptingObjectPtr object) { return reinterpret_cast<uintptr_t>(object) ^ kMask; }
 ScriptingObjectPtr Reveal(uintptr_t hidden) { return reinterpret_cast<ScriptingObjectPtr>(hidden ^ kMask); }
 
+// Checks that need the wrapper's real address run in frames of their own below the test's
+// frame: once they return and the stack beneath is scrubbed, no stale copy is left for the
+// conservative collector to take for a reference, whatever the optimiser kept in which slot.
+__attribute__((noinline)) void ExpectObjectHoldsWrapper(::Object* object, uintptr_t hidden)
+{
+    ScriptingObjectPtr wrapper = Reveal(hidden);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(object->GetManagedObject(), wrapper);
+    EXPECT_NE(object->GetManagedHandle(), 0u);
+}
+
+// Volatile stores: a plain clear of a dead local array may be optimised away.
+__attribute__((noinline)) void ScrubStackBelow()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i)
+        area[i] = 0;
+}
+
+void CollectAfterScrub()
+{
+    ScrubStackBelow();
+    FullCollection();
+}
+
 bool WasFinalized(int32_t instanceID)
 {
     std::vector<int32_t> finalized = EngineObject::Finalized();
@@ -69,11 +94,10 @@ TEST_F(ScriptingWrapperTest, OneWrapperPerObjectKeptAliveByItsHandleUntilTheObje
     const int32_t id = object->GetInstanceID();
     uintptr_t first = 0;
     RunAttached([&] { first = Hide(GetScriptingWrapper(object)); });
-    ASSERT_NE(Reveal(first), nullptr);
-    EXPECT_EQ(object->GetManagedObject(), Reveal(first));
-    EXPECT_NE(object->GetManagedHandle(), 0u);
+    ASSERT_NE(first, Hide(nullptr));
+    ExpectObjectHoldsWrapper(object, first);
 
-    FullCollection();
+    CollectAfterScrub();
     EXPECT_FALSE(WasFinalized(id));
     RunAttached([&] {
         ScriptingObjectPtr again = GetScriptingWrapper(object);
@@ -96,7 +120,7 @@ TEST_F(ScriptingWrapperTest, OneWrapperPerObjectKeptAliveByItsHandleUntilTheObje
         EXPECT_THROW(ScriptApi::ObjectFromManagedChecked(wrapper), tressel::ManagedException);
     });
     for (int attempt = 0; attempt < 5 && !WasFinalized(id); ++attempt)
-        FullCollection();
+        CollectAfterScrub();
     EXPECT_TRUE(WasFinalized(id));
 }
 

@@ -114,6 +114,46 @@ TEST_F(PersistentManagerFilesTest, ACraftedFileCannotGrowTheRemapperWithoutBound
     EXPECT_EQ(CountOccurrences(Output(), "refers to more objects than it can hold"), 1);
 }
 
+// While a scene loads with preallocated identifiers, a path ID read from the file (a
+// reference in a transform, say) may lie anywhere: outside the range it resolves to no object
+// and the file is reported as corrupted, with no arithmetic past the integer range.
+TEST_F(PersistentManagerFilesTest, PathIdsOutsideThePreallocatedRangeResolveToNone)
+{
+    const std::string path = MakeAssetFile("scene.assets", 1);
+    const int index = m_Manager->FindOrAddPath(path, true);
+    ASSERT_NE(m_Manager->GetStream(index), nullptr);
+    InstanceIdRemapper& remapper = m_Manager->GetRemapper();
+    remapper.range.begin = 1000;
+    remapper.range.end = 1010;
+    remapper.range.fileIndex = index;
+    remapper.highest = 1010;
+
+    int32_t id = -1;
+    ASSERT_TRUE(remapper.Find(FileObjectKey{index, 5}, id));
+    EXPECT_EQ(id, 1010);
+    for (int32_t pathID : {6, -1, INT32_MAX, INT32_MIN, 0x40000000})
+    {
+        SCOPED_TRACE(pathID);
+        EXPECT_TRUE(remapper.IsOutsideRange(FileObjectKey{index, pathID}));
+        ASSERT_TRUE(remapper.Find(FileObjectKey{index, pathID}, id));
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ(remapper.GetOrCreate(FileObjectKey{index, pathID}), 0);
+    }
+    EXPECT_FALSE(remapper.IsOutsideRange(FileObjectKey{index + 1, INT32_MAX}));
+
+    m_Manager->Lock();
+    m_Manager->PushActiveFile(index);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, 3), 1006);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, INT32_MAX), 0);
+    EXPECT_NE(Output().find("is corrupted! Remove it and launch movra again!"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("[Path ID 2147483647 out of the instance ID range of its file]"), std::string::npos);
+    EXPECT_EQ(m_Manager->LocalIdentifierToInstanceId(0, -3), 0);
+    m_Manager->PopActiveFile();
+    m_Manager->Unlock();
+    remapper.range = InstanceIdRemapper::Range();
+}
+
 TEST_F(PersistentManagerFilesTest, UnusedFilesCloseAndReopenWithTheSameIds)
 {
     const std::string a = MakeAssetFile("a.assets", 1);

@@ -202,34 +202,37 @@ TEST_F(SerializedFileTest, EveryLayoutRoundTripsThroughWriterAndReader)
     }
 }
 
-TEST_F(SerializedFileTest, TypeTreesRoundTripAndMatchTheClassWalk)
+// The player carries no type trees and reads none: a count other than 0 is reported and the
+// fields after it are read as if there were no trees.
+TEST_F(SerializedFileTest, TypeTreeCountIsReportedAndSkipped)
 {
     SerializeTestAsset* asset = Make<SerializeTestAsset>(SerializeTestAsset::kClassId);
     ASSERT_NE(asset, nullptr);
     asset->value = 3;
     asset->list = {4, 5};
-    SerializedFileWriter writer;
-    writer.AddObjectFromWalk(1, *asset, true);
-    writer.AddObjectFromWalk(2, *asset, true);
-    ASSERT_EQ(writer.typeTrees.size(), 1u);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(writer.Write(bytes));
+    for (uint32_t count : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(count);
+        SerializedFileWriter writer;
+        writer.longIdentifiers = true;
+        writer.typeTreeCount = count;
+        writer.AddObjectFromWalk(1, *asset);
+        writer.AddObjectFromWalk(2, *asset);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(writer.Write(bytes));
 
-    SerializedFile file;
-    ASSERT_TRUE(OpenFromMemory(file, bytes));
-    EXPECT_NE(Output().find("Serialized file contains typetrees but the target can't use them. Will ignore typetrees."),
-              std::string::npos);
-    ASSERT_EQ(file.GetTypeTrees().size(), 1u);
-    TypeTreeNode expected;
-    GenerateTypeTree(*asset, expected, 0);
-    const TypeTreeNode& stored = file.GetTypeTrees()[0].root;
-    EXPECT_TRUE(TypeTreesEqual(stored, expected));
-    EXPECT_EQ(stored.m_Type, "SerializeTestAsset");
-    const TypeTreeNode* reference = stored.FindChildByPath("m_Reference.m_PathID");
-    ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->m_Index, expected.FindChildByPath("m_Reference.m_PathID")->m_Index);
-    EXPECT_EQ(reference->m_Father->m_Type, "PPtr<Object>");
-    EXPECT_EQ(file.GetObjects().size(), 2u);
+        ObjectTestSupport::Captured().clear();
+        SerializedFile file;
+        ASSERT_TRUE(OpenFromMemory(file, bytes));
+        EXPECT_EQ(Output().find("Serialized file contains typetrees but the target can't use them. Will ignore "
+                                "typetrees.") != std::string::npos,
+                  count != 0);
+        EXPECT_EQ(file.GetTypeTreeCount(), count);
+        EXPECT_TRUE(file.HasLongIdentifiers());
+        ASSERT_EQ(file.GetObjects().size(), 2u);
+        EXPECT_EQ(file.GetObjects()[1].pathID, 2);
+        EXPECT_EQ(file.GetObjects()[1].classID, SerializeTestAsset::kClassId);
+    }
 }
 
 struct RefusalCase
@@ -262,7 +265,7 @@ TEST_F(SerializedFileTest, DamagedAndForeignFilesAreRefusedWithTheirMessages)
         {"data offset past the file", [](std::vector<uint8_t>& b) { PutBE(b, 12, static_cast<uint32_t>(b.size() + 1)); }, nullptr},
         {"endianness 2", [](std::vector<uint8_t>& b) { b[16] = 2; }, nullptr},
         {"metadata past the stream", [](std::vector<uint8_t>& b) { PutBE(b, 0, static_cast<uint32_t>(b.size())); }, nullptr},
-        {"truncated file", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, nullptr},
+        {"truncated file", [](std::vector<uint8_t>& b) { b.pop_back(); }, nullptr},
         {"wrong target platform", [](std::vector<uint8_t>& b) { b[28] = 5; }, "File's Build target is: 5\n"},
         {"wrong version string", [](std::vector<uint8_t>& b) { memcpy(b.data() + 20, "4.7.1f1", 7); },
          "Invalid serialized file version. File: \"none\". Expected version: 2.6.3r1. Actual version: 4.7.1f1."},
@@ -272,6 +275,8 @@ TEST_F(SerializedFileTest, DamagedAndForeignFilesAreRefusedWithTheirMessages)
         {"negative object count", [](std::vector<uint8_t>& b) { b[43] = 0x80; }, kCorruptedError},
         {"path IDs out of order", [](std::vector<uint8_t>& b) { b[64] = 1; }, kCorruptedError},
         {"metadata cut short", [](std::vector<uint8_t>& b) { PutBE(b, 0, 30); }, kCorruptedError},
+        // No metadata bytes at all: nothing to search for the version string's end.
+        {"empty metadata block", [](std::vector<uint8_t>& b) { PutBE(b, 0, 0); }, kCorruptedError},
         {"big-endian data", [](std::vector<uint8_t>& b) { b = ReadBytes(FixturePath("py_v9_big.assets")); },
          "its data is stored big-endian"},
     };
@@ -289,6 +294,8 @@ TEST_F(SerializedFileTest, DamagedAndForeignFilesAreRefusedWithTheirMessages)
         refusal.damage(bytes);
         SerializedFile file;
         EXPECT_FALSE(OpenFromMemory(file, bytes));
+        // Tools name the check that refused the file.
+        EXPECT_FALSE(file.GetRefusalReason().empty());
         if (refusal.message == nullptr)
         {
             EXPECT_EQ(Output(), "");

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -11,10 +15,16 @@ using namespace SerializeTestSupport;
 
 namespace
 {
-// Runs the tool; answers its exit status and what it printed (both streams).
-int RunTool(const std::string& arguments, std::string& output)
+// Runs the tool; answers its exit status and what it printed (standard output and
+// standard error apart).
+int RunTool(const std::string& arguments, std::string& output, std::string* errors = nullptr)
 {
-    const std::string command = std::string(MOVRA_SERIALIZED_TOOL) + " " + arguments + " 2>&1";
+    char errorPath[] = "/tmp/movra-serialized-stderr-XXXXXX";
+    const int fd = mkstemp(errorPath);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    const std::string command = std::string(MOVRA_SERIALIZED_TOOL) + " " + arguments + " 2>" + errorPath;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1;
@@ -24,6 +34,18 @@ int RunTool(const std::string& arguments, std::string& output)
     while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
         output.append(buffer, got);
     const int status = pclose(pipe);
+    std::string error;
+    if (FILE* f = fopen(errorPath, "rb"))
+    {
+        while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            error.append(buffer, got);
+        fclose(f);
+    }
+    remove(errorPath);
+    if (errors != nullptr)
+        *errors = error;
+    else
+        output += error;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -47,8 +69,7 @@ TEST_F(SerializedFileToolTest, WritesADescriptionThatTheReaderAndTheDumpAgreeOn)
     EXPECT_EQ(file.GetExternal(0).type, 3);
     EXPECT_EQ(file.GetExternal(0).guid[2], 0xE0000000u);
     EXPECT_EQ(file.GetExternal(1).ignored, "x");
-    ASSERT_EQ(file.GetTypeTrees().size(), 1u);
-    EXPECT_EQ(file.GetTypeTrees()[0].root.m_Type, "TextAsset");
+    EXPECT_EQ(file.GetTypeTreeCount(), 1u);
     EXPECT_EQ(GetFileSize(output + ".resS"), 5);
 
     Object* readme = m_Manager->ReadObject(m_Manager->GetInstanceIdForPath(output, 1));
@@ -56,7 +77,10 @@ TEST_F(SerializedFileToolTest, WritesADescriptionThatTheReaderAndTheDumpAgreeOn)
     m_Tracked.push_back(readme->GetInstanceID());
     EXPECT_STREQ(readme->GetName(), "readme");
 
-    ASSERT_EQ(RunTool("dump " + output, printed), 0);
+    std::string errors;
+    ASSERT_EQ(RunTool("dump " + output, printed, &errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_NE(printed.find("type trees: 1\n"), std::string::npos);
     EXPECT_NE(printed.find("header: metadata size " + std::to_string(file.GetHeader().metadataSize) +
                            ", file size " + std::to_string(file.GetHeader().fileSize) + ", version 9"),
               std::string::npos)
@@ -81,5 +105,62 @@ TEST_F(SerializedFileToolTest, RefusesBadDescriptionsAndFiles)
     EXPECT_EQ(RunTool("dump " + description, printed), 1);
     EXPECT_NE(printed.find("is not a readable serialized file"), std::string::npos) << printed;
     EXPECT_EQ(RunTool("dump", printed), 2);
+}
+
+// A refused file is named with the check that refused it, and every diagnostic (the
+// engine's own reports too) goes to standard error.
+TEST_F(SerializedFileToolTest, SaysWhyAFileIsRefused)
+{
+    const std::string description = std::string(MOVRA_SOURCE_DIR) + "/tests/Runtime/Serialize/fixtures/sample_level.txt";
+    const std::string good = m_Folder / "good.assets";
+    std::string printed;
+    ASSERT_EQ(RunTool("write " + description + " " + good, printed), 0) << printed;
+    File in;
+    ASSERT_TRUE(in.Open(good, kFileReadMode));
+    std::vector<uint8_t> original(static_cast<size_t>(GetFileSize(good)));
+    ASSERT_EQ(in.Read(0, original.data(), original.size()), original.size());
+    in.Close();
+
+    auto putBE = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* reason;
+        const char* report; // the engine's own report, or null
+    } cases[] = {
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "0 bytes hold no 20-byte header", nullptr},
+        {"version", [&](std::vector<uint8_t>& b) { putBE(b, 8, 10); }, "format version 10 is not one", nullptr},
+        {"file size", [&](std::vector<uint8_t>& b) { putBE(b, 4, static_cast<uint32_t>(b.size() + 1)); },
+         "file size", nullptr},
+        {"byte order", [](std::vector<uint8_t>& b) { b[16] = 2; }, "the byte-order byte is 2", nullptr},
+        {"data offset", [&](std::vector<uint8_t>& b) { putBE(b, 12, static_cast<uint32_t>(b.size() + 8)); },
+         "data offset", nullptr},
+        {"metadata cut", [&](std::vector<uint8_t>& b) { putBE(b, 0, 30); }, "metadata",
+         "because it is corrupted."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = original;
+        c.damage(bytes);
+        const std::string path = m_Folder / "damaged.assets";
+        File out;
+        ASSERT_TRUE(out.Open(path, kFileWriteMode));
+        out.Write(bytes.data(), bytes.size());
+        out.Close();
+        std::string errors;
+        EXPECT_EQ(RunTool("dump " + path, printed, &errors), 1);
+        EXPECT_EQ(printed, "");
+        EXPECT_NE(errors.find("is not a readable serialized file: "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        if (c.report != nullptr)
+        {
+            EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+        }
+    }
 }
 }

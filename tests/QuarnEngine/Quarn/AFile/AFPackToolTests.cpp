@@ -146,3 +146,55 @@ TEST_F(PackToolTest, ExtractRefusesNamesThatLeaveTheFolder)
     EXPECT_NE(out.find("refused entry name"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(m_Dir / "out/escaped.txt"));
 }
+
+// Every refused package gets its own line, also when the library refuses it without a report
+// (a description without the package mark).
+TEST_F(PackToolTest, EveryRefusedPackageIsNamed)
+{
+    ASSERT_EQ(Tool("create " + Q("demo.pck") + " " + Q("src")), 0);
+    std::vector<unsigned char> unmarked = ReadFile("demo.pck");
+    std::memset(&unmarked[unmarked.size() - 280 + 16], 'z', 20);
+    WriteFile("unmarked.pck", unmarked);
+    WriteFile("text.pck", Bytes("not a package at all"));
+    for (const char* name : {"unmarked.pck", "text.pck"})
+    {
+        SCOPED_TRACE(name);
+        for (const char* command : {"list", "extract", "compact", "add"})
+        {
+            SCOPED_TRACE(command);
+            std::string args = std::string(command) + " " + Q(name);
+            if (std::string(command) == "extract")
+                args += " " + Q("out");
+            else if (std::string(command) == "add")
+                args += " lua/x.lua " + Q("src/lua/main.lua");
+            std::string out;
+            EXPECT_NE(Tool(args, &out), 0);
+            EXPECT_NE(out.find("afpack: [" + Path(name) + "] is not a readable package\n"), std::string::npos)
+                << out;
+        }
+    }
+}
+
+// A damaged entry does not stop an extraction: it is named, the other entries are written
+// out, and the tool fails at the end.
+TEST_F(PackToolTest, ExtractGoesOnPastADamagedEntry)
+{
+    g_AFilePackMan.SetLayer(9, m_Dir.string().c_str(), false);
+    {
+        AFilePackage pck;
+        ASSERT_TRUE(pck.InnerOpen(9, "damaged.pck", "", AFilePackage::CREATENEW, false, false));
+        ASSERT_TRUE(Put(pck, "a.txt", Bytes("alpha"), false));
+        const unsigned char stored[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        // Ten stored bytes cannot inflate to 3.7 GiB: the lengths are damage.
+        ASSERT_TRUE(pck.AppendFile("huge.txt", stored, 0xE0000000u, sizeof(stored)));
+        ASSERT_TRUE(Put(pck, "z.txt", Bytes("omega"), false));
+        ASSERT_TRUE(pck.Close(true));
+    }
+    std::string out;
+    EXPECT_NE(Tool("extract " + Q("damaged.pck") + " " + Q("out"), &out), 0);
+    EXPECT_NE(out.find("afpack: can not read entry [huge.txt]"), std::string::npos) << out;
+    EXPECT_NE(out.find("has impossible lengths"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile("out/a.txt"), Bytes("alpha"));
+    EXPECT_EQ(ReadFile("out/z.txt"), Bytes("omega"));
+    EXPECT_FALSE(fs::exists(m_Dir / "out/huge.txt"));
+}

@@ -291,12 +291,6 @@ TEST_F(PackageTest, CorruptPackagesAreRefused)
              t.WriteFile("pkg.pck", d);
          },
          "Entry table lies outside the package"},
-        {"entry data outside",
-         [](PackageTest& t) { t.RewriteTable({RawBody(Entry("a.txt", 5000, 100, 100))}, 1); },
-         "Entry [a.txt] lies outside the package data"},
-        {"length far beyond what the stored bytes inflate to",
-         [](PackageTest& t) { t.RewriteTable({RawBody(Entry("a.txt", 12, 0xF0000000u, 10))}, 1); },
-         "Entry [a.txt] has impossible lengths"},
         {"record inflates short",
          [](PackageTest& t) {
              std::vector<unsigned char> shortEntry(270, 0);
@@ -353,6 +347,69 @@ TEST_F(PackageTest, CorruptPackagesAreRefused)
         EXPECT_EQ(ReadFile("pkg.pck"), damaged);
         EXPECT_EQ(g_AFilePackMan.GetNumPackages(kLayer), 0);
     }
+}
+
+// A damaged entry does not cost the package: it opens, the good entries read, and only the
+// damaged one fails, with its own report, when it is read. A stream that inflates to fewer
+// bytes than recorded reads with the inflated size.
+TEST_F(PackageTest, DamagedEntryFailsAloneWhenRead)
+{
+    MakePackage("pkg.pck", {{"a.txt", "alpha"}, {"b.txt", std::string(400, 'b')}});
+    g_AFilePackMan.SetLayer(kLayer, m_Dir.string().c_str(), false);
+    FILEENTRY b;
+    {
+        AFilePackage pck;
+        ASSERT_TRUE(pck.InnerOpen(kLayer, "pkg.pck", "pkg", AFilePackage::OPENEXIST, false, false));
+        ASSERT_TRUE(pck.GetFileEntry("b.txt", &b));
+        pck.Close(true);
+    }
+    ASSERT_LT(b.dwCompressedLength, b.dwLength);
+    RewriteTable({RawBody(Entry("a.txt", 12, 5, 5)), RawBody(Entry("outside.txt", 5000, 100, 100)),
+                  RawBody(Entry("huge.txt", 12, 0xF0000000u, 10)),
+                  RawBody(Entry("b.txt", b.dwOffset, b.dwLength, b.dwCompressedLength)),
+                  RawBody(Entry("long.txt", b.dwOffset, 500, b.dwCompressedLength))},
+                 5);
+    Log().clear();
+    AFilePackage* pck = g_AFilePackMan.OpenFilePackage(kLayer, "pkg.pck", "pkg", false);
+    ASSERT_NE(pck, nullptr);
+    EXPECT_TRUE(Log().empty()) << Log()[0];
+    EXPECT_EQ(ReadEntry(*pck, "pkg/a.txt"), "alpha");
+    EXPECT_EQ(ReadEntry(*pck, "pkg/b.txt"), std::string(400, 'b'));
+    EXPECT_EQ(ReadEntry(*pck, "pkg/long.txt"), std::string(400, 'b'));
+    const struct
+    {
+        const char* name;
+        const char* message;
+    } damaged[] = {{"pkg/outside.txt", "AFilePackage::ReadFile(), Entry [outside.txt] lies outside the package data"},
+                   {"pkg/huge.txt", "AFilePackage::ReadFile(), Entry [huge.txt] has impossible lengths"}};
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE(d.name);
+        Log().clear();
+        EXPECT_EQ(ReadEntry(*pck, d.name), "<missing>");
+        EXPECT_TRUE(Logged(d.message));
+        EXPECT_TRUE(Logged("AFilePackage::OpenSharedFile, Failed to read file data"));
+        FILEENTRY e;
+        ASSERT_TRUE(pck->GetFileEntry(d.name + 4, &e));
+        std::vector<unsigned char> buffer(1000);
+        uint32_t length = static_cast<uint32_t>(buffer.size());
+        if (e.dwLength <= length)
+        {
+            EXPECT_FALSE(pck->ReadFile(e, buffer.data(), &length));
+        }
+        length = static_cast<uint32_t>(buffer.size());
+        if (e.dwCompressedLength <= length)
+        {
+            EXPECT_FALSE(pck->ReadCompressedFile(e, buffer.data(), &length));
+        }
+    }
+    // The short stream through ReadFile: the inflated size is the answer.
+    FILEENTRY e;
+    ASSERT_TRUE(pck->GetFileEntry("long.txt", &e));
+    std::vector<unsigned char> buffer(500);
+    uint32_t length = 500;
+    ASSERT_TRUE(pck->ReadFile(e, buffer.data(), &length));
+    EXPECT_EQ(length, 400u);
 }
 
 TEST_F(PackageTest, TruncatedPackagesAreRefused)

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
+#   TARGET: serialized_file, file_package, task_pack, property_list, protocol_envelope,
+#           lua_data_table or lua_pb (tests/fuzz/CMakeLists.txt lists them).
+# Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
+# starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
+# build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
+# goes on after one (fork mode), and the script fails when any was found. A finding belongs
+# in tests/fuzz/corpus/TARGET/ once it is fixed: the test suite replays those files.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -lt 2 ]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2
+  exit 2
+fi
+target="$1"
+seconds="$2"
+shift 2
+case "$seconds" in ''|*[!0-9]*) echo "fuzz: SECONDS must be a whole number" >&2; exit 2 ;; esac
+seeds="$root/tests/fuzz/corpus/$target"
+if [ ! -d "$seeds" ]; then
+  echo "fuzz: no target $target (no folder $seeds)" >&2
+  exit 2
+fi
+
+"$root/scripts/setup.sh"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -gline-tables-only"
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^MOVRA_FUZZ:BOOL=ON" "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DMOVRA_FUZZ=ON -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+fi
+cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "fuzz_$target"
+
+work="$build/fuzz-corpus/$target"
+findings="$build/fuzz-findings/$target"
+mkdir -p "$work" "$findings"
+log="$build/fuzz-$target.log"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Standard output is closed: the readers print progress lines that would only slow it down.
+# A crash ends a libFuzzer run; the run is started again for the time that is left.
+total=0
+started=$(date +%s)
+runs=0
+while :; do
+  left=$(( seconds - ($(date +%s) - started) ))
+  [ "$left" -gt 0 ] || break
+  runs=$((runs + 1))
+  set +e
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$left" -timeout=20 -close_fd_mask=1 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$@" "$work" "$seeds" >"$log.$runs" 2>&1
+  status=$?
+  set -e
+  n="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log.$runs" | tail -n 1)"
+  total=$((total + ${n:-0}))
+  grep -E "ERROR|SUMMARY|runtime error|^Done" "$log.$runs" | head -n 5 || true
+  [ "$status" -eq 0 ] && break
+  # A run that stops without a finding (a broken build, a bad option) is not retried.
+  if ! grep -qE "^artifact_prefix|Test unit written to" "$log.$runs"; then
+    echo "fuzz: fuzz_$target stopped without a finding (status $status); see $log.$runs" >&2
+    exit 1
+  fi
+done
+count="$(find "$findings" -type f | wc -l)"
+echo "fuzz $target: $total executions in $seconds s ($runs run(s)), $count finding(s) in $findings"
+[ "$count" -eq 0 ]
