@@ -208,3 +208,8 @@ void SetPhysicalMemoryQuery(PhysicalMemoryQuery query)
 {
     g_PhysicalMemory = query ? query : &SystemPhysicalMemoryMB;
 }
+
+int QueryPhysicalMemoryMB()
+{
+    return g_PhysicalMemory ? g_PhysicalMemory() : 0;
+}

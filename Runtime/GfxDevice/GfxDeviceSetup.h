@@ -70,5 +70,6 @@ void ApplyTextureUnitBinding(int unit, int samplerUnit, const TextureUnitBinding
 // Physical memory in megabytes, 0 when unknown; replaceable for tests.
 typedef int (*PhysicalMemoryQuery)();
 void SetPhysicalMemoryQuery(PhysicalMemoryQuery query);
+int QueryPhysicalMemoryMB();
 // Derives the deferred-lighting capability of the capability record.
 void ComputeDeferredLightingCapability();

@@ -1,8 +1,11 @@
 # movra-gfxcheck: reports the OpenGL ES renderer, patches fog into GLSL ES programs for every
-# fog mode and links them on Mesa, and draws the fog modes into build/gfx/fog-modes.png.
+# fog mode and links them on Mesa, and draws the fog modes into build/gfx/fog-modes.png; with
+# --device gles2 it draws shapes, a lit textured mesh, a quad batch and a render texture
+# through the OpenGL ES 2.0 device into build/gfx/shapes-gles2.png.
 find_package(PNG REQUIRED)
-add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp)
-target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice movra_gles PNG::PNG)
+add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp)
+target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_gles movra_gfxdevice movra_gles PNG::PNG)
 set_target_properties(movra-gfxcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
 movra_warnings(movra-gfxcheck)
 
@@ -10,5 +13,9 @@ if(MOVRA_BUILD_TESTS)
   add_test(NAME movra_gfxcheck_writes_the_fog_picture
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DOUT=${PROJECT_BINARY_DIR}/gfx-test/fog-modes.png
             -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  add_test(NAME movra_gfxcheck_draws_through_the_gles2_device
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=gles2
+            -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-gles2.png -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endif()

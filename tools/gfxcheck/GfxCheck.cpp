@@ -160,19 +160,34 @@ int Fail(const std::string& message)
 }
 }
 
+int RunGLES2Check(const std::string& output);
+
 int main(int argc, char** argv)
 {
     std::string output = DefaultOutput();
+    bool outputGiven = false;
+    std::string device;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
         if (argument == "--out" && i + 1 < argc)
+        {
             output = argv[++i];
+            outputGiven = true;
+        }
+        else if (argument == "--device" && i + 1 < argc && std::string(argv[i + 1]) == "gles2")
+            device = argv[++i];
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2] [--out picture.png]\n");
             return 2;
         }
+    }
+    if (device == "gles2")
+    {
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / "shapes-gles2.png").string();
+        return RunGLES2Check(output);
     }
 
     std::string error;

@@ -1,0 +1,92 @@
+#pragma once
+// GlslGpuProgramGLES: the program object of the OpenGL ES devices. From one text holding a
+// VERTEX and a FRAGMENT section it builds a linked program with the vertex attributes at
+// fixed locations, loads or stores it in the program-binary cache, registers its uniforms as
+// parameters, and builds fog variants of itself on demand (one per fog mode).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/UniformsGLES.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramGL.h"
+
+struct ShaderChannelBindings;
+class CreateGpuProgramOutput;
+class GpuProgramParameters;
+
+// One row of the fixed attribute table shared by these programs and the generated ones.
+struct GLESAttribute
+{
+    const char* name;
+    int location;
+    const char* channelName;
+    int target;
+};
+enum { kGLESAttributeCount = 12 };
+const GLESAttribute* GetGLESAttributeTable();
+
+class GlslGpuProgramGLES : public GpuProgramGL
+{
+public:
+    GlslGpuProgramGLES(const std::string& programText, CreateGpuProgramOutput& output);
+    ~GlslGpuProgramGLES() override;
+
+    void ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* values) override;
+    // The fog mode whose variant is ready, or 0.
+    int CreateFogVariant(int fogMode, GpuProgramParameters& parameters, ShaderChannelBindings& bindings);
+    // Binds the variant of the device's fog mode and uploads the values; answers the mode used.
+    int ApplyForDraw(GpuProgramParameters& parameters, const uint8_t* values);
+
+    GLuint GetProgramName(int variant = 0) const { return m_Variants[variant].program; }
+    bool VariantFailed(int variant) const { return m_Variants[variant].failed != 0; }
+    // Whether the last build of a variant came from the binary cache.
+    bool LoadedFromCache(int variant = 0) const { return m_Variants[variant].fromCache; }
+
+    static bool CompileShader(GLuint shader, int stage, const std::string& text);
+    static void PrintInfoLog(GLuint object, int kind, const char* text);
+    // The text of "#ifdef <name>" up to its matching "#endif"; the remainder, when asked for,
+    // loses the marker line, the section and the closing line.
+    static std::string ExtractSection(const std::string& name, const std::string& text, std::string* remainder);
+    static bool BindAttributes(const std::string& vertexText, ShaderChannelBindings* bindings, GLuint program);
+    static void CopyAttributeLocations(GLuint to, GLuint from);
+    // The fragment text with the precision statement after its leading directives.
+    static std::string AddPrecision(const std::string& fragmentText, bool highp);
+    // 32 hexadecimal characters that differ for every pair of stage texts.
+    static std::string ProgramKey(const std::string& vertexText, const std::string& fragmentText);
+
+private:
+    struct Variant
+    {
+        GLuint program = 0;
+        GLuint vertexShader = 0;
+        GLuint fragmentShader = 0;
+        UniformValueCache cache;
+        GLint fogColorLocation = -1;
+        GLint fogParamsLocation = -1;
+        uint8_t failed = 0;
+        bool fromCache = false;
+        std::unique_ptr<GpuProgramParameters> parameters;
+    };
+    bool Build(const std::string& programText, ShaderChannelBindings* bindings);
+    bool CompileAndLink(int variant, const std::string& vertexText, const std::string& fragmentText,
+                        ShaderChannelBindings* bindings);
+
+    Variant m_Variants[4];
+    std::string m_VertexText;
+    GpuProgramParameters* m_Parameters = nullptr;
+};
+
+// The binary cache file: a checked header (length, renderer and version texts, the key of
+// the sources) before the driver's format and binary. Answers false for anything that does
+// not match; the caller then compiles and rewrites the file.
+bool ReadProgramBinaryFile(const std::string& path, const std::string& key, uint32_t& format,
+                           std::vector<uint8_t>& binary);
+// Written to a temporary name and renamed, so a reader never sees half a file.
+bool WriteProgramBinaryFile(const std::string& path, const std::string& key, uint32_t format,
+                            const std::vector<uint8_t>& binary);
+
+// Installs the creator of "!!GLES" programs; the OpenGL ES devices call it.
+void RegisterGlslProgramsGLES();

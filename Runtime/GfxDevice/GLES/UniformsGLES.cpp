@@ -1,0 +1,270 @@
+#include "Runtime/GfxDevice/GLES/UniformsGLES.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+namespace
+{
+struct BuiltinName
+{
+    const char* glsl;
+    const char* property;
+};
+
+const BuiltinName kBuiltinNames[] = {
+    {"gl_ProjectionMatrix", "glstate_matrix_projection"},
+    {"gl_NormalMatrix", "_glesNormalMatrix"},
+    {"gl_ModelViewProjectionMatrix", "glstate_matrix_mvp"},
+    {"gl_ModelViewMatrixTranspose", "glstate_matrix_transpose_modelview0"},
+    {"gl_ModelViewMatrixInverseTranspose", "glstate_matrix_invtrans_modelview0"},
+    {"gl_ModelViewMatrix", "glstate_matrix_modelview0"},
+    {"gl_TextureMatrix0", "glstate_matrix_texture0"},
+    {"gl_TextureMatrix1", "glstate_matrix_texture1"},
+    {"gl_TextureMatrix2", "glstate_matrix_texture2"},
+    {"gl_TextureMatrix3", "glstate_matrix_texture3"},
+    {"gl_TextureMatrix4", "glstate_matrix_texture4"},
+    {"gl_TextureMatrix5", "glstate_matrix_texture5"},
+    {"gl_TextureMatrix6", "glstate_matrix_texture6"},
+    {"gl_TextureMatrix7", "glstate_matrix_texture7"},
+    {"_glesLightSource[0].diffuse", "movra_LightColor0"},
+    {"_glesLightSource[1].diffuse", "movra_LightColor1"},
+    {"_glesLightSource[2].diffuse", "movra_LightColor2"},
+    {"_glesLightSource[3].diffuse", "movra_LightColor3"},
+    {"_glesLightSource[0].position", "movra_LightPosition0"},
+    {"_glesLightSource[1].position", "movra_LightPosition1"},
+    {"_glesLightSource[2].position", "movra_LightPosition2"},
+    {"_glesLightSource[3].position", "movra_LightPosition3"},
+    {"_glesLightSource[0].spotDirection", "movra_SpotDirection0"},
+    {"_glesLightSource[1].spotDirection", "movra_SpotDirection1"},
+    {"_glesLightSource[2].spotDirection", "movra_SpotDirection2"},
+    {"_glesLightSource[3].spotDirection", "movra_SpotDirection3"},
+    {"_glesLightSource[0].atten", "movra_LightAtten0"},
+    {"_glesLightSource[1].atten", "movra_LightAtten1"},
+    {"_glesLightSource[2].atten", "movra_LightAtten2"},
+    {"_glesLightSource[3].atten", "movra_LightAtten3"},
+    {"_glesLightModel.ambient", "glstate_lightmodel_ambient"},
+};
+
+struct TypeInfo
+{
+    int kind; // 0 vector, 1 matrix, 2 texture, -1 ignored
+    int dimension;
+    int valueType;
+};
+
+TypeInfo DescribeType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_FLOAT: return {0, 1, 0};
+    case GL_FLOAT_VEC2: return {0, 2, 0};
+    case GL_FLOAT_VEC3: return {0, 3, 0};
+    case GL_FLOAT_VEC4: return {0, 4, 0};
+    case GL_INT: return {0, 1, 1};
+    case GL_INT_VEC2: return {0, 2, 1};
+    case GL_INT_VEC3: return {0, 3, 1};
+    case GL_INT_VEC4: return {0, 4, 1};
+    case GL_BOOL: return {0, 1, 2};
+    case GL_BOOL_VEC2: return {0, 2, 2};
+    case GL_BOOL_VEC3: return {0, 3, 2};
+    case GL_BOOL_VEC4: return {0, 4, 2};
+    case GL_FLOAT_MAT3: return {1, 3, 0};
+    case GL_FLOAT_MAT4: return {1, 4, 0};
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW_EXT: return {2, 2, 0};
+    case GL_SAMPLER_3D_OES: return {2, 3, 0};
+    case GL_SAMPLER_CUBE: return {2, 4, 0};
+    default: return {-1, 0, 0};
+    }
+}
+
+void AddValue(GpuProgramParameters& parameters, const TypeInfo& info, int location, const char* name,
+              PropertyNamesSet* names)
+{
+    if (info.kind == 0)
+        parameters.AddVectorParam(location, info.valueType, info.dimension, name, -1, names);
+    else
+        parameters.AddMatrixParam(location, 0, name, info.dimension, info.dimension, -1, names);
+}
+}
+
+const char* MapBuiltinUniformName(const char* glslName)
+{
+    for (const BuiltinName& entry : kBuiltinNames)
+        if (std::strcmp(entry.glsl, glslName) == 0)
+            return entry.property;
+    return nullptr;
+}
+
+void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, PropertyNamesSet* names,
+                          bool assignSamplers)
+{
+    GLint count = 0;
+    GLES_CALL(glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count));
+    int textureUnit = 0;
+    char nameBuffer[1024];
+    for (GLint index = 0; index < count; ++index)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        GLES_CALL(glGetActiveUniform(program, static_cast<GLuint>(index), sizeof(nameBuffer), &length, &size, &type,
+                                     nameBuffer));
+        std::string glName(nameBuffer, static_cast<size_t>(std::max(length, 0)));
+        if (glName == "_movra_FogParams" || glName == "_movra_FogColor")
+            continue;
+        const char* mapped = MapBuiltinUniformName(glName.c_str());
+        const std::string property = mapped ? mapped : glName;
+        if (property.rfind("gl_", 0) == 0)
+            continue;
+        const GLint location = GLES_CALL(glGetUniformLocation(program, glName.c_str()));
+        const TypeInfo info = DescribeType(type);
+        if (info.kind < 0)
+            continue;
+        if (info.kind == 2)
+        {
+            if (!assignSamplers)
+                continue;
+            GLES_CALL(glUniform1i(location, textureUnit));
+            parameters.AddTextureParam(textureUnit, -1, property.c_str(), info.dimension, names);
+            ++textureUnit;
+            continue;
+        }
+
+        const bool suffixed = glName.size() >= 4 && glName.compare(glName.size() - 3, 3, "[0]") == 0;
+        if (!suffixed && size <= 1)
+        {
+            AddValue(parameters, info, location, property.c_str(), names);
+            continue;
+        }
+        int items = size;
+        if (items >= 100)
+        {
+            ErrorString("GLSL: array sizes larger than 99 not supported");
+            items = 99;
+        }
+        // Item names are built in growable strings: "X[12]" is looked up, "X12" registered.
+        std::string base = glName;
+        if (suffixed)
+            base.resize(glName.size() - 3);
+        if (items < 2)
+        {
+            AddValue(parameters, info, location, (base + "0").c_str(), names);
+            continue;
+        }
+        for (int i = 0; i < items; ++i)
+        {
+            const std::string digits = std::to_string(i);
+            const std::string lookup = base + "[" + digits + "]";
+            const GLint itemLocation = GLES_CALL(glGetUniformLocation(program, lookup.c_str()));
+            AddValue(parameters, info, itemLocation, (base + digits).c_str(), names);
+        }
+    }
+}
+
+void AllocateUniformValueCache(UniformValueCache& cache, GpuProgramParameters& parameters, int extraA, int extraB)
+{
+    parameters.MakeReadyIfChanged();
+    int highest = std::max(extraA, extraB);
+    for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
+        if (!param.isMatrix && param.rowCount == 1 && param.arraySize == 1)
+            highest = std::max(highest, param.index);
+    for (const BuiltinParamEntry& entry : parameters.GetBuiltinParams().entries)
+        if (entry.rows == 1)
+            highest = std::max(highest, entry.location);
+    cache.slots.assign(static_cast<size_t>(highest + 1) * 4, 0.0f);
+    if (!cache.slots.empty())
+        std::memset(cache.slots.data(), 0xFF, cache.slots.size() * sizeof(float));
+}
+
+void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, int location, const float* values)
+{
+    if (location < 0)
+        return;
+    if (location < cache.Count())
+    {
+        float* slot = &cache.slots[static_cast<size_t>(location) * 4];
+        if (std::memcmp(slot, values, static_cast<size_t>(components) * sizeof(float)) == 0)
+            return;
+        std::memcpy(slot, values, static_cast<size_t>(components) * sizeof(float));
+    }
+    if (!isInteger)
+    {
+        switch (components)
+        {
+        case 1: GLES_CALL(glUniform1fv(location, 1, values)); break;
+        case 2: GLES_CALL(glUniform2fv(location, 1, values)); break;
+        case 3: GLES_CALL(glUniform3fv(location, 1, values)); break;
+        default: GLES_CALL(glUniform4fv(location, 1, values)); break;
+        }
+        return;
+    }
+    GLint ints[4];
+    for (int i = 0; i < 4; ++i)
+        ints[i] = static_cast<GLint>(values[i]);
+    switch (components)
+    {
+    case 1: GLES_CALL(glUniform1iv(location, 1, ints)); break;
+    case 2: GLES_CALL(glUniform2iv(location, 1, ints)); break;
+    case 3: GLES_CALL(glUniform3iv(location, 1, ints)); break;
+    default: GLES_CALL(glUniform4iv(location, 1, ints)); break;
+    }
+}
+
+void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& parameters,
+                               const BuiltinShaderParamValues* builtins, const uint8_t* packed)
+{
+    parameters.MakeReadyIfChanged();
+    static const float kZero[16] = {};
+    for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
+    {
+        const float* value = kZero;
+        const uint32_t id = static_cast<uint32_t>(param.nameID);
+        const uint32_t tag = id & FastPropertyName::kTagMask;
+        const int builtinIndex = static_cast<int>(id & FastPropertyName::kNumberMask);
+        if (!param.isMatrix)
+        {
+            float vector[4];
+            if (packed)
+            {
+                std::memcpy(vector, packed, 16);
+                packed += 16;
+                value = vector;
+            }
+            else if (builtins && param.nameID != -1 && tag == FastPropertyName::kBuiltinVectorTag)
+            {
+                value = builtins->GetVectorParam(builtinIndex);
+            }
+            SetUniformVector(cache, param.colCount, param.type != 0, param.index, value);
+            continue;
+        }
+        float matrix[16];
+        if (packed)
+        {
+            int32_t count = 0;
+            std::memcpy(&count, packed, 4);
+            std::memcpy(matrix, packed + 4, 64);
+            packed += 4 + static_cast<size_t>(std::max(count, 0)) * 4;
+            value = matrix;
+        }
+        else if (builtins && param.nameID != -1 && tag == FastPropertyName::kBuiltinMatrixTag)
+        {
+            value = builtins->GetMatrixParam(builtinIndex).GetPtr();
+        }
+        if (param.rowCount == 3)
+        {
+            const float m3[9] = {value[0], value[1], value[2], value[4], value[5], value[6], value[8], value[9], value[10]};
+            GLES_CALL(glUniformMatrix3fv(param.index, 1, GL_FALSE, m3));
+        }
+        else
+        {
+            GLES_CALL(glUniformMatrix4fv(param.index, 1, GL_FALSE, value));
+        }
+    }
+}

@@ -1,0 +1,356 @@
+#include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
+
+namespace
+{
+GLenum ModeFor(int topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kPrimitiveLines: return GL_LINES;
+    case kPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kPrimitivePoints: return GL_POINTS;
+    default: return GL_TRIANGLES;
+    }
+}
+
+int PrimitiveCount(int topology, int count)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip: return std::max(count - 2, 0);
+    case kPrimitiveQuads: return count / 4 * 2;
+    case kPrimitiveLines: return count / 2;
+    case kPrimitiveLineStrip: return std::max(count - 1, 0);
+    case kPrimitivePoints: return count;
+    default: return count / 3;
+    }
+}
+}
+
+int AttributeArrayForTarget(int target)
+{
+    if (target >= 1 && target <= 3)
+        return target - 1;
+    if (target >= 5 && target <= 12)
+        return target - 2;
+    return -1;
+}
+
+void SetupVertexAttributesGLES2(GfxDeviceGLES20& device, const ShaderChannelBindings& bindings,
+                                const ChannelSourceGLES2 sources[6])
+{
+    uint32_t wanted = 0;
+    const int limit = GetGLESCaps().vertexAttributeLimit;
+    for (int target = 1; target < kVertexCompTargetCount; ++target)
+    {
+        const int source = bindings.GetSourceForTarget(target);
+        const int array = AttributeArrayForTarget(target);
+        if (source < 0 || source >= kShaderChannelCount || array < 0 || array >= limit || !sources[source].present)
+            continue;
+        const ChannelSourceGLES2& s = sources[source];
+        const GLboolean normalized =
+            source == kShaderChannelColor ? GL_TRUE : (source == kShaderChannelVertex ? GL_FALSE : s.type == GL_BYTE);
+        device.SetupAttributeArray(array, true, s.components, s.type, normalized, s.stride, s.pointer);
+        wanted |= 1u << array;
+    }
+    // Fixed-function coordinate generation reads the position or normal on the unit's array.
+    if (!device.IsShaderActive(kShaderVertex))
+    {
+        GLESDeviceState& state = device.GetState();
+        const int units = std::min(device.GetCombinerUnitCount(), 8);
+        for (int i = 0; i < units && 3 + i < limit; ++i)
+        {
+            const ChannelSourceGLES2* input = nullptr;
+            if ((state.texGenPositionMask >> i) & 1u)
+                input = &sources[kShaderChannelVertex];
+            else if ((state.texGenNormalMask >> i) & 1u)
+                input = &sources[kShaderChannelNormal];
+            if (!input || !input->present)
+                continue;
+            device.SetupAttributeArray(3 + i, true, input->components, input->type, GL_FALSE, input->stride,
+                                       input->pointer);
+            wanted |= 1u << (3 + i);
+        }
+    }
+    device.FinishAttributeSetup(wanted);
+}
+
+GLES2VBO::GLES2VBO(GfxDeviceGLES20& device) : m_Device(device)
+{
+}
+
+GLES2VBO::~GLES2VBO()
+{
+    DeleteBuffers();
+}
+
+void GLES2VBO::DeleteBuffers()
+{
+    if (m_BufferCount > 0)
+        GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
+    std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
+    m_BufferCount = 0;
+    if (m_IndexBuffer)
+        GLES_CALL(glDeleteBuffers(1, &m_IndexBuffer));
+    m_IndexBuffer = 0;
+}
+
+void GLES2VBO::ForgetBufferObjects()
+{
+    std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
+    m_BufferCount = 0;
+    m_IndexBuffer = 0;
+}
+
+bool GLES2VBO::HasDynamicStream() const
+{
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (m_StreamMode[s] == 2)
+            return true;
+    return false;
+}
+
+bool GLES2VBO::WantsVertexBuffer() const
+{
+    const GLESCapabilities& gl = GetGLESCaps();
+    return !HasDynamicStream() || GetGfxThreadingMode() == kGfxThreadingModeThreaded ||
+           !gl.dynamicDataInClientArrays || m_DataBytes > 1024;
+}
+
+bool GLES2VBO::WantsIndexBuffer() const
+{
+    const bool clientIndices = m_IndicesDynamic && GetGfxThreadingMode() != kGfxThreadingModeThreaded &&
+                               GetGLESCaps().dynamicDataInClientArrays && m_Indices.size() <= 512;
+    return !clientIndices;
+}
+
+bool GLES2VBO::VertexBufferNeedsRefill() const
+{
+    return WantsVertexBuffer() && m_VertexBuffers[0] == 0;
+}
+
+bool GLES2VBO::IndexBufferNeedsRefill() const
+{
+    return WantsIndexBuffer() && m_IndexBuffer == 0;
+}
+
+void GLES2VBO::UpdateVertexData(const VertexBufferData& data)
+{
+    size_t bytes = 0;
+    for (const VertexStreamInfo& stream : data.streams)
+        if (stream.stride)
+            bytes = std::max(bytes, static_cast<size_t>(stream.offset) +
+                                        static_cast<size_t>(stream.stride) * static_cast<size_t>(std::max(data.vertexCount, 0)));
+    const bool recreate = bytes > m_DataBytes || m_BufferCount == 0;
+    std::memcpy(m_Channels, data.channels, sizeof(m_Channels));
+    std::memcpy(m_Streams, data.streams, sizeof(m_Streams));
+    m_VertexCount = data.vertexCount;
+    m_Data.assign(bytes, 0);
+    if (data.buffer && bytes)
+        std::memcpy(m_Data.data(), data.buffer, bytes);
+    m_DataBytes = bytes;
+    m_ClientVertexData = m_Data.empty() ? nullptr : m_Data.data();
+    UploadVertices(recreate);
+}
+
+void GLES2VBO::UploadVertices(bool recreate)
+{
+    const int wantedCount = HasDynamicStream() ? 3 : 1;
+    if (!WantsVertexBuffer())
+    {
+        if (m_BufferCount)
+            GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
+        std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
+        m_BufferCount = 0;
+        return;
+    }
+    if (m_BufferCount != wantedCount)
+    {
+        if (m_BufferCount > wantedCount)
+            GLES_CALL(glDeleteBuffers(m_BufferCount - wantedCount, m_VertexBuffers + wantedCount));
+        else
+            GLES_CALL(glGenBuffers(wantedCount - m_BufferCount, m_VertexBuffers + m_BufferCount));
+        for (int i = wantedCount; i < 3; ++i)
+            m_VertexBuffers[i] = 0;
+        m_BufferCount = wantedCount;
+        recreate = true;
+    }
+    const GLenum usage = wantedCount == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    for (int i = 0; i < m_BufferCount; ++i)
+    {
+        GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]));
+        if (recreate || GetGLESCaps().uploadByMapRange)
+            GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_DataBytes),
+                                   m_Data.empty() ? nullptr : m_Data.data(), usage));
+        else if (m_DataBytes)
+            GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data()));
+    }
+    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    m_CurrentBuffer = 0;
+}
+
+void GLES2VBO::UpdateIndexData(const IndexBufferData& data)
+{
+    m_Indices.assign(data.indices && data.count > 0 ? data.indices : nullptr,
+                     data.indices && data.count > 0 ? data.indices + data.count : nullptr);
+    if (WantsIndexBuffer())
+    {
+        if (!m_IndexBuffer)
+            GLES_CALL(glGenBuffers(1, &m_IndexBuffer));
+        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer));
+        GLES_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Indices.size() * 2),
+                               m_Indices.empty() ? nullptr : m_Indices.data(),
+                               m_IndicesDynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
+        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    }
+    else if (m_IndexBuffer)
+    {
+        GLES_CALL(glDeleteBuffers(1, &m_IndexBuffer));
+        m_IndexBuffer = 0;
+    }
+}
+
+void GLES2VBO::DrawVBO(const ShaderChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
+                       int topology, uint32_t, uint32_t vertexCount)
+{
+    const size_t first = firstIndexByte / 2;
+    // A range outside the mesh's indices draws nothing.
+    if (first > m_Indices.size() || indexCount > m_Indices.size() - first)
+        return;
+    if (topology == kPrimitiveQuads)
+    {
+        const uint32_t quads = indexCount / 4;
+        std::vector<uint16_t> expanded(static_cast<size_t>(quads) * 6);
+        QuadIndicesToTriangles(expanded.data(), expanded.size() * 2, m_Indices.data() + first, quads);
+        Draw(bindings, 0, expanded.data(), static_cast<uint32_t>(expanded.size()), kPrimitiveTriangles, vertexCount);
+        return;
+    }
+    if (m_IndexBuffer)
+        Draw(bindings, m_IndexBuffer, reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndexByte)), indexCount,
+             topology, vertexCount);
+    else
+        Draw(bindings, 0, m_Indices.data() + first, indexCount, topology, vertexCount);
+}
+
+void GLES2VBO::DrawCustomIndexed(const ShaderChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,
+                                 int topology, uint32_t, uint32_t, uint32_t vertexCount)
+{
+    if (!indices || indexCount == 0)
+        return;
+    if (!GetGLESCaps().customDrawIndicesInClientMemory)
+    {
+        DynamicGLES2VBO& dynamic = m_Device.GetDynamicGLES2VBO();
+        void* write = dynamic.BeginRawWrite(GL_ELEMENT_ARRAY_BUFFER, indexCount * 2u, true);
+        if (!write)
+            return;
+        std::memcpy(write, indices, indexCount * 2u);
+        const GLuint buffer = dynamic.EndRawWrite(indexCount * 2u, true);
+        Draw(bindings, buffer, nullptr, indexCount, topology, vertexCount);
+        return;
+    }
+    Draw(bindings, 0, indices, indexCount, topology, vertexCount);
+}
+
+void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, const void* indices, uint32_t count,
+                    int topology, uint32_t vertexCount)
+{
+    const GLuint vertexBuffer = m_BufferCount ? m_VertexBuffers[m_CurrentBuffer] : 0;
+    const uint8_t* base = vertexBuffer ? nullptr : m_Data.data();
+    if (!vertexBuffer && m_Data.empty())
+        return;
+    ChannelSourceGLES2 sources[6];
+    const GLESCapabilities& gl = GetGLESCaps();
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const VertexChannelInfo& channel = m_Channels[c];
+        if (channel.dimension == 0)
+            continue;
+        const VertexStreamInfo& stream = m_Streams[channel.stream & 3];
+        if (stream.stride == 0)
+            continue;
+        ChannelSourceGLES2& s = sources[c];
+        switch (channel.format)
+        {
+        case kChannelFormatFloat: s.type = GL_FLOAT; break;
+        case kChannelFormatFloat16: s.type = static_cast<GLenum>(gl.halfFloatTypeEnum); break;
+        case kChannelFormatColor: s.type = GL_UNSIGNED_BYTE; break;
+        case kChannelFormatByte: s.type = GL_BYTE; break;
+        default: ErrorString("Vertex channel has invalid type for GLES"); continue;
+        }
+        s.present = true;
+        s.components = channel.format == kChannelFormatColor ? 4 : channel.dimension;
+        s.stride = static_cast<GLsizei>(stream.stride);
+        s.pointer = base + stream.offset + channel.offset;
+    }
+    m_Device.GetState().vertexColorPresent =
+        bindings.GetSourceForTarget(ShaderChannelBindings::DefaultTarget(kShaderChannelColor)) == kShaderChannelColor &&
+                sources[kShaderChannelColor].present
+            ? 1
+            : 0;
+    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer));
+    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
+    SetupVertexAttributesGLES2(m_Device, bindings, sources);
+    m_Device.GetState().SetTopology(topology);
+    m_Device.PrepareForDraw();
+    GLES_CALL(glDrawElements(ModeFor(topology), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices));
+    m_Device.GetCurrentStats().AddDrawCall(PrimitiveCount(topology, static_cast<int>(count)),
+                                           static_cast<int>(vertexCount));
+}
+
+void GLES2VBO::RebuildAfterContextLoss()
+{
+    ForgetBufferObjects();
+    if (!m_Data.empty())
+        UploadVertices(true);
+    if (!m_Indices.empty())
+    {
+        IndexBufferData data;
+        std::vector<uint16_t> copy = m_Indices;
+        data.indices = copy.data();
+        data.count = static_cast<int>(copy.size());
+        UpdateIndexData(data);
+    }
+}
+
+bool GLES2VBO::MapVertexStream(VertexStreamMapping& out, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams || m_Data.empty())
+        return false;
+    if (HasDynamicStream() && m_BufferCount == 3)
+        m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
+    // The CPU copy is written and uploaded again on unmap: Mesa offers no OES mapping.
+    const VertexStreamInfo& info = m_Streams[stream];
+    out.channelMask = info.channelMask;
+    out.stride = static_cast<int>(info.stride);
+    out.vertexCount = m_VertexCount;
+    out.pointer = m_Data.data() + info.offset;
+    m_StreamMapped[stream] = 1;
+    m_MappedDirectly = false;
+    return true;
+}
+
+void GLES2VBO::UnmapVertexStream(int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+        return;
+    m_StreamMapped[stream] = 0;
+    if (m_BufferCount == 0)
+        return;
+    const GLenum usage = m_BufferCount == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]));
+    if (GetGLESCaps().uploadByMapRange)
+        GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data(), usage));
+    else
+        GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data()));
+    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+}

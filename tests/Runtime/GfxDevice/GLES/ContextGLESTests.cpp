@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/CombinerDescriptor.h"
+#include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
+
+using namespace gles2_test;
+
+TEST(ContextGLES, DriverVersionFromTheVersionText)
+{
+    const struct
+    {
+        const char* version;
+        const char* driver;
+    } cases[] = {
+        {"OpenGL ES 3.2 Mesa 22.3.6", "Mesa 22.3.6"},
+        {"OpenGL ES 2.0 build 1.8@905891 extra words", "build 1.8@905891 extra words"},
+        {"OpenGL ES 2.0", "n/a"},
+        {"OpenGL ES-CM 1.1 Vendor", "n/a"},
+        {"OpenGL ES x.0 Vendor", "n/a"},
+        {"WebGL ES 2.0 Vendor", "n/a"},
+        {"OpenGL ES \xC3" "2.0 Vendor", "n/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDriverVersion(c.version), c.driver) << c.version;
+}
+
+TEST(ContextGLES, VideoMemoryIsAQuarterOfThePowerOfTwoAbovePhysicalMemory)
+{
+    const struct
+    {
+        int physical;
+        float video;
+    } cases[] = {{1025, 512.0f}, {1024, 256.0f}, {1, 0.0f}, {3000, 1024.0f}, {2, 0.0f}, {5, 2.0f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoMemoryFromPhysical(c.physical), c.video) << c.physical;
+}
+
+TEST(ContextGLES, MesaIsDetectedWithTheForcedVendorFlag)
+{
+    REQUIRE_DEVICE();
+    const GLESCapabilities& gl = GetGLESCaps();
+    EXPECT_NE(GetDeviceCapabilities().rendererText.find("llvmpipe"), std::string::npos);
+    EXPECT_EQ(gl.driverVersionText.rfind("Mesa", 0), 0u);
+    // The renderer is no PowerVR, yet the flag is set and switches on its paths.
+    EXPECT_TRUE(gl.rendererPowerVR);
+    EXPECT_TRUE(gl.dynamicDataInClientArrays);
+    EXPECT_TRUE(gl.skipNearZeroAlphaTest);
+    EXPECT_TRUE(gl.clearOnFrameStart);
+    EXPECT_GE(gl.vertexAttributeLimit, 16);
+    EXPECT_TRUE(gl.dxt5Textures);
+}
+
+TEST(ContextGLES, ExtensionsMatchWholeNames)
+{
+    EXPECT_TRUE(HasGLExtension("GL_A GL_B_long GL_C", "GL_B_long"));
+    EXPECT_FALSE(HasGLExtension("GL_A GL_B_long GL_C", "GL_B"));
+    EXPECT_FALSE(HasGLExtension("GL_AX", "GL_A"));
+    EXPECT_TRUE(HasGLExtension("GL_A", "GL_A"));
+}
+
+TEST(ContextGLES, MultisampleEntryPointsChosenFromTheExtensionString)
+{
+    REQUIRE_DEVICE();
+    bool apple = true, toTexture = true;
+    int query = -1;
+    DetectMultisampleGLES20("GL_OES_rgb8_rgba8", apple, toTexture, query);
+    EXPECT_FALSE(apple);
+    EXPECT_FALSE(toTexture);
+    EXPECT_EQ(query, 0);
+    // Mesa's EGL answers every entry point name, so the choice follows the string alone:
+    // the IMG render-to-texture rows replace the APPLE storage row.
+    DetectMultisampleGLES20("GL_APPLE_framebuffer_multisample GL_IMG_multisampled_render_to_texture", apple, toTexture,
+                            query);
+    EXPECT_TRUE(apple);
+    EXPECT_TRUE(toTexture);
+    EXPECT_EQ(query, 0x9135);
+    EXPECT_NE(GetGLESEntryPoints().framebufferTexture2DMultisample, nullptr);
+    DetectMultisampleGLES20("GL_EXT_multisampled_render_to_texture", apple, toTexture, query);
+    EXPECT_FALSE(apple);
+    EXPECT_TRUE(toTexture);
+    EXPECT_EQ(query, 0x8D57);
+    DetectMultisampleGLES20("GL_APPLE_framebuffer_multisample", apple, toTexture, query);
+    EXPECT_TRUE(apple);
+    EXPECT_FALSE(toTexture);
+    EXPECT_EQ(query, 0x8D57);
+    // Back to the rows of Mesa's own extension string.
+    LoadGLES20EntryPoints();
+    EXPECT_EQ(GetGLESEntryPoints().resolveMultisampleFramebuffer, nullptr);
+}
+
+TEST(ContextGLES, UseProgramAndFrontFaceReachGLOnlyOnChange)
+{
+    REQUIRE_DEVICE();
+    GLESDeviceState& state = device->GetState();
+    state.UseProgram(0);
+    CallCounter counter;
+    state.UseProgram(0);
+    EXPECT_EQ(counter.Calls(), 0u);
+    state.userBackface = 1;
+    state.mirrored = 1;
+    state.ApplyFrontFace();
+    GLint face = 0;
+    glGetIntegerv(GL_FRONT_FACE, &face);
+    EXPECT_EQ(face, GL_CW);
+    device->SetUserBackfaceMode(false);
+    device->SetWorldTransformKind(0, false);
+    device->SetUserBackfaceMode(true);
+    glGetIntegerv(GL_FRONT_FACE, &face);
+    EXPECT_EQ(face, GL_CCW);
+    device->SetUserBackfaceMode(false);
+}
+
+TEST(GlslProgramGLES, SectionsKeepNestedBlocks)
+{
+    const std::string text = "shared\n#ifdef VERTEX\nv1\n#if A\nva\n#else\nvb\n#endif\nv2\n#endif\n"
+                             "#ifdef FRAGMENT\nf\n#endif\ntail\n";
+    std::string remainder;
+    const std::string vertex = GlslGpuProgramGLES::ExtractSection("VERTEX", text, &remainder);
+    EXPECT_EQ(vertex, "\nv1\n#if A\nva\n#else\nvb\n#endif\nv2\n");
+    EXPECT_EQ(remainder, "shared\n#ifdef FRAGMENT\nf\n#endif\ntail\n");
+    EXPECT_EQ(GlslGpuProgramGLES::ExtractSection("FRAGMENT", remainder, &remainder), "\nf\n");
+    EXPECT_EQ(remainder, "shared\ntail\n");
+    EXPECT_EQ(GlslGpuProgramGLES::ExtractSection("VERTEX", "#ifdef VERTEX\nno end\n", nullptr), "");
+    EXPECT_EQ(GlslGpuProgramGLES::ExtractSection("VERTEX", "nothing here", nullptr), "");
+}
+
+TEST(GlslProgramGLES, PrecisionGoesAfterTheDirectives)
+{
+    EXPECT_EQ(GlslGpuProgramGLES::AddPrecision("#version 100\n#extension GL_OES_x : enable\nvoid main(){}", false),
+              "#version 100\n#extension GL_OES_x : enable\nprecision mediump float;\nvoid main(){}");
+    EXPECT_EQ(GlslGpuProgramGLES::AddPrecision("", true), "precision highp float;\n");
+}
+
+namespace
+{
+const char kProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\nattribute vec4 _glesMultiTexCoord7;\nuniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform vec4 _SomeArrayWithAVeryLongNameThatKeepsGoingOnAndOn[3];\nvarying lowp vec4 v;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v = _glesMultiTexCoord7 + "
+    "_SomeArrayWithAVeryLongNameThatKeepsGoingOnAndOn[0] + _SomeArrayWithAVeryLongNameThatKeepsGoingOnAndOn[2]; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nvarying lowp vec4 v;\nuniform lowp vec4 _Tint;\nvoid main() { gl_FragColor = v * _Tint; }\n#endif\n";
+}
+
+TEST(GlslProgramGLES, ArrayItemsAreRegisteredByDigitName)
+{
+    REQUIRE_DEVICE();
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kProgram, output);
+    ASSERT_TRUE(program.IsSupported());
+    GpuProgramParameters& params = *output.GetParameters();
+    params.MakeReadyIfChanged();
+    // Three array items and the tint.
+    EXPECT_EQ(params.GetValueParams().size(), 4u);
+    EXPECT_NE(params.FindParam(FastPropertyName("_SomeArrayWithAVeryLongNameThatKeepsGoingOnAndOn2").index), nullptr);
+    EXPECT_NE(params.FindParam(FastPropertyName("_Tint").index), nullptr);
+    // The matrix is a built-in the device writes per draw.
+    EXPECT_GE(params.GetBuiltinParams().entries[0].location, 0);
+}
+
+TEST(GlslProgramGLES, TooManyAttributesLeavesTheRestUnboundButLinks)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const int saved = gl.vertexAttributeLimit;
+    const bool savedBinaries = gl.programBinaries;
+    gl.vertexAttributeLimit = 8;
+    gl.programBinaries = false;
+    LogLines log;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kProgram, output);
+    EXPECT_EQ(log.Count("Shader uses too many vertex attributes for this platform"), 1);
+    // On the cache path the same failure drops the loaded binary and compiles again.
+    gl.programBinaries = savedBinaries;
+    if (gl.programBinaries)
+    {
+        gl.vertexAttributeLimit = saved;
+        {
+            CreateGpuProgramOutput stored;
+            GlslGpuProgramGLES store(kProgram, stored); // makes sure the cache holds the program
+        }
+        gl.vertexAttributeLimit = 8;
+        LogLines cached;
+        CreateGpuProgramOutput again;
+        GlslGpuProgramGLES second(kProgram, again);
+        EXPECT_EQ(cached.Count("Shader uses too many vertex attributes for this platform"), 2);
+        EXPECT_FALSE(second.LoadedFromCache());
+    }
+    gl.vertexAttributeLimit = saved;
+    EXPECT_TRUE(program.IsSupported());
+    EXPECT_NE(program.GetProgramName(), 0u);
+}
+
+TEST(GlslProgramGLES, VertexTexturesFailWithoutVertexTextureUnits)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const int saved = gl.vertexTextureUnitLimit;
+    gl.vertexTextureUnitLimit = 0;
+    LogLines log;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program("#ifdef VERTEX\nuniform sampler2D t;\nvoid main(){gl_Position=texture2D(t,vec2(0.0));}\n"
+                               "#endif\n#ifdef FRAGMENT\nvoid main(){gl_FragColor=vec4(1.0);}\n#endif\n",
+                               output);
+    gl.vertexTextureUnitLimit = saved;
+    EXPECT_FALSE(program.IsSupported());
+    EXPECT_EQ(log.Count("GLES20: vprog textures are used, but not supported."), 1);
+}
+
+TEST(GlslProgramGLES, RepeatedValuesAreNotSentAgain)
+{
+    REQUIRE_DEVICE();
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kProgram, output);
+    GpuProgramParameters& params = *output.GetParameters();
+    params.MakeReadyIfChanged();
+    std::vector<uint8_t> values(static_cast<size_t>(params.GetValuesSize()), 0);
+    float one[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < params.GetValueParams().size(); ++i)
+        std::memcpy(values.data() + 16 * i, one, 16);
+    device->DisableFog();
+    program.ApplyForDraw(params, values.data());
+    CallCounter counter;
+    program.ApplyForDraw(params, values.data());
+    EXPECT_EQ(counter.Calls(), 0u);
+    values[0] = 0;
+    values[1] = 0;
+    values[2] = 0;
+    values[3] = 0;
+    CallCounter changed;
+    program.ApplyForDraw(params, values.data());
+    EXPECT_EQ(changed.Calls(), 1u);
+}
+
+TEST(GlslProgramGLES, SecondBuildLoadsTheBinaryCache)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    if (!GetGLESEntryPoints().programBinary)
+        GTEST_FAIL() << "Mesa offers no glProgramBinaryOES";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "movra-gles2-cache-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string savedFolder = GetProgramBinaryCacheFolder();
+    const bool savedFlag = gl.programBinaries;
+    SetProgramBinaryCacheFolder(folder.string() + "/");
+    gl.programBinaries = true;
+    const std::string text = std::string(kProgram) + "// cache test\n";
+    {
+        CreateGpuProgramOutput output;
+        GlslGpuProgramGLES first(text, output);
+        EXPECT_FALSE(first.LoadedFromCache());
+    }
+    {
+        CreateGpuProgramOutput output;
+        GlslGpuProgramGLES second(text, output);
+        EXPECT_TRUE(second.LoadedFromCache());
+        EXPECT_TRUE(second.IsSupported());
+    }
+    // Short, truncated and foreign files are ignored, and rewritten after compiling.
+    const auto file = *std::filesystem::directory_iterator(folder);
+    const std::string path = file.path().string();
+    const auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string good = contents();
+    const std::string broken[] = {"MV", good.substr(0, good.size() - 7), "XXXX" + good.substr(4)};
+    for (const std::string& bad : broken)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        CreateGpuProgramOutput output;
+        GlslGpuProgramGLES program(text, output);
+        EXPECT_FALSE(program.LoadedFromCache());
+        EXPECT_TRUE(program.IsSupported());
+        EXPECT_EQ(contents().size(), good.size());
+    }
+    SetProgramBinaryCacheFolder(savedFolder);
+    gl.programBinaries = savedFlag;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(GlslProgramGLES, CacheFilesCheckTheirHeader)
+{
+    REQUIRE_DEVICE();
+    const std::string path = (std::filesystem::temp_directory_path() / "movra-gles2-header-test").string();
+    const std::vector<uint8_t> binary = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(WriteProgramBinaryFile(path, "k", 7, binary));
+    uint32_t format = 0;
+    std::vector<uint8_t> read;
+    EXPECT_TRUE(ReadProgramBinaryFile(path, "k", format, read));
+    EXPECT_EQ(format, 7u);
+    EXPECT_EQ(read, binary);
+    EXPECT_FALSE(ReadProgramBinaryFile(path, "other key", format, read));
+    std::remove(path.c_str());
+}
+
+TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
+{
+    REQUIRE_DEVICE();
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kProgram, output);
+    GpuProgramParameters& params = *output.GetParameters();
+    params.MakeReadyIfChanged();
+    std::vector<uint8_t> values(static_cast<size_t>(params.GetValuesSize()), 0);
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    fog.start = 10.0f;
+    fog.end = 10.00001f;
+    device->EnableFog(fog);
+    EXPECT_EQ(program.ApplyForDraw(params, values.data()), kFogLinear);
+    EXPECT_NE(program.GetProgramName(kFogLinear), 0u);
+    EXPECT_EQ(device->GetState().program, static_cast<int>(program.GetProgramName(kFogLinear)));
+    device->DisableFog();
+    EXPECT_EQ(program.ApplyForDraw(params, values.data()), 0);
+
+    // A fragment text the patcher cannot take: the variant fails once and is not retried.
+    CreateGpuProgramOutput earlyOutput;
+    GlslGpuProgramGLES early("#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n"
+                             "#endif\n#ifdef FRAGMENT\nuniform lowp float k;\nvoid main() { if (k > 0.5) return; "
+                             "gl_FragColor = vec4(1.0); }\n#endif\n",
+                             earlyOutput);
+    ASSERT_TRUE(early.IsSupported());
+    device->EnableFog(fog);
+    LogLines log;
+    EXPECT_EQ(early.ApplyForDraw(*earlyOutput.GetParameters(), nullptr), 0);
+    EXPECT_EQ(early.ApplyForDraw(*earlyOutput.GetParameters(), nullptr), 0);
+    EXPECT_TRUE(early.VariantFailed(kFogLinear));
+    EXPECT_EQ(log.Count("failed to patch fog code into shader"), 1);
+    device->DisableFog();
+}

@@ -1,0 +1,654 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
+#include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
+#include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/ImageReference.h"
+#include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
+
+using namespace gles2_test;
+
+namespace
+{
+GLint GetInt(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+// A full-target quad of one colour through immediate mode.
+void FullQuad(GfxDeviceGLES20* device, float r, float g, float b)
+{
+    device->ImmediateBegin(kPrimitiveQuads);
+    device->ImmediateColor(r, g, b, 1.0f);
+    device->ImmediateTexCoordAll(0, 0, 0);
+    device->ImmediateVertex(-1, -1, 0);
+    device->ImmediateTexCoordAll(1, 0, 0);
+    device->ImmediateVertex(1, -1, 0);
+    device->ImmediateTexCoordAll(1, 1, 0);
+    device->ImmediateVertex(1, 1, 0);
+    device->ImmediateTexCoordAll(0, 1, 0);
+    device->ImmediateVertex(-1, 1, 0);
+    device->ImmediateEnd();
+}
+}
+
+TEST(GfxDeviceGLES20, SameDescriptorGivesTheSameObject)
+{
+    REQUIRE_DEVICE();
+    GfxBlendState a;
+    GfxBlendState b;
+    b.padding[0] = 1; // a word this device does not read
+    EXPECT_EQ(device->CreateBlendState(a), device->CreateBlendState(a));
+    EXPECT_NE(device->CreateBlendState(a), device->CreateBlendState(b));
+}
+
+TEST(GfxDeviceGLES20, RedundantStateMakesNoCall)
+{
+    REQUIRE_DEVICE();
+    device->InvalidateState();
+    GfxBlendState alphaBlend;
+    alphaBlend.srcBlend = kBlendSrcAlpha;
+    alphaBlend.dstBlend = kBlendOneMinusSrcAlpha;
+    alphaBlend.alphaTest = kFuncGreater;
+    DeviceBlendState* blend = device->CreateBlendState(alphaBlend);
+    GfxDepthState depthDesc;
+    depthDesc.depthFunc = kFuncLEqual;
+    DeviceDepthState* depth = device->CreateDepthState(depthDesc);
+    GfxRasterState rasterDesc;
+    DeviceRasterState* raster = device->CreateRasterState(rasterDesc);
+    GfxStencilState stencilDesc;
+    DeviceStencilState* stencil = device->CreateStencilState(stencilDesc);
+
+    CallCounter first;
+    device->SetBlendState(blend, 0.5f);
+    device->SetDepthState(depth);
+    device->SetRasterState(raster);
+    device->SetStencilState(stencil, 1);
+    EXPECT_GT(first.Calls(), 0u);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(GetInt(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+
+    CallCounter again;
+    device->SetBlendState(blend, 0.5f);
+    device->SetDepthState(depth);
+    device->SetRasterState(raster);
+    device->SetStencilState(stencil, 1);
+    EXPECT_EQ(again.Calls(), 0u);
+
+    // Another reference runs only the alpha-test step (done in the shaders here).
+    CallCounter reference;
+    device->SetBlendState(blend, 0.25f);
+    EXPECT_EQ(reference.Calls(), 0u);
+    EXPECT_EQ(device->GetState().alphaValue, 0.25f);
+}
+
+TEST(GfxDeviceGLES20, StateCases)
+{
+    REQUIRE_DEVICE();
+    device->InvalidateState();
+    {
+        // Factors (1, 0, 1, 0) disable blending and set neither factors nor equations.
+        GfxBlendState opaque;
+        CallCounter counter;
+        device->SetBlendState(device->CreateBlendState(opaque), 0.0f);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        // The disable, and the colour mask when the cache does not know it yet: never a
+        // factor or equation call.
+        EXPECT_GE(counter.Calls(), 1u);
+        EXPECT_LE(counter.Calls(), 2u);
+    }
+    {
+        // Alpha test "greater" with 0.005 is switched off on this renderer.
+        GfxBlendState test;
+        test.alphaTest = kFuncGreater;
+        device->SetBlendState(device->CreateBlendState(test), 0.005f);
+        EXPECT_EQ(device->GetState().alphaFunc, kFuncDisabled);
+        device->SetBlendState(device->CreateBlendState(test), 0.5f);
+        EXPECT_EQ(device->GetState().alphaFunc, kFuncGreater);
+    }
+    {
+        // Clearing depth leaves the test off with writes on; a real compare function enables it.
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(2, black, 1.0f, 0);
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_EQ(GetInt(GL_DEPTH_WRITEMASK), GL_TRUE);
+        GfxDepthState less;
+        less.depthFunc = kFuncLess;
+        device->SetDepthState(device->CreateDepthState(less));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_EQ(GetInt(GL_DEPTH_FUNC), GL_LESS);
+    }
+    {
+        // The first raster state after invalidation always sets the polygon offset.
+        device->InvalidateState();
+        GfxRasterState plain;
+        CallCounter counter;
+        device->SetRasterState(device->CreateRasterState(plain));
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        EXPECT_EQ(counter.Calls(), 4u); // cull face, enable, polygon offset, disable
+        GfxRasterState biased;
+        biased.depthBias = 2;
+        biased.cullMode = kCullOff;
+        device->SetRasterState(device->CreateRasterState(biased));
+        EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    }
+    {
+        // Min and max need GL_EXT_blend_minmax: without it the previous equations stay.
+        GLESCapabilities& gl = GetGLESCaps();
+        const bool saved = gl.blendMinMax;
+        gl.blendMinMax = false;
+        GfxBlendState add;
+        add.srcBlend = kBlendOne;
+        add.dstBlend = kBlendOne;
+        device->SetBlendState(device->CreateBlendState(add), 0.0f);
+        GfxBlendState max = add;
+        max.blendOp = kBlendOpMax;
+        max.blendOpAlpha = kBlendOpMax;
+        device->SetBlendState(device->CreateBlendState(max), 0.0f);
+        EXPECT_EQ(GetInt(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+        gl.blendMinMax = saved;
+    }
+}
+
+TEST(GfxDeviceGLES20, ScissorAndViewport)
+{
+    REQUIRE_DEVICE();
+    device->SetScissorRect(1, 2, 3, 4);
+    EXPECT_TRUE(device->IsScissorEnabled());
+    int rect[4];
+    device->GetScissorRect(rect);
+    EXPECT_EQ(rect[2], 3);
+    CallCounter counter;
+    device->DisableScissor();
+    device->DisableScissor();
+    EXPECT_EQ(counter.Calls(), 1u);
+    EXPECT_FALSE(device->IsScissorEnabled());
+}
+
+TEST(GfxDeviceGLES20, MatricesAndFixedFunctionValues)
+{
+    REQUIRE_DEVICE();
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    device->SetWorldMatrix(world);
+    device->SetViewMatrix(Matrix4x4f());
+    Matrix4x4f out;
+    device->GetWorldMatrix(out);
+    EXPECT_TRUE(CompareApproximately(out, Matrix4x4f(), 1e-6f)); // the view resets the world
+    const float c[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    device->SetMaterial(c, c, c, c, 2.0f);
+    // Shininess clamps to 128 and to 0.
+    device->SetFixedFunctionLighting(true, false, 0);
+    device->PrepareForDraw();
+    int index = -1;
+    BuiltinShaderParams::Find("_glesFrontMaterial.shininess", index);
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[0], 128.0f);
+    device->SetMaterial(c, c, c, c, -0.5f);
+    device->PrepareForDraw();
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[0], 0.0f);
+    device->SetFixedFunctionLighting(false, false, 0);
+
+    // Lights: index 4 is ignored; DisableLights(0) zeroes the four colours.
+    VertexLightData light;
+    light.color = ColorRGBAf(1, 1, 1, 1);
+    device->SetLight(0, light);
+    device->SetLight(4, light);
+    device->DisableLights(0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(kShaderVecLightColor0 + i)[0], 0.0f);
+
+    // Linear fog with start equal to end gives z = w = 0.
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    fog.start = fog.end = 10.0f;
+    fog.density = 1.0f;
+    device->EnableFog(fog);
+    device->PrepareForDraw();
+    BuiltinShaderParams::Find("_glesFogParams", index);
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[2], 0.0f);
+    EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[3], 0.0f);
+    device->DisableFog();
+}
+
+TEST(FixedFunctionGLES, TextsFromKeys)
+{
+    REQUIRE_DEVICE();
+    GLESDeviceState state;
+    state.Reset();
+    state.alphaFunc = 255;
+    FixedFunctionKeyGLES key;
+    BuildFixedFunctionKey(state, 0, key);
+    const std::string vertex = GenerateFixedFunctionVertexText(key, 200);
+    const std::string fragment = GenerateFixedFunctionFragmentText(key, 200);
+    EXPECT_NE(vertex.find("    v_color = vertexColor;\n}\n"), std::string::npos);
+    EXPECT_NE(fragment.find("    gl_FragColor = color;\n"), std::string::npos);
+    EXPECT_EQ(vertex.find("#version"), std::string::npos);
+    EXPECT_NE(vertex.find("attribute "), std::string::npos);
+
+    state.alphaFunc = kFuncGreater;
+    BuildFixedFunctionKey(state, 0, key);
+    EXPECT_NE(GenerateFixedFunctionFragmentText(key, 200).find("    if (color.a <=_glesAlphaTestReference)\n"),
+              std::string::npos);
+    state.alphaFunc = kFuncAlways;
+    BuildFixedFunctionKey(state, 0, key);
+    EXPECT_EQ(GenerateFixedFunctionFragmentText(key, 200).find("discard"), std::string::npos);
+}
+
+TEST(FixedFunctionGLES, CombinerExpressions)
+{
+    using namespace Prismel;
+    const struct
+    {
+        uint32_t descriptor;
+        int part;
+        const char* text;
+    } cases[] = {
+        {kCombinerTextureTimesPrevious, 0, "        color = (texture).rgba * (prev).rgba;\n"},
+        {MakeCombinerDescriptor(kCombinerAdd, kCombinerSourceTexture, kCombinerOperandAlpha, kCombinerSourcePrimary,
+                                kCombinerOperandOneMinusColor, 2),
+         1, "        color.rgb = ((texture).aaa + (vec4(1.0) - v_color).rgb) * float(2.0);\n"},
+        {MakeCombinerDescriptor(kCombinerDot3, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0), 2, ""},
+        {MakeCombinerDescriptor3(0, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourceConstant, false),
+         0, "        color = mix((prev).rgba, (texture).rgba, (_glesTextureEnvColor0).a);\n"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ostringstream out;
+        WriteCombinerExpression(out, 0, c.descriptor, c.part);
+        EXPECT_EQ(out.str(), c.text) << std::hex << c.descriptor;
+    }
+}
+
+TEST(FixedFunctionGLES, EveryGeneratedTextCompilesOnMesa)
+{
+    REQUIRE_DEVICE();
+    using namespace Prismel;
+    struct Case
+    {
+        bool lighting;
+        int lights;
+        int lightType;
+        int units;
+        int texGen;
+        int fog;
+        int alpha;
+        uint32_t colorCombiner;
+        uint32_t alphaCombiner;
+        bool cube;
+        bool specular;
+        int colorMaterial;
+    };
+    const uint32_t dot3 = MakeCombinerDescriptor(kCombinerDot3, 1, 0, 0, 0);
+    const uint32_t lerp = MakeCombinerDescriptor3(0, 1, 0, 0, 0, 2, true, 4);
+    const Case cases[] = {
+        {false, 0, 1, 0, 0, 0, 0, 0, 0, false, false, 0},
+        {true, 1, 1, 1, 0, 1, 5, kCombinerTextureTimesPrevious, kCombinerTextureTimesPrevious, false, true, 2},
+        {true, 3, 2, 2, 1, 2, 3, dot3, kCombinerTextureTimesPrevious, false, false, 1},
+        {true, 4, 0, 2, 2, 3, 1, lerp, dot3, false, true, 0},
+        {false, 0, 1, 1, 4, 0, 7, kCombinerTextureTimesPrevious, lerp, true, false, 0},
+        {false, 0, 1, 3, 3, 1, 8, kCombinerTextureTimesPrevious, kCombinerTextureTimesPrevious, false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GLESDeviceState state;
+        state.Reset();
+        state.lighting = c.lighting;
+        state.lightCount = c.lights;
+        for (int i = 0; i < c.lights; ++i)
+            state.lightTypes[i] = (c.lightType + i) % 3;
+        state.separateSpecular = c.specular;
+        state.colorMaterial = static_cast<uint8_t>(c.colorMaterial);
+        state.textureUnitsInUse = c.units;
+        state.alphaFunc = c.alpha;
+        for (int u = 0; u < c.units; ++u)
+        {
+            state.units[u].SetTexGen(c.texGen);
+            state.units[u].identityMatrix = u % 2 == 0;
+            state.units[u].projective = u == 1;
+            state.units[u].dimension = c.cube && u == 0 ? kTexDimCube : kTexDim2D;
+            state.units[u].colorCombiner = static_cast<int>(c.colorCombiner);
+            state.units[u].alphaCombiner = static_cast<int>(c.alphaCombiner);
+        }
+        FixedFunctionKeyGLES key;
+        BuildFixedFunctionKey(state, c.fog, key);
+        const std::string texts[2] = {GenerateFixedFunctionVertexText(key, 200),
+                                      GenerateFixedFunctionFragmentText(key, 200)};
+        GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+        for (int s = 0; s < 2; ++s)
+            EXPECT_TRUE(GlslGpuProgramGLES::CompileShader(shaders[s], s, texts[s])) << texts[s];
+        GeneratedProgramGLES program(shaders[0], shaders[1]);
+        EXPECT_NE(program.GetProgram(), 0u);
+        glDeleteShader(shaders[0]);
+        glDeleteShader(shaders[1]);
+    }
+}
+
+TEST(FixedFunctionGLES, PassesWithOneKeyShareOneProgram)
+{
+    REQUIRE_DEVICE();
+    BeginPlainPass();
+    FullQuad(device, 1, 0, 0);
+    const size_t programs = device->GetGeneratedProgramCount();
+    const float green[4] = {0, 1, 0, 1};
+    device->SetColor(green);
+    FullQuad(device, 0, 1, 0);
+    EXPECT_EQ(device->GetGeneratedProgramCount(), programs);
+    const std::vector<uint8_t> pixel = Pixel(10, 10);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
+    device->EndFrame();
+}
+
+namespace
+{
+// Draws an 8 x 8 compressed texture texel for texel and reads it back, uploaded natively
+// (native true) or through the device's decoder.
+std::vector<uint8_t> RenderCompressed(GfxDeviceGLES20* device, const std::vector<uint8_t>& blocks, int format,
+                                      bool& capability, bool native, const char* warning)
+{
+    const bool saved = capability;
+    capability = native;
+    const TextureID texture = device->CreateTextureID();
+    LogLines log;
+    device->UploadTexture2D(texture, kTexDim2D, blocks.data(), static_cast<int>(blocks.size()), 8, 8, format, 1, 0, 0,
+                            0, 0);
+    capability = saved;
+    EXPECT_EQ(log.Count(warning), native ? 0 : 1);
+    EXPECT_EQ(log.Count("swapping DXT channels"), 0);
+    device->SetTextureParams(texture, kTexDim2D, 0, 1, 1, false, 0);
+    BeginPlainPass();
+    device->SetViewport(0, 0, 8, 8);
+    Prismel::TexEnv env;
+    env.SetTexture(texture, kTexDim2D);
+    const Prismel::TexEnv* envs[1] = {&env};
+    TextureCombinersHandle combiners = device->CreateTextureCombiners(1, envs, nullptr, true, false);
+    CombinerSetGLES* set = static_cast<CombinerSetGLES*>(combiners.object);
+    set->colorCombiners[0] = set->alphaCombiners[0] = Prismel::MakeCombinerDescriptor(
+        Prismel::kCombinerReplace, Prismel::kCombinerSourceTexture, 0, Prismel::kCombinerSourceTexture, 0);
+    device->SetTextureCombiners(combiners, nullptr);
+    FullQuad(device, 1, 1, 1);
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    device->CaptureScreenshot(0, 0, 8, 8, pixels.data());
+    device->DeleteTextureCombiners(combiners);
+    device->DeleteTexture(texture);
+    device->EndFrame();
+    return pixels;
+}
+}
+
+TEST(TexturesGLES20, DecodedFallbacksMatchMesa)
+{
+    REQUIRE_DEVICE();
+    // Four blocks each with different end points, alpha and indices.
+    const uint8_t dxt5[4][16] = {
+        {255, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x00, 0xF8, 0x1F, 0x00, 0x1B, 0xE4, 0x1B, 0xE4},
+        {10, 200, 0x05, 0x39, 0x77, 0x12, 0x88, 0xFA, 0xE0, 0x07, 0x1F, 0xF8, 0xAA, 0x55, 0xFF, 0x00},
+        {128, 128, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x55, 0xAA, 0xFF},
+        {0, 255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0x00, 0xE0, 0xFF, 0x39, 0x4E, 0x93, 0xE4},
+    };
+    const uint8_t etc1[4][8] = {
+        {0x8A, 0x4C, 0x21, 0x5A, 0x12, 0x34, 0x56, 0x78}, // individual mode
+        {0xF2, 0x13, 0x87, 0x8B, 0xFF, 0x00, 0xA5, 0x5A}, // differential, flipped
+        {0x00, 0x7C, 0xF8, 0xE6, 0x0F, 0xF0, 0x33, 0xCC},
+        {0x55, 0xAA, 0x11, 0x43, 0x99, 0x66, 0x00, 0xFF},
+    };
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> blocks;
+        bool* capability;
+        const char* warning;
+    };
+    GLESCapabilities& gl = GetGLESCaps();
+    const Case cases[] = {
+        {kTexFormatDXT5, std::vector<uint8_t>(&dxt5[0][0], &dxt5[0][0] + 64), &gl.dxt5Textures,
+         "WARNING: DXT texture format is not supported, decompressing texture"},
+        {kTexFormatDXT1, std::vector<uint8_t>(&dxt5[0][8], &dxt5[0][8] + 8), &gl.dxt1Textures,
+         "WARNING: DXT texture format is not supported, decompressing texture"},
+        {kTexFormatETC_RGB4, std::vector<uint8_t>(&etc1[0][0], &etc1[0][0] + 32), &gl.etc1Textures,
+         "WARNING: ETC texture format is not supported, decompressing texture"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> blocks = c.blocks;
+        while (blocks.size() < CalculateImageSize(8, 8, c.format))
+            blocks.insert(blocks.end(), c.blocks.begin(), c.blocks.end());
+        ASSERT_TRUE(*c.capability) << "Mesa decodes format " << c.format << " natively";
+        const std::vector<uint8_t> mesa = RenderCompressed(device, blocks, c.format, *c.capability, true, c.warning);
+        const std::vector<uint8_t> ours = RenderCompressed(device, blocks, c.format, *c.capability, false, c.warning);
+        for (size_t i = 0; i < mesa.size(); ++i)
+            EXPECT_NEAR(mesa[i], ours[i], 1) << "format " << c.format << " byte " << i;
+    }
+}
+
+TEST(TexturesGLES20, ShortDataUploadsTheCompleteLevels)
+{
+    REQUIRE_DEVICE();
+    const TextureID texture = device->CreateTextureID();
+    // 4 x 4 RGBA with three levels needs 64 + 16 + 4 bytes; give 70.
+    std::vector<uint8_t> data(70, 200);
+    LogLines log;
+    CallCounter counter;
+    device->UploadTexture2D(texture, kTexDim2D, data.data(), static_cast<int>(data.size()), 4, 4, kTexFormatRGBA32, 3,
+                            0, 0, 0, 0);
+    EXPECT_EQ(log.Count("Texture data too short: 1 of 3 levels uploaded"), 1);
+    device->DeleteTexture(texture);
+    EXPECT_EQ(device->GetNativeTexturePointer(texture), nullptr);
+}
+
+TEST(TexturesGLES20, DeletingABoundTextureResetsItsUnits)
+{
+    REQUIRE_DEVICE();
+    const TextureID texture = device->CreateTextureID();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(texture, kTexDim2D, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    device->SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, 0);
+    device->SetTexture(kShaderFragment, 3, 3, texture, kTexDim2D, 0);
+    device->DeleteTexture(texture);
+    EXPECT_EQ(device->GetState().units[0].texture, -1);
+    EXPECT_EQ(device->GetState().units[3].texture, -1);
+}
+
+TEST(RenderSurfacesGLES20, TargetsCacheAndDestroy)
+{
+    REQUIRE_DEVICE();
+    const TextureID texture = device->CreateTextureID();
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(texture, 16, 16, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, kTexDim2D, 2, 0);
+    ASSERT_TRUE(color.IsValid());
+    const int changes = device->GetRenderTargetChangeCount();
+    device->SetRenderTargets(1, &color, depth, 0, 0);
+    device->SetRenderTargets(1, &color, depth, 0, 0);
+    EXPECT_EQ(device->GetRenderTargetChangeCount(), changes + 1);
+    device->SetViewport(0, 0, 16, 16);
+    const float blue[4] = {0, 0, 1, 1};
+    const size_t cached = device->GetFramebufferCacheSize();
+    device->Clear(7, blue, 1.0f, 0);
+    EXPECT_EQ(device->GetFramebufferCacheSize(), cached + 1);
+    EXPECT_EQ(Pixel(3, 3)[2], 255);
+
+    LogLines log;
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."), 1);
+    EXPECT_EQ(device->GetFramebufferCacheSize(), cached);
+    device->DestroyRenderSurface(depth);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0).object, device->GetBackBufferColorRecord());
+}
+
+TEST(RenderSurfacesGLES20, ReadbackWritesOnlyInsideTheImage)
+{
+    REQUIRE_DEVICE();
+    BeginPlainPass(1.0f, 0.0f, 0.0f);
+    // A 4 x 4 RGBA image inside guard bytes; a 4 x 4 read placed at (2, 2) fills only a 2 x 2 corner.
+    std::vector<uint8_t> memory(16 * 4 + 64, 0xAB);
+    ImageReference image(4, 4, 16, kTexFormatRGBA32, memory.data() + 32);
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 4, 4, 2, 2));
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ(memory[static_cast<size_t>(i)], 0xAB);
+        EXPECT_EQ(memory[memory.size() - 1 - static_cast<size_t>(i)], 0xAB);
+    }
+    EXPECT_EQ(image.GetRowPtr(3)[3 * 4], 255);
+    EXPECT_EQ(image.GetRowPtr(0)[0], 0xAB);
+    ImageReference floats(4, 4, 64, kTexFormatARGBFloat, memory.data());
+    EXPECT_FALSE(device->ReadbackImage(floats, 0, 0, 4, 4, 0, 0));
+    device->EndFrame();
+}
+
+TEST(BuffersGLES20, VertexBufferRules)
+{
+    REQUIRE_DEVICE();
+    std::vector<float> positions(3 * 100, 0.0f);
+    const auto make = [&](int vertices, bool dynamic) {
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        if (dynamic)
+            vbo->SetStreamUsage(0, 2);
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+        data.vertexCount = vertices;
+        data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+        vbo->UpdateVertexData(data);
+        return vbo;
+    };
+    GLES2VBO* small = make(66, true); // 792 bytes
+    GLES2VBO* large = make(100, true); // 1200 bytes
+    GLES2VBO* still = make(10, false);
+    EXPECT_EQ(small->GetVertexBufferCount(), 0);
+    EXPECT_TRUE(small->KeepsVerticesInClientMemory());
+    EXPECT_EQ(large->GetVertexBufferCount(), 3);
+    EXPECT_EQ(still->GetVertexBufferCount(), 1);
+    device->DeleteVBO(small);
+    device->DeleteVBO(large);
+    device->DeleteVBO(still);
+}
+
+TEST(BuffersGLES20, ChunksPastSixteenBitIndicesAreRefused)
+{
+    REQUIRE_DEVICE();
+    DynamicVBO& dynamic = device->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    EXPECT_FALSE(dynamic.GetChunk(kShaderChannelMaskVertex, 70000, 100, kDrawIndexedTriangles, &vertices, &indices));
+    EXPECT_FALSE(dynamic.GetChunk(kShaderChannelMaskVertex, 4 * 16381, 0, kDrawQuads, &vertices, &indices));
+    EXPECT_TRUE(dynamic.GetChunk(kShaderChannelMaskVertex, 4 * 16380, 0, kDrawQuads, &vertices, &indices));
+    dynamic.ReleaseChunk(0, 0);
+    // A chunk released with no vertices draws nothing.
+    CallCounter counter;
+    dynamic.DrawChunk(BindingsFor(kShaderChannelMaskVertex));
+    EXPECT_EQ(counter.Calls(), 0u);
+}
+
+TEST(BuffersGLES20, RingsDrawQuadChunks)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dynamicDataInClientArrays;
+    gl.dynamicDataInClientArrays = false;
+    DynamicGLES2VBO rings(*device);
+    gl.dynamicDataInClientArrays = saved;
+    EXPECT_TRUE(rings.UsesRings());
+    BeginPlainPass();
+    struct V
+    {
+        float p[3];
+        uint32_t c;
+    };
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    const uint32_t mask = kShaderChannelMaskVertex | kShaderChannelMaskColor;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_TRUE(rings.GetChunk(mask, 8, 0, kDrawQuads, &vertices, &indices));
+        V* v = static_cast<V*>(vertices);
+        const V quad[8] = {{{-1, -1, 0}, 0xFF00FF00u}, {{0, -1, 0}, 0xFF00FF00u}, {{0, 1, 0}, 0xFF00FF00u},
+                           {{-1, 1, 0}, 0xFF00FF00u}, {{0, -1, 0}, 0xFFFF0000u}, {{1, -1, 0}, 0xFFFF0000u},
+                           {{1, 1, 0}, 0xFFFF0000u}, {{0, 1, 0}, 0xFFFF0000u}};
+        std::memcpy(v, quad, sizeof(quad));
+        rings.ReleaseChunk(8, 0);
+        rings.DrawChunk(BindingsFor(mask));
+    }
+    EXPECT_EQ(Pixel(10, 30)[1], 255);
+    EXPECT_EQ(Pixel(50, 30)[2], 255);
+    device->EndFrame();
+}
+
+TEST(ImmediateGLES20, StripFlushKeepsTheJoiningTriangles)
+{
+    REQUIRE_DEVICE();
+    BeginPlainPass();
+    const float white[4] = {1, 1, 1, 1};
+    device->SetColor(white);
+    device->ImmediateBegin(kPrimitiveTriangleStrip);
+    // Degenerate vertices up to the flush point; the band between x = -0.5 and 0.5 is made
+    // only by the triangles that join vertices 2042-2043 to 2044-2045.
+    for (int i = 0; i < 2042; ++i)
+        device->ImmediateVertex(-1.0f, 0.0f, 0.0f);
+    device->ImmediateVertex(-0.5f, -0.5f, 0.0f);
+    device->ImmediateVertex(-0.5f, 0.5f, 0.0f);
+    device->ImmediateVertex(0.5f, -0.5f, 0.0f);
+    device->ImmediateVertex(0.5f, 0.5f, 0.0f);
+    device->ImmediateEnd();
+    EXPECT_EQ(Pixel(32, 32)[0], 255);
+    EXPECT_EQ(Pixel(32, 20)[0], 255);
+    device->EndFrame();
+}
+
+TEST(ImmediateGLES20, InvalidTexCoordUnitIsReported)
+{
+    REQUIRE_DEVICE();
+    LogLines log;
+    device->ImmediateTexCoord(8, 0, 0, 0);
+    EXPECT_EQ(log.Count("Invalid unit for texcoord"), 1);
+}
+
+TEST(ContextLossGLES20, RecreationReloadsAndDrawsAgain)
+{
+    REQUIRE_DEVICE();
+    // A mesh in a vertex buffer survives the simulated loss through its CPU copy.
+    const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VBO* vbo = device->CreateVBO();
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 4;
+    data.buffer = reinterpret_cast<uint8_t*>(const_cast<float*>(&quad[0][0]));
+    vbo->UpdateVertexData(data);
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    vbo->UpdateIndexData(indexData);
+
+    bool reloaded = false;
+    GetEngineResourceReloaders().reloadTextures = [] {};
+    ShellServicesGLES2& shell = GetShellServicesGLES2();
+    const auto savedReport = shell.contextRecreated;
+    shell.contextRecreated = [](bool& recreated) {
+        recreated = true;
+        return true;
+    };
+    EXPECT_TRUE(device->HandleInvalidState());
+    shell.contextRecreated = savedReport;
+    reloaded = device->GetGeneratedProgramCount() == 0;
+    EXPECT_TRUE(reloaded);
+
+    BeginPlainPass();
+    const float yellow[4] = {1, 1, 0, 1};
+    device->SetColor(yellow);
+    vbo->DrawVBO(BindingsFor(kShaderChannelMaskVertex), 0, 6, kPrimitiveTriangles, 0, 4);
+    const std::vector<uint8_t> pixel = Pixel(20, 20);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 255);
+    device->EndFrame();
+    device->DeleteVBO(vbo);
+}
