@@ -1,0 +1,255 @@
+#include "game/app/behaviour/GameMainBehaviour.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/Player.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "game/app/AppLog.h"
+#include "game/app/GameHost.h"
+#include "game/app/GameMain.h"
+#include "game/lua/LuaException.h"
+#include "game/systems/PreparationObject.h"
+#include "platform/tressel/CoreLibrary.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace Game
+{
+namespace
+{
+constexpr const char* kGameImage = "Game.dll";
+
+// GameMain's questions answered from the engine.
+class EngineGameHost : public GameHost
+{
+public:
+    double Time() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetCurTime() : GameHost::Time();
+    }
+    float DeltaTime() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetDeltaTime() : 0.0f;
+    }
+    int32_t FrameCount() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    }
+    double RealtimeSinceStartup() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetRealtimeSinceStartup() : GameHost::RealtimeSinceStartup();
+    }
+    std::string DataPath() override { return GetDataFolder(); }
+    std::string StreamingAssetsPath() override { return GetRawDataFolder(); }
+    std::string TemporaryCachePath() override
+    {
+        std::string cache = GetCacheFolderPath();
+        return cache.empty() ? GameHost::TemporaryCachePath() : cache;
+    }
+    void Quit() override
+    {
+        const EngineModuleHooks& hooks = GetEngineModuleHooks();
+        if (hooks.inputSetQuitFlag)
+            hooks.inputSetQuitFlag(true);
+        AppLog::Info("Application quit requested");
+    }
+    // The platform has no full-screen movie player: the movie counts as played and the
+    // intro waits its frames as after one.
+    bool PlayFullScreenMovie(const std::string&, int, int) override { return true; }
+    void DestroyGameMainObject() override
+    {
+        if (gameObjectId != 0)
+            DestroyObjectDelayed(gameObjectId, 0.0f);
+        gameObjectId = 0;
+    }
+    void ReloadFirstScene() override
+    {
+        AsyncOperation* operation = ApplicationImpl::LoadLevelAsyncByName("", 0, false, false);
+        if (operation == nullptr)
+            AppLog::Error("Restart: the first scene cannot be loaded again");
+        else
+            operation->Release();
+    }
+
+    int32_t gameObjectId = 0;
+};
+
+std::shared_ptr<EngineGameHost>& Host()
+{
+    static std::shared_ptr<EngineGameHost> host = std::make_shared<EngineGameHost>();
+    return host;
+}
+
+std::string Text(tressel::String* value) { return value != nullptr ? tressel::StringToUtf8(value) : std::string(); }
+
+void LogFailure(const char* where)
+{
+    try
+    {
+        throw;
+    }
+    catch (const tressel::ManagedException& e)
+    {
+        AppLog::Exception(std::string(where) + ": " + ManagedMessage(e));
+    }
+    catch (const std::exception& e)
+    {
+        AppLog::Exception(std::string(where) + ": " + e.what());
+    }
+}
+
+struct GameMainBehaviour;
+
+// The intro coroutine: each MoveNext is one step of GameMain's routine.
+struct GameMainRoutine : tressel::Object
+{
+    GameMainBehaviour* owner;
+    tressel::Object* current;
+
+    bool MoveNext();
+    tressel::Object* get_Current() { return current; }
+    void Reset() {}
+};
+
+struct GameMainBehaviour : MovraEngine::MovraBehaviour
+{
+    // Scene values.
+    tressel::String* entryText1;
+    tressel::String* entryText2;
+    tressel::String* entryText3;
+    int32_t entryNumber;
+    tressel::String* dataRoot;
+    tressel::String* secondaryRoot;
+    bool logForwarding;
+    bool diagnosticsMode;
+    tressel::String* centerMessage;
+    // The game's start object; owned here, deleted with the behaviour.
+    GameMain* core;
+
+    ::GameObject* NativeGameObject()
+    {
+        ::Component* self = static_cast<::Component*>(static_cast<::Object*>(m_CachedPtr));
+        return self != nullptr ? self->GetGameObject() : nullptr;
+    }
+
+    void Start()
+    {
+        core = new GameMain();
+        core->entryText1 = Text(entryText1);
+        core->entryText2 = Text(entryText2);
+        core->entryText3 = Text(entryText3);
+        core->entryNumber = entryNumber;
+        core->dataRoot = Text(dataRoot);
+        core->secondaryRoot = Text(secondaryRoot);
+        core->logForwarding = logForwarding;
+        core->diagnosticsMode = diagnosticsMode;
+        core->centerMessage = Text(centerMessage);
+        ::GameObject* gameObject = NativeGameObject();
+        Host()->gameObjectId = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+        core->RegisterTimerOwners(gameObject);
+        try
+        {
+            core->Start();
+        }
+        catch (...)
+        {
+            LogFailure("GameMain.Start");
+            return;
+        }
+        if (gameObject != nullptr)
+            ObjectImpl::DontDestroyOnLoad(gameObject);
+        GameMainRoutine* routine =
+            static_cast<GameMainRoutine*>(tressel::NewObject(tressel::ClassOf<GameMainRoutine>()));
+        routine->owner = this;
+        StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(routine));
+    }
+    void Update()
+    {
+        if (core != nullptr)
+            core->Update();
+    }
+    void LateUpdate()
+    {
+        if (core != nullptr)
+            core->LateUpdate();
+    }
+    void OnGUI()
+    {
+        if (core != nullptr)
+            core->OnGUI();
+    }
+    void OnApplicationPause(bool pause)
+    {
+        if (core != nullptr)
+            core->OnApplicationPause(pause);
+    }
+    void OnDestroy()
+    {
+        delete core;
+        core = nullptr;
+    }
+};
+
+bool GameMainRoutine::MoveNext()
+{
+    if (owner == nullptr || owner->core == nullptr)
+        return false;
+    switch (owner->core->StepRoutine())
+    {
+    case GameMain::Yield::NextFrame: current = nullptr; return true;
+    case GameMain::Yield::EndOfFrame:
+        current = tressel::NewObject(tressel::ClassOf<MovraEngine::WaitForEndOfFrame>());
+        return true;
+    case GameMain::Yield::Done:
+    default: current = nullptr; return false;
+    }
+}
+
+tressel::ClassDef<GameMainBehaviour, MovraEngine::MovraBehaviour> s_GameMain(
+    kGameImage, "Game", "GameMain", [](tressel::ClassBuilder<GameMainBehaviour>& c) {
+        c.Field("entryText1", &GameMainBehaviour::entryText1);
+        c.Field("entryText2", &GameMainBehaviour::entryText2);
+        c.Field("entryText3", &GameMainBehaviour::entryText3);
+        c.Field("entryNumber", &GameMainBehaviour::entryNumber);
+        c.Field("dataRoot", &GameMainBehaviour::dataRoot);
+        c.Field("secondaryRoot", &GameMainBehaviour::secondaryRoot);
+        c.Field("logForwarding", &GameMainBehaviour::logForwarding);
+        c.Field("diagnosticsMode", &GameMainBehaviour::diagnosticsMode);
+        c.Field("centerMessage", &GameMainBehaviour::centerMessage);
+        c.Method<&GameMainBehaviour::Start>("Start");
+        c.Method<&GameMainBehaviour::Update>("Update");
+        c.Method<&GameMainBehaviour::LateUpdate>("LateUpdate");
+        c.Method<&GameMainBehaviour::OnGUI>("OnGUI");
+        c.Method<&GameMainBehaviour::OnApplicationPause>("OnApplicationPause");
+        c.Method<&GameMainBehaviour::OnDestroy>("OnDestroy");
+    });
+tressel::ClassDef<GameMainRoutine> s_GameMainRoutine(kGameImage, "Game", "GameMainRoutine",
+                                                     [](tressel::ClassBuilder<GameMainRoutine>& c) {
+    c.Implements<tressel::IEnumerator>();
+    c.Field("owner", &GameMainRoutine::owner, tressel::kFieldPrivate);
+    c.Field("current", &GameMainRoutine::current, tressel::kFieldPrivate);
+    c.Virtual<&GameMainRoutine::MoveNext>("MoveNext");
+    c.Virtual<&GameMainRoutine::get_Current>("get_Current");
+    c.Virtual<&GameMainRoutine::Reset>("Reset");
+});
+} // namespace
+} // namespace Game
+
+void RegisterGameMainBehaviour()
+{
+    Game::GameHost::Set(Game::Host());
+    if (Game::PreparationObject::get_Instance() == nullptr)
+        Game::PreparationObject::InstallDefault();
+}

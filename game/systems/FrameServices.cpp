@@ -1,0 +1,107 @@
+#include "game/systems/FrameServices.h"
+
+#include "game/lua/LuaLog.h"
+#include "game/lua/native/NativeFiles.h"
+
+namespace Game
+{
+namespace
+{
+void Progress(const PackageStartupArgs& args)
+{
+    if (args.progress)
+        args.progress();
+}
+} // namespace
+
+const std::array<PackageTableRow, FrameServices::kPackageCount> FrameServices::kPackageTable = {{
+    {"lua", "lua.pck"},
+    {"configs", "configs.pck"},
+    {"tables", "tables.pck"},
+    {"tasks", "tasks.pck"},
+    {"maps", "maps.pck"},
+    {"models", "models.pck"},
+    {"effects", "effects.pck"},
+    {"sounds", "sounds.pck"},
+    {"music", "music.pck"},
+    {"textures", "textures.pck"},
+    {"icons", "icons.pck"},
+    {"ui", "ui.pck"},
+    {"fonts", "fonts.pck"},
+    {"shaders", "shaders.pck"},
+    {"scenes", "scenes.pck"},
+    {"animations", "animations.pck"},
+    {"localization", "localization.pck"},
+}};
+
+FrameServices& FrameServices::get_Instance()
+{
+    static FrameServices instance;
+    return instance;
+}
+
+bool FrameServices::Layer1VersionCheck() const { return false; }
+
+bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
+{
+    namespace NF = NativeFiles;
+    NF::SelectPackageKey(kPackageKeySelector);
+    Progress(args);
+
+    NF::SetPackageLayer(0, NF::PrimaryFolder, true);
+    NF::SetLayerReadOnly(0, true);
+    NF::SetLayerKeepEntryRecords(0, false);
+    NF::SetPackageLayer(1, NF::SecondaryFolder, false);
+    NF::SetLayerReadOnly(1, true);
+    NF::SetLayerKeepEntryRecords(1, false);
+    NF::SetPackageLayer(2, args.dataRoot, args.skipPatch);
+    NF::SetLayerReadOnly(2, true);
+    NF::SetLayerKeepEntryRecords(2, false);
+    NF::SetPackageLayer(3, args.streamingDataFolder, false);
+    NF::SetLayerReadOnly(3, true);
+    NF::SetLayerKeepEntryRecords(3, false);
+    NF::SetPackageLayer(4, args.dataRoot, true);
+    NF::SetLayerReadOnly(4, false);
+    NF::SetLayerKeepEntryRecords(4, false);
+    LuaLog::Info("Package layers: 0 " + NF::PrimaryFolder + ", 1 " + NF::SecondaryFolder + ", 2 " + args.dataRoot +
+                 (args.skipPatch ? " (loose files allowed)" : "") + ", 3 " + args.streamingDataFolder + ", 4 " +
+                 args.dataRoot + " (writable)");
+    Progress(args);
+
+    const bool useLayer1 = Layer1VersionCheck();
+    for (const PackageTableRow& row : kPackageTable)
+    {
+        if (useLayer1 && !NF::OpenPackage(1, row.packagePath, row.folder))
+        {
+            LuaLog::Error(std::string("Package could not be opened into the installed layer: ") + row.packagePath);
+            return false;
+        }
+        const bool inRoot = NF::OpenPackage(2, row.packagePath, row.folder);
+        if (!inRoot && !args.skipPatch)
+        {
+            LuaLog::Error(std::string("Package could not be opened from the data root: ") + row.packagePath);
+            return false;
+        }
+        const bool inStreaming = NF::OpenPackage(3, row.packagePath, row.folder);
+        if (useLayer1 || inRoot || inStreaming)
+            LuaLog::Info(std::string("Package ") + row.packagePath + " opened into layers" + (useLayer1 ? " 1" : "") +
+                         (inRoot ? " 2" : "") + (inStreaming ? " 3" : ""));
+        Progress(args);
+    }
+    m_PackageLayer1 = useLayer1;
+    LuaLog::Info("Packages opened into the package layers");
+    return true;
+}
+
+void FrameServices::Tick(float) { ++m_Ticks; }
+void FrameServices::LateTick(float) { ++m_LateTicks; }
+
+void FrameServices::Shutdown() { NativeFiles::CloseAllPackages(); }
+
+void FrameServices::ResetForTests()
+{
+    m_PackageLayer1 = false;
+    m_Ticks = 0;
+    m_LateTicks = 0;
+}
+} // namespace Game

@@ -1,0 +1,178 @@
+// The player on copies of the demo data: the demo's scripts run clean, and a script that
+// raises a Lua error at a fixed frame is reported with its traceback while later frames
+// still tick and the run ends with status 0.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class PlayerRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        m_Dir = fs::temp_directory_path() / ("game_app_player_tests_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        ASSERT_TRUE(fs::exists(MOVRA_DEMO_DATA_FOLDER)) << "the demo data folder is built with the player";
+        fs::copy(MOVRA_DEMO_DATA_FOLDER, m_Dir / "Data", fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_Dir, ec);
+    }
+
+    // Packs the demo's scripts, with `ticker` in place of demo/ticker.lua.
+    void RepackScripts(const std::string& ticker) { RepackFiles({{"demo/ticker.lua", ticker}}); }
+    // Packs the demo's scripts with the given files (relative names) replaced or appended to.
+    void RepackFiles(const std::map<std::string, std::string>& files, bool append = false)
+    {
+        const fs::path src = m_Dir / "scripts";
+        fs::copy(fs::path(MOVRA_SOURCE_DIR) / "data/demo/lua/scripts", src, fs::copy_options::recursive);
+        for (const auto& [name, text] : files)
+            std::ofstream(src / name, std::ios::binary | (append ? std::ios::app : std::ios::trunc)) << text;
+        const fs::path package = m_Dir / "Data" / "Raw" / "packages" / "lua.pck";
+        fs::remove(package);
+        const std::string cmd = std::string("'") + AFPACK_PATH + "' --key 7 create '" + package.string() + "' '" +
+                                src.string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // Runs the player headless; answers its exit status and leaves its output in m_Output.
+    int Run(int frames)
+    {
+        const fs::path out = m_Dir / "player.log";
+        const std::string cmd = "HOME='" + m_Dir.string() + "' XDG_CACHE_HOME='" + (m_Dir / "cache").string() +
+                                "' '" + MOVRA_PLAYER_PATH + "' --data '" + (m_Dir / "Data").string() +
+                                "' --headless --frames " + std::to_string(frames) + " > '" + out.string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        m_Output = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (size_t at = m_Output.find(text); at != std::string::npos; at = m_Output.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    fs::path m_Dir;
+    std::string m_Output;
+};
+
+TEST_F(PlayerRunTest, DemoRunsCleanAndTicksLuaEveryFrame)
+{
+    ASSERT_EQ(Run(120), 0) << m_Output;
+    const size_t paths = m_Output.find("Data root: ");
+    const size_t layers = m_Output.find("Package layers: 0 ");
+    const size_t chunk = m_Output.find("Running the start chunk: require \"main\"");
+    const size_t ready = m_Output.find("demo: StartupReady polled");
+    const size_t start = m_Output.find("demo: OnAppStart");
+    const size_t complete = m_Output.find("demo: OnStartupComplete");
+    const size_t update = m_Output.find("demo: OnUpdate frame 1 dt");
+    ASSERT_NE(update, std::string::npos) << m_Output;
+    EXPECT_LT(paths, layers);
+    EXPECT_LT(layers, chunk);
+    EXPECT_LT(chunk, ready);
+    EXPECT_LT(ready, start);
+    EXPECT_LT(start, complete);
+    EXPECT_LT(complete, update);
+    EXPECT_GE(Count("demo: OnUpdate frame"), 10);
+    EXPECT_EQ(Count("stack traceback"), 0) << m_Output;
+}
+
+TEST_F(PlayerRunTest, LuaErrorAtAFixedFrameIsReportedAndFramesGoOn)
+{
+    RepackScripts(R"LUA(local Ticker = {frames = 0}
+function Ticker.Update(dt)
+  Ticker.frames = Ticker.frames + 1
+  if Ticker.frames == 5 then
+    error("demo failure at frame " .. Ticker.frames)
+  end
+  printlog("demo: OnUpdate frame " .. Ticker.frames)
+end
+function Ticker.LateUpdate(dt) end
+return Ticker
+)LUA");
+    ASSERT_EQ(Run(120), 0) << m_Output;
+    const size_t error = m_Output.find("demo/ticker.lua:5: demo failure at frame 5");
+    ASSERT_NE(error, std::string::npos) << m_Output;
+    const size_t traceback = m_Output.find("stack traceback", error);
+    ASSERT_NE(traceback, std::string::npos);
+    EXPECT_NE(m_Output.find("main.lua:", traceback), std::string::npos) << "the caller in the main module";
+    EXPECT_NE(m_Output.find("demo: OnUpdate frame 6", error), std::string::npos);
+    EXPECT_EQ(Count("demo failure at frame"), 1);
+}
+TEST_F(PlayerRunTest, RestartLoadsTheFirstSceneAgainWithAFreshState)
+{
+    RepackScripts(R"LUA(local Ticker = {frames = 0}
+function Ticker.Update(dt)
+  Ticker.frames = Ticker.frames + 1
+  printlog("demo: OnUpdate frame " .. Ticker.frames)
+  if Ticker.frames == 5 then GameLib.RequestRestart() end
+end
+function Ticker.LateUpdate(dt) end
+return Ticker
+)LUA");
+    ASSERT_EQ(Run(200), 0) << m_Output;
+    const size_t first = m_Output.find("demo: OnAppStart demo 1 (skipPatch=true, objects=0)");
+    ASSERT_NE(first, std::string::npos) << m_Output;
+    const size_t teardown = m_Output.find("Restart: tearing the game down", first);
+    ASSERT_NE(teardown, std::string::npos) << m_Output;
+    EXPECT_NE(m_Output.find("demo: OnAppStart demo 1 (skipPatch=true, objects=0)", teardown), std::string::npos)
+        << "a new GameMain starts a fresh state";
+}
+struct FailureRun
+{
+    const char* name;
+    std::string mainTail;   // appended to main.lua
+    std::string launch;     // the launch configuration
+    const char* expected;   // a line of the failure
+};
+
+class PlayerFailureTest : public PlayerRunTest, public ::testing::WithParamInterface<FailureRun>
+{
+};
+
+TEST_P(PlayerFailureTest, StartUpEndsWithoutTickingLua)
+{
+    const FailureRun& c = GetParam();
+    RepackFiles({{"main.lua", "\n" + c.mainTail + "\n"}}, true);
+    std::ofstream(m_Dir / "Data" / "Raw" / "launch.json", std::ios::trunc) << c.launch;
+    ASSERT_EQ(Run(100), 0) << m_Output;
+    EXPECT_NE(m_Output.find(c.expected), std::string::npos) << m_Output;
+    EXPECT_EQ(Count("Start-up complete"), 0);
+    EXPECT_EQ(Count("demo: OnUpdate frame"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerFailureTest,
+    ::testing::Values(FailureRun{"StartChunkSyntaxError", "local = broken", R"({"skip_patch": true})",
+                                 "'<name>' expected"},
+                      FailureRun{"StartupReadyRaising", "function StartupReady() error('not ready at all') end",
+                                 R"({"skip_patch": true})", "StartupReady failed:"},
+                      FailureRun{"GetLuaProtocolsMissing", "GetLuaProtocols = nil", R"({"skip_patch": true})",
+                                 "attempt to call a nil value"},
+                      FailureRun{"NoSkipPatch", "", R"({})",
+                                 "Package could not be opened from the data root: lua.pck"}),
+    [](const ::testing::TestParamInfo<FailureRun>& info) { return std::string(info.param.name); });
+} // namespace
