@@ -13,13 +13,38 @@
 #include <typeinfo>
 
 #include "Classes/MovraAppController.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "Runtime/Player/Web/AssetBundle.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "data/demo/scripts/DemoScripts.h"
+#include "data/demo/scripts/DemoWalker.h"
+#include "game/app/behaviour/GameMainBehaviour.h"
+#include "game/net/NetStandIn.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Input/InputScript.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Platform/DeviceModel.h"
+#include "Runtime/Platform/PlatformUtilities.h"
+#include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
+#include "platform/uikit/Keyboard.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/ShellEnvironment.h"
 #include "platform/uikit/ShellOptions.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/tressel/Runtime.h"
 
 namespace
 {
@@ -131,11 +156,62 @@ int main(int argc, char** argv)
     if (!SetupShell(options))
         return 1;
     SetupShellProcess(options);
+    if (!options.server.empty())
+    {
+        // Until the scripts drive the game session, a native stand-in logs in and
+        // reports what arrives.
+        signal(SIGPIPE, SIG_IGN);
+        tressel::Initialize("movra-player");
+        const uint64_t frames = options.frameLimit;
+        return Game::RunNetStandIn(options.server, frames > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(frames));
+    }
 
     SetupArgv(argc, argv);
     RecordMainThreadAndArgs();
+    // The scripting classes, the managed engine and game classes and the internal-call
+    // bodies are in place before the run time and the engine start.
+    // The scene classes first: the scripting classes build on Behaviour.
+    AddNativeClassRegistrar(&RegisterSceneClasses);
+    AddNativeClassRegistrar(&RegisterScriptingClasses);
+    NavigationModule::Register();
+    InstallScriptFieldTransfer();
+    RegisterBehaviourBindings();
+    RegisterEngineBindings();
+    RegisterInputBindings();
+    RegisterWWWBindings();
+    RegisterMathsBindings();
+    RegisterAssetBundleModule();
+    // OpenURL hands addresses to the desktop only when a window is shown.
+    EngineBindings::SetOpenURLLaunchesBrowser(!options.headless);
+    MovraEngine::RegisterMovraEngineScripting();
+    MovraEngine::RegisterMovraEngineMaths();
+    RegisterDemoScripts();
+    RegisterDemoWalker();
+    RegisterGameMainBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", ReadOnlyDataStart());
     EnableGyroscopeFeature();
+    // A scripted input file is checked whole before the first frame. It lives as long as the
+    // process: a quit ends it with exit().
+    static InputScript inputScript;
+    if (!options.inputPath.empty())
+    {
+        std::string inputError;
+        if (!inputScript.Load(options.inputPath, inputError))
+        {
+            fprintf(stderr, "movra-player: %s\n", inputError.c_str());
+            return 1;
+        }
+        SetInputScript(&inputScript);
+    }
+    SetInputTrace(options.inputTrace);
+    InputModuleOptions inputOptions;
+    inputOptions.gyroscopeFeature = IsGyroscopeFeatureEnabled();
+    inputOptions.accelerometerFrequency = &MovraAccelerometerFrequency;
+    InstallInputModule(inputOptions);
+    // The screen density and idle timer the screen manager and the keyboard report.
+    SetScreenDPIQuery(&MovraScreenDPI);
+    KeyboardDelegate::SetScreenDPIQuery(&MovraScreenDPI);
+    SetIdleTimerHooks(&IsIdleTimerEnabled, &SetIdleTimerEnabled);
     signal(SIGPIPE, SIG_IGN);
 
     MovraAppController controller(RunLoop::Main(), GetShellFolders().bundle, options.headless);
@@ -147,5 +223,6 @@ int main(int argc, char** argv)
 
     ShutdownPlayer(true, true);
     PlayerExitHandler();
+    SetInputScript(nullptr);
     return status;
 }

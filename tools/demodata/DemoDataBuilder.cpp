@@ -10,6 +10,8 @@
 //                               every built-in resource at its local identifier
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
+// A game object's first script behaviour takes script=<script asset name> and
+// fields=<field>:<value>;... for the serialised fields of its script instance.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +32,10 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Navigation/TileSetBuilder.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
@@ -44,6 +50,18 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "data/demo/scripts/DemoScripts.h"
+#include "data/demo/scripts/DemoWalker.h"
+#include "game/app/behaviour/GameMainBehaviour.h"
+#include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace
 {
@@ -212,6 +230,18 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             object->SetName(value.c_str());
             builder.byName[value] = object;
         }
+        else if (MovraManager* manager = dynamic_cast<MovraManager*>(object))
+        {
+            if (key != "assemblies")
+                return Fail(lineNumber, "unknown MovraManager field " + key);
+            manager->GetAssemblyNames() = SplitList(value);
+            manager->OnAfterLoad(0);
+        }
+        else if (dynamic_cast<MovraScript*>(object) != nullptr)
+        {
+            if (key != "class" && key != "namespace" && key != "assembly")
+                return Fail(lineNumber, "unknown MovraScript field " + key);
+        }
         else if (PlayerSettings* settings = dynamic_cast<PlayerSettings*>(object))
         {
             if (key == "productName")
@@ -263,10 +293,118 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
                 return Fail(lineNumber, "unknown ResourceManager field " + key);
             builder.resources.push_back(std::make_pair(resourceManager, SplitList(value)));
         }
+        else if (NavMesh* navMesh = dynamic_cast<NavMesh*>(object))
+        {
+            // mesh="<tile set description>" with ';' between its lines (see tools/navmesh).
+            if (key != "mesh")
+                return Fail(lineNumber, "unknown NavMesh field " + key);
+            std::string text = value;
+            for (char& c : text)
+                c = c == ';' ? '\n' : c;
+            nmBuildDesc desc;
+            std::string error;
+            std::vector<uint8_t> set;
+            if (!nmParseBuildDesc(text, desc, error) || !nmBuildTileSet(desc, set, error))
+                return Fail(lineNumber, "NavMesh: " + error);
+            navMesh->SetMeshData(set);
+        }
+        else if (NavMeshSettings* navSettings = dynamic_cast<NavMeshSettings*>(object))
+        {
+            if (key != "navmesh")
+                return Fail(lineNumber, "unknown NavMeshSettings field " + key);
+            auto found = builder.byName.find(value);
+            NavMesh* asset = found == builder.byName.end() ? nullptr : dynamic_cast<NavMesh*>(found->second);
+            if (asset == nullptr)
+                return Fail(lineNumber, "unknown NavMesh " + value);
+            navSettings->SetNavMeshAsset(asset);
+        }
         else
         {
             return Fail(lineNumber, "unknown field " + key);
         }
+    }
+    return true;
+}
+
+// A script asset names its class by class, namespace and assembly.
+bool InitScript(MovraScript& script, const std::map<std::string, std::string>& fields, int lineNumber)
+{
+    auto value = [&](const char* key) { auto found = fields.find(key); return found == fields.end() ? std::string() : found->second; };
+    if (value("class").empty())
+        return Fail(lineNumber, "MovraScript needs class=<class name>");
+    script.Init("", value("class"), value("namespace"), value("assembly"), false);
+    script.RebuildFromNames();
+    if (script.GetClass() == nullptr)
+        return Fail(lineNumber, "no script class " + script.GetFullClassName() + " in " + value("assembly"));
+    return true;
+}
+
+// Sets one serialised field of a script instance from its text.
+bool SetScriptField(ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber)
+{
+    ScriptingFieldPtr field = ScriptApi::FieldByName(ScriptApi::ObjectClass(instance), name.c_str());
+    if (field == nullptr)
+        return Fail(lineNumber, "the script has no field " + name);
+    uint8_t* address = reinterpret_cast<uint8_t*>(instance) + ScriptApi::FieldOffset(field);
+    switch (ScriptApi::TypeCode(ScriptApi::FieldType(field)))
+    {
+    case tressel::kTypeCodeR4:
+    {
+        float number = 0.0f;
+        if (!ParseReal(text, number))
+            return Fail(lineNumber, "field " + name + " needs a number, not \"" + text + "\"");
+        *reinterpret_cast<float*>(address) = number;
+        return true;
+    }
+    case tressel::kTypeCodeI4:
+    {
+        int32_t number = 0;
+        if (!ParseWholeNumber(text, number))
+            return Fail(lineNumber, "field " + name + " needs a whole number, not \"" + text + "\"");
+        *reinterpret_cast<int32_t*>(address) = number;
+        return true;
+    }
+    case tressel::kTypeCodeBoolean:
+        *reinterpret_cast<bool*>(address) = text == "1" || text == "true";
+        return true;
+    case tressel::kTypeCodeString:
+        *reinterpret_cast<ScriptingStringPtr*>(address) = ScriptApi::NewString(text.c_str());
+        return true;
+    default:
+        return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
+    }
+}
+
+// script=<script asset name> and fields=<field>:<value>;... of a game object's script behaviour.
+bool ApplyScript(Builder& builder, GameObject& gameObject, const std::map<std::string, std::string>& fields,
+                 int lineNumber)
+{
+    auto script = fields.find("script");
+    if (script == fields.end())
+        return fields.count("fields") == 0 || Fail(lineNumber, "fields= needs script=");
+    MovraBehaviour* behaviour = nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount() && behaviour == nullptr; ++i)
+        behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+    if (behaviour == nullptr)
+        return Fail(lineNumber, "script= needs a MovraBehaviour component");
+    auto asset = builder.byName.find(script->second);
+    MovraScript* scriptAsset = asset == builder.byName.end() ? nullptr : dynamic_cast<MovraScript*>(asset->second);
+    if (scriptAsset == nullptr)
+        return Fail(lineNumber, "unknown script asset " + script->second);
+    behaviour->SetScript(scriptAsset->GetInstanceID());
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (instance == nullptr)
+        return Fail(lineNumber, "the script " + script->second + " has no instance");
+    auto values = fields.find("fields");
+    if (values == fields.end())
+        return true;
+    for (const std::string& item : SplitString(values->second.data(), values->second.size(), ';'))
+    {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            return Fail(lineNumber, "expected <field>:<value>, found " + item);
+        if (!SetScriptField(instance, item.substr(0, colon), item.substr(colon + 1), lineNumber))
+            return false;
     }
     return true;
 }
@@ -353,6 +491,8 @@ bool ParseDescription(Builder& builder, const std::string& path)
                         return false;
                 }
             }
+            if (!ApplyScript(builder, *gameObject, fields, lineNumber))
+                return false;
             Component* transform = gameObject->GetTransform();
             if (transform != nullptr && !Place(builder, transform, {}, lineNumber))
                 return false;
@@ -362,6 +502,15 @@ bool ParseDescription(Builder& builder, const std::string& path)
                 if (parent == gameObjects.end())
                     return Fail(lineNumber, "unknown parent " + fields["parent"]);
                 static_cast<Transform*>(transform)->SetParent(static_cast<Transform*>(parent->second->GetTransform()));
+            }
+            if (fields.count("position"))
+            {
+                const std::vector<std::string> parts = SplitList(fields["position"]);
+                float xyz[3] = {0, 0, 0};
+                if (parts.size() != 3 || !ParseReal(parts[0], xyz[0]) || !ParseReal(parts[1], xyz[1]) ||
+                    !ParseReal(parts[2], xyz[2]))
+                    return Fail(lineNumber, "position must be x,y,z");
+                static_cast<Transform*>(transform)->SetLocalPosition(Vector3f(xyz[0], xyz[1], xyz[2]));
             }
             if (fields.count("active") && fields["active"] == "0")
                 gameObject->Deactivate(0);
@@ -382,6 +531,9 @@ bool ParseDescription(Builder& builder, const std::string& path)
             return false;
         if (!ApplyFields(builder, object, fields, lineNumber))
             return false;
+        if (MovraScript* script = dynamic_cast<MovraScript*>(object))
+            if (!InitScript(*script, fields, lineNumber))
+                return false;
     }
     return true;
 }
@@ -463,6 +615,25 @@ int main(int argc, char** argv)
         return 2;
     }
     RecordMainThreadAndArgs();
+    // Script behaviours are written with their instances' fields: the scripting classes,
+    // the managed engine and game classes and the run time are in place first.
+    // The scene classes first: the scripting classes build on Behaviour.
+    AddNativeClassRegistrar(&RegisterSceneClasses);
+    AddNativeClassRegistrar(&RegisterScriptingClasses);
+    NavigationModule::Register();
+    RegisterInputManagerClass();
+    InstallScriptFieldTransfer();
+    RegisterBehaviourBindings();
+    MovraEngine::RegisterMovraEngineScripting();
+    RegisterDemoScripts();
+    RegisterDemoWalker();
+    RegisterGameMainBehaviour();
+    const char* runtimeArguments[] = {""};
+    if (!InitScriptingRuntime("", "", 1, runtimeArguments))
+    {
+        fprintf(stderr, "movra-demodata: the managed run time did not start\n");
+        return 1;
+    }
     InitializeEngine();
     CallClassPostInitCallbacks();
     BuildMessageDispatchTables();
