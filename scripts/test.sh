@@ -32,7 +32,9 @@ if [ "$sanitize" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_BUILD_BENCH=OFF >/dev/null
+    -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+  # Warnings are errors in the other builds; GCC's flow warnings give false positives in
+  # the standard library under the sanitizers' instrumentation, so here they stay warnings.
   # Halt on the first report of either sanitizer; leaks are errors too.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

@@ -176,7 +176,7 @@ namespace
 {
 const char* LayerFieldName(int index)
 {
-    static char names[32][24];
+    static char names[32][32];
     static bool made = false;
     if (!made)
     {

@@ -30,7 +30,8 @@ GCHandle MakeHolder(bool weak, bool dispose = false, bool suppress = false)
     GCHandle handle = 0;
     RunAttached([&] {
         Holder* holder = static_cast<Holder*>(NewObject(ClassOf<Holder>()));
-        holder->record = new NativeRecord{5};
+        // A suppressed holder is never finalized, so it owns no record to free.
+        holder->record = suppress ? nullptr : new NativeRecord{5};
         if (dispose)
         {
             Object* exception = nullptr;

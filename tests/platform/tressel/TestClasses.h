@@ -66,7 +66,13 @@ struct Animal : tressel::Object
     }
     int32_t AddLegsTwice(int32_t first, int32_t second) { return AddLegs(first) + AddLegs(second); }
     void Fail(tressel::String* message);
-    int32_t ReadItem(tressel::ArrayOf<int32_t>* items, int32_t index) { return (*items)[index]; }
+    int32_t ReadItem(tressel::ArrayOf<int32_t>* items, int32_t index)
+    {
+        // Compiled managed code checks the reference before it dereferences it.
+        if (items == nullptr)
+            tressel::RaiseNullReferenceEmpty();
+        return (*items)[index];
+    }
     void Rename(tressel::String* newName) { name = newName; }
     void Divide(int32_t value, int32_t& half) { half = value / 2; }
     Vector2 Move(Vector2 delta)
