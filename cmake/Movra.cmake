@@ -49,13 +49,18 @@ function(movra_test_pch)
   endif()
 endfunction()
 
-# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target...)
+# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label])
+# LABEL "world" marks suites that load a whole world and leave its objects to the process
+# exit; the sanitizer run checks them for memory errors without leak checking.
 # One GoogleTest executable; its tests run from the repository root so fixtures resolve by path.
 function(movra_add_tests name)
   if(NOT MOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DIRS;DEPS" ${ARGN})
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
   set(srcs ${A_SOURCES})
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
@@ -73,7 +78,7 @@ function(movra_add_tests name)
   target_compile_definitions(${name} PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   movra_warnings(${name})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${A_LABEL})
 endfunction()
 
 # movra_add_bench(NAME SOURCES ... DEPS ...): built with the tree, never run by CI.

@@ -53,7 +53,14 @@ fi
 
 cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
+if [ "$sanitize" = 1 ]; then
+  # Suites labelled "world" load whole worlds whose objects live until the process exits:
+  # checked for memory errors and undefined behaviour, without leak checking.
+  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE world
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L world
+else
+  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
+fi
 
 if [ "$sanitize" = 1 ]; then
   # The demo player, as scripts/run.sh runs it, must come through clean as well.
