@@ -49,6 +49,10 @@ function(movra_test_pch)
   endif()
 endfunction()
 
+# Test executables compile as unity builds: most of their cost is the GoogleTest and engine
+# headers every file includes again, and CI must stay short on small machines.
+option(MOVRA_UNITY_TESTS "Build each test executable as a unity build" ON)
+
 # movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label])
 # LABEL "world" marks suites that load a whole world and leave its objects to the process
 # exit; the sanitizer run checks them for memory errors without leak checking.
@@ -70,6 +74,20 @@ function(movra_add_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  if(MOVRA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # Fixtures in a file's anonymous namespace are included into the unity file, which GCC
+    # reports as a base with internal linkage; each file's tests still see only their own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      # GCC 12 reports impossible copy sizes inside std::string's operator+ once whole test
+      # files inline into one unit (GCC bug 105329): kept as warnings, not errors.
+      if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${name} PRIVATE -Wno-error=stringop-overflow -Wno-error=restrict
+                               -Wno-error=array-bounds -Wno-error=stringop-overread)
+      endif()
+    endif()
+  endif()
   if(MOVRA_TEST_PCH)
     movra_test_pch()
     target_precompile_headers(${name} REUSE_FROM movra_test_pch)

@@ -126,6 +126,26 @@ public:
     const KeySet& GetThisFrameKeyDown() const { return m_ThisFrameKeyDown; }
     const KeySet& GetThisFrameKeyUp() const { return m_ThisFrameKeyUp; }
 
+    // Pointer, typed text and composition state the scripts read and set.
+    const float* GetMousePosition() const { return m_MousePosition; }
+    void SetMousePosition(float x, float y) { m_MousePosition[0] = x; m_MousePosition[1] = y; }
+    const float* GetScrollDelta() const { return m_ScrollDelta; }
+    void SetScrollDelta(float x, float y) { m_ScrollDelta[0] = x; m_ScrollDelta[1] = y; }
+    bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
+    void SetSimulateMouseWithTouches(bool value) { m_SimulateMouseWithTouches = value; }
+    const std::string& GetInputString() const { return m_InputString; }
+    void SetInputString(const std::string& text) { m_InputString = text; }
+    bool GetEatKeyPressOnTextFieldFocus() const { return m_EatKeyPressOnTextFieldFocus; }
+    void SetEatKeyPressOnTextFieldFocus(bool value) { m_EatKeyPressOnTextFieldFocus = value; }
+    int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
+    void SetIMECompositionMode(int32_t mode) { m_IMECompositionMode = mode; }
+    const std::string& GetCompositionString() const { return m_CompositionString; }
+    void SetCompositionString(const std::string& text) { m_CompositionString = text; }
+    bool GetIMEIsSelected() const { return m_IMEIsSelected; }
+    void SetIMEIsSelected(bool value) { m_IMEIsSelected = value; }
+    const float* GetCompositionCursorPos() const { return m_CompositionCursorPos; }
+    void SetCompositionCursorPos(float x, float y) { m_CompositionCursorPos[0] = x; m_CompositionCursorPos[1] = y; }
+
     std::vector<InputAxis> m_Axes;
     KeySet m_CurrentKeyState;
     KeySet m_ThisFrameKeyDown;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
 
@@ -28,21 +29,7 @@ bool KeepsItsBytes(unsigned char c)
 
 std::string EventTrackData::EncodeValue(const std::string& value)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value)
-    {
-        if (KeepsItsBytes(c))
-            out += static_cast<char>(c);
-        else
-        {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return PercentEncode(value, [](std::string_view text, size_t i) { return KeepsItsBytes(static_cast<unsigned char>(text[i])); });
 }
 
 EventTrackData::EventTrackData()
@@ -80,12 +67,7 @@ void EventTrackData::FillFromShared()
 std::string EventTrackData::ToText()
 {
     FillFromShared();
-    std::time_t now = std::time(nullptr);
-    std::tm t;
-    localtime_r(&now, &t);
-    char date[48];
-    std::snprintf(date, sizeof(date), "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    const std::string date = LocalDateTimeText();
     std::string text = "gameId=" + EncodeValue(gameId) + "&serverId=" + EncodeValue(serverId) + "&msg=" + date;
     auto addText = [&text](const std::string& v) { text += "|" + EncodeValue(v); };
     auto addInt = [&text](int32_t v) { text += "|" + std::to_string(v); };

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
 
 namespace PV
@@ -109,22 +110,11 @@ void IOSBilogUploader::SetHttpGetter(std::shared_ptr<HttpGetter> http)
 
 std::string IOSBilogUploader::EncodeUrl(const std::string& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (IsQueryAllowed(c) || (c == '%' && i + 2 < text.size() + 0 && IsHex(text[i + 1]) && IsHex(text[i + 2])))
-            out += static_cast<char>(c);
-        else
-        {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    // Escapes already present in the text stay as they are.
+    return PercentEncode(text, [](std::string_view t, size_t i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        return IsQueryAllowed(c) || (c == '%' && i + 2 < t.size() && IsHex(t[i + 1]) && IsHex(t[i + 2]));
+    });
 }
 
 void IOSBilogUploader::Push(const std::string& text)

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 
@@ -57,13 +58,7 @@ Log::~Log()
 
 std::string Log::TimeStamp()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm t;
-    localtime_r(&now, &t);
-    char stamp[64];
-    std::snprintf(stamp, sizeof(stamp), "[%04d-%02d-%02d %02d:%02d:%02d]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return stamp;
+    return "[" + LocalDateTimeText() + "]";
 }
 
 void Log::Write(const char* fmt, ...)

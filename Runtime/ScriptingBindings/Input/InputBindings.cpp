@@ -70,6 +70,40 @@ bool Input_get_multiTouchEnabled() { return InputImpl::get_multiTouchEnabled(); 
 void Input_set_multiTouchEnabled(bool value) { InputImpl::set_multiTouchEnabled(value); }
 int32_t Input_get_deviceOrientation() { return InputImpl::get_deviceOrientation(); }
 
+void Input_get_mousePosition(Vector3f* out)
+{
+    const float* p = GetInputManager().GetMousePosition();
+    *out = Vector3f(p[0], p[1], 0.0f);
+}
+void Input_get_mouseScrollDelta(Vector3f* out)
+{
+    const float* d = GetInputManager().GetScrollDelta();
+    *out = Vector3f(d[0], d[1], 0.0f);
+}
+bool Input_get_simulateMouseWithTouches() { return GetInputManager().GetSimulateMouseWithTouches(); }
+void Input_set_simulateMouseWithTouches(bool value) { GetInputManager().SetSimulateMouseWithTouches(value); }
+ScriptingStringPtr NewString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
+ScriptingStringPtr Input_get_inputString() { return NewString(GetInputManager().GetInputString()); }
+void Input_set_eatKeyPressOnTextFieldFocus(bool value) { GetInputManager().SetEatKeyPressOnTextFieldFocus(value); }
+int32_t Input_get_imeCompositionMode() { return GetInputManager().GetIMECompositionMode(); }
+void Input_set_imeCompositionMode(int32_t mode) { GetInputManager().SetIMECompositionMode(mode); }
+ScriptingStringPtr Input_get_compositionString() { return NewString(GetInputManager().GetCompositionString()); }
+bool Input_get_imeIsSelected() { return GetInputManager().GetIMEIsSelected(); }
+
+struct ManagedVector2
+{
+    float x, y;
+};
+void Input_get_compositionCursorPos(ManagedVector2* out)
+{
+    const float* p = GetInputManager().GetCompositionCursorPos();
+    *out = ManagedVector2{p[0], p[1]};
+}
+void Input_set_compositionCursorPos(const ManagedVector2* value)
+{
+    GetInputManager().SetCompositionCursorPos(value->x, value->y);
+}
+
 // --- Screen ---
 
 ScreenManager* Screen() { return GetScreenManagerPtr(); }
@@ -176,6 +210,18 @@ const bool s_Registered = [] {
     BODY("Input::get_multiTouchEnabled", Input_get_multiTouchEnabled);
     BODY("Input::set_multiTouchEnabled", Input_set_multiTouchEnabled);
     BODY("Input::get_deviceOrientation", Input_get_deviceOrientation);
+    BODY("Input::INTERNAL_get_mousePosition", Input_get_mousePosition);
+    BODY("Input::INTERNAL_get_mouseScrollDelta", Input_get_mouseScrollDelta);
+    BODY("Input::get_simulateMouseWithTouches", Input_get_simulateMouseWithTouches);
+    BODY("Input::set_simulateMouseWithTouches", Input_set_simulateMouseWithTouches);
+    BODY("Input::get_inputString", Input_get_inputString);
+    BODY("Input::set_eatKeyPressOnTextFieldFocus", Input_set_eatKeyPressOnTextFieldFocus);
+    BODY("Input::get_imeCompositionMode", Input_get_imeCompositionMode);
+    BODY("Input::set_imeCompositionMode", Input_set_imeCompositionMode);
+    BODY("Input::get_compositionString", Input_get_compositionString);
+    BODY("Input::get_imeIsSelected", Input_get_imeIsSelected);
+    BODY("Input::INTERNAL_get_compositionCursorPos", Input_get_compositionCursorPos);
+    BODY("Input::INTERNAL_set_compositionCursorPos", Input_set_compositionCursorPos);
     BODY("Screen::get_resolutions", Screen_get_resolutions);
     BODY("Screen::get_currentResolution", Screen_get_currentResolution);
     BODY("Screen::SetResolution", Screen_SetResolution);

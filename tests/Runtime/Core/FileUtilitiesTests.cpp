@@ -18,7 +18,7 @@ namespace
 {
 std::vector<std::string> g_Lines;
 
-int CaptureConsole(int, const char* format, va_list args)
+int CaptureConsoleInFileUtilities(int, const char* format, va_list args)
 {
     g_Lines.push_back(VFormatString(format, args));
     return 0;
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         g_Lines.clear();
-        SetConsoleOutputHook(CaptureConsole);
+        SetConsoleOutputHook(CaptureConsoleInFileUtilities);
         ASSERT_FALSE(m_Temp.Path().empty());
     }
     void TearDown() override

@@ -62,10 +62,10 @@ struct RecordingBuilder
     void Align() { aligned = true; }
 };
 
-std::vector<std::string> g_Console;
-int CaptureConsole(int, const char* format, va_list args)
+std::vector<std::string> g_ConsoleGradient;
+int CaptureConsoleInGradient(int, const char* format, va_list args)
 {
-    g_Console.push_back(VFormatString(format, args));
+    g_ConsoleGradient.push_back(VFormatString(format, args));
     return 0;
 }
 }
@@ -203,8 +203,8 @@ TEST(GradientTest, StoredGradientWithOneKeyReadsAsTwo)
 
 TEST(GradientTest, StoredKeyCountsBeyondEightAreCut)
 {
-    g_Console.clear();
-    SetConsoleOutputHook(CaptureConsole);
+    g_ConsoleGradient.clear();
+    SetConsoleOutputHook(CaptureConsoleInGradient);
     Gradient g;
     ByteWriter writer;
     g.TransferWrite(writer);
@@ -216,8 +216,8 @@ TEST(GradientTest, StoredKeyCountsBeyondEightAreCut)
     SetConsoleOutputHook(nullptr);
     EXPECT_EQ(8, read.m_NumColorKeys);
     EXPECT_EQ(8, read.m_NumAlphaKeys);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_NE(std::string::npos, g_Console[0].find("Gradient has 200 colour keys"));
+    ASSERT_EQ(1u, g_ConsoleGradient.size());
+    EXPECT_NE(std::string::npos, g_ConsoleGradient[0].find("Gradient has 200 colour keys"));
     GradientEvaluationCache cache;
     read.BuildEvaluationCache(cache);
     EXPECT_LE(cache.count, 16);

@@ -14,11 +14,11 @@ struct ConsoleLine
     int level;
     std::string text;
 };
-std::vector<ConsoleLine> g_Lines;
+std::vector<ConsoleLine> g_LinesLogging;
 
 int CaptureHook(int level, const char* format, va_list args)
 {
-    g_Lines.push_back({level, VFormatString(format, args)});
+    g_LinesLogging.push_back({level, VFormatString(format, args)});
     return 0;
 }
 
@@ -46,7 +46,7 @@ class LoggingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Lines.clear();
+        g_LinesLogging.clear();
         g_Handled.clear();
         SetConsoleOutputHook(CaptureHook);
     }
@@ -84,26 +84,26 @@ TEST(LogModeMapping, LogTypeAndConsoleLevelFollowTheOrderedTests)
 TEST_F(LoggingTest, ReportPrintsTheMultiLineFormat)
 {
     ReportLogMessage("Hello", 0, "foo", 12, kLogModeError, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, "Hello\n \n(Filename: foo Line: 12)\n\n");
-    EXPECT_EQ(g_Lines[0].level, 0);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "Hello\n \n(Filename: foo Line: 12)\n\n");
+    EXPECT_EQ(g_LinesLogging[0].level, 0);
 }
 
 TEST_F(LoggingTest, ErrorNumberIsPrintedOnItsOwnLine)
 {
     ReportLogMessage("Broken", 7, "bar.cpp", 3, kLogModeWarning, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, "Broken\n \n(Error: 7 Filename: bar.cpp Line: 3)\n\n");
-    EXPECT_EQ(g_Lines[0].level, 2);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "Broken\n \n(Error: 7 Filename: bar.cpp Line: 3)\n\n");
+    EXPECT_EQ(g_LinesLogging[0].level, 2);
 }
 
 TEST_F(LoggingTest, SecondStageWithoutStackUsesOneLineForms)
 {
     LogMessageToConsoleAndHandlers("plain", nullptr, nullptr, 0, "f", 9, kLogModeLog, 0, 0);
     LogMessageToConsoleAndHandlers("plain", nullptr, nullptr, 5, "f", 9, kLogModeLog, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 2u);
-    EXPECT_EQ(g_Lines[0].text, "plain (Filename: f Line: 9)\n");
-    EXPECT_EQ(g_Lines[1].text, "plain (Error: 5 Filename: f Line: 9)\n");
+    ASSERT_EQ(g_LinesLogging.size(), 2u);
+    EXPECT_EQ(g_LinesLogging[0].text, "plain (Filename: f Line: 9)\n");
+    EXPECT_EQ(g_LinesLogging[1].text, "plain (Error: 5 Filename: f Line: 9)\n");
 }
 
 TEST_F(LoggingTest, ScriptLogHandlerGetsTheLogType)
@@ -113,11 +113,11 @@ TEST_F(LoggingTest, ScriptLogHandlerGetsTheLogType)
     LogMessageToConsoleAndHandlers("boom", "at Foo()", "at Foo()", 0, "f", 1, 0x20104, 0, 0);
     ASSERT_EQ(g_Handled.size(), 2u);
     EXPECT_EQ(g_Handled[0].logType, kLogTypeError);
-    EXPECT_EQ(g_Lines[0].level, 3);
+    EXPECT_EQ(g_LinesLogging[0].level, 3);
     EXPECT_EQ(g_Handled[1].logType, kLogTypeException);
     EXPECT_EQ(g_Handled[1].stack, "at Foo()");
-    EXPECT_EQ(g_Lines[1].level, 3);
-    EXPECT_EQ(g_Lines[1].text, "boom\nat Foo() \n(Filename: f Line: 1)\n\n");
+    EXPECT_EQ(g_LinesLogging[1].level, 3);
+    EXPECT_EQ(g_LinesLogging[1].text, "boom\nat Foo() \n(Filename: f Line: 1)\n\n");
 }
 
 TEST_F(LoggingTest, HandlerOnlyOnMainThreadUnlessAnyThread)
@@ -135,8 +135,8 @@ TEST_F(LoggingTest, ReportFromInsideTheHandlerIsDropped)
     SetScriptLogHandler(ReentrantHandler, false);
     ReportLogMessage("outer", 0, "f", 1, kLogModeError, 0, 0);
     ASSERT_EQ(g_Handled.size(), 1u);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text.rfind("outer", 0), 0u);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text.rfind("outer", 0), 0u);
 }
 
 namespace
@@ -157,8 +157,8 @@ TEST_F(LoggingTest, PreprocessHookAddsStackButCannotChangeMessage)
     SetLogPreprocessHook(StackAddingHook);
     SetScriptLogHandler(RecordingHandler, false);
     ReportLogMessage("original", 0, "engine.cpp", 1, kLogModeError, 0, 0);
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].text, "original\nconsole stack \n(Filename: Script.cs Line: 42)\n\n");
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "original\nconsole stack \n(Filename: Script.cs Line: 42)\n\n");
     ASSERT_EQ(g_Handled.size(), 1u);
     EXPECT_EQ(g_Handled[0].message, "original");
     EXPECT_EQ(g_Handled[0].stack, "script stack");
@@ -167,17 +167,17 @@ TEST_F(LoggingTest, PreprocessHookAddsStackButCannotChangeMessage)
 TEST_F(LoggingTest, PrintMessageInPiecesSplitsLinesAndLongRuns)
 {
     PrintMessageInPieces("\n\nab\r\n\ncd", -1);
-    ASSERT_EQ(g_Lines.size(), 2u);
-    EXPECT_EQ(g_Lines[0].text, "ab\n");
-    EXPECT_EQ(g_Lines[1].text, "cd\n");
-    EXPECT_EQ(g_Lines[0].level, kConsolePlainLevel);
+    ASSERT_EQ(g_LinesLogging.size(), 2u);
+    EXPECT_EQ(g_LinesLogging[0].text, "ab\n");
+    EXPECT_EQ(g_LinesLogging[1].text, "cd\n");
+    EXPECT_EQ(g_LinesLogging[0].level, kConsolePlainLevel);
 
-    g_Lines.clear();
+    g_LinesLogging.clear();
     PrintMessageInPieces(std::string(3000, 'x').c_str(), -1);
-    ASSERT_EQ(g_Lines.size(), 3u);
-    EXPECT_EQ(g_Lines[0].text.size(), 1024u);
-    EXPECT_EQ(g_Lines[1].text.size(), 1024u);
-    EXPECT_EQ(g_Lines[2].text.size(), 955u);
+    ASSERT_EQ(g_LinesLogging.size(), 3u);
+    EXPECT_EQ(g_LinesLogging[0].text.size(), 1024u);
+    EXPECT_EQ(g_LinesLogging[1].text.size(), 1024u);
+    EXPECT_EQ(g_LinesLogging[2].text.size(), 955u);
 }
 
 TEST(LoggingConsole, HookReturningZeroKeepsStdoutClean)

@@ -11,7 +11,7 @@ namespace
 std::vector<std::string> g_Calls;
 std::vector<std::string> g_ConsoleLines;
 
-int CaptureConsole(int, const char* format, va_list args)
+int CaptureConsoleInStartupCallbacks(int, const char* format, va_list args)
 {
     g_ConsoleLines.push_back(VFormatString(format, args));
     return 0;
@@ -33,7 +33,7 @@ protected:
     {
         g_Calls.clear();
         g_ConsoleLines.clear();
-        SetConsoleOutputHook(CaptureConsole);
+        SetConsoleOutputHook(CaptureConsoleInStartupCallbacks);
     }
     void TearDown() override { SetConsoleOutputHook(nullptr); }
 };

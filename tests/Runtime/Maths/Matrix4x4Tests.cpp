@@ -10,7 +10,7 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNMatrix4x4 = std::numeric_limits<float>::quiet_NaN();
 
 struct TRSCase
 {
@@ -280,7 +280,7 @@ TEST(Matrix4x4Test, ClassifyScaleTable)
         {Vector3f(-2, 2, 2), 1, 2.0f},
         {Vector3f(1, 2, 1), 2, 1.0f},
         {Vector3f(0, 0, 0), 2, 1.0f},
-        {Vector3f(kNaN, 1, 1), 2, 1.0f},
+        {Vector3f(kNaNMatrix4x4, 1, 1), 2, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -299,7 +299,7 @@ TEST(Matrix4x4Test, IdentityAndApproximateComparisonAreStrict)
     m[13] = 0.5f;
     EXPECT_FALSE(Matrix4x4Impl::get_isIdentity(m, 0.5f)); // equal to epsilon is not within it
     EXPECT_TRUE(Matrix4x4Impl::get_isIdentity(m, 0.5001f));
-    m[13] = kNaN;
+    m[13] = kNaNMatrix4x4;
     EXPECT_FALSE(Matrix4x4Impl::get_isIdentity(m, 1.0f));
 
     Matrix4x4f a = TestAffineMatrix(1);
@@ -308,7 +308,7 @@ TEST(Matrix4x4Test, IdentityAndApproximateComparisonAreStrict)
     b[7] += 0.25f;
     EXPECT_FALSE(CompareApproximately(a, b, 0.25f));
     EXPECT_TRUE(CompareApproximately(a, b, 0.2501f));
-    b[7] = kNaN;
+    b[7] = kNaNMatrix4x4;
     EXPECT_FALSE(CompareApproximately(a, b, 1.0f));
 }
 
@@ -358,13 +358,13 @@ TEST(Matrix4x4Test, PointArraysPackedAndStrided)
 TEST(Matrix4x4Test, NaNArgumentsDoNotCrash)
 {
     Matrix4x4f m = TestAffineMatrix(1);
-    m[5] = kNaN;
+    m[5] = kNaNMatrix4x4;
     Matrix4x4f out;
     m.Invert(out);
     m.InvertAffine(out);
     EXPECT_TRUE(std::isnan(m.GetDeterminant()));
     Matrix4x4f p;
-    p.SetPerspective(kNaN, 1.0f, 0.1f, 10.0f);
+    p.SetPerspective(kNaNMatrix4x4, 1.0f, 0.1f, 10.0f);
     EXPECT_TRUE(std::isnan(p[0]));
     p.SetPerspective(60.0f, 1.0f, 1.0f, 1.0f); // near == far divides by zero, no trap
     EXPECT_TRUE(std::isinf(p.Get(2, 2)));

@@ -11,7 +11,7 @@
 namespace
 {
 const float kPi = 3.1415927f;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNQuaternion = std::numeric_limits<float>::quiet_NaN();
 
 const Vector3f kEulerCases[] = {
     Vector3f(0, 0, 0),          Vector3f(0.5f, 0, 0),       Vector3f(0, 0.5f, 0),     Vector3f(0, 0, 0.5f),
@@ -107,7 +107,7 @@ TEST(QuaternionTest, EulerPolesAndRanges)
     EXPECT_GT(tiny.y, -1e-4f);
 
     Matrix3x3f nan;
-    nan.Get(1, 2) = kNaN;
+    nan.Get(1, 2) = kNaNQuaternion;
     EXPECT_FALSE(nan.ToEuler(angles));
 }
 
@@ -218,7 +218,7 @@ TEST(QuaternionTest, LookRotation)
 
     const Quaternionf untouched(0.1f, 0.2f, 0.3f, 0.4f);
     for (const Case& c : {Case{Vector3f(0, 0, 0), Vector3f(0, 1, 0)}, Case{Vector3f(0, 2, 0), Vector3f(0, 1, 0)},
-                          Case{Vector3f(kNaN, 0, 1), Vector3f(0, 1, 0)}})
+                          Case{Vector3f(kNaNQuaternion, 0, 1), Vector3f(0, 1, 0)}})
     {
         Quaternionf q = untouched;
         EXPECT_FALSE(Quaternionf::LookRotation(c.forward, c.up, q));

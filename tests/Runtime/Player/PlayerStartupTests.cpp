@@ -18,7 +18,7 @@ using namespace PlayerTestSupport;
 
 namespace
 {
-GameObject* FindGameObject(const std::string& name)
+GameObject* FindGameObjectInPlayerStartup(const std::string& name)
 {
     std::vector<Object*> objects;
     FindAllObjectsOfClass(GameObject::kClassId, &objects, true);
@@ -88,11 +88,11 @@ TEST_F(PlayerStartupTest, DemoDataStartsTheWorld)
     // Every global manager slot is filled, and the first scene's objects are awake.
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
         EXPECT_NE(GetManagerFromTable(slot), nullptr) << GetManagerSlotClassName(slot);
-    GameObject* player = FindGameObject("Player");
-    GameObject* sword = FindGameObject("Sword");
+    GameObject* player = FindGameObjectInPlayerStartup("Player");
+    GameObject* sword = FindGameObjectInPlayerStartup("Sword");
     ASSERT_NE(player, nullptr);
     ASSERT_NE(sword, nullptr);
-    EXPECT_NE(FindGameObject("Main Camera"), nullptr);
+    EXPECT_NE(FindGameObjectInPlayerStartup("Main Camera"), nullptr);
     Transform* swordTransform = static_cast<Transform*>(sword->GetTransform());
     ASSERT_NE(swordTransform, nullptr);
     EXPECT_EQ(swordTransform->GetParent(), player->GetTransform());

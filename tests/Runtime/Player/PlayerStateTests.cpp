@@ -47,7 +47,7 @@ protected:
     EngineModuleHooks m_Saved;
 };
 
-int ConsoleToStderr(int, const char* format, va_list args)
+int ConsoleToStderrInPlayerState(int, const char* format, va_list args)
 {
     vfprintf(stderr, format, args);
     return 0;
@@ -159,7 +159,7 @@ TEST(PlayerShutdownTest, ShutdownWithCleanupLeavesNothingBehind)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            SetConsoleOutputHook(ConsoleToStderr);
+            SetConsoleOutputHook(ConsoleToStderrInPlayerState);
             bool ok = StartDemoPlayer();
             ok = ok && GetLiveObjectCount() > 0;
             ok = ok && ShutdownPlayer(true, true);

@@ -298,8 +298,8 @@ ClassDef<GlobalScript, EngineMovraBehaviour> s_GlobalScript(kTestImage, "", "Glo
 ClassDef<AbstractScript, EngineMovraBehaviour> s_AbstractScript(kTestImage, "Tests", "AbstractScript", nullptr,
                                                                 tressel::kTypePublic | tressel::kTypeAbstract);
 
-double g_Now = 0.0;
-double FakeClock() { return g_Now; }
+double g_NowScriptBehaviour = 0.0;
+double FakeClock() { return g_NowScriptBehaviour; }
 
 class ScriptBehaviourTest : public ScriptingTest
 {
@@ -309,7 +309,7 @@ protected:
         ScriptingTest::SetUp();
         InstallSceneModule();
         SetMonotonicClock(&FakeClock);
-        g_Now = 0.0;
+        g_NowScriptBehaviour = 0.0;
         if (GetTimeManagerPtr() == nullptr)
             SetManagerInTable(kTimeManager, ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault));
         if (GetDelayedCallManagerPtr() == nullptr)
@@ -351,7 +351,7 @@ public:
     {
         for (int i = 0; i < count; ++i)
         {
-            g_Now += 1.0 / 60.0;
+            g_NowScriptBehaviour += 1.0 / 60.0;
             PlayerLoop(true, true, nullptr);
         }
     }

@@ -17,7 +17,7 @@ class TextAssetTest : public ScriptingTest
 {
 };
 
-MemoryStreamBytes Write(::Object& object)
+MemoryStreamBytes WriteInTextAsset(::Object& object)
 {
     MemoryStreamBytes bytes;
     MemoryCacheWriter sink(bytes);
@@ -28,7 +28,7 @@ MemoryStreamBytes Write(::Object& object)
     return bytes;
 }
 
-bool Read(::Object& object, const MemoryStreamBytes& bytes)
+bool ReadInTextAsset(::Object& object, const MemoryStreamBytes& bytes)
 {
     MemoryCacheReader source(bytes);
     BinaryReadTransfer transfer(0);
@@ -39,12 +39,12 @@ bool Read(::Object& object, const MemoryStreamBytes& bytes)
     return ok;
 }
 
-const TypeTreeNode* FindNode(const TypeTreeNode& node, const std::string& name)
+const TypeTreeNode* FindNodeInTextAsset(const TypeTreeNode& node, const std::string& name)
 {
     if (node.m_Name == name)
         return &node;
     for (const TypeTreeNode& child : node.m_Children)
-        if (const TypeTreeNode* found = FindNode(child, name))
+        if (const TypeTreeNode* found = FindNodeInTextAsset(child, name))
             return found;
     return nullptr;
 }
@@ -71,7 +71,7 @@ TEST_F(TextAssetTest, ContentWithZeroBytesAndPathRoundTripAligned)
     EXPECT_TRUE(asset->SetScript(content, true));
     asset->SetName("table");
     asset->SetPathName("a/b");
-    MemoryStreamBytes bytes = Write(*asset);
+    MemoryStreamBytes bytes = WriteInTextAsset(*asset);
     // Name "table" (4 + 5 + 3 padding), content (4 + 5 + 3), path (4 + 3 + 1).
     ASSERT_EQ(bytes.size(), 12u + 12u + 8u);
     EXPECT_EQ(WordAt(bytes, 12), 5);
@@ -81,7 +81,7 @@ TEST_F(TextAssetTest, ContentWithZeroBytesAndPathRoundTripAligned)
     EXPECT_EQ(bytes[31], 0);
 
     TextAsset* copy = static_cast<TextAsset*>(Make(TextAsset::kClassId));
-    ASSERT_TRUE(Read(*copy, bytes));
+    ASSERT_TRUE(ReadInTextAsset(*copy, bytes));
     EXPECT_EQ(copy->GetScript(), content);
     EXPECT_EQ(copy->GetScriptSize(), 5u);
     EXPECT_EQ(copy->GetPathName(), "a/b");
@@ -91,18 +91,18 @@ TEST_F(TextAssetTest, ContentWithZeroBytesAndPathRoundTripAligned)
 TEST_F(TextAssetTest, EmptyContentAndTruncatedStreams)
 {
     TextAsset* asset = static_cast<TextAsset*>(Make(TextAsset::kClassId));
-    MemoryStreamBytes bytes = Write(*asset);
+    MemoryStreamBytes bytes = WriteInTextAsset(*asset);
     EXPECT_EQ(bytes.size(), 12u);
     TextAsset* copy = static_cast<TextAsset*>(Make(TextAsset::kClassId));
     copy->SetScript("old");
-    ASSERT_TRUE(Read(*copy, bytes));
+    ASSERT_TRUE(ReadInTextAsset(*copy, bytes));
     EXPECT_EQ(copy->GetScriptSize(), 0u);
 
     // A stream cut inside the content is reported, not read past.
     asset->SetScript(std::string(100, 'z'));
-    bytes = Write(*asset);
+    bytes = WriteInTextAsset(*asset);
     bytes.resize(40);
-    EXPECT_FALSE(Read(*copy, bytes));
+    EXPECT_FALSE(ReadInTextAsset(*copy, bytes));
 }
 
 TEST_F(TextAssetTest, TypeTreeDescribesBothStrings)
@@ -111,18 +111,18 @@ TEST_F(TextAssetTest, TypeTreeDescribesBothStrings)
     TypeTreeNode root;
     TypeTreeBuildTransfer transfer(0, root, asset, sizeof(TextAsset));
     asset->VirtualBuildTypeTree(transfer);
-    const TypeTreeNode* base = FindNode(root, "Base");
+    const TypeTreeNode* base = FindNodeInTextAsset(root, "Base");
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->m_Type, "TextAsset");
-    EXPECT_NE(FindNode(*base, "m_Name"), nullptr);
+    EXPECT_NE(FindNodeInTextAsset(*base, "m_Name"), nullptr);
     for (const char* name : {"m_Script", "m_PathName"})
     {
-        const TypeTreeNode* field = FindNode(*base, name);
+        const TypeTreeNode* field = FindNodeInTextAsset(*base, name);
         ASSERT_NE(field, nullptr) << name;
         EXPECT_EQ(field->m_Type, "string");
-        const TypeTreeNode* array = FindNode(*field, "Array");
+        const TypeTreeNode* array = FindNodeInTextAsset(*field, "Array");
         ASSERT_NE(array, nullptr) << name;
-        const TypeTreeNode* data = FindNode(*array, "data");
+        const TypeTreeNode* data = FindNodeInTextAsset(*array, "data");
         ASSERT_NE(data, nullptr) << name;
         EXPECT_EQ(data->m_Type, "char");
     }

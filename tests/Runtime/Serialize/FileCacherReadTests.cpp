@@ -15,10 +15,10 @@
 
 namespace
 {
-std::string g_Console;
-int Capture(int, const char* format, va_list args)
+std::string g_ConsoleFileCacherRead;
+int CaptureInFileCacherRead(int, const char* format, va_list args)
 {
-    g_Console += VFormatString(format, args);
+    g_ConsoleFileCacherRead += VFormatString(format, args);
     return 0;
 }
 
@@ -27,8 +27,8 @@ class FileCacherReadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Console.clear();
-        SetConsoleOutputHook(Capture);
+        g_ConsoleFileCacherRead.clear();
+        SetConsoleOutputHook(CaptureInFileCacherRead);
         char pattern[] = "/tmp/movra_filecacher_XXXXXX";
         const int fd = mkstemp(pattern);
         ASSERT_GE(fd, 0);
@@ -76,7 +76,7 @@ TEST_F(FileCacherReadTest, ReadsAcrossBlocksAndBypassesTheCacheForWholeBlocks)
     EXPECT_EQ(reader.GetPosition(), 7118u + out.size());
     EXPECT_LE(source.GetCachedBlockCount(), 2u);
     reader.End();
-    EXPECT_EQ(g_Console, "");
+    EXPECT_EQ(g_ConsoleFileCacherRead, "");
 }
 
 TEST_F(FileCacherReadTest, EvictsTheLeastRecentlyUsedBlockThatIsNotHeld)
@@ -111,7 +111,7 @@ TEST_F(FileCacherReadTest, MissingFileIsReportedOnce)
 {
     FileCacherRead source("/tmp/movra_no_such_file_here.bin", 64, 2);
     EXPECT_EQ(source.GetLength(), 0u);
-    EXPECT_NE(g_Console.find("Could not open file /tmp/movra_no_such_file_here.bin for read"), std::string::npos);
+    EXPECT_NE(g_ConsoleFileCacherRead.find("Could not open file /tmp/movra_no_such_file_here.bin for read"), std::string::npos);
     CachedBlockReader reader;
     reader.InitRead(source, 0, 4);
     uint8_t four[4] = {9, 9, 9, 9};
@@ -137,5 +137,5 @@ TEST_F(FileCacherReadTest, ResourceImagesLoadWholeOrKeepTheirPath)
 
     ResourceImage missing;
     EXPECT_FALSE(missing.Construct("/tmp/movra_no_such_image.res", false));
-    EXPECT_NE(g_Console.find("Resource image couldn't be loaded completely"), std::string::npos);
+    EXPECT_NE(g_ConsoleFileCacherRead.find("Resource image couldn't be loaded completely"), std::string::npos);
 }

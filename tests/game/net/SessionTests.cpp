@@ -87,7 +87,7 @@ protected:
     int pair[2] = {-1, -1};
 };
 
-NetProtocol* Net(int32_t type, const Bytes& payload)
+NetProtocol* NetInSession(int32_t type, const Bytes& payload)
 {
     return NetProtocol::New(type, NetTest::MakeStream(payload));
 }
@@ -95,7 +95,7 @@ NetProtocol* Net(int32_t type, const Bytes& payload)
 TEST_F(SessionTest, ManagerRefusesSessionsItDoesNotHold)
 {
     auto stranger = MakeRooted<ProtocolSession>(&manager);
-    EXPECT_FALSE(manager.Send(stranger.get(), Net(5, {1})));
+    EXPECT_FALSE(manager.Send(stranger.get(), NetInSession(5, {1})));
     EXPECT_FALSE(manager.SetInputTransform(stranger.get(), "", nullptr));
     EXPECT_FALSE(manager.SetOutputTransform(stranger.get(), "", nullptr));
     EXPECT_FALSE(manager.Close(stranger.get()));
@@ -135,13 +135,13 @@ TEST_F(SessionTest, SendWritesAtOnceWhenIdleAndQueuesBehindUnsentBytes)
 {
     auto s = Open();
     EXPECT_EQ(manager.added, 1);
-    EXPECT_TRUE(manager.Send(s.get(), Net(5, {1, 2, 3})));
+    EXPECT_TRUE(manager.Send(s.get(), NetInSession(5, {1, 2, 3})));
     EXPECT_EQ(ReadAll(pair[1]), (Bytes{0x05, 0x03, 0x01, 0x02, 0x03}));
     EXPECT_TRUE(s->IsOutputIdle());
 
     // With bytes still in the output buffer the next protocol waits for the poll worker.
     s->OutputBuffer()->Insert(0, NetTest::MakeOctets({0x06, 0x00}));
-    EXPECT_TRUE(manager.Send(s.get(), Net(7, {})));
+    EXPECT_TRUE(manager.Send(s.get(), NetInSession(7, {})));
     EXPECT_EQ(s->PendingCount(), 1u);
     PolledSocket::Poll(20000);
     PolledSocket::Poll(20000);
@@ -152,11 +152,11 @@ TEST_F(SessionTest, SendWritesAtOnceWhenIdleAndQueuesBehindUnsentBytes)
 TEST_F(SessionTest, SendRefusesAProtocolLargerThanTheOutputBuffer)
 {
     auto s = Open();
-    EXPECT_FALSE(manager.Send(s.get(), Net(5, Bytes(70000, 1))));
+    EXPECT_FALSE(manager.Send(s.get(), NetInSession(5, Bytes(70000, 1))));
     EXPECT_EQ(s->PendingCount(), 0u);
     EXPECT_TRUE(s->IsOutputIdle());
     EXPECT_TRUE(ConsoleHas("exceed the output buffer"));
-    EXPECT_TRUE(manager.Send(s.get(), Net(5, {1})));
+    EXPECT_TRUE(manager.Send(s.get(), NetInSession(5, {1})));
     EXPECT_EQ(ReadAll(pair[1]), (Bytes{0x05, 0x01, 0x01}));
 }
 

@@ -42,7 +42,7 @@ std::vector<uint8_t> Container(const std::vector<WebStreamWriterFile>& files, We
     return out;
 }
 
-uint32_t FilesCrc(const std::vector<WebStreamWriterFile>& files)
+uint32_t FilesCrcInWebStream(const std::vector<WebStreamWriterFile>& files)
 {
     uLong crc = crc32(0, nullptr, 0);
     for (const auto& file : files)
@@ -300,7 +300,7 @@ TEST_F(WebTest, HeaderMustLieInTheFirstReceiveBlock)
 TEST_F(WebTest, ChecksumIsCheckedAndHoldsDoneUntilTheEnd)
 {
     const auto files = SampleFiles();
-    const uint32_t crc = FilesCrc(files);
+    const uint32_t crc = FilesCrcInWebStream(files);
     for (bool compressed : {true, false})
     {
         WebStreamWriterOptions options;
@@ -318,7 +318,7 @@ TEST_F(WebTest, ChecksumIsCheckedAndHoldsDoneUntilTheEnd)
     options.levelEnds = {1, 2};
     options.readyLevelCount = 1;
     const std::vector<uint8_t> container = Container(two, options);
-    StreamHolder holder(FilesCrc(two));
+    StreamHolder holder(FilesCrcInWebStream(two));
     holder->Feed(container.data(), 262144, false);
     ASSERT_TRUE(WaitFor([&] {
         holder->Advance();

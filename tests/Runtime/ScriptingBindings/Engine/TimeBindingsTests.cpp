@@ -18,7 +18,7 @@ using namespace EngineBindings;
 
 namespace
 {
-bool ConsoleHas(const std::string& part)
+bool ConsoleHasInTimeBindings(const std::string& part)
 {
     for (const std::string& line : Console())
         if (line.find(part) != std::string::npos)
@@ -115,7 +115,7 @@ TEST_F(TimeBindingsTest, TimeBounds)
         ClearConsole();
         Call<void>("MovraEngine.Time::set_timeScale", row.scaleIn);
         EXPECT_FLOAT_EQ(Call<float>("MovraEngine.Time::get_timeScale"), row.stored) << row.scaleIn;
-        EXPECT_EQ(ConsoleHas("Time.timeScale is out of range. Needs to be between 0 and 100."), row.logged);
+        EXPECT_EQ(ConsoleHasInTimeBindings("Time.timeScale is out of range. Needs to be between 0 and 100."), row.logged);
     }
     Call<void>("MovraEngine.Time::set_timeScale", 1.0f);
     Call<void>("MovraEngine.Time::set_captureFramerate", -7);

@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -160,4 +161,41 @@ TEST(InputBindings, ScreenFixedAnswersAndFlags)
     EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortrait"));
     Call<void>("MovraEngine.Screen::set_autorotateToPortraitUpsideDown", true);
     EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortraitUpsideDown"));
+}
+
+// Pointer, text and composition state: each member reads what the input manager holds
+// and each setter writes it back.
+TEST(InputBindings, PointerTextAndCompositionState)
+{
+    InputManager& input = GetInputManager();
+    input.SetMousePosition(12.5f, -3.0f);
+    input.SetScrollDelta(0.0f, 2.0f);
+    Vector3f position(9.0f, 9.0f, 9.0f), scroll;
+    Call<void>("MovraEngine.Input::INTERNAL_get_mousePosition", &position);
+    Call<void>("MovraEngine.Input::INTERNAL_get_mouseScrollDelta", &scroll);
+    EXPECT_EQ(position, Vector3f(12.5f, -3.0f, 0.0f));
+    EXPECT_EQ(scroll, Vector3f(0.0f, 2.0f, 0.0f));
+
+    struct Vector2Value { float x, y; } cursor{4.0f, 5.0f}, readBack{0.0f, 0.0f};
+    Call<void>("MovraEngine.Input::INTERNAL_set_compositionCursorPos", &cursor);
+    Call<void>("MovraEngine.Input::INTERNAL_get_compositionCursorPos", &readBack);
+    EXPECT_EQ(readBack.x, 4.0f);
+    EXPECT_EQ(readBack.y, 5.0f);
+
+    for (bool value : {false, true})
+    {
+        Call<void>("MovraEngine.Input::set_simulateMouseWithTouches", value);
+        EXPECT_EQ(Call<bool>("MovraEngine.Input::get_simulateMouseWithTouches"), value);
+        Call<void>("MovraEngine.Input::set_eatKeyPressOnTextFieldFocus", value);
+        EXPECT_EQ(Call<bool>("MovraEngine.Input::get_eatKeyPressOnTextFieldFocus"), value);
+    }
+    Call<void>("MovraEngine.Input::set_imeCompositionMode", 2);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Input::get_imeCompositionMode"), 2);
+
+    input.SetInputString("ab\xC3\xA9");
+    input.SetCompositionString("");
+    input.SetIMEIsSelected(true);
+    EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.Input::get_inputString")), "ab\xC3\xA9");
+    EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.Input::get_compositionString")), "");
+    EXPECT_TRUE(Call<bool>("MovraEngine.Input::get_imeIsSelected"));
 }

@@ -12,7 +12,7 @@ using MathsTests::Bits;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNMathf = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 tressel::ArrayOf<float>* Floats(std::initializer_list<float> values)
@@ -43,11 +43,11 @@ TEST(MathfTest, RoundingHalvesToEvenThroughDouble)
         EXPECT_EQ(Mathf::Round(c.in), c.round) << c.in;
         EXPECT_EQ(Mathf::RoundToInt(c.in), c.roundToInt) << c.in;
     }
-    EXPECT_TRUE(std::isnan(Mathf::Round(kNaN)));
-    EXPECT_EQ(Mathf::RoundToInt(kNaN), 0);
+    EXPECT_TRUE(std::isnan(Mathf::Round(kNaNMathf)));
+    EXPECT_EQ(Mathf::RoundToInt(kNaNMathf), 0);
     EXPECT_EQ(Mathf::CeilToInt(kInf), 2147483647);
     EXPECT_EQ(Mathf::FloorToInt(-kInf), -2147483647 - 1);
-    EXPECT_EQ(Mathf::FloorToInt(kNaN), 0);
+    EXPECT_EQ(Mathf::FloorToInt(kNaNMathf), 0);
     EXPECT_EQ(Mathf::CeilToInt(-1.5f), -1);
     EXPECT_EQ(Mathf::FloorToInt(-1.5f), -2);
 }
@@ -56,11 +56,11 @@ TEST(MathfTest, SignClampAndAbs)
 {
     EXPECT_EQ(Mathf::Sign(0.0f), 1.0f);
     EXPECT_EQ(Mathf::Sign(-0.0f), 1.0f);
-    EXPECT_EQ(Mathf::Sign(kNaN), -1.0f);
+    EXPECT_EQ(Mathf::Sign(kNaNMathf), -1.0f);
     EXPECT_EQ(Mathf::Clamp(5.0f, 10.0f, 0.0f), 10.0f);
     EXPECT_EQ(Mathf::Clamp(5, 10, 0), 10);
-    EXPECT_TRUE(std::isnan(Mathf::Clamp(kNaN, 0.0f, 1.0f)));
-    EXPECT_TRUE(std::isnan(Mathf::Clamp01(kNaN)));
+    EXPECT_TRUE(std::isnan(Mathf::Clamp(kNaNMathf, 0.0f, 1.0f)));
+    EXPECT_TRUE(std::isnan(Mathf::Clamp01(kNaNMathf)));
     EXPECT_EQ(Mathf::Abs(-2147483647 - 1), -2147483647 - 1);
     EXPECT_EQ(Bits(Mathf::Abs(-0.0f)), 0u);
 }
@@ -70,7 +70,7 @@ TEST(MathfTest, Approximately)
     EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0000001f));
     EXPECT_TRUE(Mathf::Approximately(0.0f, 1e-38f));
     EXPECT_FALSE(Mathf::Approximately(0.0f, 1e-37f));
-    EXPECT_FALSE(Mathf::Approximately(kNaN, kNaN));
+    EXPECT_FALSE(Mathf::Approximately(kNaNMathf, kNaNMathf));
     EXPECT_FALSE(Mathf::Approximately(1.0f, 1.00001f));
 }
 
@@ -90,7 +90,7 @@ TEST(MathfTest, InterpolationHelpers)
     EXPECT_EQ(Mathf::InverseLerp(5, 5, 7), 0.0f);
     EXPECT_EQ(Mathf::InverseLerp(10, 0, 2.5f), 0.75f);
     EXPECT_EQ(Mathf::InverseLerp(0, 10, -1), 0.0f);
-    EXPECT_EQ(Mathf::InverseLerp(kNaN, 10, 5), 0.0f);
+    EXPECT_EQ(Mathf::InverseLerp(kNaNMathf, 10, 5), 0.0f);
     EXPECT_EQ(Mathf::SmoothStep(0, 10, 0.5f), 5.0f);
     EXPECT_EQ(Mathf::SmoothStep(0, 10, 2.0f), 10.0f);
     EXPECT_EQ(Mathf::Lerp(0, 10, -1), 0.0f);
@@ -100,8 +100,8 @@ TEST(MathfTest, ArrayMinMax)
 {
     EXPECT_EQ(Mathf::Min(Floats({})), 0.0f);
     EXPECT_EQ(Mathf::Max(Floats({})), 0.0f);
-    EXPECT_TRUE(std::isnan(Mathf::Max(Floats({kNaN, 5}))));
-    EXPECT_EQ(Mathf::Max(Floats({5, kNaN})), 5.0f);
+    EXPECT_TRUE(std::isnan(Mathf::Max(Floats({kNaNMathf, 5}))));
+    EXPECT_EQ(Mathf::Max(Floats({5, kNaNMathf})), 5.0f);
     EXPECT_EQ(Mathf::Min(Floats({3, -1, 2})), -1.0f);
     tressel::Object* e = MathsTests::Raised([] { Mathf::Min(nullptr); });
     EXPECT_EQ(MathsTests::ExceptionClassName(e), "System.NullReferenceException");

@@ -12,7 +12,7 @@ using namespace MovraEngine;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNMatrixBounds = std::numeric_limits<float>::quiet_NaN();
 
 Matrix4x4 Counting()
 {
@@ -83,13 +83,13 @@ TEST(MatrixTest, EqualityDiffersFromTheVectorRuleOnNaN)
     Matrix4x4 b = a;
     b.m21 += 1e-6f;
     EXPECT_TRUE(a == b);
-    b.m21 = kNaN;
+    b.m21 = kNaNMatrixBounds;
     EXPECT_FALSE(a == b);
     EXPECT_TRUE(a != b);
-    EXPECT_FALSE(Vector4::NotEqual(Vector4(kNaN, 0, 0, 0), Vector4(0, 0, 0, 0)));
+    EXPECT_FALSE(Vector4::NotEqual(Vector4(kNaNMatrixBounds, 0, 0, 0), Vector4(0, 0, 0, 0)));
 
     Matrix4x4 nan = a;
-    nan.m21 = kNaN;
+    nan.m21 = kNaNMatrixBounds;
     EXPECT_TRUE(nan.Equals(tressel::Box(tressel::ClassOf<Matrix4x4>(), &b)));
     EXPECT_FALSE(a.Equals(tressel::Box(tressel::ClassOf<Matrix4x4>(), &b)));
     EXPECT_EQ(Matrix4x4::get_identity().GetHashCode(), Matrix4x4::get_identity().GetHashCode());
@@ -123,7 +123,7 @@ TEST(BoundsTest, ArithmeticKeepsTheOtherEdge)
 {
     Bounds touching(Vector3(2, 0, 0), Vector3(2, 2, 2));
     EXPECT_TRUE(Bounds(Vector3(0, 0, 0), Vector3(2, 2, 2)).Intersects(touching));
-    Bounds nan(Vector3(kNaN, 0, 0), Vector3(2, 2, 2));
+    Bounds nan(Vector3(kNaNMatrixBounds, 0, 0), Vector3(2, 2, 2));
     EXPECT_FALSE(nan.Intersects(touching));
 
     Bounds b(Vector3(0, 0, 0), Vector3(2, 2, 2));
@@ -149,7 +149,7 @@ TEST(BoundsTest, ArithmeticKeepsTheOtherEdge)
     ExpectVector(e.get_extents(), Vector3(4.5f, 3, 2));
 
     Bounds p(Vector3(0, 0, 0), Vector3(2, 2, 2));
-    p.Encapsulate(Vector3(kNaN, 0, 0));
+    p.Encapsulate(Vector3(kNaNMatrixBounds, 0, 0));
     EXPECT_TRUE(std::isnan(p.get_min().x) && std::isnan(p.get_max().x));
 }
 

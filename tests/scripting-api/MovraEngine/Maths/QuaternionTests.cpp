@@ -12,7 +12,7 @@ using MathsTests::Bits;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNQuaternion = std::numeric_limits<float>::quiet_NaN();
 
 void ExpectBits(Quaternion got, Quaternion want)
 {
@@ -52,7 +52,7 @@ TEST(QuaternionTest, AngleUsesTheAbsoluteDotProduct)
     Quaternion q(0.5f, 0.5f, 0.5f, 0.5f);
     EXPECT_EQ(Quaternion::Angle(q, Quaternion(-0.5f, -0.5f, -0.5f, -0.5f)), 0.0f);
     EXPECT_FLOAT_EQ(Quaternion::Angle(Quaternion::get_identity(), Quaternion(0, 0, 0, 0)), 180.0f);
-    EXPECT_EQ(Quaternion::Angle(q, Quaternion(kNaN, 0, 0, 0)), 0.0f); // a NaN dot counts as 1
+    EXPECT_EQ(Quaternion::Angle(q, Quaternion(kNaNQuaternion, 0, 0, 0)), 0.0f); // a NaN dot counts as 1
 }
 
 TEST(QuaternionTest, NotEqualIsTheOnlyComparison)
@@ -60,7 +60,7 @@ TEST(QuaternionTest, NotEqualIsTheOnlyComparison)
     EXPECT_FALSE(Quaternion::get_identity() != Quaternion::get_identity());
     EXPECT_TRUE(Quaternion::get_identity() != Quaternion::AngleAxis(0.2f, Vector3(0, 1, 0)));
     EXPECT_TRUE(Quaternion::NotEqual(Quaternion::get_identity(), Quaternion::AngleAxis(0.2f, Vector3(1, 0, 0))));
-    EXPECT_FALSE(Quaternion::NotEqual(Quaternion(kNaN, 0, 0, 1), Quaternion::get_identity()));
+    EXPECT_FALSE(Quaternion::NotEqual(Quaternion(kNaNQuaternion, 0, 0, 1), Quaternion::get_identity()));
 }
 
 TEST(QuaternionTest, StepTowards)
@@ -116,8 +116,8 @@ TEST(QuaternionTest, HashAndObjectEquality)
 {
     Quaternion q(0, 0, 0, -1);
     EXPECT_EQ(q.GetHashCode(), static_cast<int32_t>(0xDFC00000u));
-    Quaternion n(kNaN, -0.0f, 0, 1);
-    EXPECT_TRUE(Quaternion(kNaN, 0, 0, 1).Equals(tressel::Box(tressel::ClassOf<Quaternion>(), &n)));
+    Quaternion n(kNaNQuaternion, -0.0f, 0, 1);
+    EXPECT_TRUE(Quaternion(kNaNQuaternion, 0, 0, 1).Equals(tressel::Box(tressel::ClassOf<Quaternion>(), &n)));
     Vector4 v(0, 0, 0, -1);
     EXPECT_FALSE(q.Equals(tressel::Box(tressel::ClassOf<Vector4>(), &v)));
     EXPECT_FALSE(q.Equals(nullptr));

@@ -13,7 +13,7 @@ using MathsTests::Bits;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNaNVector = std::numeric_limits<float>::quiet_NaN();
 
 template <class T>
 tressel::Object* Boxed(const T& value)
@@ -21,7 +21,7 @@ tressel::Object* Boxed(const T& value)
     return tressel::Box(tressel::ClassOf<T>(), &value);
 }
 
-void ExpectVector(Vector3 got, Vector3 want)
+void ExpectVectorInVector(Vector3 got, Vector3 want)
 {
     EXPECT_EQ(Bits(got.x), Bits(want.x));
     EXPECT_EQ(Bits(got.y), Bits(want.y));
@@ -40,15 +40,15 @@ TEST(VectorTest, NormalisationGivesZeroUnlessLengthIsStrictlyAboveThreshold)
         {Vector3(3e-6f, 0, 0), Vector3(0, 0, 0)},
         {Vector3(2e-5f, 0, 0), Vector3(1, 0, 0)},
         {Vector3(1e-5f, 0, 0), Vector3(0, 0, 0)}, // exactly the threshold
-        {Vector3(kNaN, 0, 0), Vector3(0, 0, 0)},  // a NaN length is not above it
+        {Vector3(kNaNVector, 0, 0), Vector3(0, 0, 0)},  // a NaN length is not above it
         {Vector3(0, -4, 3), Vector3(0, -0.8f, 0.6f)},
     };
     for (const Case& c : cases)
     {
-        ExpectVector(Vector3::Normalize(c.in), c.want);
+        ExpectVectorInVector(Vector3::Normalize(c.in), c.want);
         Vector3 v = c.in;
         v.NormalizeInPlace();
-        ExpectVector(v, c.want);
+        ExpectVectorInVector(v, c.want);
     }
     EXPECT_EQ(Bits(Vector2(1e-5f, 0).get_normalized().x), 0u);
     EXPECT_EQ(Vector2(2e-5f, 0).get_normalized().x, 1.0f);
@@ -59,33 +59,33 @@ TEST(VectorTest, ApproximateEqualityAgainstTheSquaredThreshold)
     EXPECT_TRUE(Vector3::Equal(Vector3(0, 0, 0), Vector3(5e-6f, 5e-6f, 0)));
     EXPECT_FALSE(Vector3::Equal(Vector3(0, 0, 0), Vector3(1e-5f, 0, 0))); // equals the threshold
     EXPECT_TRUE(Vector3::NotEqual(Vector3(0, 0, 0), Vector3(1e-5f, 0, 0)));
-    EXPECT_FALSE(Vector3(kNaN, 0, 0) == Vector3(kNaN, 0, 0));
-    EXPECT_FALSE(Vector3(kNaN, 0, 0) != Vector3(kNaN, 0, 0));
-    EXPECT_FALSE(Vector2::Equal(Vector2(kNaN, 0), Vector2(kNaN, 0)));
-    EXPECT_FALSE(Vector2::NotEqual(Vector2(kNaN, 0), Vector2(kNaN, 0)));
+    EXPECT_FALSE(Vector3(kNaNVector, 0, 0) == Vector3(kNaNVector, 0, 0));
+    EXPECT_FALSE(Vector3(kNaNVector, 0, 0) != Vector3(kNaNVector, 0, 0));
+    EXPECT_FALSE(Vector2::Equal(Vector2(kNaNVector, 0), Vector2(kNaNVector, 0)));
+    EXPECT_FALSE(Vector2::NotEqual(Vector2(kNaNVector, 0), Vector2(kNaNVector, 0)));
     EXPECT_TRUE(Vector4::Equal(Vector4(0, 0, 0, 0), Vector4(5e-6f, 5e-6f, 0, 0)));
-    EXPECT_FALSE(Vector4::NotEqual(Vector4(kNaN, 0, 0, 0), Vector4(0, 0, 0, 0)));
+    EXPECT_FALSE(Vector4::NotEqual(Vector4(kNaNVector, 0, 0, 0), Vector4(0, 0, 0, 0)));
 }
 
 TEST(VectorTest, ObjectEqualityIsExactWithNaNEqualAndTheExactBoxedClass)
 {
-    EXPECT_TRUE(Vector2(kNaN, 0).Equals(Boxed(Vector2(kNaN, 0))));
-    EXPECT_FALSE(Vector2::Equal(Vector2(kNaN, 0), Vector2(kNaN, 0)));
+    EXPECT_TRUE(Vector2(kNaNVector, 0).Equals(Boxed(Vector2(kNaNVector, 0))));
+    EXPECT_FALSE(Vector2::Equal(Vector2(kNaNVector, 0), Vector2(kNaNVector, 0)));
     EXPECT_TRUE(Vector3(0, 1, 2).Equals(Boxed(Vector3(-0.0f, 1, 2))));
     EXPECT_FALSE(Vector3(0, 1, 2).Equals(Boxed(Vector3(0, 1, 2.0000002f))));
     EXPECT_FALSE(Vector3(1, 2, 3).Equals(Boxed(Vector4(1, 2, 3, 0))));
     EXPECT_FALSE(Vector4(1, 2, 3, 0).Equals(Boxed(Quaternion(1, 2, 3, 0))));
     EXPECT_FALSE(Vector3(1, 2, 3).Equals(nullptr));
-    EXPECT_TRUE(Vector4(1, 2, 3, kNaN).Equals(Boxed(Vector4(1, 2, 3, kNaN))));
+    EXPECT_TRUE(Vector4(1, 2, 3, kNaNVector).Equals(Boxed(Vector4(1, 2, 3, kNaNVector))));
 }
 
 TEST(VectorTest, LerpClampsItsFactor)
 {
     Vector3 a(1, 2, 3);
     Vector3 b(5, 6, 7);
-    ExpectVector(Vector3::Lerp(a, b, -0.5f), a);
-    ExpectVector(Vector3::Lerp(a, b, 7.0f), b);
-    EXPECT_TRUE(std::isnan(Vector3::Lerp(a, b, kNaN).x));
+    ExpectVectorInVector(Vector3::Lerp(a, b, -0.5f), a);
+    ExpectVectorInVector(Vector3::Lerp(a, b, 7.0f), b);
+    EXPECT_TRUE(std::isnan(Vector3::Lerp(a, b, kNaNVector).x));
     EXPECT_EQ(Vector2::Lerp(Vector2(0, 0), Vector2(4, 8), 0.25f).y, 2.0f);
 }
 
@@ -98,7 +98,7 @@ TEST(VectorTest, AngleInDegrees)
 
 TEST(VectorTest, ClampLengthOnlyShortensLongerVectors)
 {
-    ExpectVector(Vector3::ClampLength(Vector3(3, 4, 0), 5), Vector3(3, 4, 0));
+    ExpectVectorInVector(Vector3::ClampLength(Vector3(3, 4, 0), 5), Vector3(3, 4, 0));
     Vector3 clamped = Vector3::ClampLength(Vector3(3, 4, 0), 2);
     EXPECT_FLOAT_EQ(clamped.x, 1.2f);
     EXPECT_FLOAT_EQ(clamped.y, 1.6f);
@@ -122,7 +122,7 @@ TEST(VectorTest, IndexAccessRaisesOneFixedMessagePerType)
     EXPECT_EQ(MathsTests::ExceptionMessage(e3), MathsTests::ExceptionMessage(e3neg));
     EXPECT_NE(MathsTests::ExceptionMessage(e2), MathsTests::ExceptionMessage(e3));
     EXPECT_NE(MathsTests::ExceptionMessage(e3), MathsTests::ExceptionMessage(e4));
-    ExpectVector(v3, Vector3(1, 2, 3)); // a failed set changes nothing
+    ExpectVectorInVector(v3, Vector3(1, 2, 3)); // a failed set changes nothing
     EXPECT_EQ(v4.w, 4.0f);
 }
 
@@ -139,16 +139,16 @@ TEST(VectorTest, HashesComeFromBitPatterns)
 TEST(VectorTest, ConversionsAndConstants)
 {
     EXPECT_EQ(Vector2::FromVector3(Vector3(1, 2, 3)).y, 2.0f);
-    ExpectVector(Vector2::ToVector3(Vector2(1, 2)), Vector3(1, 2, 0));
+    ExpectVectorInVector(Vector2::ToVector3(Vector2(1, 2)), Vector3(1, 2, 0));
     Vector4 v = Vector4::FromVector2(Vector2(1, 2));
     EXPECT_EQ(v.z, 0.0f);
     EXPECT_EQ(v.w, 0.0f);
     EXPECT_EQ(Vector4::FromVector3(Vector3(1, 2, 3)).z, 3.0f);
-    ExpectVector(Vector3::get_left(), Vector3(-1, 0, 0));
-    ExpectVector(Vector3::get_back(), Vector3(0, 0, -1));
-    ExpectVector(Vector3(1, 2), Vector3(1, 2, 0));
-    ExpectVector(Vector3::Min(Vector3(1, 5, kNaN), Vector3(2, 4, 0)), Vector3(1, 4, 0));
-    ExpectVector(Vector3::Max(Vector3(1, 5, 0), Vector3(2, 4, 1)), Vector3(2, 5, 1));
+    ExpectVectorInVector(Vector3::get_left(), Vector3(-1, 0, 0));
+    ExpectVectorInVector(Vector3::get_back(), Vector3(0, 0, -1));
+    ExpectVectorInVector(Vector3(1, 2), Vector3(1, 2, 0));
+    ExpectVectorInVector(Vector3::Min(Vector3(1, 5, kNaNVector), Vector3(2, 4, 0)), Vector3(1, 4, 0));
+    ExpectVectorInVector(Vector3::Max(Vector3(1, 5, 0), Vector3(2, 4, 1)), Vector3(2, 5, 1));
     Vector3 d = Vector3(1, 1, 1) / 0.0f;
     EXPECT_TRUE(std::isinf(d.x));
 }
@@ -157,7 +157,7 @@ TEST(VectorTest, SlerpGoesThroughItsInternalCallWithTClamped)
 {
     Vector3 end = Vector3::Slerp(Vector3(1, 0, 0), Vector3(0, 2, 0), 2.0f);
     Vector3 clamped = Vector3::Slerp(Vector3(1, 0, 0), Vector3(0, 2, 0), 1.0f);
-    ExpectVector(end, clamped);
+    ExpectVectorInVector(end, clamped);
     EXPECT_NEAR(end.x, 0.0f, 1e-6f);
     EXPECT_NEAR(end.y, 2.0f, 1e-6f);
     Vector3 half = Vector3::Slerp(Vector3(1, 0, 0), Vector3(0, 1, 0), 0.5f);
