@@ -529,6 +529,30 @@ Object* Load(AssetBundle& bundle, const std::string& name, int classId)
     return nullptr;
 }
 
+PreloadLevelOperation* LoadAsync(AssetBundle& bundle, const std::string& name)
+{
+    const AssetInfo* info = &bundle.m_MainAsset;
+    if (!name.empty())
+    {
+        const std::vector<const AssetBundle::ContainerEntry*> range = bundle.GetContainerRange(name);
+        info = range.empty() ? nullptr : &range.front()->second;
+    }
+    if (info == nullptr || info->preloadSize <= 0 || FindObjectByInstanceId(info->asset.GetInstanceID()) != nullptr)
+        return PreloadLevelOperation::CreateCompleted();
+    PreloadLevelOperation* operation = PreloadLevelOperation::Create("", "", -1, kLoadPreloadOnly, false);
+    std::vector<int32_t>& list = operation->GetPreloadList();
+    for (int32_t i = 0; i < info->preloadSize; ++i)
+    {
+        // A run reaching past the table is cut at its end.
+        const int64_t at = int64_t(info->preloadIndex) + i;
+        if (at < 0 || at >= int64_t(bundle.m_PreloadTable.size()))
+            break;
+        list.push_back(bundle.m_PreloadTable[size_t(at)].GetInstanceID());
+    }
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
+}
+
 void Unload(AssetBundle* bundle, bool unloadAllLoadedObjects)
 {
     if (bundle == nullptr)

@@ -153,4 +153,8 @@ bool Contains(const AssetBundle& bundle, const std::string& name);
 // component of that class on a game object stored under the name.
 Object* Load(AssetBundle& bundle, const std::string& name, int classId);
 void Unload(AssetBundle* bundle, bool unloadAllLoadedObjects);
+// Queues the preload of the named asset (the main asset for an empty name) with the objects
+// its preload run lists; an unknown name, an asset already in memory or an empty run gives an
+// operation that is done at once. The caller owns one reference.
+PreloadLevelOperation* LoadAsync(AssetBundle& bundle, const std::string& name);
 } // namespace AssetBundleImpl

@@ -96,6 +96,34 @@ ScriptingObjectPtr AssetBundle_Load(ScriptingObjectPtr self, ScriptingStringPtr 
     return Wrap(AssetBundleImpl::Load(bundle, ScriptApi::StringFieldToUtf8(&name), classId));
 }
 
+// The managed request: the operation's native pointer, then the bundle, the asset name and
+// the requested type, in that order.
+struct ManagedAssetBundleRequest : ManagedNativePointerHolder
+{
+    ScriptingObjectPtr m_AssetBundle;
+    ScriptingStringPtr m_Path;
+    ScriptingObjectPtr m_Type;
+};
+
+ScriptingObjectPtr AssetBundle_LoadAsync(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
+{
+    AssetBundle& bundle = ThisBundle(self);
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingClassPtr klass = manager ? manager->GetCommonClasses().assetBundleRequest : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    PreloadLevelOperation* operation = AssetBundleImpl::LoadAsync(bundle, ScriptApi::StringFieldToUtf8(&name));
+    auto* request = static_cast<ManagedAssetBundleRequest*>(ScriptApi::NewObject(klass));
+    request->m_Ptr = operation;
+    // A bare operation class (no request fields registered) keeps only the operation.
+    if (ScriptApi::ClassInstanceSize(klass) < static_cast<int>(sizeof(ManagedAssetBundleRequest)))
+        return request;
+    request->m_AssetBundle = Wrap(&bundle);
+    request->m_Path = name;
+    request->m_Type = type;
+    return request;
+}
+
 void AssetBundle_Unload(ScriptingObjectPtr self, bool unloadAll) { AssetBundleImpl::Unload(&ThisBundle(self), unloadAll); }
 
 #define BODY(name, function) InternalCallBody s_##function("MovraEngine." name, reinterpret_cast<const void*>(&function))
@@ -107,6 +135,7 @@ BODY("AssetBundle::Internal_CreateFromFile", AssetBundle_Internal_CreateFromFile
 BODY("AssetBundle::Contains", AssetBundle_Contains);
 BODY("AssetBundle::Load", AssetBundle_Load);
 BODY("AssetBundle::Unload", AssetBundle_Unload);
+BODY("AssetBundle::LoadAsync", AssetBundle_LoadAsync);
 #undef BODY
 } // namespace
 

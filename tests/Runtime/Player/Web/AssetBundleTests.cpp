@@ -253,6 +253,40 @@ TEST_F(WebTest, QueuedRequests)
     EXPECT_EQ(AssetBundleImpl::CreateFromMemory(nullptr, 0), nullptr);
 }
 
+// An asset not yet in memory is preloaded by the queue with its run; an unknown name or an
+// asset already in memory gives an operation that is done at once.
+TEST_F(WebTest, LoadAsyncQueuesOnlyWhatIsNotInMemory)
+{
+    const std::vector<uint8_t> bytes = DemoBundle();
+    AssetBundle* bundle = FromMemory(bytes);
+    ASSERT_NE(bundle, nullptr) << Output();
+    const std::vector<const AssetBundle::ContainerEntry*> entries = bundle->GetContainerRange("level");
+    ASSERT_FALSE(entries.empty());
+    const int32_t levelId = entries.front()->second.asset.GetInstanceID();
+    ASSERT_GT(entries.front()->second.preloadSize, 0);
+    ASSERT_EQ(FindObjectByInstanceId(levelId), nullptr);
+
+    PreloadLevelOperation* missing = AssetBundleImpl::LoadAsync(*bundle, "missing");
+    EXPECT_TRUE(missing->IsDone());
+    EXPECT_FLOAT_EQ(missing->GetProgress(), 1.0f);
+    missing->Release();
+
+    PreloadLevelOperation* queued = AssetBundleImpl::LoadAsync(*bundle, "LEVEL");
+    EXPECT_EQ(queued->GetLoadMode(), kLoadPreloadOnly);
+    EXPECT_FALSE(queued->GetPreloadList().empty());
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_TRUE(queued->IsDone());
+    EXPECT_NE(FindObjectByInstanceId(levelId), nullptr);
+    queued->Release();
+
+    PreloadLevelOperation* loaded = AssetBundleImpl::LoadAsync(*bundle, "level");
+    EXPECT_TRUE(loaded->IsDone());
+    EXPECT_TRUE(loaded->GetPreloadList().empty());
+    loaded->Release();
+    AssetBundleImpl::Unload(bundle, true);
+    EXPECT_EQ(CountOccurrences(Output(), "rror"), 0) << Output();
+}
+
 TEST_F(WebTest, FromFile)
 {
     TempFolder folder;

@@ -245,4 +245,7 @@ TEST(AssetBundleBindings, RequestsAndBundlesRefuseBadInput)
     EXPECT_EQ(Raised([] { Call<bool>("MovraEngine.AssetBundle::Contains", static_cast<ScriptingObjectPtr>(nullptr),
                                      ScriptApi::NewString("a")); }),
               "NullReferenceException: ");
+    EXPECT_EQ(Raised([] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::LoadAsync", static_cast<ScriptingObjectPtr>(nullptr),
+                                                   ScriptApi::NewString("a"), static_cast<ScriptingObjectPtr>(nullptr)); }),
+              "NullReferenceException: ");
 }
