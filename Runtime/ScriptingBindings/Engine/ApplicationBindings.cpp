@@ -16,6 +16,8 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/Input/CaptureAuthorization.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -158,6 +160,21 @@ void ReplyToUserAuthorizationRequest(bool granted, bool remember, ScriptingObjec
 {
     UserAuthorizationDialog::Reply(granted, remember);
 }
+// The buffer is freed once: the managed object's pointer is cleared with it.
+void ComputeBuffer_DestroyBuffer(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    auto* holder = static_cast<ManagedNativePointerHolder*>(self);
+    ComputeBuffer* buffer = static_cast<ComputeBuffer*>(holder->m_Ptr);
+    holder->m_Ptr = nullptr;
+    DestroyComputeBuffer(buffer);
+}
+
+ScriptingObjectPtr RequestUserAuthorization(int32_t mode)
+{
+    return WrapAsyncOperation(ApplicationImpl::RequestUserAuthorization(static_cast<uint32_t>(mode)));
+}
 int32_t GetUserAuthorizationRequestMode_Internal() { return static_cast<int32_t>(GetUserAuthorizationRequestMode()); }
 
 void Debug_DrawLine(const void*, const void*, const void*, float, bool) {}
@@ -202,10 +219,12 @@ const bool s_Registered = [] {
     BODY("Application::set_backgroundLoadingPriority", set_backgroundLoadingPriority);
     BODY("Application::get_internetReachability", get_internetReachability);
     BODY("Application::HasUserAuthorization", HasUserAuthorization);
+    BODY("Application::RequestUserAuthorization", RequestUserAuthorization);
     BODY("Application::ReplyToUserAuthorizationRequest", ReplyToUserAuthorizationRequest);
     BODY("Application::GetUserAuthorizationRequestMode_Internal", GetUserAuthorizationRequestMode_Internal);
     BODY("Debug::INTERNAL_CALL_DrawLine", Debug_DrawLine);
     BODY("Debug::get_isDebugBuild", Debug_get_isDebugBuild);
+    BODY("ComputeBuffer::DestroyBuffer", ComputeBuffer_DestroyBuffer);
     return true;
 }();
 #undef BODY

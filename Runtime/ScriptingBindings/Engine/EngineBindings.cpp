@@ -1,5 +1,7 @@
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 
+#include "Runtime/Input/CaptureAuthorization.h"
+
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
 namespace EngineBindings
@@ -15,4 +17,5 @@ void RegisterEngineBindings()
     EngineBindings::LinkApplicationBindings();
     EngineBindings::LinkAssetBindings();
     EngineBindings::LinkDeviceBindings();
+    InstallCaptureAuthorization();
 }

@@ -8,13 +8,17 @@
 #include <set>
 
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Platform/PlatformUtilities.h"
+#include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TagManager.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
@@ -204,6 +208,31 @@ TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
     EXPECT_EQ(recorded[0].scalingMode, 2);
     EXPECT_TRUE(recorded[1].isURL);
     EXPECT_EQ(recorded[1].path, "http://127.0.0.1/a.mp4");
+}
+
+// A compute buffer is freed once and its managed pointer cleared; null objects and null
+// pointers do nothing. The asynchronous permission request is wrapped as an operation.
+TEST_F(AssetDeviceBindingsTest, ComputeBufferAndAuthorizationRequest)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    ASSERT_NE(manager, nullptr);
+    ScriptingClassPtr operationClass = manager->GetCommonClasses().asyncOperation;
+    ASSERT_NE(operationClass, nullptr);
+    auto* holder = static_cast<ManagedNativePointerHolder*>(ScriptApi::NewObject(operationClass));
+    holder->m_Ptr = new ComputeBuffer();
+    Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(holder));
+    EXPECT_EQ(holder->m_Ptr, nullptr);
+    Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(holder));
+    Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(nullptr));
+
+    // Without a status query every kind counts as authorised: done at once.
+    Ref request = Call<Ref>("MovraEngine.Application::RequestUserAuthorization", int32_t(3));
+    ASSERT_NE(request, nullptr);
+    auto* operation = static_cast<AsyncOperation*>(static_cast<ManagedNativePointerHolder*>(request)->m_Ptr);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(operation->IsDone());
+    static_cast<ManagedNativePointerHolder*>(request)->m_Ptr = nullptr;
+    operation->Release();
 }
 
 // The classes whose internal calls this work gives bodies; the test prints every
