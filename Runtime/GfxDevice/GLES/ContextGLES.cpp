@@ -60,6 +60,11 @@ GLESEntryPointTable& GetGLESEntryPoints()
     return *g_CurrentTable;
 }
 
+void SetCurrentGLESEntryPoints(GLESEntryPointTable& table)
+{
+    g_CurrentTable = &table;
+}
+
 GLESCapabilities& GetGLESCaps()
 {
     return g_GLESCaps;

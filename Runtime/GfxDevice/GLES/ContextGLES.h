@@ -119,6 +119,8 @@ struct GLESCapabilities
 };
 
 GLESEntryPointTable& GetGLESEntryPoints();
+// Makes a device kind's table the one every GLES caller reads.
+void SetCurrentGLESEntryPoints(GLESEntryPointTable& table);
 GLESCapabilities& GetGLESCaps();
 
 // The address of an exported OpenGL ES function of the running process (or through EGL).

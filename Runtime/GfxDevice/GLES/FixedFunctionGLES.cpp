@@ -6,6 +6,8 @@
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
 
 namespace
@@ -521,6 +523,10 @@ GeneratedProgramGLES::GeneratedProgramGLES(GLuint vertexShader, GLuint fragmentS
         if (location >= 0)
             GLES_CALL(glUniform1i(location, i));
     }
+    // Uniform blocks (the transform block under OpenGL ES 3.0) are announced to the device.
+    if (GfxDevice* device = GetRealGfxDevice())
+        for (const GpuProgramParameters::ConstantBuffer& block : m_Parameters.GetConstantBuffers())
+            device->SetConstantBufferInfo(block.nameID, block.size);
     AllocateUniformValueCache(m_Cache, m_Parameters, -1, -1);
 }
 

@@ -189,6 +189,10 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     }
     GetCurrentGLESState()->UseProgram(static_cast<int>(m_Variants[0].program));
     RegisterGLSLUniforms(m_Variants[0].program, *m_Parameters, output.propertyNames, true);
+    // Uniform blocks are announced to the device, which keeps one buffer per block.
+    if (GfxDevice* device = GetRealGfxDevice())
+        for (const GpuProgramParameters::ConstantBuffer& block : m_Parameters->GetConstantBuffers())
+            device->SetConstantBufferInfo(block.nameID, block.size);
     AllocateUniformValueCache(m_Variants[0].cache, *m_Parameters, -1, -1);
     if (static_cast<int>(m_Parameters->GetTextureParams().size()) > GetGLESCaps().textureUnits)
     {
@@ -514,6 +518,7 @@ int GlslGpuProgramGLES::ApplyForDraw(GpuProgramParameters& parameters, const uin
     if (mode < 0 || mode > 3 || !m_Variants[mode].program)
         mode = 0;
     Variant& variant = m_Variants[mode];
+    m_ActiveVariant = mode;
     GetCurrentGLESState()->UseProgram(static_cast<int>(variant.program));
     UploadGLSLParameterValues(variant.cache, variant.parameters ? *variant.parameters : parameters, nullptr, values);
     if (values)
@@ -522,6 +527,10 @@ int GlslGpuProgramGLES::ApplyForDraw(GpuProgramParameters& parameters, const uin
         const uint8_t* textures = values;
         for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
             textures += param.isMatrix ? 4 + 64 : 16;
+        // Uniform-block members come after the plain uniforms (PrepareValues' order).
+        for (const GpuProgramParameters::ConstantBuffer& block : parameters.GetConstantBuffers())
+            for (const GpuProgramParameters::ValueParameter& param : block.valueParams)
+                textures += param.isMatrix ? 4 + 64 : 16;
         for (const GpuProgramParameters::TextureParameter& texture : parameters.GetTextureParams())
         {
             TextureUnitBinding binding;

@@ -44,6 +44,8 @@ public:
     bool VariantFailed(int variant) const { return m_Variants[variant].failed != 0; }
     // Whether the last build of a variant came from the binary cache.
     bool LoadedFromCache(int variant = 0) const { return m_Variants[variant].fromCache; }
+    // The value cache of the variant the last draw used (per-draw overrides keep it current).
+    UniformValueCache& GetActiveValueCache() { return m_Variants[m_ActiveVariant].cache; }
 
     static bool CompileShader(GLuint shader, int stage, const std::string& text);
     static void PrintInfoLog(GLuint object, int kind, const char* text);
@@ -75,6 +77,7 @@ private:
                         ShaderChannelBindings* bindings);
 
     Variant m_Variants[4];
+    int m_ActiveVariant = 0;
     std::string m_VertexText;
     GpuProgramParameters* m_Parameters = nullptr;
 };

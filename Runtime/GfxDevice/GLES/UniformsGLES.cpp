@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
@@ -79,18 +80,74 @@ TypeInfo DescribeType(GLenum type)
     case GL_SAMPLER_2D:
     case GL_SAMPLER_2D_SHADOW_EXT: return {2, 2, 0};
     case GL_SAMPLER_3D_OES: return {2, 3, 0};
-    case GL_SAMPLER_CUBE: return {2, 4, 0};
+    case GL_SAMPLER_CUBE:
+    case 0x8DC5 /* GL_SAMPLER_CUBE_SHADOW */: return {2, 4, 0};
     default: return {-1, 0, 0};
     }
 }
 
 void AddValue(GpuProgramParameters& parameters, const TypeInfo& info, int location, const char* name,
-              PropertyNamesSet* names)
+              PropertyNamesSet* names, int block = -1)
 {
     if (info.kind == 0)
-        parameters.AddVectorParam(location, info.valueType, info.dimension, name, -1, names);
+        parameters.AddVectorParam(location, info.valueType, info.dimension, name, block, names);
     else
-        parameters.AddMatrixParam(location, 0, name, info.dimension, info.dimension, -1, names);
+        parameters.AddMatrixParam(location, 0, name, info.dimension, info.dimension, block, names);
+}
+
+// OpenGL ES 3.0 uniform-block queries (reached through the entry-point table).
+const GLenum kActiveUniformBlocks = 0x8A36;
+const GLenum kUniformBlockDataSize = 0x8A40;
+const GLenum kUniformBlockIndex = 0x8A3A;
+const GLenum kUniformOffset = 0x8A3B;
+typedef void (*GetProgramivFn)(GLuint, GLenum, GLint*);
+typedef void (*GetActiveUniformBlockivFn)(GLuint, GLuint, GLenum, GLint*);
+typedef void (*GetActiveUniformBlockNameFn)(GLuint, GLuint, GLsizei, GLsizei*, GLchar*);
+typedef void (*UniformBlockBindingFn)(GLuint, GLuint, GLuint);
+typedef void (*GetActiveUniformsivFn)(GLuint, GLsizei, const GLuint*, GLenum, GLint*);
+
+// Registers the program's uniform blocks (block i at binding point i); answers the index of
+// the first in the parameters' block list.
+int RegisterUniformBlocks(GLuint program, GpuProgramParameters& parameters)
+{
+    const int first = static_cast<int>(parameters.GetConstantBuffers().size());
+    const GLESEntryPointTable& table = GetGLESEntryPoints();
+    if (!GetGLESCaps().uniformBuffers || !table.uniformBlockParameter || !table.uniformBlockName ||
+        !table.uniformBlockBinding)
+        return first;
+    const auto blockParameter = reinterpret_cast<GetActiveUniformBlockivFn>(table.uniformBlockParameter);
+    const auto blockName = reinterpret_cast<GetActiveUniformBlockNameFn>(table.uniformBlockName);
+    const auto blockBinding = reinterpret_cast<UniformBlockBindingFn>(table.uniformBlockBinding);
+    GLint count = 0;
+    GLES_CALL(glGetProgramiv(program, kActiveUniformBlocks, &count));
+    char name[1024];
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        name[0] = '\0';
+        GLES_CALL(blockName(program, static_cast<GLuint>(i), sizeof(name), &length, name));
+        GLint size = 0;
+        GLES_CALL(blockParameter(program, static_cast<GLuint>(i), kUniformBlockDataSize, &size));
+        GLES_CALL(blockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i)));
+        parameters.AddConstantBuffer(std::string(name, static_cast<size_t>(std::max(length, 0))).c_str(), size,
+                                     static_cast<int>(i));
+    }
+    return first;
+}
+
+// The block of an active uniform and its byte offset there; -1 outside any block.
+int UniformBlockOf(GLuint program, GLuint index, GLint& offset)
+{
+    const GLESEntryPointTable& table = GetGLESEntryPoints();
+    if (!GetGLESCaps().uniformBuffers || !table.activeUniformsParameter)
+        return -1;
+    const auto uniformsParameter = reinterpret_cast<GetActiveUniformsivFn>(table.activeUniformsParameter);
+    GLint block = -1;
+    GLES_CALL(uniformsParameter(program, 1, &index, kUniformBlockIndex, &block));
+    if (block < 0)
+        return -1;
+    GLES_CALL(uniformsParameter(program, 1, &index, kUniformOffset, &offset));
+    return block;
 }
 }
 
@@ -105,6 +162,7 @@ const char* MapBuiltinUniformName(const char* glslName)
 void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, PropertyNamesSet* names,
                           bool assignSamplers)
 {
+    const int firstBlock = RegisterUniformBlocks(program, parameters);
     GLint count = 0;
     GLES_CALL(glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count));
     int textureUnit = 0;
@@ -123,7 +181,19 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
         const std::string property = mapped ? mapped : glName;
         if (property.rfind("gl_", 0) == 0)
             continue;
-        const GLint location = GLES_CALL(glGetUniformLocation(program, glName.c_str()));
+        GLint location = GLES_CALL(glGetUniformLocation(program, glName.c_str()));
+        int block = -1;
+        if (location == -1)
+        {
+            // A member of a uniform block: its location is its byte offset in the block.
+            GLint offset = 0;
+            const int glBlock = UniformBlockOf(program, static_cast<GLuint>(index), offset);
+            if (glBlock >= 0)
+            {
+                block = firstBlock + glBlock;
+                location = offset;
+            }
+        }
         const TypeInfo info = DescribeType(type);
         if (info.kind < 0)
             continue;
@@ -140,7 +210,7 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
         const bool suffixed = glName.size() >= 4 && glName.compare(glName.size() - 3, 3, "[0]") == 0;
         if (!suffixed && size <= 1)
         {
-            AddValue(parameters, info, location, property.c_str(), names);
+            AddValue(parameters, info, location, property.c_str(), names, block);
             continue;
         }
         int items = size;
@@ -155,7 +225,7 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
             base.resize(glName.size() - 3);
         if (items < 2)
         {
-            AddValue(parameters, info, location, (base + "0").c_str(), names);
+            AddValue(parameters, info, location, (base + "0").c_str(), names, block);
             continue;
         }
         for (int i = 0; i < items; ++i)

@@ -212,11 +212,12 @@ void RegisterGfxDeviceGLES20()
     RegisterGlslProgramsGLES();
 }
 
-GfxDeviceGLES20::GfxDeviceGLES20()
+GfxDeviceGLES20::GfxDeviceGLES20(bool announce)
 {
     m_State.Construct();
     g_Device = this;
-    ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
+    if (announce)
+        ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
     ResetBase();
     m_BackColor.backBuffer = m_BackDepth.backBuffer = true;
     m_BackColor.isColor = true;

@@ -93,7 +93,7 @@ ShellServicesGLES2& GetShellServicesGLES2();
 class GfxDeviceGLES20 : public GfxThreadableDevice
 {
 public:
-    GfxDeviceGLES20();
+    GfxDeviceGLES20() : GfxDeviceGLES20(true) {}
     ~GfxDeviceGLES20() override;
 
     // 13.116: state.
@@ -234,7 +234,8 @@ public:
 
     // Used by the buffers, surfaces and tests.
     GLESDeviceState& GetState() { return m_State; }
-    void ApplyPendingTargets();
+    // Binds the pending render targets; the OpenGL ES 3.0 device binds at SetRenderTargets.
+    virtual void ApplyPendingTargets();
     bool TargetTakesColor() const;
     // Enables the attribute arrays in `wanted` and disables the others.
     void SetupAttributeArray(int array, bool wanted, GLint components, GLenum type, GLboolean normalized,
@@ -261,12 +262,18 @@ public:
     int GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
 
 protected:
+    // A device built on this one (the OpenGL ES 3.0 device) announces itself.
+    explicit GfxDeviceGLES20(bool announce);
     int GetCombinerStageCount(TextureCombinersHandle combiners) const override;
     int GetTextureUnitCount() const override;
     void SetTextureEnvColor(int unit, const float color[4]) override;
     void ClearTexGenFrom(int firstUnit) override;
 
-private:
+    // GLSL version of the generated fixed-function programs.
+    virtual int FixedFunctionGLSLVersion() const { return 200; }
+    // Writes one built-in matrix of the current program (a 3 x 3 entry takes the upper left).
+    virtual void UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& matrix);
+
     void ApplyFrontFace();
     void BindTargetSet(const RenderTargetSetGLES2& set);
     void DiscardAppliedContents(bool color, bool depth);

@@ -337,21 +337,26 @@ void GfxDeviceGLES20::SetShadersThreadable(const ShaderChannelBindings*, GpuProg
     m_ProgramValues.clear();
 }
 
+void GfxDeviceGLES20::UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& m)
+{
+    if (entry.rows == 3)
+    {
+        const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        GLES_CALL(glUniformMatrix3fv(entry.location, 1, GL_FALSE, m3));
+    }
+    else
+    {
+        GLES_CALL(glUniformMatrix4fv(entry.location, 1, GL_FALSE, m.GetPtr()));
+    }
+}
+
 void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table)
 {
     const auto upload = [&](int index, const Matrix4x4f& m) {
         const BuiltinParamEntry& entry = table.entries[index];
         if (entry.location < 0)
             return;
-        if (entry.rows == 3)
-        {
-            const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-            GLES_CALL(glUniformMatrix3fv(entry.location, 1, GL_FALSE, m3));
-        }
-        else
-        {
-            GLES_CALL(glUniformMatrix4fv(entry.location, 1, GL_FALSE, m.GetPtr()));
-        }
+        UploadBuiltinMatrix(entry, m);
     };
     const auto scaledWorld = [&]() {
         Matrix4x4f world = m_World;
@@ -514,13 +519,13 @@ void GfxDeviceGLES20::PrepareForDraw()
         if (!vertexShader)
         {
             vertexShader = GLES_CALL(glCreateShader(GL_VERTEX_SHADER));
-            GlslGpuProgramGLES::CompileShader(vertexShader, 0, GenerateFixedFunctionVertexText(key, 200));
+            GlslGpuProgramGLES::CompileShader(vertexShader, 0, GenerateFixedFunctionVertexText(key, FixedFunctionGLSLVersion()));
         }
         GLuint& fragmentShader = m_FragmentShaders[fragmentKey.key];
         if (!fragmentShader)
         {
             fragmentShader = GLES_CALL(glCreateShader(GL_FRAGMENT_SHADER));
-            GlslGpuProgramGLES::CompileShader(fragmentShader, 1, GenerateFixedFunctionFragmentText(key, 200));
+            GlslGpuProgramGLES::CompileShader(fragmentShader, 1, GenerateFixedFunctionFragmentText(key, FixedFunctionGLSLVersion()));
         }
         found = m_Programs.emplace(programKey, std::make_unique<GeneratedProgramGLES>(vertexShader, fragmentShader))
                     .first;

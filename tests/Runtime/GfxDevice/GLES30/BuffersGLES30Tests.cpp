@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/GLES30/UniformBufferSetGLES.h"
+#include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
+#include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
+
+namespace buffers_gles30_tests
+{
+void EndFrames(DataBufferPoolGLES30& pool, int count)
+{
+    for (int i = 0; i < count; ++i)
+        pool.EndFrame();
+}
+
+TEST(DataBufferPoolGLES30, ReleasedBuffersWaitTwoFrames)
+{
+    REQUIRE_GLES3_DEVICE();
+    DataBufferPoolGLES30 pool;
+    DataBufferGLES30* buffer = pool.Acquire(256, kDataBufferStaticVertex);
+    buffer->MarkUsed();
+    pool.Release(buffer);
+    EXPECT_EQ(pool.GetInFlightCount(), 1u);
+    EXPECT_EQ(pool.GetFreeCount(kDataBufferStaticVertex), 0u);
+    pool.EndFrame();
+    EXPECT_EQ(pool.GetInFlightCount(), 1u);
+    pool.EndFrame();
+    EXPECT_EQ(pool.GetInFlightCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(kDataBufferStaticVertex), 1u);
+    pool.Purge();
+}
+
+TEST(DataBufferPoolGLES30, ReuseBySizeAndBinding)
+{
+    REQUIRE_GLES3_DEVICE();
+    struct Case
+    {
+        uint32_t freeSize;
+        int binding;
+        bool reused;
+    };
+    const Case cases[] = {{1999, kDataBufferDynamicVertex, true},
+                          {1000, kDataBufferDynamicVertex, true},
+                          {2000, kDataBufferDynamicVertex, false},
+                          {999, kDataBufferDynamicVertex, false},
+                          {1500, kDataBufferStaticIndex, false}};
+    for (const Case& c : cases)
+    {
+        DataBufferPoolGLES30 pool;
+        EndFrames(pool, 3);
+        DataBufferGLES30* freeBuffer = pool.Acquire(c.freeSize, c.binding);
+        freeBuffer->Allocate(c.freeSize);
+        pool.Release(freeBuffer);
+        ASSERT_TRUE(pool.IsFree(freeBuffer));
+        DataBufferGLES30* got = pool.Acquire(1000, kDataBufferDynamicVertex);
+        EXPECT_EQ(got == freeBuffer, c.reused) << c.freeSize;
+        if (c.reused)
+        {
+            EXPECT_TRUE(got->HasStorage());
+            EXPECT_EQ(got->GetSize(), c.freeSize);
+        }
+        else
+        {
+            EXPECT_FALSE(got->HasStorage());
+        }
+        pool.Release(got);
+        pool.Purge();
+    }
+}
+
+TEST(DataBufferPoolGLES30, EvictionAgesBySize)
+{
+    REQUIRE_GLES3_DEVICE();
+    DataBufferPoolGLES30 pool;
+    DataBufferGLES30* big = pool.Acquire(600000, kDataBufferStaticVertex);
+    DataBufferGLES30* small = pool.Acquire(100, kDataBufferStaticIndex);
+    big->MarkUsed();
+    small->MarkUsed();
+    pool.Release(big);
+    pool.Release(small);
+    // Frames 1..9: both wait (in flight, then free); the 10th frame evicts the big one.
+    EndFrames(pool, 9);
+    EXPECT_TRUE(pool.IsFree(big));
+    pool.EndFrame();
+    EXPECT_FALSE(pool.IsFree(big));
+    EXPECT_TRUE(pool.IsFree(small));
+    EndFrames(pool, 40);
+    EXPECT_TRUE(pool.IsFree(small));
+    // 59 frames of age at the eviction of frame 60.
+    EndFrames(pool, 10);
+    EXPECT_FALSE(pool.IsFree(small));
+    pool.Purge();
+}
+
+TEST(DataBufferGLES30, UploadsAndTheInvalidBinding)
+{
+    REQUIRE_GLES3_DEVICE();
+    DataBufferPoolGLES30 pool;
+    DataBufferGLES30* buffer = pool.Acquire(64, kDataBufferStaticUniform);
+    const uint8_t bytes[64] = {1, 2, 3};
+    gles3_test::CallCounter calls;
+    buffer->UploadRange(0, 64, bytes);
+    // Bind, one glBufferData, unbind.
+    EXPECT_EQ(calls.Calls(), 3u);
+    EXPECT_TRUE(buffer->HasStorage());
+    EXPECT_EQ(buffer->GetTarget(), static_cast<GLenum>(GL_UNIFORM_BUFFER));
+    pool.Release(buffer);
+
+    gles3_test::LogLines log;
+    DataBufferGLES30* invalid = pool.Acquire(16, 7);
+    EXPECT_EQ(log.Count("ERROR: Invalid DataBufferGLES30 binding: 7"), 1);
+    EXPECT_EQ(log.Count("ERROR: Invalid DataBufferGLES30 usage: 7"), 1);
+    EXPECT_EQ(invalid->GetTarget(), static_cast<GLenum>(GL_COPY_WRITE_BUFFER));
+    EXPECT_EQ(invalid->GetUsage(), static_cast<GLenum>(GL_DYNAMIC_DRAW));
+    invalid->Upload(16, bytes);
+    pool.Release(invalid);
+    pool.Purge();
+}
+
+TEST(UniformBufferSetGLES, OneBufferPerBlockAndOnlyChangedUploads)
+{
+    REQUIRE_GLES3_DEVICE();
+    UniformBufferSetGLES set;
+    set.Add(7, 64);
+    set.Add(7, 64);
+    EXPECT_EQ(set.GetCount(), 1u);
+    set.Add(7, 128);
+    EXPECT_EQ(set.GetCount(), 2u);
+    EXPECT_EQ(set.Find(7, 32, -1), -1);
+    const int index = set.Find(7, 64, 3);
+    ASSERT_EQ(index, 0);
+    set.UploadAndBind();
+    EXPECT_FALSE(set.IsDirty(index));
+    GLint boundFirst = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &boundFirst);
+    EXPECT_EQ(boundFirst, static_cast<GLint>(set.GetBuffer(index)));
+
+    // Identical bytes leave the buffer clean: the next pass binds it but sends nothing.
+    const float zero = 0.0f;
+    set.SetBytes(index, 16, &zero, 4);
+    EXPECT_FALSE(set.IsDirty(index));
+    glBindBufferBase(GL_UNIFORM_BUFFER, 3, 0);
+    gles3_test::CallCounter calls;
+    set.UploadAndBind();
+    EXPECT_EQ(calls.Calls(), 1u);
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(set.GetBuffer(index)));
+
+    const float one = 1.0f;
+    set.SetBytes(index, 16, &one, 4);
+    EXPECT_TRUE(set.IsDirty(index));
+    gles3_test::CallCounter upload;
+    set.UploadAndBind();
+    EXPECT_EQ(upload.Calls(), 3u);
+
+    set.ResetBindings();
+    gles3_test::CallCounter none;
+    set.UploadAndBind();
+    EXPECT_EQ(none.Calls(), 0u);
+    set.Clear();
+    EXPECT_EQ(set.GetCount(), 0u);
+}
+
+struct QuadVertex
+{
+    float position[3];
+    uint32_t color;
+};
+
+VertexBufferData QuadMesh(std::vector<QuadVertex>& vertices, int quads)
+{
+    for (int q = 0; q < quads; ++q)
+    {
+        const float x0 = -1.0f + q * 0.5f, x1 = x0 + 0.5f;
+        const QuadVertex corners[4] = {{{x0, -1.0f, 0.0f}, 0xFF0000FFu},
+                                       {{x1, -1.0f, 0.0f}, 0xFF0000FFu},
+                                       {{x1, 1.0f, 0.0f}, 0xFF0000FFu},
+                                       {{x0, 1.0f, 0.0f}, 0xFF0000FFu}};
+        vertices.insert(vertices.end(), corners, corners + 4);
+    }
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
+    data.streams[0].channelMask = kShaderChannelMaskVertex | kShaderChannelMaskColor;
+    data.streams[0].stride = sizeof(QuadVertex);
+    data.vertexCount = static_cast<int>(vertices.size());
+    data.buffer = reinterpret_cast<uint8_t*>(vertices.data());
+    return data;
+}
+
+TEST(GLES3VBO, AnswersQuadsStatisticsAndRotation)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    VBO* vbo = device->CreateVBO();
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->KeepsVerticesInClientMemory());
+    EXPECT_TRUE(vbo->KeepsIndicesInClientMemory());
+    std::vector<QuadVertex> vertices;
+    const VertexBufferData data = QuadMesh(vertices, 2);
+    vbo->UpdateVertexData(data);
+    const uint16_t indices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 8;
+    vbo->UpdateIndexData(indexData);
+    EXPECT_EQ(vbo->BufferObjectBytes(), static_cast<int>(8 * sizeof(QuadVertex) + 16));
+
+    const ShaderChannelBindings bindings = gles3_test::BindingsFor(data.streams[0].channelMask);
+    GfxDeviceStats& stats = device->GetCurrentStats();
+    const GfxDeviceStats::DrawStats before = stats.GetDrawStats();
+    vbo->DrawVBO(bindings, 0, 8, kPrimitiveQuads, 0, 8);
+    EXPECT_EQ(stats.GetDrawStats().calls - before.calls, 1);
+    EXPECT_EQ(stats.GetDrawStats().primitives - before.primitives, 4);
+    EXPECT_EQ(gles3_test::Pixel(16, 32)[0], 255);
+    // Lines through DrawVBO count index count / 2.
+    const GfxDeviceStats::DrawStats beforeLines = stats.GetDrawStats();
+    vbo->DrawVBO(bindings, 0, 8, kPrimitiveLines, 0, 8);
+    EXPECT_EQ(stats.GetDrawStats().primitives - beforeLines.primitives, 4);
+
+    // A mapped stream whose buffer is in flight moves on: 0, 1, 2, 0.
+    GLES3VBO* gles3 = static_cast<GLES3VBO*>(vbo);
+    int seen[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        gles3->GetStreamBuffer(0, gles3->GetCurrentBufferIndex(0))->MarkUsed();
+        VertexStreamMapping mapping;
+        ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+        ASSERT_NE(mapping.pointer, nullptr);
+        std::memcpy(mapping.pointer, vertices.data(), vertices.size() * sizeof(QuadVertex));
+        vbo->UnmapVertexStream(0);
+        seen[i] = gles3->GetCurrentBufferIndex(0);
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 2);
+    EXPECT_EQ(seen[2], 0);
+    EXPECT_EQ(seen[3], 1);
+    device->DeleteVBO(vbo);
+}
+
+TEST(DynamicGLES3VBO, ChunkPlacementKindsAndLimits)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    DynamicGLES3VBO& dynamic = device->GetDynamicGLES3VBO();
+    // Position, colour, uv0, uv1: 32 bytes per vertex.
+    const uint32_t mask = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 |
+                          kShaderChannelMaskTexCoord1;
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(mask, 10, 0, kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_FALSE(dynamic.ChunkVerticesInBuffer());
+    dynamic.ReleaseChunk(0, 0);
+    ASSERT_TRUE(dynamic.GetChunk(mask, 40, 0, kDrawTriangleStrip, &vertices, &indices));
+    EXPECT_TRUE(dynamic.ChunkVerticesInBuffer());
+    dynamic.ReleaseChunk(0, 0);
+
+    GfxDeviceStats& stats = device->GetCurrentStats();
+    struct Case
+    {
+        int kind;
+        uint32_t vertexCount, indexCount;
+        int primitives;
+    };
+    const Case cases[] = {{kDrawQuads, 6, 0, 3}, {kDrawIndexedLines, 10, 10, 10}, {kDrawIndexedPoints, 4, 4, 8},
+                          {kDrawIndexedTriangles, 6, 6, 2}};
+    const uint32_t quadMask = kShaderChannelMaskVertex | kShaderChannelMaskColor;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(dynamic.GetChunk(quadMask, c.vertexCount, c.indexCount, c.kind, &vertices, &indices));
+        std::memset(vertices, 0, c.vertexCount * 16);
+        for (uint32_t i = 0; i < c.indexCount; ++i)
+            static_cast<uint16_t*>(indices)[i] = static_cast<uint16_t>(i % c.vertexCount);
+        dynamic.ReleaseChunk(c.vertexCount, c.indexCount);
+        const int before = stats.GetDrawStats().primitives;
+        dynamic.DrawChunk(gles3_test::BindingsFor(quadMask));
+        EXPECT_EQ(stats.GetDrawStats().primitives - before, c.primitives) << c.kind;
+    }
+    // Beyond 16-bit indices: 16,380 quads fit, one more does not.
+    gles3_test::LogLines log;
+    EXPECT_TRUE(dynamic.GetChunk(quadMask, 16380 * 4, 0, kDrawQuads, &vertices, &indices));
+    dynamic.ReleaseChunk(0, 0);
+    EXPECT_FALSE(dynamic.GetChunk(quadMask, 16381 * 4, 0, kDrawQuads, &vertices, &indices));
+    EXPECT_FALSE(dynamic.GetChunk(quadMask, 70000, 30, kDrawIndexedTriangles, &vertices, &indices));
+    EXPECT_EQ(log.Count("beyond 16-bit indices"), 2);
+}
+
+TEST(VertexAttributesGLES30, ByteChannelsAreNormalisedExceptAtLocationZero)
+{
+    REQUIRE_GLES3_DEVICE();
+    AttributeDescriptionGLES30 description;
+    static const uint8_t data[64] = {};
+    for (int location : {0, 1})
+    {
+        description.entries[location].format = kChannelFormatColor;
+        description.entries[location].dimension = 4;
+        description.entries[location].stride = 4;
+        description.entries[location].pointer = data;
+        description.mask |= 1u << location;
+    }
+    ApplyVertexAttributes(description);
+    GLint normalized = -1;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+    EXPECT_EQ(normalized, GL_FALSE);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+    EXPECT_EQ(normalized, GL_TRUE);
+    EXPECT_EQ(GetEnabledAttributeMaskGLES30(), 3u);
+    DisableAllVertexAttributes();
+    EXPECT_EQ(GetEnabledAttributeMaskGLES30(), 0u);
+}
+}

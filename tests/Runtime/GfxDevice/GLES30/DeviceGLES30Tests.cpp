@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/PropertyBlock.h"
+#include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
+#include "tools/gfxcheck/GfxCheckScene.h"
+
+namespace device_gles30_tests
+{
+TEST(GfxDeviceGLES30, CreationInstallsPlaceholdersAndKind)
+{
+    REQUIRE_GLES3_DEVICE();
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES30);
+    EXPECT_EQ(device->GetBackBufferColorSurface().object, &device->GetColorPlaceholder());
+    EXPECT_EQ(device->GetBackBufferDepthSurface().object, &device->GetDepthPlaceholder());
+    EXPECT_EQ(device->GetColorPlaceholder().width, gles3_test::kBackBufferSize);
+    EXPECT_EQ(device->GetDefaultRenderTextureFormat(), 0);
+    EXPECT_EQ(device->GetDefaultHDRRenderTextureFormat(), 2);
+    EXPECT_NE(device->GetDefaultFramebuffer(), nullptr);
+}
+
+TEST(GfxDeviceGLES30, ImmediateTriangleReachesTheBackBuffer)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    gles3_test::DrawTriangle(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<uint8_t> pixel = gles3_test::Pixel(10, 10);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[2], 0);
+}
+
+// The 2.0 device's scene renders the same through this device.
+TEST(GfxDeviceGLES30, SceneMatchesTheGLES20Device)
+{
+    REQUIRE_GLES3_DEVICE();
+    const int size = 128;
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(size, size, 1));
+    std::vector<unsigned char> gles3;
+    ASSERT_TRUE(gfxcheck::DrawScene(*device, size, gles3));
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+    std::vector<unsigned char> gles2;
+    ASSERT_TRUE(gles3_test::WithGLES2Device(size, [&](GfxDevice& other) {
+        ASSERT_TRUE(gfxcheck::DrawScene(other, size, gles2));
+    }));
+    ASSERT_EQ(gles2.size(), gles3.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < gles2.size(); ++i)
+        if (std::abs(static_cast<int>(gles2[i]) - static_cast<int>(gles3[i])) > 8)
+            ++differing;
+    EXPECT_LT(differing, gles2.size() / 200) << "channels differing by more than 8";
+    // Something was drawn: much of the picture is not the background.
+    size_t drawn = 0;
+    for (size_t i = 0; i < gles3.size(); i += 4)
+        if (std::memcmp(gles3.data(), gles3.data() + i, 3) != 0)
+            ++drawn;
+    EXPECT_GT(drawn, gles3.size() / 4 / 10);
+}
+
+// Counts pixels of a row that are neither the triangle's red nor the background.
+int BlendedEdgePixels(int samples)
+{
+    GfxDeviceGLES30* device = gles3_test::Device();
+    gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, samples);
+    gles3_test::BeginPlainPass();
+    device->ImmediateBegin(kPrimitiveTriangles);
+    device->ImmediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+    device->ImmediateVertex(-1.0f, -1.0f, 0.0f);
+    device->ImmediateVertex(0.9f, -0.8f, 0.0f);
+    device->ImmediateVertex(-0.7f, 1.0f, 0.0f);
+    device->ImmediateEnd();
+    std::vector<uint8_t> pixels(gles3_test::kBackBufferSize * gles3_test::kBackBufferSize * 4);
+    device->CaptureScreenshot(0, 0, gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, pixels.data());
+    int blended = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i] != 0 && pixels[i] != 255)
+            ++blended;
+    return blended;
+}
+
+TEST(GfxDeviceGLES30, FourSampleBackBufferResolvesSmoothEdges)
+{
+    REQUIRE_GLES3_DEVICE();
+    EXPECT_EQ(BlendedEdgePixels(1), 0);
+    EXPECT_GT(BlendedEdgePixels(4), 20);
+    EXPECT_EQ(device->GetColorPlaceholder().samples, 4);
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+}
+
+TEST(GfxDeviceGLES30, ClearAndBlendOnDepthOnlyTargets)
+{
+    REQUIRE_GLES3_DEVICE();
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, kTexDim2D, 2, 0);
+    RenderSurfaceHandle none;
+    device->SetRenderTargets(0, &none, depth, 0, -1);
+    EXPECT_TRUE(device->ActiveFramebufferLacksColor());
+    const float color[4] = {1, 1, 1, 1};
+    device->Clear(7, color, 1.0f, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GfxBlendState blend;
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = kBlendSrcAlpha;
+    device->SetBlendState(device->CreateBlendState(blend), 0.0f);
+    GLboolean mask[4] = {1, 1, 1, 1};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[0] || mask[1] || mask[2] || mask[3]);
+    device->DestroyRenderSurface(depth);
+    device->InvalidateState();
+}
+
+TEST(GfxDeviceGLES30, CompareFunctionZeroIsAlways)
+{
+    REQUIRE_GLES3_DEVICE();
+    GfxDepthState state;
+    state.depthFunc = kFuncDisabled;
+    const auto* object = static_cast<const DeviceDepthStateGLES2*>(device->CreateDepthState(state));
+    EXPECT_EQ(object->glFunc, static_cast<GLenum>(GL_ALWAYS));
+    GfxStencilState stencil;
+    stencil.stencilFuncFront = kFuncDisabled;
+    const auto* stencilObject = static_cast<const DeviceStencilStateGLES2*>(device->CreateStencilState(stencil));
+    EXPECT_EQ(stencilObject->glValues[0], static_cast<GLenum>(GL_ALWAYS));
+}
+
+TEST(GfxDeviceGLES30, BeginFrameClearsAWideBackBufferWhole)
+{
+    REQUIRE_GLES3_DEVICE();
+    // Wider than the 4096 x 4096 clear viewport: glClear ignores the viewport.
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(4100, 4, 1));
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, 0);
+    const float white[4] = {1, 1, 1, 1};
+    device->Clear(1, white, 1.0f, 0);
+    device->SetViewport(0, 0, 10, 4);
+    device->BeginFrame();
+    EXPECT_EQ(gles3_test::Pixel(4099, 2)[0], 0);
+    EXPECT_EQ(gles3_test::Pixel(4099, 2)[3], 255);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 10);
+    device->EndFrame();
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+}
+
+TEST(GfxDeviceGLES30, ImmediateVerticesGoToAPooledBufferFromFive)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    for (int count : {4, 5})
+    {
+        device->ImmediateBegin(kPrimitiveLines);
+        for (int i = 0; i < count; ++i)
+            device->ImmediateVertex(-1.0f + i * 0.1f, 0.0f, 0.0f);
+        device->ImmediateEnd();
+        EXPECT_EQ(device->LastImmediateUsedBuffer(), count == 5) << count;
+    }
+    gles3_test::LogLines log;
+    device->ImmediateTexCoord(8, 0, 0, 0);
+    EXPECT_EQ(log.Count("Invalid unit for texcoord"), 1);
+}
+
+TEST(GfxDeviceGLES30, ReloadForgetsTheQuadBufferNameFirst)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    device->ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 4; ++i)
+        device->ImmediateVertex(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, 0.0f);
+    device->ImmediateEnd();
+    DataBufferGLES30* quads = device->GetImmediateQuadBuffer();
+    ASSERT_NE(quads, nullptr);
+    const GLuint name = quads->GetName();
+    // A context loss: the next object made gets a name; the reload must never delete it.
+    device->ReloadResources();
+    EXPECT_EQ(device->GetImmediateQuadBuffer(), nullptr);
+    EXPECT_EQ(DataBufferPoolGLES30::Get().GetInFlightCount(), 0u);
+    EXPECT_TRUE(glIsBuffer(name));
+    // The old context's objects stay in this context (nothing was lost): free the stale one.
+    glDeleteBuffers(1, &name);
+    device->BindDefaultFramebuffer();
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    gles3_test::DrawTriangle(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(gles3_test::Pixel(10, 10)[1], 255);
+}
+
+const char kBlockProgram[] =
+    "#version 300 es\n"
+    "#ifdef VERTEX\n"
+    "layout(std140) uniform PerDraw { highp mat4 glstate_matrix_mvp; highp vec4 _Offset; };\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex + _Offset; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform lowp vec4 _Color;\n"
+    "out lowp vec4 outColor;\n"
+    "void main() { outColor = _Color; }\n"
+    "#endif\n";
+
+TEST(GfxDeviceGLES30, ProgramsWithUniformBlocksAndPropertyBlocks)
+{
+    REQUIRE_GLES3_DEVICE();
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(std::string("!!GLES3") + kBlockProgram, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    ASSERT_EQ(params->GetConstantBuffers().size(), 1u);
+    const int blockID = params->GetConstantBuffers()[0].nameID;
+    const int blockSize = params->GetConstantBuffers()[0].size;
+    EXPECT_GE(device->GetUniformBuffers().Find(blockID, blockSize, -1), 0);
+    EXPECT_GE(params->GetBuiltinParams().entries[0].cbBindPoint, 0);
+
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+
+    // The colour comes from the draw's property block, which is emptied by the draw.
+    PropertyBlock block;
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    block.AddVector(FastPropertyName("_Color").index, green);
+    block.AddVector(FastPropertyName("_Unknown").index, green);
+    device->SetMaterialProperties(block);
+    gles3_test::DrawTriangle(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    // The matrix reached the block (the triangle covers the corner) and the colour applied.
+    const std::vector<uint8_t> pixel = gles3_test::Pixel(5, 5);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
+
+    // A matrix for a vector parameter is skipped: the draw has the material's own (black)
+    // colour again. Without a program the block is emptied all the same.
+    PropertyBlock wrongKind;
+    wrongKind.entries.push_back(PropertyBlockEntry{FastPropertyName("_Color").index, 4, 4, 0});
+    wrongKind.values.assign(16, 0.5f);
+    device->SetMaterialProperties(wrongKind);
+    gles3_test::DrawTriangle(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(gles3_test::Pixel(5, 5)[1], 0);
+    EXPECT_EQ(gles3_test::Pixel(5, 5)[2], 0);
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->SetMaterialProperties(block);
+    gles3_test::DrawTriangle(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    EXPECT_EQ(gles3_test::Pixel(5, 5)[0], 255);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
+}
+}
