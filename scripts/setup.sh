@@ -36,6 +36,8 @@ PACKAGES=(
   nlohmann-json3-dev libxml2-utils ffmpeg libogg-dev
   # independent references of the managed maths tests
   python3-numpy
+  # the web-form tests' loopback server
+  python3-werkzeug
 )
 
 missing=()

@@ -156,7 +156,7 @@ void SetLogCallbackDefined(bool defined, bool threaded)
 }
 
 bool HasUserAuthorization(int32_t mode) { return ::HasUserAuthorization(static_cast<uint32_t>(mode)); }
-void ReplyToUserAuthorizationRequest(bool granted, bool remember, ScriptingObjectPtr)
+void ReplyToUserAuthorizationRequest(bool granted, bool remember)
 {
     UserAuthorizationDialog::Reply(granted, remember);
 }

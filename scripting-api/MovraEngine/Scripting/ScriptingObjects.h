@@ -1,145 +1,87 @@
 #pragma once
 // The managed engine classes of objects, behaviours and coroutines ("MovraEngine.dll"):
-// the engine object handle and its component and behaviour subclasses, the yield
-// instructions a coroutine hands back, the coroutine and asynchronous-operation
-// handles, logging, and the helpers the native side calls by name. Members end in
+// the engine object handle with its game object, component, transform and behaviour
+// subclasses, the yield instructions a coroutine hands back, logging, the small classes
+// of the engine image, and the helpers the native side calls by name. Members end in
 // internal calls resolved once by name.
-#include <atomic>
 #include <cstdint>
 
 #include "platform/tressel/CoreLibrary.h"
+#include "platform/tressel/Delegate.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Object.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/EngineAction.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Object.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
 
 namespace MovraEngine
 {
-inline constexpr const char* kEngineImageName = "MovraEngine.dll";
-
-namespace detail
-{
-// The run time's lookup by full name; a missing function raises MissingMethodException.
-const void* ResolveScriptingInternalCall(const char* fullName);
-// Keeps the unit with the class registrations in the program.
-void LinkScriptingObjects();
-}
-
-// One static slot per internal call, filled on first use.
-template <class Function>
-class ScriptingCallSlot
-{
-public:
-    explicit constexpr ScriptingCallSlot(const char* fullName) : m_Name(fullName), m_Function(nullptr) {}
-    Function Get()
-    {
-        Function function = m_Function.load(std::memory_order_relaxed);
-        if (function == nullptr)
-        {
-            function = reinterpret_cast<Function>(detail::ResolveScriptingInternalCall(m_Name));
-            m_Function.store(function, std::memory_order_relaxed);
-        }
-        return function;
-    }
-
-private:
-    const char* m_Name;
-    std::atomic<Function> m_Function;
-};
-
-// Layout of every managed engine object: the instance ID and the cached native pointer.
-struct Object : tressel::Object
-{
-    int32_t m_InstanceID;
-    void* m_CachedPtr;
-
-    tressel::String* get_name();
-    int32_t GetInstanceID() { return m_InstanceID; }
-    static bool op_Implicit(Object* object);
-};
-struct Component : Object
-{
-};
-struct Behaviour : Component
-{
-    bool get_enabled();
-    void set_enabled(bool value);
-    bool get_isActiveAndEnabled();
-};
-struct Coroutine;
-struct MovraBehaviour : Behaviour
-{
-    void Construct();
-    void Invoke(tressel::String* methodName, float time);
-    void CancelInvoke();
-    bool IsInvoking();
-    void Internal_CancelInvokeAll();
-    bool Internal_IsInvokingAll();
-    Coroutine* StartCoroutine(tressel::IEnumerator* routine);
-    Coroutine* StartCoroutine_Auto(tressel::IEnumerator* routine);
-    Coroutine* StartCoroutineByName(tressel::String* methodName, tressel::Object* value);
-    Coroutine* StartCoroutineByNameOnly(tressel::String* methodName);
-    void StopCoroutine(tressel::String* methodName);
-    void StopCoroutineViaEnumerator_Auto(tressel::IEnumerator* routine);
-    void StopCoroutine_Auto(Coroutine* routine);
-    void StopAllCoroutines();
-};
+// Also the class the asset facades build on: its constructor makes the native half.
 struct ScriptableObject : Object
 {
-};
-struct GameObject : Object
-{
+    void Construct();
+    static void Internal_CreateScriptableObject(ScriptableObject* self);
+    static ScriptableObject* CreateInstance(tressel::String* className);
+    static ScriptableObject* CreateInstanceFromType(tressel::TypeObject* type);
+    template <class T>
+    static T* CreateInstance()
+    {
+        return CastTo<T>(CreateInstanceFromType(TypeOfClass<T>()));
+    }
 };
 struct TextAsset : Object
 {
 };
-struct MovraException : tressel::Exception
+// Managed base of animation clips.
+struct Motion : Object
 {
+    void Construct() {}
 };
 
-// Base of the objects a coroutine yields to the scheduler.
-struct YieldInstruction : tressel::Object
+// The engine's own exception; its result code is 0x80004003.
+struct MovraException : tressel::Exception
 {
+    int32_t hResult;
+    void Construct();
+    void Construct(tressel::String* message);
+    void Construct(tressel::String* message, tressel::Exception* innerException);
+    static MovraException* New(const char* message);
 };
-struct WaitForSeconds : YieldInstruction
-{
-    float m_Seconds;
-    void Construct(float seconds) { m_Seconds = seconds; }
-};
-struct WaitForFixedUpdate : YieldInstruction
-{
-};
-struct WaitForEndOfFrame : YieldInstruction
-{
-};
-// Handle of a native coroutine record; releases it when collected.
-struct Coroutine : YieldInstruction
-{
-    void* m_Ptr;
-    void Finalize();
-};
-// Handle of a native asynchronous operation; drops its reference when collected.
-struct AsyncOperation : YieldInstruction
-{
-    void* m_Ptr;
-    bool get_isDone();
-    void Finalize();
-};
+
 
 // Calls of a managed method by name with at most one argument, for the native side.
 struct SetupCoroutine : tressel::Object
 {
+    // Binding flags of the run time's member invocation.
+    static constexpr int32_t kInvokeMemberInstance = 308;
+    static constexpr int32_t kInvokeMemberStatic = 312;
+
     static tressel::Object* InvokeMember(tressel::Object* target, tressel::String* name, tressel::Object* argument);
-    static tressel::Object* InvokeStatic(tressel::Object* type, tressel::String* name, tressel::Object* argument);
+    static tressel::Object* InvokeStatic(tressel::TypeObject* type, tressel::String* name, tressel::Object* argument);
 };
 
+// Logging into the engine's log at three levels (0 message, 1 warning, 2 error).
 struct Debug : tressel::Object
 {
     static void Log(tressel::Object* message);
     static void LogWarning(tressel::Object* message);
     static void LogError(tressel::Object* message);
+    static void LogWarning(tressel::Object* message, MovraEngine::Object* context);
+    static void LogError(tressel::Object* message, MovraEngine::Object* context);
+    static void LogException(tressel::Object* exception);
     static void Internal_Log(int32_t level, tressel::String* message, MovraEngine::Object* context);
     static void Internal_LogException(tressel::Object* exception, MovraEngine::Object* context);
+    static void DrawLine(Vector3 start, Vector3 end, Color color);
+    static void INTERNAL_CALL_DrawLine(Vector3& start, Vector3& end, Color& color, float duration, bool depthTest);
+    static bool get_isDebugBuild();
 };
+
+// The text of a value as its ToString gives it (exceptions with class, message and
+// trace); null gives the empty text.
+tressel::String* ObjectToString(tressel::Object* value);
 
 // Adds the classes of this library to the program's image (their registrations live
 // in this library's units) and the bare classes that the scripting manager resolves

@@ -1,0 +1,112 @@
+#pragma once
+// The engine-image helpers native code calls by class and method name: the attribute
+// queries of adding script components, stack traces and exception reports for the log,
+// and the unhandled-exception catcher; with the engine image's attribute classes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/tressel/Class.h"
+#include "platform/tressel/CoreLibrary.h"
+#include "platform/tressel/Exception.h"
+
+namespace MovraEngine
+{
+// Only one component of the class (or of the topmost class carrying it) per game object.
+struct SingleInstanceComponentAttribute : tressel::Attribute
+{
+};
+// Components that adding the script adds first; any of the three may be null.
+struct RequiredComponentsAttribute : tressel::Attribute
+{
+    tressel::TypeObject* m_Type0;
+    tressel::TypeObject* m_Type1;
+    tressel::TypeObject* m_Type2;
+};
+// The script also runs in edit mode.
+struct EditModeScriptAttribute : tressel::Attribute
+{
+};
+// Marks a member that ends in an internal call.
+struct InternalCallMarkerAttribute : tressel::Attribute
+{
+};
+// Names a type a member works with (the type is not kept).
+struct TypeTagAttribute : tressel::Attribute
+{
+    void Construct(tressel::TypeObject*) {}
+};
+struct FieldTooltipAttribute : tressel::Attribute
+{
+    tressel::String* tooltip;
+    void Construct(tressel::String* text) { tooltip = text; }
+};
+struct FieldSpacingAttribute : tressel::Attribute
+{
+    float height;
+    void Construct(float value) { height = value; }
+};
+struct FieldRangeAttribute : tressel::Attribute
+{
+    float min;
+    float max;
+    void Construct(float low, float high)
+    {
+        min = low;
+        max = high;
+    }
+};
+struct FieldLinesAttribute : tressel::Attribute
+{
+    int32_t lines;
+    void Construct(int32_t value) { lines = value; }
+};
+struct FieldLineRangeAttribute : tressel::Attribute
+{
+    int32_t minLines;
+    int32_t maxLines;
+    void Construct(int32_t low, int32_t high)
+    {
+        minLines = low;
+        maxLines = high;
+    }
+};
+
+// Declares a RequiredComponentsAttribute on a script class (from its ClassDef's describe
+// function); each declaration is one attribute, in declaration order.
+void DeclareRequiredComponents(tressel::Class* script, tressel::Class* first, tressel::Class* second = nullptr,
+                               tressel::Class* third = nullptr);
+// The RequiredComponentsAttribute instances declared on the class itself, in order.
+tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(tressel::Class* klass);
+
+struct AttributeHelperEngine : tressel::Object
+{
+    static tressel::TypeObject* GetParentTypeDisallowingMultipleInclusion(tressel::TypeObject* type);
+    static tressel::ArrayOf<tressel::TypeObject*>* GetRequiredComponents(tressel::TypeObject* type);
+    static bool CheckIsEditorScript(tressel::TypeObject* type);
+};
+
+struct StackTraceUtility : tressel::Object
+{
+    static tressel::String* s_ProjectFolder;
+
+    static void StaticConstruct();
+    static void SetProjectFolder(tressel::String* folder);
+    static tressel::String* ExtractStackTrace();
+    static bool IsSystemFrameLine(tressel::Object* line);
+    static tressel::String* ExtractStringFromException(tressel::Object* exception);
+    static void ExtractStringFromExceptionInternal(tressel::Object* exception, tressel::String*& message,
+                                                   tressel::String*& stackTrace);
+    static tressel::String* PostprocessStacktrace(tressel::String* trace, bool stripEngineInternalInformation);
+    // The frames captured (innermost first), one line each.
+    static std::string FormatCapturedStack(const std::vector<tressel::StackFrame>& frames);
+};
+
+struct UnhandledExceptionHandler : tressel::Object
+{
+    static void RegisterUECatcher();
+    static void HandleUnhandledException(tressel::Object* sender, tressel::Object* arguments);
+    static void PrintException(tressel::String* title, tressel::Exception* exception);
+    static void NativeUnhandledExceptionHandler();
+};
+} // namespace MovraEngine

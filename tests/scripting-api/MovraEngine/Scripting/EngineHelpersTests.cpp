@@ -1,0 +1,246 @@
+// The helpers native code calls by name: attribute queries, calls by name, stack traces
+// and exception reports, and the unhandled-exception catcher.
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+
+#include "Runtime/Core/Logging.h"
+#include "scripting-api/MovraEngine/Scripting/ClassLibraryServices.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
+#include "tests/scripting-api/MovraEngine/Scripting/EngineApiTestSupport.h"
+#include "tests/scripting-api/MovraEngine/Scripting/GameTestScripts.h"
+
+namespace EngineHelpersTests
+{
+using MovraEngine::AttributeHelperEngine;
+using MovraEngine::StackTraceUtility;
+using MovraEngine::TypeOfClass;
+
+struct NeedsTransform : MovraEngine::MovraBehaviour
+{
+};
+struct DeepNeedsLight : GameTestScripts::Marker
+{
+};
+struct NeedsBoth : NeedsTransform
+{
+};
+struct Exclusive : MovraEngine::MovraBehaviour
+{
+};
+struct ExclusiveChild : Exclusive
+{
+};
+struct EditTool : MovraEngine::MovraBehaviour
+{
+};
+struct EditToolChild : EditTool
+{
+};
+struct Callee : tressel::Object
+{
+    int32_t calls;
+    static inline int32_t s_StaticCalls = 0;
+
+    int32_t Ping(int32_t value)
+    {
+        ++calls;
+        return value + 1;
+    }
+    static void Bump() { ++s_StaticCalls; }
+};
+
+tressel::ClassDef<NeedsTransform, MovraEngine::MovraBehaviour> s_NeedsTransform(
+    EngineApiTests::kGameImage, "Game", "NeedsTransform", [](tressel::ClassBuilder<NeedsTransform>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Transform>());
+});
+tressel::ClassDef<DeepNeedsLight, GameTestScripts::Marker> s_DeepNeedsLight(
+    EngineApiTests::kGameImage, "Game", "DeepNeedsLight", [](tressel::ClassBuilder<DeepNeedsLight>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Light>());
+});
+tressel::ClassDef<NeedsBoth, NeedsTransform> s_NeedsBoth(EngineApiTests::kGameImage, "Game", "NeedsBoth",
+                                                         [](tressel::ClassBuilder<NeedsBoth>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Light>(), nullptr,
+                                           tressel::ClassOf<GameTestScripts::Marker>());
+});
+tressel::ClassDef<Exclusive, MovraEngine::MovraBehaviour> s_Exclusive(EngineApiTests::kGameImage, "Game", "Exclusive",
+                                                                      [](tressel::ClassBuilder<Exclusive>& c) {
+    c.Attribute<MovraEngine::SingleInstanceComponentAttribute>();
+});
+tressel::ClassDef<ExclusiveChild, Exclusive> s_ExclusiveChild(EngineApiTests::kGameImage, "Game", "ExclusiveChild");
+tressel::ClassDef<EditTool, MovraEngine::MovraBehaviour> s_EditTool(EngineApiTests::kGameImage, "Game", "EditTool",
+                                                                    [](tressel::ClassBuilder<EditTool>& c) {
+    c.Attribute<MovraEngine::EditModeScriptAttribute>();
+});
+tressel::ClassDef<EditToolChild, EditTool> s_EditToolChild(EngineApiTests::kGameImage, "Game", "EditToolChild");
+tressel::ClassDef<Callee> s_Callee(EngineApiTests::kGameImage, "Game", "Callee", [](tressel::ClassBuilder<Callee>& c) {
+    c.Field("calls", &Callee::calls);
+    c.Method<&Callee::Ping>("Ping", 0x1);
+    c.Method<&Callee::Bump>("Bump", 0x1);
+});
+
+tressel::Class* TypeClass(tressel::TypeObject* type) { return tressel::ClassFromSystemType(type); }
+
+using EngineHelpersTest = EngineApiTest;
+
+TEST_F(EngineHelpersTest, RequiredComponents)
+{
+    tressel::ArrayOf<tressel::TypeObject*>* direct = AttributeHelperEngine::GetRequiredComponents(TypeOfClass<NeedsTransform>());
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(direct->length, 3u);
+    EXPECT_EQ(TypeClass(direct->Items()[0]), tressel::ClassOf<MovraEngine::Transform>());
+    EXPECT_EQ(direct->Items()[1], nullptr);
+    EXPECT_EQ(direct->Items()[2], nullptr);
+
+    tressel::ArrayOf<tressel::TypeObject*>* deep = AttributeHelperEngine::GetRequiredComponents(TypeOfClass<DeepNeedsLight>());
+    ASSERT_NE(deep, nullptr);
+    ASSERT_EQ(deep->length, 1u);
+    EXPECT_EQ(TypeClass(deep->Items()[0]), tressel::ClassOf<MovraEngine::Light>());
+
+    // Own attribute first, then the base's, without null entries.
+    tressel::ArrayOf<tressel::TypeObject*>* both = AttributeHelperEngine::GetRequiredComponents(TypeOfClass<NeedsBoth>());
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->length, 3u);
+    EXPECT_EQ(TypeClass(both->Items()[0]), tressel::ClassOf<MovraEngine::Light>());
+    EXPECT_EQ(TypeClass(both->Items()[1]), tressel::ClassOf<GameTestScripts::Marker>());
+    EXPECT_EQ(TypeClass(both->Items()[2]), tressel::ClassOf<MovraEngine::Transform>());
+
+    EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(TypeOfClass<GameTestScripts::Marker>()), nullptr);
+    EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(nullptr), nullptr);
+}
+
+TEST_F(EngineHelpersTest, SingleInstanceAndEditModeQueries)
+{
+    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOfClass<ExclusiveChild>()),
+              TypeOfClass<Exclusive>());
+    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOfClass<Exclusive>()),
+              TypeOfClass<Exclusive>());
+    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOfClass<GameTestScripts::Marker>()),
+              nullptr);
+    EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(TypeOfClass<EditToolChild>()));
+    EXPECT_FALSE(AttributeHelperEngine::CheckIsEditorScript(TypeOfClass<GameTestScripts::Marker>()));
+}
+
+TEST_F(EngineHelpersTest, SetupCoroutineCallsByName)
+{
+    auto* callee = static_cast<Callee*>(tressel::NewObject(tressel::ClassOf<Callee>()));
+    int32_t value = 41;
+    tressel::Object* result = MovraEngine::SetupCoroutine::InvokeMember(
+        callee, EngineApiTests::Text("Ping"), tressel::Box(tressel::ClassOf<int32_t>(), &value));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(result)), 42);
+    EXPECT_EQ(callee->calls, 1);
+
+    MovraEngine::SetupCoroutine::InvokeStatic(TypeOfClass<Callee>(), EngineApiTests::Text("Bump"), nullptr);
+    EXPECT_EQ(Callee::s_StaticCalls, 1);
+    EXPECT_EQ(EngineApiTests::Raised([&] {
+                  MovraEngine::SetupCoroutine::InvokeMember(callee, EngineApiTests::Text("Bump"), nullptr);
+              }),
+              "MissingMethodException: Method 'Game.Callee.Bump' not found.");
+}
+
+tressel::Exception* NewException(const char* nameSpace, const char* name, const char* message,
+                                 tressel::Exception* inner = nullptr, const char* trace = nullptr)
+{
+    tressel::Class* klass = tressel::FindClassByTypeName((std::string(nameSpace) + "." + name).c_str());
+    tressel::Exception* exception = tressel::NewException(klass, message);
+    exception->innerException = inner;
+    exception->stackTrace = trace ? EngineApiTests::Text(trace) : nullptr;
+    return exception;
+}
+
+TEST_F(EngineHelpersTest, ExceptionReportListsTheInnermostFirst)
+{
+    tressel::Exception* inner = NewException("System", "InvalidOperationException", "inner failed", nullptr, "at Inner");
+    tressel::Exception* outer = NewException("System", "ArgumentException", "outer failed", inner, "at Outer");
+    tressel::String* message = nullptr;
+    tressel::String* trace = nullptr;
+    StackTraceUtility::ExtractStringFromExceptionInternal(outer, message, trace);
+    EXPECT_EQ(EngineApiTests::Utf8(message), "InvalidOperationException: inner failed");
+    EXPECT_EQ(EngineApiTests::Utf8(trace).rfind("at Inner\nRethrow as ArgumentException: outer failed\nat Outer\n", 0), 0u)
+        << EngineApiTests::Utf8(trace);
+
+    // A message of white space reports the class name alone; no trace leaves only the current stack.
+    tressel::Exception* blank = NewException("System", "FormatException", "   ");
+    StackTraceUtility::ExtractStringFromExceptionInternal(blank, message, trace);
+    EXPECT_EQ(EngineApiTests::Utf8(message), "FormatException");
+    EXPECT_EQ(EngineApiTests::Utf8(trace).rfind("\n", 0), 0u);
+    EXPECT_EQ(EngineApiTests::Utf8(StackTraceUtility::ExtractStringFromException(blank)).rfind("FormatException\n", 0), 0u);
+
+    EXPECT_EQ(EngineApiTests::Raised([&] { StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, message, trace); }),
+              "ArgumentException: An exception report needs an exception object.");
+    EXPECT_EQ(EngineApiTests::Raised([&] {
+                  StackTraceUtility::ExtractStringFromExceptionInternal(EngineApiTests::Text("x"), message, trace);
+              }),
+              "ArgumentException: An exception report needs an object of an exception class.");
+}
+
+TEST_F(EngineHelpersTest, CapturedFramesWithAndWithoutLocation)
+{
+    StackTraceUtility::SetProjectFolder(EngineApiTests::Text("/project/"));
+    const tressel::Method* own = tressel::FindMethod(tressel::ClassOf<Callee>(), "Ping", 1).method;
+    const tressel::Method* exempt = tressel::FindMethod(tressel::ClassOf<MovraEngine::Debug>(), "Log", 1).method;
+    const std::vector<tressel::StackFrame> frames = {
+        {own, "/project/Game/Callee.cpp", 12},
+        {exempt, "/project/Engine/Debug.cpp", 30},
+        {nullptr, nullptr, 0},
+        {own, nullptr, 0},
+    };
+    EXPECT_EQ(StackTraceUtility::FormatCapturedStack(frames),
+              "Game.Callee:Ping(Int32) (at Game/Callee.cpp:12)\n"
+              "MovraEngine.Debug:Log(Object)\n"
+              "Game.Callee:Ping(Int32)\n");
+    StackTraceUtility::SetProjectFolder(EngineApiTests::Text(""));
+}
+
+TEST_F(EngineHelpersTest, PostprocessStacktraceCleansRawLines)
+{
+    struct Case
+    {
+        const char* raw;
+        bool strip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"  at Game.Walker.Step () [0x0001a] in: /src/Walker.cs:7\n", true, "Game.Walker.Step () (at /src/Walker.cs:7)\n"},
+        {"at System.Foo.Bar () [0x1]\nat Game.A.B ()\n", true, "System.Foo.Bar ()\nGame.A.B ()\n"},
+        {"at System.Foo.Bar ()\nat System.Foo.Baz ()\nat Game.A.B ()\n", true, "System.Foo.Baz ()\nGame.A.B ()\n"},
+        {"at System.Foo.Bar ()\nat System.Foo.Baz ()\n", false, "System.Foo.Bar ()\nSystem.Foo.Baz ()\n"},
+        {"at Game.A.B ()\n--- End of stack trace from previous location ---\nat Game.C.D ()", true, "Game.A.B ()\n"},
+        {"at Game.A.B ()\n--- End of stack trace from previous location ---\nat Game.C.D ()", false,
+         "Game.A.B ()\n--- End of stack trace from previous location ---\nGame.C.D ()\n"},
+        {"[bracketed]\nat (wrapper runtime-invoke) x\nC:\\src\\a.cs", true, "C:/src/a.cs\n"},
+        {"[bracketed]\n<filename unknown>Game.X ()", false, "[bracketed]\nGame.X ()\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(EngineApiTests::Utf8(StackTraceUtility::PostprocessStacktrace(EngineApiTests::Text(c.raw), c.strip)),
+                  c.expected);
+    }
+    EXPECT_EQ(EngineApiTests::Utf8(StackTraceUtility::PostprocessStacktrace(nullptr, true)), "");
+}
+
+int StderrConsole(int, const char* format, va_list args)
+{
+    vfprintf(stderr, format, args);
+    return 0;
+}
+
+TEST_F(EngineHelpersTest, UnhandledExceptionLogsItsChainThenTheNativeHandlerEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetConsoleOutputHook(&StderrConsole);
+            tressel::Exception* inner = NewException("System", "InvalidOperationException", "root cause");
+            tressel::Exception* outer = NewException("System", "ArgumentException", "bad call", inner);
+            MovraEngine::ClassLibrary::RaiseUnhandledException(outer);
+            fprintf(stderr, "still running\n");
+            exit(0);
+        },
+        ::testing::KilledBySignal(SIGILL),
+        "Unhandled Exception: System.ArgumentException: bad call(.|\n)*Inner Exception: "
+        "System.InvalidOperationException: root cause");
+}
+} // namespace EngineHelpersTests
