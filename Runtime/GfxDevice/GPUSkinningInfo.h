@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class VBO;
-class Matrix4x4f;
+struct Matrix4x4f;
 
 class GPUSkinningInfo
 {

@@ -16,6 +16,7 @@ pthread_t g_RenderThread;
 bool g_RenderThreadSet = false;
 int g_ThreadingMode = kGfxThreadingModeDirect;
 int g_ShellInterface = 0;
+ClientGfxDeviceFactory g_ClientFactory = nullptr;
 
 struct FactoryEntry
 {
@@ -93,12 +94,18 @@ GfxDevice* CreateRealGfxDevice(int rendererKind, bool)
     return nullptr;
 }
 
-GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t)
+GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t flags)
 {
-    // The engine always draws on the real device: no recording client is built, so the
-    // threaded bit is moot and the threading mode stays direct.
+    if (!(flags & kGfxCreateDirect) && g_ClientFactory != nullptr)
+        return g_ClientFactory(rendererKind, flags);
+    // The real device alone: the threaded bit is moot and the threading mode stays direct.
     SetGfxThreadingMode(kGfxThreadingModeDirect);
     return CreateRealGfxDevice(rendererKind, false);
+}
+
+void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory)
+{
+    g_ClientFactory = factory;
 }
 
 void ComputeDeferredLightingCapability()

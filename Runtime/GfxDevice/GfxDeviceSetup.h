@@ -41,8 +41,11 @@ bool InitializeGfxDevice();
 typedef GfxDevice* (*RealGfxDeviceFactory)();
 void RegisterRealGfxDeviceFactory(int rendererKind, RealGfxDeviceFactory factory);
 GfxDevice* CreateRealGfxDevice(int rendererKind, bool flag);
-// Flag 4 asks for the real device alone; no recording client is built in this program.
+// Flag 4 asks for the real device alone. Without it the client factory, when one is
+// installed, builds a client before the real device (start-up always passes flag 4).
 GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t flags);
+typedef GfxDevice* (*ClientGfxDeviceFactory)(int rendererKind, uint32_t flags);
+void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory);
 
 GfxDevice& GetGfxDevice();
 GfxDevice* CurrentGfxDevice();

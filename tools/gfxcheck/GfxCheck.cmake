@@ -1,11 +1,18 @@
 # movra-gfxcheck: reports the OpenGL ES renderer, patches fog into GLSL ES programs for every
 # fog mode and links them on Mesa, and draws the fog modes into build/gfx/fog-modes.png; with
 # --device gles2 it draws shapes, a lit textured mesh, a quad batch and a render texture
-# through the OpenGL ES 2.0 device into build/gfx/shapes-gles2.png.
+# through the OpenGL ES 2.0 device into build/gfx/shapes-gles2.png; with --device gles3 the
+# same scene through the OpenGL ES 3.0 device into build/gfx/shapes-gles3.png (--msaa 4: a
+# 4-sample back buffer, resolved, into build/gfx/msaa-gles3.png); with --client direct|threaded
+# the scene through the device client as well, compared byte for byte with the device's picture,
+# into build/gfx/shapes-<device>-<client>.png.
 find_package(PNG REQUIRED)
 add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
-  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp)
-target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_gles movra_gfxdevice movra_gles PNG::PNG)
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckScene.cpp
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp)
+target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_threaded movra_gfxdevice_gles30 movra_gfxdevice_gles movra_gfxdevice movra_gles
+  PNG::PNG)
 set_target_properties(movra-gfxcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
 movra_warnings(movra-gfxcheck)
 
@@ -18,4 +25,15 @@ if(MOVRA_BUILD_TESTS)
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=gles2
             -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-gles2.png -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  add_test(NAME movra_gfxcheck_draws_through_the_gles3_device
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=gles3
+            -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-gles3.png -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  foreach(client_device gles2 gles3)
+    add_test(NAME movra_gfxcheck_draws_through_the_threaded_client_on_${client_device}
+      COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=${client_device} -DCLIENT=threaded
+              -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-${client_device}-threaded.png
+              -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  endforeach()
 endif()

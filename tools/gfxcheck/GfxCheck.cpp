@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -161,12 +162,16 @@ int Fail(const std::string& message)
 }
 
 int RunGLES2Check(const std::string& output);
+int RunGLES3Check(const std::string& output, int samples);
+int RunClientCheck(const std::string& device, const std::string& client, const std::string& output);
 
 int main(int argc, char** argv)
 {
     std::string output = DefaultOutput();
     bool outputGiven = false;
     std::string device;
+    int samples = 1;
+    std::string client;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -175,13 +180,34 @@ int main(int argc, char** argv)
             output = argv[++i];
             outputGiven = true;
         }
-        else if (argument == "--device" && i + 1 < argc && std::string(argv[i + 1]) == "gles2")
+        else if (argument == "--device" && i + 1 < argc &&
+                 (std::string(argv[i + 1]) == "gles2" || std::string(argv[i + 1]) == "gles3"))
             device = argv[++i];
+        else if (argument == "--client" && i + 1 < argc &&
+                 (std::string(argv[i + 1]) == "direct" || std::string(argv[i + 1]) == "threaded"))
+            client = argv[++i];
+        else if (argument == "--msaa" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 16)
+            samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2] [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--out picture.png]\n");
             return 2;
         }
+    }
+    if (!client.empty())
+    {
+        if (device.empty())
+            device = "gles2";
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / ("shapes-" + device + "-" + client + ".png")).string();
+        return RunClientCheck(device, client, output);
+    }
+    if (device == "gles3")
+    {
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / (samples > 1 ? "msaa-gles3.png" : "shapes-gles3.png"))
+                         .string();
+        return RunGLES3Check(output, samples);
     }
     if (device == "gles2")
     {

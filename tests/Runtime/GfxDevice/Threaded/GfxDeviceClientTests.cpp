@@ -1,0 +1,480 @@
+// The client's own behaviour: creation modes, the context hand-over, fences and presents,
+// state caches, surface usage marks, recording, buffers, and a stream that turns out
+// malformed, over a recording device behind a real worker thread.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/SkinMeshInfo.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+
+namespace gfx_device_client_tests
+{
+using threaded_test::FakeDevice;
+using threaded_test::LogCapture;
+
+class ClientOverFake : public ::testing::TestWithParam<uint32_t>
+{
+protected:
+    void SetUp() override
+    {
+        client = threaded_test::CreateFakeClient(GetParam());
+        ASSERT_NE(client, nullptr);
+        fake = threaded_test::LastFakeDevice();
+    }
+    void TearDown() override { delete client; }
+    GfxDeviceClient* client = nullptr;
+    FakeDevice* fake = nullptr;
+};
+
+class ThreadedClient : public ClientOverFake
+{
+};
+
+bool WorkerThreadExists()
+{
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir))
+    {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        found = found || name == "MovraGfxDeviceW";
+    }
+    closedir(dir);
+    return found;
+}
+
+TEST(ClientCreation, FlagFourGivesTheRealDeviceAlone)
+{
+    LogCapture log;
+    SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+    threaded_test::UseFakeDevice();
+    GfxDevice* device = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientNoClient | kGfxClientThreaded);
+    EXPECT_EQ(device, threaded_test::LastFakeDevice());
+    EXPECT_EQ(log.Count("creating device client"), 0);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+    delete device;
+    SetRenderThreadGfxDevice(nullptr);
+}
+
+TEST(ClientCreation, StreamSizeZeroGivesAnEightMegabyteRing)
+{
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded | kGfxClientNoThreadStart, 0);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetMainStream().GetBufferSize(), 8388608u);
+    EXPECT_EQ(client->GetMainStream().GetMode(), ThreadedStreamBuffer::kModeThreaded);
+    delete client;
+}
+
+TEST(ClientCreation, ThreadedClientRunsTheNamedWorkerAndPrintsItsMode)
+{
+    LogCapture log;
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(log.Count("GfxDevice: creating device client; threaded=1"), 1);
+    EXPECT_TRUE(WorkerThreadExists());
+    EXPECT_EQ(client->GetRenderer(), kGfxRendererOpenGLES30);
+    delete client;
+    EXPECT_FALSE(WorkerThreadExists());
+}
+
+TEST(ClientCreation, RemoteModeNeverWaitsForAReader)
+{
+    threaded_test::UseFakeDevice();
+    FakeDevice* before = threaded_test::LastFakeDevice();
+    GfxDevice* device = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientThreaded | kGfxClientRemote);
+    ASSERT_NE(device, nullptr);
+    GfxDeviceClient* client = static_cast<GfxDeviceClient*>(device);
+    EXPECT_EQ(threaded_test::LastFakeDevice(), before) << "no real device is made";
+    EXPECT_EQ(client->GetRealDevice(), nullptr);
+    EXPECT_EQ(client->GetRenderer(), kGfxRendererClientWithoutDevice);
+    EXPECT_EQ(client->GetMaxBufferedFrames(), 1);
+    EXPECT_TRUE(client->IsValidState());
+    uint8_t pixels[4] = {};
+    EXPECT_FALSE(client->CaptureScreenshot(0, 0, 1, 1, pixels));
+    client->FinishRendering();
+    client->WaitOnCPUFence(client->InsertCPUFence());
+    EXPECT_EQ(client->InsertCPUFence(), 0u);
+    // Drawing writes records that nobody reads; the stream stays bounded.
+    for (int i = 0; i < 150000; ++i)
+        client->SetWorldMatrix(Matrix4x4f());
+    EXPECT_EQ(client->GetMainStream().GetBufferSize(), 8u * 1024u * 1024u) << "the memory is given once";
+    delete client;
+}
+
+TEST_P(ThreadedClient, NestedAcquireContextHandsTheContextOverOnce)
+{
+    const int acquires = fake->acquires, releases = fake->releases;
+    client->AcquireContext();
+    EXPECT_EQ(fake->releases - releases, 1) << "the worker gave the context up";
+    EXPECT_EQ(fake->acquires - acquires, 1) << "the main thread took it";
+    client->AcquireContext();
+    EXPECT_EQ(fake->releases - releases, 1);
+    EXPECT_EQ(fake->acquires - acquires, 1);
+    EXPECT_FALSE(client->IsSerializing());
+    client->ReleaseContext();
+    EXPECT_EQ(fake->releases - releases, 1);
+    client->ReleaseContext();
+    EXPECT_EQ(fake->releases - releases, 2);
+    EXPECT_EQ(fake->acquires - acquires, 2);
+    EXPECT_TRUE(client->IsSerializing());
+}
+
+TEST(ClientStream, StateRecordsWithoutSubmitsPassThroughASmallRing)
+{
+    // Plain setters are not submitted one by one and the worker does not publish after
+    // them: neither side may then wait for the other for ever.
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded, 16 * 1024);
+    ASSERT_NE(client, nullptr);
+    FakeDevice* fake = threaded_test::LastFakeDevice();
+    Matrix4x4f world;
+    for (int i = 0; i < 20000; ++i)
+        client->SetWorldMatrix(world);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("SetWorldMatrix"), 20000);
+    delete client;
+}
+
+TEST(ClientContext, DirectClientHandsNothingOver)
+{
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(0);
+    ASSERT_NE(client, nullptr);
+    FakeDevice* fake = threaded_test::LastFakeDevice();
+    const int acquires = fake->acquires, releases = fake->releases;
+    client->AcquireContext();
+    client->ReleaseContext();
+    EXPECT_EQ(fake->acquires, acquires);
+    EXPECT_EQ(fake->releases, releases);
+    EXPECT_EQ(client->InsertCPUFence(), 0u);
+    EXPECT_EQ(client->GetNextCPUFence(), 0u);
+    EXPECT_EQ(&client->GetDynamicVBO(), &fake->dynamicVBO);
+    delete client;
+}
+
+TEST_P(ThreadedClient, FencesCountFromOneAndAStaleFenceIsReported)
+{
+    LogCapture log;
+    EXPECT_EQ(client->InsertCPUFence(), 1u);
+    EXPECT_EQ(client->InsertCPUFence(), 2u);
+    const uint32_t next = client->GetNextCPUFence();
+    EXPECT_EQ(next, 3u);
+    EXPECT_EQ(client->InsertCPUFence(), 3u);
+    client->WaitOnCPUFence(3);
+    EXPECT_GE(client->GetWorker()->GetPassedFences(), 3u);
+    client->WaitOnCPUFence(client->GetNextCPUFence());
+    EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1);
+}
+
+TEST_P(ThreadedClient, PresentsPaceTheMainThread)
+{
+    // Two presents post once; the next frame waits once; the counts stay balanced.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        client->BeginFrame();
+        client->EndFrame();
+        client->PresentFrame();
+        if (frame == 1)
+            client->PresentFrame();
+    }
+    client->BeginFrame();
+    client->EndFrame();
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("PresentFrame"), 4);
+    EXPECT_EQ(fake->CountCalls("BeginFrame"), 4);
+}
+
+TEST_P(ThreadedClient, IdenticalDescriptorsMakeOneStateObject)
+{
+    GfxBlendState a;
+    GfxBlendState b;
+    DeviceBlendState* first = client->CreateBlendState(a);
+    EXPECT_EQ(client->CreateBlendState(b), first);
+    GfxBlendState padded;
+    padded.padding[1] = 7;
+    EXPECT_NE(client->CreateBlendState(padded), first) << "padding bytes are part of the key";
+    client->SetBlendState(first, 0.5f);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("CreateBlendState"), 2);
+    EXPECT_EQ(fake->CountCalls("SetBlendState"), 1);
+}
+
+TEST_P(ClientOverFake, MatrixScissorAndTexGenCachesAnswerWithoutTheWorker)
+{
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    client->SetWorldMatrix(world);
+    Matrix4x4f out;
+    client->GetWorldMatrix(out);
+    EXPECT_EQ(out[12], 1.0f);
+    client->SetViewMatrix(world);
+    client->GetWorldMatrix(out);
+    EXPECT_TRUE(CompareApproximately(out, Matrix4x4f(), 1e-6f)) << "setting the view resets the world";
+    client->GetWorldViewMatrix(out);
+    EXPECT_EQ(out[13], 2.0f);
+
+    client->InvalidateState();
+    EXPECT_FALSE(client->IsScissorEnabled());
+    EXPECT_EQ(client->GetScissorState(), -1);
+    client->SetScissorRect(1, 2, 3, 4);
+    EXPECT_TRUE(client->IsScissorEnabled());
+    int rect[4];
+    client->GetScissorRect(rect);
+    EXPECT_EQ(rect[3], 4);
+    client->DisableScissor();
+    EXPECT_FALSE(client->IsScissorEnabled());
+
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    client->SetTextureTransform(0, kTexDim2D, kTexGenSphereMap, true, identity);
+    const bool unit0Position = client->IsPositionRequiredForTexGen(0);
+    client->SetTextureTransform(3, kTexDim2D, kTexGenObject, true, identity);
+    EXPECT_TRUE(client->IsPositionRequiredForTexGen(3));
+    EXPECT_EQ(client->IsPositionRequiredForTexGen(0), unit0Position);
+    EXPECT_TRUE(client->IsNormalRequiredForTexGen(0));
+    client->SetTextureTransform(3, kTexDim2D, kTexGenDisabled, true, identity);
+    EXPECT_FALSE(client->IsPositionRequiredForTexGen(3));
+    EXPECT_FALSE(client->IsNormalRequiredForTexGen(3));
+    client->SetTextureTransform(5, kTexDim2D, kTexGenCubeNormal, true, identity);
+    Prismel::TexEnv envs[2];
+    const Prismel::TexEnv* pointers[2] = {&envs[0], &envs[1]};
+    TextureCombinersHandle combiners = client->CreateTextureCombiners(2, pointers, nullptr, false, false);
+    client->SetTextureCombiners(combiners, nullptr);
+    EXPECT_EQ(client->GetTexGenNormalMask() & ~3u, 0u) << "units 2 to 31 cleared";
+    EXPECT_FALSE(client->IsNormalRequiredForAnyTexGen());
+    client->DeleteTextureCombiners(combiners);
+    EXPECT_EQ(combiners.object, nullptr);
+}
+
+TEST_P(ClientOverFake, SurfaceUsageMarksFollowStatistics)
+{
+    RenderSurfaceHandle a = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle b = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = client->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    ClientRenderSurface* ra = static_cast<ClientRenderSurface*>(a.object);
+    ClientRenderSurface* rb = static_cast<ClientRenderSurface*>(b.object);
+    RenderSurfaceHandle both[2] = {a, b};
+    client->SetRenderTargets(2, both, depth, 0, 0);
+    const float color[4] = {};
+    client->Clear(1, color, 1.0f, 0);
+    EXPECT_EQ(ra->usageMark, 0) << "statistics are off";
+    client->BeginFrameStats();
+    client->Clear(1, color, 1.0f, 0);
+    EXPECT_EQ(ra->usageMark, 1);
+    client->PrepareForDraw();
+    EXPECT_EQ(rb->usageMark, 2);
+    client->SetRenderTargets(1, both, depth, 0, 0);
+    EXPECT_EQ(ra->usageMark, 2) << "index 0 stays";
+    EXPECT_EQ(rb->usageMark, 3) << "index 1 dropped out with contents";
+    EXPECT_FALSE(client->GetActiveRenderColorSurface(1).IsValid());
+    client->EndFrameStats();
+    client->DiscardContents(a);
+    EXPECT_EQ(ra->usageMark, 0);
+
+    LogCapture log;
+    RenderSurfaceHandle small = client->CreateRenderDepthSurface(0, 4, 4, 1, kTexDim2D, 2, 0);
+    client->SetRenderTargets(1, &a, small, 0, 0);
+    EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1);
+    RenderSurfaceHandle back = client->GetBackBufferColorSurface();
+    client->SetRenderTargets(1, &back, small, 0, 0);
+    EXPECT_EQ(log.Count("Dimensions of color surface does not match"), 1) << "back buffer is never checked";
+    for (RenderSurfaceHandle* s : {&a, &b, &depth, &small})
+    {
+        client->DestroyRenderSurface(*s);
+        EXPECT_FALSE(s->IsValid());
+    }
+    client->FinishRendering();
+}
+
+TEST_P(ThreadedClient, NullSurfacesReachTheDeviceAsItsBackBuffer)
+{
+    static RenderSurfaceBase backColor, backDepth;
+    fake->SetBackBufferColorSurface(RenderSurfaceHandle(&backColor));
+    fake->SetBackBufferDepthSurface(RenderSurfaceHandle(&backDepth));
+    RenderSurfaceHandle none;
+    client->SetRenderTargets(1, &none, none, 0, 0);
+    client->FinishRendering();
+    EXPECT_EQ(fake->lastColor.object, &backColor);
+    EXPECT_EQ(fake->lastDepth.object, &backDepth);
+}
+
+TEST_P(ThreadedClient, ComputeReadHandsItsArgumentsBackInOrder)
+{
+    char destination[4];
+    client->GetComputeBufferData(7, destination, 9);
+    char expected[96];
+    snprintf(expected, sizeof(expected), "GetComputeBufferData 7 %p 9", static_cast<void*>(destination));
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls(expected), 1);
+    client->DestroyComputeBuffer(0);
+}
+
+TEST_P(ClientOverFake, RecordingMarksFogAndRefusesUploads)
+{
+    ASSERT_TRUE(client->OpenRecording());
+    EXPECT_FALSE(client->OpenRecording()) << "recordings do not nest";
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    client->EnableFog(fog);
+    EXPECT_GE(client->GetCurrentRecording().fogMark, 0);
+    client->DisableFog();
+    EXPECT_EQ(client->GetCurrentRecording().fogMark, -2);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->CloseRecording(list));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetFogState(), -2);
+    EXPECT_EQ(client->GetFogModeCache(), kFogDisabled);
+    list->Release();
+    EXPECT_EQ(client->IsSerializing(), (GetParam() & kGfxClientThreaded) != 0);
+
+    // Material colours given as values record no patch.
+    ASSERT_TRUE(client->OpenRecording());
+    ShaderPropertyRef value;
+    value.value[0] = 0.5f;
+    client->RecordSetMaterial(value, value, value, value, value, nullptr);
+    EXPECT_TRUE(client->GetCurrentRecording().vectorPatches.empty());
+    EXPECT_TRUE(client->GetCurrentRecording().floatPatches.empty());
+    uint8_t texels[16] = {1, 2, 3, 4};
+    client->UploadTexture2D(77, kTexDim2D, texels, 16, 2, 2, 4, 1, 0, 0, 0, 0);
+    ASSERT_FALSE(client->CloseRecording(list));
+    EXPECT_EQ(list, nullptr);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("UploadTexture2D 77 16"), 1) << "the upload still took effect once";
+    EXPECT_EQ(fake->uploaded[3], 4);
+}
+
+TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
+{
+    threaded_test::FakeSkinningInfo real;
+    ClientGPUSkinningInfo info(&real);
+    const float vertices[3] = {1, 2, 3};
+    client->UpdateSkinSourceData(&info, vertices, vertices, true);
+    EXPECT_EQ(fake->CountCalls("UpdateSkinSourceData"), 1);
+    // Skinning on the GPU hands the real info the real buffer behind the client's.
+    VBO* dest = client->CreateVBO();
+    info.SetDestVBO(dest);
+    EXPECT_EQ(real.dest, nullptr) << "the destination stays on the client side";
+    client->SkinOnGPU(&info, true);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("SkinOnGPU 1"), 1);
+    EXPECT_EQ(real.dest, *static_cast<ThreadedVBO*>(dest)->GetCell());
+    EXPECT_NE(real.dest, nullptr);
+    client->DeleteVBO(dest);
+}
+
+TEST_P(ThreadedClient, ProgramCreationWhileRecordingGoesToTheWorkerAtOnce)
+{
+    ASSERT_TRUE(client->OpenRecording());
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(client->CreateGpuProgram("!!unknown", output), nullptr);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->CloseRecording(list));
+    EXPECT_EQ(list->GetBytes().size(), 4u) << "only the list's end";
+    list->Release();
+}
+
+TEST_P(ThreadedClient, DisplayListsNestedDeeperThanFourAreRefused)
+{
+    LogCapture log;
+    const float c[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::vector<ThreadedDisplayList*> lists;
+    for (int level = 0; level < 5; ++level)
+    {
+        ASSERT_TRUE(client->OpenRecording());
+        if (level == 0)
+            client->SetColor(c);
+        else
+            lists.back()->Call(*client);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client->CloseRecording(list));
+        lists.push_back(list);
+    }
+    client->FinishRendering();
+    // Closing each list played it once: depth 1, 2, 3, 4 and 5, the last refused at the limit.
+    EXPECT_EQ(log.Count("Display lists nested deeper than 4 are not played"), 1);
+    EXPECT_EQ(fake->CountCalls("SetColor"), 4);
+    EXPECT_FALSE(client->GetWorker()->HasFailed());
+    client->SetColor(c);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("SetColor"), 5);
+    for (ThreadedDisplayList* list : lists)
+        list->Release();
+}
+
+TEST_P(ThreadedClient, UnknownCommandStopsTheReplayAndReleasesWaiters)
+{
+    LogCapture log;
+    const int invalidatesBefore = fake->CountCalls("InvalidateState");
+    client->DisableScissor();
+    ThreadedStreamBuffer& ring = client->GetMainStream();
+    ring.WriteValueType<int32_t>(10002);
+    ring.WriteValueType<int32_t>(kGfxCmd_InvalidateState);
+    ring.SubmitWrites();
+    client->InvalidateState();
+    client->FinishRendering(); // must return: nobody will answer it
+    EXPECT_TRUE(client->GetWorker()->HasFailed());
+    EXPECT_EQ(log.Count("Gfx command not handled: 10002 (Last command: 10027)"), 1);
+    EXPECT_EQ(fake->CountCalls("InvalidateState"), invalidatesBefore) << "no further bytes are read as commands";
+    EXPECT_FALSE(client->IsValidState());
+    EXPECT_FALSE(client->HandleInvalidState());
+    uint8_t pixel[4];
+    EXPECT_FALSE(client->CaptureScreenshot(0, 0, 1, 1, pixel));
+    client->BeginFrame();
+    client->PresentFrame();
+    client->BeginFrame();
+    client->WaitOnCPUFence(client->InsertCPUFence());
+    VBO* vbo = client->CreateVBO();
+    client->DeleteVBO(vbo);
+    EXPECT_EQ(log.Count("Gfx command not handled"), 1) << "reported once";
+}
+
+TEST_P(ThreadedClient, TruncatedDisplayListStopsTheReplay)
+{
+    // A list whose bytes end inside a record: the reader never reads past them.
+    LogCapture log;
+    DisplayListRecorder recorder;
+    recorder.Reset();
+    const int32_t bytes[2] = {kGfxCmd_SetViewport, 5};
+    ThreadedDisplayList* list =
+        new ThreadedDisplayList(reinterpret_cast<const uint8_t*>(bytes), sizeof(bytes), recorder);
+    list->Call(*client);
+    client->FinishRendering();
+    EXPECT_TRUE(client->GetWorker()->HasFailed());
+    EXPECT_EQ(log.Count("Gfx command stream ends inside command 10025"), 1);
+    list->Release();
+}
+
+TEST_P(ThreadedClient, SkinJobWithItsOutputIsSkinnedOnTheCallingSide)
+{
+    const float position[3] = {1.0f, 2.0f, 3.0f};
+    const uint32_t bone = 0;
+    Matrix4x4f pose;
+    pose.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
+    float out[3] = {};
+    SkinMeshInfo skin;
+    skin.inVertices = position;
+    skin.inStride = 12;
+    skin.vertexCount = 1;
+    skin.influences = &bone;
+    skin.bonesPerVertex = 1;
+    skin.cachedPose = &pose;
+    skin.boneCount = 1;
+    skin.outVertices = out;
+    skin.outStride = 12;
+    client->BeginSkinning(1);
+    EXPECT_TRUE(client->SkinMesh(skin, nullptr));
+    EXPECT_FLOAT_EQ(out[0], 11.0f) << "skinned before the call returned";
+    client->EndSkinning();
+    client->FinishRendering();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClientOverFake, ::testing::Values(0u, 1u));
+INSTANTIATE_TEST_SUITE_P(Threaded, ThreadedClient, ::testing::Values(1u));
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Support of the threaded device tests: the OpenGL ES 2.0 shapes scene drawn on any device
+// (the real one or a client before it), a recording device that stands behind a worker, and
+// log capture.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+
+namespace threaded_test
+{
+const int kSceneSize = 128;
+
+// Starts the off-screen shell with an OpenGL ES 2.0 context; fails the test with one line
+// when Mesa's EGL display cannot be opened.
+bool StartShell(int size = kSceneSize);
+void StopShell();
+
+// The real OpenGL ES 2.0 device alone, made current and over the shell's back buffer.
+GfxDevice* CreateDirectGLES2();
+// A client before an OpenGL ES 2.0 device; flags as CreateGfxDeviceClient takes them. The
+// shell's back buffer is installed while the client holds the context.
+GfxDeviceClient* CreateClientGLES2(uint32_t flags, uint32_t streamSize = 0);
+// Destroys a device made by the two above and clears the current devices.
+void DestroyDevice(GfxDevice* device);
+
+// Draws the shapes scene (render texture, immediate shapes, lit textured mesh from a
+// buffer, a dynamic batch of quads) and reads it back bottom-up, RGBA.
+std::vector<uint8_t> DrawShapesScene(GfxDevice& device);
+
+// A recording device behind the worker; the counters are touched by the worker thread and
+// read by the test after a blocking call.
+class FakeDevice : public RecordingGfxDevice
+{
+public:
+    FakeDevice() : RecordingGfxDevice(kGfxRendererOpenGLES30) {}
+    void AcquireContext() override { ++acquires; }
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
+    {
+        Record("CreateBlendState");
+        return RecordingGfxDevice::CreateBlendState(state);
+    }
+    void ReleaseContext() override { ++releases; }
+    void SetRenderTargets(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int, int) override
+    {
+        Record("SetRenderTargets %d", count);
+        lastColor = count > 0 ? colors[0] : RenderSurfaceHandle();
+        lastDepth = depth;
+    }
+    void UploadTexture2D(TextureID texture, int, const uint8_t* data, int dataSize, int, int, int, int, uint32_t, int,
+                         int, int) override
+    {
+        Record("UploadTexture2D %llu %d", static_cast<unsigned long long>(texture), dataSize);
+        uploaded.assign(data, data + (data ? dataSize : 0));
+    }
+    void SetTextureName(TextureID, const char* name) override { Record("SetTextureName %s", name); }
+    void SkinOnGPU(GPUSkinningInfo*, bool last) override { Record("SkinOnGPU %d", last ? 1 : 0); }
+    void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const void*, bool) override
+    {
+        Record("UpdateSkinSourceData");
+    }
+    void SetColor(const float* c) override { Record("SetColor %.2f %.2f %.2f %.2f", c[0], c[1], c[2], c[3]); }
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override
+    {
+        Record("GetComputeBufferData %u %p %zu", buffer, destination, size);
+    }
+    void ReservedTextureUpdate(TextureID, int b, int c, int d, const void* data, int size, int last) override
+    {
+        Record("ReservedTextureUpdate %d %d %d %s %d %d", b, c, d, data ? "data" : "null", size, last);
+    }
+
+    std::atomic<int> acquires{0};
+    std::atomic<int> releases{0};
+    RenderSurfaceHandle lastColor, lastDepth;
+    std::vector<uint8_t> uploaded;
+};
+
+// A skinning info that only keeps its settings.
+class FakeSkinningInfo : public GPUSkinningInfo
+{
+public:
+    int GetVertexCount() const override { return vertexCount; }
+    uint32_t GetChannelMask() const override { return 0; }
+    int GetStride() const override { return 0; }
+    VBO* GetDestVBO() const override { return dest; }
+    int GetBonesPerVertex() const override { return 4; }
+    void SetVertexCount(int count) override { vertexCount = count; }
+    void SetChannelMask(uint32_t) override {}
+    void SetStride(int) override {}
+    void SetDestVBO(VBO* vbo) override { dest = vbo; }
+    void SetBonesPerVertex(int) override {}
+    void UpdateSourceData(const void*, const void*, bool) override {}
+    void UpdateSourceBones(int, const Matrix4x4f*) override {}
+    void SkinToDestVBO(bool) override {}
+    int vertexCount = 0;
+    VBO* dest = nullptr;
+};
+
+// Registers FakeDevice as the factory of renderer kind 11 and answers the last one made.
+void UseFakeDevice();
+FakeDevice* LastFakeDevice();
+// A client before a FakeDevice.
+GfxDeviceClient* CreateFakeClient(uint32_t flags, uint32_t streamSize = 0);
+
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    int Count(const std::string& text) const;
+    std::vector<std::string> Lines() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<std::string> m_Lines;
+    std::vector<std::string> m_Console;
+    static void Handler(const char* message, const char*, int);
+    static int Console(int, const char* format, va_list args);
+};
+}

@@ -1,0 +1,70 @@
+// movra-gfxcheck --device gles3 [--msaa N]: draws the check scene through the OpenGL ES 3.0
+// device over a 256 x 256 off-screen back buffer (multisampled with --msaa, resolved by the
+// read-back) and writes it as a PNG.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckScene.h"
+
+int RunGLES3Check(const std::string& output, int samples);
+
+namespace
+{
+const int kSize = 256;
+gles::Context* g_Context = nullptr;
+
+bool SetUpContext()
+{
+    return g_Context && gles::MakeCurrent(g_Context);
+}
+}
+
+int RunGLES3Check(const std::string& output, int samples)
+{
+    std::string error;
+    if (!gles::OpenDisplay(error) || !(g_Context = gles::CreateContext(3, 0, 0, error)) ||
+        !gles::MakeCurrent(g_Context))
+    {
+        fprintf(stderr, "movra-gfxcheck: cannot make an OpenGL ES 3 context: %s\n", error.c_str());
+        return 1;
+    }
+    GetShellServicesGLES2().setUpContext = &SetUpContext;
+    RegisterGfxDeviceGLES30();
+    SetShellRenderingInterface(kShellInterfaceOpenGLES30);
+    GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES30, false);
+    SetGfxDevice(device);
+    SetRenderThreadGfxDevice(device);
+    if (!offscreen_gles3::InstallBackBuffer(kSize, kSize, samples))
+    {
+        fprintf(stderr, "movra-gfxcheck: the off-screen back buffer is incomplete\n");
+        return 1;
+    }
+    const DeviceCapabilities& caps = GetDeviceCapabilities();
+    printf("Renderer: %s\nVendor: %s\nVersion: %s\nDriver version: %s\n", caps.rendererText.c_str(),
+           caps.vendorText.c_str(), caps.versionText.c_str(), GetGLESCaps().driverVersionText.c_str());
+    printf("back buffer samples: %d\n", samples);
+    std::vector<unsigned char> pixels;
+    const bool captured = gfxcheck::DrawScene(*device, kSize, pixels);
+    printf("generated fixed-function programs: %zu\n", static_cast<GfxDeviceGLES30*>(device)->GetGeneratedProgramCount());
+    offscreen_gles3::RemoveBackBuffer();
+    SetGfxDevice(nullptr);
+    SetRenderThreadGfxDevice(nullptr);
+    delete device;
+    GetShellServicesGLES2() = ShellServicesGLES2();
+    gles::ReleaseCurrent();
+    gles::DestroyContext(g_Context);
+    g_Context = nullptr;
+    if (!captured || !gfxcheck::WriteRgbaPng(output, kSize, kSize, pixels))
+    {
+        fprintf(stderr, "movra-gfxcheck: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    printf("wrote %s\n", output.c_str());
+    return 0;
+}
