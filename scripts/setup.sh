@@ -38,6 +38,8 @@ PACKAGES=(
   python3-numpy
   # the web-form tests' loopback server
   python3-werkzeug
+  # the patcher: 7z archives, GIF to PNG; the tools its tests check with
+  libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
 )
 
 missing=()
