@@ -10,6 +10,7 @@
 #include "game/app/AppLog.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/services/BiLogNative.h"
+#include "game/app/services/ServiceFrame.h"
 #include "game/app/ChannelSettings.h"
 #include "game/app/GameHost.h"
 #include "game/app/LaunchConfig.h"
@@ -631,6 +632,8 @@ void GameMain::LateUpdate()
         }
     }
     LuaProfiler::get_Instance().OnLateUpdate();
+    // The services' hidden behaviours and coroutines (queues, dispatcher, shake detector).
+    ServiceFrame::Tick();
 }
 
 void GameMain::OnApplicationPause(bool pause)

@@ -1,6 +1,13 @@
 #include "game/lua/BinaryStreams.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -13,6 +20,13 @@ namespace
 {
 tressel::ClassDef<IOException, tressel::SystemException> s_IOException("Game.dll", "System.IO", "IOException");
 tressel::ClassDef<EndOfStreamException, IOException> s_EndOfStream("Game.dll", "System.IO", "EndOfStreamException");
+tressel::ClassDef<FileNotFoundException, IOException> s_FileNotFound("Game.dll", "System.IO", "FileNotFoundException");
+tressel::ClassDef<FileStream> s_FileStream("Game.dll", "System.IO", "FileStream",
+                                           [](tressel::ClassBuilder<FileStream>& c)
+                                           {
+                                               c.Field("handle", &FileStream::handle, tressel::kFieldPrivate);
+                                               c.Field("closed", &FileStream::closed, tressel::kFieldPrivate);
+                                           });
 
 using R = BinaryReader;
 using W = BinaryWriter;
@@ -43,6 +57,7 @@ tressel::ClassDef<BinaryWriter> s_BinaryWriter(
         c.Field("length", &W::length, tressel::kFieldPrivate);
         c.Field("position", &W::position, tressel::kFieldPrivate);
         c.Field("closed", &W::closed, tressel::kFieldPrivate);
+        c.Field("stream", &W::stream, tressel::kFieldPrivate);
         c.Method<&W::ToArray>("ToArray");
         c.Method<&W::Close>("Close");
     });
@@ -82,7 +97,107 @@ void StoreLittleEndian(T value, uint8_t* out)
     for (size_t k = 0; k < sizeof(T); ++k)
         out[k] = static_cast<uint8_t>(bits >> (8 * k));
 }
+[[noreturn]] void RaiseIO(const std::string& message)
+{
+    tressel::RaiseExceptionOfClass(tressel::ClassOf<IOException>(), message.c_str());
+}
+
+FILE* FileOf(FileStream* stream)
+{
+    CheckOpen(stream->closed);
+    return reinterpret_cast<FILE*>(stream->handle);
+}
+
+FileStream* OpenFile(const std::string& path, bool create)
+{
+    int fd = create ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
+                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        int error = errno;
+        if (!create && error == ENOENT)
+            tressel::RaiseExceptionOfClass(tressel::ClassOf<FileNotFoundException>(),
+                                           ("Could not find file \"" + path + "\"").c_str());
+        RaiseIO("Could not open \"" + path + "\": " + std::strerror(error));
+    }
+    // No sharing: another open of the file fails while this one holds it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        RaiseIO("The file \"" + path + "\" is in use");
+    }
+    if (create && ::ftruncate(fd, 0) != 0)
+    {
+        int error = errno;
+        ::close(fd);
+        RaiseIO("Could not truncate \"" + path + "\": " + std::strerror(error));
+    }
+    FILE* file = ::fdopen(fd, create ? "wb" : "rb");
+    if (file == nullptr)
+    {
+        ::close(fd);
+        RaiseIO("Could not open \"" + path + "\"");
+    }
+    auto* stream = static_cast<FileStream*>(tressel::NewObject(tressel::ClassOf<FileStream>()));
+    stream->handle = reinterpret_cast<intptr_t>(file);
+    return stream;
+}
 } // namespace
+
+FileStream* FileStream::Create(const std::string& path) { return OpenFile(path, true); }
+FileStream* FileStream::OpenRead(const std::string& path) { return OpenFile(path, false); }
+
+void FileStream::Write(const void* data, int32_t n)
+{
+    FILE* file = FileOf(this);
+    if (n > 0 && std::fwrite(data, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n))
+        RaiseIO(std::string("Write failed: ") + std::strerror(errno));
+}
+
+LuaByteArray* FileStream::ReadAll()
+{
+    FILE* file = FileOf(this);
+    std::string bytes;
+    char chunk[65536];
+    std::rewind(file);
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    {
+        if (bytes.size() + n > static_cast<size_t>(INT32_MAX))
+            RaiseIO("The file is too large");
+        bytes.append(chunk, n);
+    }
+    if (std::ferror(file))
+        RaiseIO("Read failed");
+    return NewLuaByteArray(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void FileStream::Flush()
+{
+    if (std::fflush(FileOf(this)) != 0)
+        RaiseIO(std::string("Flush failed: ") + std::strerror(errno));
+}
+
+void FileStream::Close()
+{
+    if (closed)
+        return;
+    closed = true;
+    FILE* file = reinterpret_cast<FILE*>(handle);
+    handle = 0;
+    if (file != nullptr && std::fclose(file) != 0)
+        RaiseIO(std::string("Close failed: ") + std::strerror(errno));
+}
+
+int64_t FileStream::get_Length()
+{
+    FILE* file = FileOf(this);
+    std::fflush(file);
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0)
+        RaiseIO("The length cannot be read");
+    return static_cast<int64_t>(info.st_size);
+}
 
 BinaryReader* BinaryReader::New(LuaByteArray* bytes)
 {
@@ -188,9 +303,31 @@ BinaryWriter* BinaryWriter::New()
     return writer;
 }
 
+BinaryWriter* BinaryWriter::Over(FileStream* file)
+{
+    tressel::CheckNotNull(file);
+    BinaryWriter* writer = New();
+    writer->stream = file;
+    return writer;
+}
+
+void BinaryWriter::Flush()
+{
+    CheckOpen(closed);
+    if (stream != nullptr)
+        stream->Flush();
+}
+
 void BinaryWriter::Put(const void* data, int32_t n)
 {
     CheckOpen(closed);
+    if (stream != nullptr)
+    {
+        stream->Write(data, n);
+        position += n;
+        length = position;
+        return;
+    }
     int64_t end = static_cast<int64_t>(position) + n;
     if (end > INT32_MAX)
         tressel::RaiseOutOfMemory();
@@ -273,6 +410,8 @@ int32_t BinaryWriter::get_Position()
 void BinaryWriter::set_Position(int32_t value)
 {
     CheckOpen(closed);
+    if (stream != nullptr)
+        tressel::RaiseException("System", "NotSupportedException", "A writer over a file only appends.");
     if (value < 0 || value > length)
         tressel::RaiseException("System", "ArgumentOutOfRangeException", "The position is outside the stream.");
     position = value;
@@ -284,5 +423,10 @@ int32_t BinaryWriter::get_Length()
     return length;
 }
 
-LuaByteArray* BinaryWriter::ToArray() { return NewLuaByteArray(buffer->Items(), length); }
+LuaByteArray* BinaryWriter::ToArray()
+{
+    if (stream != nullptr)
+        tressel::RaiseException("System", "NotSupportedException", "A writer over a file has no array.");
+    return NewLuaByteArray(buffer->Items(), length);
+}
 } // namespace Game

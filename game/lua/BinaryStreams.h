@@ -4,6 +4,7 @@
 // A read past the end raises System.IO.EndOfStreamException; use after Close raises
 // ObjectDisposedException.
 #include <cstdint>
+#include <string>
 
 #include "game/lua/ByteArrayHandle.h"
 #include "platform/tressel/CoreLibrary.h"
@@ -15,6 +16,27 @@ struct IOException : tressel::SystemException
 {
 };
 struct EndOfStreamException : IOException
+{
+};
+
+// System.IO.FileStream over one file, opened without sharing (an exclusive lock):
+// create mode truncates or creates for writing, open mode opens an existing file for
+// reading. A failed open raises IOException (FileNotFoundException for a missing file).
+struct FileStream : tressel::Object
+{
+    intptr_t handle; // the FILE*
+    bool closed;
+
+    static FileStream* Create(const std::string& path);
+    static FileStream* OpenRead(const std::string& path);
+    void Write(const void* data, int32_t n);
+    // The whole file from its start.
+    LuaByteArray* ReadAll();
+    void Flush();
+    void Close();
+    int64_t get_Length();
+};
+struct FileNotFoundException : IOException
 {
 };
 
@@ -60,11 +82,14 @@ private:
 struct BinaryWriter : tressel::Object
 {
     LuaByteArray* buffer;
+    // When set, every write goes to the file at its end and Flush flushes it.
+    FileStream* stream;
     int32_t length;
     int32_t position;
     bool closed;
 
     static BinaryWriter* New();
+    static BinaryWriter* Over(FileStream* file);
 
     void WriteBoolean(bool v);
     void WriteByte(uint8_t v);
@@ -87,7 +112,7 @@ struct BinaryWriter : tressel::Object
     int32_t get_Length();
     // The written bytes.
     LuaByteArray* ToArray();
-    void Flush() {}
+    void Flush();
     void Close() { closed = true; }
 
 private:

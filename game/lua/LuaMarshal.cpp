@@ -2,6 +2,8 @@
 // value types and argument errors with a traceback.
 #include "game/lua/LuaMarshal.h"
 
+#include <vector>
+
 #include <unordered_map>
 
 #include "game/lua/LuaEntry.h"
@@ -163,6 +165,23 @@ void ReleaseObjectsOfOwner(void* owner)
 }
 
 void ReleaseObjectsOfState(lua_State* L) { ReleaseObjectsOfOwner(StoreOwnerOf(L)); }
+
+void ForEachStoredObject(void (*visit)(tressel::Object* object, void* context), void* context)
+{
+    std::vector<tressel::Object*> objects;
+    for (const auto& [address, entry] : Store())
+        objects.push_back(tressel::GCHandleTarget(entry.handle));
+    for (tressel::Object* object : objects)
+        visit(object, context);
+}
+
+void ForEachStoredText(void (*visit)(const std::string& text, void* context), void* context)
+{
+    for (const auto& [address, text] : TextTable())
+        visit(text, context);
+}
+
+int32_t StoredTextCount() { return static_cast<int32_t>(TextTable().size()); }
 
 bool TryGetStoredText(void* address, std::string& text)
 {

@@ -46,6 +46,10 @@ void ReleaseObjectsOfOwner(void* owner);
 void* StoreOwnerOf(lua_State* L);
 // The text table beside the store (by address); nothing here adds to it.
 bool TryGetStoredText(void* address, std::string& text);
+// Every stored object, and every value of the text table (the reports of the store).
+void ForEachStoredObject(void (*visit)(tressel::Object* object, void* context), void* context);
+void ForEachStoredText(void (*visit)(const std::string& text, void* context), void* context);
+int32_t StoredTextCount();
 
 // Lua-callable: release the userdata at argument 1.
 int OnGc(lua_State* L);

@@ -1,5 +1,8 @@
 #include "game/systems/DeviceInfo.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -60,5 +63,29 @@ std::string Description()
     const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
     return FormatString("model: %s\nsystem: %s %s\nprocessors: %u\nmemory: %lld MB", names.machine, names.sysname,
                         names.release, std::thread::hardware_concurrency(), memoryMb);
+}
+std::string GetLocalAddress()
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) != 0)
+        return std::string();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0)
+        return std::string();
+    std::string last;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next)
+    {
+        if (a->ai_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof(text)) != nullptr)
+            last = text;
+    }
+    freeaddrinfo(found);
+    return last;
 }
 } // namespace Game::DeviceInfo

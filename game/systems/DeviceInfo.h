@@ -16,6 +16,9 @@ void SetChannelReader(ChannelReader reader);
 std::string CurrentChannel();
 void ResetChannel();
 
+// The last IPv4 address of the host entry of the device's own host name; "" for none.
+std::string GetLocalAddress();
+
 // Multi-line: model, system, processors, memory. No identifiers.
 std::string Description();
 } // namespace Game::DeviceInfo

@@ -1,5 +1,7 @@
 #include "game/systems/FrameServices.h"
 
+#include "game/systems/ObjectAgent.h"
+
 #include "game/lua/LuaLog.h"
 #include "game/lua/native/NativeFiles.h"
 
@@ -93,7 +95,12 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
     return true;
 }
 
-void FrameServices::Tick(float) { ++m_Ticks; }
+void FrameServices::Tick(float deltaTime)
+{
+    ++m_Ticks;
+    m_Clock.Tick(deltaTime);
+    ObjectAgent::TickAll(deltaTime);
+}
 void FrameServices::LateTick(float) { ++m_LateTicks; }
 
 void FrameServices::Shutdown() { NativeFiles::CloseAllPackages(); }
@@ -103,5 +110,6 @@ void FrameServices::ResetForTests()
     m_PackageLayer1 = false;
     m_Ticks = 0;
     m_LateTicks = 0;
+    m_Clock.Reset();
 }
 } // namespace Game

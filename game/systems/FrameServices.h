@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "game/systems/TimeUtil.h"
+
 namespace Game
 {
 // What the package step needs of the start behaviour.
@@ -44,6 +46,7 @@ public:
     bool Layer1VersionCheck() const;
     bool PackageLayer1Used() const { return m_PackageLayer1; }
 
+    // Ticks the game clock's cooldowns and the object agents' motions.
     void Tick(float deltaTime);
     void LateTick(float deltaTime);
     int64_t TickCount() const { return m_Ticks; }
@@ -53,9 +56,12 @@ public:
     void Shutdown();
     void ResetForTests();
 
+    GameClock& Clock() { return m_Clock; }
+
 private:
     bool m_PackageLayer1 = false;
     int64_t m_Ticks = 0;
     int64_t m_LateTicks = 0;
+    GameClock m_Clock;
 };
 } // namespace Game

@@ -150,6 +150,22 @@ extern "C" int32_t luahost_UncompressBuffer(const void* src, int32_t srcLen, voi
     return rc == Z_OK ? 1 : 0;
 }
 
+extern "C" int32_t luahost_UncompressBufferSized(const void* src, int32_t srcLen, void* dst, int32_t dstCap,
+                                                int32_t* pProduced)
+{
+    if (pProduced)
+        *pProduced = 0;
+    if (!src || !dst || srcLen < 0 || dstCap < 0)
+        return 0;
+    uLongf destLen = static_cast<uLongf>(dstCap);
+    int rc = uncompress(static_cast<Bytef*>(dst), &destLen, static_cast<const Bytef*>(src), static_cast<uLong>(srcLen));
+    if (rc != Z_OK)
+        return 0;
+    if (pProduced)
+        *pProduced = static_cast<int32_t>(destLen);
+    return 1;
+}
+
 extern "C" void luahost_SetAllocHookEnabled(bool enabled)
 {
     g_AllocHookEnabled = enabled;

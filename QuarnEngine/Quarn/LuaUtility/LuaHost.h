@@ -21,6 +21,8 @@ extern "C"
 void luahost_OpenNativeModules(lua_State* L);
 void luahost_Shutdown();
 int32_t luahost_UncompressBuffer(const void* src, int32_t srcLen, void* dst, int32_t dstCap);
+// As luahost_UncompressBuffer; *pProduced receives the bytes written (0 on failure).
+int32_t luahost_UncompressBufferSized(const void* src, int32_t srcLen, void* dst, int32_t dstCap, int32_t* pProduced);
 void luahost_SetAllocHookEnabled(bool enabled);
 int32_t luahost_Noop();
 bool luahost_GetFreeDiskSpace(uint64_t* pFree);

@@ -1,0 +1,29 @@
+-- The asset loader demo: sets the bundle queue's per-frame time budget, then loads three
+-- bundles of the "models" package through GameLib.LoadAsset and logs each asset's name
+-- when it arrives.
+local M = {}
+
+local names = {"models/demo_plain", "models/demo_dep", "models/demo_cached"}
+
+local function describe(asset)
+  if asset == nil then
+    return "nil"
+  end
+  local ok, name = pcall(function() return asset.name end)
+  if ok and name ~= nil then
+    return tostring(name)
+  end
+  return tostring(asset)
+end
+
+function M.Start()
+  GameLib.SetBundleQueueTimeBudget(0.005)
+  printlog("assets demo: bundle queue time budget 0.005 s")
+  for _, name in ipairs(names) do
+    GameLib.LoadAsset(name, function(asset)
+      printlog("assets demo: loaded " .. name .. " -> " .. describe(asset))
+    end)
+  end
+end
+
+return M

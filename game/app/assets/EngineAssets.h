@@ -1,0 +1,17 @@
+#pragma once
+// The engine's asset bundles behind the loader's engine face: bundles created from memory
+// or from a file by the engine, loads by name, and the engine objects they hold, known by
+// instance identifier (an object that was destroyed counts as gone). The engine has no
+// material, shader or texture classes yet, so its objects are game objects or plain assets.
+#include <memory>
+
+#include "game/app/assets/AssetEngine.h"
+
+class Object;
+
+namespace Game::Assets
+{
+std::shared_ptr<AssetEngine> MakeEngineAssets();
+// The engine object behind a loader object; null for objects of another engine.
+::Object* NativeObjectOf(const EngineObject* object);
+} // namespace Game::Assets

@@ -1,0 +1,399 @@
+// Host slots 12 and 13 of the patcher bridge: downloads over libcurl with the patcher's
+// event functions, the file MD5, and the program package updater's members.
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "game/app/AppClock.h"
+#include "game/app/AppLog.h"
+#include "game/app/patcher/PatcherBridge.h"
+#include "game/app/patcher/PatcherHttp.h"
+#include "game/systems/Md5Hash.h"
+
+namespace fs = std::filesystem;
+
+namespace Game
+{
+namespace
+{
+PatcherDownloadEvents ToEvents(const PatcherSpace::DownloadEventTable* t)
+{
+    PatcherDownloadEvents e{};
+    if (t)
+    {
+        e.fileStart = t->OnFileStart;
+        e.fileDone = t->OnFileDone;
+        e.progress = t->OnProgressChange;
+        e.retError = t->OnRetError;
+        e.netError = t->OnNetError;
+    }
+    return e;
+}
+
+void CurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+} // namespace
+
+std::atomic<int32_t> PatcherHttp::timeoutOverrideMs{0};
+
+PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::string& dest, int32_t timeoutMs,
+                                          const std::function<bool(uint64_t, uint64_t)>& onProgress,
+                                          const std::atomic<bool>* cancel)
+{
+    CurlGlobalInit();
+    Result result;
+    if (timeoutOverrideMs.load() > 0)
+        timeoutMs = timeoutOverrideMs.load();
+    FILE* fp = std::fopen(dest.c_str(), "wb");
+    if (!fp)
+    {
+        result.kind = Result::kAccessDenied;
+        result.text = "cannot create " + dest;
+        return result;
+    }
+    CURL* curl = curl_easy_init();
+    struct Ctx
+    {
+        FILE* fp;
+        uint64_t received = 0;
+        uint64_t total = 0;
+        CURL* curl;
+        const std::function<bool(uint64_t, uint64_t)>* onProgress;
+        const std::atomic<bool>* cancel;
+        bool cancelled = false;
+        bool writeFailed = false;
+    } ctx{fp, 0, 0, curl, &onProgress, cancel};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    // A transfer that delivers nothing for the timeout is abandoned.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
+        Ctx* c = static_cast<Ctx*>(user);
+        size_t bytes = size * n;
+        if (c->received == 0 && c->total == 0)
+        {
+            curl_off_t length = -1;
+            curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            c->total = length > 0 ? static_cast<uint64_t>(length) : 0;
+        }
+        if (std::fwrite(data, 1, bytes, c->fp) != bytes)
+        {
+            c->writeFailed = true;
+            return 0;
+        }
+        c->received += bytes;
+        if ((c->cancel && c->cancel->load()) || (*c->onProgress && !(*c->onProgress)(c->total, c->received)))
+        {
+            c->cancelled = true;
+            return 0;
+        }
+        return bytes;
+    });
+    CURLcode code = curl_easy_perform(curl);
+    long http = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
+    curl_easy_cleanup(curl);
+    bool closed = std::fclose(fp) == 0;
+    result.httpStatus = static_cast<int32_t>(http);
+    result.received = ctx.received;
+    result.total = ctx.total;
+    if (ctx.cancelled)
+        result.kind = Result::kCancelled;
+    else if (ctx.writeFailed || !closed)
+    {
+        result.kind = Result::kOther;
+        result.text = "cannot write " + dest;
+    }
+    else if (code != CURLE_OK)
+    {
+        result.kind = Result::kWeb;
+        result.status = static_cast<int32_t>(code);
+        result.text = curl_easy_strerror(code);
+    }
+    else if (ctx.total && ctx.received != ctx.total)
+    {
+        result.kind = Result::kWeb;
+        result.status = static_cast<int32_t>(CURLE_PARTIAL_FILE);
+        result.text = "body cut short";
+    }
+    else
+        result.kind = Result::kDone;
+    return result;
+}
+
+int32_t PatcherBridge::OnDownloadFile(const char* url, const char* dest, uint64_t timeoutMs, void* user,
+                                      const PatcherSpace::DownloadEventTable* table)
+{
+    try
+    {
+        PatcherDownloadEvents events = ToEvents(table);
+        std::string u = url ? url : "", d = dest ? dest : "";
+        AppLog::Info("PatcherBridge: downloading " + u + " to " + d);
+        struct State
+        {
+            std::atomic<bool> started{false};
+            std::atomic<bool> done{false};
+            PatcherHttp::Result result;
+        };
+        auto state = std::make_shared<State>();
+        std::thread transfer([state, u, d, timeoutMs, user, events] {
+            auto progress = [&](uint64_t total, uint64_t received) {
+                if (!state->started.exchange(true))
+                    patcher_InvokeFileStart(events.fileStart, user, total);
+                return patcher_InvokeProgressChange(events.progress, user, received);
+            };
+            state->result = PatcherHttp::Download(u, d, static_cast<int32_t>(timeoutMs), progress, nullptr);
+            if (state->result.kind == PatcherHttp::Result::kDone)
+                patcher_InvokeFileDone(events.fileDone, user);
+            state->done = true;
+        });
+        while (!state->done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        transfer.join();
+        const PatcherHttp::Result& r = state->result;
+        switch (r.kind)
+        {
+        case PatcherHttp::Result::kDone: return 1;
+        case PatcherHttp::Result::kCancelled: return 0;
+        case PatcherHttp::Result::kWeb:
+            AppLog::Warning("PatcherBridge: download of " + u + " failed: " + r.text);
+            patcher_InvokeNetError(events.netError, user, r.status, r.httpStatus);
+            return 0;
+        case PatcherHttp::Result::kAccessDenied:
+            AppLog::Warning("PatcherBridge: download of " + u + " failed: " + r.text);
+            patcher_InvokeRetError(events.retError, user, 4);
+            return 0;
+        default:
+            AppLog::Warning("PatcherBridge: download of " + u + " failed: " + r.text);
+            patcher_InvokeRetError(events.retError, user, 7);
+            return 0;
+        }
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+std::pair<std::string, int64_t> PatcherBridge::ComputeFileMd5(const std::string& path)
+{
+    try
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return {std::string(), 0};
+        in.seekg(0, std::ios::end);
+        int64_t length = static_cast<int64_t>(in.tellg());
+        in.seekg(0, std::ios::beg);
+        Md5Hash hash;
+        std::vector<uint8_t> digest = hash.ComputeHash(in);
+        if (digest.size() != 16)
+            return {std::string(), 0};
+        static const char kHex[] = "0123456789abcdef";
+        std::string text;
+        for (uint8_t b : digest)
+        {
+            text += kHex[b >> 4];
+            text += kHex[b & 15];
+        }
+        return {text, length};
+    }
+    catch (...)
+    {
+        return {std::string(), 0};
+    }
+}
+
+static std::string PartialPath(const std::string& dest) { return dest + ".download"; }
+
+int32_t PatcherBridge::DownloadOnce(const std::string& url, const std::string& dest, void* user,
+                                    const PatcherDownloadEvents& events)
+{
+    bool started = false;
+    std::atomic<bool> cancelled{false};
+    auto progress = [&](uint64_t total, uint64_t received) {
+        if (!started)
+        {
+            started = true;
+            patcher_InvokeFileStart(events.fileStart, user, total);
+        }
+        if (!patcher_InvokeProgressChange(events.progress, user, received))
+        {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    std::string partial = PartialPath(dest);
+    PatcherHttp::Result r = PatcherHttp::Download(url, partial, 30000, progress, &cancelled);
+    if (r.kind == PatcherHttp::Result::kDone)
+    {
+        std::error_code ec;
+        fs::rename(partial, dest, ec);
+        if (ec)
+        {
+            patcher_InvokeRetError(events.retError, user, 4);
+            return 1;
+        }
+        patcher_InvokeFileDone(events.fileDone, user);
+        return 0;
+    }
+    if (r.kind == PatcherHttp::Result::kCancelled || cancelled)
+        return 1;
+    AppLog::Warning("PatcherBridge: download of " + url + " failed: " + r.text);
+    if (r.kind == PatcherHttp::Result::kWeb)
+    {
+        if (AppClock::RecentlyResumed())
+        {
+            AppLog::Info("PatcherBridge: download failed right after a resume; retrying");
+            return 2;
+        }
+        patcher_InvokeNetError(events.netError, user, r.status, r.httpStatus);
+        return 1;
+    }
+    patcher_InvokeRetError(events.retError, user, r.kind == PatcherHttp::Result::kAccessDenied ? 4 : 7);
+    return 1;
+}
+
+int32_t PatcherBridge::OnDownloadVerifiedFile(const char* url, const char* dest, const char* md5, void* user,
+                                              const PatcherSpace::DownloadEventTable* table)
+{
+    try
+    {
+        PatcherDownloadEvents events = ToEvents(table);
+        std::string u = url ? url : "", d = dest ? dest : "", expected = md5 ? md5 : "";
+        std::error_code ec;
+        if (fs::exists(d, ec) && !fs::exists(PartialPath(d), ec))
+        {
+            auto [text, length] = ComputeFileMd5(d);
+            if (text == expected)
+            {
+                patcher_InvokeFileStart(events.fileStart, user, static_cast<uint64_t>(length));
+                patcher_InvokeFileDone(events.fileDone, user);
+                return 1;
+            }
+            fs::remove(d, ec);
+        }
+        // A failure right after a suspension is retried a few times, with a pause.
+        for (int attempt = 0;; ++attempt)
+        {
+            int32_t r = DownloadOnce(u, d, user, events);
+            if (r == 0)
+                return 1;
+            if (r == 1 || attempt >= kMaxResumeRetries)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kResumeRetryPauseMs));
+        }
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+// ---- program package updater ---------------------------------------------------------------
+
+PackageUpdater::~PackageUpdater() { Join(); }
+
+void PackageUpdater::DeleteTree(const Filter& fileFilter, const Filter& folderFilter, const std::string* folder)
+{
+    std::string dir = folder ? *folder : downloadFolder;
+    std::error_code ec;
+    std::vector<fs::path> files, folders;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec)
+        return;
+    for (; it != end; it.increment(ec))
+    {
+        if (ec)
+            return;
+        std::error_code typeEc;
+        if (it->is_directory(typeEc))
+            folders.push_back(it->path());
+        else
+            files.push_back(it->path());
+    }
+    if (ec)
+        return;
+    for (const fs::path& f : files)
+        if (!fileFilter || fileFilter(f.string()))
+        {
+            std::error_code removeEc;
+            fs::remove(f, removeEc);
+        }
+    for (const fs::path& d : folders)
+        if (!folderFilter || folderFilter(d.string()))
+        {
+            std::error_code removeEc;
+            // Not recursive: a folder that still holds files ends the walk.
+            if (!fs::remove(d, removeEc) || removeEc)
+                return;
+        }
+}
+
+bool PackageUpdater::Cancel()
+{
+    cancelRequested = true;
+    return true;
+}
+
+bool PackageUpdater::IsRunning()
+{
+    std::lock_guard<std::mutex> lock(workerLock);
+    return worker && workerAlive && workerAlive->load();
+}
+
+int32_t PackageUpdater::GetStatus() const
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return status.load();
+}
+
+bool PackageUpdater::Start(std::function<int32_t(PackageUpdater&)> mainStep)
+{
+    std::lock_guard<std::mutex> lock(workerLock);
+    if (worker && workerAlive && workerAlive->load())
+        return false;
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    workerAlive = alive;
+    worker = std::make_shared<std::thread>([this, mainStep, alive] {
+        int32_t r = mainStep(*this);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        status = r;
+        alive->store(false);
+    });
+    worker->detach();
+    return true;
+}
+
+void PackageUpdater::Join()
+{
+    std::shared_ptr<std::atomic<bool>> alive;
+    {
+        std::lock_guard<std::mutex> lock(workerLock);
+        alive = workerAlive;
+    }
+    while (alive && alive->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+bool PackageUpdater::OnProgress(int64_t total, int64_t received)
+{
+    totalBytes = total;
+    progress = total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;
+    return !cancelRequested.load();
+}
+} // namespace Game

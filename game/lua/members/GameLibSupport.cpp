@@ -1,0 +1,160 @@
+// Registration of the members, their shared argument reading, the library's static
+// state and the stand-ins of the services that have not landed yet.
+#include <fstream>
+#include <optional>
+
+#include "game/app/GameMain.h"
+#include "game/app/LaunchConfig.h"
+#include "game/lua/LuaLog.h"
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/members/GameLibMembers.h"
+#include "game/lua/members/GameLibState.h"
+#include "game/systems/GameSettings.h"
+#include "game/systems/ObjectAgent.h"
+#include "platform/services/AnalyticsRecorder.h"
+#include "platform/tressel/GCHandle.h"
+
+namespace Game
+{
+// ---- state ----
+tressel::Object* HeldObject::Get() const { return m_Handle ? tressel::GCHandleTarget(m_Handle) : nullptr; }
+
+void HeldObject::Reset(tressel::Object* object)
+{
+    if (m_Handle != 0)
+        tressel::FreeGCHandle(m_Handle);
+    m_Handle = object ? tressel::NewGCHandle(object) : 0;
+}
+
+GameLibState& GameLibState::Get()
+{
+    static auto* state = new GameLibState();
+    return *state;
+}
+
+void GameLibState::Reset()
+{
+    if (auto* stream = static_cast<FileStream*>(recordStream.Get()))
+    {
+        try
+        {
+            stream->Close();
+        }
+        catch (...)
+        {
+        }
+    }
+    defaultReadSync = defaultCreateImmediate = false;
+    simulatedLoadDelay = 0.0f;
+    forceLoadDelay = false;
+    statisticsOn = false;
+    messageCounts.clear();
+    messageTimes.clear();
+    recordStream.Reset(nullptr);
+    recordWriter.Reset(nullptr);
+    recordReader.Reset(nullptr);
+    md5.reset();
+}
+
+// ---- hooks ----
+namespace GameLibHooks
+{
+namespace
+{
+AssetServices MakeAssetStandIns()
+{
+    AssetServices s;
+    s.loadAsyncStatic = [](const std::string& name, bool, bool, const std::function<void(void*)>& callback)
+    {
+        LuaLog::Warning("Asset loader: no static load for " + name + " in this build");
+        if (callback)
+            callback(nullptr);
+    };
+    s.loadNow = [](const std::string&) -> void* { return nullptr; };
+    s.loadNowAndUnload = [](const std::string&) -> void* { return nullptr; };
+    s.logLoadedBundles = [] { LuaLog::Info("Asset loader: no bundles loaded"); };
+    s.setBundleTimeBudget = [](float) {};
+    s.setProfiling = [](bool, bool) {};
+    s.getProfileLog = [] { return std::string(); };
+    s.countMatchingAssets = [](const std::function<bool(tressel::Object*)>&) { return 0; };
+    s.toManaged = [](void* asset) { return static_cast<tressel::Object*>(asset); };
+    return s;
+}
+
+AssetServices& AssetSlots()
+{
+    static AssetServices services = MakeAssetStandIns();
+    return services;
+}
+
+template <class F>
+void Take(F& slot, const F& value)
+{
+    if (value)
+        slot = value;
+}
+} // namespace
+
+void SetAssetServices(const AssetServices& services)
+{
+    AssetServices& s = AssetSlots();
+    Take(s.loadAsyncStatic, services.loadAsyncStatic);
+    Take(s.loadNow, services.loadNow);
+    Take(s.loadNowAndUnload, services.loadNowAndUnload);
+    Take(s.logLoadedBundles, services.logLoadedBundles);
+    Take(s.setBundleTimeBudget, services.setBundleTimeBudget);
+    Take(s.setProfiling, services.setProfiling);
+    Take(s.getProfileLog, services.getProfileLog);
+    Take(s.countMatchingAssets, services.countMatchingAssets);
+    Take(s.toManaged, services.toManaged);
+}
+
+const AssetServices& Assets() { return AssetSlots(); }
+} // namespace GameLibHooks
+
+// ---- shared argument reading ----
+tressel::Object* GameLibMembers::ObjectArg(lua_State* L, int index)
+{
+    tressel::Object* object = nullptr;
+    void* address = ::lua_type(L, index) == LUA_TUSERDATA ? ::lua_touserdata(L, index) : nullptr;
+    if (address == nullptr || !LuaMarshal::TryGetObject(address, object) || object == nullptr)
+        LuaMarshal::RaiseWithTraceback(L, kObjectError);
+    return object;
+}
+
+tressel::Object* GameLibMembers::GameObjectArg(lua_State* L, int index)
+{
+    tressel::Object* object = SceneObjects::Get().toGameObject(ObjectArg(L, index));
+    if (object == nullptr || !SceneObjects::Get().isAlive(object))
+        LuaMarshal::RaiseWithTraceback(L, kObjectError);
+    return object;
+}
+
+std::string GameLibMembers::TextArg(lua_State* L, int index)
+{
+    std::string text;
+    LuaApi::ToUtf8(L, index, text);
+    return text;
+}
+
+std::string GameLibMembers::DataRoot()
+{
+    return GameMain::instance != nullptr ? GameMain::instance->dataRoot : std::string();
+}
+
+void GameLibMembers::ResetForTests() { GameLibState::Get().Reset(); }
+
+void RegisterGameLibMembers()
+{
+    GameTextFiles::SetReader(&GameFiles::ReadText);
+    GameLibMembers::InstallAssetMembers();
+    GameLibMembers::InstallMotionMembers();
+    GameLibMembers::InstallTimeMembers();
+    GameLibMembers::InstallClockMembers();
+    GameLibMembers::InstallMessageMembers();
+    GameLibMembers::InstallRecordMembers();
+    GameLibMembers::InstallAppMembers();
+    GameLibMembers::InstallDiagnosticsMembers();
+    GameLibMembers::InstallVersionMembers();
+}
+} // namespace Game

@@ -1,0 +1,95 @@
+// movra-bundlefile: writes one bundle file as the game's packages hold it: a BundleHeader
+// record followed by an engine asset bundle (the project's bundle writer, with its own
+// main file name so that several bundles can be loaded side by side).
+//   movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]...
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/Web/AssetBundle.h"
+#include "Runtime/Player/Web/AssetBundleWriter.h"
+#include "game/ui-glue/BundleHeader.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]...\n");
+    return 2;
+}
+
+bool Number(const std::string& text, int32_t& out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 0x7fffffff)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string out = argv[1];
+    Game::BundleHeader header;
+    header.version = 1;
+    AssetBundleWriterOptions options;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string flag = argv[i];
+        if (flag == "--raw")
+        {
+            options.container.compressed = false; // the engine opens only raw bundles from files
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage();
+        const std::string value = argv[++i];
+        if (flag == "--cab")
+            options.mainFileName = value;
+        else if (flag == "--flags")
+        {
+            if (!Number(value, header.flags))
+                return Usage();
+        }
+        else if (flag == "--kind")
+        {
+            if (!Number(value, header.kind))
+                return Usage();
+        }
+        else if (flag == "--dep")
+        {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos)
+                return Usage();
+            header.dependencies.push_back({value.substr(0, equals), value.substr(equals + 1)});
+        }
+        else
+            return Usage();
+    }
+    RegisterAssetBundleModule();
+    InitializeEngine();
+    std::vector<uint8_t> bundle;
+    std::string error;
+    if (!BuildAssetBundle(options, bundle, error))
+    {
+        std::fprintf(stderr, "movra-bundlefile: %s\n", error.empty() ? "cannot build the bundle" : error.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes = header.Write();
+    bytes.insert(bytes.end(), bundle.begin(), bundle.end());
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+    {
+        std::fprintf(stderr, "movra-bundlefile: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}

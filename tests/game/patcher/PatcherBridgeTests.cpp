@@ -1,0 +1,368 @@
+// The patcher bridge end to end: a client pointed at a server on 127.0.0.1 goes from
+// 1.0.0 to the latest version, answering the patcher's questions with message boxes on the
+// main thread; plus the download slots, stops and the small members.
+#include <filesystem>
+
+#include "QuarnEngine/Quarn/Patcher/PackDLL.h"
+#include "game/app/AppClock.h"
+#include "game/app/patcher/PatcherBridge.h"
+#include "game/app/patcher/PatcherDialogs.h"
+#include "game/app/patcher/PatcherHttp.h"
+#include "game/app/services/SmallUtilities.h"
+#include "tests/game/patcher/PatchServer.h"
+#include "tools/patchpack/PatchPackWriter.h"
+
+namespace patcher_bridge_tests
+{
+namespace fs = std::filesystem;
+using namespace Game;
+
+std::string TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "bridge_XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    return mkdtemp(buf.data());
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::u16string U16(const std::string& s) { return PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(s)); }
+
+class Bridge : public ::testing::Test
+{
+protected:
+    std::string dir, server, res, shipped;
+    patch_server::Server http;
+    PatcherHostConfig config;
+    std::function<int(MessageBox&)> press = [](MessageBox&) { return 1; };
+    std::function<void()> onFrame;
+    std::vector<std::string> shown;
+
+    void SetUp() override
+    {
+        dir = TempDir();
+        server = dir + "/server";
+        res = dir + "/res";
+        shipped = dir + "/shipped";
+        fs::create_directories(server + "/patches");
+        fs::create_directories(res);
+        PatcherSpace::PackSetRootFolder(shipped.c_str());
+        ASSERT_TRUE(PatcherSpace::PackCreateNew(nullptr));
+        std::vector<uint8_t> rec = PatchPack::MakeRecord({'b', 'a', 's', 'e'});
+        ASSERT_TRUE(PatcherSpace::AddFileToPack(L"lua/main.lua", rec.data(), static_cast<uint32_t>(rec.size())));
+        ASSERT_TRUE(PatcherSpace::PackFinalize());
+        ASSERT_TRUE(http.Start(server, dir)) << "the Python http.server on 127.0.0.1 did not start";
+        config = PatcherHostConfig();
+        config.clientVersion[0] = 1;
+        config.resBaseVersion[0] = 1;
+        config.texts[0] = U16(shipped);
+        config.texts[1] = U16(res);
+        config.texts[2] = U16(dir + "/preview");
+        config.texts[3] = U16(dir + "/loose");
+        config.texts[5] = U16(".7z");
+        config.texts[6] = U16("demo");
+        config.texts[7] = U16(http.Url());
+        config.texts[8] = U16(http.Url());
+        ServiceFrame::ResetForTests();
+        ServiceFrame::MarkMainThread();
+        MainThreadDispatcher::ResetForTests();
+        MainThreadDispatcher::Create();
+        PromptSpawner::ResetForTests();
+        DiskSpace::SetQuery([](uint64_t* free) {
+            *free = 1ull << 40;
+            return true;
+        });
+        PatcherSettings::SetMobileDataChoice(std::nullopt);
+        AppClock::SetOnCellular(false);
+        AppClock::Start();
+        PatcherHttp::timeoutOverrideMs = 3000;
+        LocalPackRegistry::Instance().records.clear();
+    }
+    void TearDown() override
+    {
+        PatcherBridge::get_Instance().JoinWorker();
+        PatcherSpace::PackFinalize();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string AddPack(const std::string& from, const std::string& to, const std::string& file,
+                        const std::string& content)
+    {
+        PatchPack::PackSpec spec;
+        spec.header = PatchPack::PairHeader(from, to, "demo");
+        spec.files = {{file, content}};
+        std::string path = server + "/patches/PELAN-" + from + "-" + to + ".7z";
+        EXPECT_TRUE(PatchPack::WritePack(path, spec, nullptr));
+        std::string data = Slurp(path);
+        return PatchPack::Md5Text(std::vector<uint8_t>(data.begin(), data.end()));
+    }
+
+    // The main thread: frames until the worker ends, answering message boxes.
+    int32_t RunToEnd(bool started)
+    {
+        EXPECT_TRUE(started);
+        PatcherBridge& b = PatcherBridge::get_Instance();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (b.IsWorkerRunning() && std::chrono::steady_clock::now() < deadline)
+        {
+            AppClock::Tick();
+            MainThreadDispatcher::Drain();
+            ServiceFrame::Tick();
+            for (MessageBox* box : PromptSpawner::ActiveMessageBoxes())
+            {
+                shown.push_back(box->text);
+                box->Press(press(*box));
+            }
+            if (onFrame)
+                onFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(b.IsWorkerRunning());
+        return b.get_LastResult();
+    }
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& s : shown)
+            if (s.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(Bridge, ClientGoesFromTheShippedVersionToTheLatest)
+{
+    std::string a = AddPack("1.0.0", "1.0.1", "lua/a.lua", "a");
+    std::string b = AddPack("1.0.1", "1.0.2", "lua/b.lua", "b");
+    std::ofstream(server + "/version.txt") << "Version:1.0.2/1.0.0\nProject: demo\nPatcher: 1\n1.0.0-1.0.1 " << a
+                                           << " 1\n1.0.1-1.0.2 " << b << " 1\n";
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    bridge.Init(config, "test");
+    EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
+    EXPECT_EQ(PatcherBridge::ReadLocalVersion().ToText(), "1.0.0");
+    EXPECT_EQ(RunToEnd(bridge.StartApplyLocalPacks()), 0);
+    EXPECT_EQ(RunToEnd(bridge.StartUpdate()), 0);
+    EXPECT_TRUE(Shown("has compatible new version"));
+    EXPECT_EQ(PatcherBridge::ReadLocalVersion().ToText(), "1.0.2");
+    EXPECT_EQ(PatcherBridge::GetNewVersion().ToText(), "1.0.2");
+    EXPECT_EQ(PatcherBridge::GetCurrentVersion().ToText(), "1.0.2");
+    EXPECT_DOUBLE_EQ(bridge.get_Progress(), 1.0);
+    EXPECT_EQ(bridge.get_StatusText(), "update finished");
+    EXPECT_NE(Slurp(res + "/patcher/config/game_ver.sw").find("current:1.0.2"), std::string::npos);
+    EXPECT_TRUE(fs::exists(res + "/patcher/log/update.log"));
+    EXPECT_EQ(PatcherBridge::GetServerPreviewText(), "none");
+    // Nothing left to do now.
+    EXPECT_EQ(RunToEnd(bridge.StartUpdate()), 0);
+}
+
+TEST_F(Bridge, AlternativeSourceFailsOverAndBrokenDownloadsAsk)
+{
+    std::string a = AddPack("1.0.0", "1.0.1", "lua/a.lua", "a");
+    std::ofstream(server + "/version.txt") << "Version:1.0.1/1.0.0\nProject: demo\nPatcher: 1\n1.0.0-1.0.1 " << a
+                                           << " 1\n";
+    config.texts[9] = U16(http.Url("/404") + "patches/");
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    bridge.Init(config, "test");
+    EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
+    EXPECT_EQ(RunToEnd(bridge.StartUpdate()), 0);
+    EXPECT_EQ(PatcherBridge::ReadLocalVersion().ToText(), "1.0.1");
+    // Both sources broken (cut body): the player is asked, says no, the version stays usable.
+    std::string b = AddPack("1.0.1", "1.0.2", "lua/b.lua", "b");
+    std::ofstream(server + "/version.txt") << "Version:1.0.2/1.0.0\nProject: demo\nPatcher: 1\n1.0.0-1.0.1 " << a
+                                           << " 1\n1.0.1-1.0.2 " << b << " 1\n";
+    config.texts[7] = U16(http.Url("/cut"));
+    config.texts[9] = std::nullopt;
+    bridge.Init(config, "test");
+    press = [](MessageBox& box) { return box.text.find("try ?") != std::string::npos ? 2 : 1; };
+    EXPECT_EQ(RunToEnd(bridge.StartUpdate()), 2);
+    EXPECT_TRUE(Shown("pack downloading error, try ?"));
+    EXPECT_EQ(PatcherBridge::ReadLocalVersion().ToText(), "1.0.1");
+}
+
+TEST_F(Bridge, RequestStopEndsARunWithTwo)
+{
+    std::string a = AddPack("1.0.0", "1.0.1", "lua/a.lua", std::string(200000, 'a'));
+    std::ofstream(server + "/version.txt") << "Version:1.0.1/1.0.0\nProject: demo\nPatcher: 1\n1.0.0-1.0.1 " << a
+                                           << " 1\n";
+    config.texts[7] = U16(http.Url("/stall"));
+    config.texts[8] = U16(http.Url());
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    bridge.Init(config, "test");
+    EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
+    onFrame = [] {
+        if (PatcherBridge::GetState() == 3 && PatcherBridge::get_Instance().get_StatusText().find("downloading") == 0)
+            PatcherBridge::RequestStop();
+    };
+    press = [](MessageBox& box) { return box.text.find("try ?") != std::string::npos ? 2 : 1; };
+    EXPECT_EQ(RunToEnd(bridge.StartUpdate()), 2);
+    EXPECT_EQ(PatcherBridge::ReadLocalVersion().ToText(), "1.0.0");
+}
+
+TEST_F(Bridge, WorkersOneAtATimeAndLocalPacks)
+{
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    bridge.Init(config, "test");
+    EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
+    LocalPackRegistry& reg = LocalPackRegistry::Instance();
+    reg.folder = dir + "/local";
+    fs::create_directories(reg.folder);
+    PatchPack::PackSpec good;
+    good.header = "# good demo 0";
+    good.files = {{"docs/extra.txt", "extra"}};
+    ASSERT_TRUE(PatchPack::WritePack(reg.folder + "/good", good, nullptr));
+    PatchPack::PackSpec bad = good;
+    bad.header = "# bad other 0";
+    ASSERT_TRUE(PatchPack::WritePack(reg.folder + "/bad", bad, nullptr));
+    reg.records = {{"bad", 1, " (bad pack)"}, {"missing", 1, " (gone)"}, {"good", 1, ""}, {"done", 2, ""}};
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(bridge.StartNoop([](const std::exception_ptr&) {}));
+    EXPECT_FALSE(bridge.StartUpdate()); // one worker at a time (it may already be done: then it starts)
+    bridge.JoinWorker();
+    EXPECT_EQ(RunToEnd(bridge.StartApplyLocalPacks()), 0);
+    EXPECT_EQ(reg.Find("good")->state, 2);
+    EXPECT_EQ(reg.Find("bad")->state, 1);
+    EXPECT_TRUE(Shown(std::string(PatcherBridge::kPackFailedKey) + " (bad pack)"));
+    EXPECT_EQ(Slurp(res + "/docs/extra.txt"), "extra");
+    (void)release;
+}
+
+TEST_F(Bridge, VerifiedDownloadSlotUsesAnExistingFileAndTheEvents)
+{
+    struct Events
+    {
+        uint64_t started = 0;
+        int done = 0, net = 0, ret = 0;
+        int32_t http = 0;
+    } ev;
+    PatcherSpace::DownloadEventTable table{
+        [](void* u, uint64_t n) { static_cast<Events*>(u)->started = n + 1; },
+        [](void* u) { static_cast<Events*>(u)->done++; },
+        [](void*, uint64_t) { return true; },
+        [](void* u, int32_t) { static_cast<Events*>(u)->ret++; },
+        [](void* u, int32_t, int32_t h) {
+            static_cast<Events*>(u)->net++;
+            static_cast<Events*>(u)->http = h;
+        }};
+    std::string file = dir + "/have.bin";
+    std::ofstream(file) << "";
+    auto [md5, len] = PatcherBridge::ComputeFileMd5(file);
+    EXPECT_EQ(md5, "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(PatcherBridge::OnDownloadVerifiedFile("http://127.0.0.1:1/none", file.c_str(), md5.c_str(), &ev, &table), 1);
+    EXPECT_EQ(ev.started, 1u);
+    EXPECT_EQ(ev.done, 1);
+    std::ofstream(server + "/f.txt") << "content";
+    std::ofstream(file) << "content";
+    std::string upper = "9A0364B9E99BB480DD25E1F0284C8555";
+    std::string url = http.Url() + "f.txt";
+    EXPECT_EQ(PatcherBridge::OnDownloadVerifiedFile(url.c_str(), file.c_str(), upper.c_str(), &ev, &table), 1);
+    EXPECT_EQ(ev.done, 2); // downloaded again: an upper-case digest never matches
+    std::string missing = http.Url() + "nothing";
+    EXPECT_EQ(PatcherBridge::OnDownloadFile(missing.c_str(), (dir + "/x").c_str(), 20000, &ev, &table), 0);
+    EXPECT_EQ(ev.net, 1);
+    EXPECT_EQ(ev.http, 404);
+    EXPECT_EQ(PatcherBridge::OnDownloadFile(url.c_str(), (dir + "/no/such/dir/x").c_str(), 20000, &ev, &table), 0);
+    EXPECT_EQ(ev.ret, 1);
+    PatcherSpace::DownloadEventTable cancel = table;
+    cancel.OnProgressChange = [](void*, uint64_t) { return false; };
+    int netBefore = ev.net;
+    EXPECT_EQ(PatcherBridge::OnDownloadFile(url.c_str(), (dir + "/y").c_str(), 20000, &ev, &cancel), 0);
+    EXPECT_EQ(ev.net, netBefore); // a cancel reports no error
+}
+
+TEST(PatchVersionText, ParseTable)
+{
+    struct
+    {
+        const char* text;
+        const char* out;
+    } cases[] = {{"1.2.3", "1.2.3"}, {"1.2", "unknown"}, {"1.2.3.4", "unknown"}, {"a.b.c", "unknown"},
+                 {"1..3", "unknown"}, {"-1.0.0", "unknown"}, {"99999999999.0.0", "unknown"}};
+    for (auto& c : cases)
+        EXPECT_EQ(PatchVersion::Parse(c.text).ToText(), c.out) << c.text;
+    EXPECT_TRUE(PatchVersion::Less(PatchVersion::Parse("1.2.3"), PatchVersion::Parse("1.10.0")));
+}
+
+TEST(PatcherDialogs, MessageBoxKindsAndRoutines)
+{
+    PromptSpawner::ResetForTests();
+    struct
+    {
+        int kind;
+        int button;
+        int code;
+    } cases[] = {{1, 1, 1}, {2, 1, 2}, {2, 2, 3}, {3, 1, 1}, {3, 2, 4}};
+    for (auto& c : cases)
+    {
+        int got = 0;
+        MessageBox* box = MessageBox::Show("t", c.kind, [&](int32_t code) { got = code; });
+        box->Press(c.button);
+        EXPECT_EQ(got, c.code);
+        EXPECT_FALSE(box->active);
+    }
+    MessageBox* odd = MessageBox::Show("t", 7, [](int32_t) {});
+    EXPECT_FALSE(odd->active);
+    EXPECT_TRUE(odd->text.empty());
+    auto holder = std::make_shared<GenericHolder<int32_t>>(9);
+    MessageBoxRoutine odd2("x", 9, holder);
+    EXPECT_FALSE(odd2.MoveNext());
+    EXPECT_EQ(holder->value, 0);
+    MessageBoxWaitRoutine wait("q", 2, holder);
+    EXPECT_TRUE(wait.MoveNext());
+    PromptSpawner::ActiveMessageBoxes().back()->destroyed = true; // destroyed elsewhere
+    EXPECT_FALSE(wait.MoveNext());
+    EXPECT_EQ(holder->value, 0);
+    auto yes = std::make_shared<GenericHolder<bool>>(true);
+    auto prompt = PromptDialog::Create("title", "message", yes);
+    EXPECT_TRUE(prompt->MoveNext());
+    PatchDialog* d = PromptSpawner::ActiveDialogs().back();
+    EXPECT_EQ(d->title, "title");
+    EXPECT_TRUE(d->secondPanelActive);
+    d->ClickNo();
+    EXPECT_FALSE(prompt->MoveNext());
+    EXPECT_FALSE(yes->value);
+    EXPECT_TRUE(d->destroyed);
+    auto choice = std::make_shared<GenericHolder<int32_t>>(0);
+    auto dialog = ChoiceDialog::Create(choice);
+    EXPECT_TRUE(dialog->MoveNext());
+    PromptSpawner::ActiveDialogs().back()->ClickNo();
+    EXPECT_FALSE(dialog->MoveNext());
+    EXPECT_EQ(choice->value, 2);
+    YieldOnceRoutine once;
+    EXPECT_TRUE(once.MoveNext());
+    EXPECT_FALSE(once.MoveNext());
+}
+
+TEST(PackageUpdaterMembers, DeleteTreeProgressAndStatus)
+{
+    std::string dir = TempDir();
+    fs::create_directories(dir + "/a_full");
+    fs::create_directories(dir + "/b_empty");
+    std::ofstream(dir + "/a_full/x") << "x";
+    std::ofstream(dir + "/keep.ipa") << "k";
+    std::ofstream(dir + "/old.ipa") << "o";
+    PackageUpdater up;
+    up.downloadFolder = dir;
+    up.DeleteTree([](const std::string& p) { return p.find("keep") == std::string::npos; }, nullptr, nullptr);
+    EXPECT_TRUE(fs::exists(dir + "/keep.ipa"));
+    EXPECT_FALSE(fs::exists(dir + "/old.ipa"));
+    EXPECT_TRUE(fs::exists(dir + "/a_full"));
+    up.DeleteTree(dir + "/missing");
+    EXPECT_TRUE(up.OnProgress(0, 0));
+    EXPECT_EQ(up.GetProgress(), 0.0);
+    EXPECT_TRUE(up.OnProgress(200, 50));
+    EXPECT_EQ(up.GetProgress(), 0.25);
+    up.Cancel();
+    EXPECT_FALSE(up.OnProgress(200, 60));
+    EXPECT_TRUE(up.Start([](PackageUpdater&) { return 7; }));
+    up.Join();
+    EXPECT_FALSE(up.IsRunning());
+    EXPECT_EQ(up.GetStatus(), 7);
+    fs::remove_all(dir);
+}
+} // namespace patcher_bridge_tests

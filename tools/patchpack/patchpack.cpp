@@ -1,0 +1,99 @@
+// patchpack: builds update packs for the patcher.
+//   patchpack pack OUT.7z --header "# 1.0.0 1.0.1 project 0" [--folder D] [--add REL=SRC]... [--remove REL]...
+//   patchpack record IN OUT      writes IN as a compressed-file record
+//   patchpack path REL           prints the list path field of REL
+//   patchpack md5 FILE           prints the MD5 text of FILE
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/patchpack/PatchPackWriter.h"
+
+static bool ReadAll(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+static int Usage()
+{
+    std::fprintf(stderr, "usage: patchpack pack OUT --header TEXT [--folder D] [--add REL=SRC]... [--remove REL]...\n"
+                         "       patchpack record IN OUT | path REL | md5 FILE\n");
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    std::string cmd = argv[1];
+    if (cmd == "path")
+    {
+        std::printf("%s\n", PatchPack::EncodeListPath(argv[2]).c_str());
+        return 0;
+    }
+    if (cmd == "md5")
+    {
+        std::vector<uint8_t> b;
+        if (!ReadAll(argv[2], b))
+            return 1;
+        std::printf("%s\n", PatchPack::Md5Text(b).c_str());
+        return 0;
+    }
+    if (cmd == "record" && argc == 4)
+    {
+        std::vector<uint8_t> b;
+        if (!ReadAll(argv[2], b))
+            return 1;
+        std::vector<uint8_t> r = PatchPack::MakeRecord(b);
+        std::ofstream out(argv[3], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+        return out ? 0 : 1;
+    }
+    if (cmd != "pack")
+        return Usage();
+    PatchPack::PackSpec spec;
+    for (int i = 3; i < argc; ++i)
+    {
+        std::string a = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        std::string v = argv[++i];
+        if (a == "--header")
+            spec.header = v;
+        else if (a == "--folder")
+            spec.folder = v;
+        else if (a == "--remove")
+            spec.removes.push_back(v);
+        else if (a == "--add")
+        {
+            size_t eq = v.find('=');
+            if (eq == std::string::npos)
+                return Usage();
+            PatchPack::PackFile f;
+            f.path = v.substr(0, eq);
+            std::vector<uint8_t> content;
+            if (!ReadAll(v.substr(eq + 1), content))
+            {
+                std::fprintf(stderr, "patchpack: cannot read %s\n", v.substr(eq + 1).c_str());
+                return 1;
+            }
+            f.bytes.assign(content.begin(), content.end());
+            spec.files.push_back(std::move(f));
+        }
+        else
+            return Usage();
+    }
+    std::string error;
+    if (!PatchPack::WritePack(argv[2], spec, &error))
+    {
+        std::fprintf(stderr, "patchpack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
