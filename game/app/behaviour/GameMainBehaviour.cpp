@@ -14,7 +14,9 @@
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
+#include "game/app/assets/AssetRegistration.h"
 #include "game/lua/LuaException.h"
+#include "game/lua/members/GameLibMembers.h"
 #include "game/systems/PreparationObject.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
@@ -249,6 +251,10 @@ tressel::ClassDef<GameMainRoutine> s_GameMainRoutine(kGameImage, "Game", "GameMa
 
 void RegisterGameMainBehaviour()
 {
+    // The game library's members and the asset loader behind them, before GameMain starts.
+    Game::RegisterGameLibMembers();
+    Game::Assets::RegisterEngineAssetLoader();
+    Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameHost::Set(Game::Host());
     if (Game::PreparationObject::get_Instance() == nullptr)
         Game::PreparationObject::InstallDefault();

@@ -29,6 +29,7 @@ end
 
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
+  require("demo.assets_demo").Start()
 end
 
 function OnUpdate(dt)
