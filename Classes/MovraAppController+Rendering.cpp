@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/Movra/DisplayManager.h"
 #include "Runtime/Core/Logging.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
@@ -116,6 +117,8 @@ void MovraAppControllerRendering::repaintDisplayLink()
     // ever queued and a slow frame delays the next tick instead of piling up.
     m_DisplayLink->SetPaused(true);
     m_RunLoop.Dispatch([this] {
+        // Window events arrive also while the application is inactive (focus comes back).
+        PumpWindowEvents();
         if (!DidResignActive())
             repaint();
         if (m_DisplayLink)
@@ -186,6 +189,11 @@ void MovraAppControllerRendering::callbackGfxInited()
         m_SupportsMSAA = true;
         m_SupportsPackedDepthStencil = true;
     }
+
+    RenderingExtensions& extensions = GetRenderingExtensions();
+    extensions.framebufferDiscard = m_SupportsDiscard;
+    extensions.multisampling = m_SupportsMSAA;
+    extensions.packedDepthStencil = m_SupportsPackedDepthStencil;
 
     m_GfxInited = true;
     shouldAttachRenderDelegate();

@@ -83,6 +83,9 @@ protected:
     virtual bool IsSystemVersion8OrLater() { return true; }
     virtual bool DidResignActive() { return false; }
 
+    // The window's events (none without a window).
+    virtual void PumpWindowEvents() {}
+
     // Views: orientation requests and the main view's surface.
     virtual void CheckOrientationRequest() {}
     virtual void RecreateSurfaceIfNeeded() {}

@@ -1,6 +1,21 @@
 #include "Classes/MovraAppController.h"
 
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Classes/Movra/DisplayManager.h"
+#include "Classes/Movra/GlesHelper.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/UI/MovraShellView.h"
+#include "Classes/UI/MovraViewController.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Player/Screenshot.h"
+#include "platform/uikit/EAGLContext.h"
+#include "platform/uikit/SDLWindow.h"
+#include "platform/uikit/UIScreen.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
@@ -62,10 +77,23 @@ MovraAppController::MovraAppController(RunLoop& runLoop, const std::string& bund
     MovraSetDelegateCallbacks(callbacks);
 }
 
-MovraAppController::~MovraAppController() = default;
-
-bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& /*application*/, const PlistValue& /*options*/)
+MovraAppController::~MovraAppController()
 {
+    WaitForScreenshotWriter();
+    SetScreenshotCaptureHooks(nullptr, nullptr);
+    SetFrameResolvedNotification(nullptr);
+    // The surfaces go before the views they render into.
+    if (DisplayManager::Exists())
+        DisplayManager::Destroy();
+    releaseViewHierarchy();
+    EAGLContext::setCurrentContext(nullptr);
+    delete static_cast<EAGLContext*>(GetSelectionGLESContext());
+}
+
+bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& application, const PlistValue& /*options*/)
+{
+    m_Application = &application;
+    m_FirstFireCount = m_RunLoop.GetDisplayLinkFireCount();
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
     createShortcutItems();
 
@@ -75,6 +103,17 @@ bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& /*applicat
 
     InitApplicationNoGraphics(m_BundlePath.c_str());
     selectRenderingAPI();
+    if (!m_Headless && renderingAPI() != apiNone)
+    {
+        // The display manager, the main view (through the main display) and the hierarchy.
+        DisplayManager::Initialize();
+        SetMainViewFactory([]() -> UIView* {
+            MovraAppController* controller = dynamic_cast<MovraAppController*>(MovraAppControllerRendering::Current());
+            return controller ? controller->initMovraView() : nullptr;
+        });
+        DisplayManager::Instance().mainDisplay()->createView(true, true);
+        createViewHierarchy();
+    }
     preStartMovra();
     return true;
 }
@@ -105,6 +144,10 @@ void MovraAppController::startMovra(UIApplication& /*application*/)
         return;
     }
     InitApplicationGraphics(m_Headless);
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().updateDisplayListInMovra();
+    if (SplashScreenController* splash = SplashScreenController::Instance())
+        updateOrientationFromController(splash->interfaceOrientation());
     LoadApplication();
     showGameUI();
     createDisplayLink();
@@ -113,12 +156,24 @@ void MovraAppController::startMovra(UIApplication& /*application*/)
 
 void MovraAppController::showGameUI()
 {
+    ActivityIndicator::Hide();
+    HideSplashScreen();
+    if (_rootController)
+        updateOrientationFromController(_rootController->interfaceOrientation());
+    if (_movraView)
+        _movraView->recreateGLESSurface();
+    if (_window && _rootView)
+    {
+        _rootView->removeFromSuperview();
+        _window->addSubview(_rootView);
+    }
     m_ApplicationReady = true;
     SetPresentSuppressed(true);
     if (!IsPlayerPaused())
         RepaintFrame(false);
     SetPresentSuppressed(false);
     repaint();
+    MovraViewControllerBase::SetAnimationsEnabled(true);
 }
 
 void MovraAppController::applicationWillResignActive(UIApplication& /*application*/)
@@ -154,6 +209,14 @@ void MovraAppController::applicationDidReceiveMemoryWarning(UIApplication& /*app
 void MovraAppController::applicationWillTerminate(UIApplication& /*application*/)
 {
     ConsolePrintf("-> applicationWillTerminate()\n");
+    if (!m_ExitScreenshotPath.empty() && !m_ExitScreenshotRequested && m_ApplicationReady && DisplayManager::Exists())
+    {
+        // No frame limit: one more frame is rendered for the picture.
+        m_ExitScreenshotRequested = true;
+        RequestScreenshotToPath(m_ExitScreenshotPath, 0);
+        RepaintFrame(true);
+    }
+    WaitForScreenshotWriter();
 }
 
 bool MovraAppController::CheckForceTouchCapability()
@@ -185,6 +248,15 @@ void MovraAppController::InitApplicationNoGraphics(const char* bundlePath)
 
 void MovraAppController::InitApplicationGraphics(bool headless)
 {
+    if (!headless && renderingAPI() != apiNone)
+    {
+        // The main display's surface and context exist before the device is made on it.
+        int width = 0, height = 0;
+        MovraInitMainDisplayRendering(width, height);
+        InstallShellContextServices(renderingAPI());
+        InstallDisplayScreenshotServices();
+        SetFrameResolvedNotification([] { NotifyRenderDelegate(kSelOnFrameResolved); });
+    }
     MovraInitApplicationGraphics(headless);
 }
 
@@ -236,4 +308,126 @@ void MovraAppController::PlayerLoopForced()
 bool MovraAppController::IsSystemVersion8OrLater()
 {
     return IsSystemVersionAtLeast(kSystemVersion8_0);
+}
+
+// The display manager, the views and the window.
+
+void MovraAppController::PumpWindowEvents()
+{
+    if (m_SDLWindow)
+        m_SDLWindow->PumpEvents();
+}
+
+void MovraAppController::CheckOrientationRequest()
+{
+    checkOrientationRequest();
+}
+
+void MovraAppController::RecreateSurfaceIfNeeded()
+{
+    if (_movraView)
+        _movraView->recreateGLESSurfaceIfNeeded();
+}
+
+void MovraAppController::RecreateSurface()
+{
+    if (_movraView)
+        _movraView->recreateGLESSurface();
+}
+
+void MovraAppController::PrepareFrameRendering()
+{
+    if (!DisplayManager::Exists())
+        return;
+    // The frame of the last display-link tick is the one the shell's screenshot shows.
+    if (!m_ExitScreenshotPath.empty() && !m_ExitScreenshotRequested && m_FrameLimit > 0 &&
+        m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount >= m_FrameLimit)
+    {
+        m_ExitScreenshotRequested = true;
+        RequestScreenshotToPath(m_ExitScreenshotPath, 0);
+    }
+    DisplayManager::Instance().prepareFrameRendering();
+}
+
+void MovraAppController::TeardownRendering()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().teardownRendering();
+}
+
+void MovraAppController::PresentDisplays()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().present();
+}
+
+bool MovraAppController::MainSurfaceIsMetal()
+{
+    if (!DisplayManager::Exists())
+        return false;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main && main->surface() && main->surface()->api == apiMetal;
+}
+
+void* MovraAppController::MainSurfaceGLESContext()
+{
+    if (!DisplayManager::Exists())
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || main->surface() == nullptr || main->surface()->api == apiMetal)
+        return nullptr;
+    return main->surfaceGLES()->context;
+}
+
+void MovraAppController::AllowScreenshotsOnMainSurface()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main && main->surface())
+        main->surface()->allowScreenshot = 1;
+}
+
+void MovraAppController::NotifyRenderDelegateMainDisplayInited()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    NotifyRenderDelegate(kSelMainDisplayInited, main ? main->surface() : nullptr);
+}
+
+void* MovraAppController::CreateGLESContext(int api)
+{
+    // OpenGL ES 3 only once its device has been plugged in.
+    if (api == apiOpenGLES3 && !HasGLES3Device())
+        return nullptr;
+    std::string error;
+    EAGLContext* context = EAGLContext::Create(api, nullptr, error);
+    if (context == nullptr)
+        ConsolePrintf("OpenGL ES %d context: %s\n", api, error.c_str());
+    return context;
+}
+
+void* MovraAppController::CurrentGLESContext()
+{
+    return EAGLContext::currentContext();
+}
+
+void MovraAppController::MakeGLESContextCurrent(void* context)
+{
+    EAGLContext::setCurrentContext(static_cast<EAGLContext*>(context));
+}
+
+bool MovraAppController::QueryGLExtension(const char* name)
+{
+    if (EAGLContext::currentContext() == nullptr || name == nullptr)
+        return false;
+    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (list == nullptr)
+        return false;
+    const size_t length = strlen(name);
+    for (const char* p = strstr(list, name); p != nullptr; p = strstr(p + 1, name))
+        if ((p == list || p[-1] == ' ') && (p[length] == '\0' || p[length] == ' '))
+            return true;
+    return false;
 }

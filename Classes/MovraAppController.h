@@ -3,10 +3,18 @@
 // engine in two halves (without graphics at launch, the rest once the application
 // first becomes active) and turns activation and deactivation into focus, pause and
 // resume of the player. Its rendering side, the frame driver, is the base class.
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Classes/MovraAppController+Rendering.h"
 #include "platform/uikit/UIApplication.h"
+
+class MovraShellView;
+class MovraViewControllerBase;
+class SDLWindow;
+class UIView;
+class UIWindow;
 
 // System versions the shell tests for.
 enum ShellSystemVersion
@@ -59,6 +67,41 @@ public:
     bool paused();
     void setPaused(bool paused);
 
+    // View handling: the window, the main view, the root view controller and orientation.
+    void createViewHierarchy();
+    void createViewHierarchyImpl();
+    void releaseViewHierarchy();
+    MovraShellView* initMovraView();
+    MovraShellView* initMovraViewImpl();
+    MovraViewControllerBase* createRootViewController();
+    MovraViewControllerBase* createAutorotatingMovraViewController();
+    MovraViewControllerBase* createMovraViewControllerForOrientation(int orientation);
+    void transitionToViewController(MovraViewControllerBase* controller);
+    void updateOrientationFromController(int interfaceOrientation);
+    void orientMovra(int orientation);
+    void onForcedOrientation(int orientation);
+    void checkOrientationRequest();
+
+    MovraShellView* movraView() const { return _movraView.get(); }
+    UIWindow* window() const { return _window; }
+    MovraViewControllerBase* rootViewController() const { return _rootController.get(); }
+    // Resizes the main screen and its view as a window resize does: the view is laid out,
+    // rotated to the orientation of its new aspect and its surface rebuilt.
+    void ResizeMainScreen(int width, int height);
+
+    // A window (SDL) instead of the off-screen layer alone; set before launch.
+    void SetWindowed(bool windowed) { m_Windowed = windowed; }
+    bool IsWindowed() const { return m_Windowed; }
+    SDLWindow* GetSDLWindow() const { return m_SDLWindow.get(); }
+    // The shell's own screenshot of the last frame, written when the application ends.
+    // Captured from the frame of the last display-link tick when a frame limit is known, else
+    // from one more frame when the application ends.
+    void SetExitScreenshot(const std::string& path, uint64_t frameLimit)
+    {
+        m_ExitScreenshotPath = path;
+        m_FrameLimit = frameLimit;
+    }
+
     bool IsApplicationReady() const { return m_ApplicationReady; }
     bool IsStartScheduled() const { return m_StartScheduled; }
     bool HasResignedActive() const { return m_DidResignActive; }
@@ -83,7 +126,40 @@ protected:
     bool IsSystemVersion8OrLater() override;
     bool DidResignActive() override { return m_DidResignActive; }
 
+    // The display manager, the views and the window.
+    void PumpWindowEvents() override;
+    void CheckOrientationRequest() override;
+    void RecreateSurfaceIfNeeded() override;
+    void RecreateSurface() override;
+    void PrepareFrameRendering() override;
+    void TeardownRendering() override;
+    void PresentDisplays() override;
+    bool MainSurfaceIsMetal() override;
+    void* MainSurfaceGLESContext() override;
+    void AllowScreenshotsOnMainSurface() override;
+    void NotifyRenderDelegateMainDisplayInited() override;
+    void* CreateGLESContext(int api) override;
+    void* CurrentGLESContext() override;
+    void MakeGLESContextCurrent(void* context) override;
+    bool QueryGLExtension(const char* name) override;
+
 private:
+    void OpenWindow();
+    void ShowSplashInWindow();
+
+    UIWindow* _window = nullptr;
+    std::unique_ptr<MovraShellView> _movraView;
+    UIView* _rootView = nullptr;
+    std::unique_ptr<MovraViewControllerBase> _rootController;
+    bool m_AutorotationControllerInPlace = false;
+    std::unique_ptr<SDLWindow> m_SDLWindow;
+    bool m_Windowed = false;
+    std::string m_ExitScreenshotPath;
+    bool m_ExitScreenshotRequested = false;
+    uint64_t m_FrameLimit = 0;
+    uint64_t m_FirstFireCount = 0;
+    UIApplication* m_Application = nullptr;
+
     RunLoop& m_RunLoop;
     std::string m_BundlePath;
     bool m_Headless;

@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/Movra/GlesHelper.h"
 #include "Classes/MovraAppController.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
@@ -44,6 +45,7 @@
 #include "platform/uikit/ShellEnvironment.h"
 #include "platform/uikit/ShellOptions.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/tressel/Runtime.h"
 
 namespace
@@ -214,9 +216,24 @@ int main(int argc, char** argv)
     SetIdleTimerHooks(&IsIdleTimerEnabled, &SetIdleTimerEnabled);
     signal(SIGPIPE, SIG_IGN);
 
-    MovraAppController controller(RunLoop::Main(), GetShellFolders().bundle, options.headless);
-    // The application itself never has a window of its own here; a request for
-    // graphics is answered by the engine's graphics start, which needs a device.
+    // The graphics devices. The OpenGL ES 2.0 device is what the player renders with today.
+    RegisterGLES2ShellDevice();
+    // >>> OpenGL ES 3.0 device: plug it in here, before launch, and selection prefers it:
+    //   GLES3DeviceHooks gles3;
+    //   gles3.registerDevice = &RegisterGfxDeviceGLES30;
+    //   gles3.installShellServices = <fills the GLES 3.0 device's shell services from the argument>;
+    //   gles3.surfaceFunctions = <the GLES 3.0 device's Create/Destroy/SetRenderTargets/SetBackBuffer entries>;
+    //   SetGLES3DeviceHooks(gles3);
+    // <<<
+
+    // The screen is what the device shows; the layer's storage is rendered off-screen and,
+    // with --window, copied to an SDL window at every present.
+    UIScreen::SetMainScreenSize(options.screenWidth, options.screenHeight);
+    MovraAppController controller(RunLoop::Main(), GetShellFolders().bundle, false);
+    controller.SetWindowed(!options.headless);
+    if (!options.screenshotPath.empty())
+        controller.SetExitScreenshot(options.screenshotPath, options.frameLimit);
+    // The application object itself has no window: the delegate's views own it.
     ShellOptions applicationOptions = options;
     applicationOptions.headless = true;
     const int status = UIApplicationMain(controller, applicationOptions);

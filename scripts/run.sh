@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tree and the demo data, and runs the player
-# headless on the demo data for 300 frames. Arguments after "--" go to the player
-# (a later option wins, so "-- --frames 0" runs until the process is stopped).
+# headless on the demo data for 300 frames; the last frame is written to
+# <build>/screenshot.png. Arguments after "--" go to the player (a later option wins,
+# so "-- --frames 0" runs until the process is stopped, "-- --window" shows a window).
 # Exits with the player's status.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,4 +21,11 @@ fi
 "$root/scripts/setup.sh"
 BUILD_DIR="$build" "$root/scripts/build.sh"
 cmake --build "$build" --target demo_data
-exec "$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames 300 "${player_args[@]}"
+rm -f "$build/screenshot.png"
+status=0
+"$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames 300 \
+  --screenshot "$build/screenshot.png" "${player_args[@]}" || status=$?
+if [ -f "$build/screenshot.png" ]; then
+  echo "screenshot: $build/screenshot.png"
+fi
+exit "$status"

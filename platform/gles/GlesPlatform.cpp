@@ -163,7 +163,7 @@ std::string GetDisplayDescription()
     return std::string("EGL ") + (version ? version : "?") + " (" + (vendor ? vendor : "?") + ")";
 }
 
-Context* CreateContext(int majorVersion, int width, int height, std::string& error)
+Context* CreateContext(int majorVersion, int width, int height, std::string& error, Context* share)
 {
     if (g_Display == EGL_NO_DISPLAY)
     {
@@ -185,7 +185,7 @@ Context* CreateContext(int majorVersion, int width, int height, std::string& err
     if (!ChooseConfig(majorVersion, pbuffer, config, error))
         return nullptr;
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, majorVersion, EGL_NONE};
-    EGLContext eglContext = eglCreateContext(g_Display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext eglContext = eglCreateContext(g_Display, config, share ? share->context : EGL_NO_CONTEXT, contextAttributes);
     if (eglContext == EGL_NO_CONTEXT)
     {
         error = EglErrorText("eglCreateContext");

@@ -26,8 +26,9 @@ struct Context;
 
 // A context of the given major version (2 or 3). With a size above 0 it gets a pbuffer
 // surface of that size (RGBA8, 24-bit depth, 8-bit stencil) as its default framebuffer;
-// with 0 it renders only into framebuffer objects. Null with the reason in error.
-Context* CreateContext(int majorVersion, int width, int height, std::string& error);
+// with 0 it renders only into framebuffer objects. With a share context both see the same
+// textures, buffers and renderbuffers. Null with the reason in error.
+Context* CreateContext(int majorVersion, int width, int height, std::string& error, Context* share = nullptr);
 void DestroyContext(Context* context);
 int GetContextVersion(const Context* context);
 int GetSurfaceWidth(const Context* context);

@@ -12,7 +12,7 @@ void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& 
 }
 }
 
-MovraView::MovraView(const CGRect& frame) : UIView(frame) {}
+MovraView::MovraView(const CGRect& frame) : MovraRenderingView(frame) {}
 
 MovraView::~MovraView()
 {

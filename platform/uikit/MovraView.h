@@ -4,9 +4,27 @@
 // handler the engine installs.
 #include <vector>
 
+#include "platform/uikit/EAGLContext.h"
 #include "platform/uikit/UIView.h"
 
-class MovraView : public UIView
+// A view backed by an OpenGL ES layer: what every display's surface renders into.
+class MovraRenderingView : public UIView
+{
+public:
+    explicit MovraRenderingView(const CGRect& frame = CGRect()) : UIView(frame) {}
+
+    CAEAGLLayer& layer() { return m_Layer; }
+    double contentScaleFactor() const { return m_ContentScale; }
+    void setContentScaleFactor(double scale) { m_ContentScale = scale > 0.0 ? scale : 1.0; }
+    // Lays out the view after its bounds changed.
+    virtual void layoutSubviews() {}
+
+private:
+    CAEAGLLayer m_Layer;
+    double m_ContentScale = 1.0;
+};
+
+class MovraView : public MovraRenderingView
 {
 public:
     typedef void (*TouchHandler)(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all);

@@ -41,7 +41,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.inputTrace = true;
             continue;
         }
-        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input")
+        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
+            name != "--size" && name != "--screenshot")
         {
             error = "unknown option " + name;
             return false;
@@ -60,6 +61,30 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.server = value;
         else if (name == "--input")
             options.inputPath = value;
+        else if (name == "--screenshot")
+            options.screenshotPath = value;
+        else if (name == "--size")
+        {
+            // W x H, each 1 to 16384.
+            char* end = nullptr;
+            errno = 0;
+            const long width = strtol(value, &end, 10);
+            long height = 0;
+            bool ok = value[0] >= '0' && value[0] <= '9' && errno == 0 && (*end == 'x' || *end == 'X');
+            if (ok)
+            {
+                const char* rest = end + 1;
+                height = strtol(rest, &end, 10);
+                ok = rest[0] >= '0' && rest[0] <= '9' && errno == 0 && *end == 0;
+            }
+            if (!ok || width < 1 || width > 16384 || height < 1 || height > 16384)
+            {
+                error = std::string("option --size needs WIDTHxHEIGHT in pixels (1 to 16384), not \"") + value + "\"";
+                return false;
+            }
+            options.screenWidth = static_cast<int>(width);
+            options.screenHeight = static_cast<int>(height);
+        }
         else
         {
             char* end = nullptr;

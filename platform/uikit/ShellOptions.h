@@ -7,6 +7,8 @@
 //                  data that the build makes, <build>/data/demo/Data.
 //   --headless     run without a window (the default)
 //   --window       run in a window
+//   --size WxH     the screen's size in pixels (default 1136x640, a landscape phone)
+//   --screenshot PATH  write the last frame as a PNG file at PATH
 //   --frames N     quit after N display-link frames (0, the default: never)
 //   --log PATH     write the engine console to PATH instead of standard output
 //   --server HOST:PORT  log in to that game server with a native stand-in for the
@@ -29,6 +31,9 @@ struct ShellOptions
     std::string server;   // empty: no stand-in connection
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
+    int screenWidth = 1136;
+    int screenHeight = 640;
+    std::string screenshotPath;  // empty: none
 };
 
 // The data folder of the build's demo data.

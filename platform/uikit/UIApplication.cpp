@@ -1,6 +1,7 @@
 #include "platform/uikit/UIApplication.h"
 
 #include "Runtime/Core/Logging.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace
@@ -30,6 +31,7 @@ UIApplication* UIApplication::sharedApplication()
 int UIApplication::Run()
 {
     m_Delegate.didFinishLaunchingWithOptions(*this, PlistValue::MakeDictionary());
+    NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidFinishLaunchingNotification", this);
     BecomeActive();
 
     const uint64_t firstFrame = m_RunLoop.GetDisplayLinkFireCount();
@@ -42,6 +44,7 @@ int UIApplication::Run()
             break;
     }
     m_Delegate.applicationWillTerminate(*this);
+    NSNotificationCenter::defaultCenter().postNotification("UIApplicationWillTerminateNotification", this);
     return 0;
 }
 
@@ -55,6 +58,7 @@ void UIApplication::ResignActive()
     if (m_State != UIApplicationStateActive)
         return;
     m_Delegate.applicationWillResignActive(*this);
+    NSNotificationCenter::defaultCenter().postNotification("UIApplicationWillResignActiveNotification", this);
     m_State = UIApplicationStateInactive;
 }
 
@@ -64,6 +68,7 @@ void UIApplication::BecomeActive()
         return;
     m_State = UIApplicationStateActive;
     m_Delegate.applicationDidBecomeActive(*this);
+    NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidBecomeActiveNotification", this);
 }
 
 int UIApplicationMain(UIApplicationDelegate& delegate, const ShellOptions& options)

@@ -88,5 +88,6 @@ private:
 };
 
 // The process's application on the main run loop with the shell's options.
-// Headless only for now: a window is refused with an error. Answers the exit status.
+// The application object has no window of its own (the delegate's views open it): options
+// asking it for one are refused with an error. Answers the exit status.
 int UIApplicationMain(UIApplicationDelegate& delegate, const ShellOptions& options);

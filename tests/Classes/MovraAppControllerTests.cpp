@@ -14,11 +14,11 @@
 
 namespace
 {
-std::string g_Console;
+std::string g_ControllerConsole;
 
-int CaptureConsole(int, const char* format, va_list args)
+int CaptureControllerConsole(int, const char* format, va_list args)
 {
-    g_Console += VFormatString(format, args);
+    g_ControllerConsole += VFormatString(format, args);
     return 0;
 }
 
@@ -66,8 +66,8 @@ class MovraAppControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Console.clear();
-        SetConsoleOutputHook(CaptureConsole);
+        g_ControllerConsole.clear();
+        SetConsoleOutputHook(CaptureControllerConsole);
     }
     void TearDown() override { SetConsoleOutputHook(nullptr); }
 
@@ -101,11 +101,11 @@ TEST_F(MovraAppControllerTest, LaunchStartsTheEngineWithoutGraphicsAndTheFirstAc
 {
     EXPECT_TRUE(controller.didFinishLaunchingWithOptions(application, PlistValue::MakeDictionary()));
     EXPECT_EQ(controller.calls, std::vector<std::string>({"noGraphics /bundle"}));
-    // No rendering interface can be made here: the selection ran and found none.
-    EXPECT_EQ(controller.renderingAPI(), apiNone);
-    EXPECT_NE(g_Console.find("-> applicationDidFinishLaunching()\n"), std::string::npos);
-    EXPECT_EQ(g_Console.find("do not support touch.\n"), g_Console.rfind("do not support touch.\n"));
-    EXPECT_NE(g_Console.find("do not support touch.\n"), std::string::npos);
+    // The selection ran: OpenGL ES 2 (OpenGL ES 3 waits for its device to be plugged in).
+    EXPECT_EQ(controller.renderingAPI(), apiOpenGLES2);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationDidFinishLaunching()\n"), std::string::npos);
+    EXPECT_EQ(g_ControllerConsole.find("do not support touch.\n"), g_ControllerConsole.rfind("do not support touch.\n"));
+    EXPECT_NE(g_ControllerConsole.find("do not support touch.\n"), std::string::npos);
 
     application.BecomeActive();
     EXPECT_TRUE(controller.IsStartScheduled());
@@ -147,8 +147,8 @@ TEST_F(MovraAppControllerTest, DeactivationBeforeTheEngineIsReadyNeitherPausesNo
     EXPECT_FALSE(controller.HasResignedActive());
     for (const char* call : {"pause", "resume", "focus", "unfocus", "forced"})
         EXPECT_EQ(Count(controller.calls, call), 0) << call;
-    EXPECT_NE(g_Console.find("-> applicationWillResignActive()\n"), std::string::npos);
-    EXPECT_NE(g_Console.find("-> applicationDidBecomeActive()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationWillResignActive()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationDidBecomeActive()\n"), std::string::npos);
 }
 
 TEST_F(MovraAppControllerTest, DeactivationTakesFocusBeforeItPausesAndReactivationResumesBeforeItGivesFocus)
@@ -191,7 +191,7 @@ TEST_F(MovraAppControllerTest, ASecondStartIsRefused)
 {
     Start();
     controller.startMovra(application);
-    EXPECT_NE(g_Console.find("[MovraAppController startMovra:] called after Movra has been initialized"),
+    EXPECT_NE(g_ControllerConsole.find("[MovraAppController startMovra:] called after Movra has been initialized"),
               std::string::npos);
     EXPECT_TRUE(controller.calls.empty());
 }
@@ -213,7 +213,7 @@ TEST_F(MovraAppControllerTest, TheApplicationRunsToItsFrameLimitAndIsToldItWillT
     EXPECT_EQ(application.Run(), 0);
     // Five display-link frames after the two of the start.
     EXPECT_EQ(Count(controller.calls, "tick"), 7);
-    EXPECT_NE(g_Console.find("-> applicationWillTerminate()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationWillTerminate()\n"), std::string::npos);
 }
 
 TEST_F(MovraAppControllerTest, TheOtherLifecycleEventsOnlyReport)
@@ -223,8 +223,8 @@ TEST_F(MovraAppControllerTest, TheOtherLifecycleEventsOnlyReport)
     controller.applicationWillEnterForeground(application);
     controller.applicationDidReceiveMemoryWarning(application);
     EXPECT_TRUE(controller.calls.empty());
-    EXPECT_NE(g_Console.find("-> applicationDidEnterBackground()\n"), std::string::npos);
-    EXPECT_NE(g_Console.find("-> applicationWillEnterForeground()\n"), std::string::npos);
-    EXPECT_NE(g_Console.find("WARNING -> applicationDidReceiveMemoryWarning()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationDidEnterBackground()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("-> applicationWillEnterForeground()\n"), std::string::npos);
+    EXPECT_NE(g_ControllerConsole.find("WARNING -> applicationDidReceiveMemoryWarning()\n"), std::string::npos);
     EXPECT_EQ(controller.supportedInterfaceOrientationsForWindow(), 30);
 }

@@ -1,6 +1,8 @@
 // The movra-player program itself, started as a child process on the demo data.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,14 +37,19 @@ protected:
     }
 
     // The player with its folders under the test's own home.
-    PlayerRun Run(const std::vector<std::string>& arguments)
+    // Extra environment entries ("NAME=value") replace inherited ones of the same name.
+    PlayerRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
         {
-            if (strncmp(*entry, "XDG_", 4) != 0)
+            bool replaced = false;
+            for (const std::string& extra : extraEnvironment)
+                replaced = replaced || strncmp(*entry, extra.c_str(), extra.find('=') + 1) == 0;
+            if (strncmp(*entry, "XDG_", 4) != 0 && !replaced)
                 environment.push_back(*entry);
         }
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         environment.push_back("XDG_DATA_HOME=" + home / "data");
         environment.push_back("XDG_CACHE_HOME=" + home / "cache");
 
@@ -161,6 +168,7 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
         const char* name;
         std::vector<std::string> arguments;
         const char* message;
+        std::vector<std::string> environment = {};
     } cases[] = {
         {"no data folder", {"--data", home / "missing/Data"}, "engine intialization failed"},
         {"garbage mainData", {"--data", DataWithMainData("garbage", std::string(200, '\x5a'))},
@@ -168,15 +176,16 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
         {"truncated mainData",
          {"--data", DataWithMainData("truncated", mainData.substr(0, mainData.size() / 2))},
          "engine intialization failed"},
-        {"a window", {"--data", MOVRA_DEMO_DATA_FOLDER, "--window", "--frames", "2"},
-         "gfx device intialization failed"},
+        // Mesa without its drivers can make no OpenGL ES context at all.
+        {"no OpenGL ES driver", {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2"},
+         "gfx device intialization failed", {"LIBGL_DRIVERS_PATH=" + home / "no-drivers"}},
         // A metadata file that does not belong to this program stops the run time.
         {"foreign metadata file", {"--data", DataWithManagedFile("metadata", "TresselMetadata.dat", "not metadata")},
          "Tressel intialization failed"},
     };
     for (const auto& c : cases)
     {
-        const PlayerRun run = Run(c.arguments);
+        const PlayerRun run = Run(c.arguments, c.environment);
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
         EXPECT_EQ(Count(run.output, std::string("\n   ") + c.message + "\n"), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(run.output.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
@@ -190,4 +199,109 @@ TEST_F(MovraPlayerProcess, AMalformedShellOptionIsRefusedBeforeAnythingStarts)
     EXPECT_NE(run.output.find("option --frames needs a whole number of frames, not \"many\""), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos);
+}
+
+namespace movra_player_process_tests
+{
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// An X server of the test's own on a free display number; stopped by the destructor.
+class TestXServer
+{
+public:
+    bool Start(std::string& error)
+    {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+        {
+            error = "the window test needs Xvfb (Debian xvfb)";
+            return false;
+        }
+        for (int display = 90 + static_cast<int>(getpid() % 200); display < 400; ++display)
+        {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+            const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0)
+                continue;
+            const std::string name = ":" + std::to_string(display);
+            std::vector<std::string> texts = {"/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+            std::vector<char*> argv;
+            for (std::string& text : texts)
+                argv.push_back(text.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            const int spawned = posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned != 0)
+                continue;
+            for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
+                usleep(50000);
+            if (access(socket.c_str(), F_OK) == 0)
+            {
+                m_Display = name;
+                return true;
+            }
+            Stop();
+        }
+        error = "Xvfb did not start";
+        return false;
+    }
+    void Stop()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        m_Pid = 0;
+    }
+    ~TestXServer() { Stop(); }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = 0;
+    std::string m_Display;
+};
+}
+
+TEST_F(MovraPlayerProcess, HeadlessRunWritesTheLastFrameAsAPngOfTheScreenSize)
+{
+    const std::string shot = home / "shot.png";
+    const PlayerRun run =
+        Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3", "--size", "320x200", "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Requesting Resolution: 320x200\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(shot)) << run.output;
+    const std::string check = movra_player_process_tests::RunCommand("pngcheck '" + shot + "' 2>&1");
+    EXPECT_NE(check.find("OK: "), std::string::npos) << check;
+    EXPECT_NE(check.find("(320x200, 24-bit RGB"), std::string::npos) << check;
+}
+
+TEST_F(MovraPlayerProcess, WindowedRunShowsItsFramesUnderAnXServerOfItsOwn)
+{
+    movra_player_process_tests::TestXServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const std::string shot = home / "window.png";
+    const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--window", "--frames", "3", "--size", "400x300",
+                               "--screenshot", shot},
+                              {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string check = movra_player_process_tests::RunCommand("pngcheck '" + shot + "' 2>&1");
+    EXPECT_NE(check.find("(400x300, 24-bit RGB"), std::string::npos) << check << run.output;
 }

@@ -68,3 +68,26 @@ TEST(ShellOptions, MalformedShellOptionsAreRefused)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
+
+TEST(ShellOptions, SizeAndScreenshotOptions)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_EQ(options.screenWidth, 1136);
+    EXPECT_EQ(options.screenHeight, 640);
+    EXPECT_TRUE(options.screenshotPath.empty());
+
+    ASSERT_TRUE(ParseArgs({"--size", "320x200", "--screenshot", "/tmp/shot.png"}, options, error)) << error;
+    EXPECT_EQ(options.screenWidth, 320);
+    EXPECT_EQ(options.screenHeight, 200);
+    EXPECT_EQ(options.screenshotPath, "/tmp/shot.png");
+
+    for (const char* bad : {"320", "x200", "320x", "0x10", "10x0", "-5x10", "20000x10", "12x12x", "axb", "10X10 "})
+    {
+        EXPECT_FALSE(ParseArgs({"--size", bad}, options, error)) << bad;
+        EXPECT_NE(error.find("option --size needs WIDTHxHEIGHT"), std::string::npos) << bad << ": " << error;
+    }
+    EXPECT_FALSE(ParseArgs({"--screenshot"}, options, error));
+    EXPECT_EQ(error, "option --screenshot needs a value");
+}

@@ -1,0 +1,122 @@
+#include "platform/uikit/SDLWindow.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/uikit/SDLEventPump.h"
+
+std::unique_ptr<SDLWindow> SDLWindow::Open(const char* title, int width, int height, std::string& error)
+{
+    if (width <= 0 || height <= 0)
+    {
+        error = "a window needs a positive size";
+        return nullptr;
+    }
+    // The window shows read-back pixels: its surface must not be backed by an OpenGL context
+    // of SDL's own, which would fight the engine's EGL context for the thread.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        error = std::string("cannot start SDL video (is DISPLAY set?): ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr)
+    {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::unique_ptr<SDLWindow>(new SDLWindow(window, width, height));
+}
+
+SDLWindow::SDLWindow(SDL_Window* window, int width, int height) : m_Window(window), m_Width(width), m_Height(height)
+{
+}
+
+SDLWindow::~SDLWindow()
+{
+    m_Pump.reset();
+    SDL_DestroyWindow(m_Window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint32_t SDLWindow::windowID() const
+{
+    return SDL_GetWindowID(m_Window);
+}
+
+void SDLWindow::Show(const uint8_t* rgba, int width, int height, bool bottomUp)
+{
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return;
+    SDL_Surface* target = SDL_GetWindowSurface(m_Window);
+    if (target == nullptr)
+        return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (source == nullptr)
+        return;
+    SDL_LockSurface(source);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+    {
+        const int from = bottomUp ? height - 1 - y : y;
+        memcpy(static_cast<uint8_t*>(source->pixels) + static_cast<size_t>(y) * source->pitch,
+               rgba + static_cast<size_t>(from) * rowBytes, rowBytes);
+    }
+    SDL_UnlockSurface(source);
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(m_Window);
+    ++m_Shown;
+}
+
+void SDLWindow::AttachView(MovraView& view)
+{
+    m_Pump = std::make_unique<SDLEventPump>(view, m_Width, m_Height);
+}
+
+void SDLWindow::PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT)
+        {
+            if (onClose)
+                onClose();
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.windowID == windowID())
+        {
+            switch (event.window.event)
+            {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                m_Width = event.window.data1;
+                m_Height = event.window.data2;
+                if (onResize)
+                    onResize(m_Width, m_Height);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (onFocus)
+                    onFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (onFocus)
+                    onFocus(false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                if (onClose)
+                    onClose();
+                break;
+            default: break;
+            }
+        }
+        if (m_Pump)
+            m_Pump->HandleEvent(event);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The shell's window: an SDL window whose surface shows the presented frames (copied from a
+// layer's read-back contents), and the window's events: touches and keys through the event
+// pump, size changes, focus and the close request through the handlers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class MovraView;
+class SDLEventPump;
+struct SDL_Window;
+
+class SDLWindow
+{
+public:
+    // Null with the reason when no window can be opened (no display, no video driver).
+    static std::unique_ptr<SDLWindow> Open(const char* title, int width, int height, std::string& error);
+    ~SDLWindow();
+    SDLWindow(const SDLWindow&) = delete;
+    SDLWindow& operator=(const SDLWindow&) = delete;
+
+    int width() const { return m_Width; }
+    int height() const { return m_Height; }
+    uint32_t windowID() const;
+
+    // Copies RGBA pixels to the window and shows them; rows from the bottom up when
+    // bottomUp (a read-back frame), else from the top. The picture is scaled to the window.
+    void Show(const uint8_t* rgba, int width, int height, bool bottomUp);
+    uint64_t shownCount() const { return m_Shown; }
+
+    // Touches and keys go to the view (none before it is attached).
+    void AttachView(MovraView& view);
+    std::function<void(int width, int height)> onResize;
+    std::function<void(bool focused)> onFocus;
+    std::function<void()> onClose;
+    // Handles every queued event.
+    void PumpEvents();
+
+private:
+    SDLWindow(SDL_Window* window, int width, int height);
+
+    SDL_Window* m_Window;
+    int m_Width;
+    int m_Height;
+    uint64_t m_Shown = 0;
+    std::unique_ptr<SDLEventPump> m_Pump;
+};

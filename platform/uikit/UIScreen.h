@@ -1,0 +1,67 @@
+#pragma once
+// Screens and windows. The main screen's size (points, scale 1) is set by the shell from its
+// options; further screens are simulated: a test or the shell connects and disconnects them,
+// and observers hear of it as the connect and disconnect notifications. Main thread only.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/uikit/UIView.h"
+
+class UIScreen
+{
+public:
+    UIScreen(double widthPoints, double heightPoints, double scale);
+    UIScreen(const UIScreen&) = delete;
+    UIScreen& operator=(const UIScreen&) = delete;
+
+    static UIScreen& mainScreen();
+    // The connected screens, the main one first.
+    static std::vector<UIScreen*> screens();
+
+    CGRect bounds() const { return CGRectMake(0.0, 0.0, m_Width, m_Height); }
+    double scale() const { return m_Scale; }
+    double nativeScale() const { return m_Scale; }
+    // The pixel size of the screen's current mode.
+    CGSize currentModeSize() const { return CGSize{m_Width * m_Scale, m_Height * m_Scale}; }
+    int overscanCompensation() const { return m_Overscan; }
+    void setOverscanCompensation(int value) { m_Overscan = value; }
+    void setBounds(double widthPoints, double heightPoints);
+
+    // The main screen's size in points.
+    static void SetMainScreenSize(double widthPoints, double heightPoints);
+
+    // Simulated external screens: connecting answers the new screen; disconnecting frees it
+    // after the observers have run.
+    static UIScreen* ConnectScreen(double widthPoints, double heightPoints, double scale);
+    static void DisconnectScreen(UIScreen* screen);
+
+    typedef std::function<void(UIScreen& screen, bool connected)> Observer;
+    // Answers a token for RemoveObserver.
+    static int AddObserver(Observer observer);
+    static void RemoveObserver(int token);
+
+private:
+    double m_Width;
+    double m_Height;
+    double m_Scale;
+    int m_Overscan = 0;
+};
+
+class UIWindow : public UIView
+{
+public:
+    explicit UIWindow(const CGRect& frame, UIScreen* screen = nullptr) : UIView(frame), m_Screen(screen) {}
+    UIScreen* screen() const { return m_Screen; }
+    void setScreen(UIScreen* screen) { m_Screen = screen; }
+    void makeKeyAndVisible()
+    {
+        m_KeyWindow = true;
+        setHidden(false);
+    }
+    bool isKeyWindow() const { return m_KeyWindow; }
+
+private:
+    UIScreen* m_Screen;
+    bool m_KeyWindow = false;
+};
