@@ -14,6 +14,9 @@
 
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MovraAppController.h"
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -25,11 +28,16 @@
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
 #include "game/net/NetStandIn.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/Core/CoreRegistration.h"
+#include "scripting-api/MovraEngine/Events/EngineEvents.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/MovraEngine/Web/WWW.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputModule.h"
@@ -185,10 +193,14 @@ int main(int argc, char** argv)
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
     EngineBindings::SetOpenURLLaunchesBrowser(!options.headless);
-    MovraEngine::RegisterMovraEngineScripting();
+    MovraEngine::RegisterMovraEngineCore();
     MovraEngine::RegisterMovraEngineMaths();
+    MovraEngine::Events::RegisterMovraEngineEvents();
+    MovraEngine::RegisterMovraEngineWeb();
+    MovraEngine::RegisterMovraEngineAssets();
     RegisterDemoScripts();
     RegisterDemoWalker();
+    RegisterDemoInspector();
     RegisterGameMainBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", ReadOnlyDataStart());
     EnableGyroscopeFeature();
@@ -216,15 +228,29 @@ int main(int argc, char** argv)
     SetIdleTimerHooks(&IsIdleTimerEnabled, &SetIdleTimerEnabled);
     signal(SIGPIPE, SIG_IGN);
 
-    // The graphics devices. The OpenGL ES 2.0 device is what the player renders with today.
+    // The graphics devices: selection tries OpenGL ES 3.0 first, then 2.0. Both take the same
+    // shell context services.
     RegisterGLES2ShellDevice();
-    // >>> OpenGL ES 3.0 device: plug it in here, before launch, and selection prefers it:
-    //   GLES3DeviceHooks gles3;
-    //   gles3.registerDevice = &RegisterGfxDeviceGLES30;
-    //   gles3.installShellServices = <fills the GLES 3.0 device's shell services from the argument>;
-    //   gles3.surfaceFunctions = <the GLES 3.0 device's Create/Destroy/SetRenderTargets/SetBackBuffer entries>;
-    //   SetGLES3DeviceHooks(gles3);
-    // <<<
+    GLES3DeviceHooks gles3;
+    gles3.registerDevice = &RegisterGfxDeviceGLES30;
+    gles3.installShellServices = [](const ShellContextServices& services) {
+        ShellServicesGLES2& shared = GetShellServicesGLES2();
+        shared.setUpContext = services.setUpContext;
+        shared.makeCurrent = services.makeCurrent;
+        shared.releaseCurrent = services.releaseCurrent;
+        shared.present = services.present;
+        shared.contextRecreated = services.contextRecreated;
+    };
+    gles3.surfaceFunctions.createColor = &CreateRenderColorSurfaceGLES30;
+    gles3.surfaceFunctions.createDepth = &CreateRenderDepthSurfaceGLES30;
+    gles3.surfaceFunctions.destroy = &DestroyRenderSurfaceGLES30;
+    gles3.surfaceFunctions.setRenderTargets = [](RenderSurfaceBase* color, RenderSurfaceBase* depth,
+                                                 unsigned framebuffer) {
+        ResolveRenderSurfaceGLES30(color, depth, framebuffer);
+        SetRenderTargetsGLES30(color, depth);
+    };
+    gles3.surfaceFunctions.setBackBuffer = &SetBackBufferSurfacesGLES30;
+    SetGLES3DeviceHooks(gles3);
 
     // The screen is what the device shows; the layer's storage is rendered off-screen and,
     // with --window, copied to an SDL window at every present.

@@ -57,11 +57,16 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/Core/CoreRegistration.h"
+#include "scripting-api/MovraEngine/Events/EngineEvents.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/MovraEngine/Web/WWW.h"
 
 namespace
 {
@@ -624,9 +629,13 @@ int main(int argc, char** argv)
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
-    MovraEngine::RegisterMovraEngineScripting();
+    MovraEngine::RegisterMovraEngineCore();
+    MovraEngine::Events::RegisterMovraEngineEvents();
+    MovraEngine::RegisterMovraEngineWeb();
+    MovraEngine::RegisterMovraEngineAssets();
     RegisterDemoScripts();
     RegisterDemoWalker();
+    RegisterDemoInspector();
     RegisterGameMainBehaviour();
     const char* runtimeArguments[] = {""};
     if (!InitScriptingRuntime("", "", 1, runtimeArguments))
