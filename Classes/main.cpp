@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MovraAppController.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
     RegisterEngineBindings();
+    RegisterDisplayBindings();
     RegisterInputBindings();
     RegisterWWWBindings();
     RegisterMathsBindings();

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/DisplayQueries.h"
 #include "Classes/Movra/GlesHelper.h"
 #include "Runtime/Player/Screenshot.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "platform/uikit/EAGLContext.h"
 #include "platform/uikit/MovraView.h"
@@ -334,4 +336,15 @@ TEST_F(DisplaySurfaceFixture, DisplayQueriesOfASecondScreenBuildItsViewAndSurfac
     EXPECT_EQ(s_Lists, (std::vector<int>{2, 3, 2, 1}));
     DisplayManager::SetDisplayListReceiver(nullptr);
     DisplayManager::SetCameraTargetReset(nullptr);
+}
+
+// Scripts reach the display queries through these internal calls.
+TEST(DisplayBindings, EveryDisplayCallHasABody)
+{
+    RegisterDisplayBindings();
+    for (const char* name : {"MovraEngine.Display::GetSystemExtImpl", "MovraEngine.Display::GetRenderingExtImpl",
+                             "MovraEngine.Display::GetRenderingBuffersImpl",
+                             "MovraEngine.Display::SetRenderingResolutionImpl",
+                             "MovraEngine.Display::ActivateDisplayImpl"})
+        EXPECT_TRUE(InternalCallHasBody(name)) << name;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/Input/CaptureAuthorization.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -160,6 +161,11 @@ void ReplyToUserAuthorizationRequest(bool granted, bool remember)
 {
     UserAuthorizationDialog::Reply(granted, remember);
 }
+void CaptureScreenshot(ScriptingStringPtr fileName, int32_t superSize)
+{
+    ApplicationImpl::CaptureScreenshot(ScriptApi::StringFieldToUtf8(&fileName), superSize);
+}
+
 // The buffer is freed once: the managed object's pointer is cleared with it.
 void ComputeBuffer_DestroyBuffer(ScriptingObjectPtr self)
 {
@@ -225,6 +231,7 @@ const bool s_Registered = [] {
     BODY("Debug::INTERNAL_CALL_DrawLine", Debug_DrawLine);
     BODY("Debug::get_isDebugBuild", Debug_get_isDebugBuild);
     BODY("ComputeBuffer::DestroyBuffer", ComputeBuffer_DestroyBuffer);
+    BODY("Application::CaptureScreenshot", CaptureScreenshot);
     return true;
 }();
 #undef BODY

@@ -1,0 +1,3 @@
+#pragma once
+// The bodies of the Display internal calls, answered by the display manager.
+void RegisterDisplayBindings();
