@@ -283,7 +283,8 @@ TEST_F(MovraPlayerProcess, HeadlessRunWritesTheLastFrameAsAPngOfTheScreenSize)
     const PlayerRun run =
         Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3", "--size", "320x200", "--screenshot", shot});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Creating OpenGLES2.0 graphics device"), std::string::npos) << run.output;
+    // Mesa offers OpenGL ES 3, which selection tries first.
+    EXPECT_NE(run.output.find("Creating OpenGL ES 3.0 graphics device"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Requesting Resolution: 320x200\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("OpenGLES error"), std::string::npos) << run.output;
     ASSERT_TRUE(std::filesystem::is_regular_file(shot)) << run.output;

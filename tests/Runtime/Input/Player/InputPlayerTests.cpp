@@ -52,11 +52,13 @@ TEST(InputPlayerTest, ScriptedTouchesReachTheScriptsView)
                               "4 key up left ctrl\n",
                               "--input-trace");
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"frame 2: touch 0 began (320.0, 568.0) delta (0.0, 0.0) taps 1",
-                             "frame 2: mouse down button 0 at (320, 568)", "frame 3: key down left ctrl",
-                             "frame 3: touch 0 moved (340.0, 568.0) delta (20.0, 0.0) taps 1",
-                             "frame 4: touch 0 ended (340.0, 568.0) delta (0.0, 0.0) taps 1",
-                             "frame 4: mouse up button 0 at (340, 568)", "frame 4: key up left ctrl",
+    // The default screen is 1136 x 640 at scale 1: touches count from the bottom-left
+    // corner, GUI mouse events from the top-left one.
+    for (const char* line : {"frame 2: touch 0 began (160.0, 356.0) delta (0.0, 0.0) taps 1",
+                             "frame 2: mouse down button 0 at (160, 284)", "frame 3: key down left ctrl",
+                             "frame 3: touch 0 moved (170.0, 356.0) delta (10.0, 0.0) taps 1",
+                             "frame 4: touch 0 ended (170.0, 356.0) delta (0.0, 0.0) taps 1",
+                             "frame 4: mouse up button 0 at (170, 284)", "frame 4: key up left ctrl",
                              "frame 3: axis Fire1 1.000"})
         EXPECT_NE(run.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.output;
     EXPECT_EQ(run.output.find("frame 5: touch"), std::string::npos);

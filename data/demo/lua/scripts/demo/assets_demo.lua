@@ -17,7 +17,11 @@ local function describe(asset)
 end
 
 function M.Start()
-  GameLib.SetBundleQueueTimeBudget(0.005)
+  -- A host without the asset loader (a bare GameMain in tests) answers with an error.
+  if not pcall(GameLib.SetBundleQueueTimeBudget, 0.005) then
+    printlog("assets demo: no asset loader in this host")
+    return
+  end
   printlog("assets demo: bundle queue time budget 0.005 s")
   for _, name in ipairs(names) do
     GameLib.LoadAsset(name, function(asset)
