@@ -40,13 +40,11 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 // and wake-up cost far more than that.
 const int kSpinsBeforeSleep = 1000;
 
-bool SpinUntilChanged(const std::atomic<uint32_t>& position, const std::atomic<uint32_t>& wraps,
-                      uint32_t seenPosition, uint32_t seenWraps)
+bool SpinUntilChanged(const std::atomic<uint64_t>& shared, uint64_t seen)
 {
     for (int i = 0; i < kSpinsBeforeSleep; ++i)
     {
-        if (position.load(std::memory_order_relaxed) != seenPosition ||
-            wraps.load(std::memory_order_relaxed) != seenWraps)
+        if (shared.load(std::memory_order_relaxed) != seen)
             return true;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -71,8 +69,7 @@ void ThreadedStreamBuffer::BufferState::Reset()
     position = 0;
     limit = 0;
     wrapCount = 0;
-    sharedPosition.store(0);
-    sharedWrapCount.store(0);
+    shared.store(0);
 }
 
 ThreadedStreamBuffer::ThreadedStreamBuffer() = default;
@@ -90,7 +87,6 @@ void ThreadedStreamBuffer::ResetToConstructed()
     m_GrowStep = kGrowStep;
     m_Read.Reset();
     m_Write.Reset();
-    m_Mutex = nullptr;
     m_ReadSemaphore = nullptr;
     m_WriteSemaphore = nullptr;
     m_ReaderWaiting.store(0);
@@ -118,7 +114,6 @@ bool ThreadedStreamBuffer::CreateWithMode(Mode mode, uint32_t size)
     m_Write.limit = size;
     if (mode == kModeThreaded)
     {
-        m_Mutex = new Mutex();
         m_ReadSemaphore = new Semaphore();
         m_WriteSemaphore = new Semaphore();
     }
@@ -138,12 +133,11 @@ void ThreadedStreamBuffer::Create(const void* data, uint32_t size)
 
 void ThreadedStreamBuffer::Destroy()
 {
-    // A threaded buffer of size 0 has no memory but still has its mutex and semaphores.
-    if (m_Buffer == nullptr && m_Mutex == nullptr)
+    // A threaded buffer of size 0 has no memory but still has its semaphores.
+    if (m_Buffer == nullptr && m_ReadSemaphore == nullptr)
         return;
     if (m_Mode != kModeReadOnly)
         FreeStreamBuffer(m_Buffer);
-    delete m_Mutex;
     delete m_ReadSemaphore;
     delete m_WriteSemaphore;
     ResetToConstructed();
@@ -165,43 +159,31 @@ void ThreadedStreamBuffer::WakeSide(std::atomic<int>& waitingFlag, Semaphore* se
 {
     // Look before the compare-and-swap: the flag is almost always 0, and a plain read
     // keeps its cache line shared instead of taking it from the other side.
-    if (semaphore == nullptr || waitingFlag.load() != 1)
+    if (semaphore == nullptr || waitingFlag.load(std::memory_order_relaxed) != 1)
         return;
     int expected = 1;
     if (waitingFlag.compare_exchange_strong(expected, 0))
         semaphore->Signal();
 }
 
+// Publication is a release store (the bytes written or the room freed before it are
+// visible to whoever acquires the word). The one full fence orders that store before
+// the look at the other side's waiting flag; the waiting side raises its flag and
+// fences before its last look at the word, so one of the two always sees the other.
 void ThreadedStreamBuffer::SubmitWrites()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_Write.sharedWrapCount.load() == m_Write.wrapCount || m_Mutex == nullptr)
-    {
-        m_Write.sharedPosition.store(m_Write.position);
-    }
-    else
-    {
-        MutexLocker lock(*m_Mutex);
-        m_Write.sharedPosition.store(m_Write.position);
-        m_Write.sharedWrapCount.store(m_Write.wrapCount);
-    }
+    m_Write.shared.store(BufferState::Pack(m_Write.wrapCount, m_Write.position), std::memory_order_release);
+    if (m_ReadSemaphore == nullptr)
+        return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeSide(m_ReaderWaiting, m_ReadSemaphore);
 }
 
 void ThreadedStreamBuffer::SubmitReads()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_Read.sharedWrapCount.load() == m_Read.wrapCount || m_Mutex == nullptr)
-    {
-        m_Read.sharedPosition.store(m_Read.position);
-    }
-    else
-    {
-        MutexLocker lock(*m_Mutex);
-        m_Read.sharedPosition.store(m_Read.position);
-        m_Read.sharedWrapCount.store(m_Read.wrapCount);
-    }
+    m_Read.shared.store(BufferState::Pack(m_Read.wrapCount, m_Read.position), std::memory_order_release);
+    if (m_WriteSemaphore == nullptr)
+        return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeSide(m_WriterWaiting, m_WriteSemaphore);
 }
@@ -244,7 +226,6 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
         return false;
     }
 
-    m_Mutex->Lock();
     if (end > m_BufferSize)
     {
         // Skip the tail of the ring; the reader makes the same jump at the same offset.
@@ -256,13 +237,12 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
     bool spin = true;
     for (;;)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        uint32_t readerPosition = m_Read.sharedPosition.load();
-        uint32_t readerWraps = m_Read.sharedWrapCount.load();
+        uint64_t reader = m_Read.shared.load(std::memory_order_acquire);
+        uint32_t readerWraps = BufferState::Wraps(reader);
         if (m_Write.wrapCount == readerWraps)
             m_Write.limit = m_BufferSize;
         else if (m_Write.wrapCount == readerWraps + 1)
-            m_Write.limit = readerPosition;
+            m_Write.limit = BufferState::Position(reader);
         else
             m_Write.limit = 0;
         if (end <= m_Write.limit)
@@ -270,25 +250,22 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
         if (spin)
         {
             spin = false;
-            m_Mutex->Unlock();
-            SpinUntilChanged(m_Read.sharedPosition, m_Read.sharedWrapCount, readerPosition, readerWraps);
-            m_Mutex->Lock();
+            SpinUntilChanged(m_Read.shared, reader);
             continue;
         }
         spin = true;
 
-        m_WriterWaiting.fetch_add(1);
+        m_WriterWaiting.store(1);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        m_Mutex->Unlock();
-        if (m_Read.sharedPosition.load() != readerPosition || m_Read.sharedWrapCount.load() != readerWraps)
+        // The reader may have moved between the last look and the raised flag: then
+        // take the wake-up back (or consume the one it already sent) instead of sleeping.
+        if (m_Read.shared.load(std::memory_order_relaxed) != reader)
             WakeSide(m_WriterWaiting, m_WriteSemaphore);
         WakeSide(m_ReaderWaiting, m_ReadSemaphore);
         std::chrono::steady_clock::time_point waitStart = std::chrono::steady_clock::now();
         WaitOn(m_WriteSemaphore);
         m_WriteWaitTime += SecondsSince(waitStart);
-        m_Mutex->Lock();
     }
-    m_Mutex->Unlock();
     return true;
 }
 
@@ -307,7 +284,6 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
         return false;
     }
 
-    m_Mutex->Lock();
     if (end > m_BufferSize)
     {
         end -= start;
@@ -318,11 +294,10 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
     bool spin = true;
     for (;;)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        uint32_t writerPosition = m_Write.sharedPosition.load();
-        uint32_t writerWraps = m_Write.sharedWrapCount.load();
+        uint64_t writer = m_Write.shared.load(std::memory_order_acquire);
+        uint32_t writerWraps = BufferState::Wraps(writer);
         if (writerWraps == m_Read.wrapCount)
-            m_Read.limit = writerPosition;
+            m_Read.limit = BufferState::Position(writer);
         else if (writerWraps == m_Read.wrapCount + 1)
             m_Read.limit = m_BufferSize;
         else
@@ -332,25 +307,20 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
         if (spin)
         {
             spin = false;
-            m_Mutex->Unlock();
-            SpinUntilChanged(m_Write.sharedPosition, m_Write.sharedWrapCount, writerPosition, writerWraps);
-            m_Mutex->Lock();
+            SpinUntilChanged(m_Write.shared, writer);
             continue;
         }
         spin = true;
 
-        m_ReaderWaiting.fetch_add(1);
+        m_ReaderWaiting.store(1);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        m_Mutex->Unlock();
-        if (m_Write.sharedPosition.load() != writerPosition || m_Write.sharedWrapCount.load() != writerWraps)
+        if (m_Write.shared.load(std::memory_order_relaxed) != writer)
             WakeSide(m_ReaderWaiting, m_ReadSemaphore);
         WakeSide(m_WriterWaiting, m_WriteSemaphore);
         std::chrono::steady_clock::time_point waitStart = std::chrono::steady_clock::now();
         WaitOn(m_ReadSemaphore);
         m_ReadWaitTime += SecondsSince(waitStart);
-        m_Mutex->Lock();
     }
-    m_Mutex->Unlock();
     return true;
 }
 

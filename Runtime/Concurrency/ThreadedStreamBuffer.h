@@ -19,17 +19,21 @@ public:
         kModeGrowable = 2,
     };
 
-    // Each side keeps its own position and limit and publishes into its shared fields.
-    // The private and the published halves sit on cache lines of their own, so one
-    // side's steady writing does not evict what the other side reads.
+    // Each side keeps its own position and limit and publishes them as one word: wrap
+    // count in the high half, position in the low half, so the other side always sees a
+    // matching pair without a lock. The private and the published halves sit on cache
+    // lines of their own, so one side's steady writing does not evict what the other
+    // side reads.
     struct BufferState
     {
         alignas(64) uint32_t position = 0;
         uint32_t limit = 0;
         uint32_t wrapCount = 0;
-        alignas(64) std::atomic<uint32_t> sharedPosition{0};
-        std::atomic<uint32_t> sharedWrapCount{0};
+        alignas(64) std::atomic<uint64_t> shared{0};
 
+        static uint64_t Pack(uint32_t wraps, uint32_t position) { return (uint64_t(wraps) << 32) | position; }
+        static uint32_t Wraps(uint64_t packed) { return static_cast<uint32_t>(packed >> 32); }
+        static uint32_t Position(uint64_t packed) { return static_cast<uint32_t>(packed); }
         void Reset();
     };
 
@@ -131,7 +135,6 @@ private:
     BufferState m_Read;
     BufferState m_Write;
     // Threaded mode only.
-    Mutex* m_Mutex = nullptr;
     Semaphore* m_ReadSemaphore = nullptr;
     Semaphore* m_WriteSemaphore = nullptr;
     alignas(64) std::atomic<int> m_ReaderWaiting{0};

@@ -24,7 +24,7 @@ public:
 
     void Read(void* destination, size_t size)
     {
-        if (m_Current != nullptr && m_BlockEnd >= m_Current + size)
+        if (m_Current != nullptr && size <= static_cast<size_t>(m_BlockEnd - m_Current))
         {
             memcpy(destination, m_Current, size);
             m_Current += size;

@@ -149,6 +149,9 @@ void BM_FixedSizePool(benchmark::State& state)
 BENCHMARK(BM_SystemMalloc)->SIZES;
 BENCHMARK(BM_SystemMallocLifo)->SIZES;
 BENCHMARK(BM_LabelDefault)->SIZES;
+// The same pattern from four threads at once, each with its own batch.
+BENCHMARK(BM_SystemMalloc)->Arg(16)->Arg(128)->Arg(1024)->Threads(4)->UseRealTime();
+BENCHMARK(BM_LabelDefault)->Arg(16)->Arg(128)->Arg(1024)->Threads(4)->UseRealTime();
 BENCHMARK(BM_LabelGameObject)->SIZES;
 BENCHMARK(BM_LabelNewDelete)->SIZES;
 BENCHMARK(BM_LabelFallbackTlsf)->SIZES;

@@ -1,5 +1,6 @@
 #include "game/net/Codec/Mppc.h"
 
+#include <bit>
 #include <cstring>
 
 namespace QNET::Codec
@@ -181,46 +182,58 @@ void MppcDecompressorInit(MppcDecompressorState& state)
 
 namespace
 {
-class BitReader
+// The offset codes by their top four bits: code width, value width, and the value base.
+// Widths 8 and 9 are the two literal forms.
+struct OffsetForm
 {
-public:
-    BitReader(const uint8_t* data, size_t length, int32_t bitOffset)
-        : m_Data(data)
-        , m_Length(length)
-        , m_BitOffset(bitOffset)
-    {
-    }
-
-    // The next 32 bits from the current bit; bits past the input read as zero.
-    uint32_t Peek()
-    {
-        Normalize();
-        const uint8_t* p = m_Data + m_BytePos;
-        uint32_t v;
-        if (m_BytePos + 4 <= m_Length)
-            v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-        else
-        {
-            v = 0;
-            for (size_t k = 0; k < 4; ++k)
-                v = (v << 8) | (m_BytePos + k < m_Length ? p[k] : 0);
-        }
-        return v << m_BitOffset;
-    }
-
-    void Skip(int bits) { m_BitOffset += bits; }
-
-    void Normalize()
-    {
-        m_BytePos += size_t(m_BitOffset / 8);
-        m_BitOffset %= 8;
-    }
-
-    size_t m_BytePos = 0;
-    const uint8_t* m_Data;
-    size_t m_Length;
-    int32_t m_BitOffset;
+    uint8_t codeBits;
+    uint8_t valueBits;
+    uint16_t base;
 };
+constexpr OffsetForm kOffsetForms[16] = {
+    {8, 7, 0},   {8, 7, 0},  {8, 7, 0},  {8, 7, 0},  {8, 7, 0},     {8, 7, 0},     {8, 7, 0},  {8, 7, 0},
+    {9, 7, 0x80}, {9, 7, 0x80}, {9, 7, 0x80}, {9, 7, 0x80}, {16, 13, 320}, {16, 13, 320}, {12, 8, 64}, {10, 6, 0},
+};
+
+// Copies length bytes that start offset bytes back. A copy overlapping its own
+// output repeats the pattern, as a byte-by-byte copy would: with offset >= 8 each
+// 8-byte step reads only bytes already final; shorter periods double the copied span.
+inline void CopyMatch(uint8_t* history, int32_t position, uint32_t offset, uint32_t length)
+{
+    uint8_t* dst = history + position;
+    const uint8_t* src = dst - offset;
+    if (offset >= 8 && uint32_t(position) + length + 8 <= kMppcHistorySize)
+    {
+        // Up to 7 bytes land past the copy; nothing reads history past the position.
+        for (uint32_t k = 0; k < length; k += 8)
+        {
+            uint64_t t;
+            std::memcpy(&t, src + k, 8);
+            std::memcpy(dst + k, &t, 8);
+        }
+        return;
+    }
+    if (offset >= length)
+    {
+        std::memcpy(dst, src, length);
+        return;
+    }
+    if (offset == 1)
+    {
+        std::memset(dst, *src, length);
+        return;
+    }
+    uint32_t span = offset;
+    uint32_t done = 0;
+    while (done < length)
+    {
+        uint32_t n = span < length - done ? span : length - done;
+        std::memcpy(dst + done, dst + done - span, n);
+        done += n;
+        if (done + offset >= 2 * span)
+            span *= 2;
+    }
+}
 } // namespace
 
 MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pending, size_t length, MppcSink& sink)
@@ -228,150 +241,129 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
     if (st.corrupt)
         return {MppcStatus::kCorrupt, 0};
 
-    BitReader r(pending, length, st.bitOffset);
-    int64_t available = int64_t(length) * 8 - st.bitOffset;
-    int64_t consumed = 7;
-    int32_t start = st.historyPosition;
+    // A 64-bit buffer of the next input bits, first bit in the top bit; count bits
+    // of it are valid and next is the first byte not yet loaded. Bits past the input
+    // read as zero. Bit positions count from the first bit of pending.
+    uint64_t buffer = 0;
+    int count = 0;
+    size_t next = 0;
+    auto refill = [&]
+    {
+        if (next + 8 <= length)
+        {
+            // Whole bytes up to 56-63 valid bits; the bits below the valid ones are the
+            // stream's own next bits, so a later load ORs in the same values.
+            uint64_t word;
+            std::memcpy(&word, pending + next, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            buffer |= word >> count;
+            next += size_t(63 - count) >> 3;
+            count |= 56;
+        }
+        else
+        {
+            for (; count <= 56; count += 8, ++next)
+                buffer |= uint64_t(next < length ? pending[next] : 0) << (56 - count);
+        }
+    };
+    auto skip = [&](int bits)
+    {
+        buffer <<= bits;
+        count -= bits;
+    };
+
+    const uint64_t totalBits = uint64_t(length) * 8;
+    refill();
+    skip(st.bitOffset);
+    // Kept in a local: the byte stores into the history may alias the state's fields.
+    int32_t hp = st.historyPosition;
+    uint8_t* const history = st.history;
+    int32_t start = hp;
     MppcStatus status = MppcStatus::kOk;
 
-    while (consumed < available)
+    for (;;)
     {
-        r.Normalize();
-        size_t savedBytePos = r.m_BytePos;
-        int32_t savedBitOffset = r.m_BitOffset;
-        int64_t savedConsumed = consumed;
-        auto take = [&](int bits) {
-            r.Skip(bits);
-            consumed += bits;
-        };
-        auto restore = [&]() {
-            r.m_BytePos = savedBytePos;
-            r.m_BitOffset = savedBitOffset;
-            consumed = savedConsumed;
-        };
+        // The longest code is 40 bits (16 offset bits, 24 length bits).
+        if (count < 40)
+            refill();
+        // A code is taken only when at least 8 more bits follow it.
+        const uint64_t pos = uint64_t(next) * 8 - uint64_t(count);
+        if (pos + 8 > totalBits)
+            break;
 
-        uint32_t v = r.Peek();
-        if ((v & 0x80000000u) == 0 || (v & 0xC0000000u) == 0x80000000u)
+        if ((buffer >> 62) != 3)
         {
-            uint8_t literal;
-            if ((v & 0x80000000u) == 0)
-            {
-                literal = uint8_t(v >> 24);
-                take(8);
-            }
-            else
-            {
-                literal = uint8_t(0x80 | ((v >> 23) & 0x7F));
-                take(9);
-            }
-            if (consumed >= available)
-            {
-                restore();
+            // Literals: 0 and seven bits, or 10 and seven bits for the upper half.
+            const uint32_t upper = uint32_t(buffer >> 63);
+            const int bits = 8 + int(upper);
+            if (pos + uint64_t(bits) + 8 > totalBits)
                 break;
-            }
-            if (st.historyPosition >= kMppcHistorySize)
+            if (hp >= kMppcHistorySize)
             {
                 status = MppcStatus::kCorrupt;
                 break;
             }
-            st.history[st.historyPosition++] = literal;
+            history[hp++] = uint8_t((upper << 7) | (uint32_t(buffer >> (64 - bits)) & 0x7F));
+            skip(bits);
             continue;
         }
 
-        uint32_t offset;
-        if ((v & 0xF0000000u) == 0xF0000000u)
-        {
-            offset = (v >> 22) & 0x3F;
-            take(10);
-        }
-        else if ((v & 0xF0000000u) == 0xE0000000u)
-        {
-            offset = ((v >> 20) & 0xFF) + 64;
-            take(12);
-        }
-        else
-        {
-            offset = ((v >> 16) & 0x1FFF) + 320;
-            take(16);
-        }
-
+        const OffsetForm form = kOffsetForms[buffer >> 60];
+        const uint32_t offset = (uint32_t(buffer >> (64 - form.codeBits)) & ((1u << form.valueBits) - 1)) + form.base;
+        const uint64_t afterOffset = pos + form.codeBits;
         if (offset == 0)
         {
             // End of block: skip to the byte boundary, then deliver the block.
-            r.Normalize();
-            if (r.m_BitOffset != 0)
-                take(8 - r.m_BitOffset);
-            if (consumed >= available)
-            {
-                restore();
+            const uint64_t aligned = (afterOffset + 7) & ~uint64_t(7);
+            if (aligned + 8 > totalBits)
                 break;
-            }
-            sink.Append(st.history + start, size_t(st.historyPosition - start));
-            if (st.historyPosition == kMppcHistorySize)
-                st.historyPosition = 0;
-            start = st.historyPosition;
+            skip(int(aligned - pos));
+            sink.Append(history + start, size_t(hp - start));
+            if (hp == kMppcHistorySize)
+                hp = 0;
+            start = hp;
             continue;
         }
 
-        v = r.Peek();
-        int ones = 0;
-        while (ones < 12 && (v & (0x80000000u >> ones)))
-            ++ones;
-        uint32_t copyLength;
-        if (ones == 0)
-        {
-            copyLength = 3;
-            take(1);
-        }
-        else if (ones < 12)
-        {
-            int valueBits = ones + 1;
-            copyLength = (2u << ones) + ((v >> (32 - (ones + 1) - valueBits)) & ((1u << valueBits) - 1));
-            take(2 * ones + 2);
-        }
-        else
+        // Length codes by their count of leading one bits: n ones, a zero, then n + 1
+        // value bits added to 2^(n+1); a lone zero bit means 3.
+        const uint64_t w = buffer << form.codeBits;
+        const int ones = std::countl_one(w);
+        if (ones >= 12)
         {
             // Twelve one bits: no length code starts so. Only input that has
             // fully arrived proves it; a prefix waits for more.
-            if (consumed - 7 + 12 <= available)
-            {
+            if (afterOffset + 12 <= totalBits)
                 status = MppcStatus::kCorrupt;
-                break;
-            }
-            restore();
             break;
         }
-        if (consumed >= available)
-        {
-            restore();
+        const int valueBits = ones == 0 ? 0 : ones + 1;
+        // Shifting by 1 and then 63 - valueBits keeps the shift below 64 when valueBits is 0.
+        const uint32_t copyLength =
+            (ones == 0 ? 3u : (2u << ones)) + uint32_t(((w << (ones + 1)) >> 1) >> (63 - valueBits));
+        const int lengthBits = ones + 1 + valueBits;
+        if (afterOffset + uint64_t(lengthBits) + 8 > totalBits)
             break;
-        }
-        if (uint32_t(st.historyPosition) < offset || st.historyPosition + copyLength > kMppcHistorySize)
+        if (uint32_t(hp) < offset || hp + copyLength > kMppcHistorySize)
         {
             status = MppcStatus::kCorrupt;
             break;
         }
-        uint8_t* dst = st.history + st.historyPosition;
-        const uint8_t* src = dst - offset;
-        if (offset >= copyLength)
-            std::memcpy(dst, src, copyLength);
-        else
-        {
-            // Overlapping its own output: byte by byte, so the pattern repeats.
-            for (uint32_t k = 0; k < copyLength; ++k)
-                dst[k] = src[k];
-        }
-        st.historyPosition += int32_t(copyLength);
+        CopyMatch(history, hp, offset, copyLength);
+        hp += int32_t(copyLength);
+        skip(form.codeBits + lengthBits);
     }
 
+    st.historyPosition = hp;
     if (status == MppcStatus::kCorrupt)
     {
         st.corrupt = 1;
         return {status, 0};
     }
-    sink.Append(st.history + start, size_t(st.historyPosition - start));
-    r.Normalize();
-    st.bitOffset = r.m_BitOffset;
-    return {status, r.m_BytePos};
+    sink.Append(history + start, size_t(hp - start));
+    const uint64_t pos = uint64_t(next) * 8 - uint64_t(count);
+    st.bitOffset = int32_t(pos & 7);
+    return {status, size_t(pos >> 3)};
 }
 } // namespace QNET::Codec

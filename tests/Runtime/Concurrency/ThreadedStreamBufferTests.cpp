@@ -305,3 +305,43 @@ TEST(ThreadedStreamBufferTest, ReservationsThatCanNeverBeServedAreReportedNotWai
                                  "ThreadedStreamBuffer: cannot write to a read-only buffer",
                              }));
 }
+
+// A small ring: every chunk size wraps at a different offset, and both sides keep
+// catching up with or waiting for each other. Chunks stay under half the ring, as the
+// writer's unsubmitted header and marker must fit beside the chunk it waits to place.
+TEST(ThreadedStreamBufferTest, EveryChunkSizeWrapsASmallRingIntact)
+{
+    const uint32_t kRing = 256;
+    const uint32_t kLargestChunk = 112;
+    ThreadedStreamBuffer buffer;
+    ASSERT_TRUE(buffer.CreateWithMode(ThreadedStreamBuffer::kModeThreaded, kRing));
+    std::vector<uint8_t> source = Pattern(3 * kRing + kLargestChunk);
+    std::atomic<int> wrongBlocks{0};
+    {
+        Background writer(
+            [&]
+            {
+                for (uint32_t chunk = 1; chunk <= kLargestChunk; ++chunk)
+                {
+                    buffer.WriteValueType<uint32_t>(chunk);
+                    EXPECT_TRUE(buffer.WriteStreamingData(source.data(), 3 * kRing + chunk, 4, chunk));
+                }
+                buffer.SubmitWrites();
+            });
+        Background reader(
+            [&]
+            {
+                std::vector<uint8_t> received(source.size());
+                for (uint32_t chunk = 1; chunk <= kLargestChunk; ++chunk)
+                {
+                    EXPECT_EQ(buffer.ReadValueType<uint32_t>(), chunk);
+                    std::fill(received.begin(), received.end(), uint8_t(0));
+                    EXPECT_TRUE(buffer.ReadStreamingData(received.data(), 3 * kRing + chunk, 4, chunk));
+                    if (!std::equal(received.begin(), received.begin() + 3 * kRing + chunk, source.begin()))
+                        ++wrongBlocks;
+                }
+                buffer.SubmitReads();
+            });
+    }
+    EXPECT_EQ(wrongBlocks.load(), 0);
+}

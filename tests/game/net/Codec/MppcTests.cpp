@@ -380,3 +380,36 @@ TEST(Mppc, RandomInputNeverOverrunsTheHistory)
         }
     }
 }
+
+TEST(Mppc, OverlappingCopiesOfEveryShortPeriodSplitAtEveryByte)
+{
+    // Hand-written codes: copies at offsets 1 to 17 (shorter, equal and longer than
+    // their lengths), checked against a byte-by-byte copy and fed split at every byte.
+    std::string bits;
+    std::vector<uint8_t> expected;
+    for (uint8_t b : Bytes("abcdefghijklmnopq\xF0\x81"))
+    {
+        bits += Lit(b);
+        expected.push_back(b);
+    }
+    for (uint32_t offset = 1; offset <= 17; ++offset)
+        for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 255u})
+        {
+            bits += Copy(offset, length);
+            for (uint32_t k = 0; k < length; ++k)
+                expected.push_back(expected[expected.size() - offset]);
+        }
+    bits += kEnd;
+    std::vector<uint8_t> packed = Pack(bits);
+    packed.push_back(0); // lets the end of block through
+    ASSERT_LT(expected.size(), size_t(kMppcHistorySize));
+
+    for (size_t split = 0; split <= packed.size(); ++split)
+    {
+        Decompressor d;
+        std::vector<uint8_t> out = d.Feed(packed.data(), split);
+        std::vector<uint8_t> rest = d.Feed(packed.data() + split, packed.size() - split);
+        out.insert(out.end(), rest.begin(), rest.end());
+        ASSERT_EQ(out, expected) << "split at " << split;
+    }
+}

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the engine-core benchmark programs (Release, in their own build folder) and
+# prints one table: each hot path against the baseline measured in the same program
+# run, the ratio, the target and whether it is met. Not part of CI: timings on a
+# shared machine are noisy, so read the table, don't gate on it.
+#
+#   scripts/bench.sh                 build into build-bench and run everything
+#   BENCH_BUILD_DIR=dir              another build folder
+#   BENCH_JOBS=n                     parallel build jobs (default 3)
+#   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
+#   BENCH_SKIP_BUILD=1               run what is already built
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BENCH_BUILD_DIR:-$root/build-bench}"
+jobs="${BENCH_JOBS:-3}"
+reps="${BENCH_REPETITIONS:-3}"
+programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench)
+
+if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j"$jobs" --target "${programs[@]}"
+fi
+
+results="$build/bench-results"
+rm -rf "$results"
+mkdir -p "$results"
+
+# run PROGRAM FILTER: one JSON file per program, the benchmarks and their baselines together.
+run() {
+  local program="$1" filter="$2"
+  echo "running $program" >&2
+  (cd "$root" && "$build/bench/$program" --benchmark_filter="$filter" \
+      --benchmark_repetitions="$reps" \
+      --benchmark_out="$results/$program.json" --benchmark_out_format=json \
+      >/dev/null 2>"$results/$program.log") || { cat "$results/$program.log" >&2; return 1; }
+}
+
+run movra_memory_bench '^BM_(SystemMalloc|LabelDefault)/(16|128|1024)(/|$)'
+run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScaling|Memcpy|StreamBuffer)'
+run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
+run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
+run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
+
+python3 - "$results" "$(nproc)" <<'EOF'
+import json, os, statistics, sys
+
+results, cores = sys.argv[1], int(sys.argv[2])
+scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+times = {}
+for name in os.listdir(results):
+    if not name.endswith(".json"):
+        continue
+    with open(os.path.join(results, name)) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+            continue
+        name = b.get("run_name", b["name"])
+        # Wall time where the benchmark asks for it (threads at work); otherwise the
+        # process's CPU time, which another process on a shared machine disturbs less.
+        measure = "real_time" if "/real_time" in name else "cpu_time"
+        key = name.replace("/real_time", "")
+        runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
+    for key, values in runs.items():
+        times[key] = statistics.median(values)
+
+rows = []
+
+def row(path, baseline, ratio, target, met):
+    rows.append((path, baseline, ratio, target, met))
+
+def slower(path, name, base, baseline, limit):
+    # Ratio of times: how many times slower than the baseline; target is an upper bound.
+    if name in times and base in times:
+        r = times[name] / times[base]
+        row(path, baseline, f"{r:.2f}x", f"<= {limit}x", "yes" if r <= limit else "NO")
+    else:
+        row(path, baseline, "n/a", f"<= {limit}x", "not run")
+
+def faster(path, name, base, baseline, fmt, target, limit):
+    # Ratio of speeds (baseline time over path time); target is a lower bound.
+    if name in times and base in times:
+        r = times[base] / times[name]
+        row(path, baseline, fmt(r), target, "yes" if r >= limit else "NO")
+    else:
+        row(path, baseline, "n/a", target, "not run")
+
+for size in (16, 128, 1024):
+    slower(f"allocate+free, default label, {size} B, 1 thread", f"BM_LabelDefault/{size}",
+           f"BM_SystemMalloc/{size}", "malloc/free", 1.5)
+for size in (16, 128, 1024):
+    slower(f"allocate+free, default label, {size} B, 4 threads", f"BM_LabelDefault/{size}/threads:4",
+           f"BM_SystemMalloc/{size}/threads:4", "malloc/free", 1.5)
+faster("MPPC decompression of the text", "BM_MppcDecompress", "BM_ZlibInflate", "zlib inflate",
+       lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+slower("empty jobs, 4 workers, submit+wait", "BM_JobOverhead/4", "BM_DirectCall", "direct call", 50)
+scaled = f"BM_WorkScaling/{cores}"
+faster(f"10 us jobs on {cores} processors", scaled, "BM_WorkDirect", "same work on one thread",
+       lambda r: f"{r:.2f}x speed-up", f">= {0.8 * cores:.1f}x", 0.8 * cores)
+faster("stream buffer, 4 KiB chunks, 2 threads", "BM_StreamBuffer/4096", "BM_Memcpy", "memcpy",
+       lambda r: f"{100 * r:.0f} %", ">= 50 %", 0.5)
+slower("cached block reader, 4-byte reads, file", "BM_CachedBlockReaderFile", "BM_FreadFile", "fread 4 B", 2)
+slower("Lua module call: cbinary read", "BM_CBinaryReadInt32", "BM_BareCFunction", "bare lua_CFunction", 1.2)
+slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction", "bare lua_CFunction", 1.2)
+row("movra-player --frames 1 (start-up)", "/bin/true", "not measured here", "first frame <= 60 ms", "-")
+
+header = ("path", "baseline", "ratio", "target", "met?")
+widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+print(line(header))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for r in rows:
+    print(line(r))
+EOF
