@@ -5,7 +5,6 @@
 // fog, into a PNG. Each quad is cut into four bands: version 100 plain, 100 premultiplied,
 // 300 es plain, 300 es premultiplied; they agree when the patching is right.
 #include <GLES3/gl3.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "Runtime/GfxDevice/GpuProgramGL.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckPng.h"
 
 namespace
 {
@@ -118,30 +118,6 @@ void FogParams(int mode, float out[4])
     out[1] = density / std::log(2.0f);
     out[2] = -1.0f / (end - start);
     out[3] = end / (end - start);
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& bottomUpRgba)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = height - 1; y >= 0; --y)
-        png_write_row(png, bottomUpRgba.data() + static_cast<size_t>(y) * width * 4);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
 }
 
 std::string DefaultOutput()
@@ -310,11 +286,7 @@ int main(int argc, char** argv)
     if (glGetError() != GL_NO_ERROR)
         return Fail("reading the picture back failed");
 
-    const std::filesystem::path target(output);
-    std::error_code fsError;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), fsError);
-    if (!WritePng(output, kWidth, height, pixels))
+    if (!gfxcheck::WriteRgbaPng(output, kWidth, height, pixels))
         return Fail("cannot write " + output);
     printf("rows from the top: no fog, linear, exponential, exponential squared; "
            "bands per quad: 100 plain, 100 premultiplied, 300 es plain, 300 es premultiplied\n");

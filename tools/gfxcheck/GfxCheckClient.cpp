@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckPng.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
 int RunClientCheck(const std::string& device, const std::string& clientMode, const std::string& output);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckPng.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
 int RunGLES3Check(const std::string& output, int samples);

@@ -1,7 +1,7 @@
 #pragma once
-// Support of the threaded device tests: the OpenGL ES 2.0 shapes scene drawn on any device
-// (the real one or a client before it), a recording device that stands behind a worker, and
-// log capture.
+// Support of the threaded device tests: movra-gfxcheck's check scene drawn on any device (the
+// real one or a client before it), a recording device that stands behind a worker, and log
+// capture.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,8 +30,9 @@ GfxDeviceClient* CreateClientGLES2(uint32_t flags, uint32_t streamSize = 0);
 // Destroys a device made by the two above and clears the current devices.
 void DestroyDevice(GfxDevice* device);
 
-// Draws the shapes scene (render texture, immediate shapes, lit textured mesh from a
-// buffer, a dynamic batch of quads) and reads it back bottom-up, RGBA.
+// Draws movra-gfxcheck's check scene (render texture, immediate shapes, lit textured mesh
+// from a buffer, a dynamic batch of quads) kSceneSize square and reads it back bottom-up,
+// RGBA; then waits until the device has finished.
 std::vector<uint8_t> DrawShapesScene(GfxDevice& device);
 
 // A recording device behind the worker; the counters are touched by the worker thread and
