@@ -15,7 +15,6 @@
 #include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MovraAppController.h"
-#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -235,14 +234,7 @@ int main(int argc, char** argv)
     RegisterGLES2ShellDevice();
     GLES3DeviceHooks gles3;
     gles3.registerDevice = &RegisterGfxDeviceGLES30;
-    gles3.installShellServices = [](const ShellContextServices& services) {
-        ShellServicesGLES2& shared = GetShellServicesGLES2();
-        shared.setUpContext = services.setUpContext;
-        shared.makeCurrent = services.makeCurrent;
-        shared.releaseCurrent = services.releaseCurrent;
-        shared.present = services.present;
-        shared.contextRecreated = services.contextRecreated;
-    };
+    gles3.installShellServices = &InstallGLESDeviceShellServices;
     gles3.surfaceFunctions.createColor = &CreateRenderColorSurfaceGLES30;
     gles3.surfaceFunctions.createDepth = &CreateRenderDepthSurfaceGLES30;
     gles3.surfaceFunctions.destroy = &DestroyRenderSurfaceGLES30;

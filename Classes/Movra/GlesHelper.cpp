@@ -610,12 +610,17 @@ void InstallShellContextServices(int api)
             g_GLES3Hooks.installShellServices(services);
         return;
     }
-    ShellServicesGLES2& gles2 = GetShellServicesGLES2();
-    gles2.setUpContext = services.setUpContext;
-    gles2.makeCurrent = services.makeCurrent;
-    gles2.releaseCurrent = services.releaseCurrent;
-    gles2.present = services.present;
-    gles2.contextRecreated = services.contextRecreated;
+    InstallGLESDeviceShellServices(services);
+}
+
+void InstallGLESDeviceShellServices(const ShellContextServices& services)
+{
+    ShellServicesGLES2& shared = GetShellServicesGLES2();
+    shared.setUpContext = services.setUpContext;
+    shared.makeCurrent = services.makeCurrent;
+    shared.releaseCurrent = services.releaseCurrent;
+    shared.present = services.present;
+    shared.contextRecreated = services.contextRecreated;
 }
 
 void RegisterGLES2ShellDevice()

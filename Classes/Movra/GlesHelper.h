@@ -110,5 +110,8 @@ void SetGLES3DeviceHooks(const GLES3DeviceHooks& hooks);
 bool HasGLES3Device();
 // Installs the shell's context services in the device of the API (2 or 3).
 void InstallShellContextServices(int api);
+// Fills the shell services the OpenGL ES devices share (the 2.0 device's table, which the
+// 3.0 device reads too).
+void InstallGLESDeviceShellServices(const ShellContextServices& services);
 // The OpenGL ES 2.0 device: registration and its surface functions.
 void RegisterGLES2ShellDevice();

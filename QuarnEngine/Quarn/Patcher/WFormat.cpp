@@ -61,7 +61,7 @@ int WFormatStringV(wchar_t* out, size_t capacity, const wchar_t* format, va_list
         ++p;
         if (!*p)
             break;
-        // Not a specification at all: copied as it stands ("%%" gives "%").
+        // Not a conversion: the character is copied as it stands ("%%" gives "%").
         if (!std::wcschr(L"-+ #0123456789*.hlLdiouxXpcsneEgGf", *p))
         {
             sink.Put(*p++);

@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
+#include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -90,16 +91,13 @@ void Input_set_imeCompositionMode(int32_t mode) { GetInputManager().SetIMECompos
 ScriptingStringPtr Input_get_compositionString() { return NewString(GetInputManager().GetCompositionString()); }
 bool Input_get_imeIsSelected() { return GetInputManager().GetIMEIsSelected(); }
 
-struct ManagedVector2
-{
-    float x, y;
-};
-void Input_get_compositionCursorPos(ManagedVector2* out)
+void Input_get_compositionCursorPos(Vector2f* out)
 {
     const float* p = GetInputManager().GetCompositionCursorPos();
-    *out = ManagedVector2{p[0], p[1]};
+    out->x = p[0];
+    out->y = p[1];
 }
-void Input_set_compositionCursorPos(const ManagedVector2* value)
+void Input_set_compositionCursorPos(const Vector2f* value)
 {
     GetInputManager().SetCompositionCursorPos(value->x, value->y);
 }
