@@ -15,6 +15,32 @@ function(movra_warnings target)
   endif()
 endfunction()
 
+# Libraries and test executables compile as unity builds (batches of 16 files): most of the
+# build's cost is headers parsed again by every file, and CI must stay short on small machines.
+# A file whose file-local names clash with a neighbour's is listed in UnityExcludes.cmake.
+option(MOVRA_UNITY "Build libraries and test executables as unity builds" ON)
+function(movra_unity target)
+  if(MOVRA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # Types in a file's anonymous namespace used by a class of another included file read
+    # to GCC as a base or member with internal linkage; each file still sees only its own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/UnityExcludes.cmake)
+function(movra_unity_exclude srcs)
+  foreach(src ${srcs})
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+    if(rel IN_LIST MOVRA_UNITY_EXCLUDES)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # movra_add_library(NAME [SOURCES ...] [DIRS dir...] [DEPS target...] [PRIVATE_DEPS target...])
 # DIRS are globbed (non-recursively) for *.cpp and *.c, relative to the repository root.
 function(movra_add_library name)
@@ -26,6 +52,8 @@ function(movra_add_library name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    movra_unity(${name})
+    movra_unity_exclude("${srcs}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
     movra_warnings(${name})
@@ -46,12 +74,27 @@ function(movra_test_pch)
     target_include_directories(movra_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
     movra_warnings(movra_test_pch)
     target_precompile_headers(movra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # The header is reused only by units compiled with the same flags.
+    movra_unity(movra_test_pch)
+    movra_test_opt(movra_test_pch)
+    if(MOVRA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(movra_test_pch PRIVATE -Wno-error=stringop-overflow -Wno-error=restrict
+                             -Wno-error=array-bounds -Wno-error=stringop-overread)
+    endif()
   endif()
 endfunction()
 
-# Test executables compile as unity builds: most of their cost is the GoogleTest and engine
-# headers every file includes again, and CI must stay short on small machines.
-option(MOVRA_UNITY_TESTS "Build each test executable as a unity build" ON)
+# Test code is compiled with less optimisation than the code it tests: the suites' cost is
+# compiling GoogleTest's expansions, not running them. MOVRA_TEST_OPT overrides the level
+# (the sanitizer build uses -O0 for test code and keeps its libraries at -O1).
+set(MOVRA_TEST_OPT "" CACHE STRING "Optimisation flag for test code (default -O1 in optimised builds)")
+function(movra_test_opt target)
+  if(MOVRA_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${MOVRA_TEST_OPT})
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  endif()
+endfunction()
 
 # movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label])
 # LABEL "world" marks suites that load a whole world and leave its objects to the process
@@ -74,19 +117,13 @@ function(movra_add_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  if(MOVRA_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    # Fixtures in a file's anonymous namespace are included into the unity file, which GCC
-    # reports as a base with internal linkage; each file's tests still see only their own.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-      # GCC 12 reports impossible copy sizes inside std::string's operator+ once whole test
-      # files inline into one unit (GCC bug 105329): kept as warnings, not errors.
-      if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${name} PRIVATE -Wno-error=stringop-overflow -Wno-error=restrict
-                               -Wno-error=array-bounds -Wno-error=stringop-overread)
-      endif()
-    endif()
+  movra_unity(${name})
+  movra_test_opt(${name})
+  # GCC 12 reports impossible copy sizes inside std::string's operator+ once whole test
+  # files inline into one unit (GCC bug 105329): kept as warnings, not errors.
+  if(MOVRA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-error=stringop-overflow -Wno-error=restrict
+                           -Wno-error=array-bounds -Wno-error=stringop-overread)
   endif()
   if(MOVRA_TEST_PCH)
     movra_test_pch()

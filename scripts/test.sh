@@ -32,7 +32,7 @@ if [ "$sanitize" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+    -DMOVRA_TEST_OPT=-O0 -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
   # Warnings are errors in the other builds; GCC's flow warnings give false positives in
   # the standard library under the sanitizers' instrumentation, so here they stay warnings.
   # Halt on the first report of either sanitizer; leaks are errors too.

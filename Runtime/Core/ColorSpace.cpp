@@ -12,6 +12,11 @@ void SetActiveColorSpaceQueries(PlayerSettingsColorSpaceQuery playerSettings, SR
     g_SRGBQuery = srgbReadWrite;
 }
 
+void SetPlayerSettingsColorSpaceQuery(PlayerSettingsColorSpaceQuery playerSettings)
+{
+    g_PlayerSettingsQuery = playerSettings;
+}
+
 int GetActiveColorSpace()
 {
     int stored = kGammaColorSpace;

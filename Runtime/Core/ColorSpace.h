@@ -15,6 +15,7 @@ typedef bool (*SRGBReadWriteQuery)();
 
 // Installed at start-up by the player settings and the graphics device; null clears a query.
 void SetActiveColorSpaceQueries(PlayerSettingsColorSpaceQuery playerSettings, SRGBReadWriteQuery srgbReadWrite);
+void SetPlayerSettingsColorSpaceQuery(PlayerSettingsColorSpaceQuery playerSettings);
 
 // -1 without loaded player settings; otherwise their colour space when the device has sRGB
 // read and write, else 0 (gamma).

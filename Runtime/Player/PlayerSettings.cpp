@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -73,11 +74,17 @@ PlayerSettings* GetPlayerSettings()
     return GetPlayerSettingsIfLoaded();
 }
 
-int GetActiveColorSpace()
+namespace
+{
+bool QueryStoredColorSpace(int& colorSpace)
 {
     const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
-    return settings != nullptr ? settings->GetSupportedColorSpace() : -1;
+    if (settings == nullptr)
+        return false;
+    colorSpace = settings->GetSupportedColorSpace();
+    return true;
 }
+} // namespace
 
 namespace
 {
@@ -104,6 +111,8 @@ void PostInitializePlayerSettingsClass()
 
 void RegisterPlayerSettingsClass()
 {
+    // The engine-wide colour space answers from the loaded settings.
+    SetPlayerSettingsColorSpaceQuery(&QueryStoredColorSpace);
     if (HasClassRegistration(PlayerSettings::kClassId))
         return;
     AddClassRegistration(PlayerSettings::kClassId, &RegisterPlayerSettings, &InitializePlayerSettingsClass,

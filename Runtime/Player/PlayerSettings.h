@@ -229,6 +229,4 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
 PlayerSettings* GetPlayerSettingsIfLoaded();
 // Callers rely on the settings being loaded; none only before "mainData" was read.
 PlayerSettings* GetPlayerSettings();
-// -1 while the player settings are not loaded.
-int GetActiveColorSpace();
 void RegisterPlayerSettingsClass();

@@ -1,0 +1,44 @@
+# Library sources compiled outside their target's unity files: each keeps file-local names
+# (anonymous-namespace helpers, module tables, class-id constants) that a neighbour in the
+# same library also defines. Paths are relative to the repository root.
+set(MOVRA_UNITY_EXCLUDES
+  QuarnEngine/Quarn/LuaUtility/LuaBinary.cpp
+  QuarnEngine/Quarn/LuaUtility/LuaProtobuf.cpp
+  QuarnEngine/Quarn/LuaUtility/Pb2Lua.cpp
+  QuarnEngine/Quarn/Profiler/LuaProfilerModule.cpp
+  QuarnEngine/Quarn/Profiler/LuaSnapshot.cpp
+  QuarnEngine/Quarn/Profiler/LuaUtilityModule.cpp
+  QuarnEngine/Quarn/SkillCollision/SkillCollisionLua.cpp
+  QuarnEngine/Quarn/Task/TaskLuaModule.cpp
+  QuarnEngine/Quarn/Task/VT_TaskInterface.cpp
+  Runtime/Core/FastPropertyName.cpp
+  Runtime/Memory/MovraDefaultAllocator.cpp
+  Runtime/Memory/TLSAllocator.cpp
+  Runtime/Navigation/NavMeshObstacle.cpp
+  Runtime/Navigation/NavMeshQueryLocal.cpp
+  Runtime/Objects/Object.cpp
+  Runtime/Player/GarbageCollector.cpp
+  Runtime/Player/LevelIntegration.cpp
+  Runtime/Player/Player.cpp
+  Runtime/Player/PlayerPersistence.cpp
+  Runtime/Player/PlayerScene.cpp
+  Runtime/Player/Web/AssetBundleWriter.cpp
+  Runtime/Player/Web/WebStream.cpp
+  Runtime/Scene/CloneObject.cpp
+  Runtime/Scene/DestroyObject.cpp
+  Runtime/Scene/GameObjectLookups.cpp
+  Runtime/Scene/TagManager.cpp
+  Runtime/Scripting/MovraBehaviour.cpp
+  Runtime/Scripting/ScriptingWrapper.cpp
+  Runtime/Serialize/PersistentManagerInterface.cpp
+  Runtime/ScriptingBindings/Engine/AssetBindings.cpp
+  Runtime/ScriptingBindings/Engine/DeviceBindings.cpp
+  Runtime/ScriptingBindings/Engine/ObjectBindings.cpp
+  Runtime/ScriptingBindings/Engine/SettingsBindings.cpp
+  Runtime/ScriptingBindings/Engine/TimeBindings.cpp
+  data/demo/scripts/DemoScripts.cpp
+  data/demo/scripts/DemoWalker.cpp
+  game/net/OctetsStream.cpp
+  tools/gfxcheck/GfxCheckClient.cpp
+  tools/gfxcheck/GfxCheckGLES3.cpp
+)
