@@ -195,10 +195,45 @@ constexpr OffsetForm kOffsetForms[16] = {
     {9, 7, 0x80}, {9, 7, 0x80}, {9, 7, 0x80}, {9, 7, 0x80}, {16, 13, 320}, {16, 13, 320}, {12, 8, 64}, {10, 6, 0},
 };
 
+// Length codes with at most three leading one bits (lengths 3 to 31) fit in 8 bits:
+// by the 8 bits after the offset code, the length and its code width. Width 0 marks
+// the longer codes, which are decoded by counting their one bits.
+struct LengthCode
+{
+    uint16_t length;
+    uint8_t bits;
+};
+struct ShortLengthTable
+{
+    LengthCode codes[256];
+};
+constexpr ShortLengthTable MakeShortLengths()
+{
+    ShortLengthTable t{};
+    for (uint32_t top = 0; top < 256; ++top)
+    {
+        int ones = 0;
+        while (ones < 8 && (top & (0x80u >> ones)))
+            ++ones;
+        if (ones == 0)
+            t.codes[top] = {3, 1};
+        else if (ones <= 3)
+        {
+            // ones one bits, a zero bit, then ones + 1 value bits.
+            const uint32_t value = (top >> (8 - (2 * ones + 2))) & ((1u << (ones + 1)) - 1);
+            t.codes[top] = {uint16_t((2u << ones) + value), uint8_t(2 * ones + 2)};
+        }
+        else
+            t.codes[top] = {0, 0};
+    }
+    return t;
+}
+constexpr ShortLengthTable kShortLengths = MakeShortLengths();
+
 // Copies length bytes that start offset bytes back. A copy overlapping its own
 // output repeats the pattern, as a byte-by-byte copy would: with offset >= 8 each
 // 8-byte step reads only bytes already final; shorter periods double the copied span.
-inline void CopyMatch(uint8_t* history, int32_t position, uint32_t offset, uint32_t length)
+void CopyMatch(uint8_t* history, int32_t position, uint32_t offset, uint32_t length)
 {
     uint8_t* dst = history + position;
     const uint8_t* src = dst - offset;
@@ -234,6 +269,159 @@ inline void CopyMatch(uint8_t* history, int32_t position, uint32_t offset, uint3
             span *= 2;
     }
 }
+
+// Literal bytes by the top 9 bits of their code: 0 and seven bits (the ninth bit
+// belongs to the next code), or 10 and seven bits for the upper half.
+struct LiteralTable
+{
+    uint8_t bytes[512];
+};
+constexpr LiteralTable MakeLiterals()
+{
+    LiteralTable t{};
+    for (uint32_t top = 0; top < 512; ++top)
+        t.bytes[top] = uint8_t(top < 256 ? top >> 1 : 0x80 | (top & 0x7F));
+    return t;
+}
+constexpr LiteralTable kLiterals = MakeLiterals();
+
+inline uint64_t LoadBigEndian64(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// Fills the bit buffer to at least 56 valid bits; bits past the input read as zero.
+[[gnu::always_inline]] inline void RefillBitBuffer(uint64_t& buffer, int& count, size_t& next, const uint8_t* in,
+                                                   size_t length)
+{
+    if (next + 8 <= length)
+    {
+        // Whole bytes up to 56-63 valid bits.
+        buffer |= LoadBigEndian64(in + next) >> count;
+        next += size_t(63 - count) >> 3;
+        count |= 56;
+    }
+    else
+    {
+        for (; count <= 56; count += 8, ++next)
+            buffer |= uint64_t(next < length ? in[next] : 0) << (56 - count);
+    }
+}
+
+// The bit reader's state: a 64-bit buffer of the next input bits, first bit in the
+// top bit; count bits of it are valid and next is the first byte not yet loaded. The
+// bits below the valid ones are either zero or the stream's own next bits, so a
+// later load ORs in the same values. hp is the history position.
+struct MppcCursor
+{
+    uint64_t buffer;
+    int count;
+    size_t next;
+    int32_t hp;
+};
+
+// Takes the literal at the top of the buffer: 0 and seven bits, or 10 and seven bits.
+[[gnu::always_inline]] inline void TakeLiteral(uint64_t& buffer, int& count, uint8_t* history, int32_t& hp)
+{
+    const int bits = 8 + int(buffer >> 63);
+    history[hp++] = kLiterals.bytes[buffer >> 55];
+    buffer <<= bits;
+    count -= bits;
+}
+
+// A buffer at or above this starts with two one bits: a copy or the end of block.
+// One compare against it tests the next code's kind.
+constexpr uint64_t kCopyCodes = uint64_t(3) << 62;
+
+// Headroom the fast loop keeps before the history end: five literals, or a 16-byte copy store.
+constexpr int32_t kFastHistoryLimit = kMppcHistorySize - 32;
+
+// Decodes literals and copies while an 8-byte load at next stays inside the input and
+// the history has room: every code taken then has at least 8 more input bits after
+// it, as the careful decoder requires, and every store fits. Returns, without
+// consuming it, at anything it leaves to the careful decoder: an end of block, a
+// length code that no compressor writes, a copy that is near the history end or
+// invalid. Kept out of line so that its few locals stay in registers.
+[[gnu::noinline]] MppcCursor DecodeFast(MppcCursor c, const uint8_t* in, size_t fastEnd, uint8_t* history)
+{
+    uint64_t buffer = c.buffer;
+    int count = c.count;
+    size_t next = c.next;
+    int32_t hp = c.hp;
+    while (next < fastEnd && hp <= kFastHistoryLimit)
+    {
+        // One load per round: afterwards at least 56 bits are valid, enough for five
+        // literals or one copy (at most 40 bits) with 8 more bits after it.
+        buffer |= LoadBigEndian64(in + next) >> count;
+        next += size_t(63 - count) >> 3;
+        count |= 56;
+
+        if (buffer < kCopyCodes)
+        {
+            // Up to five literals (45 bits) and the 8 bits after them are in the buffer.
+            TakeLiteral(buffer, count, history, hp);
+            if (buffer >= kCopyCodes)
+                continue;
+            TakeLiteral(buffer, count, history, hp);
+            if (buffer >= kCopyCodes)
+                continue;
+            TakeLiteral(buffer, count, history, hp);
+            if (buffer >= kCopyCodes)
+                continue;
+            TakeLiteral(buffer, count, history, hp);
+            if (buffer >= kCopyCodes)
+                continue;
+            TakeLiteral(buffer, count, history, hp);
+            continue;
+        }
+
+        const OffsetForm form = kOffsetForms[buffer >> 60];
+        const uint32_t offset = (uint32_t(buffer >> (64 - form.codeBits)) & ((1u << form.valueBits) - 1)) + form.base;
+        const uint64_t w = buffer << form.codeBits;
+        const LengthCode lc = kShortLengths.codes[w >> 56];
+        uint32_t copyLength = lc.length;
+        int lengthBits = lc.bits;
+        if (lengthBits == 0) [[unlikely]]
+        {
+            // 32 or more: n one bits, a zero bit, then n + 1 value bits added to 2^(n+1).
+            const int ones = std::countl_one(w);
+            if (ones >= 12)
+                break;
+            copyLength = (2u << ones) + uint32_t((w << (ones + 1)) >> (63 - ones));
+            lengthBits = 2 * ones + 2;
+        }
+        if (offset == 0 || uint32_t(hp) < offset || hp + int32_t(copyLength) > kFastHistoryLimit + 16)
+            break;
+        uint8_t* dst = history + hp;
+        if (offset >= 8)
+        {
+            // Both 8-byte steps read only final bytes; up to 13 bytes past a short copy
+            // are overwritten later, nothing reads history past the position.
+            const uint8_t* src = dst - offset;
+            uint64_t t;
+            std::memcpy(&t, src, 8);
+            std::memcpy(dst, &t, 8);
+            std::memcpy(&t, src + 8, 8);
+            std::memcpy(dst + 8, &t, 8);
+            for (uint32_t k = 16; k < copyLength; k += 8)
+            {
+                std::memcpy(&t, src + k, 8);
+                std::memcpy(dst + k, &t, 8);
+            }
+        }
+        else
+            CopyMatch(history, hp, offset, copyLength);
+        hp += int32_t(copyLength);
+        const int bits = form.codeBits + lengthBits;
+        buffer <<= bits;
+        count -= bits;
+    }
+    return {buffer, count, next, hp};
+}
 } // namespace
 
 MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pending, size_t length, MppcSink& sink)
@@ -241,52 +429,39 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
     if (st.corrupt)
         return {MppcStatus::kCorrupt, 0};
 
-    // A 64-bit buffer of the next input bits, first bit in the top bit; count bits
-    // of it are valid and next is the first byte not yet loaded. Bits past the input
-    // read as zero. Bit positions count from the first bit of pending.
+    // Bit positions count from the first bit of pending. Plain locals, changed only by
+    // inline helpers, so that the compiler keeps the bit reader in registers.
     uint64_t buffer = 0;
     int count = 0;
     size_t next = 0;
-    auto refill = [&]
-    {
-        if (next + 8 <= length)
-        {
-            // Whole bytes up to 56-63 valid bits; the bits below the valid ones are the
-            // stream's own next bits, so a later load ORs in the same values.
-            uint64_t word;
-            std::memcpy(&word, pending + next, 8);
-            if constexpr (std::endian::native == std::endian::little)
-                word = __builtin_bswap64(word);
-            buffer |= word >> count;
-            next += size_t(63 - count) >> 3;
-            count |= 56;
-        }
-        else
-        {
-            for (; count <= 56; count += 8, ++next)
-                buffer |= uint64_t(next < length ? pending[next] : 0) << (56 - count);
-        }
-    };
-    auto skip = [&](int bits)
-    {
-        buffer <<= bits;
-        count -= bits;
-    };
 
     const uint64_t totalBits = uint64_t(length) * 8;
-    refill();
-    skip(st.bitOffset);
+    RefillBitBuffer(buffer, count, next, pending, length);
+    buffer <<= st.bitOffset;
+    count -= st.bitOffset;
     // Kept in a local: the byte stores into the history may alias the state's fields.
     int32_t hp = st.historyPosition;
     uint8_t* const history = st.history;
     int32_t start = hp;
     MppcStatus status = MppcStatus::kOk;
+    // The fast loop loads 8 bytes at next.
+    const size_t fastEnd = length >= 8 ? length - 7 : 0;
 
     for (;;)
     {
+        if (next < fastEnd && hp <= kFastHistoryLimit)
+        {
+            const MppcCursor c = DecodeFast({buffer, count, next, hp}, pending, fastEnd, history);
+            buffer = c.buffer;
+            count = c.count;
+            next = c.next;
+            hp = c.hp;
+        }
+
+        // The careful decoder: one code, with every input-end and history check.
         // The longest code is 40 bits (16 offset bits, 24 length bits).
         if (count < 40)
-            refill();
+            RefillBitBuffer(buffer, count, next, pending, length);
         // A code is taken only when at least 8 more bits follow it.
         const uint64_t pos = uint64_t(next) * 8 - uint64_t(count);
         if (pos + 8 > totalBits)
@@ -305,7 +480,8 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
                 break;
             }
             history[hp++] = uint8_t((upper << 7) | (uint32_t(buffer >> (64 - bits)) & 0x7F));
-            skip(bits);
+            buffer <<= bits;
+            count -= bits;
             continue;
         }
 
@@ -318,7 +494,8 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
             const uint64_t aligned = (afterOffset + 7) & ~uint64_t(7);
             if (aligned + 8 > totalBits)
                 break;
-            skip(int(aligned - pos));
+            buffer <<= int(aligned - pos);
+            count -= int(aligned - pos);
             sink.Append(history + start, size_t(hp - start));
             if (hp == kMppcHistorySize)
                 hp = 0;
@@ -352,7 +529,8 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
         }
         CopyMatch(history, hp, offset, copyLength);
         hp += int32_t(copyLength);
-        skip(form.codeBits + lengthBits);
+        buffer <<= form.codeBits + lengthBits;
+        count -= form.codeBits + lengthBits;
     }
 
     st.historyPosition = hp;

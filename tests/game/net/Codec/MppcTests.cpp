@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -411,5 +413,257 @@ TEST(Mppc, OverlappingCopiesOfEveryShortPeriodSplitAtEveryByte)
         std::vector<uint8_t> rest = d.Feed(packed.data() + split, packed.size() - split);
         out.insert(out.end(), rest.begin(), rest.end());
         ASSERT_EQ(out, expected) << "split at " << split;
+    }
+}
+
+namespace
+{
+// Writes hand-chosen codes and keeps the bytes they decode to, so the decoder can be
+// checked on code sequences a compressor would not choose: any offset and length
+// class at any history position, blocks ending anywhere, wraps at the history end.
+class CodeWriter
+{
+public:
+    void Literal(uint8_t b)
+    {
+        m_Bits += Lit(b);
+        Put(b);
+    }
+
+    void CopyBack(uint32_t offset, uint32_t length)
+    {
+        m_Bits += Copy(offset, length);
+        for (uint32_t k = 0; k < length; ++k)
+            Put(m_History[size_t(m_Position) - offset]);
+    }
+
+    // End of block, zero bits to the byte boundary; a full history starts again at 0.
+    void EndBlock()
+    {
+        m_Bits += kEnd;
+        m_Bits.append((8 - m_Bits.size() % 8) % 8, '0');
+        if (m_Position == kMppcHistorySize)
+            m_Position = 0;
+    }
+
+    int32_t Position() const { return m_Position; }
+    const std::vector<uint8_t>& Expected() const { return m_Expected; }
+
+    // The packed stream and one more zero byte, which lets the last end of block through.
+    std::vector<uint8_t> Packed() const
+    {
+        std::vector<uint8_t> packed = Pack(m_Bits);
+        packed.push_back(0);
+        return packed;
+    }
+
+private:
+    void Put(uint8_t b)
+    {
+        m_History[size_t(m_Position++)] = b;
+        m_Expected.push_back(b);
+    }
+
+    std::string m_Bits;
+    std::vector<uint8_t> m_History = std::vector<uint8_t>(kMppcHistorySize);
+    int32_t m_Position = 0;
+    std::vector<uint8_t> m_Expected;
+};
+
+// Feeds the stream in pieces of the given sizes, cycling through them.
+std::vector<uint8_t> DecodeInPieces(const std::vector<uint8_t>& packed, const std::vector<size_t>& sizes,
+                                    bool* ok = nullptr)
+{
+    Decompressor d;
+    std::vector<uint8_t> out;
+    bool allOk = true;
+    size_t k = 0;
+    for (size_t at = 0; at < packed.size(); ++k)
+    {
+        size_t n = std::min(sizes[k % sizes.size()], packed.size() - at);
+        bool pieceOk = true;
+        std::vector<uint8_t> piece = d.Feed(packed.data() + at, n, &pieceOk);
+        allOk = allOk && pieceOk;
+        out.insert(out.end(), piece.begin(), piece.end());
+        at += n;
+    }
+    if (ok)
+        *ok = allOk;
+    return out;
+}
+
+class MppcRandom
+{
+public:
+    explicit MppcRandom(uint32_t seed)
+        : m_State(seed)
+    {
+    }
+
+    uint32_t Next()
+    {
+        m_State = m_State * 1664525u + 1013904223u;
+        return m_State >> 8;
+    }
+
+    // Uniform in [low, high].
+    uint32_t Between(uint32_t low, uint32_t high) { return low + Next() % (high - low + 1); }
+
+private:
+    uint32_t m_State;
+};
+} // namespace
+
+TEST(Mppc, CopiesNearTheHistoryEndDecodeAlikeWholeAndInPieces)
+{
+    // A copy of each length and offset class ending exactly at the history end or a few
+    // bytes before it, around the point where the decoder's fast loop hands over to its
+    // careful per-code steps; the block then wraps and the next one starts at 0. Fed
+    // whole, the stream runs through the fast loop wherever it can; fed in small
+    // pieces, mostly through the careful steps. Both must give the same bytes.
+    int cases = 0;
+    for (uint32_t length : {3u, 16u, 17u, 31u, 32u, 33u, 255u})
+        for (int32_t gap : {0, 1, 15, 16, 17, 32, 33})
+            for (uint32_t offset : {1u, 5u, 8u, 100u, 4000u})
+            {
+                MppcRandom rnd(length * 131 + uint32_t(gap) * 7 + offset);
+                CodeWriter w;
+                const int32_t copyAt = kMppcHistorySize - gap - int32_t(length);
+                for (int k = 0; k < 300; ++k)
+                    w.Literal(uint8_t(rnd.Next()));
+                while (copyAt - w.Position() > 340)
+                    w.CopyBack(297, std::min<uint32_t>(2000, uint32_t(copyAt - w.Position() - 300)));
+                while (w.Position() < copyAt)
+                    w.Literal(uint8_t(rnd.Next()));
+                w.CopyBack(offset, length);
+                while (w.Position() < kMppcHistorySize)
+                    w.Literal(uint8_t(rnd.Next()));
+                w.EndBlock();
+                ASSERT_EQ(w.Position(), 0);
+                for (uint8_t b : Bytes("next block"))
+                    w.Literal(b);
+                w.CopyBack(5, 20);
+                w.EndBlock();
+
+                const std::vector<uint8_t> packed = w.Packed();
+                Decompressor whole;
+                ASSERT_EQ(whole.Feed(packed), w.Expected())
+                    << "length " << length << " gap " << gap << " offset " << offset;
+                ASSERT_EQ(DecodeInPieces(packed, {5}), w.Expected())
+                    << "length " << length << " gap " << gap << " offset " << offset;
+                ASSERT_EQ(DecodeInPieces(packed, {13, 1, 29}), w.Expected())
+                    << "length " << length << " gap " << gap << " offset " << offset;
+                ++cases;
+            }
+    EXPECT_EQ(cases, 7 * 7 * 5);
+}
+
+TEST(Mppc, RandomCodesDecodeAlikeWholeAndInPieces)
+{
+    // Random valid streams over several blocks: literals of both widths, every offset
+    // and length class, blocks that wrap the history and blocks that end anywhere.
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        MppcRandom rnd(seed);
+        CodeWriter w;
+        while (w.Expected().size() < 40000)
+        {
+            const uint32_t roll = rnd.Between(0, 99);
+            const uint32_t room = uint32_t(kMppcHistorySize - w.Position());
+            if (roll < 2 || room == 0)
+            {
+                w.EndBlock();
+                continue;
+            }
+            const uint32_t hp = uint32_t(w.Position());
+            if (roll < 55 || hp < 1 || room < 3)
+            {
+                w.Literal(uint8_t(rnd.Next()));
+                continue;
+            }
+            uint32_t offset;
+            switch (rnd.Between(0, 3))
+            {
+            case 0:
+                offset = rnd.Between(1, 7);
+                break;
+            case 1:
+                offset = rnd.Between(8, 63);
+                break;
+            case 2:
+                offset = rnd.Between(64, 319);
+                break;
+            default:
+                offset = rnd.Between(320, 8191);
+                break;
+            }
+            offset = std::min(offset, hp);
+            uint32_t length;
+            const uint32_t lengthClass = rnd.Between(0, 19);
+            if (lengthClass < 14)
+                length = rnd.Between(3, 16);
+            else if (lengthClass < 17)
+                length = rnd.Between(17, 31);
+            else if (lengthClass < 19)
+                length = rnd.Between(32, 600);
+            else
+                length = room; // up to the history end
+            w.CopyBack(offset, std::min(length, room));
+        }
+        w.EndBlock();
+
+        const std::vector<uint8_t> packed = w.Packed();
+        Decompressor whole;
+        ASSERT_EQ(whole.Feed(packed), w.Expected()) << "seed " << seed;
+        std::vector<size_t> sizes;
+        for (int k = 0; k < 50; ++k)
+            sizes.push_back(rnd.Between(1, 40));
+        ASSERT_EQ(DecodeInPieces(packed, sizes), w.Expected()) << "seed " << seed;
+        if (seed == 1)
+        {
+            ASSERT_EQ(DecodeInPieces(packed, {1}), w.Expected());
+        }
+    }
+}
+
+TEST(Mppc, CorruptCodesInsideLongInputAreReported)
+{
+    // The corrupt codes again, now after a long run of literals (the history position
+    // is before), with plenty of input after them; whole and in pieces.
+    struct Case
+    {
+        const char* what;
+        std::function<std::string(int32_t before)> bits;
+    } cases[] = {
+        {"copy before the history start", [](int32_t before) { return Copy(uint32_t(before) + 1, 3); }},
+        {"copy past the history end",
+         [](int32_t before) { return Copy(1, uint32_t(kMppcHistorySize - before) + 1); }},
+        {"length code of twelve one bits", [](int32_t) { return std::string("1111" "000001" "111111111111"); }},
+        {"literal past the history end",
+         [](int32_t before) { return std::string(size_t(kMppcHistorySize - before) * 8 + 8, '0'); }},
+    };
+    for (const Case& c : cases)
+    {
+        for (int32_t before : {300, kMppcHistorySize - 64, kMppcHistorySize - 2})
+        {
+            std::string bits;
+            for (int32_t k = 0; k < before; ++k)
+                bits += Lit(uint8_t('a' + k % 26));
+            bits += c.bits(before);
+            for (int k = 0; k < 200; ++k)
+                bits += Lit('z');
+            bits += kEnd;
+            const std::vector<uint8_t> packed = Pack(bits + std::string(64, '0'));
+
+            Decompressor whole;
+            bool ok = true;
+            whole.Feed(packed, &ok);
+            EXPECT_FALSE(ok) << c.what << " after " << before;
+            whole.Feed(Pack(Lit('b') + kEnd + "00000000"), &ok);
+            EXPECT_FALSE(ok) << c.what << " after " << before;
+
+            DecodeInPieces(packed, {7, 1, 16}, &ok);
+            EXPECT_FALSE(ok) << c.what << " after " << before << " in pieces";
+        }
     }
 }
