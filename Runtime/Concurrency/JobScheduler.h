@@ -1,6 +1,8 @@
 #pragma once
 // Runs short, independent jobs on the "MovraWorker" threads. A caller opens a group,
 // submits jobs into it and waits for it; the waiting thread runs what is left itself.
+// Workers and waiting owners poll briefly before they sleep, and a thread whose jobs
+// prove short claims several at once, so tiny jobs do not cost a cache miss each.
 #include <atomic>
 
 #include "Runtime/Concurrency/Semaphore.h"
@@ -17,20 +19,25 @@ struct JobInfo
     void** result; // may be null
 };
 
-// The three counters are written by different threads for every job; each has a
+// The counters are written by different threads for every batch of jobs; each has a
 // cache line of its own so that claiming, submitting and finishing do not collide.
 struct JobGroup
 {
-    // -1 while free; otherwise the owner's reference plus the unfinished jobs.
+    // -1 while free. While begun: the owner's reference, plus every job declared to
+    // BeginGroup and not yet finished (counted up front, so submitting needs no
+    // read-modify-write here; the owner's wait gives back the ones never submitted).
     alignas(64) std::atomic<int> refCount{-1};
     alignas(64) std::atomic<int> nextJob{0};
+    // Written only by the owner; a store publishes the job below it.
     alignas(64) std::atomic<int> jobCount{0};
-    // Workers drawing from this group; changed only under the scheduler lock.
-    alignas(64) int activeWorkers = 0;
-    JobInfo* jobs = nullptr;
+    // Read-mostly: the owner checks these on every submission.
+    alignas(64) JobInfo* jobs = nullptr;
     int jobsSize = 0;     // the jobs declared to BeginGroup
     int jobsCapacity = 0; // kept across uses, in steps of 256
-    Semaphore doneSemaphore;
+    std::atomic<bool> open{false}; // begun and not yet waited for
+    // Workers drawing from this group; changed only under the scheduler lock.
+    int activeWorkers = 0;
+    alignas(64) Semaphore doneSemaphore;
 };
 
 class JobScheduler
@@ -61,22 +68,32 @@ public:
 private:
     static void* WorkerEntry(void* scheduler);
     void* WorkerLoop();
-    bool FetchNextJob(int& currentGroup, JobInfo& job);
-    static bool TakeJob(JobGroup& group, JobInfo& job);
-    static void ExecuteJob(JobGroup& group, const JobInfo& job);
+    bool FetchNextJobs(int& currentGroup, int& claimSize, int& first, int& count);
+    // Claims up to claimSize jobs in submission order with one compare-and-swap.
+    bool TakeJobs(JobGroup& group, int claimSize, int& first, int& count) const;
+    // Runs claimed jobs and answers the size of the next claim.
+    static int ExecuteJobs(JobGroup& group, int first, int count);
+    bool HasUnclaimedJobs() const;
+    bool SpinForWork() const;
+    bool WithdrawIdle();
+    bool LockScheduler();
     void WakeIdleWorkers(int count);
     bool ReserveJobs(JobGroup& group, int maxJobs);
 
     JobGroup* m_Groups = nullptr;
     int m_GroupCount = 0;
     int m_WorkerCount = 0;
+    // Twice the threads that may draw from one group: a claim takes at most the
+    // unclaimed jobs divided by this, so the last jobs of a batch are still shared
+    // out one by one.
+    int m_ClaimDivisor = 2;
     Thread* m_Workers = nullptr;
     // Read by every worker on every pass; written rarely.
     alignas(64) std::atomic<bool> m_Quit{false};
     std::atomic<int> m_ActiveGroup{0};
     alignas(64) std::atomic<int> m_IdleWorkers{0};
     alignas(64) SemaphoreLock m_Lock;
-    Semaphore m_AwakeSemaphore;
+    alignas(64) Semaphore m_AwakeSemaphore;
 };
 
 // The process-wide scheduler: 16 groups and WorkerCountForProcessors workers.

@@ -52,6 +52,12 @@ public:
 
     // True when the lock is held; false only when waiting for it failed (reported).
     bool Lock();
+    // Takes the lock only when nobody holds or wants it; never waits.
+    bool TryLock()
+    {
+        int expected = 0;
+        return m_Counter.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    }
     void Unlock();
 
     int GetWaitingThreadCount() { return m_Semaphore.GetWaitingThreadCount(); }

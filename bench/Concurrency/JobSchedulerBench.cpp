@@ -22,7 +22,7 @@ void* Work(void* data)
 {
     // Roughly ten microseconds of arithmetic.
     double value = static_cast<double>(reinterpret_cast<intptr_t>(data));
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 1000; ++i)
         value = std::sqrt(value + i);
     benchmark::DoNotOptimize(value);
     return nullptr;
@@ -64,7 +64,11 @@ void BM_WorkDirect(benchmark::State& state)
             Work(reinterpret_cast<void*>(i));
     state.SetItemsProcessed(state.iterations() * 256);
 }
+// With threads:N, N copies at once with nothing shared: how much parallel speed the
+// machine offers right now (items per second against the one-thread run). On a
+// loaded machine this, not the scheduler, bounds BM_WorkScaling.
 BENCHMARK(BM_WorkDirect)->UseRealTime();
+BENCHMARK(BM_WorkDirect)->DenseThreadRange(2, GetProcessorCount(), 2)->UseRealTime();
 
 // Arg: processors. 256 jobs of about ten microseconds each.
 void BM_WorkScaling(benchmark::State& state)

@@ -293,3 +293,267 @@ TEST_F(JobSchedulerTest, NullResultSlotRunsTheJob)
     ASSERT_TRUE(scheduler.WaitForGroup(group));
     EXPECT_EQ(g_Executed.load(), 1);
 }
+
+namespace
+{
+// One slot per job: how often it ran. A claim that overlaps or skips another shows
+// up as a 2 or a 0.
+struct RunCounter
+{
+    std::atomic<int>* runs;
+    intptr_t index;
+};
+
+void* CountRun(void* data)
+{
+    RunCounter* counter = static_cast<RunCounter*>(data);
+    counter->runs[counter->index].fetch_add(1);
+    return reinterpret_cast<void*>(counter->index * 3 + 1);
+}
+}
+
+TEST_F(JobSchedulerTest, EveryJobRunsExactlyOnceWhateverTheBatchSize)
+{
+    const int workerCounts[] = {1, 3, 7};
+    // Around the claim sizes and the job array's growth step.
+    const int sizes[] = {1, 2, 3, 7, 8, 9, 31, 32, 33, 64, 255, 256, 257, 1000, 4099};
+    for (int workers : workerCounts)
+    {
+        JobScheduler scheduler(workers, 16, -1);
+        for (int size : sizes)
+        {
+            std::unique_ptr<std::atomic<int>[]> runs(new std::atomic<int>[size]);
+            std::vector<RunCounter> counters(size);
+            std::vector<void*> results(size, nullptr);
+            for (int i = 0; i < size; ++i)
+            {
+                runs[i] = 0;
+                counters[i] = {runs.get(), i};
+            }
+            // Declaring more than is submitted must not hold up the wait.
+            JobGroupID group = scheduler.BeginGroup(size + (size % 3));
+            ASSERT_GE(group, 0);
+            for (int i = 0; i < size; ++i)
+                ASSERT_TRUE(scheduler.SubmitJob(group, CountRun, &counters[i], &results[i]));
+            ASSERT_TRUE(scheduler.WaitForGroup(group));
+            for (int i = 0; i < size; ++i)
+            {
+                ASSERT_EQ(runs[i].load(), 1) << workers << " workers, batch " << size << ", job " << i;
+                ASSERT_EQ(reinterpret_cast<intptr_t>(results[i]), i * 3 + 1) << workers << " workers, job " << i;
+            }
+        }
+    }
+}
+
+TEST_F(JobSchedulerTest, DeclaredJobsThatWereNeverSubmittedDoNotHoldTheWait)
+{
+    JobScheduler scheduler(3, 16, -1);
+    for (int round = 0; round < 20; ++round)
+    {
+        JobGroupID group = scheduler.BeginGroup(1000);
+        ASSERT_GE(group, 0);
+        int before = g_Executed.load();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, CountAndEcho, nullptr, nullptr));
+        if (round % 2 == 0)
+        {
+            // Every submitted job finished first: the wait has nothing to block on.
+            while (g_Executed.load() < before + 10)
+                sched_yield();
+        }
+        ASSERT_TRUE(scheduler.WaitForGroup(group));
+        EXPECT_EQ(g_Executed.load(), before + 10);
+    }
+    // A group with nothing submitted at all.
+    JobGroupID group = scheduler.BeginGroup(500);
+    ASSERT_GE(group, 0);
+    ASSERT_TRUE(scheduler.WaitForGroup(group));
+    // The next batch gets a group and runs there.
+    group = scheduler.BeginGroup(1);
+    ASSERT_GE(group, 0);
+    ASSERT_TRUE(scheduler.SubmitJob(group, CountAndEcho, nullptr, nullptr));
+    EXPECT_TRUE(scheduler.WaitForGroup(group));
+    EXPECT_EQ(g_Executed.load(), 20 * 10 + 1);
+}
+
+TEST_F(JobSchedulerTest, ALongFirstJobDoesNotHoldBackTheJobsQueuedBehindIt)
+{
+    // The first job of a batch is claimed on its own, so the others go to other
+    // threads while it runs; here it runs until they all have.
+    const int kJobs = 2000;
+    JobScheduler scheduler(2, 16, -1);
+    struct Batch
+    {
+        std::atomic<int> done{0};
+        std::atomic<bool> gaveUp{false};
+    } batch;
+    JobGroupID group = scheduler.BeginGroup(kJobs);
+    ASSERT_TRUE(scheduler.SubmitJob(
+        group,
+        [](void* data) -> void*
+        {
+            Batch* b = static_cast<Batch*>(data);
+            // Bounded, so a regression fails instead of hanging the suite.
+            for (int i = 0; i < 10000 && b->done.load() < kJobs - 1; ++i)
+                Thread::Sleep(0.001);
+            b->gaveUp = b->done.load() < kJobs - 1;
+            return nullptr;
+        },
+        &batch, nullptr));
+    for (int i = 1; i < kJobs; ++i)
+        ASSERT_TRUE(scheduler.SubmitJob(
+            group,
+            [](void* data) -> void*
+            {
+                static_cast<Batch*>(data)->done.fetch_add(1);
+                return nullptr;
+            },
+            &batch, nullptr));
+    ASSERT_TRUE(scheduler.WaitForGroup(group));
+    EXPECT_FALSE(batch.gaveUp.load());
+    EXPECT_EQ(batch.done.load(), kJobs - 1);
+}
+
+TEST_F(JobSchedulerTest, SleepingWorkersAreWokenBySubmissionsAlone)
+{
+    JobScheduler scheduler(3, 16, -1);
+    for (int round = 0; round < 10; ++round)
+    {
+        // Long enough for every worker to stop polling and sleep.
+        Thread::Sleep(0.005);
+        JobGroupID group = scheduler.BeginGroup(4);
+        int before = g_Executed.load();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, CountAndEcho, nullptr, nullptr));
+        // The owner does not help before its wait: the workers must run them.
+        for (int i = 0; i < 5000 && g_Executed.load() < before + 4; ++i)
+            Thread::Sleep(0.001);
+        EXPECT_EQ(g_Executed.load(), before + 4) << "round " << round;
+        ASSERT_TRUE(scheduler.WaitForGroup(group));
+    }
+}
+
+TEST_F(JobSchedulerTest, GroupsFinishWhileTheOwnerSleepsInItsWait)
+{
+    // Jobs far longer than any polling, so the owner's wait goes to sleep and is
+    // woken by whichever worker finishes last.
+    JobScheduler scheduler(3, 16, -1);
+    for (int round = 0; round < 5; ++round)
+    {
+        std::vector<void*> results(6, nullptr);
+        JobGroupID group = scheduler.BeginGroup(6);
+        for (intptr_t i = 0; i < 6; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(
+                group,
+                [](void* data) -> void*
+                {
+                    Thread::Sleep(0.003);
+                    return data;
+                },
+                reinterpret_cast<void*>(i + 10), &results[i]));
+        ASSERT_TRUE(scheduler.WaitForGroup(group));
+        for (intptr_t i = 0; i < 6; ++i)
+            EXPECT_EQ(reinterpret_cast<intptr_t>(results[i]), i + 10);
+    }
+}
+
+TEST_F(JobSchedulerTest, ABatchBuiltOnThePreviousOneSeesItsResults)
+{
+    // The owner waits for one batch and feeds its results to the next: the wait
+    // must publish every job's writes, and a submission the owner's writes before it.
+    JobScheduler scheduler(3, 16, -1);
+    const int kJobs = 300;
+    std::vector<intptr_t> values(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+        values[i] = i;
+    struct Step
+    {
+        intptr_t* value;
+    };
+    std::vector<Step> steps(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+        steps[i].value = &values[i];
+    for (int round = 0; round < 30; ++round)
+    {
+        JobGroupID group = scheduler.BeginGroup(kJobs);
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(
+                group,
+                [](void* data) -> void*
+                {
+                    intptr_t* value = static_cast<Step*>(data)->value;
+                    *value = *value * 2 + 1;
+                    return nullptr;
+                },
+                &steps[i], nullptr));
+        ASSERT_TRUE(scheduler.WaitForGroup(group));
+        // Between batches the owner changes the inputs itself.
+        for (int i = 0; i < kJobs; ++i)
+            values[i] -= 1;
+    }
+    for (int i = 0; i < kJobs; ++i)
+    {
+        // x -> 2x + 1 - 1 = 2x, thirty times.
+        EXPECT_EQ(values[i], static_cast<intptr_t>(i) << 30) << "job " << i;
+    }
+}
+
+TEST_F(JobSchedulerTest, ManyOwnersShareTheGroupsAndLoseNoJob)
+{
+    // More owners than groups: some batches get no group and run inline, the others
+    // share the workers; every job runs once and every result reaches its owner.
+    ErrorCapture errors;
+    JobScheduler scheduler(3, 16, -1);
+    const int kOwners = 24;
+    const int kRounds = 40;
+    const int kJobs = 100;
+    struct Owner
+    {
+        JobScheduler* scheduler;
+        int index;
+        int wrong = 0;
+        int ranInline = 0;
+    };
+    std::vector<Owner> owners(kOwners);
+    std::vector<Thread> threads(kOwners);
+    for (int i = 0; i < kOwners; ++i)
+    {
+        owners[i].scheduler = &scheduler;
+        owners[i].index = i;
+        ASSERT_TRUE(threads[i].Run(
+            [](void* data) -> void*
+            {
+                Owner* owner = static_cast<Owner*>(data);
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    void* results[kJobs] = {};
+                    JobGroupID group = owner->scheduler->BeginGroup(kJobs);
+                    if (group == -1)
+                        owner->ranInline++;
+                    for (intptr_t j = 0; j < kJobs; ++j)
+                        owner->scheduler->SubmitJob(group, Square, reinterpret_cast<void*>(j + owner->index + round),
+                                                    &results[j]);
+                    owner->scheduler->WaitForGroup(group);
+                    for (intptr_t j = 0; j < kJobs; ++j)
+                    {
+                        intptr_t input = j + owner->index + round;
+                        if (reinterpret_cast<intptr_t>(results[j]) != input * input)
+                            owner->wrong++;
+                    }
+                }
+                return nullptr;
+            },
+            &owners[i]));
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    int ranInline = 0;
+    for (const Owner& owner : owners)
+    {
+        EXPECT_EQ(owner.wrong, 0) << "owner " << owner.index;
+        ranInline += owner.ranInline;
+    }
+    // The only report is the one for batches that found every group taken.
+    EXPECT_EQ(errors.Count("JobScheduler: too many job groups"), static_cast<size_t>(ranInline));
+    EXPECT_EQ(errors.Take().size(), static_cast<size_t>(ranInline));
+}

@@ -185,3 +185,87 @@ TEST(SemaphoreLockTest, ExcludesUnderContention)
         thread.WaitForExit();
     EXPECT_EQ(shared.counter, long(kThreads) * kIncrements);
 }
+
+TEST(SemaphoreLockTest, TryLockTakesOnlyAFreeLockAndNeverJumpsTheQueue)
+{
+    struct Holder
+    {
+        SemaphoreLock lock;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+    } holder;
+    ASSERT_TRUE(holder.lock.TryLock());
+    EXPECT_FALSE(holder.lock.TryLock()); // held, by this thread too: the lock is not recursive
+    Thread thread;
+    ASSERT_TRUE(thread.Run(
+        [](void* data) -> void*
+        {
+            Holder* h = static_cast<Holder*>(data);
+            if (h->lock.Lock())
+            {
+                h->holding = true;
+                while (!h->release.load())
+                    sched_yield();
+                h->lock.Unlock();
+            }
+            return nullptr;
+        },
+        &holder));
+    WaitUntilWaiting(holder.lock, 1);
+    // The lock passes to the queued thread, even before it has woken up.
+    holder.lock.Unlock();
+    EXPECT_FALSE(holder.lock.TryLock());
+    while (!holder.holding.load())
+        sched_yield();
+    EXPECT_FALSE(holder.lock.TryLock());
+    holder.release = true;
+    thread.WaitForExit();
+    EXPECT_TRUE(holder.lock.TryLock());
+    holder.lock.Unlock();
+}
+
+TEST(SemaphoreLockTest, TryLockAndLockExcludeEachOther)
+{
+    struct Shared
+    {
+        SemaphoreLock lock;
+        long counter = 0;
+    } shared;
+    const int kThreads = 4;
+    const int kIncrements = 5000;
+    Thread threads[kThreads];
+    for (int t = 0; t < kThreads; ++t)
+    {
+        // Half the threads spin on TryLock, half wait in Lock.
+        ASSERT_TRUE(threads[t].Run(
+            t % 2 == 0 ? +[](void* data) -> void*
+            {
+                Shared* s = static_cast<Shared*>(data);
+                for (int i = 0; i < kIncrements; ++i)
+                {
+                    while (!s->lock.TryLock())
+                        sched_yield();
+                    long value = s->counter;
+                    s->counter = value + 1;
+                    s->lock.Unlock();
+                }
+                return nullptr;
+            }
+                       : +[](void* data) -> void*
+            {
+                Shared* s = static_cast<Shared*>(data);
+                for (int i = 0; i < kIncrements; ++i)
+                {
+                    s->lock.Lock();
+                    long value = s->counter;
+                    s->counter = value + 1;
+                    s->lock.Unlock();
+                }
+                return nullptr;
+            },
+            &shared));
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_EQ(shared.counter, long(kThreads) * kIncrements);
+}
