@@ -35,8 +35,8 @@ public:
     virtual void OnFrame(bool atExit);
 
     int GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
-    size_t OverheadBytes() const { return m_OverheadBytes; }
-    uint32_t LiveBlockCount() const { return m_NumAllocations; }
+    virtual size_t OverheadBytes() const { return m_OverheadBytes; }
+    virtual uint32_t LiveBlockCount() const { return m_NumAllocations; }
 
 protected:
     // Resizes by moving: a new block, the bytes both sizes cover copied over, the old

@@ -38,9 +38,12 @@ const size_t kMainThreadTempBlockSize = 524288;
 const size_t kThreadTempBlockSize = 65536;
 const size_t kOutOfMemoryReportReserve = 30720;
 
+// Slots are cache-line aligned: the default allocators keep per-thread counters on lines
+// of their own.
+constexpr size_t kArenaAlignment = 64;
 constexpr size_t ArenaSlot(size_t size)
 {
-    return (size + 15) & ~size_t(15);
+    return (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
 }
 
 // The manager and its built-in allocators live here, never on the heap, so that
@@ -48,7 +51,9 @@ constexpr size_t ArenaSlot(size_t size)
 constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeof(FallbackAllocator)) +
                               ArenaSlot(sizeof(ThreadAllocator)) + 4 * ArenaSlot(sizeof(DefaultAllocator)) +
                               ArenaSlot(sizeof(IphoneNewLabelAllocator));
-alignas(16) unsigned char g_Arena[kArenaSize];
+static_assert(alignof(DefaultAllocator) <= kArenaAlignment && alignof(MemoryManager) <= kArenaAlignment,
+              "arena slots must honour the alignment of what they hold");
+alignas(kArenaAlignment) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaUsed = 0;
 
 void* PlaceInArena(size_t size)
@@ -97,6 +102,7 @@ MemoryManager::MemoryManager()
     , m_ThreadAllocator(nullptr)
     , m_FallbackAllocator(nullptr)
     , m_AllocatorMap{}
+    , m_DefaultAllocatorMap{}
     , m_CustomLabels{}
     , m_NumCustomLabels(0)
     , m_AllocatorsCreated(false)
@@ -118,7 +124,7 @@ void MemoryManager::CreateAllocators()
 {
     m_ThreadAllocator = new (PlaceInArena(sizeof(ThreadAllocator))) ThreadAllocator("ALLOC_TEMP_THREAD");
 
-    BaseAllocator* defaultAllocator = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_DEFAULT");
+    DefaultAllocator* defaultAllocator = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     for (BaseAllocator*& entry : m_AllocatorMap)
         entry = defaultAllocator;
@@ -129,11 +135,11 @@ void MemoryManager::CreateAllocators()
     RegisterAllocator(newDelete);
     m_AllocatorMap[kLabelNewDelete] = newDelete;
 
-    BaseAllocator* gameObject = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GAMEOBJECT");
+    DefaultAllocator* gameObject = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
-    BaseAllocator* gfx = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GFX");
+    DefaultAllocator* gfx = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GFX");
     RegisterAllocator(gfx);
-    BaseAllocator* profiler = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_PROFILER");
+    DefaultAllocator* profiler = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_PROFILER");
     RegisterAllocator(profiler);
 
     for (MemoryLabel label : {7, 8, 9, 10, 11, 13})
@@ -141,6 +147,15 @@ void MemoryManager::CreateAllocators()
     m_AllocatorMap[40] = gameObject;
     for (MemoryLabel label : {48, 49, 50})
         m_AllocatorMap[label] = profiler;
+
+    // The same routing, for the labels whose allocator is a default allocator: their calls
+    // skip the virtual dispatch and free with one ownership test.
+    for (int label = 0; label < kMemoryLabelCount; ++label)
+    {
+        BaseAllocator* entry = m_AllocatorMap[label];
+        if (entry == defaultAllocator || entry == gameObject || entry == gfx || entry == profiler)
+            m_DefaultAllocatorMap[label] = static_cast<DefaultAllocator*>(entry);
+    }
 
     m_AllocatorsCreated = true;
     m_IsActive = true;
@@ -211,6 +226,15 @@ BaseAllocator* MemoryManager::FindAllocatorContaining(const void* block)
 
 void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    // The common case first: a label served by a default allocator, called directly.
+    if (DefaultAllocator* allocator = DefaultAllocatorForLabel(label))
+    {
+        alignment = RaiseAlignment(alignment);
+        void* block = allocator->Allocate(size, alignment);
+        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            ReportOutOfMemory(size, alignment, label, line, file);
+        return block;
+    }
     alignment = RaiseAlignment(alignment);
     if (!m_IsActive)
         return m_FallbackAllocator->Allocate(size, alignment);
@@ -223,8 +247,14 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, int
         label = kLabelDefault;
     }
 
-    BaseAllocator* allocator = AllocatorForLabel(label);
-    void* block = allocator ? allocator->Allocate(size, alignment) : nullptr;
+    void* block;
+    if (static_cast<unsigned>(label) < kMemoryLabelCount && m_DefaultAllocatorMap[label] != nullptr)
+        block = m_DefaultAllocatorMap[label]->Allocate(size, alignment);
+    else
+    {
+        BaseAllocator* allocator = AllocatorForLabel(label);
+        block = allocator ? allocator->Allocate(size, alignment) : nullptr;
+    }
     if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         ReportOutOfMemory(size, alignment, label, line, file);
     return block;
@@ -289,6 +319,13 @@ void MemoryManager::Deallocate(void* block, MemoryLabel label)
             if (m_ThreadAllocator->TryDeallocate(block))
                 return;
             label = kLabelDefault;
+        }
+        if (static_cast<unsigned>(label) < kMemoryLabelCount && m_DefaultAllocatorMap[label] != nullptr)
+        {
+            if (m_DefaultAllocatorMap[label]->TryDeallocate(block))
+                return;
+            FreeByOwner(block, label);
+            return;
         }
         BaseAllocator* allocator = AllocatorForLabel(label);
         if (allocator != nullptr && allocator->Contains(block))
@@ -356,6 +393,8 @@ void MemoryManager::DetachCurrentThread()
     m_NumAllocators = 0;
     for (BaseAllocator*& entry : m_AllocatorMap)
         entry = m_FallbackAllocator;
+    for (DefaultAllocator*& entry : m_DefaultAllocatorMap)
+        entry = nullptr;
 }
 
 void MemoryManager::ResizeThreadTempBlock(size_t size)
@@ -470,7 +509,16 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemoryLabel la
 
 void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return MemoryManager::GetInstance().Allocate(size, alignment, label, options, file, line);
+    MemoryManager& manager = MemoryManager::GetInstance();
+    if (DefaultAllocator* allocator = manager.DefaultAllocatorForLabel(label))
+    {
+        alignment = MemoryManager::RaiseAlignment(alignment);
+        void* block = allocator->Allocate(size, alignment);
+        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            manager.ReportOutOfMemory(size, alignment, label, line, file);
+        return block;
+    }
+    return manager.Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabelStruct(size_t size, MemoryLabel label, bool, int alignment, const char* file, int line)
@@ -486,12 +534,18 @@ void* ReallocateWithLabel(void* block, size_t size, int alignment, MemoryLabel l
 
 void FreeWithLabel(void* block, MemoryLabel label)
 {
-    MemoryManager::GetInstance().Deallocate(block, label);
+    MemoryManager& manager = MemoryManager::GetInstance();
+    if (DefaultAllocator* allocator = manager.DefaultAllocatorForLabel(label))
+    {
+        if (allocator->TryDeallocate(block))
+            return;
+    }
+    manager.Deallocate(block, label);
 }
 
 void FreeWithLabelNoResult(void* block, MemoryLabel label)
 {
-    MemoryManager::GetInstance().Deallocate(block, label);
+    FreeWithLabel(block, label);
 }
 
 void FreeTempThreadMemory(void* block)

@@ -16,6 +16,7 @@ template <class T> class TLSAllocator;
 template <class T> class DynamicHeapAllocator;
 class LowLevelAllocator;
 template <class T> class STLAllocator;
+template <class T> class MovraDefaultAllocator;
 
 // Temporary text whose storage uses label 79 "TempAlloc" (see STLAllocator.h).
 typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char>> TempString;
@@ -61,6 +62,13 @@ public:
     // false when the label is built in or the map is full.
     bool SetCustomLabelAllocator(MemoryLabel label, BaseAllocator* allocator);
 
+    // The default allocator that serves a label while the manager is active, else null:
+    // the entry points send such labels straight to it.
+    MovraDefaultAllocator<LowLevelAllocator>* DefaultAllocatorForLabel(MemoryLabel label) const
+    {
+        return m_IsActive && static_cast<unsigned>(label) < kMemoryLabelCount ? m_DefaultAllocatorMap[label] : nullptr;
+    }
+
     bool IsActive() const { return m_IsActive; }
     bool AllocatorsCreated() const { return m_AllocatorsCreated; }
     int GetAllocatorCount() const { return m_NumAllocators; }
@@ -90,6 +98,8 @@ private:
     TLSAllocator<StackAllocator>* m_ThreadAllocator;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator;
     BaseAllocator* m_AllocatorMap[kMemoryLabelCount];
+    // The entries of m_AllocatorMap that are default allocators, else null.
+    MovraDefaultAllocator<LowLevelAllocator>* m_DefaultAllocatorMap[kMemoryLabelCount];
     // Custom labels in ascending order.
     enum { kMaxCustomLabels = 32 };
     struct CustomLabel

@@ -1,23 +1,23 @@
 #include "Runtime/Memory/MovraDefaultAllocator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <sys/single_threaded.h>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 
-namespace
+namespace MovraDefaultAllocatorDetail
 {
 template <class Node>
-Node* NewNode(size_t& nodeBytes)
+Node* NewNode()
 {
-    Node* node = static_cast<Node*>(LowLevelAllocator::LowLevelCalloc(1, sizeof(Node)));
-    if (node != nullptr)
-        nodeBytes += sizeof(Node);
-    return node;
+    void* memory = LowLevelAllocator::LowLevelCalloc(1, sizeof(Node));
+    return memory != nullptr ? new (memory) Node() : nullptr;
 }
 
 // Reported once per process: the address table grows past its five windows.
@@ -34,184 +34,423 @@ inline size_t BlockAlignment(int alignment)
     // The address table works in 16-byte steps, so blocks are at least 16-aligned.
     return alignment < 16 ? 16 : static_cast<size_t>(alignment);
 }
+
+inline uint64_t BitOf(uintptr_t p)
+{
+    return uint64_t(1) << ((p >> 4) & 31);
 }
 
+// Read-modify-write of a table word. While the process has one thread (the C library
+// clears the flag before a second thread can start) no locked instruction is needed.
+inline uint64_t SetWordBits(std::atomic<uint64_t>& word, uint64_t bits)
+{
+    if (__libc_single_threaded)
+    {
+        uint64_t old = word.load(std::memory_order_relaxed);
+        word.store(old | bits, std::memory_order_relaxed);
+        return old;
+    }
+    return word.fetch_or(bits, std::memory_order_relaxed);
+}
+
+std::atomic<uint64_t> g_NextAddressTableIdentity{1};
+
+// The level-3 node (256 KiB of address) each thread last looked up, and in which table:
+// runs of blocks from one heap region skip the upper levels. Nodes stay until their table
+// is destroyed, and identities are never reused, so a hit is always a live node.
+struct LastLevel3Lookup
+{
+    uint64_t table;
+    uintptr_t range;
+    void* node;
+};
+thread_local LastLevel3Lookup t_LastLevel3{0, 0, nullptr};
+
+// Clears one bit and tells whether it was set: one locked bit-test-and-reset where the
+// compiler would otherwise loop on a compare-and-swap.
+inline bool TestAndClearBit(std::atomic<uint64_t>& word, unsigned index)
+{
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+    static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t), "a plain word underneath");
+    bool wasSet;
+    __asm__ __volatile__("lock btrq %2, %0"
+                         : "+m"(*reinterpret_cast<uint64_t*>(&word)), "=@ccc"(wasSet)
+                         : "r"(static_cast<uint64_t>(index))
+                         : "memory");
+    return wasSet;
+#else
+    uint64_t bit = uint64_t(1) << index;
+    return (word.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
+#endif
+}
+
+// Counter stripes are leased to threads: a thread takes a free one when it first counts and
+// gives it back when it ends, so that a stripe has one writer at a time. The lease's hand-over
+// (release, then acquire by the next holder) carries the stripe's figures along.
+const uint32_t kSharedCounterStripe = kCounterStripes;
+std::atomic<uint64_t> g_FreeCounterStripes{kCounterStripes >= 64 ? ~uint64_t(0) : (uint64_t(1) << kCounterStripes) - 1};
+thread_local uint32_t t_CounterStripe = 0; // 0 before the thread first counts; else stripe + 1
+
+struct CounterStripeLease
+{
+    uint32_t stripe = kSharedCounterStripe;
+    ~CounterStripeLease()
+    {
+        // Whatever the ending thread still frees goes to the shared stripe.
+        t_CounterStripe = kSharedCounterStripe + 1;
+        if (stripe != kSharedCounterStripe)
+            g_FreeCounterStripes.fetch_or(uint64_t(1) << stripe, std::memory_order_release);
+    }
+};
+
+[[gnu::noinline]] uint32_t LeaseCounterStripe()
+{
+    uint64_t free = g_FreeCounterStripes.load(std::memory_order_relaxed);
+    uint32_t stripe = kSharedCounterStripe;
+    while (free != 0)
+    {
+        uint32_t candidate = static_cast<uint32_t>(__builtin_ctzll(free));
+        if (g_FreeCounterStripes.compare_exchange_weak(free, free & ~(uint64_t(1) << candidate),
+                                                       std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            stripe = candidate;
+            break;
+        }
+    }
+    if (stripe != kSharedCounterStripe)
+    {
+        static thread_local CounterStripeLease lease;
+        lease.stripe = stripe;
+    }
+    t_CounterStripe = stripe + 1;
+    return stripe;
+}
+
+// Adds to a stripe: its holder alone writes it, unless it is the shared one.
+inline void AddToStripe(std::atomic<int64_t>& figure, int64_t delta, bool shared)
+{
+    if (shared && !__libc_single_threaded)
+        figure.fetch_add(delta, std::memory_order_relaxed);
+    else
+        figure.store(figure.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+}
+
+static_assert(sizeof(std::atomic<uint64_t>) == 8 && sizeof(std::atomic<void*>) == 8,
+              "the table's node sizes count in 8-byte entries");
+
 AllocationAddressTable::AllocationAddressTable()
-    : m_Extra(nullptr), m_ExtraCount(0), m_ExtraCapacity(0), m_NodeBytes(0)
+    : m_Identity(MovraDefaultAllocatorDetail::g_NextAddressTableIdentity.fetch_add(1, std::memory_order_relaxed))
+    , m_Extra(nullptr), m_Leaves(nullptr), m_FixedNodeBytes(0)
 {
     for (Region& region : m_Regions)
-        region = Region{0, false, nullptr};
+    {
+        region.key.store(0, std::memory_order_relaxed);
+        region.root.store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 void AllocationAddressTable::FreeRegion(Region& region)
 {
-    Level1* l1 = region.root;
+    Level1* l1 = region.root.load(std::memory_order_relaxed);
     if (l1 != nullptr)
     {
-        for (Level2* l2 : l1->children)
+        for (std::atomic<Level2*>& c2 : l1->children)
         {
+            Level2* l2 = c2.load(std::memory_order_relaxed);
             if (l2 == nullptr)
                 continue;
-            for (Level3* l3 : l2->children)
+            for (std::atomic<Level3*>& c3 : l2->children)
             {
+                Level3* l3 = c3.load(std::memory_order_relaxed);
                 if (l3 == nullptr)
                     continue;
-                for (Level4* l4 : l3->children)
-                    LowLevelAllocator::FreeAligned16(l4);
+                for (std::atomic<Level4*>& c4 : l3->children)
+                    LowLevelAllocator::FreeAligned16(c4.load(std::memory_order_relaxed));
                 LowLevelAllocator::FreeAligned16(l3);
             }
             LowLevelAllocator::FreeAligned16(l2);
         }
         LowLevelAllocator::FreeAligned16(l1);
     }
-    region = Region{0, false, nullptr};
+    region.root.store(nullptr, std::memory_order_relaxed);
+    region.key.store(0, std::memory_order_relaxed);
 }
 
 AllocationAddressTable::~AllocationAddressTable()
 {
     for (Region& region : m_Regions)
         FreeRegion(region);
-    for (size_t i = 0; i < m_ExtraCount; ++i)
-        FreeRegion(m_Extra[i]);
-    LowLevelAllocator::FreeAligned16(m_Extra);
-    m_Extra = nullptr;
-    m_ExtraCount = m_ExtraCapacity = 0;
-    m_NodeBytes = 0;
+    ExtraList* list = m_Extra.load(std::memory_order_relaxed);
+    if (list != nullptr)
+    {
+        for (size_t i = 0; i < list->count; ++i)
+        {
+            FreeRegion(*list->regions[i]);
+            LowLevelAllocator::FreeAligned16(list->regions[i]);
+        }
+    }
+    while (list != nullptr)
+    {
+        ExtraList* retired = list->retired;
+        LowLevelAllocator::FreeAligned16(list);
+        list = retired;
+    }
+    m_Extra.store(nullptr, std::memory_order_relaxed);
+    m_Leaves.store(nullptr, std::memory_order_relaxed);
+    m_FixedNodeBytes.store(0, std::memory_order_relaxed);
+}
+
+size_t AllocationAddressTable::ExtraListBytes(size_t count)
+{
+    return offsetof(ExtraList, regions) + (count ? count : 1) * sizeof(Region*);
 }
 
 const AllocationAddressTable::Region* AllocationAddressTable::FindRegion(uint32_t tag) const
 {
+    const uint64_t key = kRegionUsed | tag;
+    // Windows are taken in order and kept, so a free one ends the search of the five
+    // (and the side list is only used once all five are taken).
     for (const Region& region : m_Regions)
     {
-        if (region.used && region.tag == tag)
+        uint64_t found = region.key.load(std::memory_order_acquire);
+        if (found == key)
             return &region;
+        if (found == 0)
+            return nullptr;
     }
-    if (m_ExtraCount == 0)
+    const ExtraList* list = m_Extra.load(std::memory_order_acquire);
+    if (list == nullptr)
         return nullptr;
-    const Region* begin = m_Extra;
-    const Region* end = begin + m_ExtraCount;
-    const Region* it = std::lower_bound(begin, end, tag, [](const Region& r, uint32_t t) { return r.tag < t; });
-    return it != end && it->tag == tag ? it : nullptr;
+    Region* const* begin = list->regions;
+    Region* const* end = begin + list->count;
+    Region* const* it = std::lower_bound(begin, end, key, [](const Region* r, uint64_t k) {
+        return r->key.load(std::memory_order_relaxed) < k;
+    });
+    return it != end && (*it)->key.load(std::memory_order_relaxed) == key ? *it : nullptr;
+}
+
+AllocationAddressTable::Level3* AllocationAddressTable::FindLevel3Slow(uintptr_t p) const
+{
+    const Region* region = FindRegion(static_cast<uint32_t>(p >> 32));
+    if (region == nullptr)
+        return nullptr;
+    Level1* l1 = region->root.load(std::memory_order_acquire);
+    if (l1 == nullptr)
+        return nullptr;
+    Level2* l2 = l1->children[(p >> 25) & 127].load(std::memory_order_acquire);
+    if (l2 == nullptr)
+        return nullptr;
+    Level3* l3 = l2->children[(p >> 18) & 127].load(std::memory_order_acquire);
+    if (l3 != nullptr)
+        MovraDefaultAllocatorDetail::t_LastLevel3 = MovraDefaultAllocatorDetail::LastLevel3Lookup{m_Identity, p >> 18, l3};
+    return l3;
+}
+
+[[gnu::always_inline]] inline std::atomic<uint64_t>* AllocationAddressTable::FindWord(uintptr_t p) const
+{
+    const MovraDefaultAllocatorDetail::LastLevel3Lookup& last = MovraDefaultAllocatorDetail::t_LastLevel3;
+    Level3* l3;
+    if (last.table == m_Identity && last.range == (p >> 18))
+        l3 = static_cast<Level3*>(last.node);
+    else if ((l3 = FindLevel3Slow(p)) == nullptr)
+        return nullptr;
+    Level4* l4 = l3->children[(p >> 13) & 31].load(std::memory_order_acquire);
+    if (l4 == nullptr)
+        return nullptr;
+    return &l4->words[(p >> 9) & 15];
 }
 
 AllocationAddressTable::Region* AllocationAddressTable::TakeRegion(uint32_t tag, bool& extra)
 {
+    // Called with the grow lock held.
     extra = false;
     for (Region& candidate : m_Regions)
     {
-        if (!candidate.used)
+        if (candidate.key.load(std::memory_order_relaxed) == 0)
         {
-            candidate = Region{tag, true, nullptr};
+            candidate.root.store(nullptr, std::memory_order_relaxed);
+            candidate.key.store(kRegionUsed | tag, std::memory_order_release);
             return &candidate;
         }
     }
-    if (m_ExtraCount == m_ExtraCapacity)
+
+    Region* region = MovraDefaultAllocatorDetail::NewNode<Region>();
+    if (region == nullptr)
+        return nullptr;
+    region->key.store(kRegionUsed | tag, std::memory_order_relaxed);
+    ExtraList* old = m_Extra.load(std::memory_order_relaxed);
+    size_t count = old ? old->count : 0;
+    ExtraList* list = static_cast<ExtraList*>(LowLevelAllocator::LowLevelMalloc(ExtraListBytes(count + 1)));
+    if (list == nullptr)
     {
-        size_t capacity = m_ExtraCapacity == 0 ? 8 : m_ExtraCapacity * 2;
-        Region* grown = static_cast<Region*>(LowLevelAllocator::LowLevelRealloc(m_Extra, capacity * sizeof(Region)));
-        if (grown == nullptr)
-            return nullptr;
-        m_NodeBytes += (capacity - m_ExtraCapacity) * sizeof(Region);
-        m_Extra = grown;
-        m_ExtraCapacity = capacity;
+        LowLevelAllocator::FreeAligned16(region);
+        return nullptr;
     }
-    Region* end = m_Extra + m_ExtraCount;
-    Region* at = std::lower_bound(m_Extra, end, tag, [](const Region& r, uint32_t t) { return r.tag < t; });
-    std::memmove(at + 1, at, static_cast<size_t>(end - at) * sizeof(Region));
-    *at = Region{tag, true, nullptr};
-    ++m_ExtraCount;
+    // A copy with the new window in its place; readers still in the old list finish there.
+    size_t at = 0;
+    while (at < count && old->regions[at]->key.load(std::memory_order_relaxed) < (kRegionUsed | tag))
+        ++at;
+    for (size_t i = 0; i < at; ++i)
+        list->regions[i] = old->regions[i];
+    list->regions[at] = region;
+    for (size_t i = at; i < count; ++i)
+        list->regions[i + 1] = old->regions[i];
+    list->count = count + 1;
+    list->retired = old;
+    m_Extra.store(list, std::memory_order_release);
+    m_FixedNodeBytes.fetch_add(sizeof(Region) + ExtraListBytes(count + 1) - (old ? ExtraListBytes(count) : 0),
+                               std::memory_order_relaxed);
     extra = true;
-    return at;
+    return region;
+}
+
+namespace MovraDefaultAllocatorDetail
+{
+// Returns the child in `slot`, making it (under the caller's lock) when missing.
+template <class Node>
+Node* ChildOrNew(std::atomic<Node*>& slot, uint64_t& parentCount, std::atomic<size_t>& nodeBytes)
+{
+    Node* node = slot.load(std::memory_order_acquire);
+    if (node != nullptr)
+        return node;
+    node = NewNode<Node>();
+    if (node == nullptr)
+        return nullptr;
+    nodeBytes.fetch_add(sizeof(Node), std::memory_order_relaxed);
+    parentCount++;
+    slot.store(node, std::memory_order_release);
+    return node;
+}
+}
+
+std::atomic<uint64_t>* AllocationAddressTable::MakeWord(uintptr_t p, bool& extra)
+{
+    // Called with the grow lock held.
+    extra = false;
+    uint32_t tag = static_cast<uint32_t>(p >> 32);
+    Region* region = const_cast<Region*>(FindRegion(tag));
+    if (region == nullptr && (region = TakeRegion(tag, extra)) == nullptr)
+        return nullptr;
+
+    Level1* l1 = region->root.load(std::memory_order_acquire);
+    if (l1 == nullptr)
+    {
+        if ((l1 = MovraDefaultAllocatorDetail::NewNode<Level1>()) == nullptr)
+            return nullptr;
+        m_FixedNodeBytes.fetch_add(sizeof(Level1), std::memory_order_relaxed);
+        region->root.store(l1, std::memory_order_release);
+    }
+    using MovraDefaultAllocatorDetail::ChildOrNew;
+    Level2* l2 = ChildOrNew(l1->children[(p >> 25) & 127], l1->count, m_FixedNodeBytes);
+    if (l2 == nullptr)
+        return nullptr;
+    Level3* l3 = ChildOrNew(l2->children[(p >> 18) & 127], l2->count, m_FixedNodeBytes);
+    if (l3 == nullptr)
+        return nullptr;
+    std::atomic<Level4*>& leafSlot = l3->children[(p >> 13) & 31];
+    Level4* l4 = leafSlot.load(std::memory_order_acquire);
+    if (l4 == nullptr)
+    {
+        if ((l4 = MovraDefaultAllocatorDetail::NewNode<Level4>()) == nullptr)
+            return nullptr;
+        l3->count++;
+        l4->nextLeaf = m_Leaves.load(std::memory_order_relaxed);
+        m_Leaves.store(l4, std::memory_order_release);
+        leafSlot.store(l4, std::memory_order_release);
+    }
+    return &l4->words[(p >> 9) & 15];
 }
 
 bool AllocationAddressTable::AllRegionsTaken() const
 {
     for (const Region& region : m_Regions)
     {
-        if (!region.used)
+        if (region.key.load(std::memory_order_acquire) == 0)
             return false;
     }
     return true;
+}
+
+size_t AllocationAddressTable::ExtraRegionCount() const
+{
+    const ExtraList* list = m_Extra.load(std::memory_order_acquire);
+    return list ? list->count : 0;
+}
+
+size_t AllocationAddressTable::NodeBytes() const
+{
+    size_t bytes = m_FixedNodeBytes.load(std::memory_order_relaxed);
+    for (const Level4* leaf = m_Leaves.load(std::memory_order_acquire); leaf != nullptr; leaf = leaf->nextLeaf)
+    {
+        for (const std::atomic<uint64_t>& word : leaf->words)
+        {
+            if (word.load(std::memory_order_relaxed) != 0)
+            {
+                bytes += sizeof(Level4);
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+bool AllocationAddressTable::SetBitSlow(uintptr_t p, bool* newExtraWindow)
+{
+    // First block in this address range: its nodes are made under the lock.
+    MutexLocker lock(m_GrowMutex);
+    bool extra = false;
+    std::atomic<uint64_t>* word = MakeWord(p, extra);
+    if (newExtraWindow != nullptr)
+        *newExtraWindow = extra;
+    if (word == nullptr)
+        return false;
+    MovraDefaultAllocatorDetail::SetWordBits(*word, MovraDefaultAllocatorDetail::BitOf(p));
+    return true;
+}
+
+[[gnu::always_inline]] inline bool AllocationAddressTable::SetBit(const void* address, bool* newExtraWindow)
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(address);
+    std::atomic<uint64_t>* word = FindWord(p);
+    if (word == nullptr)
+        return SetBitSlow(p, newExtraWindow);
+    MovraDefaultAllocatorDetail::SetWordBits(*word, MovraDefaultAllocatorDetail::BitOf(p));
+    return true;
+}
+
+[[gnu::always_inline]] inline bool AllocationAddressTable::ClearBit(const void* address)
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(address);
+    if ((p & 15) != 0)
+        return false;
+    std::atomic<uint64_t>* word = FindWord(p);
+    if (word == nullptr)
+        return false;
+    unsigned index = (p >> 4) & 31;
+    uint64_t bit = uint64_t(1) << index;
+    // A cheap look first: a pointer that is not ours costs no write to a shared word.
+    uint64_t seen = word->load(std::memory_order_relaxed);
+    if ((seen & bit) == 0)
+        return false;
+    if (__libc_single_threaded)
+    {
+        word->store(seen & ~bit, std::memory_order_relaxed);
+        return true;
+    }
+    return MovraDefaultAllocatorDetail::TestAndClearBit(*word, index);
 }
 
 bool AllocationAddressTable::Register(const void* address, bool* newExtraWindow)
 {
     if (newExtraWindow != nullptr)
         *newExtraWindow = false;
-    uintptr_t p = reinterpret_cast<uintptr_t>(address);
-    uint32_t tag = static_cast<uint32_t>(p >> 32);
-    Region* region = const_cast<Region*>(FindRegion(tag));
-    if (region == nullptr)
-    {
-        bool extra = false;
-        region = TakeRegion(tag, extra);
-        if (region == nullptr)
-            return false;
-        if (newExtraWindow != nullptr)
-            *newExtraWindow = extra;
-    }
-
-    if (region->root == nullptr && (region->root = NewNode<Level1>(m_NodeBytes)) == nullptr)
-        return false;
-    Level1* l1 = region->root;
-    Level2*& l2 = l1->children[(p >> 25) & 127];
-    if (l2 == nullptr)
-    {
-        if ((l2 = NewNode<Level2>(m_NodeBytes)) == nullptr)
-            return false;
-        l1->count++;
-    }
-    Level3*& l3 = l2->children[(p >> 18) & 127];
-    if (l3 == nullptr)
-    {
-        if ((l3 = NewNode<Level3>(m_NodeBytes)) == nullptr)
-            return false;
-        l2->count++;
-    }
-    Level4*& l4 = l3->children[(p >> 13) & 31];
-    if (l4 == nullptr)
-    {
-        if ((l4 = NewNode<Level4>(m_NodeBytes)) == nullptr)
-            return false;
-        l3->count++;
-    }
-    uint64_t& word = l4->words[(p >> 9) & 15];
-    uint64_t bit = uint64_t(1) << ((p >> 4) & 31);
-    if ((word & bit) == 0)
-    {
-        word |= bit;
-        l4->count++;
-    }
-    return true;
+    return SetBit(address, newExtraWindow);
 }
 
-void AllocationAddressTable::Unregister(const void* address)
+bool AllocationAddressTable::TryUnregister(const void* address)
 {
-    uintptr_t p = reinterpret_cast<uintptr_t>(address);
-    const Region* region = FindRegion(static_cast<uint32_t>(p >> 32));
-    if (region == nullptr || region->root == nullptr)
-        return;
-    Level2* l2 = region->root->children[(p >> 25) & 127];
-    if (l2 == nullptr)
-        return;
-    Level3* l3 = l2->children[(p >> 18) & 127];
-    if (l3 == nullptr)
-        return;
-    Level4*& l4 = l3->children[(p >> 13) & 31];
-    if (l4 == nullptr)
-        return;
-    uint64_t& word = l4->words[(p >> 9) & 15];
-    uint64_t bit = uint64_t(1) << ((p >> 4) & 31);
-    if ((word & bit) == 0)
-        return;
-    word &= ~bit;
-    if (--l4->count == 0)
-    {
-        LowLevelAllocator::FreeAligned16(l4);
-        m_NodeBytes -= sizeof(Level4);
-        l4 = nullptr;
-        l3->count--;
-    }
+    return ClearBit(address);
 }
 
 bool AllocationAddressTable::Contains(const void* address) const
@@ -219,79 +458,145 @@ bool AllocationAddressTable::Contains(const void* address) const
     uintptr_t p = reinterpret_cast<uintptr_t>(address);
     if ((p & 15) != 0)
         return false;
-    const Region* region = FindRegion(static_cast<uint32_t>(p >> 32));
-    if (region == nullptr || region->root == nullptr)
-        return false;
-    const Level2* l2 = region->root->children[(p >> 25) & 127];
-    if (l2 == nullptr)
-        return false;
-    const Level3* l3 = l2->children[(p >> 18) & 127];
-    if (l3 == nullptr)
-        return false;
-    const Level4* l4 = l3->children[(p >> 13) & 31];
-    if (l4 == nullptr)
-        return false;
-    return (l4->words[(p >> 9) & 15] & (uint64_t(1) << ((p >> 4) & 31))) != 0;
+    const std::atomic<uint64_t>* word = FindWord(p);
+    return word != nullptr && (word->load(std::memory_order_relaxed) & MovraDefaultAllocatorDetail::BitOf(p)) != 0;
 }
 
 template <class LLAllocator>
 MovraDefaultAllocator<LLAllocator>::MovraDefaultAllocator(const char* name)
-    : BaseAllocator(name)
+    : BaseAllocator(name), m_StripesInUse(0), m_Peak(0)
 {
 }
 
 template <class LLAllocator>
-bool MovraDefaultAllocator<LLAllocator>::RegisterBlock(void* block, size_t size)
+[[gnu::always_inline]] inline void MovraDefaultAllocator<LLAllocator>::MarkStripeInUse(uint32_t stripe)
 {
-    // Called with the mutex held.
-    size_t nodeBytes = m_AddressTable.NodeBytes();
+    uint64_t bit = uint64_t(1) << stripe;
+    // Read first: the in-use mask is written once per stripe, so it stays a shared line.
+    if ((m_StripesInUse.load(std::memory_order_relaxed) & bit) == 0)
+        m_StripesInUse.fetch_or(bit, std::memory_order_relaxed);
+}
+
+template <class LLAllocator>
+typename MovraDefaultAllocator<LLAllocator>::Totals MovraDefaultAllocator<LLAllocator>::Sum() const
+{
+    Totals totals{0, 0};
+    uint64_t inUse = m_StripesInUse.load(std::memory_order_acquire);
+    while (inUse != 0)
+    {
+        int i = __builtin_ctzll(inUse);
+        inUse &= inUse - 1;
+        totals.used += m_Stripes[i].used.load(std::memory_order_relaxed);
+        totals.count += m_Stripes[i].count.load(std::memory_order_relaxed);
+    }
+    // Read while other threads count, a free can show before the allocation it undoes.
+    if (totals.used < 0)
+        totals.used = 0;
+    if (totals.count < 0)
+        totals.count = 0;
+    return totals;
+}
+
+template <class LLAllocator>
+[[gnu::noinline]] void MovraDefaultAllocator<LLAllocator>::RaisePeak(Stripe& stripe, bool shared)
+{
+    // A full barrier (a locked add of nothing to our own stripe) before reading the others:
+    // of two threads racing here, at least one sees the other's count.
+    stripe.used.fetch_add(0, std::memory_order_seq_cst);
+    int64_t total = Sum().used;
+    int64_t others = total - stripe.used.load(std::memory_order_relaxed);
+    if (!shared)
+        stripe.others.store(others, std::memory_order_relaxed);
+    int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (total > peak && !m_Peak.compare_exchange_weak(peak, total, std::memory_order_relaxed))
+    {
+    }
+}
+
+template <class LLAllocator>
+[[gnu::noinline]] void MovraDefaultAllocator<LLAllocator>::CountOnSharedOrNewStripe(int64_t size, int64_t blocks)
+{
+    uint32_t index = MovraDefaultAllocatorDetail::t_CounterStripe - 1;
+    if (index > MovraDefaultAllocatorDetail::kSharedCounterStripe)
+        index = MovraDefaultAllocatorDetail::LeaseCounterStripe();
+    MarkStripeInUse(index);
+    Stripe& stripe = m_Stripes[index];
+    bool shared = index == MovraDefaultAllocatorDetail::kSharedCounterStripe;
+    MovraDefaultAllocatorDetail::AddToStripe(stripe.count, blocks, shared);
+    MovraDefaultAllocatorDetail::AddToStripe(stripe.used, size, shared);
+    if (blocks > 0)
+        RaisePeak(stripe, shared);
+}
+
+template <class LLAllocator>
+[[gnu::always_inline]] inline void MovraDefaultAllocator<LLAllocator>::CountAllocation(size_t size)
+{
+    uint32_t index = MovraDefaultAllocatorDetail::t_CounterStripe - 1;
+    if (index >= kCounterStripes)
+        return CountOnSharedOrNewStripe(static_cast<int64_t>(size), 1);
+    // The thread's own stripe: plain stores, no locked instruction.
+    MarkStripeInUse(index);
+    Stripe& stripe = m_Stripes[index];
+    stripe.count.store(stripe.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t used = stripe.used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
+    stripe.used.store(used, std::memory_order_relaxed);
+    // The whole sum is taken only when this stripe's view of it passes the peak.
+    if (used + stripe.others.load(std::memory_order_relaxed) > m_Peak.load(std::memory_order_relaxed))
+        RaisePeak(stripe, false);
+}
+
+template <class LLAllocator>
+[[gnu::always_inline]] inline void MovraDefaultAllocator<LLAllocator>::CountDeallocation(size_t size)
+{
+    uint32_t index = MovraDefaultAllocatorDetail::t_CounterStripe - 1;
+    if (index >= kCounterStripes)
+        return CountOnSharedOrNewStripe(-static_cast<int64_t>(size), -1);
+    MarkStripeInUse(index);
+    Stripe& stripe = m_Stripes[index];
+    stripe.count.store(stripe.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    stripe.used.store(stripe.used.load(std::memory_order_relaxed) - static_cast<int64_t>(size), std::memory_order_relaxed);
+}
+
+template <class LLAllocator>
+[[gnu::always_inline]] inline bool MovraDefaultAllocator<LLAllocator>::RegisterBlock(void* block)
+{
     bool newExtraWindow = false;
-    bool registered = m_AddressTable.Register(block, &newExtraWindow);
-    m_OverheadBytes += m_AddressTable.NodeBytes() - nodeBytes;
+    bool registered = m_AddressTable.SetBit(block, &newExtraWindow);
     if (newExtraWindow)
-        ReportExtraAddressWindow();
-    if (!registered)
-        return false;
-    RegisterAllocation(size, kBlockOverhead);
-    m_ReservedBytes += size + kBlockOverhead;
-    return true;
-}
-
-template <class LLAllocator>
-void MovraDefaultAllocator<LLAllocator>::UnregisterBlock(void* block, size_t size)
-{
-    // Called with the mutex held.
-    size_t nodeBytes = m_AddressTable.NodeBytes();
-    m_AddressTable.Unregister(block);
-    m_OverheadBytes -= nodeBytes - m_AddressTable.NodeBytes();
-    RegisterDeallocation(size, kBlockOverhead);
-    m_ReservedBytes -= size + kBlockOverhead;
+        MovraDefaultAllocatorDetail::ReportExtraAddressWindow();
+    return registered;
 }
 
 template <class LLAllocator>
 void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 {
-    size_t align = BlockAlignment(alignment);
+    size_t align = MovraDefaultAllocatorDetail::BlockAlignment(alignment);
     if (size > AllocationHeader::kMaxBlockSize)
         return nullptr;
     void* raw = LLAllocator::LowLevelMalloc(AllocationHeader::RawSize(size, align));
     if (raw == nullptr)
         return nullptr;
     void* block = AllocationHeader::Write(raw, size, align);
-
-    bool registered;
-    {
-        MutexLocker lock(m_Mutex);
-        registered = RegisterBlock(block, size);
-    }
-    if (!registered)
+    if (!RegisterBlock(block))
     {
         // The table could not get a node: system memory is exhausted, and a block no
         // table can vouch for would later be unknown to every allocator.
         LLAllocator::FreeAligned16(raw);
         return nullptr;
     }
+    CountAllocation(size);
     return block;
+}
+
+template <class LLAllocator>
+bool MovraDefaultAllocator<LLAllocator>::TryDeallocate(void* block)
+{
+    // Clearing the bit is the ownership check: of two racing frees only one proceeds.
+    if (block == nullptr || !m_AddressTable.ClearBit(block))
+        return false;
+    CountDeallocation(AllocationHeader::Size(block));
+    LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
+    return true;
 }
 
 template <class LLAllocator>
@@ -299,12 +604,10 @@ void MovraDefaultAllocator<LLAllocator>::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
-    size_t size = AllocationHeader::Size(block);
-    {
-        MutexLocker lock(m_Mutex);
-        UnregisterBlock(block, size);
-    }
-    LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
+    // Handing the system heap a block it did not give out, or one freed already, would
+    // corrupt it: such a block is reported and left alone.
+    if (!TryDeallocate(block))
+        ErrorStringMsg("%s: could not free %p, which is not a live block of this allocator", GetName(), block);
 }
 
 template <class LLAllocator>
@@ -312,46 +615,43 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
 {
     if (block == nullptr)
         return Allocate(size, alignment);
-    size_t align = BlockAlignment(alignment);
+    size_t align = MovraDefaultAllocatorDetail::BlockAlignment(alignment);
     if (size > AllocationHeader::kMaxBlockSize)
         return nullptr;
 
+    // The old address leaves the table before the system heap can free it: once
+    // freed, another thread may be given the same address and record it, and
+    // taking ours out afterwards would take theirs out with it.
+    if (!m_AddressTable.ClearBit(block))
+    {
+        ErrorStringMsg("%s: could not resize %p, which is not a live block of this allocator", GetName(), block);
+        return nullptr;
+    }
     size_t oldSize = AllocationHeader::Size(block);
+    CountDeallocation(oldSize);
     char* oldRaw = static_cast<char*>(AllocationHeader::Raw(block));
     size_t oldOffset = static_cast<char*>(block) - oldRaw;
 
     size_t kept = oldSize < size ? oldSize : size;
     size_t rawSize = AllocationHeader::ResizedRawSize(size, align, oldOffset, kept);
 
-    // The old address leaves the table before the system heap can free it: once
-    // freed, another thread may be given the same address and record it, and
-    // taking ours out afterwards would take theirs out with it.
-    {
-        MutexLocker lock(m_Mutex);
-        UnregisterBlock(block, oldSize);
-    }
     char* newRaw = static_cast<char*>(LLAllocator::LowLevelRealloc(oldRaw, rawSize));
     if (newRaw == nullptr)
     {
         // The old block is still the caller's: record it again.
-        bool restored;
-        {
-            MutexLocker lock(m_Mutex);
-            restored = RegisterBlock(block, oldSize);
-        }
-        if (!restored)
+        if (RegisterBlock(block))
+            CountAllocation(oldSize);
+        else
             ErrorStringMsg("%s: could not record the block %p again after a failed resize", GetName(), block);
         return nullptr;
     }
     char* newBlock = AllocationHeader::Rewrite(newRaw, oldOffset, kept, size, align);
 
-    bool registered;
+    if (RegisterBlock(newBlock))
     {
-        MutexLocker lock(m_Mutex);
-        registered = RegisterBlock(newBlock, size);
-    }
-    if (registered)
+        CountAllocation(size);
         return newBlock;
+    }
 
     // The table could not get a node for the new address (system memory exhausted). The
     // old address is gone already; copying into a fresh block is the last way to keep the data.
@@ -367,7 +667,6 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
 template <class LLAllocator>
 bool MovraDefaultAllocator<LLAllocator>::Contains(const void* block)
 {
-    MutexLocker lock(m_Mutex);
     return m_AddressTable.Contains(block);
 }
 
@@ -375,6 +674,49 @@ template <class LLAllocator>
 size_t MovraDefaultAllocator<LLAllocator>::BlockSize(const void* block)
 {
     return AllocationHeader::Size(block);
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::UsedBytes() const
+{
+    return static_cast<size_t>(Sum().used);
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::ReservedBytes() const
+{
+    Totals totals = Sum();
+    return static_cast<size_t>(totals.used + totals.count * kBlockOverhead);
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::OverheadBytes() const
+{
+    return static_cast<size_t>(Sum().count * kBlockOverhead) + m_AddressTable.NodeBytes();
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::UsedBytesWithOverhead() const
+{
+    Totals totals = Sum();
+    return static_cast<size_t>(totals.used + totals.count * kBlockOverhead) + m_AddressTable.NodeBytes();
+}
+
+template <class LLAllocator>
+size_t MovraDefaultAllocator<LLAllocator>::PeakBytes() const
+{
+    int64_t used = Sum().used;
+    int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (used > peak && !m_Peak.compare_exchange_weak(peak, used, std::memory_order_relaxed))
+    {
+    }
+    return static_cast<size_t>(peak > used ? peak : used);
+}
+
+template <class LLAllocator>
+uint32_t MovraDefaultAllocator<LLAllocator>::LiveBlockCount() const
+{
+    return static_cast<uint32_t>(Sum().count);
 }
 
 template class MovraDefaultAllocator<LowLevelAllocator>;
