@@ -1,6 +1,10 @@
 #include "Classes/MovraAppController+Rendering.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Runtime/Core/Logging.h"
@@ -10,6 +14,22 @@
 namespace
 {
 MovraAppControllerRendering* g_Current = nullptr;
+
+// With MOVRA_FIRST_PRESENT_CLOCK set, the monotonic time at the end of the first present
+// goes to standard error once, for start-up measurements ("first present: SECONDS").
+void ReportFirstPresent()
+{
+    static bool s_Reported = false;
+    if (s_Reported)
+        return;
+    s_Reported = true;
+    const char* wanted = std::getenv("MOVRA_FIRST_PRESENT_CLOCK");
+    if (wanted == nullptr || *wanted == '\0')
+        return;
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    fprintf(stderr, "first present: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+}
 
 int ClampTargetFrameRate(int framesPerSecond)
 {
@@ -164,6 +184,7 @@ void MovraAppControllerRendering::callbackPresent(const void* /*frameStats*/)
     if (m_PresentSuppressed || DidResignActive())
         return;
     PresentDisplays();
+    ReportFirstPresent();
 }
 
 void MovraAppControllerRendering::callbackGfxInited()

@@ -9,12 +9,14 @@
 #   BENCH_JOBS=n                     parallel build jobs (default 3)
 #   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
 #   BENCH_SKIP_BUILD=1               run what is already built
+#   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
 jobs="${BENCH_JOBS:-3}"
 reps="${BENCH_REPETITIONS:-3}"
-programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench)
+programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench
+          movra_startup_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -26,12 +28,13 @@ results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 
-# run PROGRAM FILTER: one JSON file per program, the benchmarks and their baselines together.
+# run PROGRAM FILTER [REPETITIONS]: one JSON file per program, the benchmarks and their
+# baselines together.
 run() {
-  local program="$1" filter="$2"
+  local program="$1" filter="$2" repetitions="${3:-$reps}"
   echo "running $program" >&2
   (cd "$root" && "$build/bench/$program" --benchmark_filter="$filter" \
-      --benchmark_repetitions="$reps" \
+      --benchmark_repetitions="$repetitions" \
       --benchmark_out="$results/$program.json" --benchmark_out_format=json \
       >/dev/null 2>"$results/$program.log") || { cat "$results/$program.log" >&2; return 1; }
 }
@@ -41,13 +44,15 @@ run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScalin
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
+run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent)' "${BENCH_STARTUP_RUNS:-9}"
 
 python3 - "$results" "$(nproc)" <<'EOF'
-import json, os, statistics, sys
+import json, os, re, statistics, sys
 
 results, cores = sys.argv[1], int(sys.argv[2])
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 times = {}
+counters = {}
 for name in os.listdir(results):
     if not name.endswith(".json"):
         continue
@@ -58,13 +63,18 @@ for name in os.listdir(results):
         if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
             continue
         name = b.get("run_name", b["name"])
-        # Wall time where the benchmark asks for it (threads at work); otherwise the
-        # process's CPU time, which another process on a shared machine disturbs less.
-        measure = "real_time" if "/real_time" in name else "cpu_time"
-        key = name.replace("/real_time", "")
+        # Wall time where the benchmark asks for it (threads at work, or a time it measures
+        # itself); otherwise the process's CPU time, which another process on a shared
+        # machine disturbs less.
+        measure = "real_time" if "/real_time" in name or "/manual_time" in name else "cpu_time"
+        key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
+        for counter in ("process_wall_ms", "process_cpu_ms"):
+            if counter in b:
+                counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
         times[key] = statistics.median(values)
+counters = {key: statistics.median(values) for key, values in counters.items()}
 
 rows = []
 
@@ -104,7 +114,17 @@ faster("stream buffer, 4 KiB chunks, 2 threads", "BM_StreamBuffer/4096", "BM_Mem
 slower("cached block reader, 4-byte reads, file", "BM_CachedBlockReaderFile", "BM_FreadFile", "fread 4 B", 2)
 slower("Lua module call: cbinary read", "BM_CBinaryReadInt32", "BM_BareCFunction", "bare lua_CFunction", 1.2)
 slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction", "bare lua_CFunction", 1.2)
-row("movra-player --frames 1 (start-up)", "/bin/true", "not measured here", "first frame <= 60 ms", "-")
+# Start-up: time from starting the process to the end of its first present (an absolute
+# target); the whole process's wall and CPU time are reported beside it.
+if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:
+    first = times["BM_PlayerFirstPresent"] / 1e6
+    wall = counters.get(("BM_PlayerFirstPresent", "process_wall_ms"), float("nan"))
+    cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
+    row("movra-player --frames 1: first present", f"/bin/true {times['BM_TrueProcess'] / 1e6:.1f} ms",
+        f"{first:.0f} ms (process {wall:.0f} ms wall, {cpu:.0f} ms CPU)", "first present <= 60 ms",
+        "yes" if first <= 60 else "NO")
+else:
+    row("movra-player --frames 1: first present", "/bin/true", "n/a", "first present <= 60 ms", "not run")
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerPersistence.h"
 
+#include "Runtime/Concurrency/Thread.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -168,6 +169,26 @@ bool PersistenceHasThreadedObjectsToIntegrate()
 {
     PersistentManager* manager = GetPersistentManagerIfExists();
     return manager != nullptr && manager->HasThreadedObjectsToIntegrate();
+}
+
+uint64_t PersistenceLoadingProgressCount()
+{
+    PersistentManager* manager = GetPersistentManagerIfExists();
+    return manager != nullptr ? manager->GetLoadingProgressCount() : 0;
+}
+
+void PersistenceNotifyLoadingProgress()
+{
+    if (PersistentManager* manager = GetPersistentManagerIfExists())
+        manager->NotifyLoadingProgress();
+}
+
+void PersistenceWaitForLoadingProgress(uint64_t seen, double seconds)
+{
+    if (PersistentManager* manager = GetPersistentManagerIfExists())
+        manager->WaitForLoadingProgress(seen, seconds);
+    else
+        Thread::Sleep(seconds);
 }
 
 void PersistenceUnloadSerializedFile(const std::string& path)

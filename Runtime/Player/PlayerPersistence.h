@@ -41,6 +41,12 @@ void PersistenceAwakeExtractedQueue(LoadAwakeQueue& queue);
 void PersistenceIntegrateThreadedObjects(float seconds);
 void PersistenceIntegrateAllThreadedObjects();
 bool PersistenceHasThreadedObjectsToIntegrate();
+// Progress of threaded loading (see PersistentManager): a count to read before looking at
+// the loading state, and a wait that ends when it has changed. Without a persistent manager
+// the count stays 0 and the wait is a plain sleep.
+uint64_t PersistenceLoadingProgressCount();
+void PersistenceNotifyLoadingProgress();
+void PersistenceWaitForLoadingProgress(uint64_t seen, double seconds);
 void PersistenceUnloadSerializedFile(const std::string& path);
 void PersistenceUnloadUnusedSerializedFiles();
 void PersistenceUnloadObject(int32_t instanceID);

@@ -113,6 +113,7 @@ void PreloadManager::UpdateWithinBudget(bool force)
     {
         const EngineModuleHooks& hooks = GetEngineModuleHooks();
         m_Domain = hooks.scriptingRootDomain ? hooks.scriptingRootDomain() : nullptr;
+        m_ThreadFinished.store(false);
         Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize);
     }
 
@@ -150,22 +151,32 @@ void PreloadManager::ProcessCompletedOperations()
     }
 }
 
+// The pauses below end early when the loading thread reports progress; their lengths
+// stay the longest a look at the loading state is put off. The progress count is read
+// before each look, so that progress made during the look is not slept through.
+
 void PreloadManager::WaitForAllOperations()
 {
-    while (IsLoadingOrQueued())
+    for (;;)
     {
+        const uint64_t seen = PersistenceLoadingProgressCount();
+        if (!IsLoadingOrQueued())
+            break;
         UpdateWithinBudget(false);
         if (!IsPlayerPersistentManagerCreated() || !PersistenceHasThreadedObjectsToIntegrate())
-            Thread::Sleep(0.02);
+            PersistenceWaitForLoadingProgress(seen, 0.02);
     }
 }
 
 void PreloadManager::LockPreloading()
 {
-    while (!m_IntegrationMutex.TryLock())
+    for (;;)
     {
+        const uint64_t seen = PersistenceLoadingProgressCount();
+        if (m_IntegrationMutex.TryLock())
+            break;
         UpdateWithinBudget(false);
-        Thread::Sleep(0.004);
+        PersistenceWaitForLoadingProgress(seen, 0.004);
     }
 }
 
@@ -185,6 +196,8 @@ void* PreloadManager::ThreadEntry(void* self)
     manager->ThreadBody();
     if (hooks.detachThreadFromDomain && manager->m_Domain)
         hooks.detachThreadFromDomain();
+    manager->m_ThreadFinished.store(true);
+    PersistenceNotifyLoadingProgress();
     return nullptr;
 }
 
@@ -217,6 +230,7 @@ void PreloadManager::ThreadBody()
             std::atomic_thread_fence(std::memory_order_seq_cst);
             m_AwaitingMainThread.store(operation);
             m_IntegrationMutex.Unlock();
+            PersistenceNotifyLoadingProgress();
             if (!m_IntegrationDone.WaitForSignal())
                 ReportSemaphoreFailure("wait on");
             m_IntegrationMutex.Lock();
@@ -227,21 +241,26 @@ void PreloadManager::ThreadBody()
         m_Current = nullptr;
         m_QueueMutex.Unlock();
         m_IntegrationMutex.Unlock();
+        PersistenceNotifyLoadingProgress();
     }
 }
 
 void PreloadManager::Stop()
 {
     m_Quit.store(true);
-    while (IsRunning())
+    // Once the thread's body has returned only the join is left.
+    for (;;)
     {
+        const uint64_t seen = PersistenceLoadingProgressCount();
+        if (!IsRunning() || m_ThreadFinished.load())
+            break;
         UpdateWithinBudget(true);
         {
             MutexLocker lock(m_QueueMutex);
             if (!m_WorkSemaphore.Signal())
                 ReportSemaphoreFailure("post to");
         }
-        Thread::Sleep(0.01);
+        PersistenceWaitForLoadingProgress(seen, 0.01);
     }
     WaitForExit(true);
     ProcessCompletedOperations();

@@ -50,6 +50,8 @@ private:
     std::vector<PreloadManagerOperation*> m_Completed;
     void* m_Domain = nullptr;
     std::atomic<bool> m_Quit{false};
+    // Set by the loading thread when its body has returned.
+    std::atomic<bool> m_ThreadFinished{false};
 };
 
 PreloadManager& GetPreloadManager();

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "Runtime/Concurrency/Thread.h"
@@ -802,8 +803,35 @@ void PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
 
 void PersistentManager::SetIntegrationAllowed(bool allowed)
 {
-    ScopedLock lock(m_IntegrationMutex);
-    m_IntegrationAllowed = allowed;
+    {
+        ScopedLock lock(m_IntegrationMutex);
+        m_IntegrationAllowed = allowed;
+    }
+    NotifyLoadingProgress();
+}
+
+uint64_t PersistentManager::GetLoadingProgressCount()
+{
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    return m_ProgressCount;
+}
+
+void PersistentManager::NotifyLoadingProgress()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        ++m_ProgressCount;
+    }
+    m_ProgressChanged.notify_all();
+}
+
+void PersistentManager::WaitForLoadingProgress(uint64_t seen, double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressChanged.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return m_ProgressCount != seen; });
 }
 
 void PersistentManager::WaitForIntegration()
@@ -811,6 +839,8 @@ void PersistentManager::WaitForIntegration()
     SetIntegrationAllowed(true);
     for (;;)
     {
+        // Read before the look, so that an integration finishing in between is not missed.
+        const uint64_t seen = GetLoadingProgressCount();
         bool empty;
         {
             ScopedLock lock(m_IntegrationMutex);
@@ -818,7 +848,7 @@ void PersistentManager::WaitForIntegration()
         }
         if (empty)
             break;
-        Thread::Sleep(m_WaitInterval);
+        WaitForLoadingProgress(seen, m_WaitInterval);
     }
     SetIntegrationAllowed(false);
 }
@@ -856,7 +886,11 @@ void PersistentManager::IntegrateThreadedObjects(double budgetSeconds)
         }
         m_PendingMap.erase(record.instanceID);
         m_Pending.pop_front();
+        const bool emptied = m_Pending.empty();
         FinishIntegration(record);
+        // A loading thread in WaitForIntegration waits for exactly this.
+        if (emptied)
+            NotifyLoadingProgress();
         if (!m_IntegrationAllowed || !m_IntegrationMutex.TryLock())
             return;
         if (!m_IntegrationAllowed || m_Pending.empty() || m_Time() - start > budgetSeconds)
@@ -885,7 +919,10 @@ Object* PersistentManager::IntegratePendingNow(int32_t instanceID)
     const PendingRecord record = *it->second;
     m_Pending.erase(it->second);
     m_PendingMap.erase(it);
+    const bool emptied = m_Pending.empty();
     FinishIntegration(record);
+    if (emptied)
+        NotifyLoadingProgress();
     return record.object;
 }
 
@@ -910,15 +947,18 @@ bool PersistentManager::HasThreadedObjectsToIntegrate()
 
 void PersistentManager::ExtractAwakeQueue(LoadAwakeQueue& queue)
 {
-    ScopedLock lock(m_IntegrationMutex);
-    queue.Reserve(m_Pending.size());
-    for (const PendingRecord& record : m_Pending)
     {
-        if (record.object != nullptr)
-            queue.Add(record.object);
+        ScopedLock lock(m_IntegrationMutex);
+        queue.Reserve(m_Pending.size());
+        for (const PendingRecord& record : m_Pending)
+        {
+            if (record.object != nullptr)
+                queue.Add(record.object);
+        }
+        m_Pending.clear();
+        m_PendingMap.clear();
     }
-    m_Pending.clear();
-    m_PendingMap.clear();
+    NotifyLoadingProgress();
 }
 
 void PersistentManager::AwakeExtractedQueue(LoadAwakeQueue& queue)

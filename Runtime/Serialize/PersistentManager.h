@@ -4,11 +4,13 @@
 // (file index, path ID) keys, reading on the main thread, reading on the loading thread
 // and the hand-over of those objects to the main thread within a time budget.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,8 +148,17 @@ public:
     bool IsIntegrationAllowed() const { return m_IntegrationAllowed.load(); }
     // The monotonic clock of the per-frame budget, in seconds (replaceable for tests).
     void SetTimeFunction(TimeFunction function) { m_Time = function; }
-    // How long WaitForIntegration sleeps between looks at the pending list.
+    // The longest WaitForIntegration waits between looks at the pending list; it looks
+    // again as soon as the list changes.
     void SetWaitInterval(double seconds) { m_WaitInterval = seconds; }
+
+    // Threaded loading progress: a count that rises whenever the pending list is emptied,
+    // the integration switch is turned or NotifyLoadingProgress is called, so that a
+    // thread waiting for the other side's work wakes when it is done instead of polling.
+    uint64_t GetLoadingProgressCount();
+    void NotifyLoadingProgress();
+    // Returns once the count differs from seen, or after the given time at the latest.
+    void WaitForLoadingProgress(uint64_t seen, double seconds);
 
     // New keys a file may add to the remapper through its references: past this many the
     // references read as none (a crafted file must not grow the maps without bound).
@@ -204,6 +215,9 @@ protected:
     std::set<int32_t> m_Loading;
     TimeFunction m_Time;
     double m_WaitInterval = 0.1;
+    std::mutex m_ProgressMutex;
+    std::condition_variable m_ProgressChanged;
+    uint64_t m_ProgressCount = 0;
 };
 
 class PathNamePersistentManager : public PersistentManager

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace gles
@@ -27,6 +30,10 @@ bool g_Tried = false;
 std::string g_OpenError;
 std::vector<Context*> g_Contexts;
 thread_local Context* t_Current = nullptr;
+// The thread of PrepareDisplay until it is joined; never destroyed with the process, so a
+// thread still running at exit cannot end it (the exit handler joins it first).
+std::mutex g_PrepareMutex;
+std::thread* g_Preparing = nullptr;
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -57,11 +64,16 @@ bool HasExtension(const char* list, const char* name)
     return false;
 }
 
-bool Open(const DisplayOptions& options, std::string& error)
+void SelectRenderer(const DisplayOptions& options)
 {
     if (options.softwareRenderer)
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+}
 
+// The environment is chosen by the caller (SelectRenderer): setenv is not safe while
+// another thread reads the environment.
+bool Open(std::string& error)
+{
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {
@@ -118,14 +130,78 @@ bool ChooseConfig(int majorVersion, bool pbuffer, EGLConfig& config, std::string
     }
     return true;
 }
+
+// The first context of a display costs the driver's one-time set-up (its code generator
+// among others); paying it here leaves the contexts made later the cheap part.
+void WarmDriver(int majorVersion)
+{
+    EGLConfig config = nullptr;
+    std::string error;
+    if (!ChooseConfig(majorVersion, false, config, error))
+        return;
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, majorVersion, EGL_NONE};
+    EGLContext context = eglCreateContext(g_Display, config, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT)
+        return;
+    if (eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(g_Display, context);
+}
+
+void JoinPreparation()
+{
+    std::lock_guard<std::mutex> lock(g_PrepareMutex);
+    if (g_Preparing == nullptr)
+        return;
+    g_Preparing->join();
+    delete g_Preparing;
+    g_Preparing = nullptr;
+}
+}
+
+void PrepareDisplay(int warmContextVersion, const DisplayOptions& options)
+{
+    std::lock_guard<std::mutex> lock(g_PrepareMutex);
+    if (g_Tried || g_Preparing != nullptr)
+        return;
+    SelectRenderer(options);
+    g_Tried = true;
+    static bool s_ExitHandlerRegistered = false;
+    if (!s_ExitHandlerRegistered)
+    {
+        s_ExitHandlerRegistered = true;
+        atexit(&JoinPreparation);
+    }
+    // Until the join, only this thread touches the display state.
+    try
+    {
+        g_Preparing = new std::thread([warmContextVersion] {
+            if (!Open(g_OpenError))
+            {
+                g_Display = EGL_NO_DISPLAY;
+                return;
+            }
+            if (warmContextVersion == 2 || warmContextVersion == 3)
+                WarmDriver(warmContextVersion);
+            eglReleaseThread();
+        });
+    }
+    catch (const std::exception&)
+    {
+        // No thread to be had: OpenDisplay opens the display itself.
+        g_Preparing = nullptr;
+        g_Tried = false;
+    }
 }
 
 bool OpenDisplay(std::string& error, const DisplayOptions& options)
 {
+    JoinPreparation();
     if (!g_Tried)
     {
         g_Tried = true;
-        if (!Open(options, g_OpenError))
+        SelectRenderer(options);
+        if (!Open(g_OpenError))
             g_Display = EGL_NO_DISPLAY;
     }
     if (g_Display == EGL_NO_DISPLAY)
@@ -138,11 +214,13 @@ bool OpenDisplay(std::string& error, const DisplayOptions& options)
 
 bool IsDisplayOpen()
 {
+    JoinPreparation();
     return g_Display != EGL_NO_DISPLAY;
 }
 
 void CloseDisplay()
 {
+    JoinPreparation();
     if (g_Display == EGL_NO_DISPLAY)
         return;
     ReleaseCurrent();
@@ -156,6 +234,7 @@ void CloseDisplay()
 
 std::string GetDisplayDescription()
 {
+    JoinPreparation();
     if (g_Display == EGL_NO_DISPLAY)
         return std::string();
     const char* version = eglQueryString(g_Display, EGL_VERSION);
@@ -165,6 +244,7 @@ std::string GetDisplayDescription()
 
 Context* CreateContext(int majorVersion, int width, int height, std::string& error, Context* share)
 {
+    JoinPreparation();
     if (g_Display == EGL_NO_DISPLAY)
     {
         error = "the EGL display is not open";

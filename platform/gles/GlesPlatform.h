@@ -14,8 +14,15 @@ struct DisplayOptions
 };
 
 // Opens the display once; later calls answer the first result. On failure the error names
-// what is missing (the EGL extension, the platform or the driver).
+// what is missing (the EGL extension, the platform or the driver). Waits for a display
+// that PrepareDisplay is opening.
 bool OpenDisplay(std::string& error, const DisplayOptions& options = DisplayOptions());
+// Starts opening the display on a thread of its own and warms the driver there with a
+// context of the given major version that is made and dropped again, so that loading the
+// driver overlaps the caller's own start-up. OpenDisplay then answers its result (failures
+// included); the other calls here and process exit wait for it to finish. Does nothing once
+// the display was opened or is being opened.
+void PrepareDisplay(int warmContextVersion, const DisplayOptions& options = DisplayOptions());
 bool IsDisplayOpen();
 // Destroys every context still alive and terminates the display.
 void CloseDisplay();

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,30 @@ TEST_F(MovraPlayerProcess, RunsHeadlessOnTheDemoDataForItsFramesAndEndsWithStatu
     EXPECT_LT(active, terminating);
     EXPECT_NE(run.output.find("-> registered managed modules 0x"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
+}
+
+// Start-up measurements read the monotonic time of the end of the first present, reported
+// once and only when asked for.
+TEST_F(MovraPlayerProcess, TheFirstPresentIsReportedOnceWhenAskedFor)
+{
+    const auto monotonic = [] {
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    const double before = monotonic();
+    const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3"}, {"MOVRA_FIRST_PRESENT_CLOCK=1"});
+    const double after = monotonic();
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string marker = "first present: ";
+    ASSERT_EQ(Count(run.output, marker), 1) << run.output;
+    const double reported = strtod(run.output.c_str() + run.output.find(marker) + marker.size(), nullptr);
+    EXPECT_GT(reported, before);
+    EXPECT_LT(reported, after);
+
+    const PlayerRun quiet = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "1"}, {"MOVRA_FIRST_PRESENT_CLOCK="});
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(Count(quiet.output, marker), 0) << quiet.output;
 }
 
 TEST_F(MovraPlayerProcess, ALogFileTakesTheEngineConsole)

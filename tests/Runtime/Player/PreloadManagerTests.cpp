@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/PlayerPersistence.h"
 #include "Runtime/Player/PreloadManager.h"
 
 using namespace PlayerTestSupport;
@@ -225,4 +226,54 @@ TEST_F(PreloadManagerTest, CompletedOperationsNeedNoQueue)
     EXPECT_FLOAT_EQ(done->GetProgress(), 1.0f);
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
     done->Release();
+}
+
+// With a persistent manager the main thread's waits end on the loading thread's reports
+// instead of fixed sleeps: the order of the steps stays that of the queue.
+TEST_F(PreloadManagerTest, WaitsFollowTheLoadingThreadsReports)
+{
+    const bool ownPersistentManager = !IsPlayerPersistentManagerCreated();
+    if (ownPersistentManager)
+    {
+        ASSERT_TRUE(CreatePlayerPersistentManager());
+    }
+    PreloadManager& manager = GetPreloadManager();
+    static const char* kNames[] = {"a", "b", "c"};
+    RecordingOperation* operations[] = {new RecordingOperation("a", true), new RecordingOperation("b", false),
+                                        new RecordingOperation("c", true)};
+    for (int i = 0; i < 3; ++i)
+    {
+        operations[i]->SetCompletionCallback(&Completed, &CleanedUp, const_cast<char*>(kNames[i]), 0);
+        manager.AddToQueue(operations[i]);
+    }
+    manager.WaitForAllOperations();
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    manager.ProcessCompletedOperations();
+    // Completions may run between the steps of later operations; each list keeps its order.
+    std::vector<std::string> steps, completions;
+    for (const std::string& event : Events())
+        (event.rfind("cleanup ", 0) == 0 ? completions : steps).push_back(event);
+    const std::vector<std::string> expectedSteps = {"perform a", "integrate a", "perform b", "perform c",
+                                                    "integrate c"};
+    const std::vector<std::string> expectedCompletions = {"cleanup a", "cleanup b", "cleanup c"};
+    EXPECT_EQ(steps, expectedSteps);
+    EXPECT_EQ(completions, expectedCompletions);
+
+    // Locking waits for an operation in progress the same way; the queue then drains.
+    RecordingOperation* late = new RecordingOperation("late", true);
+    manager.AddToQueue(late);
+    manager.LockPreloading();
+    manager.UnlockPreloading();
+    manager.WaitForAllOperations();
+    EXPECT_TRUE(Contains(Events(), "integrate late"));
+
+    // The thread reports the end of its body: stopping does not wait out a pause.
+    manager.Stop();
+    EXPECT_FALSE(manager.IsRunning());
+    for (RecordingOperation* operation : operations)
+        operation->Release();
+    late->Release();
+    DestroyPreloadManager();
+    if (ownPersistentManager)
+        DestroyPlayerPersistentManager();
 }

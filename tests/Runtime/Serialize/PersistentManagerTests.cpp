@@ -452,6 +452,80 @@ TEST_F(ThreadedLoadingTest, ThePreloadThreadReadsAndTheMainThreadIntegrates)
     EXPECT_FALSE(m_Manager->IsIntegrationAllowed());
 }
 
+TEST_F(ThreadedLoadingTest, LoadingProgressRisesAtEveryHandOver)
+{
+    const std::string path = MakeAssetFile("progress.assets", 4);
+    uint64_t count = m_Manager->GetLoadingProgressCount();
+    const auto risen = [&] {
+        const uint64_t now = m_Manager->GetLoadingProgressCount();
+        const bool rose = now > count;
+        count = now;
+        return rose;
+    };
+    m_Manager->NotifyLoadingProgress();
+    EXPECT_TRUE(risen());
+    m_Manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, nullptr);
+    const std::vector<int32_t> ids = PendingIds();
+    ASSERT_EQ(ids.size(), 4u);
+
+    // Nothing is integrated while the switch is off, and nothing is reported.
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_FALSE(risen());
+    m_Manager->SetIntegrationAllowed(true);
+    EXPECT_TRUE(risen());
+    // Integration reports the list emptied, not each object.
+    EXPECT_NE(m_Manager->IntegratePendingNow(ids[0]), nullptr);
+    EXPECT_FALSE(risen());
+    FakeClockNow() = 0.0;
+    m_Manager->IntegrateThreadedObjects(1.0);
+    EXPECT_TRUE(risen());
+    m_Manager->LoadFileCompletelyThreaded(MakeAssetFile("one.assets", 1), nullptr, nullptr, -1, false, nullptr);
+    const std::vector<int32_t> last = PendingIds();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(m_Manager->IntegratePendingNow(last[0]), nullptr);
+    EXPECT_TRUE(risen());
+    EXPECT_FALSE(m_Manager->HasThreadedObjectsToIntegrate());
+    m_Manager->SetIntegrationAllowed(false);
+    EXPECT_TRUE(risen());
+
+    LoadAwakeQueue queue(79);  // the temporary allocations' label
+    m_Manager->ExtractAwakeQueue(queue);
+    EXPECT_TRUE(risen());
+
+    // A wait whose count has already moved on returns at once, whatever its limit.
+    m_Manager->WaitForLoadingProgress(count - 1, 3600.0);
+    m_Manager->WaitForLoadingProgress(count, 0.0);
+    EXPECT_EQ(m_Manager->GetLoadingProgressCount(), count);
+}
+
+// The loading thread's wait for integration ends when the main thread has integrated the
+// last object, not at its next look: with an hour between looks this finishes only so.
+TEST_F(ThreadedLoadingTest, WaitForIntegrationWakesWhenTheLastObjectIsIntegrated)
+{
+    const std::string path = MakeAssetFile("wake.assets", 5);
+    m_Manager->SetWaitInterval(3600.0);
+    LoaderJob job;
+    job.manager = m_Manager;
+    job.path = path;
+    Thread thread;
+    thread.SetName("MovraPreload");
+    const uint64_t before = m_Manager->GetLoadingProgressCount();
+    ASSERT_TRUE(thread.Run(LoaderMain, &job, 512 * 1024));
+    // The switch going on is itself reported: the main thread waits for that, not polls.
+    for (int i = 0; i < 100 && !(job.loaded && m_Manager->IsIntegrationAllowed()); ++i)
+        m_Manager->WaitForLoadingProgress(m_Manager->GetLoadingProgressCount(), 0.05);
+    ASSERT_TRUE(job.loaded);
+    ASSERT_TRUE(m_Manager->IsIntegrationAllowed());
+    EXPECT_GT(m_Manager->GetLoadingProgressCount(), before);
+    while (m_Manager->HasThreadedObjectsToIntegrate())
+    {
+        FakeClockNow() = 0.0;
+        m_Manager->IntegrateThreadedObjects(1.0);
+    }
+    thread.WaitForExit();
+    EXPECT_FALSE(m_Manager->IsIntegrationAllowed());
+}
+
 TEST(PersistentManagerGlobal, CreateInstallsAndDestroyRemoves)
 {
     CreatePersistentManager();

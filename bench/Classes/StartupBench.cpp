@@ -1,0 +1,169 @@
+// Cold start of the player: from starting the process to the end of its first present,
+// headless on the demo data with one display-link frame (movra-player --frames 1), against
+// starting and reaping /bin/true. Each repetition is one process; the time reported is the
+// time to the first present, and the counters give the whole process's wall and CPU time.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+#ifndef MOVRA_PLAYER_PATH
+#define MOVRA_PLAYER_PATH "build/Classes/movra-player"
+#endif
+#ifndef MOVRA_DEMO_DATA_FOLDER
+#define MOVRA_DEMO_DATA_FOLDER "build/data/demo/Data"
+#endif
+
+namespace
+{
+double MonotonicSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct ChildRun
+{
+    std::string error;       // empty when the process ran and ended with status 0
+    double firstPresent = -1;  // seconds from the start, -1 when not reported
+    double wall = 0;         // seconds from the start to the reaped exit
+    double cpu = 0;          // user + system seconds of the process
+};
+
+// Starts the program with standard output discarded and standard error read back; the
+// player reports its first present there when MOVRA_FIRST_PRESENT_CLOCK is set.
+ChildRun RunChild(const std::vector<std::string>& arguments)
+{
+    ChildRun run;
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0)
+    {
+        run.error = std::string("pipe: ") + strerror(errno);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (strncmp(*entry, "MOVRA_FIRST_PRESENT_CLOCK=", 26) != 0)
+            environment.push_back(*entry);
+    environment.push_back("MOVRA_FIRST_PRESENT_CLOCK=1");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argumentCopies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : argumentCopies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const double start = MonotonicSeconds();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(errPipe[1]);
+    if (spawned != 0)
+    {
+        close(errPipe[0]);
+        run.error = "cannot start " + arguments[0] + ": " + strerror(spawned);
+        return run;
+    }
+    std::string errText;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t got = read(errPipe[0], buffer, sizeof(buffer));
+        if (got > 0)
+            errText.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    close(errPipe[0]);
+    int status = 0;
+    rusage usage = {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR)
+    {
+    }
+    run.wall = MonotonicSeconds() - start;
+    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        run.error = arguments[0] + " failed (status " + std::to_string(status) + ")";
+        return run;
+    }
+    const std::string marker = "first present: ";
+    const size_t at = errText.find(marker);
+    if (at != std::string::npos)
+        run.firstPresent = strtod(errText.c_str() + at + marker.size(), nullptr) - start;
+    return run;
+}
+
+// The counters are sums over the iterations, reported as averages.
+void PrepareCounters(benchmark::State& state)
+{
+    state.counters["process_wall_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+}
+
+void ReportRun(benchmark::State& state, const ChildRun& run, double measured)
+{
+    state.SetIterationTime(measured);
+    state.counters["process_wall_ms"].value += run.wall * 1e3;
+    state.counters["process_cpu_ms"].value += run.cpu * 1e3;
+}
+
+void BM_TrueProcess(benchmark::State& state)
+{
+    PrepareCounters(state);
+    for (auto _ : state)
+    {
+        const ChildRun run = RunChild({"/bin/true"});
+        if (!run.error.empty())
+        {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        ReportRun(state, run, run.wall);
+    }
+}
+BENCHMARK(BM_TrueProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlayerFirstPresent(benchmark::State& state)
+{
+    PrepareCounters(state);
+    for (auto _ : state)
+    {
+        const ChildRun run = RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"});
+        if (!run.error.empty())
+        {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        if (run.firstPresent < 0)
+        {
+            state.SkipWithError("the player reported no first present (MOVRA_FIRST_PRESENT_CLOCK)");
+            return;
+        }
+        ReportRun(state, run, run.firstPresent);
+    }
+}
+BENCHMARK(BM_PlayerFirstPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
