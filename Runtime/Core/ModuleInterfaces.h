@@ -8,11 +8,18 @@
 
 #include "Runtime/Maths/Vector3.h"
 
+namespace Movra
+{
+class Component;
+}
+
 // The operations of each interface are added by the module that implements it.
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    // Sets a capsule collider's height through its own setter (primitive creation).
+    virtual void SetCapsuleHeight(Movra::Component& /*collider*/, float /*height*/) {}
 };
 
 class IRaycast

@@ -17,5 +17,7 @@ void RegisterEngineBindings()
     EngineBindings::LinkApplicationBindings();
     EngineBindings::LinkAssetBindings();
     EngineBindings::LinkDeviceBindings();
+    EngineBindings::LinkLightBindings();
+    EngineBindings::LinkPrimitiveBindings();
     InstallCaptureAuthorization();
 }

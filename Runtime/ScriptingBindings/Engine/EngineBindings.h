@@ -35,6 +35,8 @@ void LinkSettingsBindings();
 void LinkApplicationBindings();
 void LinkAssetBindings();
 void LinkDeviceBindings();
+void LinkLightBindings();
+void LinkPrimitiveBindings();
 
 // The engine's random generator (xorshift with 128 bits of state).
 struct RandomState

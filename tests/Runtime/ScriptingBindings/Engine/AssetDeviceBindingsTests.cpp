@@ -269,7 +269,8 @@ TEST_F(AssetDeviceBindingsTest, NamesStillWithoutABody)
     // The families built here are complete.
     for (const std::string& name : missing)
     {
-        for (const char* done : {"MovraEngine.Object::", "MovraEngine.Component::", "MovraEngine.Transform::",
+        for (const char* done : {"MovraEngine.Object::", "MovraEngine.Component::", "MovraEngine.Light::",
+                                 "MovraEngine.GameObject::", "MovraEngine.Transform::",
                                  "MovraEngine.Time::", "MovraEngine.Random::", "MovraEngine.PlayerPrefs::",
                                  "MovraEngine.QualitySettings::", "MovraEngine.Resources::", "MovraEngine.SystemInfo::",
                                  "MovraEngine.Profiler::", "MovraEngine.LayerMask::", "MovraEngine.Gizmos::",

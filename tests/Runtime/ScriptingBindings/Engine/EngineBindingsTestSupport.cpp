@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -55,6 +57,8 @@ public:
         RegisterSceneClasses();
         RegisterScriptingClasses();
         RegisterQualitySettingsClass();
+        RegisterMeshClasses();
+        PhysicsModule::RegisterClasses();
         RegisterAllClasses();
         InitializeClasses();
         CreateMessageRegistry();

@@ -1,0 +1,122 @@
+#pragma once
+// Renderer: the component base of everything that draws a game object. It owns what every
+// drawable has in common (material slots, the static-batching sub-mesh table, lightmap
+// index and tiling, shadow flags, light-probe and sorting settings, its local bounds); the
+// scene registration and drawing come with the render loops.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Meshes/AABB.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/Material.h"
+
+// The lightmap tiling and offset: UV scale (x, y) and offset (z, w).
+struct LightmapTilingOffset
+{
+    float x = 1.0f;
+    float y = 1.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
+
+class Renderer : public Component, public BaseRenderer
+{
+public:
+    static constexpr int kClassId = 25;
+    static const char* GetClassStringStatic() { return "Renderer"; }
+    Renderer(int rendererType, MemoryLabel label, int mode);
+    void Reset() override;
+    void CheckConsistency() override;
+    int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Material slots hold instance identifiers; 0 is an empty slot. SetMaterial and
+    // GetMaterialID do not check the index: callers check it against the count.
+    int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    void SetMaterialCount(int count);
+    void SetMaterial(int index, int32_t materialID) { m_Materials[static_cast<size_t>(index)] = PPtr<Material>(materialID); }
+    int32_t GetMaterialID(int index) const { return m_Materials[static_cast<size_t>(index)].GetInstanceID(); }
+
+    int GetSubsetIndex(int index) const;
+    void SetSubsetIndex(int index, uint32_t value);
+    void ClearSubsetIndices();
+    // A renderer drawn from a static batch has a sub-mesh table.
+    bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
+
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool GetVisible() const { return m_Visible; }
+    void SetVisible(bool visible) { m_Visible = visible; }
+
+    // -1 for none (stored as 255); 0 to 255 are kept, anything else logs and stores none.
+    int GetLightmapIndex() const { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
+    void SetLightmapIndex(int index);
+    bool IsLightmapped() const { return m_LightmapIndex < 254; }
+
+    // The local bounds, refreshed by UpdateLocalAABB when they were marked dirty.
+    const AABB& GetLocalAABB();
+    void SetBoundsDirty() { m_BoundsDirty = true; }
+
+protected:
+    // Mesh-holding subclasses fill the local bounds; this base leaves them as they are.
+    virtual void UpdateLocalAABB() {}
+    AABB& LocalAABB() { return m_LocalAABB; }
+
+private:
+    void UpdateSubsetTableToMaterialCount();
+
+    uint8_t m_LightmapIndex = 255;
+    bool m_CastShadows = true;
+    bool m_ReceiveShadows = true;
+    bool m_Enabled = true;
+    bool m_Visible = true;
+    bool m_UseLightProbes = false;
+    bool m_BoundsDirty = true;
+    LightmapTilingOffset m_LightmapTilingOffset;
+    std::vector<PPtr<Material>> m_Materials;
+    std::vector<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    PPtr<Transform> m_LightProbeAnchor;
+    uint32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    AABB m_LocalAABB;
+};
+
+template <class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 1);
+    transfer.Transfer(m_CastShadows, "m_CastShadows");
+    transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows");
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", 0x800001 | 0x200000);
+    transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", 1);
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", 1);
+    transfer.Transfer(m_UseLightProbes, "m_UseLightProbes");
+    transfer.Align();
+    transfer.Transfer(m_LightProbeAnchor, "m_LightProbeAnchor");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Align();
+}
+
+// Adds the class registration of Renderer (class ID 25, abstract).
+void RegisterRendererClass();

@@ -1,0 +1,69 @@
+#include "Runtime/Physics/PhysicsModule.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Player/EngineInitialization.h"
+
+namespace PhysicsModuleUnit
+{
+PhysicsModule* g_PhysicsModule = nullptr;
+
+template <class T, class Base>
+void RegisterPhysicsClass()
+{
+    if (FindClassRecord(Base::kClassId) == nullptr)
+        EnsureClassRegistered(Base::kClassId);
+    RegisterClass(T::kClassId, Base::kClassId, T::GetClassStringStatic(), sizeof(T), &ProduceObjectOf<T>, false);
+}
+
+void RegisterColliderBase()
+{
+    if (FindClassRecord(Component::kClassId) == nullptr)
+        EnsureClassRegistered(Component::kClassId);
+    RegisterClass(Collider::kClassId, Component::kClassId, Collider::GetClassStringStatic(), sizeof(Collider), nullptr,
+                  true);
+}
+
+// The physics manager, which owns the module interface, has no code yet: the collider base
+// class installs it in its stead.
+void InstallPhysicsModule()
+{
+    if (g_PhysicsModule == nullptr)
+    {
+        g_PhysicsModule = new PhysicsModule();
+        SetPhysicsInterface(g_PhysicsModule);
+    }
+}
+
+void ReleasePhysicsModule()
+{
+    if (GetPhysicsInterface() == g_PhysicsModule)
+        SetPhysicsInterface(nullptr);
+    delete g_PhysicsModule;
+    g_PhysicsModule = nullptr;
+}
+} // namespace PhysicsModuleUnit
+
+void PhysicsModule::SetCapsuleHeight(Movra::Component& collider, float height)
+{
+    if (CapsuleCollider* capsule = dynamic_cast<CapsuleCollider*>(&collider))
+        capsule->SetHeight(height);
+}
+
+void PhysicsModule::RegisterClasses()
+{
+    using namespace PhysicsModuleUnit;
+    AddClassRegistration(Collider::kClassId, &RegisterColliderBase, &InstallPhysicsModule, nullptr,
+                         &ReleasePhysicsModule);
+    AddClassRegistration(MeshCollider::kClassId, &RegisterPhysicsClass<MeshCollider, Collider>);
+    AddClassRegistration(BoxCollider::kClassId, &RegisterPhysicsClass<BoxCollider, Collider>);
+    AddClassRegistration(SphereCollider::kClassId, &RegisterPhysicsClass<SphereCollider, Collider>);
+    AddClassRegistration(CapsuleCollider::kClassId, &RegisterPhysicsClass<CapsuleCollider, Collider>);
+}
+
+void PhysicsModule::Register()
+{
+    AddNativeClassRegistrar(&PhysicsModule::RegisterClasses);
+}

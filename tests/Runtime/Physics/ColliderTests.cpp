@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace ColliderTests
+{
+class PhysicsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        RegisterMeshClasses();
+        PhysicsModule::RegisterClasses();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+    }
+};
+::testing::Environment* const g_PhysicsEnvironment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
+
+std::string& PhysicsLog()
+{
+    static std::string text;
+    return text;
+}
+int CapturePhysicsLog(int, const char* format, va_list args)
+{
+    PhysicsLog() += VFormatString(format, args);
+    return 0;
+}
+
+class ColliderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsLog().clear();
+        SetConsoleOutputHook(CapturePhysicsLog);
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+        {
+            if (Object* object = FindObjectByInstanceId(id))
+                object->GetClassID() == GameObject::kClassId ? DestroyObjectImmediately(object)
+                                                             : DestroyObjectNoChecks(object);
+        }
+        SetConsoleOutputHook(nullptr);
+    }
+    GameObject* NewGameObject(const char* name)
+    {
+        GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+        m_Made.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+    // A game object whose mesh filter shows a mesh with the given bounds.
+    GameObject* NewMeshObject(const char* name, const Vector3f& center, const Vector3f& extent, Mesh** outMesh = nullptr)
+    {
+        Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+        m_Made.push_back(mesh->GetInstanceID());
+        const Vector3f corners[] = {center - extent, center + extent};
+        mesh->SetVertices(corners, 2);
+        mesh->RecalculateBounds();
+        GameObject* gameObject = CreateGameObject(name, "MeshFilter", nullptr);
+        m_Made.push_back(gameObject->GetInstanceID());
+        dynamic_cast<MeshFilter*>(gameObject->FindComponentExact(MeshFilter::kClassId))->SetMesh(mesh);
+        if (outMesh != nullptr)
+            *outMesh = mesh;
+        return gameObject;
+    }
+    template <class T>
+    T* Add(GameObject& gameObject)
+    {
+        std::string error;
+        T* component = dynamic_cast<T*>(AddComponentToGameObject(gameObject, T::kClassId, nullptr, &error));
+        EXPECT_EQ(error, "");
+        return component;
+    }
+    std::vector<int32_t> m_Made;
+};
+
+template <class T>
+std::vector<uint8_t> WriteCollider(T& collider)
+{
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    collider.VirtualWrite(write);
+    write.GetWriter().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template <class T>
+void ReadCollider(T& collider, const std::vector<uint8_t>& data)
+{
+    MemoryStreamBytes bytes(data.begin(), data.end());
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    collider.VirtualRead(read);
+}
+
+std::vector<std::string> FieldsOf(Object& object, int* version = nullptr)
+{
+    TypeTreeNode root;
+    GenerateTypeTree(object, root, 0);
+    if (version != nullptr)
+        *version = root.m_Version;
+    std::vector<std::string> names;
+    for (const TypeTreeNode& child : root.m_Children)
+        names.push_back(child.m_Type + " " + child.m_Name);
+    return names;
+}
+} // namespace ColliderTests
+
+using ColliderTests::ColliderTest;
+
+TEST_F(ColliderTest, DefaultsWithoutBounds)
+{
+    GameObject* holder = NewGameObject("Holder");
+    BoxCollider* box = Add<BoxCollider>(*holder);
+    SphereCollider* sphere = Add<SphereCollider>(*holder);
+    CapsuleCollider* capsule = Add<CapsuleCollider>(*holder);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(box->GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(box->GetCenter(), Vector3f(0, 0, 0));
+    EXPECT_EQ(sphere->GetRadius(), 0.5f);
+    EXPECT_EQ(capsule->GetRadius(), 0.5f);
+    EXPECT_EQ(capsule->GetHeight(), 1.0f);
+    EXPECT_EQ(capsule->GetDirection(), 1);
+    EXPECT_TRUE(box->GetEnabled());
+    EXPECT_FALSE(box->GetIsTrigger());
+    EXPECT_EQ(box->GetMaterialReference(), 0);
+}
+
+TEST_F(ColliderTest, ResetFitsTheObjectBounds)
+{
+    GameObject* holder = NewMeshObject("Holder", Vector3f(1, 2, 3), Vector3f(0.5f, 2.0f, 1.5f));
+    BoxCollider* box = Add<BoxCollider>(*holder);
+    SphereCollider* sphere = Add<SphereCollider>(*holder);
+    CapsuleCollider* capsule = Add<CapsuleCollider>(*holder);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(box->GetSize(), Vector3f(1, 4, 3));
+    EXPECT_EQ(box->GetCenter(), Vector3f(1, 2, 3));
+    EXPECT_EQ(sphere->GetRadius(), 2.0f);
+    EXPECT_EQ(sphere->GetCenter(), Vector3f(1, 2, 3));
+    EXPECT_EQ(capsule->GetRadius(), 1.5f);
+    EXPECT_EQ(capsule->GetHeight(), 4.0f);
+    EXPECT_EQ(capsule->GetCenter(), Vector3f(1, 2, 3));
+}
+
+TEST_F(ColliderTest, MeshColliderTakesTheFiltersMeshUnlessItHasOne)
+{
+    Mesh* mesh = nullptr;
+    GameObject* holder = NewMeshObject("Holder", Vector3f(0, 0, 0), Vector3f(1, 1, 1), &mesh);
+    MeshCollider* collider = Add<MeshCollider>(*holder);
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(collider->GetSharedMeshReference(), mesh->GetInstanceID());
+    EXPECT_FALSE(collider->GetConvex());
+    EXPECT_FALSE(collider->GetSmoothSphereCollisions());
+
+    // An explicit mesh is kept through a later reset of defaults.
+    collider->SetSharedMesh(4242);
+    collider->SetDefaultValues();
+    EXPECT_EQ(collider->GetSharedMeshReference(), 4242);
+
+    GameObject* bare = NewGameObject("Bare");
+    MeshCollider* empty = Add<MeshCollider>(*bare);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetSharedMeshReference(), 0);
+}
+
+TEST_F(ColliderTest, ModuleInterfaceSetsOnlyCapsuleHeights)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+    GameObject* holder = NewGameObject("Holder");
+    CapsuleCollider* capsule = Add<CapsuleCollider>(*holder);
+    BoxCollider* box = Add<BoxCollider>(*holder);
+    ASSERT_NE(capsule, nullptr);
+    ASSERT_NE(box, nullptr);
+    physics->SetCapsuleHeight(*capsule, 2.0f);
+    EXPECT_EQ(capsule->GetHeight(), 2.0f);
+    physics->SetCapsuleHeight(*box, 2.0f);
+    EXPECT_EQ(box->GetSize(), Vector3f(1, 1, 1));
+    EXPECT_EQ(ColliderTests::PhysicsLog(), "");
+}
+
+TEST_F(ColliderTest, StoredFormsKeepTheirFieldOrder)
+{
+    struct StoredForm
+    {
+        int classId;
+        int version;
+        std::vector<std::string> fields;
+    };
+    const StoredForm forms[] = {
+        {BoxCollider::kClassId,
+         2,
+         {"PPtr<GameObject> m_GameObject", "PPtr<PhysicMaterial> m_Material", "bool m_IsTrigger", "bool m_Enabled",
+          "Vector3f m_Size", "Vector3f m_Center"}},
+        {SphereCollider::kClassId,
+         2,
+         {"PPtr<GameObject> m_GameObject", "PPtr<PhysicMaterial> m_Material", "bool m_IsTrigger", "bool m_Enabled",
+          "float m_Radius", "Vector3f m_Center"}},
+        {CapsuleCollider::kClassId,
+         1,
+         {"PPtr<GameObject> m_GameObject", "PPtr<PhysicMaterial> m_Material", "bool m_IsTrigger", "bool m_Enabled",
+          "float m_Radius", "float m_Height", "int m_Direction", "Vector3f m_Center"}},
+        {MeshCollider::kClassId,
+         2,
+         {"PPtr<GameObject> m_GameObject", "PPtr<PhysicMaterial> m_Material", "bool m_IsTrigger", "bool m_Enabled",
+          "bool m_SmoothSphereCollisions", "bool m_Convex", "PPtr<Mesh> m_Mesh"}},
+    };
+    for (const StoredForm& form : forms)
+    {
+        Object* collider = ProduceObject(form.classId, 0, 40, kCreateObjectDefault);
+        ASSERT_NE(collider, nullptr);
+        m_Made.push_back(collider->GetInstanceID());
+        int version = 0;
+        EXPECT_EQ(ColliderTests::FieldsOf(*collider, &version), form.fields) << form.classId;
+        EXPECT_EQ(version, form.version) << form.classId;
+    }
+}
+
+TEST_F(ColliderTest, BoxRoundTripsThroughItsStoredForm)
+{
+    auto* box = dynamic_cast<BoxCollider*>(ProduceObject(BoxCollider::kClassId, 0, 40, kCreateObjectDefault));
+    auto* copy = dynamic_cast<BoxCollider*>(ProduceObject(BoxCollider::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(copy, nullptr);
+    m_Made.push_back(box->GetInstanceID());
+    m_Made.push_back(copy->GetInstanceID());
+    box->SetDefaultValues();
+    box->SetSize(Vector3f(2, 3, 4));
+    box->SetCenter(Vector3f(-1, 0, 1));
+    box->SetIsTrigger(true);
+    const std::vector<uint8_t> data = ColliderTests::WriteCollider(*box);
+    // Component 8, material 8, two bytes aligned to 4, size 12, centre 12.
+    EXPECT_EQ(data.size(), 8u + 8 + 4 + 12 + 12);
+    ColliderTests::ReadCollider(*copy, data);
+    EXPECT_EQ(copy->GetSize(), Vector3f(2, 3, 4));
+    EXPECT_EQ(copy->GetCenter(), Vector3f(-1, 0, 1));
+    EXPECT_TRUE(copy->GetIsTrigger());
+    EXPECT_TRUE(copy->GetEnabled());
+}
