@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Microphone.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/UserAuthorization.h"
+
+namespace AudioTests
+{
+class AudioEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectSystem();
+        RegisterSceneClasses();
+        AudioModule::Register();
+        RegisterAllClasses();
+        InitializeClasses();
+        CreateMessageRegistry();
+        InitializeManagerClassIds();
+        CallClassInitCallbacks();
+        CallClassPostInitCallbacks();
+        BuildMessageDispatchTables();
+    }
+};
+
+::testing::Environment* const g_AudioEnvironment = ::testing::AddGlobalTestEnvironment(new AudioEnvironment);
+
+std::string& Console()
+{
+    static std::string text;
+    return text;
+}
+
+int CaptureAudioConsole(int, const char* format, va_list args)
+{
+    Console() += VFormatString(format, args);
+    return 0;
+}
+
+std::string TempWav(const std::string& name, int rate, const std::vector<float>& samples)
+{
+    AudioKit::WavData wav;
+    wav.rate = rate;
+    wav.channels = 1;
+    wav.samples = samples;
+    const std::string path = "/tmp/movra_audio_tests_" + std::to_string(getpid()) + "_" + name;
+    EXPECT_TRUE(AudioKit::WriteWavFile(path, wav));
+    return path;
+}
+
+class AudioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Console().clear();
+        SetConsoleOutputHook(&CaptureAudioConsole);
+        AudioKit::SystemSettings settings;
+        settings.outputRate = 8000;
+        settings.outputChannels = 1;
+        settings.output = AudioKit::OutputKind::Memory;
+        settings.recordSource = m_Source = TempWav("mic.wav", 8000, std::vector<float>(8000, 0.25f));
+        GetAudioManager().Init(settings);
+    }
+    void TearDown() override
+    {
+        GetAudioManager().Shutdown();
+        SetConsoleOutputHook(nullptr);
+        std::remove(m_Source.c_str());
+    }
+    AudioKit::System& Kit() { return *GetAudioManager().GetSystem(); }
+
+    std::string m_Source;
+};
+
+TEST_F(AudioTest, CreateChecksItsArgumentsInOrder)
+{
+    struct Case
+    {
+        int length, channels, frequency;
+        const char* message;
+    } cases[] = {
+        {0, 0, 0, "Length of created clip must be larger than 0"},
+        {10, 0, 0, "Number of channels in created clip must be greater than 0"},
+        {10, 1, -5, "Frequency in created clip must be greater than 0"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            AudioClip::Create("x", c.length, c.channels, c.frequency, false, false);
+            ADD_FAILURE() << c.message;
+        }
+        catch (const std::invalid_argument& e)
+        {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    AudioClip* clip = AudioClip::Create("made", 800, 2, 8000, false, false);
+    EXPECT_STREQ(clip->GetName(), "made");
+    EXPECT_EQ(clip->GetSampleCount(), 800u);
+    EXPECT_EQ(clip->GetChannels(), 2);
+    EXPECT_EQ(clip->GetFrequency(), 8000);
+    EXPECT_FLOAT_EQ(clip->GetLength(), 0.1f);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, FloatClipDataRoundTripsAndWarnsWhenTooLong)
+{
+    AudioClip* clip = AudioClip::Create("data", 4, 2, 8000, false, false);
+    const float in[] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f, 0.7f, -0.8f, 0.9f, -1.0f};
+    clip->SetData(in, 5, 0);
+    EXPECT_NE(Console().find("Data too long to fit the audioclip: data. 1 sample(s) discarded"), std::string::npos)
+        << Console();
+    float out[8] = {};
+    clip->GetData(out, 4, 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(out[i], in[i]);
+    // A read from near the end continues at the start.
+    float wrapped[4] = {};
+    clip->GetData(wrapped, 2, 3);
+    EXPECT_FLOAT_EQ(wrapped[0], in[6]);
+    EXPECT_FLOAT_EQ(wrapped[2], in[0]);
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, SixteenBitSamplesSaturate)
+{
+    AudioKit::CreateInfo info;
+    info.channels = 1;
+    info.defaultFrequency = 8000;
+    info.format = AudioKit::kFormatPcm16;
+    info.length = 8;
+    AudioKit::Sound* sound = GetAudioManager().CreateSound(nullptr, info, AudioKit::kOpenUser);
+    ASSERT_NE(sound, nullptr);
+    AudioClip* clip = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+    clip->InitFromSound(sound);
+    EXPECT_EQ(clip->GetFormat(), AudioKit::kFormatPcm16);
+    const float in[] = {1.0f, 0.5f, -1.0f, -2.0f};
+    clip->SetData(in, 4, 0);
+    uint8_t *p1, *p2;
+    uint32_t l1, l2;
+    ASSERT_EQ(sound->Lock(0, 8, &p1, &l1, &p2, &l2), AudioKit::kOk);
+    const int16_t* stored = reinterpret_cast<const int16_t*>(p1);
+    EXPECT_EQ(stored[0], 32767) << "+1.0 saturates instead of wrapping to -32768";
+    EXPECT_EQ(stored[1], 16384);
+    EXPECT_EQ(stored[2], -32767);
+    EXPECT_EQ(stored[3], -32767);
+    float out[4];
+    clip->GetData(out, 4, 0);
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
+{
+    const std::vector<std::string> devices = Microphone::GetDevices();
+    ASSERT_EQ(devices, std::vector<std::string>{"Default Microphone"});
+    EXPECT_EQ(Microphone::FindDevice("Default Microphone"), 0);
+    EXPECT_EQ(Microphone::FindDevice("elsewhere"), 0);
+
+    EXPECT_EQ(Microphone::Start(0, false, 0, 8000), 0);
+    EXPECT_NE(Console().find("Length of the recording must be greater than zero (0)"), std::string::npos);
+    EXPECT_EQ(Microphone::Start(0, false, 1, 0), 0);
+    EXPECT_NE(Console().find("Frequency must be greater than zero (0)"), std::string::npos);
+
+    const int32_t id = Microphone::Start(0, false, 10, 44100);
+    auto* clip = dynamic_cast<AudioClip*>(FindObjectByInstanceId(id));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "Microphone");
+    // Ten seconds of 16-bit mono at 44100 Hz.
+    EXPECT_EQ(clip->GetSound()->LengthBytes(), 10u * 44100u * 2u);
+    EXPECT_EQ(clip->GetSampleCount(), 441000u);
+    EXPECT_TRUE(Microphone::IsRecording(0));
+    Kit().Mix(800); // 0.1 s
+    EXPECT_EQ(Microphone::GetPosition(0), 4410u);
+    float level[1];
+    clip->GetData(level, 1, 100);
+    EXPECT_NEAR(level[0], 0.25f, 1e-3);
+    EXPECT_TRUE(Microphone::End(0));
+    EXPECT_FALSE(Microphone::IsRecording(0));
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, NoMicrophoneWithoutAuthorisation)
+{
+    UserAuthorizationState& state = GetUserAuthorizationDialog();
+    const uint32_t granted = state.granted;
+    state.granted = 1; // the camera only
+    GetAudioManager().microphoneDevices.clear();
+    EXPECT_TRUE(Microphone::GetDevices().empty());
+    EXPECT_EQ(Microphone::Start(0, false, 1, 8000), 0);
+    EXPECT_TRUE(Console().empty()) << Console();
+    state.granted = granted;
+}
+
+TEST_F(AudioTest, SourcePlaysItsClipOnce)
+{
+    GameObject* go = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    ASSERT_NE(go, nullptr);
+    auto* source = dynamic_cast<AudioSource*>(go->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_NE(source, nullptr);
+    AudioClip* clip = AudioClip::Create("tone", 4, 1, 8000, false, false);
+    const float in[] = {0.5f, 0.5f, 0.5f, 0.5f};
+    clip->SetData(in, 4, 0);
+    source->SetClip(clip);
+    EXPECT_FALSE(source->IsPlaying());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    Kit().Mix(6);
+    EXPECT_FALSE(source->IsPlaying()) << "a clip without loop ends";
+    const std::vector<float> expected = {0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f};
+    EXPECT_EQ(Kit().Captured(), expected);
+
+    source->SetLoop(true);
+    source->Play();
+    Kit().Mix(10);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+
+    source->SetEnabled(false);
+    source->Play();
+    EXPECT_NE(Console().find("Can not play a disabled audio source"), std::string::npos);
+    EXPECT_FALSE(source->IsPlaying());
+    DestroyObjectImmediately(go);
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, ClipsOutliveARestartedKit)
+{
+    AudioClip* clip = AudioClip::Create("gone", 8, 1, 8000, false, false);
+    GetAudioManager().Shutdown();
+    EXPECT_EQ(clip->GetSampleCount(), 0u);
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    float out[2] = {7.0f, 7.0f};
+    clip->GetData(out, 2, 0);
+    EXPECT_EQ(out[0], 7.0f);
+    DestroyObjectNoChecks(clip);
+}
+} // namespace AudioTests
