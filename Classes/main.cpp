@@ -17,6 +17,8 @@
 #include "Classes/MovraAppController.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -29,9 +31,11 @@
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "data/demo/scripts/DemoInspector.h"
+#include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
+#include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
 #include "game/net/NetStandIn.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
@@ -48,6 +52,7 @@
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
+#include "platform/gles/GlesPlatform.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/ShellEnvironment.h"
@@ -176,6 +181,13 @@ int main(int argc, char** argv)
         return Game::RunNetStandIn(options.server, frames > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(frames));
     }
 
+    // Looked up before the graphics driver starts loading: walking the loaded objects waits
+    // for a library load in progress.
+    const void* readOnlyDataStart = ReadOnlyDataStart();
+    // The graphics driver loads on a thread of its own while the engine starts; selecting the
+    // rendering interface later takes the display it opened.
+    gles::PrepareDisplay(3);
+
     SetupArgv(argc, argv);
     RecordMainThreadAndArgs();
     // The scripting classes, the managed engine and game classes and the internal-call
@@ -184,6 +196,8 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterSceneClasses);
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
+    AddNativeClassRegistrar(&RegisterMeshClasses);
+    PhysicsModule::Register();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
     RegisterEngineBindings();
@@ -202,8 +216,10 @@ int main(int argc, char** argv)
     RegisterDemoScripts();
     RegisterDemoWalker();
     RegisterDemoInspector();
+    RegisterDemoPrimitives();
     RegisterGameMainBehaviour();
-    ConsolePrintf("-> registered managed modules %p\n", ReadOnlyDataStart());
+    RegisterVoiceMessageBehaviour();
+    ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
     EnableGyroscopeFeature();
     // A scripted input file is checked whole before the first frame. It lives as long as the
     // process: a quit ends it with exit().

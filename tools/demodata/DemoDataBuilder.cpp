@@ -33,9 +33,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
@@ -58,9 +60,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "data/demo/scripts/DemoInspector.h"
+#include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
+#include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
@@ -626,6 +630,8 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterSceneClasses);
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
+    AddNativeClassRegistrar(&RegisterMeshClasses);
+    PhysicsModule::Register();
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
@@ -636,7 +642,9 @@ int main(int argc, char** argv)
     RegisterDemoScripts();
     RegisterDemoWalker();
     RegisterDemoInspector();
+    RegisterDemoPrimitives();
     RegisterGameMainBehaviour();
+    RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};
     if (!InitScriptingRuntime("", "", 1, runtimeArguments))
     {

@@ -15,6 +15,8 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerPrefs.h"
@@ -89,6 +91,9 @@ public:
         NSUserDefaults::resetStandardUserDefaults();
         SetConsoleOutputHook(CaptureConsole);
         RecordMainThreadAndArgs();
+        // The demo data holds lights and primitives' classes: registered as the player does.
+        AddNativeClassRegistrar(&RegisterMeshClasses);
+        PhysicsModule::Register();
         InitializeEngine();
         SetConsoleOutputHook(nullptr);
     }

@@ -30,6 +30,7 @@ end
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
   require("demo.assets_demo").Start()
+  require("demo.voice_demo").Start()
 end
 
 function OnUpdate(dt)
