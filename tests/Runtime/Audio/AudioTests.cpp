@@ -22,6 +22,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/UserAuthorization.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace AudioTests
 {
@@ -30,32 +31,14 @@ class AudioEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        AudioModule::Register();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            AudioModule::Register();
+        });
     }
 };
 
 ::testing::Environment* const g_AudioEnvironment = ::testing::AddGlobalTestEnvironment(new AudioEnvironment);
-
-std::string& Console()
-{
-    static std::string text;
-    return text;
-}
-
-int CaptureAudioConsole(int, const char* format, va_list args)
-{
-    Console() += VFormatString(format, args);
-    return 0;
-}
 
 std::string TempWav(const std::string& name, int rate, const std::vector<float>& samples)
 {
@@ -73,8 +56,8 @@ class AudioTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Console().clear();
-        SetConsoleOutputHook(&CaptureAudioConsole);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
         AudioKit::SystemSettings settings;
         settings.outputRate = 8000;
         settings.outputChannels = 1;
@@ -131,8 +114,8 @@ TEST_F(AudioTest, FloatClipDataRoundTripsAndWarnsWhenTooLong)
     AudioClip* clip = AudioClip::Create("data", 4, 2, 8000, false, false);
     const float in[] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f, 0.7f, -0.8f, 0.9f, -1.0f};
     clip->SetData(in, 5, 0);
-    EXPECT_NE(Console().find("Data too long to fit the audioclip: data. 1 sample(s) discarded"), std::string::npos)
-        << Console();
+    EXPECT_NE(TestConsoleText().find("Data too long to fit the audioclip: data. 1 sample(s) discarded"), std::string::npos)
+        << TestConsoleText();
     float out[8] = {};
     clip->GetData(out, 4, 0);
     for (int i = 0; i < 8; ++i)
@@ -181,9 +164,9 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     EXPECT_EQ(Microphone::FindDevice("elsewhere"), 0);
 
     EXPECT_EQ(Microphone::Start(0, false, 0, 8000), 0);
-    EXPECT_NE(Console().find("Length of the recording must be greater than zero (0)"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Length of the recording must be greater than zero (0)"), std::string::npos);
     EXPECT_EQ(Microphone::Start(0, false, 1, 0), 0);
-    EXPECT_NE(Console().find("Frequency must be greater than zero (0)"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Frequency must be greater than zero (0)"), std::string::npos);
 
     const int32_t id = Microphone::Start(0, false, 10, 44100);
     auto* clip = dynamic_cast<AudioClip*>(FindObjectByInstanceId(id));
@@ -211,7 +194,7 @@ TEST_F(AudioTest, NoMicrophoneWithoutAuthorisation)
     GetAudioManager().microphoneDevices.clear();
     EXPECT_TRUE(Microphone::GetDevices().empty());
     EXPECT_EQ(Microphone::Start(0, false, 1, 8000), 0);
-    EXPECT_TRUE(Console().empty()) << Console();
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
     state.granted = granted;
 }
 
@@ -242,7 +225,7 @@ TEST_F(AudioTest, SourcePlaysItsClipOnce)
 
     source->SetEnabled(false);
     source->Play();
-    EXPECT_NE(Console().find("Can not play a disabled audio source"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Can not play a disabled audio source"), std::string::npos);
     EXPECT_FALSE(source->IsPlaying());
     DestroyObjectImmediately(go);
     DestroyObjectNoChecks(clip);

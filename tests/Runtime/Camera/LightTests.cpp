@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace LightTests
 {
@@ -31,30 +32,13 @@ class LightEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterRenderingClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterRenderingClasses();
+        });
     }
 };
 ::testing::Environment* const g_LightEnvironment = ::testing::AddGlobalTestEnvironment(new LightEnvironment);
-
-std::string& LightLog()
-{
-    static std::string text;
-    return text;
-}
-int CaptureLightLog(int, const char* format, va_list args)
-{
-    LightLog() += VFormatString(format, args);
-    return 0;
-}
 
 int g_ColorSpace = kGammaColorSpace;
 bool QueryColorSpace(int& colorSpace)
@@ -71,8 +55,8 @@ class LightTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LightLog().clear();
-        SetConsoleOutputHook(CaptureLightLog);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
         g_ColorSpace = kGammaColorSpace;
         SetActiveColorSpaceQueries(QueryColorSpace, QuerySRGBReadWrite);
     }
@@ -204,7 +188,7 @@ TEST_F(LightTest, ConsistencyClampsTheStoredValues)
         EXPECT_EQ(light->GetShadows().m_Softness, entry.wantSoftness);
         EXPECT_EQ(light->GetShadows().m_SoftnessFade, entry.wantSoftnessFade);
     }
-    EXPECT_EQ(LightTests::LightLog(), "");
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(LightTest, LinearColourSpaceConvertsColourButNotAlpha)
@@ -269,7 +253,7 @@ TEST_F(LightTest, CookiesOfTheWrongKindAreDroppedSilently)
     light->SetType(kLightDirectional);
     light->CheckConsistency();
     EXPECT_EQ(light->GetCookieID(), 0);
-    EXPECT_EQ(LightTests::LightLog(), "");
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(LightTest, DirectionalTextureMatrix)

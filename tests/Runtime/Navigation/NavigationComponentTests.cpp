@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
 {
@@ -28,30 +29,13 @@ class NavigationEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        NavigationModule::RegisterClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            NavigationModule::RegisterClasses();
+        });
     }
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new NavigationEnvironment);
-
-std::string& Captured()
-{
-    static std::string text;
-    return text;
-}
-int CaptureConsole(int, const char* format, va_list args)
-{
-    Captured() += VFormatString(format, args);
-    return 0;
-}
 
 std::vector<uint8_t> BuildSet(const char* text)
 {
@@ -92,8 +76,8 @@ class NavigationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Captured().clear();
-        SetConsoleOutputHook(CaptureConsole);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
         SetNavigationDeltaTimeOverride(1.0f / 30.0f);
         layers = static_cast<NavMeshLayers*>(ProduceObject(NavMeshLayers::kClassId, 0, 40, kCreateObjectDefault));
         SetManagerInTable(kNavMeshLayers, layers);
@@ -204,9 +188,9 @@ TEST_F(NavigationTest, AgentsOutsideTheMeshWarnAndStayOut)
     GameObject* go = Make("Far", Vector3f(200, 0, 200), "NavMeshAgent");
     NavMeshAgent* agent = Get<NavMeshAgent>(go);
     EXPECT_FALSE(agent->IsInCrowd());
-    EXPECT_NE(Captured().find("Failed to create agent because it is not close enough to the NavMesh"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Failed to create agent because it is not close enough to the NavMesh"), std::string::npos);
     EXPECT_FALSE(agent->SetDestination(Vector3f(1, 0, 1)));
-    EXPECT_NE(Captured().find("\"SetDestination\" can only be called on an active agent"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("\"SetDestination\" can only be called on an active agent"), std::string::npos);
     EXPECT_TRUE(std::isinf(agent->GetRemainingDistance()));
 }
 
@@ -285,14 +269,14 @@ TEST_F(NavigationTest, LayersAndSettingsLoad)
     EXPECT_FLOAT_EQ(layers->GetLayerCost(2), 2.0f);
     EXPECT_FLOAT_EQ(layers->GetLayerCost(31), 1.0f);
     EXPECT_FLOAT_EQ(layers->GetLayerCost(32), 0.0f);
-    EXPECT_NE(Captured().find("Index out of bounds"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Index out of bounds"), std::string::npos);
     LoadScene(kArena);
     const nmNavMesh* first = asset->GetRuntimeMesh();
     ASSERT_NE(first, nullptr);
     settings->OnAfterLoad(0);
     EXPECT_EQ(GetNavMeshManager().GetNavMesh(), asset->GetRuntimeMesh());
     // A set without tiles gives no crowd and no message.
-    Captured().clear();
+    TestConsoleText().clear();
     asset->SetMeshData(std::vector<uint8_t>());
     settings->OnAfterLoad(0);
     EXPECT_EQ(GetNavMeshManager().GetNavMeshQuery(), nullptr);
@@ -301,7 +285,7 @@ TEST_F(NavigationTest, LayersAndSettingsLoad)
     bad.resize(bad.size() / 2);
     asset->SetMeshData(bad);
     settings->OnAfterLoad(0);
-    EXPECT_NE(Captured().find("Creating NavMesh failed"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Creating NavMesh failed"), std::string::npos);
     EXPECT_EQ(GetNavMeshManager().GetNavMeshQuery(), nullptr);
 }
 

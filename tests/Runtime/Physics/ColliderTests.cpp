@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ColliderTests
 {
@@ -32,39 +33,22 @@ class PhysicsEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterMeshClasses();
-        PhysicsModule::RegisterClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterMeshClasses();
+            PhysicsModule::RegisterClasses();
+        });
     }
 };
 ::testing::Environment* const g_PhysicsEnvironment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
-
-std::string& PhysicsLog()
-{
-    static std::string text;
-    return text;
-}
-int CapturePhysicsLog(int, const char* format, va_list args)
-{
-    PhysicsLog() += VFormatString(format, args);
-    return 0;
-}
 
 class ColliderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        PhysicsLog().clear();
-        SetConsoleOutputHook(CapturePhysicsLog);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
     }
     void TearDown() override
     {
@@ -217,7 +201,7 @@ TEST_F(ColliderTest, ModuleInterfaceSetsOnlyCapsuleHeights)
     EXPECT_EQ(capsule->GetHeight(), 2.0f);
     physics->SetCapsuleHeight(*box, 2.0f);
     EXPECT_EQ(box->GetSize(), Vector3f(1, 1, 1));
-    EXPECT_EQ(ColliderTests::PhysicsLog(), "");
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(ColliderTest, StoredFormsKeepTheirFieldOrder)

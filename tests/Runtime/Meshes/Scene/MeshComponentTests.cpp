@@ -86,5 +86,5 @@ TEST_F(MeshSceneTest, RendererMaterialSlotsAndLightmapIndex)
     EXPECT_TRUE(renderer->IsLightmapped());
     renderer->SetLightmapIndex(300);
     EXPECT_EQ(renderer->GetLightmapIndex(), -1);
-    EXPECT_NE(MeshSceneTests::SceneLog().find("Lightmap index must be less than 256"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Lightmap index must be less than 256"), std::string::npos);
 }

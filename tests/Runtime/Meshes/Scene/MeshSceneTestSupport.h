@@ -22,6 +22,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace MeshSceneTests
 {
@@ -30,41 +31,24 @@ class MeshSceneEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        CreatePersistentManager();
-        RegisterSceneClasses();
-        RegisterMeshClasses();
-        PhysicsModule::RegisterClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            CreatePersistentManager();
+            RegisterSceneClasses();
+            RegisterMeshClasses();
+            PhysicsModule::RegisterClasses();
+        });
     }
 };
 inline ::testing::Environment* const g_MeshSceneEnvironment =
     ::testing::AddGlobalTestEnvironment(new MeshSceneEnvironment);
-
-inline std::string& SceneLog()
-{
-    static std::string text;
-    return text;
-}
-inline int CaptureSceneLog(int, const char* format, va_list args)
-{
-    SceneLog() += VFormatString(format, args);
-    return 0;
-}
 
 class MeshSceneTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SceneLog().clear();
-        SetConsoleOutputHook(CaptureSceneLog);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
         GetBuiltinResourceTable().Clear();
     }
     void TearDown() override

@@ -61,7 +61,7 @@ TEST_F(PrimitiveTest, EachTypeHasItsNameAndComponentsInOrder)
         EXPECT_EQ(ComponentNames(*gameObject), expected) << row.name;
     }
     // An empty table answers without a message.
-    EXPECT_EQ(MeshSceneTests::SceneLog(), "");
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(PrimitiveTest, TypesOutsideTheTableCreateNothing)
@@ -83,9 +83,9 @@ TEST_F(PrimitiveTest, MissingBuiltinMeshLeavesTheFilterEmpty)
     Renderer* renderer = PrimitiveTest::RendererOf(*sphere);
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->GetMaterialCount(), 1);
-    EXPECT_NE(MeshSceneTests::SceneLog().find("The resource New-Sphere.fbx could not be loaded from the resource file!"),
+    EXPECT_NE(TestConsoleText().find("The resource New-Sphere.fbx could not be loaded from the resource file!"),
               std::string::npos)
-        << MeshSceneTests::SceneLog();
+        << TestConsoleText();
 }
 
 TEST_F(PrimitiveTest, BuiltinMeshIsAssignedAndTheColliderFitsIt)

@@ -31,6 +31,7 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace VoiceTests
 {
@@ -43,33 +44,15 @@ public:
     void SetUp() override
     {
         tressel::Initialize("Voice Tests");
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        AudioModule::Register();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            AudioModule::Register();
+        });
         Game::RegisterVoiceMessage();
     }
 };
 
 ::testing::Environment* const g_VoiceEnvironment = ::testing::AddGlobalTestEnvironment(new VoiceEnvironment);
-
-std::string& VoiceConsole()
-{
-    static std::string text;
-    return text;
-}
-
-int CaptureVoiceConsole(int, const char* format, va_list args)
-{
-    VoiceConsole() += VFormatString(format, args);
-    return 0;
-}
 
 // A spoken-like test signal: a 200 Hz voice with harmonics under a syllable envelope.
 std::vector<float> VoiceSignal(int rate, int count)
@@ -101,8 +84,8 @@ class VoiceMessageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VoiceConsole().clear();
-        SetConsoleOutputHook(&CaptureVoiceConsole);
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
         m_Dir = fs::temp_directory_path() / ("voice_tests_" + std::to_string(getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_Dir / "data");
@@ -131,7 +114,7 @@ protected:
                         "function events.OnRecordFinished(bytes, count) events.finished = events.finished + 1 "
                         "  events.bytes = bytes events.count = count end "
                         "voice:SetEventTable(events)"));
-        VoiceConsole().clear();
+        TestConsoleText().clear();
     }
     void TearDown() override
     {
@@ -244,7 +227,7 @@ TEST_F(VoiceMessageTest, StopWithoutStartCancelEmptyAndUnknownKind)
 {
     EXPECT_EQ(Eval("return tostring(voice:StopRecording('', 0, 1, 0))"), "nil");
     EXPECT_EQ(Eval("return events.finished + events.cancelled"), "0");
-    EXPECT_NE(VoiceConsole().find("not recording"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("not recording"), std::string::npos);
 
     EXPECT_EQ(Eval("voice:StartRecording('', false, 1, 8000) "
                    "return tostring(voice:StopRecording('', -1, 1, 0)) .. events.cancelled .. events.finished .. "
@@ -362,8 +345,8 @@ TEST_F(VoiceMessageTest, PlayVoiceFailures)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(std::string("return ") + c.call), c.result) << c.call;
-    EXPECT_NE(VoiceConsole().find("cannot decode kind 4"), std::string::npos) << VoiceConsole();
-    EXPECT_NE(VoiceConsole().find("Frequency in created clip must be greater than 0"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("cannot decode kind 4"), std::string::npos) << TestConsoleText();
+    EXPECT_NE(TestConsoleText().find("Frequency in created clip must be greater than 0"), std::string::npos);
     EXPECT_EQ(Eval("voice:StopVoice() return tostring(voice:IsPlaying())"), "false");
 }
 
@@ -377,10 +360,10 @@ TEST_F(VoiceMessageTest, EventTableRules)
     const int top = lua_gettop(L());
     EXPECT_EQ(Eval("voice:StartRecording('', false, 1, 8000) return tostring(voice:StopRecording('', -1, 1, 0))"),
               "nil");
-    EXPECT_EQ(VoiceConsole().find("boom"), std::string::npos);
+    EXPECT_EQ(TestConsoleText().find("boom"), std::string::npos);
     EXPECT_EQ(Eval("voice:StartRecording('', false, 1, 8000) return tostring(voice:StopRecording('', 0, 1, 0))"),
               "nil");
-    EXPECT_NE(VoiceConsole().find("the event table has no OnRecordFinished"), std::string::npos) << VoiceConsole();
+    EXPECT_NE(TestConsoleText().find("the event table has no OnRecordFinished"), std::string::npos) << TestConsoleText();
     EXPECT_EQ(lua_gettop(L()), top);
     const int32_t held = m_Voice->eventTable;
     EXPECT_NE(held, -2);
@@ -412,7 +395,7 @@ TEST_F(VoiceMessageTest, FileHelpersStayInsideTheAllowedFolders)
         EXPECT_EQ(Eval("return tostring(VoiceMessage.DeleteFiles('" + path + "'))"), "false") << path;
     }
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_NE(VoiceConsole().find("refused path"), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("refused path"), std::string::npos);
     // A link inside the folder that points out of it is refused as well.
     fs::create_directory_symlink(m_Dir, Data("escape"));
     EXPECT_EQ(Eval("return tostring(VoiceMessage.WriteBytes('x', '" + Data("escape/outside.bin") + "'))"), "false");
