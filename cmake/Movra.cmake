@@ -84,15 +84,14 @@ function(movra_test_pch)
   endif()
 endfunction()
 
-# Test code is compiled with less optimisation than the code it tests: the suites' cost is
-# compiling GoogleTest's expansions, not running them. MOVRA_TEST_OPT overrides the level
-# (the sanitizer build uses -O0 for test code and keeps its libraries at -O1).
-set(MOVRA_TEST_OPT "" CACHE STRING "Optimisation flag for test code (default -O1 in optimised builds)")
+# Test code is compiled without optimisation, whatever the code it tests: the suites' cost is
+# compiling GoogleTest's expansions, not running them. MOVRA_TEST_OPT sets another level.
+set(MOVRA_TEST_OPT "" CACHE STRING "Optimisation flag for test code (default -O0 in optimised builds)")
 function(movra_test_opt target)
   if(MOVRA_TEST_OPT)
     target_compile_options(${target} PRIVATE ${MOVRA_TEST_OPT})
   else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   endif()
 endfunction()
 

@@ -54,10 +54,11 @@ fi
 cmake --build "$build" -j"$jobs"
 cd "$build"
 if [ "$sanitize" = 1 ]; then
-  # Suites labelled "world" load whole worlds whose objects live until the process exits:
-  # checked for memory errors and undefined behaviour, without leak checking.
-  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE world
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L world
+  # Suites labelled "world" load whole worlds whose objects live until the process exits, and
+  # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
+  # and undefined behaviour, without leak checking.
+  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver'
 else
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
 fi
