@@ -136,6 +136,28 @@ function(movra_add_tests name)
 endfunction()
 
 # movra_add_bench(NAME SOURCES ... DEPS ...): built with the tree, never run by CI.
+# movra_runs_demo_player(TARGET): TARGET starts the real player on the demo data that the build
+# makes. The player and the demo data come from directories that may be configured later, so
+# the dependencies are added once every directory is read.
+function(movra_runs_demo_player target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    MOVRA_PLAYER_PATH="$<TARGET_FILE:movra-player>"
+    MOVRA_DEMO_DATA_FOLDER="${PROJECT_BINARY_DIR}/data/demo/Data")
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL movra_depend_on_demo_player ${target})")
+endfunction()
+
+function(movra_depend_on_demo_player target)
+  foreach(dep movra-player demo_data)
+    if(TARGET ${dep})
+      add_dependencies(${target} ${dep})
+    endif()
+  endforeach()
+endfunction()
+
 function(movra_add_bench name)
   if(NOT MOVRA_BUILD_BENCH)
     return()
