@@ -17,7 +17,7 @@ endfunction()
 
 # Libraries and test executables compile as unity builds (batches of 16 files): most of the
 # build's cost is headers parsed again by every file, and CI must stay short on small machines.
-# A file whose file-local names clash with a neighbour's is listed in UnityExcludes.cmake.
+# File-local names (anonymous namespace, statics, file-scope using) must be unique in their target.
 option(MOVRA_UNITY "Build libraries and test executables as unity builds" ON)
 function(movra_unity target)
   if(MOVRA_UNITY)
@@ -28,17 +28,6 @@ function(movra_unity target)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
-endfunction()
-
-include(${CMAKE_CURRENT_LIST_DIR}/UnityExcludes.cmake)
-function(movra_unity_exclude srcs)
-  foreach(src ${srcs})
-    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
-    if(rel IN_LIST MOVRA_UNITY_EXCLUDES)
-      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endforeach()
 endfunction()
 
 # movra_add_library(NAME [SOURCES ...] [DIRS dir...] [DEPS target...] [PRIVATE_DEPS target...])
@@ -53,7 +42,6 @@ function(movra_add_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     movra_unity(${name})
-    movra_unity_exclude("${srcs}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
     movra_warnings(${name})

@@ -24,11 +24,11 @@ struct Crc32Table
 };
 const Crc32Table kCrc32Table;
 
-struct NameLess
+struct PropertyNameLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
-typedef std::map<const char*, int32_t, NameLess> NameMap;
+typedef std::map<const char*, int32_t, PropertyNameLess> NameMap;
 
 NameMap* g_Names = nullptr;
 // Never reset, so numbers handed out before a clean-up are not reused after it.

@@ -8,7 +8,7 @@ namespace
 // Thread-local storage has one slot per process, so one instance is allowed.
 std::atomic<int> g_TLSAllocatorInstances{0};
 const MemoryLabel kStackObjectLabel = 6;
-const MemoryLabel kOverflowLabel = 45;
+const MemoryLabel kTlsOverflowLabel = 45;
 }
 
 
@@ -34,7 +34,7 @@ bool TLSAllocator<UnderlyingAllocator>::OwnedByCurrent(UnderlyingAllocator* stac
 {
     if (stack->IsTopmost(block) || (!stack->IsEmpty() && stack->InBlock(block)))
         return true;
-    BaseAllocator* overflow = MemoryManager::GetInstance().AllocatorForLabel(kOverflowLabel);
+    BaseAllocator* overflow = MemoryManager::GetInstance().AllocatorForLabel(kTlsOverflowLabel);
     return overflow != nullptr && overflow->Contains(block);
 }
 

@@ -13,7 +13,7 @@
 
 namespace
 {
-nmAgentCrowd* Crowd()
+nmAgentCrowd* ObstacleCrowd()
 {
     NavMeshManager* manager = GetNavMeshManagerPtr();
     return manager != nullptr ? manager->GetCrowd() : nullptr;
@@ -106,7 +106,7 @@ void NavMeshObstacle::OnAfterLoad(int mode)
     Behaviour::OnAfterLoad(mode);
     if (m_ManagerIndex >= 0)
         UpdateCarvingRegistration();
-    nmAgentCrowd* crowd = Crowd();
+    nmAgentCrowd* crowd = ObstacleCrowd();
     if (crowd != nullptr && m_CrowdObstacle >= 0)
     {
         if (Transform* transform = GetTransformComponent())
@@ -152,7 +152,7 @@ void NavMeshObstacle::OnTransformChanged(int flags)
         m_ChangeFlags |= 2;
     if (flags & 8)
         m_ChangeFlags |= 4;
-    nmAgentCrowd* crowd = Crowd();
+    nmAgentCrowd* crowd = ObstacleCrowd();
     if (crowd == nullptr || m_CrowdObstacle < 0)
         return;
     Transform* transform = GetTransformComponent();
@@ -173,7 +173,7 @@ void NavMeshObstacle::OnTransformChanged(int flags)
 void NavMeshObstacle::OnDidVelocityChange(const Vector3f& velocity)
 {
     m_Velocity = velocity;
-    nmAgentCrowd* crowd = Crowd();
+    nmAgentCrowd* crowd = ObstacleCrowd();
     if (crowd != nullptr && m_CrowdObstacle >= 0)
     {
         const float v[3] = {velocity.x, velocity.y, velocity.z};
@@ -184,7 +184,7 @@ void NavMeshObstacle::OnDidVelocityChange(const Vector3f& velocity)
 void NavMeshObstacle::SetRadius(float r)
 {
     m_Radius = std::max(r, 0.00001f);
-    nmAgentCrowd* crowd = Crowd();
+    nmAgentCrowd* crowd = ObstacleCrowd();
     if (crowd != nullptr && m_CrowdObstacle >= 0)
     {
         float sr, sh;
@@ -196,7 +196,7 @@ void NavMeshObstacle::SetRadius(float r)
 void NavMeshObstacle::SetHeight(float h)
 {
     m_Height = std::max(h, 0.00001f);
-    nmAgentCrowd* crowd = Crowd();
+    nmAgentCrowd* crowd = ObstacleCrowd();
     if (crowd != nullptr && m_CrowdObstacle >= 0)
     {
         float sr, sh;
@@ -240,7 +240,7 @@ void NavMeshObstacle::RemoveCrowdObstacle()
 {
     if (m_CrowdObstacle < 0)
         return;
-    if (nmAgentCrowd* crowd = Crowd())
+    if (nmAgentCrowd* crowd = ObstacleCrowd())
         crowd->removeObstacle(&m_CrowdObstacle);
     m_CrowdObstacle = -1;
 }

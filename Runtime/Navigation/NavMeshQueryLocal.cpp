@@ -9,7 +9,7 @@ namespace
 {
 const int kStackSize = 48;
 
-int GatherVerts(const nmMeshTile* tile, const nmTilePoly* poly, float* verts)
+int GatherLocalPolyVerts(const nmMeshTile* tile, const nmTilePoly* poly, float* verts)
 {
     for (int i = 0; i < poly->vertCount; ++i)
         nmVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
@@ -126,7 +126,7 @@ nmResult nmNavMeshQuery::slideAlongSurface(nmPolyHandle startRef, const float* s
         const nmMeshTile* curTile;
         const nmTilePoly* curPoly;
         m_mesh->resolvePolyRefUnchecked(cur->id, &curTile, &curPoly);
-        const int nverts = GatherVerts(curTile, curPoly, verts);
+        const int nverts = GatherLocalPolyVerts(curTile, curPoly, verts);
         if (nmPointInConvexPolygon(endPos, verts, nverts))
         {
             bestNode = cur;
@@ -220,7 +220,7 @@ nmResult nmNavMeshQuery::castAlongSurface(nmPolyHandle startRef, const float* st
         const nmMeshTile* tile;
         const nmTilePoly* poly;
         m_mesh->resolvePolyRefUnchecked(curRef, &tile, &poly);
-        const int nv = GatherVerts(tile, poly, verts);
+        const int nv = GatherLocalPolyVerts(tile, poly, verts);
         float tmin, tmax;
         int segMin, segMax;
         if (!nmClipSegmentByPolygon2D(startPos, endPos, verts, nv, tmin, tmax, segMin, segMax))
@@ -499,7 +499,7 @@ nmResult nmNavMeshQuery::collectNearbyPolygons(nmPolyHandle startRef, const floa
             if (nmPointSegmentDistSqr2D(centerPos, va, vb, tseg) > radiusSqr)
                 continue;
             neiNode->parentAndState = NAV_NODE_CLOSED | (m_smallPool->indexOf(cur) + 1);
-            const int npa = GatherVerts(neiTile, neiPoly, pa);
+            const int npa = GatherLocalPolyVerts(neiTile, neiPoly, pa);
             bool overlap = false;
             for (int j = 0; j < n; ++j)
             {
@@ -518,7 +518,7 @@ nmResult nmNavMeshQuery::collectNearbyPolygons(nmPolyHandle startRef, const floa
                 const nmMeshTile* pastTile;
                 const nmTilePoly* pastPoly;
                 m_mesh->resolvePolyRefUnchecked(pastRef, &pastTile, &pastPoly);
-                const int npb = GatherVerts(pastTile, pastPoly, pb);
+                const int npb = GatherLocalPolyVerts(pastTile, pastPoly, pb);
                 if (nmPolygonsOverlap2D(pa, npa, pb, npb))
                 {
                     overlap = true;

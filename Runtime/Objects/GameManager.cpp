@@ -16,7 +16,7 @@ namespace
 {
 enum
 {
-    kLabelBaseObject = 40,
+    kManagerLabelBaseObject = 40,
     kAwakeManagersMode = 3,
 };
 
@@ -55,7 +55,7 @@ Object* ManagerFromList(const ManagerList& list, int classId)
 
 Object* CreateManagerFromCode(int classId)
 {
-    Object* manager = ProduceObject(classId, 0, kLabelBaseObject, kCreateObjectDefault);
+    Object* manager = ProduceObject(classId, 0, kManagerLabelBaseObject, kCreateObjectDefault);
     if (manager == nullptr)
         return nullptr;
     manager->SetDefaultValues();

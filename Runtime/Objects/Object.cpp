@@ -20,10 +20,10 @@ namespace
 enum
 {
     kLabelManagerRecord = 6,
-    kLabelBaseObject = 40,
+    kObjectLabelBaseObject = 40,
     kLabelSTL = 55,
     kLabelPoolAlloc = 62,
-    kScriptComponentClassId = 114,
+    kObjectScriptComponentClassId = 114,
 };
 
 typedef DenseHashMap<int32_t, Object*, DenseHashMapIntHash, std::equal_to<int32_t>,
@@ -41,7 +41,7 @@ void CreateInstanceIdMap()
 {
     if (g_InstanceIdMap != nullptr)
         return;
-    g_InstanceIdMap = NewWithLabel<InstanceIdMap>(kLabelBaseObject, __FILE__, __LINE__, 131072, DenseHashMapIntHash(),
+    g_InstanceIdMap = NewWithLabel<InstanceIdMap>(kObjectLabelBaseObject, __FILE__, __LINE__, 131072, DenseHashMapIntHash(),
                                                   std::equal_to<int32_t>(),
                                                   STLAllocator<std::pair<const int32_t, Object*>>(kLabelSTL));
     g_InstanceIdMap->set_empty_key(-1);
@@ -69,7 +69,7 @@ void InitializeObjectSystem()
 
 void CleanupObjectSystem()
 {
-    DeleteWithLabel(g_InstanceIdMap, kLabelBaseObject);
+    DeleteWithLabel(g_InstanceIdMap, kObjectLabelBaseObject);
     g_InstanceIdMap = nullptr;
     CleanupClassRegistryStorage();
     DeleteWithLabel(g_EventManager, kLabelManagerRecord);
@@ -352,7 +352,7 @@ bool IsManagedObjectAlive(void* managed)
     if (g_ScriptingCallbacks->getCachedPtr(managed) != nullptr)
         return true;
     Object* object = PPtrResolve(g_ScriptingCallbacks->getInstanceId(managed));
-    return object != nullptr && object->GetClassID() != kScriptComponentClassId;
+    return object != nullptr && object->GetClassID() != kObjectScriptComponentClassId;
 }
 
 bool CompareBaseObjects(void* left, void* right)

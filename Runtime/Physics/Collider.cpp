@@ -1,6 +1,7 @@
 #include "Runtime/Physics/Collider.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"

@@ -12,12 +12,12 @@ namespace
 {
 enum
 {
-    kGameObjectClass = 1,
+    kCollectorGameObjectClass = 1,
     kComponentClass = 2,
     kTransformClass = 4,
-    kMovraBehaviourClass = 114,
+    kCollectorMovraBehaviourClass = 114,
     kAssetBundleClass = 142,
-    kDontUnloadHideFlag = 4,
+    kCollectorDontUnloadHideFlag = 4,
     kDirectMappingLimitShifted = 125, // largest identifier >> 9; 64000 and above use the hash map
 };
 
@@ -117,20 +117,20 @@ void GenericSlowGarbageCollector::FindRoots()
     {
         Object* object = m_Entries[i].object;
         const int classId = static_cast<int>(m_Entries[i].word & kClassMask);
-        const bool kept = (object->GetHideFlags() & kDontUnloadHideFlag) != 0;
+        const bool kept = (object->GetHideFlags() & kCollectorDontUnloadHideFlag) != 0;
         bool root = false;
         if (m_Entries[i].word & kPersistentBit)
         {
             root = classId == kAssetBundleClass || kept;
         }
-        else if (classId == kGameObjectClass || classId == kTransformClass)
+        else if (classId == kCollectorGameObjectClass || classId == kTransformClass)
         {
             // Scene objects are never unloaded here: drop them from the candidates.
             m_Entries[i] = m_Entries.back();
             m_Entries.pop_back();
             continue;
         }
-        else if (classId == kMovraBehaviourClass)
+        else if (classId == kCollectorMovraBehaviourClass)
         {
             Component* component = dynamic_cast<Component*>(object);
             root = (component != nullptr && component->GetGameObject() != nullptr) || kept;
@@ -187,7 +187,7 @@ void GenericSlowGarbageCollector::MarkReferences(size_t index)
     PPtrRemapTransfer transfer(0, false);
     transfer.SetGenerateIDFunctor(this);
     object->VirtualRemapPPtrs(transfer);
-    if (classId == kMovraBehaviourClass && m_Scan != nullptr && g_LivenessHooks.fromBehaviour)
+    if (classId == kCollectorMovraBehaviourClass && m_Scan != nullptr && g_LivenessHooks.fromBehaviour)
         g_LivenessHooks.fromBehaviour(m_Scan, object);
 }
 
@@ -222,7 +222,7 @@ void GenericSlowGarbageCollector::DeleteObjects()
             continue;
         const int32_t id = entry.object->GetInstanceID();
         ids.push_back(id);
-        if ((entry.word & kClassMask) == kMovraBehaviourClass && (entry.word & kPersistentBit) == 0)
+        if ((entry.word & kClassMask) == kCollectorMovraBehaviourClass && (entry.word & kPersistentBit) == 0)
             behaviours.push_back(id);
     }
     for (int32_t id : behaviours)

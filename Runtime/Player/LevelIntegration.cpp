@@ -19,12 +19,12 @@ namespace
 {
 enum
 {
-    kGameObjectClass = 1,
-    kLevelGameManagerClass = 3,
+    kIntegrationGameObjectClass = 1,
+    kIntegrationLevelGameManagerClass = 3,
     kRendererClass = 25,
-    kMovraBehaviourClass = 114,
-    kLightmapSettingsClass = 157,
-    kDontUnloadHideFlag = 4,
+    kIntegrationMovraBehaviourClass = 114,
+    kIntegrationLightmapSettingsClass = 157,
+    kIntegrationDontUnloadHideFlag = 4,
     kPhysicsAfterLoadMode = 0,
     kAfterLevelLoadedCallbacks = 0,
     kWorldUnloadedCallbacks = 2,
@@ -90,7 +90,7 @@ void ShiftLoadedLightmapIndices(LoadAwakeQueue& queue, int shift)
     for (const LoadAwakeQueue::Item& item : queue.GetBucket(7))
     {
         Object* object = FindObjectByInstanceId(item.instanceID);
-        if (object == nullptr || object->GetClassID() != kMovraBehaviourClass)
+        if (object == nullptr || object->GetClassID() != kIntegrationMovraBehaviourClass)
             continue;
         if (hooks.behaviourScriptInstanceId(object) != terrain)
             continue;
@@ -111,18 +111,18 @@ void DestroyWorld()
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
 
     std::vector<Object*> gameObjects;
-    FindAllObjectsOfClass(kGameObjectClass, &gameObjects, false);
+    FindAllObjectsOfClass(kIntegrationGameObjectClass, &gameObjects, false);
     std::vector<int32_t> ids;
     for (Object* object : gameObjects)
     {
-        if ((object->GetHideFlags() & kDontUnloadHideFlag) == 0 && !object->IsPersistent())
+        if ((object->GetHideFlags() & kIntegrationDontUnloadHideFlag) == 0 && !object->IsPersistent())
             ids.push_back(object->GetInstanceID());
     }
     // Roots first: destroying a root takes its whole hierarchy with it.
     for (int32_t id : ids)
     {
         Object* object = FindObjectByInstanceId(id);
-        if (object == nullptr || object->GetClassID() != kGameObjectClass)
+        if (object == nullptr || object->GetClassID() != kIntegrationGameObjectClass)
             continue;
         const bool hasParent = hooks.gameObjectHasParent != nullptr && hooks.gameObjectHasParent(object);
         if (!hasParent)
@@ -198,7 +198,7 @@ void MergeLoadedLightmapSettings(LoadAwakeQueue& queue)
     for (const LoadAwakeQueue::Item& item : queue.GetBucket(0))
     {
         Object* loaded = FindObjectByInstanceId(item.instanceID);
-        if (loaded == nullptr || !IsDerivedFrom(loaded->GetClassID(), kLightmapSettingsClass))
+        if (loaded == nullptr || !IsDerivedFrom(loaded->GetClassID(), kIntegrationLightmapSettingsClass))
             continue;
         Object* current = GetManagerFromTable(kLightmapSettings);
         const int loadedCount = hooks.lightmapCount ? hooks.lightmapCount(loaded) : 0;

@@ -29,8 +29,8 @@ namespace
 {
 enum
 {
-    kGameObjectClass = 1,
-    kDontUnloadHideFlag = 4,
+    kPlayerGameObjectClass = 1,
+    kPlayerDontUnloadHideFlag = 4,
     kAwakeQueueLabel = 58,
 };
 
@@ -46,7 +46,7 @@ bool g_StartupRan = false; // the exit handler clears the recorded flag; start-u
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData data)
 {
     std::vector<int32_t> ids;
-    FindAllObjectIdsOfClass(kGameObjectClass, &ids, true);
+    FindAllObjectIdsOfClass(kPlayerGameObjectClass, &ids, true);
     for (int32_t id : ids)
     {
         GameObject* gameObject = dynamic_cast<GameObject*>(FindObjectByInstanceId(id));
@@ -360,9 +360,9 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelFile, LoadAwakeQueu
     for (int32_t id : collected)
     {
         Object* object = FindObjectByInstanceId(id);
-        if (object != nullptr && (object->GetHideFlags() & kDontUnloadHideFlag) == 0)
+        if (object != nullptr && (object->GetHideFlags() & kPlayerDontUnloadHideFlag) == 0)
         {
-            object->SetHideFlags(object->GetHideFlags() | kDontUnloadHideFlag);
+            object->SetHideFlags(object->GetHideFlags() | kPlayerDontUnloadHideFlag);
             marked.push_back(object);
         }
     }
@@ -371,7 +371,7 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelFile, LoadAwakeQueu
     DestroyWorld();
 
     for (Object* object : marked)
-        object->SetHideFlags(object->GetHideFlags() & ~kDontUnloadHideFlag);
+        object->SetHideFlags(object->GetHideFlags() & ~kPlayerDontUnloadHideFlag);
 
     g_LevelState.loadedLevelIndex = levelIndex;
     g_LevelState.loadedByName = false;

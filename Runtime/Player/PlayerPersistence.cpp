@@ -9,9 +9,9 @@ namespace
 {
 enum
 {
-    kLevelGameManagerClass = 3,
+    kPersistenceLevelGameManagerClass = 3,
     kGlobalGameManagerClass = 6,
-    kLightmapSettingsClass = 157,
+    kPersistenceLightmapSettingsClass = 157,
     kAdditiveLoadMode = 1,
 };
 
@@ -100,8 +100,8 @@ bool PersistenceListLevelObjects(const std::string& path, int loadMode, std::vec
             const int classId = file->ClassIdOfObject(pathID);
             if (IsDerivedFrom(classId, kGlobalGameManagerClass))
                 continue;
-            if (IsDerivedFrom(classId, kLevelGameManagerClass) && loadMode == kAdditiveLoadMode &&
-                classId != kLightmapSettingsClass)
+            if (IsDerivedFrom(classId, kPersistenceLevelGameManagerClass) && loadMode == kAdditiveLoadMode &&
+                classId != kPersistenceLightmapSettingsClass)
                 continue;
             pathIDs.push_back(pathID);
         }

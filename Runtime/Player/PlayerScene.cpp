@@ -42,7 +42,7 @@ void TimeLevelLoaded()
         time->OnLevelLoaded();
 }
 
-float TimeScale()
+float CurrentTimeScale()
 {
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetTimeScale() : 1.0f;
@@ -98,7 +98,7 @@ void InstallSceneModule()
     hooks.timeResetTime = &TimeReset;
     hooks.timeRestartFrameTiming = &TimeRestartFrameTiming;
     hooks.timeLevelLoaded = &TimeLevelLoaded;
-    hooks.timeScale = &TimeScale;
+    hooks.timeScale = &CurrentTimeScale;
     hooks.delayedCallUpdate = &DelayedCalls;
     hooks.fixedBehaviourUpdate = &FixedBehaviours;
     hooks.behaviourUpdate = &Behaviours;

@@ -15,16 +15,16 @@ namespace
 {
 enum
 {
-    kComponentClassId = 2,
-    kScriptBehaviourClassId = 114,
-    kLabelBaseObject = 40,
-    kLabelTempAlloc = 79,
+    kCloneComponentClassId = 2,
+    kCloneScriptBehaviourClassId = 114,
+    kCloneLabelBaseObject = 40,
+    kCloneLabelTempAlloc = 79,
     kInstantiateMode = 4,
 };
 
 Object* ProduceEmptyCopy(int classId)
 {
-    return ProduceObject(classId, 0, kLabelBaseObject, kCreateObjectDefault);
+    return ProduceObject(classId, 0, kCloneLabelBaseObject, kCreateObjectDefault);
 }
 
 GameObject* CloneGameObjectHierarchy(GameObject& source, Transform* sourceTransform, TempRemapTable& table)
@@ -47,7 +47,7 @@ GameObject* CloneGameObjectHierarchy(GameObject& source, Transform* sourceTransf
             continue;
         copy->AddComponentPair(componentCopy);
         table.Insert(component->GetInstanceID(), componentCopy->GetInstanceID());
-        if (IsDerivedFrom(classId, kScriptBehaviourClassId) && hooks && hooks->cloneScript)
+        if (IsDerivedFrom(classId, kCloneScriptBehaviourClassId) && hooks && hooks->cloneScript)
             hooks->cloneScript(component, componentCopy);
     }
 
@@ -78,7 +78,7 @@ void CollectAndCloneObjects(Object& source, TempRemapTable& table)
 {
     table.Reserve(64);
     GameObject* gameObject = nullptr;
-    if (IsDerivedFrom(source.GetClassID(), kComponentClassId))
+    if (IsDerivedFrom(source.GetClassID(), kCloneComponentClassId))
         gameObject = static_cast<Component&>(source).GetGameObject();
     else if (source.GetClassID() == GameObject::kClassId)
         gameObject = static_cast<GameObject*>(&source);
@@ -97,7 +97,7 @@ Transform* TransformOfCopy(Object& copy)
 {
     if (copy.GetClassID() == GameObject::kClassId)
         return GetTransformOf(static_cast<GameObject*>(&copy));
-    if (IsDerivedFrom(copy.GetClassID(), kComponentClassId))
+    if (IsDerivedFrom(copy.GetClassID(), kCloneComponentClassId))
         return GetTransformOf(static_cast<Component&>(copy).GetGameObject());
     return nullptr;
 }
@@ -108,7 +108,7 @@ void AppendCloneSuffix(Object& copy)
 }
 }
 
-TempRemapTable::TempRemapTable() : m_Pairs(STLAllocator<Pair>(kLabelTempAlloc))
+TempRemapTable::TempRemapTable() : m_Pairs(STLAllocator<Pair>(kCloneLabelTempAlloc))
 {
 }
 
@@ -138,7 +138,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     CollectAndCloneObjects(source, table);
 
-    BlockMemoryCacheWriter writer(kLabelTempAlloc);
+    BlockMemoryCacheWriter writer(kCloneLabelTempAlloc);
     RemapFunctorTempRemapTable functor(table);
     PPtrRemapTransfer remap(kCloningTransferOption, true);
     remap.SetGenerateIDFunctor(&functor);
@@ -168,7 +168,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 
 void AwakeClonedObjects(TempRemapTable& table)
 {
-    LoadAwakeQueue queue(kLabelTempAlloc);
+    LoadAwakeQueue queue(kCloneLabelTempAlloc);
     for (const TempRemapTable::Pair& pair : table.GetPairs())
     {
         if (Object* copy = FindObjectByInstanceId(pair.second))

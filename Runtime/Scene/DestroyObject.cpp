@@ -16,11 +16,11 @@ namespace
 {
 enum
 {
-    kComponentClassId = 2,
-    kTransformClassId = 4,
-    kScriptBehaviourClassId = 114,
+    kDestroyComponentClassId = 2,
+    kDestroyTransformClassId = 4,
+    kDestroyScriptBehaviourClassId = 114,
     kAssetBundleClassId = 142,
-    kRectTransformClassId = 224,
+    kDestroyRectTransformClassId = 224,
     kLabelGarbageCollector = 34,
     kDeactivateForDestroy = 3,
     kDeactivateComponentForDestroy = 2,
@@ -120,7 +120,7 @@ void DestroyComponent(Component& component, bool skipRemovalCheck)
 {
     const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
     const int classId = component.GetClassID();
-    if (classId == kScriptBehaviourClassId && hooks && hooks->isBeingDestroyed && hooks->isBeingDestroyed(&component))
+    if (classId == kDestroyScriptBehaviourClassId && hooks && hooks->isBeingDestroyed && hooks->isBeingDestroyed(&component))
     {
         LogError(kDestroyingTwice, 0);
         return;
@@ -159,7 +159,7 @@ void DestroyComponent(Component& component, bool skipRemovalCheck)
             return;
         }
     }
-    if (classId == kRectTransformClassId)
+    if (classId == kDestroyRectTransformClassId)
     {
         LogError(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the game object, "
                               "please call 'Destroy' on the game object instead. Destroying the RectTransform "
@@ -224,7 +224,7 @@ void DestroyObjectImmediately(Object* object, bool skipRemovalCheck)
     if (object == nullptr)
         return;
     const int classId = object->GetClassID();
-    if (IsDerivedFrom(classId, kComponentClassId))
+    if (IsDerivedFrom(classId, kDestroyComponentClassId))
     {
         if (Component* component = dynamic_cast<Component*>(object))
             DestroyComponent(*component, skipRemovalCheck);
@@ -252,7 +252,7 @@ bool CanRemoveComponent(Component& component, std::string& error)
     if (index < 0)
         return false;
     const int classId = gameObject->GetComponentList()[static_cast<size_t>(index)].first;
-    if (classId == kTransformClassId)
+    if (classId == kDestroyTransformClassId)
     {
         error = FormatString("Can't destroy Transform component of '%s'. If you want to destroy the game object, "
                              "please call 'Destroy' on the game object instead. Destroying the transform component "
@@ -260,7 +260,7 @@ bool CanRemoveComponent(Component& component, std::string& error)
                              gameObject->GetName());
         return false;
     }
-    ScriptClassHandle ownScript = classId == kScriptBehaviourClassId ? ScriptClassOf(component) : nullptr;
+    ScriptClassHandle ownScript = classId == kDestroyScriptBehaviourClassId ? ScriptClassOf(component) : nullptr;
     bool dependent = false;
     int sameKind = 0;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -276,7 +276,7 @@ bool CanRemoveComponent(Component& component, std::string& error)
         }
         if (otherClass == classId)
         {
-            if (classId != kScriptBehaviourClassId)
+            if (classId != kDestroyScriptBehaviourClassId)
                 ++sameKind;
             else if (Component* other = gameObject->GetComponentAtIndex(i))
             {
@@ -297,7 +297,7 @@ bool CanRemoveComponent(Component& component, std::string& error)
 
 std::string GetComponentDisplayName(Object& object)
 {
-    if (object.GetClassID() != kScriptBehaviourClassId)
+    if (object.GetClassID() != kDestroyScriptBehaviourClassId)
         return ClassIdToName(object.GetClassID());
     const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
     std::string name;

@@ -9,24 +9,20 @@
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
 
-using Movra::ActiveGameObjectLists;
-using Movra::ActiveListNode;
-using Movra::GetActiveGameObjectLists;
-
 namespace
 {
 enum
 {
     kCameraClassId = 20,
-    kScriptBehaviourClassId = 114,
+    kLookupScriptBehaviourClassId = 114,
 };
 
 // Active tagged game objects, oldest link first (new links go in right after the head).
 template <class Visit>
 void ForEachTaggedOldestFirst(Visit visit)
 {
-    ActiveListNode& head = GetActiveGameObjectLists().tagged;
-    for (ActiveListNode* node = head.previous; node != &head; node = node->previous)
+    Movra::ActiveListNode& head = Movra::GetActiveGameObjectLists().tagged;
+    for (Movra::ActiveListNode* node = head.previous; node != &head; node = node->previous)
     {
         if (!visit(*node->owner))
             return;
@@ -103,14 +99,14 @@ int TagNameToId(const std::string& name)
 
 Component* FindComponentOfScriptClass(GameObject& gameObject, int classId, ScriptClassHandle scriptClass)
 {
-    if (classId != kScriptBehaviourClassId)
+    if (classId != kLookupScriptBehaviourClassId)
         return gameObject.FindComponentDerived(classId);
     const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
     if (scriptClass == nullptr || hooks == nullptr || !hooks->scriptClassOfComponent || !hooks->isSubclassOf)
         return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        if (!IsDerivedFrom(gameObject.GetComponentList()[static_cast<size_t>(i)].first, kScriptBehaviourClassId))
+        if (!IsDerivedFrom(gameObject.GetComponentList()[static_cast<size_t>(i)].first, kLookupScriptBehaviourClassId))
             continue;
         Component* component = gameObject.GetComponentAtIndex(i);
         ScriptClassHandle own = component ? hooks->scriptClassOfComponent(component) : nullptr;
@@ -184,7 +180,7 @@ std::string DescribeObjectForMessage(Object* object)
     if (object == nullptr)
         return "null";
     std::string type;
-    if (object->GetClassID() == kScriptBehaviourClassId)
+    if (object->GetClassID() == kLookupScriptBehaviourClassId)
     {
         const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
         Component* component = dynamic_cast<Component*>(object);

@@ -23,7 +23,7 @@ struct TagAndLayerTables
 TagAndLayerTables* g_Tables = nullptr;
 const std::string g_EmptyString;
 
-void* g_Registration = RegisterStartupCallbacks(&g_Registration, &CreateTagAndLayerTables, &DestroyTagAndLayerTables, 0);
+void* g_TagManagerRegistration = RegisterStartupCallbacks(&g_TagManagerRegistration, &CreateTagAndLayerTables, &DestroyTagAndLayerTables, 0);
 
 TagAndLayerTables& Tables()
 {

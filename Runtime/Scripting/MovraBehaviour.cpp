@@ -31,7 +31,7 @@ constexpr float kStartCallDelay = -10.0f;
 // Delayed calls by name run in the fixed and dynamic passes.
 constexpr int kInvokeMode = kRunFixedFrameRate | kRunDynamicFrameRate;
 constexpr int kEventTypeUsed = 12;
-constexpr int kCameraClassId = 20;
+constexpr int kBehaviourCameraClassId = 20;
 
 const ScriptFieldTransferHooks* g_FieldHooks = nullptr;
 
@@ -68,7 +68,7 @@ bool GameObjectActive(MovraBehaviour& behaviour)
     return gameObject != nullptr && gameObject->IsActive();
 }
 
-const CommonScriptingClasses* Common()
+const CommonScriptingClasses* BehaviourCommonClasses()
 {
     ScriptingManager* manager = GetScriptingManager();
     return manager ? &manager->GetCommonClasses() : nullptr;
@@ -431,7 +431,7 @@ bool MovraBehaviour::DoGUI(int layout, int second)
     StartStep();
     if (Gone(instance))
         return false;
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = BehaviourCommonClasses();
     const int32_t instanceID = GetInstanceID();
     BeginGUIState(*this);
     if (common != nullptr && common->beginGUI)
@@ -560,9 +560,9 @@ void MovraBehaviour::AddToManager()
     // which this player does not carry: the filter stays null.
     if (GetMethod(kRenderImageFilter))
         if (GameObject* gameObject = GetGameObject())
-            if (Object* camera = gameObject->FindComponentExact(kCameraClassId))
+            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
             {
-                const CommonScriptingClasses* common = Common();
+                const CommonScriptingClasses* common = BehaviourCommonClasses();
                 ScriptingMethodPtr method = GetMethod(kRenderImageFilter).method;
                 const bool toLDR = common && common->imageEffectTransformsToLDR &&
                                    ScriptApi::MethodHasAttribute(method, common->imageEffectTransformsToLDR);
@@ -606,7 +606,7 @@ void MovraBehaviour::RemoveFromManager()
     }
     if (GetMethod(kRenderImageFilter))
         if (GameObject* gameObject = GetGameObject())
-            if (Object* camera = gameObject->FindComponentExact(kCameraClassId))
+            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
                 RemoveImageEffect(camera, this, &MovraBehaviour::RenderImageFilter);
     if (!Gone(instance) && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
@@ -851,7 +851,7 @@ ScriptingObjectPtr MovraBehaviour::CallMethodWithArgument(ScriptingMethodHandle 
         if (passed)
             return invocation.Invoke(exception);
 
-        const CommonScriptingClasses* common = Common();
+        const CommonScriptingClasses* common = BehaviourCommonClasses();
         if (common == nullptr || !common->setupCoroutineInvokeMember)
             return nullptr;
         ScriptingInvocation byName(common->setupCoroutineInvokeMember);
@@ -894,7 +894,7 @@ NativeCoroutine* MovraBehaviour::CallMethodWithArgumentAndCoroutine(ScriptingMet
 
 NativeCoroutine* MovraBehaviour::InvokeCoroutineMethod(ScriptingMethodHandle method, ScriptingObjectPtr result)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = BehaviourCommonClasses();
     ScriptingTypePtr type = ScriptApi::MethodReturnType(method.method);
     if (common == nullptr || type == nullptr || ScriptApi::ClassFromType(type) != common->iEnumerator)
         return nullptr;

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int kMovraBehaviourClassId = 114;
+constexpr int kWrapperMovraBehaviourClassId = 114;
 constexpr int kHideFlagDontSave = 4;
 // Up to this many candidates stay on the stack (count × 8 + 15 within 1,999 bytes).
 constexpr size_t kStackCandidates = 248;
@@ -47,7 +47,7 @@ bool CountsInScenes(::Object* object)
         Movra::GameObject* gameObject = static_cast<Movra::GameObject*>(object);
         return !gameObject->IsDestroying() && gameObject->IsActive();
     }
-    if (object->GetClassID() == kMovraBehaviourClassId)
+    if (object->GetClassID() == kWrapperMovraBehaviourClassId)
     {
         // A scriptable object lives outside the scenes' hierarchy and always counts.
         MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
@@ -71,7 +71,7 @@ ScriptingObjectPtr GetScriptingWrapper(::Object* object)
         return nullptr;
     if (void* managed = object->GetManagedObject())
         return static_cast<ScriptingObjectPtr>(managed);
-    if (object->GetClassID() == kMovraBehaviourClassId)
+    if (object->GetClassID() == kWrapperMovraBehaviourClassId)
         return nullptr;
     ScriptingObjectPtr wrapper = ScriptApi::NewWrapperForClassID(object->GetClassID());
     if (wrapper == nullptr)
@@ -196,7 +196,7 @@ void DisableBehavioursOf(Movra::GameObject& gameObject)
 
 MovraBehaviour* NewScriptableObjectBehaviour()
 {
-    ::Object* object = ProduceObject(kMovraBehaviourClassId, 0, MEMORY_LABEL_GAMEOBJECT, kCreateObjectDefault);
+    ::Object* object = ProduceObject(kWrapperMovraBehaviourClassId, 0, MEMORY_LABEL_GAMEOBJECT, kCreateObjectDefault);
     MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
     if (behaviour == nullptr)
     {

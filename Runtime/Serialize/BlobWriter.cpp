@@ -4,7 +4,7 @@
 
 namespace
 {
-int64_t AlignUp(int64_t value, size_t alignment)
+int64_t AlignBlobPosition(int64_t value, size_t alignment)
 {
     if (alignment <= 1)
         return value;
@@ -32,7 +32,7 @@ void BlobWriter::Grow(size_t size, uint8_t fill)
 
 void BlobWriter::PushAlignedBlock(size_t size, const void* source, size_t alignment)
 {
-    const int64_t position = AlignUp(static_cast<int64_t>(m_Output.size()), alignment);
+    const int64_t position = AlignBlobPosition(static_cast<int64_t>(m_Output.size()), alignment);
     m_Stack.push_back(Block{position, 0, source, static_cast<int64_t>(size)});
     Grow(static_cast<size_t>(position) + size, 0);
     m_NewBlock = false;
@@ -49,7 +49,7 @@ void BlobWriter::AlignCursor(size_t alignment)
     if (m_Stack.empty())
         return;
     Block& block = m_Stack.back();
-    block.cursor = AlignUp(block.position + block.cursor, alignment) - block.position;
+    block.cursor = AlignBlobPosition(block.position + block.cursor, alignment) - block.position;
 }
 
 void BlobWriter::WriteOffset(int64_t position, int64_t value)
@@ -74,7 +74,7 @@ void BlobWriter::BeginAlignedStruct(bool hasTarget, Placement* placement, size_t
     if (m_Stack.empty())
         return;
     m_NewBlock = hasTarget;
-    const int64_t target = AlignUp(static_cast<int64_t>(m_Output.size()), alignment);
+    const int64_t target = AlignBlobPosition(static_cast<int64_t>(m_Output.size()), alignment);
     Block& block = m_Stack.back();
     const int64_t field = block.position + block.cursor;
     WriteOffset(field, hasTarget ? target - field : 0);

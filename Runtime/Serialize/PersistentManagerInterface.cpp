@@ -4,7 +4,7 @@
 
 namespace
 {
-IPersistentManager* g_PersistentManager = nullptr;
+IPersistentManager* g_InstalledPersistentManager = nullptr;
 
 void ReportMissingPersistentManager()
 {
@@ -14,22 +14,22 @@ void ReportMissingPersistentManager()
 
 void SetPersistentManager(IPersistentManager* manager)
 {
-    g_PersistentManager = manager;
+    g_InstalledPersistentManager = manager;
 }
 
 IPersistentManager* GetPersistentManagerPtr()
 {
-    return g_PersistentManager;
+    return g_InstalledPersistentManager;
 }
 
 int32_t LocalIdentifierToInstanceId(int32_t fileID, int32_t pathID)
 {
-    if (g_PersistentManager == nullptr)
+    if (g_InstalledPersistentManager == nullptr)
     {
         ReportMissingPersistentManager();
         return 0;
     }
-    return g_PersistentManager->LocalIdentifierToInstanceId(fileID, pathID);
+    return g_InstalledPersistentManager->LocalIdentifierToInstanceId(fileID, pathID);
 }
 
 void InstanceIdToLocalIdentifier(int32_t instanceID, int32_t& fileID, int32_t& pathID)
@@ -38,12 +38,12 @@ void InstanceIdToLocalIdentifier(int32_t instanceID, int32_t& fileID, int32_t& p
     pathID = 0;
     if (instanceID == 0)
         return;
-    if (g_PersistentManager == nullptr)
+    if (g_InstalledPersistentManager == nullptr)
     {
         ReportMissingPersistentManager();
         return;
     }
-    if (!g_PersistentManager->InstanceIdToLocalIdentifier(instanceID, fileID, pathID))
+    if (!g_InstalledPersistentManager->InstanceIdToLocalIdentifier(instanceID, fileID, pathID))
     {
         fileID = 0;
         pathID = 0;

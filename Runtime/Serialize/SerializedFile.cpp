@@ -17,7 +17,7 @@ namespace
 {
 enum
 {
-    kLabelBaseObject = 40,
+    kReaderLabelBaseObject = 40,
     kScriptBehaviourClassId = 114,
 };
 
@@ -385,7 +385,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, int creation
         return;
     if (object == nullptr)
     {
-        object = ProduceObject(entry->classID, instanceID, kLabelBaseObject,
+        object = ProduceObject(entry->classID, instanceID, kReaderLabelBaseObject,
                                creationMode == 1 ? kCreateObjectNoRegistration : kCreateObjectDefault);
         if (object == nullptr)
         {

@@ -33,7 +33,7 @@ void PutBigEndian32(uint8_t* p, uint32_t value)
     p[3] = static_cast<uint8_t>(value);
 }
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment)
+uint64_t AlignFilePosition(uint64_t value, uint64_t alignment)
 {
     if (alignment <= 1)
         return value;
@@ -86,7 +86,7 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& out) const
     uint64_t position = newLayout ? 0 : 16;
     for (const SerializedFileWriterObject* object : sorted)
     {
-        position = AlignUp(position, objectAlignment);
+        position = AlignFilePosition(position, objectAlignment);
         starts.push_back(position);
         position += object->data.size();
     }
@@ -134,7 +134,7 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& out) const
     uint64_t fileSize = 0;
     if (newLayout)
     {
-        const uint64_t dataOffset = AlignUp(kSerializedFileHeaderSize + metadata.size(), 16);
+        const uint64_t dataOffset = AlignFilePosition(kSerializedFileHeaderSize + metadata.size(), 16);
         fileSize = dataOffset + dataLength;
         header[0] = static_cast<uint32_t>(metadata.size());
         header[3] = static_cast<uint32_t>(dataOffset);

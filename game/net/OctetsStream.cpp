@@ -9,8 +9,6 @@
 
 namespace Game::QNET::Common
 {
-using namespace ::QNET::Codec;
-
 void MarshalException::Raise()
 {
     // Built without a message: the run time's default text.
@@ -29,7 +27,7 @@ OctetsStream* Marshal::CallUnmarshal(tressel::Object* object, OctetsStream* stre
 
 namespace
 {
-OctetsStream* Allocate()
+OctetsStream* AllocateStream()
 {
     return static_cast<OctetsStream*>(tressel::NewObject(tressel::ClassOf<OctetsStream>()));
 }
@@ -52,21 +50,21 @@ void OctetsStream::Ctor(Octets* octets)
 
 OctetsStream* OctetsStream::New()
 {
-    OctetsStream* s = Allocate();
+    OctetsStream* s = AllocateStream();
     s->Ctor();
     return s;
 }
 
 OctetsStream* OctetsStream::New(int32_t capacity)
 {
-    OctetsStream* s = Allocate();
+    OctetsStream* s = AllocateStream();
     s->Ctor(capacity);
     return s;
 }
 
 OctetsStream* OctetsStream::New(Octets* octets)
 {
-    OctetsStream* s = Allocate();
+    OctetsStream* s = AllocateStream();
     s->Ctor(octets);
     return s;
 }
@@ -138,7 +136,7 @@ OctetsStream* OctetsStream::WriteInt16(int16_t v)
 
 OctetsStream* OctetsStream::WriteInt16(uint16_t v)
 {
-    StoreBE16(Reserved(2), v);
+    ::QNET::Codec::StoreBE16(Reserved(2), v);
     return this;
 }
 
@@ -149,7 +147,7 @@ OctetsStream* OctetsStream::WriteInt32(int32_t v)
 
 OctetsStream* OctetsStream::WriteInt32(uint32_t v)
 {
-    StoreBE32(Reserved(4), v);
+    ::QNET::Codec::StoreBE32(Reserved(4), v);
     return this;
 }
 
@@ -160,7 +158,7 @@ OctetsStream* OctetsStream::WriteInt64(int64_t v)
 
 OctetsStream* OctetsStream::WriteInt64(uint64_t v)
 {
-    StoreBE64(Reserved(8), v);
+    ::QNET::Codec::StoreBE64(Reserved(8), v);
     return this;
 }
 
@@ -176,16 +174,16 @@ OctetsStream* OctetsStream::WriteDouble(double v)
 
 OctetsStream* OctetsStream::WriteCompactUInt(uint32_t v)
 {
-    uint8_t form[kCompactMaxBytes];
-    size_t n = EncodeCompactUInt(v, form);
+    uint8_t form[::QNET::Codec::kCompactMaxBytes];
+    size_t n = ::QNET::Codec::EncodeCompactUInt(v, form);
     std::memcpy(Reserved(int32_t(n)), form, n);
     return this;
 }
 
 OctetsStream* OctetsStream::WriteCompactSInt(int32_t v)
 {
-    uint8_t form[kCompactMaxBytes];
-    size_t n = EncodeCompactSInt(v, form);
+    uint8_t form[::QNET::Codec::kCompactMaxBytes];
+    size_t n = ::QNET::Codec::EncodeCompactSInt(v, form);
     std::memcpy(Reserved(int32_t(n)), form, n);
     return this;
 }
@@ -279,7 +277,7 @@ bool OctetsStream::ReadBool()
 int32_t OctetsStream::ReadInt16()
 {
     Need(2);
-    int32_t v = LoadBE16(At());
+    int32_t v = ::QNET::Codec::LoadBE16(At());
     pos += 2;
     return v;
 }
@@ -297,7 +295,7 @@ int32_t OctetsStream::ReadInt32()
 uint32_t OctetsStream::ReadUInt32()
 {
     Need(4);
-    uint32_t v = LoadBE32(At());
+    uint32_t v = ::QNET::Codec::LoadBE32(At());
     pos += 4;
     return v;
 }
@@ -305,7 +303,7 @@ uint32_t OctetsStream::ReadUInt32()
 int64_t OctetsStream::ReadInt64()
 {
     Need(8);
-    uint64_t v = LoadBE64(At());
+    uint64_t v = ::QNET::Codec::LoadBE64(At());
     pos += 8;
     return int64_t(v);
 }
@@ -323,7 +321,7 @@ double OctetsStream::ReadDouble()
 uint32_t OctetsStream::ReadCompactUInt()
 {
     Need(0);
-    CompactRead r = DecodeCompactUInt(buffer ? At() : nullptr, size_t(count - pos));
+    ::QNET::Codec::CompactRead r = ::QNET::Codec::DecodeCompactUInt(buffer ? At() : nullptr, size_t(count - pos));
     pos += int32_t(r.consumed);
     if (!r.complete)
         MarshalException::Raise();
@@ -333,7 +331,7 @@ uint32_t OctetsStream::ReadCompactUInt()
 int32_t OctetsStream::ReadCompactSInt()
 {
     Need(0);
-    CompactRead r = DecodeCompactSInt(buffer ? At() : nullptr, size_t(count - pos));
+    ::QNET::Codec::CompactRead r = ::QNET::Codec::DecodeCompactSInt(buffer ? At() : nullptr, size_t(count - pos));
     pos += int32_t(r.consumed);
     if (!r.complete)
         MarshalException::Raise();
@@ -433,7 +431,7 @@ tressel::ClassDef<Common::Marshal> s_Marshal(
     },
     tressel::kTypePublic | tressel::kTypeInterface | tressel::kTypeAbstract);
 
-tressel::ClassDef<OctetsStream, Octets> s_Class(
+tressel::ClassDef<OctetsStream, Octets> s_OctetsStreamClass(
     kGameImage, "QNET.Common", "OctetsStream",
     [](tressel::ClassBuilder<OctetsStream>& c)
     {

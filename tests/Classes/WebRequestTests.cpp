@@ -11,6 +11,7 @@
 #include "Classes/WebRequest.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
+#include "tests/TestTempDir.h"
 #include "tests/platform/http/HttpTestServer.h"
 
 namespace
@@ -152,8 +153,8 @@ TEST(WebRequestTest, ContainerDownloadBecomesAWebStream)
     std::vector<uint8_t> container;
     std::string error;
     ASSERT_TRUE(BuildWebStreamContainer(files, {}, container, error)) << error;
-    char pattern[] = "/tmp/movra-www-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (TestProcessTempDir() / "movra-www-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string dir = pattern;
     {
         std::ofstream out(dir + "/c.web", std::ios::binary);
@@ -180,7 +181,7 @@ TEST(WebRequestTest, ContainerDownloadBecomesAWebStream)
     Request wrong = Get(server.Url("/file/c.web"), {}, uint32_t(crc) ^ 1u);
     ASSERT_TRUE(WaitDone(wrong.www));
     ASSERT_NE(wrong->GetError(), nullptr);
-    EXPECT_NE(std::string(wrong->GetError()).find("CRC Mismatch."), std::string::npos);
+    EXPECT_NE(std::string(wrong->GetError()).find("CRC Mismatch."), std::string::npos) << wrong->GetError();
     EXPECT_NE(std::string(wrong->GetError()).find(" URL: " + server.Url("/file/c.web")), std::string::npos);
 
     // Without a checksum nothing is made from the container; its bytes stay readable.

@@ -20,7 +20,7 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
 
 namespace
 {
-const int kSize = 256;
+const int kClientCheckSize = 256;
 gles::Context* g_Gles3Context = nullptr;
 
 bool SetUpGles3Context()
@@ -43,7 +43,7 @@ void ReleaseGles3Current()
 bool StartContext(bool gles3, std::string& error)
 {
     if (!gles3)
-        return offscreen_shell::Start(kSize, kSize, error);
+        return offscreen_shell::Start(kClientCheckSize, kClientCheckSize, error);
     if (!gles::OpenDisplay(error) || !(g_Gles3Context = gles::CreateContext(3, 0, 0, error)) ||
         !gles::MakeCurrent(g_Gles3Context))
         return false;
@@ -56,7 +56,7 @@ bool StartContext(bool gles3, std::string& error)
 
 bool InstallBackBuffer(bool gles3)
 {
-    return gles3 ? offscreen_gles3::InstallBackBuffer(kSize, kSize, 1) : offscreen_shell::InstallBackBuffer();
+    return gles3 ? offscreen_gles3::InstallBackBuffer(kClientCheckSize, kClientCheckSize, 1) : offscreen_shell::InstallBackBuffer();
 }
 
 void StopContext(bool gles3)
@@ -86,7 +86,7 @@ bool DrawDirect(bool gles3, int kind, std::vector<unsigned char>& pixels, std::s
     SetGfxDevice(device);
     SetRenderThreadGfxDevice(device);
     bool ok = InstallBackBuffer(gles3);
-    ok = ok && gfxcheck::DrawScene(*device, kSize, pixels);
+    ok = ok && gfxcheck::DrawScene(*device, kClientCheckSize, pixels);
     if (gles3)
         offscreen_gles3::RemoveBackBuffer();
     SetGfxDevice(nullptr);
@@ -115,7 +115,7 @@ bool DrawThroughClient(bool gles3, int kind, bool threaded, std::vector<unsigned
     client->AcquireContext();
     bool ok = InstallBackBuffer(gles3);
     client->ReleaseContext();
-    ok = ok && gfxcheck::DrawScene(*client, kSize, pixels);
+    ok = ok && gfxcheck::DrawScene(*client, kClientCheckSize, pixels);
     ok = ok && client->IsValidState();
     if (gles3)
     {
@@ -164,7 +164,7 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
         return 1;
     }
     printf("the client's picture equals the device's byte for byte\n");
-    if (!gfxcheck::WriteRgbaPng(output, kSize, kSize, through))
+    if (!gfxcheck::WriteRgbaPng(output, kClientCheckSize, kClientCheckSize, through))
     {
         fprintf(stderr, "movra-gfxcheck: cannot write %s\n", output.c_str());
         return 1;

@@ -17,31 +17,31 @@ int RunGLES3Check(const std::string& output, int samples);
 
 namespace
 {
-const int kSize = 256;
-gles::Context* g_Context = nullptr;
+const int kGles3CheckSize = 256;
+gles::Context* g_Gles3CheckContext = nullptr;
 
-bool SetUpContext()
+bool SetUpGles3CheckContext()
 {
-    return g_Context && gles::MakeCurrent(g_Context);
+    return g_Gles3CheckContext && gles::MakeCurrent(g_Gles3CheckContext);
 }
 }
 
 int RunGLES3Check(const std::string& output, int samples)
 {
     std::string error;
-    if (!gles::OpenDisplay(error) || !(g_Context = gles::CreateContext(3, 0, 0, error)) ||
-        !gles::MakeCurrent(g_Context))
+    if (!gles::OpenDisplay(error) || !(g_Gles3CheckContext = gles::CreateContext(3, 0, 0, error)) ||
+        !gles::MakeCurrent(g_Gles3CheckContext))
     {
         fprintf(stderr, "movra-gfxcheck: cannot make an OpenGL ES 3 context: %s\n", error.c_str());
         return 1;
     }
-    GetShellServicesGLES2().setUpContext = &SetUpContext;
+    GetShellServicesGLES2().setUpContext = &SetUpGles3CheckContext;
     RegisterGfxDeviceGLES30();
     SetShellRenderingInterface(kShellInterfaceOpenGLES30);
     GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES30, false);
     SetGfxDevice(device);
     SetRenderThreadGfxDevice(device);
-    if (!offscreen_gles3::InstallBackBuffer(kSize, kSize, samples))
+    if (!offscreen_gles3::InstallBackBuffer(kGles3CheckSize, kGles3CheckSize, samples))
     {
         fprintf(stderr, "movra-gfxcheck: the off-screen back buffer is incomplete\n");
         return 1;
@@ -51,7 +51,7 @@ int RunGLES3Check(const std::string& output, int samples)
            caps.vendorText.c_str(), caps.versionText.c_str(), GetGLESCaps().driverVersionText.c_str());
     printf("back buffer samples: %d\n", samples);
     std::vector<unsigned char> pixels;
-    const bool captured = gfxcheck::DrawScene(*device, kSize, pixels);
+    const bool captured = gfxcheck::DrawScene(*device, kGles3CheckSize, pixels);
     printf("generated fixed-function programs: %zu\n", static_cast<GfxDeviceGLES30*>(device)->GetGeneratedProgramCount());
     offscreen_gles3::RemoveBackBuffer();
     SetGfxDevice(nullptr);
@@ -59,9 +59,9 @@ int RunGLES3Check(const std::string& output, int samples)
     delete device;
     GetShellServicesGLES2() = ShellServicesGLES2();
     gles::ReleaseCurrent();
-    gles::DestroyContext(g_Context);
-    g_Context = nullptr;
-    if (!captured || !gfxcheck::WriteRgbaPng(output, kSize, kSize, pixels))
+    gles::DestroyContext(g_Gles3CheckContext);
+    g_Gles3CheckContext = nullptr;
+    if (!captured || !gfxcheck::WriteRgbaPng(output, kGles3CheckSize, kGles3CheckSize, pixels))
     {
         fprintf(stderr, "movra-gfxcheck: cannot write %s\n", output.c_str());
         return 1;

@@ -235,7 +235,7 @@ int AddPtr(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFuncs[] = {
+const luaL_Reg kLuaBinaryFunctions[] = {
     {"ReadInt32", ReadInt32},
     {"ReadUInt32", ReadUInt32},
     {"ReadInt16", ReadInt16},
@@ -274,6 +274,6 @@ size_t LuaBinary_RegionCount()
 
 extern "C" int luaopen_cbinary(lua_State* L)
 {
-    luaL_register(L, "cbinary", kFuncs);
+    luaL_register(L, "cbinary", kLuaBinaryFunctions);
     return 1;
 }

@@ -363,7 +363,7 @@ const luaL_Reg kIOStringMethods[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg kFuncs[] = {
+const luaL_Reg kLuaProtobufFunctions[] = {
     {"varint_encoder", varint_encoder},
     {"signed_varint_encoder", varint_encoder},
     {"varint_size", varint_size},
@@ -392,6 +392,6 @@ extern "C" int luaopen_pb(lua_State* L)
     lua_setfield(L, -2, "__index");
     luaL_register(L, nullptr, kIOStringMethods);
     lua_pop(L, 1);
-    luaL_register(L, "pb", kFuncs);
+    luaL_register(L, "pb", kLuaProtobufFunctions);
     return 1;
 }

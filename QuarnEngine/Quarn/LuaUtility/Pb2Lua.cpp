@@ -10,11 +10,6 @@
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaInt64.h"
 
-using google::protobuf::Descriptor;
-using google::protobuf::FieldDescriptor;
-using google::protobuf::Message;
-using google::protobuf::Reflection;
-
 namespace
 {
 const char kSchemaPath[] = "Configs/configuration/config_common.proto";
@@ -151,12 +146,12 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
     }
     MessageMap map;
     MemFile data(m_DataFolder + typeName);
-    const Descriptor* type = m_pFile ? m_pFile->FindMessageTypeByName(typeName) : nullptr;
-    const Message* prototype = type ? m_Factory.GetPrototype(type) : nullptr;
+    const google::protobuf::Descriptor* type = m_pFile ? m_pFile->FindMessageTypeByName(typeName) : nullptr;
+    const google::protobuf::Message* prototype = type ? m_Factory.GetPrototype(type) : nullptr;
     if (m_bParsed && data.HasMore() && prototype)
     {
-        const FieldDescriptor* indexField = type->FindFieldByName("index");
-        const FieldDescriptor* versionField = type->FindFieldByName("version");
+        const google::protobuf::FieldDescriptor* indexField = type->FindFieldByName("index");
+        const google::protobuf::FieldDescriptor* versionField = type->FindFieldByName("version");
         while (data.HasMore())
         {
             data.ReadU32();
@@ -170,7 +165,7 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
                                        "record length beyond the end of the file");
                 break;
             }
-            std::unique_ptr<Message> msg(prototype->New());
+            std::unique_ptr<google::protobuf::Message> msg(prototype->New());
             std::string bytes = data.ReadBytes(length);
             if (!msg->ParseFromString(bytes))
             {
@@ -180,20 +175,20 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
             }
             if (!indexField || indexField->is_repeated() || !versionField)
                 break;
-            const Reflection* refl = msg->GetReflection();
+            const google::protobuf::Reflection* refl = msg->GetReflection();
             int32_t index = 0;
             switch (indexField->cpp_type())
             {
-            case FieldDescriptor::CPPTYPE_INT32:
+            case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
                 index = refl->GetInt32(*msg, indexField);
                 break;
-            case FieldDescriptor::CPPTYPE_UINT32:
+            case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
                 index = static_cast<int32_t>(refl->GetUInt32(*msg, indexField));
                 break;
-            case FieldDescriptor::CPPTYPE_INT64:
+            case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
                 index = static_cast<int32_t>(refl->GetInt64(*msg, indexField));
                 break;
-            case FieldDescriptor::CPPTYPE_UINT64:
+            case google::protobuf::FieldDescriptor::CPPTYPE_UINT64:
                 index = static_cast<int32_t>(refl->GetUInt64(*msg, indexField));
                 break;
             default:
@@ -205,7 +200,7 @@ ProtoFileParser::MessageMap& ProtoFileParser::GetMessages(const std::string& typ
     return m_Cache.emplace(typeName, std::move(map)).first->second;
 }
 
-const Message* ProtoFileParser::GetMessage(const std::string& typeName, int32_t index)
+const google::protobuf::Message* ProtoFileParser::GetMessage(const std::string& typeName, int32_t index)
 {
     MessageMap& map = GetMessages(typeName);
     auto it = map.find(index);
@@ -237,33 +232,34 @@ Pb2Lua* Pb2Lua::Instance()
 
 namespace
 {
-void PushScalar(lua_State* L, const Message& msg, const Reflection* refl, const FieldDescriptor* f, int i, int depth)
+void PushScalar(lua_State* L, const google::protobuf::Message& msg, const google::protobuf::Reflection* refl,
+                const google::protobuf::FieldDescriptor* f, int i, int depth)
 {
     bool rep = f->is_repeated();
     switch (f->cpp_type())
     {
-    case FieldDescriptor::CPPTYPE_DOUBLE:
+    case google::protobuf::FieldDescriptor::CPPTYPE_DOUBLE:
         lua_pushnumber(L, rep ? refl->GetRepeatedDouble(msg, f, i) : refl->GetDouble(msg, f));
         break;
-    case FieldDescriptor::CPPTYPE_FLOAT:
+    case google::protobuf::FieldDescriptor::CPPTYPE_FLOAT:
         lua_pushnumber(L, static_cast<double>(rep ? refl->GetRepeatedFloat(msg, f, i) : refl->GetFloat(msg, f)));
         break;
-    case FieldDescriptor::CPPTYPE_INT32:
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
         LuaPushInt32(L, rep ? refl->GetRepeatedInt32(msg, f, i) : refl->GetInt32(msg, f));
         break;
-    case FieldDescriptor::CPPTYPE_UINT32:
+    case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
         lua_pushnumber(L, rep ? refl->GetRepeatedUInt32(msg, f, i) : refl->GetUInt32(msg, f));
         break;
-    case FieldDescriptor::CPPTYPE_INT64:
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
         LuaInt64_Push(L, static_cast<uint64_t>(rep ? refl->GetRepeatedInt64(msg, f, i) : refl->GetInt64(msg, f)));
         break;
-    case FieldDescriptor::CPPTYPE_UINT64:
+    case google::protobuf::FieldDescriptor::CPPTYPE_UINT64:
         LuaInt64_Push(L, rep ? refl->GetRepeatedUInt64(msg, f, i) : refl->GetUInt64(msg, f));
         break;
-    case FieldDescriptor::CPPTYPE_BOOL:
+    case google::protobuf::FieldDescriptor::CPPTYPE_BOOL:
         lua_pushboolean(L, rep ? refl->GetRepeatedBool(msg, f, i) : refl->GetBool(msg, f));
         break;
-    case FieldDescriptor::CPPTYPE_STRING:
+    case google::protobuf::FieldDescriptor::CPPTYPE_STRING:
     {
         std::string scratch;
         const std::string& s = rep ? refl->GetRepeatedStringReference(msg, f, i, &scratch)
@@ -271,33 +267,33 @@ void PushScalar(lua_State* L, const Message& msg, const Reflection* refl, const 
         lua_pushlstring(L, s.data(), s.size());
         break;
     }
-    case FieldDescriptor::CPPTYPE_ENUM:
+    case google::protobuf::FieldDescriptor::CPPTYPE_ENUM:
     {
         const google::protobuf::EnumValueDescriptor* e = rep ? refl->GetRepeatedEnum(msg, f, i) : refl->GetEnum(msg, f);
         lua_pushstring(L, e ? e->name().c_str() : "");
         break;
     }
-    case FieldDescriptor::CPPTYPE_MESSAGE:
+    case google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE:
         PV::Pb2Lua::PushMessage(L, rep ? &refl->GetRepeatedMessage(msg, f, i) : &refl->GetMessage(msg, f), depth + 1);
         break;
     }
 }
 }
 
-void PV::Pb2Lua::PushMessage(lua_State* L, const Message* msg, int depth)
+void PV::Pb2Lua::PushMessage(lua_State* L, const google::protobuf::Message* msg, int depth)
 {
     luaL_checkstack(L, 4, "not enough stack slots");
     lua_newtable(L);
     if (!msg || depth > kMaxDepth)
         return;
-    const Descriptor* type = msg->GetDescriptor();
-    const Reflection* refl = msg->GetReflection();
+    const google::protobuf::Descriptor* type = msg->GetDescriptor();
+    const google::protobuf::Reflection* refl = msg->GetReflection();
     if (!type || !refl)
         return;
     for (int k = 0; k < type->field_count(); k++)
     {
-        const FieldDescriptor* f = type->field(k);
-        if (f->type() == FieldDescriptor::TYPE_GROUP)
+        const google::protobuf::FieldDescriptor* f = type->field(k);
+        if (f->type() == google::protobuf::FieldDescriptor::TYPE_GROUP)
             continue;
         if (f->is_repeated())
         {
@@ -324,7 +320,7 @@ int Pb2LuaByMsgnameAndIndex(lua_State* L)
     int32_t index = LuaCheckInt32(L, 2);
     g_pPb2LuaState = L;
     PV::Pb2Lua::Instance();
-    const Message* msg = PV::ProtoFileParser::Instance()->GetMessage(std::string(name, len), index);
+    const google::protobuf::Message* msg = PV::ProtoFileParser::Instance()->GetMessage(std::string(name, len), index);
     PV::Pb2Lua::PushMessage(L, msg);
     PV::Log::Instance()->Print("{[msg name: %s] [index: %d]}", name, index);
     return 1;
@@ -348,7 +344,7 @@ int Pb2LuaByMsgname(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFuncs[] = {
+const luaL_Reg kPb2LuaFunctions[] = {
     {"Pb2LuaByMsgnameAndIndex", Pb2LuaByMsgnameAndIndex},
     {"Pb2LuaByMsgname", Pb2LuaByMsgname},
     {nullptr, nullptr},
@@ -358,7 +354,7 @@ const luaL_Reg kFuncs[] = {
 extern "C" int luaopen_Pb2Lua(lua_State* L)
 {
     g_pPb2LuaState = L;
-    luaL_register(L, "Pb2Lua", kFuncs);
+    luaL_register(L, "Pb2Lua", kPb2LuaFunctions);
     PV::Log::Instance()->Print("===================================luaopen_Pb2Lua==========================================");
     return 1;
 }

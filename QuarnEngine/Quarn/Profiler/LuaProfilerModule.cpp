@@ -37,7 +37,7 @@ int L_int(lua_State*)
     return 0;
 }
 
-int L_start(lua_State* L)
+int L_profilerStart(lua_State* L)
 {
     float prune = static_cast<float>(OptNumber(L, 1));
     float high = static_cast<float>(OptNumber(L, 2));
@@ -52,7 +52,7 @@ int L_start(lua_State* L)
     return 0;
 }
 
-int L_stop(lua_State* L)
+int L_profilerStop(lua_State* L)
 {
     lua_sethook(L, nullptr, 0, 0);
     return 0;
@@ -294,8 +294,8 @@ int MakeAccessor(lua_State* L)
 
 const luaL_Reg kProfilerFunctions[] = {
     {"int", L_int},
-    {"start", L_start},
-    {"stop", L_stop},
+    {"start", L_profilerStart},
+    {"stop", L_profilerStop},
     {"stat", L_stat},
     {nullptr, nullptr},
 };

@@ -337,7 +337,7 @@ int L_bigtable(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kSnapshotFunctions[] = {
     {"snapshot", L_snapshot},
     {"tokeystring", L_tokeystring},
     {"bigtable", L_bigtable},
@@ -350,6 +350,6 @@ extern "C" int luaopen_snapshot(lua_State* L)
     if (lua_pushthread(L) == 0)
         return luaL_error(L, "Must require in main thread");
     lua_setfield(L, LUA_REGISTRYINDEX, "mainthread");
-    luaL_register(L, "snapshot", kFunctions);
+    luaL_register(L, "snapshot", kSnapshotFunctions);
     return 0;
 }

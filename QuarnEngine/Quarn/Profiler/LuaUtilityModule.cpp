@@ -96,7 +96,7 @@ int L_getClipboard(lua_State* L)
 }
 
 // The twelve diagnostic functions; the platform services add their four after them.
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kUtilityFunctions[] = {
     {"GetCppMem", L_GetCppMem},
     {"dumpmem", L_nothing},
     {"dumpluamem", L_dumpluamem},
@@ -115,6 +115,6 @@ const luaL_Reg kFunctions[] = {
 
 extern "C" int luaopen_utility(lua_State* L)
 {
-    luaL_register(L, "utility", kFunctions);
+    luaL_register(L, "utility", kUtilityFunctions);
     return 1;
 }

@@ -75,7 +75,7 @@ int CreateShape(lua_State* L)
     return 1;
 }
 
-const luaL_Reg kFuncs[] = {
+const luaL_Reg kSkillCollisionFunctions[] = {
     {"CreateShape", CreateShape},
     {nullptr, nullptr},
 };
@@ -83,6 +83,6 @@ const luaL_Reg kFuncs[] = {
 
 extern "C" int luaopen_SkillCollision(lua_State* L)
 {
-    luaL_register(L, "SkillCollision", kFuncs);
+    luaL_register(L, "SkillCollision", kSkillCollisionFunctions);
     return 1;
 }

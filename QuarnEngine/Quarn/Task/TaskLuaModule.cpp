@@ -76,12 +76,12 @@ TaskInterface* Task()
 {
     return TaskInterface::GetInstance();
 }
-ATaskTemplStore* Store()
+ATaskTemplStore* TaskTemplStore()
 {
     return ATaskTemplStore::GetInstance();
 }
 
-int32_t ToInt32(double v)
+int32_t LuaNumberToInt32(double v)
 {
     if (!(v > -9.2e18 && v < 9.2e18))
         return 0;
@@ -90,12 +90,12 @@ int32_t ToInt32(double v)
 
 int ArgInt(lua_State* L, int i)
 {
-    return lua_isnumber(L, i) ? ToInt32(lua_tonumber(L, i)) : 0;
+    return lua_isnumber(L, i) ? LuaNumberToInt32(lua_tonumber(L, i)) : 0;
 }
 
 int ArgStrict(lua_State* L, int i)
 {
-    return ToInt32(luaL_checknumber(L, i));
+    return LuaNumberToInt32(luaL_checknumber(L, i));
 }
 
 uint32_t ArgTask(lua_State* L, int i)
@@ -321,7 +321,7 @@ void ScaleAwardView(AwardView& view, uint32_t n, const AWARD_DATA& base, const s
 bool GetTaskAwardView(uint32_t id, AwardView& view, bool bCannotFinishYet)
 {
     TaskInterface* p = Task();
-    ATaskTempl* t = Store()->GetTaskTemplByID(id);
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(id);
     const ActiveTaskEntry* e = p->GetData()->FindEntry(id);
     if (e && e->pTempl)
         t = e->pTempl;
@@ -345,7 +345,7 @@ bool GetTaskAwardView(uint32_t id, AwardView& view, bool bCannotFinishYet)
 
 bool GetTaskAwardOnFinishCount(uint32_t id, uint32_t count, AwardView& view)
 {
-    ATaskTempl* t = Store()->GetTaskTemplByID(id);
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(id);
     if (!t)
         return false;
     const AWARD_COUNT_SCALE* s = static_cast<const AWARD_COUNT_SCALE*>(t->m_Scales[4]);
@@ -397,8 +397,8 @@ int StorageIndexArg(lua_State* L)
 
 int task_Load(lua_State* L)
 {
-    Store()->Release();
-    lua_pushboolean(L, LoadTasksFromPack(Store(), "data/tasks.data"));
+    TaskTemplStore()->Release();
+    lua_pushboolean(L, LoadTasksFromPack(TaskTemplStore(), "data/tasks.data"));
     return 1;
 }
 
@@ -412,14 +412,14 @@ int task_Tick(lua_State* L)
 int task_Release(lua_State*)
 {
     Task()->Release();
-    Store()->Release();
+    TaskTemplStore()->Release();
     return 0;
 }
 
 int task_InitStorage(lua_State* L)
 {
     std::vector<unsigned char> rec;
-    bool ok = DecodeRecordArg(L, 1, rec, "task_InitStorage") && Store()->InitStorages(rec.data(), rec.size());
+    bool ok = DecodeRecordArg(L, 1, rec, "task_InitStorage") && TaskTemplStore()->InitStorages(rec.data(), rec.size());
     lua_pushboolean(L, ok);
     return 1;
 }
@@ -428,7 +428,7 @@ int task_AddOneStorageTaskOutService(lua_State* L)
 {
     std::vector<unsigned char> rec;
     bool ok = DecodeRecordArg(L, 1, rec, "task_AddOneStorageTaskOutService") &&
-              Store()->SetStorageTasks(rec.data(), rec.size());
+              TaskTemplStore()->SetStorageTasks(rec.data(), rec.size());
     lua_pushboolean(L, ok);
     return 1;
 }
@@ -460,7 +460,7 @@ int TaskInterface_CanTryDeliverTask(lua_State* L)
 
 int TaskInterface_CanShowTask(lua_State* L)
 {
-    ATaskTempl* t = Store()->GetTaskTemplByID(ArgTask(L, 1));
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(ArgTask(L, 1));
     lua_pushboolean(L, t && IsVisibleTask(t, Task()));
     return 1;
 }
@@ -519,20 +519,20 @@ int TaskInterface_GiveUpTask(lua_State* L)
 
 int TaskInterface_IsManualDeliverTask(lua_State* L)
 {
-    ATaskTempl* t = Store()->GetTaskTemplByID(ArgTaskStrict(L, 1));
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(ArgTaskStrict(L, 1));
     lua_pushboolean(L, t && t->Flag(TF_MANUAL_DELIVER));
     return 1;
 }
 
 int TaskInterface_ManualDeliverTask(lua_State* L)
 {
-    Store()->SendManualDeliverRequest(Task(), ArgTaskStrict(L, 1));
+    TaskTemplStore()->SendManualDeliverRequest(Task(), ArgTaskStrict(L, 1));
     return 0;
 }
 
 int TaskInterface_IsManualGetAwardTask(lua_State* L)
 {
-    ATaskTempl* t = Store()->GetTaskTemplByID(ArgTaskStrict(L, 1));
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(ArgTaskStrict(L, 1));
     lua_pushboolean(L, t && t->U32(TF_PARENT_AWARD_MODE) == 2);
     return 1;
 }
@@ -559,7 +559,7 @@ int TaskInterface_FinishByPay(lua_State* L)
 int TaskInterface_GetTaskDeliverWaitTime(lua_State* L)
 {
     TaskInterface* p = Task();
-    ATaskTempl* t = Store()->GetTaskTemplByID(ArgTask(L, 1));
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(ArgTask(L, 1));
     if (!t)
     {
         lua_pushboolean(L, false);
@@ -592,7 +592,7 @@ int TaskInterface_GetTaskFinishCountInfo(lua_State* L)
 {
     TaskInterface* p = Task();
     uint32_t id = ArgTask(L, 1);
-    ATaskTempl* t = Store()->GetTaskTemplByID(id);
+    ATaskTempl* t = TaskTemplStore()->GetTaskTemplByID(id);
     const TaskCountRecord* r = FindTaskRecord(*p->GetData(), id);
     uint32_t now = p->GetCurTime();
     int64_t count = (r && now < r->periodEnd) ? r->count : 0;
@@ -624,11 +624,11 @@ int TaskInterface_GetStorageFinishCountInfo(lua_State* L)
     int64_t shown = 0;
     if (now < s.refreshTime)
         shown = s.secondDay;
-    else if (now < Store()->GetNextRefreshTime(s.refreshTime, p))
+    else if (now < TaskTemplStore()->GetNextRefreshTime(s.refreshTime, p))
         shown = s.dayAccept;
     lua_pushinteger(L, static_cast<lua_Integer>(day));
     lua_pushinteger(L, 1);
-    lua_pushinteger(L, Store()->m_Storages[index].DailyLimit());
+    lua_pushinteger(L, TaskTemplStore()->m_Storages[index].DailyLimit());
     lua_pushinteger(L, static_cast<lua_Integer>(shown));
     return 4;
 }
@@ -643,7 +643,7 @@ void PushTemplateView(lua_State* L, const ATaskTempl* t)
     SetText(L, "serialName", t->GetSeriesName());
     SetText(L, "nameSubfix", t->GetNameSubfix());
     SetInt(L, "quality", t->U32(TF_QUALITY));
-    SetInt(L, "storageIndex", Store()->GetStorageOfTask(t->GetID()) - 1);
+    SetInt(L, "storageIndex", TaskTemplStore()->GetStorageOfTask(t->GetID()) - 1);
     SetBool(L, "bKey", root->Flag(TF_KEY));
     SetBool(L, "bHidden", t->Flag(TF_HIDDEN));
     SetBool(L, "bShowPrompt", t->Flag(TF_SHOW_PROMPT));
@@ -743,7 +743,7 @@ const ATaskTempl* ViewTemplate(uint32_t id)
     const ActiveTaskEntry* e = Task()->GetData()->FindEntry(id);
     if (e && e->pTempl)
         return e->pTempl;
-    return Store()->GetTaskTemplByID(id);
+    return TaskTemplStore()->GetTaskTemplByID(id);
 }
 
 int Task_GetTaskView(lua_State* L)
@@ -786,7 +786,7 @@ int Task_GetTaskAwardOnFinishCount(lua_State* L)
     uint32_t id = ArgTaskStrict(L, 1);
     uint32_t count = static_cast<uint32_t>(ArgStrict(L, 2));
     AwardView view;
-    if (!Store()->GetTaskTemplByID(id))
+    if (!TaskTemplStore()->GetTaskTemplByID(id))
         return 0;
     if (!GetTaskAwardOnFinishCount(id, count, view))
         view = AwardView{};
@@ -836,7 +836,7 @@ int Task_GetTaskActiveEntry(lua_State* L)
 int Task_GetCanAcceptTaskList(lua_State* L)
 {
     std::vector<ATaskTempl*> list;
-    Store()->GetCanDeliverTasks(Task(), list);
+    TaskTemplStore()->GetCanDeliverTasks(Task(), list);
     PushIdArray(L, list);
     return 1;
 }
@@ -883,7 +883,7 @@ int Task_GetStorage(lua_State* L)
 
 int Task_GetTaskStorageIndex(lua_State* L)
 {
-    lua_pushinteger(L, Store()->GetStorageOfTask(ArgTask(L, 1)) - 1);
+    lua_pushinteger(L, TaskTemplStore()->GetStorageOfTask(ArgTask(L, 1)) - 1);
     return 1;
 }
 
@@ -899,8 +899,8 @@ int Task_GetNationEscortInfo(lua_State* L)
     const ATaskTempl* t = ViewTemplate(ArgTaskStrict(L, 1));
     lua_pushinteger(L, t ? t->I32(TF_ESCORT_VALUE) : 0);
     lua_pushinteger(L, t ? t->I32(TF_ESCORT_SCENE) : 0);
-    lua_pushinteger(L, t ? ToInt32(t->F32(TF_ESCORT_X)) : 0);
-    lua_pushinteger(L, t ? ToInt32(t->F32(TF_ESCORT_Z)) : 0);
+    lua_pushinteger(L, t ? LuaNumberToInt32(t->F32(TF_ESCORT_X)) : 0);
+    lua_pushinteger(L, t ? LuaNumberToInt32(t->F32(TF_ESCORT_Z)) : 0);
     return 4;
 }
 
@@ -990,7 +990,7 @@ int Task_GetDeliverPos(lua_State* L)
 int Task_GetAvailableKeyTasks(lua_State* L)
 {
     std::vector<ATaskTempl*> list;
-    Store()->GetAvailableKeyTasks(Task(), list);
+    TaskTemplStore()->GetAvailableKeyTasks(Task(), list);
     PushIdArray(L, list);
     return 1;
 }
@@ -998,7 +998,7 @@ int Task_GetAvailableKeyTasks(lua_State* L)
 int Task_GetCanManualDeliverTasks(lua_State* L)
 {
     std::vector<ATaskTempl*> list;
-    Store()->GetCanManualDeliverTasks(Task(), list);
+    TaskTemplStore()->GetCanManualDeliverTasks(Task(), list);
     PushIdArray(L, list);
     return 1;
 }

@@ -22,7 +22,7 @@ uint32_t g_LastReachNotice = 0;
 bool g_bPendingError = false;
 std::string g_PendingError;
 
-int32_t ToInt32(double v)
+int32_t QueryNumberToInt32(double v)
 {
     if (!(v > -9.2e18 && v < 9.2e18))
         return 0;
@@ -80,7 +80,7 @@ public:
         return true;
     }
     int Index(int i) const { return m_nBase + 1 + i; }
-    int LenientInt(int i) const { return lua_isnumber(L, Index(i)) ? ToInt32(lua_tonumber(L, Index(i))) : 0; }
+    int LenientInt(int i) const { return lua_isnumber(L, Index(i)) ? QueryNumberToInt32(lua_tonumber(L, Index(i))) : 0; }
     double LenientNumber(int i) const { return lua_isnumber(L, Index(i)) ? lua_tonumber(L, Index(i)) : 0.0; }
     bool Bool(int i) const { return lua_toboolean(L, Index(i)) != 0; }
     double StrictNumber(int i)
@@ -95,7 +95,7 @@ public:
         }
         return lua_tonumber(L, Index(i));
     }
-    int StrictInt(int i) { return ToInt32(StrictNumber(i)); }
+    int StrictInt(int i) { return QueryNumberToInt32(StrictNumber(i)); }
     void Fail(const char* text)
     {
         m_bOk = false;
@@ -295,7 +295,7 @@ int CVTTaskInterface::GetGoldNum()
     LuaQuery q("GetGoldNum");
     if (!q.Call(0, 1))
         return 0;
-    return ToInt32(q.LenientNumber(0));
+    return QueryNumberToInt32(q.LenientNumber(0));
 }
 
 int CVTTaskInterface::GetCanTakeAwayTradeMoney()
@@ -303,7 +303,7 @@ int CVTTaskInterface::GetCanTakeAwayTradeMoney()
     LuaQuery q("GetCanTakeAwayTradeMoney");
     if (!q.Call(0, 1))
         return 0;
-    return ToInt32(q.LenientNumber(0));
+    return QueryNumberToInt32(q.LenientNumber(0));
 }
 
 bool CVTTaskInterface::GetVIPLevelValue(int key, int* pValue)
@@ -436,7 +436,7 @@ int CVTTaskInterface::CheckScriptContentPrerequisite(uint32_t handle, uint32_t t
             af_LogText(msg ? msg : "CheckScriptContentPrerequisite failed");
         }
         else
-            result = lua_isnumber(L, -1) ? ToInt32(lua_tonumber(L, -1)) : 0;
+            result = lua_isnumber(L, -1) ? QueryNumberToInt32(lua_tonumber(L, -1)) : 0;
     }
     else
         af_LogText("LuaTaskInterface is nil");

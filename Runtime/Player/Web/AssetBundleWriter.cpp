@@ -16,7 +16,7 @@
 namespace
 {
 // The base-object memory label.
-constexpr int kBaseObjectLabel = 40;
+constexpr int kWriterBaseObjectLabel = 40;
 
 // References of the one file being written: every object lives in it (file identifier 0).
 class BundleWritingManager : public IPersistentManager
@@ -57,9 +57,9 @@ bool BuildAssetBundleSerializedFile(const AssetBundleWriterOptions& options, std
 {
     GameObject* cube = CreateGameObject("Cube", "Transform", nullptr);
     PreloadData* level =
-        static_cast<PreloadData*>(ProduceObject(PreloadData::kClassId, 0, static_cast<MemoryLabel>(kBaseObjectLabel), kCreateObjectDefault));
+        static_cast<PreloadData*>(ProduceObject(PreloadData::kClassId, 0, static_cast<MemoryLabel>(kWriterBaseObjectLabel), kCreateObjectDefault));
     AssetBundle* bundle =
-        static_cast<AssetBundle*>(ProduceObject(AssetBundle::kClassId, 0, static_cast<MemoryLabel>(kBaseObjectLabel), kCreateObjectDefault));
+        static_cast<AssetBundle*>(ProduceObject(AssetBundle::kClassId, 0, static_cast<MemoryLabel>(kWriterBaseObjectLabel), kCreateObjectDefault));
     if (cube == nullptr || level == nullptr || bundle == nullptr || cube->GetComponentCount() < 1)
     {
         error = "the engine's classes are not set up";

@@ -44,7 +44,7 @@ BlockPool& Pool()
 
 DiskCacheFileStreamFactory g_DiskCacheFactory = nullptr;
 
-uint32_t ReadBigEndian32(const uint8_t* p)
+uint32_t ReadStreamBigEndian32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
@@ -53,7 +53,7 @@ bool ReadU32(const uint8_t*& cursor, const uint8_t* end, uint32_t& out)
 {
     if (end - cursor < 4)
         return false;
-    out = ReadBigEndian32(cursor);
+    out = ReadStreamBigEndian32(cursor);
     cursor += 4;
     return true;
 }
@@ -222,6 +222,24 @@ void FileStream::AddFile(const std::string& name, uint64_t start, uint64_t end)
 
 bool FileStream::ReadDirectory(const uint8_t* bytes, size_t length)
 {
+    const bool ok = ParseDirectory(bytes, length);
+    if (!ok)
+        m_Error = kCantReadDirectory;
+    return ok;
+}
+
+bool FileStream::ReadDirectoryTentatively(const uint8_t* bytes, size_t length)
+{
+    MutexLocker lock(m_FileMutex);
+    std::vector<StreamedFile> previous = m_Files;
+    const bool ok = ParseDirectory(bytes, length);
+    if (!ok)
+        m_Files = std::move(previous);
+    return ok;
+}
+
+bool FileStream::ParseDirectory(const uint8_t* bytes, size_t length)
+{
     MutexLocker lock(m_FileMutex);
     m_Files.clear();
     const uint8_t* cursor = bytes;
@@ -246,8 +264,6 @@ bool FileStream::ReadDirectory(const uint8_t* bytes, size_t length)
         }
         AddFile(SimplifyPath(name, true), offset, uint64_t(offset) + size);
     }
-    if (!ok)
-        m_Error = kCantReadDirectory;
     return ok;
 }
 
@@ -909,14 +925,8 @@ void WebStream::Advance()
 
 bool WebStream::ReadDirectoryTentatively(FileStream* stream, const uint8_t* first, int64_t processed)
 {
-    {
-        const bool hadError = !stream->GetError().empty();
-        const size_t length = static_cast<size_t>(std::min<int64_t>(processed, kWebStreamDecodedBlockSize));
-        const bool ok = stream->ReadDirectory(first, length);
-        if (!hadError && !m_Finished.load())
-            stream->ClearError();
-        return ok;
-    }
+    const size_t length = static_cast<size_t>(std::min<int64_t>(processed, kWebStreamDecodedBlockSize));
+    return stream->ReadDirectoryTentatively(first, length);
 }
 
 void WebStream::WaitAndAdvance()

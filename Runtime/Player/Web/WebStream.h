@@ -84,6 +84,10 @@ public:
 
     // Rebuilds the list of contained files from the directory at the start of the body.
     bool ReadDirectory(const uint8_t* bytes, size_t length);
+    // The same read from another thread while the body still arrives: the bytes so far may end
+    // inside the directory, so a failure keeps the previous list and sets no error (the error
+    // belongs to the decoding thread, whose final read decides).
+    bool ReadDirectoryTentatively(const uint8_t* bytes, size_t length);
     // Memory kinds: compares the CRC of every recorded file's bytes with the expected one.
     void CheckCrc();
 
@@ -97,6 +101,8 @@ public:
     const std::vector<StreamedFile>& GetFiles() const { return m_Files; }
 
 protected:
+    bool ParseDirectory(const uint8_t* bytes, size_t length);
+
     // CRC of the recorded files read through a byte source: (offset, size, out) -> ok.
     uint32_t ComputeFilesCrc(bool (*read)(void* context, uint64_t offset, uint8_t* out, size_t size), void* context,
                              bool& ok);

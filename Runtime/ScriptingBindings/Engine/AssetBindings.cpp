@@ -21,9 +21,9 @@ namespace EngineBindings
 {
 namespace
 {
-std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
-ScriptingStringPtr NewString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
-ScriptingStringPtr NewString(const char* text) { return ScriptApi::NewString(text ? text : ""); }
+std::string AssetUtf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+ScriptingStringPtr NewAssetString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
+ScriptingStringPtr NewAssetString(const char* text) { return ScriptApi::NewString(text ? text : ""); }
 
 // --- Resources ---
 
@@ -37,7 +37,7 @@ ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr ty
     ResourceManager* resources = GetResourceManager();
     if (resources == nullptr)
         return nullptr;
-    const std::string key = ResourceManager::LowerCasePath(Utf8(path));
+    const std::string key = ResourceManager::LowerCasePath(AssetUtf8(path));
     const ResourceManager::range found = resources->FindResourceByPath(key);
     for (ResourceManager::iterator it = found.first; it != found.second; ++it)
     {
@@ -66,7 +66,7 @@ ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr type, Scripti
     const int classId = manager ? manager->NativeClassIDFor(ScriptApi::ClassFromSystemType(type)) : -1;
     if (classId < 0)
         return nullptr;
-    ::Object* object = GetBuiltinResourceTable().GetResource(classId, Utf8(path));
+    ::Object* object = GetBuiltinResourceTable().GetResource(classId, AssetUtf8(path));
     return object ? GetScriptingWrapper(object) : nullptr;
 }
 
@@ -93,14 +93,14 @@ ScriptingObjectPtr Resources_UnloadUnusedAssets() { return WrapAsyncOperation(Re
 void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self) { CreateScriptableObjectForManaged(self); }
 ScriptingObjectPtr ScriptableObject_CreateInstance(ScriptingStringPtr className)
 {
-    return CreateScriptableObjectByName(Utf8(className).c_str());
+    return CreateScriptableObjectByName(AssetUtf8(className).c_str());
 }
 ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type) { return CreateScriptableObjectFromType(type); }
 
 // --- LayerMask ---
 
-ScriptingStringPtr LayerMask_LayerToName(int32_t layer) { return NewString(LayerIndexToName(static_cast<uint32_t>(layer))); }
-int32_t LayerMask_NameToLayer(ScriptingStringPtr name) { return LookupLayerIndex(Utf8(name)); }
+ScriptingStringPtr LayerMask_LayerToName(int32_t layer) { return NewAssetString(LayerIndexToName(static_cast<uint32_t>(layer))); }
+int32_t LayerMask_NameToLayer(ScriptingStringPtr name) { return LookupLayerIndex(AssetUtf8(name)); }
 
 // --- Profiler ---
 
@@ -117,16 +117,16 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
 const DeviceCapabilities& Caps() { return GetDeviceCapabilities(); }
 bool RenderTexturesUsable() { return Caps().hasRenderToTexture; }
 
-ScriptingStringPtr SystemInfo_get_operatingSystem() { return NewString(SystemInfoImpl::get_operatingSystem()); }
-ScriptingStringPtr SystemInfo_get_processorType() { return NewString(SystemInfoImpl::get_processorType()); }
+ScriptingStringPtr SystemInfo_get_operatingSystem() { return NewAssetString(SystemInfoImpl::get_operatingSystem()); }
+ScriptingStringPtr SystemInfo_get_processorType() { return NewAssetString(SystemInfoImpl::get_processorType()); }
 int32_t SystemInfo_get_processorCount() { return GetProcessorCount(); }
 int32_t SystemInfo_get_systemMemorySize() { return GetPhysicalMemoryMB(); }
 int32_t SystemInfo_get_graphicsMemorySize() { return static_cast<int32_t>(GetSystemInfoCaps().videoMemoryMB); }
-ScriptingStringPtr SystemInfo_get_graphicsDeviceName() { return NewString(Caps().rendererText); }
-ScriptingStringPtr SystemInfo_get_graphicsDeviceVendor() { return NewString(Caps().vendorText); }
+ScriptingStringPtr SystemInfo_get_graphicsDeviceName() { return NewAssetString(Caps().rendererText); }
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVendor() { return NewAssetString(Caps().vendorText); }
 int32_t SystemInfo_get_graphicsDeviceID() { return GetSystemInfoCaps().deviceID; }
 int32_t SystemInfo_get_graphicsDeviceVendorID() { return GetSystemInfoCaps().vendorID; }
-ScriptingStringPtr SystemInfo_get_graphicsDeviceVersion() { return NewString(Caps().versionText); }
+ScriptingStringPtr SystemInfo_get_graphicsDeviceVersion() { return NewAssetString(Caps().versionText); }
 int32_t SystemInfo_get_graphicsShaderLevel() { return Caps().shaderLevel; }
 int32_t SystemInfo_get_graphicsPixelFillrate() { return -1; }
 
@@ -157,9 +157,9 @@ bool SystemInfo_SupportsRenderTextureFormat(int32_t format)
 }
 
 int32_t SystemInfo_get_npotSupport() { return GetSystemInfoCaps().npotSupport; }
-ScriptingStringPtr SystemInfo_get_deviceUniqueIdentifier() { return NewString(SystemInfoImpl::get_deviceUniqueIdentifier()); }
-ScriptingStringPtr SystemInfo_get_deviceName() { return NewString(SystemInfoImpl::get_deviceName()); }
-ScriptingStringPtr SystemInfo_get_deviceModel() { return NewString(SystemInfoImpl::get_deviceModel()); }
+ScriptingStringPtr SystemInfo_get_deviceUniqueIdentifier() { return NewAssetString(SystemInfoImpl::get_deviceUniqueIdentifier()); }
+ScriptingStringPtr SystemInfo_get_deviceName() { return NewAssetString(SystemInfoImpl::get_deviceName()); }
+ScriptingStringPtr SystemInfo_get_deviceModel() { return NewAssetString(SystemInfoImpl::get_deviceModel()); }
 bool SystemInfo_get_supportsAccelerometer() { return true; }
 bool SystemInfo_get_supportsGyroscope() { return IsGyroAvailable(); }
 bool SystemInfo_get_supportsLocationService() { return true; }
@@ -169,7 +169,7 @@ int32_t SystemInfo_get_deviceType() { return 1; }
 int32_t SystemInfo_get_maxTextureSize() { return Caps().maxTextureSize; }
 
 #define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
-const bool s_Registered = [] {
+const bool s_AssetBodiesRegistered = [] {
     BODY("Resources::FindObjectsOfTypeAll", Resources_FindObjectsOfTypeAll);
     BODY("Resources::Load", Resources_Load);
     BODY("Resources::GetBuiltinResource", Resources_GetBuiltinResource);

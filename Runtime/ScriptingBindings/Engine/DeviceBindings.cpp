@@ -22,8 +22,8 @@ namespace EngineBindings
 {
 namespace
 {
-std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
-ScriptingStringPtr NewString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
+std::string DeviceUtf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+ScriptingStringPtr NewDeviceString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
 
 // Folder prefixes a script path may lie under.
 bool IsUnder(const std::string& path, const std::string& folder)
@@ -95,8 +95,8 @@ void Keyboard_Constructor(ScriptingObjectPtr self, const KeyboardArguments* argu
     record->multiline = arguments && arguments->multiline != 0;
     record->secure = arguments && arguments->secure != 0;
     record->alert = arguments && arguments->alert != 0;
-    record->placeholder = Utf8(placeholder);
-    const std::string initial = Utf8(text);
+    record->placeholder = DeviceUtf8(placeholder);
+    const std::string initial = DeviceUtf8(text);
     KeyboardShowParam param;
     param.text = initial.c_str();
     param.placeholder = record->placeholder.c_str();
@@ -124,13 +124,13 @@ ScriptingStringPtr Keyboard_get_text(ScriptingObjectPtr self)
 {
     if (Record(self) == nullptr || !KeyboardDelegate::Exists())
         return ScriptApi::NewString("");
-    return NewString(KeyboardDelegate::Instance().getText());
+    return NewDeviceString(KeyboardDelegate::Instance().getText());
 }
 
 void Keyboard_set_text(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
     if (Record(self) != nullptr && KeyboardDelegate::Exists())
-        KeyboardDelegate::Instance().setText(Utf8(text));
+        KeyboardDelegate::Instance().setText(DeviceUtf8(text));
 }
 
 void Keyboard_set_hideInput(bool hide) { KeyboardDelegate::Instance().shouldHideInput(hide); }
@@ -182,7 +182,7 @@ int32_t iPhone_get_generation() { return GetDeviceGeneration(); }
 // Script paths are confined to the application's own folders.
 bool ConfinedPath(ScriptingStringPtr path, std::string& out)
 {
-    out = Utf8(path);
+    out = DeviceUtf8(path);
     if (IsPathInsideAppFolders(out))
         return true;
     ErrorStringMsg("The no-backup flag can only be changed on files inside the data, persistent data or cache "
@@ -220,7 +220,7 @@ bool Handheld_PlayFullScreenMovie(ScriptingStringPtr path, const ColorRGBAf* bac
                                   int32_t scalingMode)
 {
     FullScreenMovieRequest request;
-    const std::string text = Utf8(path);
+    const std::string text = DeviceUtf8(path);
     request.isURL = text.find("://") != std::string::npos;
     request.path = request.isURL ? text : AppendPathName(GetRawDataFolder(), text);
     if (background != nullptr)
@@ -271,7 +271,7 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
 }
 
 #define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
-const bool s_Registered = [] {
+const bool s_DeviceBodiesRegistered = [] {
     BODY("TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", Keyboard_Constructor);
     BODY("TouchScreenKeyboard::Destroy", Keyboard_Destroy);
     BODY("TouchScreenKeyboard::get_text", Keyboard_get_text);

@@ -26,7 +26,7 @@ namespace
 {
 ScriptingObjectPtr Wrap(::Object* object) { return object ? GetScriptingWrapper(object) : nullptr; }
 
-std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+std::string ObjectUtf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
 
 Component& ThisComponent(ScriptingObjectPtr self) { return *ScriptApi::ObjectFromManagedChecked<Component>(self); }
 
@@ -127,7 +127,7 @@ ScriptingStringPtr Object_get_name(ScriptingObjectPtr self)
 void Object_set_name(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     ::Object& object = *ScriptApi::ObjectFromManagedChecked<::Object>(self);
-    object.SetName(Utf8(name).c_str());
+    object.SetName(ObjectUtf8(name).c_str());
 }
 
 void Object_DontDestroyOnLoad(ScriptingObjectPtr target)
@@ -201,25 +201,25 @@ ScriptingStringPtr Component_get_tag(ScriptingObjectPtr self) { return TagNameOf
 void Component_set_tag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
     GameObject& gameObject = RequiredGameObject(self);
-    gameObject.SetTag(static_cast<uint16_t>(TagIdOrRaise(Utf8(tag))));
+    gameObject.SetTag(static_cast<uint16_t>(TagIdOrRaise(ObjectUtf8(tag))));
 }
 
 bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
     GameObject& gameObject = RequiredGameObject(self);
-    return TagIdOrRaise(Utf8(tag)) == gameObject.GetTag();
+    return TagIdOrRaise(ObjectUtf8(tag)) == gameObject.GetTag();
 }
 
 void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr method, ScriptingObjectPtr value, int32_t)
 {
     GameObject& gameObject = RequiredGameObject(self);
-    SendMessageToGameObject(gameObject, Utf8(method).c_str(), value);
+    SendMessageToGameObject(gameObject, ObjectUtf8(method).c_str(), value);
 }
 
 void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr method, ScriptingObjectPtr value, int32_t)
 {
     GameObject& gameObject = RequiredGameObject(self);
-    BroadcastMessageToHierarchy(gameObject, Utf8(method).c_str(), value);
+    BroadcastMessageToHierarchy(gameObject, ObjectUtf8(method).c_str(), value);
 }
 
 // --- GameObject ---
@@ -246,7 +246,7 @@ ScriptingObjectPtr GameObject_AddComponent(ScriptingObjectPtr self, ScriptingStr
 {
     GameObject& gameObject = ThisGameObject(self);
     std::string error;
-    Component* component = AddComponentByClassName(gameObject, Utf8(className).c_str(), &error);
+    Component* component = AddComponentByClassName(gameObject, ObjectUtf8(className).c_str(), &error);
     return AddedOrLogged(gameObject, component, error);
 }
 
@@ -274,7 +274,7 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 ScriptingObjectPtr GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     GameObject& gameObject = ThisGameObject(self);
-    return GetComponentByName(gameObject, Utf8(name).c_str());
+    return GetComponentByName(gameObject, ObjectUtf8(name).c_str());
 }
 
 ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool typed,
@@ -332,25 +332,25 @@ ScriptingStringPtr GameObject_get_tag(ScriptingObjectPtr self) { return TagNameO
 void GameObject_set_tag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
     GameObject& gameObject = ThisGameObject(self);
-    gameObject.SetTag(static_cast<uint16_t>(TagIdOrRaise(Utf8(tag))));
+    gameObject.SetTag(static_cast<uint16_t>(TagIdOrRaise(ObjectUtf8(tag))));
 }
 
 bool GameObject_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
     GameObject& gameObject = ThisGameObject(self);
-    return TagIdOrRaise(Utf8(tag)) == gameObject.GetTag();
+    return TagIdOrRaise(ObjectUtf8(tag)) == gameObject.GetTag();
 }
 
 ScriptingObjectPtr GameObject_FindGameObjectWithTag(ScriptingStringPtr tag)
 {
-    return Wrap(FindGameObjectWithTag(TagIdOrRaise(Utf8(tag))));
+    return Wrap(FindGameObjectWithTag(TagIdOrRaise(ObjectUtf8(tag))));
 }
 
 ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tag)
 {
     // One list for the process, emptied by every call (main thread only).
     static std::vector<GameObject*> s_Found;
-    const int id = TagIdOrRaise(Utf8(tag));
+    const int id = TagIdOrRaise(ObjectUtf8(tag));
     s_Found.clear();
     FindGameObjectsWithTag(id, s_Found);
     ScriptingObjectPtr probe = ScriptApi::NewWrapperForClassID(GameObject::kClassId);
@@ -362,14 +362,14 @@ ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tag)
 
 ScriptingObjectPtr GameObject_Find(ScriptingStringPtr path)
 {
-    Transform* found = FindGameObjectByPath(Utf8(path).c_str());
+    Transform* found = FindGameObjectByPath(ObjectUtf8(path).c_str());
     return found ? Wrap(found->GetGameObject()) : nullptr;
 }
 
 void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr method, ScriptingObjectPtr value, int32_t)
 {
     GameObject& gameObject = ThisGameObject(self);
-    SendMessageToGameObject(gameObject, Utf8(method).c_str(), value);
+    SendMessageToGameObject(gameObject, ObjectUtf8(method).c_str(), value);
 }
 
 // --- Transform ---
@@ -487,7 +487,7 @@ void Transform_SetAsFirstSibling(ScriptingObjectPtr self) { ThisTransform(self).
 ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr path)
 {
     Transform& transform = ThisTransform(self);
-    return Wrap(transform.FindByPath(Utf8(path).c_str()));
+    return Wrap(transform.FindByPath(ObjectUtf8(path).c_str()));
 }
 
 bool Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
@@ -524,7 +524,7 @@ void AddShortcutBodies(std::integer_sequence<int, Index...>)
 }
 
 #define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
-const bool s_Registered = [] {
+const bool s_ObjectBodiesRegistered = [] {
     BODY("Object::CompareBaseObjectsInternal", Object_CompareBaseObjectsInternal);
     BODY("Object::Internal_CloneSingle", Object_Internal_CloneSingle);
     BODY("Object::INTERNAL_CALL_Internal_InstantiateSingle", Object_Internal_InstantiateSingle);

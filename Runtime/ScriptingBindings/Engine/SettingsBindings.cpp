@@ -106,7 +106,7 @@ int32_t get_activeColorSpace()
 }
 
 #define BODY(name, function) AddBody("MovraEngine.QualitySettings::" name, reinterpret_cast<const void*>(&function))
-const bool s_Registered = [] {
+const bool s_SettingsBodiesRegistered = [] {
     BODY("get_names", QualitySettings_get_names);
     BODY("GetQualityLevel", QualitySettings_GetQualityLevel);
     BODY("SetQualityLevel", QualitySettings_SetQualityLevel);

@@ -65,7 +65,7 @@ int32_t RandomRangeInt(RandomState& state, int32_t first, int32_t second)
 
 namespace
 {
-std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
+std::string TimeUtf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(&text); }
 
 float Random_Range(float first, float second) { return RandomRange(GetRandomState(), first, second); }
 int32_t Random_RandomRangeInt(int32_t first, int32_t second) { return RandomRangeInt(GetRandomState(), first, second); }
@@ -94,22 +94,22 @@ void Time_set_captureFramerate(int32_t value) { Time().SetCaptureFramerate(value
 
 // --- PlayerPrefs ---
 
-bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value) { return PlayerPrefs::SetInt(Utf8(key), value); }
+bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value) { return PlayerPrefs::SetInt(TimeUtf8(key), value); }
 bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return PlayerPrefs::SetString(Utf8(key), Utf8(value));
+    return PlayerPrefs::SetString(TimeUtf8(key), TimeUtf8(value));
 }
-int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue) { return PlayerPrefs::GetInt(Utf8(key), defaultValue); }
+int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue) { return PlayerPrefs::GetInt(TimeUtf8(key), defaultValue); }
 ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    const std::string value = PlayerPrefs::GetString(Utf8(key), Utf8(defaultValue));
+    const std::string value = PlayerPrefs::GetString(TimeUtf8(key), TimeUtf8(defaultValue));
     return ScriptApi::NewStringWithLength(value.data(), value.size());
 }
-bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(Utf8(key)); }
-void PlayerPrefs_DeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(Utf8(key)); }
+bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(TimeUtf8(key)); }
+void PlayerPrefs_DeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(TimeUtf8(key)); }
 
 #define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
-const bool s_Registered = [] {
+const bool s_TimeBodiesRegistered = [] {
     BODY("Random::Range", Random_Range);
     BODY("Random::RandomRangeInt", Random_RandomRangeInt);
     BODY("Time::get_time", Time_get_time);

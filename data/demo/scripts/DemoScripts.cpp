@@ -15,11 +15,11 @@ namespace Demo
 {
 namespace
 {
-constexpr const char* kGameImage = "Game.dll";
+constexpr const char* kScriptsGameImage = "Game.dll";
 constexpr int32_t kPulseSteps = 3;
 constexpr int32_t kUpdateLogInterval = 60;
 
-void Log(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+void LogScripts(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
 struct DemoPlayer;
 
@@ -43,12 +43,12 @@ struct DemoPlayer : MovraEngine::MovraBehaviour
 
     void Awake()
     {
-        Log(FormatString("DemoPlayer Awake: label=%s speed=%g", label ? tressel::StringToUtf8(label).c_str() : "",
-                         static_cast<double>(speed)));
+        LogScripts(FormatString("DemoPlayer Awake: label=%s speed=%g",
+                                label ? tressel::StringToUtf8(label).c_str() : "", static_cast<double>(speed)));
     }
     void Start()
     {
-        Log("DemoPlayer Start");
+        LogScripts("DemoPlayer Start");
         PulseRoutine* routine = static_cast<PulseRoutine*>(tressel::NewObject(tressel::ClassOf<PulseRoutine>()));
         routine->owner = this;
         StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(routine));
@@ -58,10 +58,10 @@ struct DemoPlayer : MovraEngine::MovraBehaviour
     {
         ++frames;
         if (frames % kUpdateLogInterval == 0)
-            Log(FormatString("DemoPlayer Update: frame %d", frames));
+            LogScripts(FormatString("DemoPlayer Update: frame %d", frames));
     }
-    void Greet() { Log("DemoPlayer Greet: invoked by name"); }
-    void OnDestroy() { Log("DemoPlayer OnDestroy"); }
+    void Greet() { LogScripts("DemoPlayer Greet: invoked by name"); }
+    void OnDestroy() { LogScripts("DemoPlayer OnDestroy"); }
 };
 
 bool PulseRoutine::MoveNext()
@@ -69,7 +69,7 @@ bool PulseRoutine::MoveNext()
     if (step >= kPulseSteps)
         return false;
     ++step;
-    Log(FormatString("DemoPlayer coroutine step %d", step));
+    LogScripts(FormatString("DemoPlayer coroutine step %d", step));
     MovraEngine::WaitForSeconds* wait = static_cast<MovraEngine::WaitForSeconds*>(
         tressel::NewObject(tressel::ClassOf<MovraEngine::WaitForSeconds>()));
     wait->m_Seconds = 0.5f;
@@ -77,7 +77,7 @@ bool PulseRoutine::MoveNext()
     return true;
 }
 
-tressel::ClassDef<DemoPlayer, MovraEngine::MovraBehaviour> s_DemoPlayer(kGameImage, "Demo", "DemoPlayer",
+tressel::ClassDef<DemoPlayer, MovraEngine::MovraBehaviour> s_DemoPlayer(kScriptsGameImage, "Demo", "DemoPlayer",
                                                                         [](tressel::ClassBuilder<DemoPlayer>& c) {
     c.Field("speed", &DemoPlayer::speed);
     c.Field("label", &DemoPlayer::label);
@@ -88,7 +88,7 @@ tressel::ClassDef<DemoPlayer, MovraEngine::MovraBehaviour> s_DemoPlayer(kGameIma
     c.Method<&DemoPlayer::Greet>("Greet");
     c.Method<&DemoPlayer::OnDestroy>("OnDestroy");
 });
-tressel::ClassDef<PulseRoutine> s_PulseRoutine(kGameImage, "Demo", "PulseRoutine",
+tressel::ClassDef<PulseRoutine> s_PulseRoutine(kScriptsGameImage, "Demo", "PulseRoutine",
                                                [](tressel::ClassBuilder<PulseRoutine>& c) {
     c.Implements<tressel::IEnumerator>();
     c.Field("owner", &PulseRoutine::owner, tressel::kFieldPrivate);

@@ -17,7 +17,7 @@ namespace Demo
 {
 namespace
 {
-void Log(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+void LogWalker(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
 struct DemoWalker : MovraEngine::MovraBehaviour
 {
@@ -43,8 +43,9 @@ struct DemoWalker : MovraEngine::MovraBehaviour
     {
         NavMeshAgent* agent = Agent();
         const bool sent = agent != nullptr && agent->SetDestination(Vector3f(targetX, targetY, targetZ));
-        Log(FormatString("DemoWalker: %s (%g, %g, %g)", sent ? "walking to" : "cannot walk to",
-                         static_cast<double>(targetX), static_cast<double>(targetY), static_cast<double>(targetZ)));
+        LogWalker(FormatString("DemoWalker: %s (%g, %g, %g)", sent ? "walking to" : "cannot walk to",
+                               static_cast<double>(targetX), static_cast<double>(targetY),
+                               static_cast<double>(targetZ)));
     }
 
     void Update()
@@ -59,12 +60,12 @@ struct DemoWalker : MovraEngine::MovraBehaviour
         if (left <= std::max(agent->m_StoppingDistance, 0.1f))
         {
             arrived = 1;
-            Log(FormatString("DemoWalker: arrived at (%.2f, %.2f, %.2f) after %d frames", static_cast<double>(p.x),
-                             static_cast<double>(p.y), static_cast<double>(p.z), frames));
+            LogWalker(FormatString("DemoWalker: arrived at (%.2f, %.2f, %.2f) after %d frames",
+                                   static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), frames));
         }
         else if (frames % 60 == 0)
-            Log(FormatString("DemoWalker: at (%.2f, %.2f), %.2f to go", static_cast<double>(p.x),
-                             static_cast<double>(p.z), static_cast<double>(left)));
+            LogWalker(FormatString("DemoWalker: at (%.2f, %.2f), %.2f to go", static_cast<double>(p.x),
+                                   static_cast<double>(p.z), static_cast<double>(left)));
     }
 };
 

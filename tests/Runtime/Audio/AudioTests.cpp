@@ -23,6 +23,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
 
 namespace AudioTests
 {
@@ -46,7 +47,8 @@ std::string TempWav(const std::string& name, int rate, const std::vector<float>&
     wav.rate = rate;
     wav.channels = 1;
     wav.samples = samples;
-    const std::string path = "/tmp/movra_audio_tests_" + std::to_string(getpid()) + "_" + name;
+    const std::string path =
+        (TestProcessTempDir() / ("movra_audio_tests_" + std::to_string(getpid()) + "_" + name)).string();
     EXPECT_TRUE(AudioKit::WriteWavFile(path, wav));
     return path;
 }

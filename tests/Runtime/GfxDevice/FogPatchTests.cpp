@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GpuProgramGL.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tests/TestTempDir.h"
 #include "tests/platform/gles/GlesTestDisplay.h"
 
 namespace
@@ -124,8 +125,8 @@ GLuint Link(const ShaderPair& pair, std::string& log)
 // glslangValidator links the pair as a second, independent compiler.
 bool AcceptedByGlslang(const ShaderPair& pair, std::string& output)
 {
-    char folder[] = "/tmp/movra-fog-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    std::string folder = (TestProcessTempDir() / "movra-fog-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
         return false;
     const std::string base = folder;
     std::ofstream(base + "/p.vert") << pair.vertex;

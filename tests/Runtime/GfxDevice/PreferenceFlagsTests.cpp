@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/PreferenceFlags.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "platform/uikit/NSUserDefaults.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -14,8 +15,8 @@ class PreferenceFlagsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/movra-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = (TestProcessTempDir() / "movra-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         m_Folder = folder;
         m_Store = std::make_unique<NSUserDefaults>(m_Folder + "/prefs.plist");
         PlayerPrefs::SetStore(m_Store.get());

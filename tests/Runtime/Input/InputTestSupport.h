@@ -20,6 +20,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace InputTestSupport
 {
@@ -28,16 +29,10 @@ class InputEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterInputManagerClass();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterInputManagerClass();
+        });
     }
 };
 

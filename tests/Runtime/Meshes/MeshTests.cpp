@@ -4,6 +4,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
 {
@@ -12,10 +13,9 @@ class MeshEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        RegisterMeshClass();
-        RegisterAllClasses();
-        InitializeClasses();
+        StartClassSystemForTests([] {
+            RegisterMeshClass();
+        });
     }
 };
 ::testing::Environment* const g_MeshEnvironment = ::testing::AddGlobalTestEnvironment(new MeshEnvironment);

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ObjectTestSupport
 {
@@ -46,16 +47,10 @@ class ObjectEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        AddClassRegistration(TestTextAsset::kClassId, &RegisterTestTextAsset);
-        SetPlaceholderBase<TestTextAsset>(TestTextAsset::kClassId);
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            AddClassRegistration(TestTextAsset::kClassId, &RegisterTestTextAsset);
+            SetPlaceholderBase<TestTextAsset>(TestTextAsset::kClassId);
+        });
     }
 };
 

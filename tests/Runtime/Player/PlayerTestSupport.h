@@ -21,6 +21,7 @@
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "platform/uikit/NSUserDefaults.h"
+#include "tests/TestTempDir.h"
 
 namespace PlayerTestSupport
 {
@@ -44,26 +45,16 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// A folder of its own under the system's temporary folder, removed at the end.
+// A folder of its own in the test process's temporary folder, removed at the end.
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "movra-player-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        m_Path = made != nullptr ? made : "";
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ignored);
-    }
+    TempFolder() = default;
     const std::string& Path() const { return m_Path; }
 
 private:
-    std::string m_Path;
+    TestTempDir m_Dir{"movra-player"};
+    std::string m_Path = m_Dir.String();
 };
 
 inline std::string DemoDataFolder()

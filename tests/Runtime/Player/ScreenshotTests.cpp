@@ -12,6 +12,7 @@
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "tests/Runtime/Player/PlayerTestSupport.h"
+#include "tests/TestTempDir.h"
 
 namespace screenshot_tests
 {
@@ -65,7 +66,7 @@ protected:
             g_Calls.push_back("tile " + std::to_string(i) + "," + std::to_string(m));
         };
         SetScreenshotServices(services);
-        folder = std::filesystem::temp_directory_path() / ("movra-shot-" + std::to_string(getpid()));
+        folder = TestProcessTempDir() / ("movra-shot-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
     }
     void TearDown() override

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ScriptFieldTests
 {
@@ -275,20 +276,14 @@ public:
     {
         SetMainThreadId(CurrentThreadId());
         SetConsoleOutputHook(&CaptureConsole);
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterMovraManagerClass();
-        RegisterTextAssetClass();
-        RegisterMovraScriptClass();
-        RegisterMovraBehaviourClass();
-        InstallScriptFieldTransfer();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterMovraManagerClass();
+            RegisterTextAssetClass();
+            RegisterMovraScriptClass();
+            RegisterMovraBehaviourClass();
+            InstallScriptFieldTransfer();
+        });
 
         RegisterTestClasses();
         const char* argv[] = {""};

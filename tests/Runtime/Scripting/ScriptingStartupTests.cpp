@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/MetadataFile.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "tests/TestTempDir.h"
 
 using namespace ScriptingTests;
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         ScriptingTest::SetUp();
-        m_Folder = std::filesystem::path(::testing::TempDir()) /
+        m_Folder = TestProcessTempDir() /
                    ("scripting-startup-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_Folder);

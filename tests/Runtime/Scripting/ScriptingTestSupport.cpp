@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "platform/tressel/Text.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ScriptingTests
 {
@@ -157,19 +158,13 @@ public:
     {
         SetMainThreadId(CurrentThreadId());
         SetConsoleOutputHook(&CaptureConsole);
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterMovraManagerClass();
-        RegisterTextAssetClass();
-        RegisterMovraScriptClass();
-        RegisterMovraBehaviourClass();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterMovraManagerClass();
+            RegisterTextAssetClass();
+            RegisterMovraScriptClass();
+            RegisterMovraBehaviourClass();
+        });
 
         const char* argv[] = {""};
         InitScriptingRuntime("Managed", "Managed", 1, argv);

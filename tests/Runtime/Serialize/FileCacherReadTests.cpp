@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -29,8 +30,8 @@ protected:
     {
         g_ConsoleFileCacherRead.clear();
         SetConsoleOutputHook(CaptureInFileCacherRead);
-        char pattern[] = "/tmp/movra_filecacher_XXXXXX";
-        const int fd = mkstemp(pattern);
+        std::string pattern = (TestProcessTempDir() / "movra_filecacher_XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
         ASSERT_GE(fd, 0);
         close(fd);
         m_Path = pattern;

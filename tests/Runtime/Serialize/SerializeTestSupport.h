@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Objects/ObjectTestSupport.h"
+#include "tests/TestTempDir.h"
 
 namespace SerializeTestSupport
 {
@@ -81,25 +82,13 @@ inline std::vector<uint8_t> AssetBytes(const std::string& name, int32_t value, i
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/movra-serialize-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_Path = pattern;
-    }
-    ~TempFolder()
-    {
-        if (!m_Path.empty())
-            DeletePathRecursive(m_Path);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
+    TempFolder() = default;
     const std::string& Path() const { return m_Path; }
+    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
 
 private:
-    std::string m_Path;
+    TestTempDir m_Dir{"movra-serialize"};
+    std::string m_Path = m_Dir.String();
 };
 
 // The persistent manager with its internal steps reachable by the tests.

@@ -10,6 +10,7 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tests/TestTempDir.h"
 
 using namespace SerializeTestSupport;
 
@@ -19,8 +20,8 @@ namespace
 // standard error apart).
 int RunTool(const std::string& arguments, std::string& output, std::string* errors = nullptr)
 {
-    char errorPath[] = "/tmp/movra-serialized-stderr-XXXXXX";
-    const int fd = mkstemp(errorPath);
+    std::string errorPath = (TestProcessTempDir() / "movra-serialized-stderr-XXXXXX").string();
+    const int fd = mkstemp(errorPath.data());
     if (fd < 0)
         return -1;
     close(fd);
@@ -35,13 +36,13 @@ int RunTool(const std::string& arguments, std::string& output, std::string* erro
         output.append(buffer, got);
     const int status = pclose(pipe);
     std::string error;
-    if (FILE* f = fopen(errorPath, "rb"))
+    if (FILE* f = fopen(errorPath.c_str(), "rb"))
     {
         while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
             error.append(buffer, got);
         fclose(f);
     }
-    remove(errorPath);
+    remove(errorPath.c_str());
     if (errors != nullptr)
         *errors = error;
     else

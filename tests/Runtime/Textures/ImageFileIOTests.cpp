@@ -10,12 +10,13 @@
 
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "tests/TestTempDir.h"
 
 namespace image_file_io_tests
 {
 std::string TempPath(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() / ("movra-png-" + std::to_string(getpid()) + "-" + name)).string();
+    return (TestProcessTempDir() / ("movra-png-" + std::to_string(getpid()) + "-" + name)).string();
 }
 
 std::string Run(const std::string& command)

@@ -7,11 +7,11 @@
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "Runtime/Core/Logging.h"
+#include "game/app/LaunchConfig.h"
+#include "game/app/SceneUtil.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/services/BiLogNative.h"
-#include "game/app/LaunchConfig.h"
 #include "game/app/services/LogServices.h"
-#include "game/app/SceneUtil.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/native/LuaHostBridge.h"
@@ -19,6 +19,7 @@
 #include "game/systems/PreparationObject.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/TestTempDir.h"
 
 namespace AppTest
 {
@@ -78,7 +79,7 @@ void Fixture::SetUp()
     g_Logs.clear();
     m_CaptureHandle = Game::SceneUtil::AddLogHandler(
         [](const std::string& m, const std::string& s, int t) { g_Logs.push_back({m, s, t}); });
-    m_Dir = std::filesystem::temp_directory_path() /
+    m_Dir = TestProcessTempDir() /
             ("game_app_tests_" + std::to_string(getpid()) + "_" + std::to_string(++g_Counter));
     m_DataRoot = m_Dir / "root";
     m_Streaming = m_Dir / "Data" / "Raw";

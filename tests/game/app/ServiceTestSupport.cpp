@@ -13,6 +13,7 @@
 #include "game/app/services/MainThreadDispatcher.h"
 #include "game/app/services/ServiceFrame.h"
 #include "game/app/services/SleepRequests.h"
+#include "tests/TestTempDir.h"
 
 namespace ServiceTest
 {
@@ -94,7 +95,7 @@ std::string RunCommand(const std::string& command)
 
 std::string MakeTempDir(const std::string& tag)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+    std::filesystem::path dir = TestProcessTempDir() /
                                 (tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++g_TempCounter));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

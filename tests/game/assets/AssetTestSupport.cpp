@@ -12,6 +12,7 @@
 #include "game/app/services/PackageStreams.h"
 #include "game/app/services/ServiceFrame.h"
 #include "game/lua/native/NativeFiles.h"
+#include "tests/TestTempDir.h"
 
 namespace AssetTest
 {
@@ -140,7 +141,7 @@ void Fixture::SetUp()
     Game::ServiceFrame::MarkMainThread();
     m_Engine = std::make_shared<FakeEngine>();
     Game::Assets::AssetEngine::Set(m_Engine);
-    m_Dir = (std::filesystem::temp_directory_path() /
+    m_Dir = (TestProcessTempDir() /
              ("game_assets_" + std::to_string(getpid()) + "_" + std::to_string(++g_AssetDirCounter)))
                 .string();
     std::filesystem::remove_all(m_Dir);

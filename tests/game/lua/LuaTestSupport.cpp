@@ -10,6 +10,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/native/NativeFiles.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/TestTempDir.h"
 
 namespace LuaTest
 {
@@ -31,7 +32,7 @@ void Fixture::SetUp()
     SetConsoleOutputHook(&QuietConsole);
     Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
     g_Logs.clear();
-    m_Dir = std::filesystem::temp_directory_path() /
+    m_Dir = TestProcessTempDir() /
             ("game_lua_tests_" + std::to_string(getpid()) + "_" + std::to_string(++g_Counter));
     std::filesystem::create_directories(m_Dir);
 }

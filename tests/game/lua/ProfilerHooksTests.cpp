@@ -1,8 +1,9 @@
 // The profiler hooks: bound Lua functions called when the remote profiler starts, stops
 // and ticks.
+#include "QuarnEngine/Quarn/Profiler/ProfilerTunnel.h"
 #include "game/lua/native/LuaHostBridge.h"
 #include "game/lua/native/ProfilerHooks.h"
-#include "QuarnEngine/Quarn/Profiler/ProfilerTunnel.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/lua/LuaTestSupport.h"
 
 using Game::ProfilerHooks;
@@ -67,7 +68,7 @@ TEST_F(ProfilerHooksTest, InstalledIntoTheProfilerBridge)
     profiler.OnLateUpdate(); // not running: no hook
     EXPECT_EQ(Eval("return tostring(late)"), "nil");
     // Local mode: the native run starts without a client.
-    ProfilerLog::SetPath(::testing::TempDir() + "LuaProfiler.log");
+    ProfilerLog::SetPath((TestProcessTempDir() / "LuaProfiler.log").string());
     profiler.SetLocalMode(true);
     ASSERT_TRUE(profiler.Start(false, 4000));
     profiler.OnLateUpdate();

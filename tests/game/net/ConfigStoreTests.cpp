@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "game/net/ConfigStore.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -17,8 +18,8 @@ class ConfigStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/qnet_config_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = (TestProcessTempDir() / "qnet_config_XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         folder = dir;
         path = folder + "/net.conf";
     }

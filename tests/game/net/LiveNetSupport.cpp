@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/TestTempDir.h"
 
 namespace NetLive
 {
@@ -157,8 +158,8 @@ int32_t LiveFixture::FreeClosedPort()
 
 std::string RunEnvelopeReference(const std::string& mode, const std::string& input)
 {
-    char path[] = "/tmp/qnet_live_XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = (TestProcessTempDir() / "qnet_live_XXXXXX").string();
+    int fd = mkstemp(path.data());
     if (fd < 0)
         return "";
     ::close(fd);
@@ -175,7 +176,7 @@ std::string RunEnvelopeReference(const std::string& mode, const std::string& inp
         if (pclose(pipe) != 0)
             output.clear();
     }
-    std::remove(path);
+    std::remove(path.c_str());
     return output;
 }
 

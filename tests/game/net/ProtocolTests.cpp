@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "game/net/Protocol.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/net/NetTestSupport.h"
 
 using namespace NetTest;
@@ -33,8 +34,8 @@ NetProtocol* AsNet(Protocol* p)
 
 std::string RunPython(const std::string& mode, const std::string& input)
 {
-    char path[] = "/tmp/qnet_envelope_XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = (TestProcessTempDir() / "qnet_envelope_XXXXXX").string();
+    int fd = mkstemp(path.data());
     EXPECT_GE(fd, 0);
     if (fd < 0)
         return "";
@@ -51,7 +52,7 @@ std::string RunPython(const std::string& mode, const std::string& input)
             output.append(buffer, n);
         EXPECT_EQ(pclose(pipe), 0) << command;
     }
-    std::remove(path);
+    std::remove(path.c_str());
     return output;
 }
 

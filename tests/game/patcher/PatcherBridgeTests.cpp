@@ -9,6 +9,7 @@
 #include "game/app/patcher/PatcherDialogs.h"
 #include "game/app/patcher/PatcherHttp.h"
 #include "game/app/services/SmallUtilities.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/patcher/PatchServer.h"
 #include "tools/patchpack/PatchPackWriter.h"
 
@@ -19,7 +20,7 @@ using namespace Game;
 
 std::string TempDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "bridge_XXXXXX").string();
+    std::string pattern = (TestProcessTempDir() / "bridge_XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     return mkdtemp(buf.data());

@@ -9,6 +9,7 @@
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
+#include "tests/TestTempDir.h"
 
 namespace PushTest
 {
@@ -125,8 +126,7 @@ int RunCommand(const std::string& command, const std::string& input, std::string
 
 std::string TempPath(const std::string& name)
 {
-    const char* base = std::getenv("TMPDIR");
-    return std::string(base ? base : "/tmp") + "/push_tests_" + std::to_string(getpid()) + "_" + name;
+    return (TestProcessTempDir() / ("push_tests_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 void WriteFile(const std::string& path, const std::string& data)

@@ -10,6 +10,7 @@
 #include "game/systems/GroundProbe.h"
 #include "game/systems/TimeUtil.h"
 #include "game/systems/XmlNodes.h"
+#include "tests/TestTempDir.h"
 
 namespace GameDataTests
 {
@@ -73,7 +74,7 @@ TEST(XmlNodeTest, ParsesAttributesAndChildrenWithoutExternalEntities)
     EXPECT_EQ(*root->FirstChild("c")->Attribute("y"), "<2");
     EXPECT_TRUE(root->FirstChild("b")->attributes.empty());
 
-    const std::string secret = ::testing::TempDir() + "/game_data_secret.txt";
+    const std::string secret = (TestProcessTempDir() / "game_data_secret.txt").string();
     std::ofstream(secret) << "SECRET";
     auto doc = Game::XmlNode::Parse("<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret +
                                         "\">]><a v=\"&e;\"/>",

@@ -19,6 +19,7 @@
 #include "game/systems/PreparationObject.h"
 #include "game/systems/TimerSet.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/TestTempDir.h"
 
 using namespace Game;
 
@@ -50,7 +51,7 @@ protected:
         SetScriptLogHandler(&Capture, true);
         SetConsoleOutputHook(&Quiet);
         g_Lines.clear();
-        m_Dir = std::filesystem::temp_directory_path() /
+        m_Dir = TestProcessTempDir() /
                 ("game_systems_tests_" + std::to_string(getpid()) + "_" + std::to_string(++s_Counter));
         std::filesystem::create_directories(m_Dir);
         FrameServices::get_Instance().ResetForTests();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audiokit/AudioKit.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ using namespace AudioKit;
 
 std::string KitTempPath(const std::string& name)
 {
-    return "/tmp/audiokit_tests_" + std::to_string(getpid()) + "_" + name;
+    return (TestProcessTempDir() / ("audiokit_tests_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 // A mono 16-bit file of count samples of a ramp from -0.5 to 0.5.

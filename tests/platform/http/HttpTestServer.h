@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/TestTempDir.h"
 
 class HttpTestServer
 {
@@ -18,7 +19,7 @@ public:
     // tls: serve https with a fresh self-made certificate (CaFile() names it).
     explicit HttpTestServer(bool tls = false, const std::string& filesFolder = "")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "movra-http-XXXXXX").string();
+        std::string pattern = (TestProcessTempDir() / "movra-http-XXXXXX").string();
         if (char* made = mkdtemp(pattern.data()))
             m_Folder = made;
         std::vector<std::string> args = {"python3", std::string(MOVRA_SOURCE_DIR) + "/tests/platform/http/http_test_server.py"};

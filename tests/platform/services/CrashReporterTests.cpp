@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/services/CrashReporter.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ protected:
     {
         unsetenv("MOVRA_CRASH_REPORT_FILE");
         CR::Reset();
-        m_Path = std::filesystem::temp_directory_path() / ("crash_reports_" + std::to_string(getpid()) + ".txt");
+        m_Path = TestProcessTempDir() / ("crash_reports_" + std::to_string(getpid()) + ".txt");
         std::filesystem::remove(m_Path);
         CR::SetRecordPath(m_Path.string());
     }

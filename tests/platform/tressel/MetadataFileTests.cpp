@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/tressel/MetadataFile.h"
+#include "tests/TestTempDir.h"
 #include "tests/platform/tressel/TestClasses.h"
 
 using namespace tressel;
@@ -19,8 +20,8 @@ protected:
     void SetUp() override
     {
         TresselTest::SetUp();
-        char pattern[] = "/tmp/tressel-metadata-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (TestProcessTempDir() / "tressel-metadata-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
         m_Path = m_Folder + "/" + kMetadataFileName;
     }

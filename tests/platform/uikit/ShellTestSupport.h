@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/FileUtilities.h"
 #include "platform/uikit/RunLoop.h"
+#include "tests/TestTempDir.h"
 
 class FakeClock : public RunLoopClock
 {
@@ -32,26 +33,13 @@ private:
 class ShellTempDir
 {
 public:
-    ShellTempDir()
-    {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/movra-shell-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            m_Path = pattern;
-    }
-    ~ShellTempDir()
-    {
-        if (!m_Path.empty())
-            DeletePathRecursive(m_Path);
-    }
-    ShellTempDir(const ShellTempDir&) = delete;
-    ShellTempDir& operator=(const ShellTempDir&) = delete;
-
+    ShellTempDir() = default;
     const std::string& Path() const { return m_Path; }
     std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
 
 private:
-    std::string m_Path;
+    TestTempDir m_Dir{"movra-shell"};
+    std::string m_Path = m_Dir.String();
 };
 
 // Sets or clears variables; every variable it touched gets its old value back.

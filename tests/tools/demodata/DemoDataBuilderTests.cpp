@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "../../TestTempDir.h"
+
 namespace
 {
 class DemoDataBuilderTest : public ::testing::Test
@@ -17,8 +19,8 @@ class DemoDataBuilderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/movra-demodata-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (TestProcessTempDir() / "movra-demodata-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
     }
     void TearDown() override

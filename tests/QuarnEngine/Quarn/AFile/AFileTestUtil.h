@@ -19,6 +19,7 @@
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackage.h"
+#include "tests/TestTempDir.h"
 
 namespace afiletest
 {
@@ -91,7 +92,7 @@ public:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::temp_directory_path() /
+        m_Dir = TestProcessTempDir() /
                 (std::string("afile-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(m_Dir);
         fs::create_directories(m_Dir);

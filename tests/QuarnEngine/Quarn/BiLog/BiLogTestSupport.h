@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the analytics tests: a fresh store per test, stdout capture and the
-// Python HTTP peer on 127.0.0.1.
+// Python HTTP peer on 127.0.0.1. Their files live in the process's temporary directory.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "QuarnEngine/Quarn/BiLog/PVLog.h"
+#include "tests/TestTempDir.h"
 
 inline std::string FreshStorePath(const std::string& name)
 {
-    std::string path = ::testing::TempDir() + "bilog_" + name + "_" + std::to_string(getpid()) + ".sqlite";
+    std::string path = (TestProcessTempDir() / ("bilog_" + name + ".sqlite")).string();
     std::remove(path.c_str());
     PV::IOSKVFile::SetStorePath(path);
     return path;
@@ -40,7 +41,7 @@ class TestHttpServer
 public:
     TestHttpServer()
     {
-        logPath = ::testing::TempDir() + "bilog_requests_" + std::to_string(getpid()) + ".log";
+        logPath = (TestProcessTempDir() / "bilog_requests.log").string();
         std::remove(logPath.c_str());
         int out[2];
         if (pipe(out) != 0)

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <memory>
 #include <regex>
 
 #include "QuarnEngine/Quarn/BiLog/BiLogApi.h"
@@ -15,7 +16,7 @@ namespace
 {
 std::string TempFolder(const std::string& name)
 {
-    std::string dir = ::testing::TempDir() + "bilog_" + name + "_" + std::to_string(getpid());
+    std::string dir = (TestProcessTempDir() / ("bilog_" + name)).string();
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     return dir;
 }
@@ -252,22 +253,26 @@ TEST(UploaderTest, FallbackBaseAndShortEntries)
     TestHttpServer server;
     ASSERT_GT(server.port, 0) << "the Python test server (python3) did not start";
     FreshStorePath("u2");
-    IOSBilogUploader up;
-    up.SetPauseMilliseconds(50);
-    up.Queue()->Load();
-    up.Queue()->Push("", true);
-    up.Queue()->Push("x", true);
-    up.Push("gameId=g&msg=one two");
+    auto up = std::make_unique<IOSBilogUploader>();
+    up->SetPauseMilliseconds(50);
+    up->Queue()->Load();
+    up->Queue()->Push("", true);
+    up->Queue()->Push("x", true);
+    up->Push("gameId=g&msg=one two");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(up.Start(server.Base("/fail?"), server.Base("/ok?"), "g"));
+    ASSERT_TRUE(up->Start(server.Base("/fail?"), server.Base("/ok?"), "g"));
     std::vector<std::string> requests = server.WaitRequests(2);
-    up.Stop();
+    up->Stop();
+    // Stop does not wait for the request in flight; the uploader's end does.
+    up.reset();
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "/fail?gameId=g&msg=one%20two");
     EXPECT_EQ(requests[1], "/ok?gameId=g&msg=one%20two");
-    EXPECT_NE(out.find("upload succeed [msg: gameId=g&msg=one two]"), std::string::npos);
-    EXPECT_EQ(up.Queue()->Count(), 0);
+    EXPECT_NE(out.find("upload succeed [msg: gameId=g&msg=one two]"), std::string::npos) << out;
+    IOSBilogUploader again;
+    again.Queue()->Load();
+    EXPECT_EQ(again.Queue()->Count(), 0);
 }
 
 TEST(UploaderTest, StopAndStartAgain)

@@ -23,7 +23,7 @@ TEST(PVLogTest, PrintFormatAndWrite)
 
 TEST(PVLogTest, FileLogWritesStampedLines)
 {
-    std::string path = ::testing::TempDir() + "pvlog_test.log";
+    std::string path = (TestProcessTempDir() / "pvlog_test.log").string();
     {
         PV::Log log(path);
         log.Write("value %d", 7);

@@ -5,6 +5,7 @@
 
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "tests/QuarnEngine/Quarn/LuaUtility/LuaTestUtil.h"
+#include "tests/TestTempDir.h"
 
 using namespace luatest;
 
@@ -144,7 +145,7 @@ TEST(LuaHostEntries, ProfilerEntries)
 {
     SetConsoleOutputHook(CaptureConsole);
     // Local mode opens no socket: the run starts at once without a client.
-    ProfilerLog::SetPath(::testing::TempDir() + "LuaProfiler.log");
+    ProfilerLog::SetPath((TestProcessTempDir() / "LuaProfiler.log").string());
     profiler_SetLocalMode(true);
     EXPECT_TRUE(QProfiler::Instance()->IsLocalMode());
     EXPECT_EQ(profiler_Start(0, 0x12345), 1);

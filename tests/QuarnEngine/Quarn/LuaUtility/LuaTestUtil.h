@@ -17,6 +17,7 @@
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaHost.h"
 #include "Runtime/Core/Logging.h"
+#include "tests/TestTempDir.h"
 
 namespace luatest
 {
@@ -168,7 +169,7 @@ public:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::temp_directory_path() /
+        m_Dir = TestProcessTempDir() /
                 (std::string("luahost-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(m_Dir);
         fs::create_directories(m_Dir);

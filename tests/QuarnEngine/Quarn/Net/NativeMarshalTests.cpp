@@ -11,6 +11,7 @@
 
 #include "QuarnEngine/Quarn/Net/MD5Hash.h"
 #include "QuarnEngine/Quarn/Net/OctetsStream.h"
+#include "tests/TestTempDir.h"
 
 using QNET::Octets;
 using QNET::Marshal::OctetsStream;
@@ -195,8 +196,8 @@ std::string LayerFolder()
 {
     static std::string folder = []
     {
-        char path[] = "/tmp/qnet_layer_XXXXXX";
-        const char* made = mkdtemp(path);
+        std::string path = (TestProcessTempDir() / "qnet_layer_XXXXXX").string();
+        const char* made = mkdtemp(path.data());
         std::string dir = made ? made : "";
         af_SetPackageLayer(0, dir.c_str(), true);
         return dir;

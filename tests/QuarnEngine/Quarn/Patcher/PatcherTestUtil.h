@@ -18,6 +18,7 @@
 #include "QuarnEngine/Quarn/Patcher/PackDLL.h"
 #include "QuarnEngine/Quarn/Patcher/Patcher.h"
 #include "QuarnEngine/Quarn/Patcher/PatcherApi.h"
+#include "tests/TestTempDir.h"
 #include "tools/patchpack/PatchPackWriter.h"
 
 namespace patcher_test_util
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 inline std::string MakeTempDir(const std::string& tag)
 {
-    std::string pattern = (fs::temp_directory_path() / ("patcher_" + tag + "_XXXXXX")).string();
+    std::string pattern = (TestProcessTempDir() / ("patcher_" + tag + "_XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     char* made = mkdtemp(buf.data());

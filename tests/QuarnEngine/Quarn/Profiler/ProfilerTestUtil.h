@@ -12,6 +12,7 @@
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
+#include "tests/TestTempDir.h"
 
 namespace proftest
 {
@@ -28,8 +29,9 @@ class LuaStateTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        folder = ::testing::TempDir() + "profiler_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = (TestProcessTempDir() / ("profiler_" + std::to_string(getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                     .string();
         std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
         af_SetPackageLayer(1, folder.c_str(), true);
         L = luaL_newstate();

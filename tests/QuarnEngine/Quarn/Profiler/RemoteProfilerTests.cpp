@@ -13,6 +13,7 @@
 #include "QuarnEngine/Quarn/Profiler/ProfilerTunnel.h"
 #include "QuarnEngine/Quarn/Profiler/QProfiler.h"
 #include "tests/QuarnEngine/Quarn/Profiler/ProfilerTestUtil.h"
+#include "tests/TestTempDir.h"
 
 using namespace proftest;
 
@@ -22,7 +23,7 @@ struct SocketPair
 {
     SocketPair()
     {
-        ProfilerLog::SetPath(::testing::TempDir() + "LuaProfiler.log");
+        ProfilerLog::SetPath((TestProcessTempDir() / "LuaProfiler.log").string());
         socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     }
     ~SocketPair()
@@ -137,7 +138,7 @@ public:
     void SetUp() override
     {
         LuaStateTest::SetUp();
-        ProfilerLog::SetPath(::testing::TempDir() + "LuaProfiler.log");
+        ProfilerLog::SetPath((TestProcessTempDir() / "LuaProfiler.log").string());
         QProfiler::Instance()->SetLocalMode(false);
     }
     void TearDown() override
@@ -244,7 +245,7 @@ TEST_F(RemoteProfilerTest, StopBreaksPendingAccept)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QProfiler::Instance()->Stop();
     EXPECT_FALSE(QProfiler::Instance()->IsRunning());
-    std::string log = ReadFile(::testing::TempDir() + "LuaProfiler.log");
+    std::string log = ReadFile((TestProcessTempDir() / "LuaProfiler.log").string());
     EXPECT_EQ(log.find("create event channel failed!"), std::string::npos) << log;
 }
 

@@ -12,6 +12,7 @@
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/SkillCollision/MoveMap.h"
 #include "QuarnEngine/Quarn/SkillCollision/VT_SkillCollisionShape.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ public:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = fs::temp_directory_path() / (std::string("skillcol-") + info->name() + "-" + std::to_string(::getpid()));
+        m_Dir = TestProcessTempDir() / (std::string("skillcol-") + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(m_Dir);
         fs::create_directories(m_Dir);
         g_AFilePackMan.SetLayer(0, m_Dir.string().c_str(), true);

@@ -27,6 +27,7 @@ extern "C"
 #include "QuarnEngine/Quarn/Task/TaskTempl.h"
 #include "QuarnEngine/Quarn/Task/TaskTemplStore.h"
 #include "QuarnEngine/Quarn/Task/VT_TaskInterface.h"
+#include "tests/TestTempDir.h"
 #include "tools/taskpack/TaskPackWriter.h"
 
 namespace tasktest
@@ -302,8 +303,8 @@ class TaskDirFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tasktest-XXXXXX";
-        m_Dir = mkdtemp(tmpl);
+        std::string tmpl = (TestProcessTempDir() / "tasktest-XXXXXX").string();
+        m_Dir = mkdtemp(tmpl.data());
         fs::create_directories(m_Dir / "data");
         g_AFilePackMan.SetLayer(0, m_Dir.string().c_str(), true);
         Log().clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QuarnEngine/Quarn/Voice/VoiceCodec.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -200,7 +201,8 @@ TEST(VoiceDenoise, KeepsLengthAndSilence)
 TEST(VoiceInterop, FfmpegDecodesOurStreams)
 {
     ASSERT_EQ(RunShell("ffmpeg -version > /dev/null 2>&1"), 0) << "ffmpeg is needed for this test (apt-get install ffmpeg)";
-    std::string dir = ::testing::TempDir();
+    const TestTempDir temp("voice_test");
+    std::string dir = temp.String() + "/";
     std::vector<float> s = Tone(16000, 8000, 300.0, 0.4);
     std::vector<uint8_t> amr(VoiceCodec_AmrEncodedSize(nullptr, 16000, 7));
     int32_t length = static_cast<int32_t>(amr.size());
@@ -248,7 +250,8 @@ TEST(VoiceInterop, FfmpegDecodesOurOpusPacketsInOgg)
 {
     ASSERT_EQ(RunShell("ffmpeg -version > /dev/null 2>&1"), 0) << "ffmpeg is needed for this test (apt-get install ffmpeg)";
     std::vector<uint8_t> stream = OpusEncode(Tone(32000, 16000, 300.0, 0.4));
-    std::string dir = ::testing::TempDir();
+    const TestTempDir temp("voice_test");
+    std::string dir = temp.String() + "/";
     std::string oggPath = dir + "voice_test.opus";
     std::ofstream f(oggPath, std::ios::binary);
     ogg_stream_state os;

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
+#include "tests/TestTempDir.h"
 
 using namespace gles2_test;
 
@@ -249,7 +250,7 @@ TEST(GlslProgramGLES, SecondBuildLoadsTheBinaryCache)
     GLESCapabilities& gl = GetGLESCaps();
     if (!GetGLESEntryPoints().programBinary)
         GTEST_FAIL() << "Mesa offers no glProgramBinaryOES";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "movra-gles2-cache-test";
+    const std::filesystem::path folder = TestProcessTempDir() / "movra-gles2-cache-test";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string savedFolder = GetProgramBinaryCacheFolder();
@@ -294,7 +295,7 @@ TEST(GlslProgramGLES, SecondBuildLoadsTheBinaryCache)
 TEST(GlslProgramGLES, CacheFilesCheckTheirHeader)
 {
     REQUIRE_DEVICE();
-    const std::string path = (std::filesystem::temp_directory_path() / "movra-gles2-header-test").string();
+    const std::string path = (TestProcessTempDir() / "movra-gles2-header-test").string();
     const std::vector<uint8_t> binary = {1, 2, 3, 4, 5};
     ASSERT_TRUE(WriteProgramBinaryFile(path, "k", 7, binary));
     uint32_t format = 0;

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "Classes/OffscreenShellGLES2.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "tests/TestTempDir.h"
 
 namespace gles2_test
 {
@@ -52,11 +52,8 @@ GfxDeviceGLES20* Device()
         SetGfxDevice(g_Device);
         SetRenderThreadGfxDevice(g_Device);
         // Program binaries of the tests stay out of the user's cache folder.
-        const std::filesystem::path cache = std::filesystem::temp_directory_path() /
-                                            ("movra-gles2-tests-" + std::to_string(getpid()));
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
-        SetProgramBinaryCacheFolder(cache.string() + "/");
+        static const TestTempDir cache("movra-gles2-tests");
+        SetProgramBinaryCacheFolder(cache.String() + "/");
         if (!offscreen_shell::InstallBackBuffer())
             ADD_FAILURE() << "the off-screen back buffer is incomplete";
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -14,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tests/TestTempDir.h"
 
 namespace gles3_test
 {
@@ -61,11 +61,8 @@ GfxDeviceGLES30* Device()
         }
         GetShellServicesGLES2().setUpContext = &SetUpContext;
         // Program binaries of the tests stay out of the user's cache folder.
-        const std::filesystem::path cache =
-            std::filesystem::temp_directory_path() / ("movra-gles3-tests-" + std::to_string(getpid()));
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
-        SetProgramBinaryCacheFolder(cache.string() + "/");
+        static const TestTempDir cache("movra-gles3-tests");
+        SetProgramBinaryCacheFolder(cache.String() + "/");
         RegisterGfxDeviceGLES30();
         g_Device = static_cast<GfxDeviceGLES30*>(CreateRealGfxDevice(kGfxRendererOpenGLES30, false));
         SetGfxDevice(g_Device);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 
 #include "Classes/OffscreenShellGLES2.h"
@@ -12,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "tests/TestTempDir.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
 namespace threaded_test
@@ -41,11 +41,8 @@ bool StartShell(int size)
     if (!cacheSet)
     {
         cacheSet = true;
-        const std::filesystem::path cache =
-            std::filesystem::temp_directory_path() / ("movra-threaded-tests-" + std::to_string(getpid()));
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
-        SetProgramBinaryCacheFolder(cache.string() + "/");
+        static const TestTempDir cache("movra-threaded-tests");
+        SetProgramBinaryCacheFolder(cache.String() + "/");
     }
     return true;
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../../../TestTempDir.h"
+
 namespace
 {
 struct PlayerRun
@@ -19,8 +21,8 @@ struct PlayerRun
 
 PlayerRun RunPlayer(const std::string& inputText, const std::string& extra)
 {
-    char path[] = "/tmp/movra-input-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = (TestProcessTempDir() / "movra-input-XXXXXX").string();
+    const int fd = mkstemp(path.data());
     EXPECT_GE(fd, 0);
     close(fd);
     std::ofstream(path) << inputText;
@@ -37,7 +39,7 @@ PlayerRun RunPlayer(const std::string& inputText, const std::string& extra)
         run.output.append(buffer, read);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    unlink(path);
+    unlink(path.c_str());
     return run;
 }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ std::string RunTool(const std::string& arguments, int& status)
 
 TEST(NavMeshTool, BuildsAnswersPathsAndListsTiles)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "movra-navmesh-test";
+    const std::filesystem::path dir = TestProcessTempDir() / "movra-navmesh-test";
     std::filesystem::create_directories(dir);
     const std::string desc = (dir / "l.txt").string(), set = (dir / "l.set").string();
     std::ofstream(desc) << "tile 100 100\nagent 2 0.5 0.4\n"

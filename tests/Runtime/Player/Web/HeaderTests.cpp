@@ -321,6 +321,27 @@ TEST(WebStreamDirectoryTest, MalformedDirectoriesFail)
     }
 }
 
+// The main thread reads the directory while the decoding thread still fills the body and owns
+// the stream's error: a read that ends inside the directory must leave neither an error (which
+// would hide the decoder's own, such as a checksum mismatch) nor a shortened list.
+TEST(WebStreamDirectoryTest, TentativeReadsLeaveTheErrorAndTheListAlone)
+{
+    const std::vector<uint8_t> good = Directory({{"first", 10, 5}, {"second", 20, 5}});
+    DirectoryProbe probe;
+    probe.SetExpectedSize(1000);
+    ASSERT_TRUE(probe.ReadDirectoryTentatively(good.data(), good.size()));
+    ASSERT_EQ(probe.GetFiles().size(), 2u);
+    for (size_t cut = 0; cut < good.size(); ++cut)
+    {
+        EXPECT_FALSE(probe.ReadDirectoryTentatively(good.data(), cut)) << cut;
+        EXPECT_EQ(probe.GetError(), "") << cut;
+        EXPECT_EQ(probe.GetFiles().size(), 2u) << cut;
+    }
+    probe.SetError("CRC Mismatch.");
+    EXPECT_FALSE(probe.ReadDirectoryTentatively(good.data(), 3));
+    EXPECT_EQ(probe.GetError(), "CRC Mismatch.");
+}
+
 TEST(WebStreamToolTest, ContainerCheckedByPythonAndXz)
 {
     TempFolder folder;

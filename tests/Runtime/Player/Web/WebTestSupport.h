@@ -23,6 +23,7 @@
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "tests/TestTempDir.h"
 
 namespace WebTestSupport
 {
@@ -49,23 +50,13 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "movra-web-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        m_Path = made != nullptr ? made : "";
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path, ignored);
-    }
+    TempFolder() = default;
     const std::string& Path() const { return m_Path; }
     std::string File(const std::string& name) const { return m_Path + "/" + name; }
 
 private:
-    std::string m_Path;
+    TestTempDir m_Dir{"movra-web"};
+    std::string m_Path = m_Dir.String();
 };
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Meshes/Primitives.h"
-#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -20,9 +20,11 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
-#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
 
 namespace BindingTests
 {
@@ -47,25 +49,19 @@ public:
     void SetUp() override
     {
         // User defaults and documents go to a folder of this run.
-        g_Home = (std::filesystem::temp_directory_path() / FormatString("movra-bindings-%d", getpid())).string();
+        g_Home = (TestProcessTempDir() / "home").string();
         std::filesystem::create_directories(g_Home);
         setenv("XDG_CONFIG_HOME", g_Home.c_str(), 1);
         setenv("HOME", g_Home.c_str(), 1);
 
         SetMainThreadId(CurrentThreadId());
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterScriptingClasses();
-        RegisterQualitySettingsClass();
-        RegisterMeshClasses();
-        PhysicsModule::RegisterClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+            RegisterQualitySettingsClass();
+            RegisterMeshClasses();
+            PhysicsModule::RegisterClasses();
+        });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterBehaviourBindings();
         RegisterMathsBindings();

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
 {
@@ -23,17 +24,11 @@ public:
     void SetUp() override
     {
         SetMainThreadId(CurrentThreadId());
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterScriptingClasses();
-        RegisterInputManagerClass();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+            RegisterInputManagerClass();
+        });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterInputBindings();
         const char* argv[] = {""};

@@ -26,6 +26,8 @@
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -35,16 +37,10 @@ public:
     void SetUp() override
     {
         SetMainThreadId(CurrentThreadId());
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterScriptingClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+        });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterWWWBindings();
         const char* argv[] = {""};
@@ -102,7 +98,7 @@ class RecordServer
 public:
     RecordServer()
     {
-        m_Record = (std::filesystem::temp_directory_path() / ("movra-www-" + std::to_string(getpid()) + ".jsonl")).string();
+        m_Record = (TestProcessTempDir() / ("movra-www-" + std::to_string(getpid()) + ".jsonl")).string();
         std::filesystem::remove(m_Record);
         int pipeFds[2];
         if (pipe(pipeFds) != 0)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include "../../../TestTempDir.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ protected:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        m_Dir = fs::temp_directory_path() / ("game_app_player_tests_" + std::to_string(getpid()) + "_" + name);
+        m_Dir = TestProcessTempDir() / ("game_app_player_tests_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(m_Dir);
         fs::create_directories(m_Dir);
         ASSERT_TRUE(fs::exists(MOVRA_DEMO_DATA_FOLDER)) << "the demo data folder is built with the player";

@@ -32,6 +32,7 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
 
 namespace VoiceTests
 {
@@ -86,8 +87,7 @@ protected:
     {
         TestConsoleText().clear();
         SetConsoleOutputHook(&CaptureTestConsole);
-        m_Dir = fs::temp_directory_path() / ("voice_tests_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Dir = m_Temp.Path();
         fs::create_directories(m_Dir / "data");
         Game::VoicePaths::SetAllowedRoots({(m_Dir / "data").string()});
         m_Signal = VoiceSignal(8000, 8000);
@@ -127,8 +127,6 @@ protected:
         GetAudioManager().Shutdown();
         Game::VoicePaths::SetAllowedRoots({});
         SetConsoleOutputHook(nullptr);
-        std::error_code ignored;
-        fs::remove_all(m_Dir, ignored);
     }
 
     lua_State* L() { return Game::LuaVmHolder::Get()->L; }
@@ -159,6 +157,7 @@ protected:
                                  kind, bitrate));
     }
 
+    TestTempDir m_Temp{"voice_tests"};
     fs::path m_Dir;
     std::string m_Wav;
     std::vector<float> m_Signal;

@@ -29,6 +29,8 @@
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
 
 namespace EngineApiTests
 {
@@ -60,23 +62,17 @@ class EngineApiEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        g_Home = (std::filesystem::temp_directory_path() / FormatString("movra-engine-api-%d", getpid())).string();
+        g_Home = (TestProcessTempDir() / "home").string();
         std::filesystem::create_directories(g_Home);
         setenv("XDG_CONFIG_HOME", g_Home.c_str(), 1);
         setenv("HOME", g_Home.c_str(), 1);
 
         SetMainThreadId(CurrentThreadId());
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterScriptingClasses();
-        RegisterQualitySettingsClass();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+            RegisterQualitySettingsClass();
+        });
         MovraEngine::RegisterMovraEngineCore();
         MovraEngine::RegisterMovraEngineMaths();
         RegisterBehaviourBindings();

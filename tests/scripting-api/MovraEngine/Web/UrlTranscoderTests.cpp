@@ -15,6 +15,7 @@
 #include "scripting-api/MovraEngine/Web/TextEncodings.h"
 #include "scripting-api/MovraEngine/Web/UrlTranscoder.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
+#include "tests/TestTempDir.h"
 #include "tests/scripting-api/MovraEngine/Web/WebTestSupport.h"
 
 namespace UrlTranscoderTests
@@ -77,7 +78,7 @@ TEST(UrlTranscoder, AgreesWithPythonsLibraries)
         "a=b&c d", "Hello, world!", "~-_.*'()", "caf\xC3\xA9 na\xC3\xAFve", "=?utf-8?Q?x?=", "quote\" back\\slash",
         "\xE6\x97\xA5\xE6\x9C\xAC", "100% + 1", all,
     };
-    const std::string path = "/tmp/movra-transcode-" + std::to_string(getpid()) + ".txt";
+    const std::string path = (TestProcessTempDir() / ("movra-transcode-" + std::to_string(getpid()) + ".txt")).string();
     {
         std::ofstream rows(path);
         for (const std::string& input : inputs)

@@ -27,6 +27,7 @@
 #include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/TextEncodings.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace WebTestSupport
 {
@@ -51,16 +52,10 @@ public:
     void SetUp() override
     {
         SetMainThreadId(CurrentThreadId());
-        InitializeObjectSystem();
-        RegisterSceneClasses();
-        RegisterScriptingClasses();
-        RegisterAllClasses();
-        InitializeClasses();
-        CreateMessageRegistry();
-        InitializeManagerClassIds();
-        CallClassInitCallbacks();
-        CallClassPostInitCallbacks();
-        BuildMessageDispatchTables();
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+        });
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::RegisterMovraEngineWeb();
         RegisterEngineBindings();
