@@ -187,6 +187,13 @@ int main(int argc, char** argv)
     // The graphics driver loads on a thread of its own while the engine starts; selecting the
     // rendering interface later takes the display it opened.
     gles::PrepareDisplay(3);
+    // Every way out of the process waits for that thread first: returns from here through
+    // this guard, the engine's own exits through its hook.
+    struct FinishPreparationOnReturn
+    {
+        ~FinishPreparationOnReturn() { gles::FinishDisplayPreparation(); }
+    } finishPreparationOnReturn;
+    MovraSetBeforeExitHook(&gles::FinishDisplayPreparation);
 
     SetupArgv(argc, argv);
     RecordMainThreadAndArgs();

@@ -11,6 +11,7 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "platform/gles/GlesPlatform.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NSBundle.h"
@@ -251,6 +252,7 @@ void MovraAppController::OpenWindow()
     if (!m_SDLWindow)
     {
         ConsolePrintf("   %s\n", error.c_str());
+        gles::FinishDisplayPreparation();
         std::exit(1);
     }
     if (_movraView)

@@ -24,11 +24,19 @@
 namespace
 {
 MovraDelegateCallbacks g_Callbacks;
+void (*g_BeforeExit)() = nullptr;
+
+[[noreturn]] void ExitProcess(int status)
+{
+    if (g_BeforeExit != nullptr)
+        g_BeforeExit();
+    std::exit(status);
+}
 
 [[noreturn]] void FailStartup(const char* message)
 {
     ConsolePrintf("   %s\n", message);
-    std::exit(1);
+    ExitProcess(1);
 }
 
 void FramerateChanged(int framesPerSecond)
@@ -117,6 +125,11 @@ void MovraLoadApplication()
     LoadFirstScene();
 }
 
+void MovraSetBeforeExitHook(void (*hook)())
+{
+    g_BeforeExit = hook;
+}
+
 void MovraPlayerLoopTick()
 {
     if (GetPlayerPauseState() != kPlayerRunning)
@@ -127,7 +140,7 @@ void MovraPlayerLoopTick()
         // A script may have cancelled the quit; the process ends all the same.
         ShutdownPlayer(true, true);
         PlayerExitHandler();
-        std::exit(0);
+        ExitProcess(0);
     }
 }
 

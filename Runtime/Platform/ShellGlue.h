@@ -19,6 +19,10 @@ void MovraInitApplicationNoGraphics(const char* bundlePath);
 void MovraInitApplicationGraphics(bool headless);
 // The first scene.
 void MovraLoadApplication();
+// Runs before this layer ends the process itself (a failed start-up step, a quit): the
+// shell waits there for work it started on other threads, which must not still run while
+// the process is torn down.
+void MovraSetBeforeExitHook(void (*hook)());
 
 // One frame of the player unless it is paused; a quit request found afterwards
 // shuts the player down and ends the process with status 0.

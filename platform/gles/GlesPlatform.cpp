@@ -194,6 +194,11 @@ void PrepareDisplay(int warmContextVersion, const DisplayOptions& options)
     }
 }
 
+void FinishDisplayPreparation()
+{
+    JoinPreparation();
+}
+
 bool OpenDisplay(std::string& error, const DisplayOptions& options)
 {
     JoinPreparation();

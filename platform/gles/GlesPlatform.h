@@ -20,9 +20,15 @@ bool OpenDisplay(std::string& error, const DisplayOptions& options = DisplayOpti
 // Starts opening the display on a thread of its own and warms the driver there with a
 // context of the given major version that is made and dropped again, so that loading the
 // driver overlaps the caller's own start-up. OpenDisplay then answers its result (failures
-// included); the other calls here and process exit wait for it to finish. Does nothing once
-// the display was opened or is being opened.
+// included); the other calls here wait for it to finish. Does nothing once the display was
+// opened or is being opened.
 void PrepareDisplay(int warmContextVersion, const DisplayOptions& options = DisplayOptions());
+// Waits until PrepareDisplay's thread is done. A process that ends before it opened the
+// display calls this first: exit destroys the driver's static objects (and the caller's)
+// while that thread may still be building them. Exit handlers run too late for that, as
+// objects made after PrepareDisplay go first; the one PrepareDisplay registers is a last
+// resort.
+void FinishDisplayPreparation();
 bool IsDisplayOpen();
 // Destroys every context still alive and terminates the display.
 void CloseDisplay();

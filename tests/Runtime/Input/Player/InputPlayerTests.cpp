@@ -80,3 +80,15 @@ TEST(InputPlayerTest, BadLineStopsBeforeTheFirstFrame)
     EXPECT_NE(run.output.find("movra-player: input line 2: bad number \"x\"\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("frame 1:"), std::string::npos);
 }
+
+// A bad line ends the process while the graphics driver is still loading on its own thread:
+// the end must wait for that thread, or exit tears down what it is building (an abort, a
+// crash or a hang now and then).
+TEST(InputPlayerTest, EndingWhileTheDriverLoadsIsCleanEveryTime)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        const PlayerRun run = RunPlayer("1 touch began 1 x 0\n", "");
+        ASSERT_EQ(run.status, 1) << "run " << i << "\n" << run.output;
+    }
+}
