@@ -79,6 +79,20 @@ private:
     pid_t m_Owner = getpid();
 };
 
+// A TestTempDir for suites that work with its path as a string.
+class TestTempFolder
+{
+public:
+    explicit TestTempFolder(const std::string& prefix) : m_Dir(prefix), m_Path(m_Dir.String()) {}
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
+
+private:
+    TestTempDir m_Dir;
+    std::string m_Path;
+};
+
 // One directory for the whole test process, made on first use and removed at exit: the home
 // of the tests' own directories and of files that outlive a single test (caches, stores and
 // homes set once per process). A copy of the test executable that the process starts (a death

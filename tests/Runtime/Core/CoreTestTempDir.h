@@ -6,14 +6,8 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "tests/TestTempDir.h"
 
-class CoreTestTempDir
+class CoreTestTempDir : public TestTempFolder
 {
 public:
-    CoreTestTempDir() = default;
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    TestTempDir m_Dir{"movra-core"};
-    std::string m_Path = m_Dir.String();
+    CoreTestTempDir() : TestTempFolder("movra-core") {}
 };

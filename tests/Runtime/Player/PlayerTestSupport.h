@@ -46,15 +46,10 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
 }
 
 // A folder of its own in the test process's temporary folder, removed at the end.
-class TempFolder
+class TempFolder : public TestTempFolder
 {
 public:
-    TempFolder() = default;
-    const std::string& Path() const { return m_Path; }
-
-private:
-    TestTempDir m_Dir{"movra-player"};
-    std::string m_Path = m_Dir.String();
+    TempFolder() : TestTempFolder("movra-player") {}
 };
 
 inline std::string DemoDataFolder()

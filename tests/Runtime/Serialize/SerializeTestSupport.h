@@ -79,16 +79,10 @@ inline std::vector<uint8_t> AssetBytes(const std::string& name, int32_t value, i
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-class TempFolder
+class TempFolder : public TestTempFolder
 {
 public:
-    TempFolder() = default;
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    TestTempDir m_Dir{"movra-serialize"};
-    std::string m_Path = m_Dir.String();
+    TempFolder() : TestTempFolder("movra-serialize") {}
 };
 
 // The persistent manager with its internal steps reachable by the tests.

@@ -30,16 +30,10 @@ private:
     int m_Waits = 0;
 };
 
-class ShellTempDir
+class ShellTempDir : public TestTempFolder
 {
 public:
-    ShellTempDir() = default;
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    TestTempDir m_Dir{"movra-shell"};
-    std::string m_Path = m_Dir.String();
+    ShellTempDir() : TestTempFolder("movra-shell") {}
 };
 
 // Sets or clears variables; every variable it touched gets its old value back.

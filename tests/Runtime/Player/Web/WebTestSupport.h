@@ -47,16 +47,10 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-class TempFolder
+class TempFolder : public TestTempFolder
 {
 public:
-    TempFolder() = default;
-    const std::string& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    TestTempDir m_Dir{"movra-web"};
-    std::string m_Path = m_Dir.String();
+    TempFolder() : TestTempFolder("movra-web") {}
 };
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
