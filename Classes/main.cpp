@@ -30,6 +30,8 @@
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -43,6 +45,7 @@
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Input/InputScript.h"
@@ -209,8 +212,10 @@ int main(int argc, char** argv)
     RegisterBehaviourBindings();
     RegisterEngineBindings();
     RegisterDisplayBindings();
+    InstallDisplayEventDelivery();
     RegisterInputBindings();
     RegisterWWWBindings();
+    RegisterRenderingBindings();
     RegisterMathsBindings();
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
@@ -224,6 +229,7 @@ int main(int argc, char** argv)
     RegisterDemoWalker();
     RegisterDemoInspector();
     RegisterDemoPrimitives();
+    RegisterDemoCameras();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -242,6 +248,7 @@ int main(int argc, char** argv)
         SetInputScript(&inputScript);
     }
     SetInputTrace(options.inputTrace);
+    SetRenderTrace(options.renderTrace);
     InputModuleOptions inputOptions;
     inputOptions.gyroscopeFeature = IsGyroscopeFeatureEnabled();
     inputOptions.accelerometerFrequency = &MovraAccelerometerFrequency;

@@ -58,6 +58,7 @@ option(MOVRA_TEST_PCH "Precompile the GoogleTest headers for the test executable
 function(movra_test_pch)
   if(NOT TARGET movra_test_pch)
     add_executable(movra_test_pch ${PROJECT_SOURCE_DIR}/cmake/MovraTestPch.cpp)
+    set_target_properties(movra_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     target_link_libraries(movra_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
     target_include_directories(movra_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
     movra_warnings(movra_test_pch)
@@ -104,6 +105,8 @@ function(movra_add_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Test programs stay beside their component's build folder, out of <build>/bin.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   movra_unity(${name})
   movra_test_opt(${name})
   # GCC 12 reports impossible copy sizes inside std::string's operator+ once whole test

@@ -16,7 +16,8 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 jobs="${BENCH_JOBS:-3}"
 reps="${BENCH_REPETITIONS:-3}"
 programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench
-          movra_startup_bench)
+          movra_startup_bench movra_prismel_bench movra_textures_bench movra_meshes_bench movra_camera_bench
+          movra_image_decoding_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -45,6 +46,11 @@ run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent)' "${BENCH_STARTUP_RUNS:-9}"
+run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
+run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
+run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
+run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
+run movra_image_decoding_bench '^BM_(LoadImagePNG|LibpngDecodePNG|LoadImageJPEG|LibjpegDecodeJPEG)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -114,6 +120,22 @@ faster("stream buffer, 4 KiB chunks, 2 threads", "BM_StreamBuffer/4096", "BM_Mem
 slower("cached block reader, 4-byte reads, file", "BM_CachedBlockReaderFile", "BM_FreadFile", "fread 4 B", 2)
 slower("Lua module call: cbinary read", "BM_CBinaryReadInt32", "BM_BareCFunction", "bare lua_CFunction", 1.2)
 slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction", "bare lua_CFunction", 1.2)
+slower("LoadImage of a 1024 x 1024 PNG", "BM_LoadImagePNG", "BM_LibpngDecodePNG", "libpng decode to ARGB", 1.2)
+slower("LoadImage of a 1024 x 1024 JPEG", "BM_LoadImageJPEG", "BM_LibjpegDecodeJPEG", "libjpeg decode to RGB", 1.2)
+slower("Prismel parse of the demo shaders", "BM_PrismelParse", "BM_PrismelScanOnly", "scanner alone", 3)
+slower("property sheet FindFloat, 64 floats", "BM_SheetFindFloat", "BM_LowerBoundFloat", "std::lower_bound", 2)
+slower("image ARGB32 to RGBA32, 1024 x 1024", "BM_ConvertARGB32ToRGBA32", "BM_MemcpyImage", "memcpy of the image", 12)
+slower("bilinear mip chain of 1024 x 1024 ARGB32", "BM_BilinearMipChain", "BM_MemcpyMipChain",
+       "memcpy of the chain's levels", 100)
+faster("ETC2 RGBA8 decode, 256 x 256", "BM_ETC2DecodeOurs", "BM_ETC2DecodeMesa", "Mesa upload, draw, read-back",
+       lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+slower("Mesh record read, 20,000 vertices", "BM_ReadMeshRecord", "BM_MemcpyMeshRecord", "memcpy of the record", 5)
+slower("DecompressMesh, the same mesh at level 2", "BM_DecompressMesh", "BM_ReadMeshRecord", "reading it plain", 40)
+for count in (10000, 100000):
+    slower(f"IntersectAABBPlanes, {count:,} boxes", f"BM_IntersectAABBPlanes/{count}", f"BM_MemcpyBounds/{count}",
+           "memcpy of the bounds", 40)
+slower("CullForRendering, 10,000 renderers", "BM_CullForRendering", "BM_BarePlaneTest",
+       "bare plane test of their boxes", 3)
 # Start-up: time from starting the process to the end of its first present (an absolute
 # target); the whole process's wall and CPU time are reported beside it.
 if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: serialized_file, file_package, task_pack, property_list, protocol_envelope,
-#           lua_data_table or lua_pb (tests/fuzz/CMakeLists.txt lists them).
+#   TARGET: a folder of tests/fuzz/corpus/ (tests/fuzz/CMakeLists.txt lists the targets), e.g.
+#           serialized_file, web_stream, navmesh_tile or glsl_fog.
+# scripts/fuzz.sh --build only builds every target (CI does, so the clang build cannot break).
 # Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
 # starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
 # build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
@@ -9,18 +10,22 @@
 # in tests/fuzz/corpus/TARGET/ once it is fixed: the test suite replays those files.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ $# -lt 2 ]; then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2
+build_only=0
+if [ "${1:-}" = "--build" ]; then
+  build_only=1
+elif [ $# -lt 2 ]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | scripts/fuzz.sh --build" >&2
   exit 2
-fi
-target="$1"
-seconds="$2"
-shift 2
-case "$seconds" in ''|*[!0-9]*) echo "fuzz: SECONDS must be a whole number" >&2; exit 2 ;; esac
-seeds="$root/tests/fuzz/corpus/$target"
-if [ ! -d "$seeds" ]; then
-  echo "fuzz: no target $target (no folder $seeds)" >&2
-  exit 2
+else
+  target="$1"
+  seconds="$2"
+  shift 2
+  case "$seconds" in ''|*[!0-9]*) echo "fuzz: SECONDS must be a whole number" >&2; exit 2 ;; esac
+  seeds="$root/tests/fuzz/corpus/$target"
+  if [ ! -d "$seeds" ]; then
+    echo "fuzz: no target $target (no folder $seeds)" >&2
+    exit 2
+  fi
 fi
 
 "$root/scripts/setup.sh"
@@ -32,6 +37,17 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^MOVRA_FUZZ:BOOL=ON" "$build/C
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DMOVRA_FUZZ=ON -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+fi
+if [ "$build_only" = 1 ]; then
+  # Every target that has a stored corpus; a target missing from the build is an error.
+  targets=()
+  for dir in "$root"/tests/fuzz/corpus/*/; do
+    targets+=("fuzz_$(basename "$dir")")
+  done
+  started=$(date +%s)
+  cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
+  echo "fuzz: ${#targets[@]} targets built in $(( $(date +%s) - started )) s"
+  exit 0
 fi
 cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "fuzz_$target"
 

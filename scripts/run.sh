@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tree and the demo data, and runs the player
-# headless on the demo data for 300 frames; the last frame is written to
-# <build>/screenshot.png. Arguments after "--" go to the player (a later option wins,
-# so "-- --frames 0" runs until the process is stopped, "-- --window" shows a window).
+# Installs what is missing, builds the player and the demo data (the player_run target:
+# no test or benchmark programs) and runs the player headless on the demo data for 300
+# frames; the last frame is written to <build>/screenshot.png. Arguments after "--" go to
+# the player (a later option wins, so "-- --frames 0" runs until the process is stopped,
+# "-- --window" shows a window).
 # Exits with the player's status.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,11 +20,10 @@ if [ $# -gt 0 ]; then
 fi
 
 "$root/scripts/setup.sh"
-BUILD_DIR="$build" "$root/scripts/build.sh"
-cmake --build "$build" --target demo_data
+BUILD_DIR="$build" "$root/scripts/build.sh" player_run
 rm -f "$build/screenshot.png"
 status=0
-"$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames 300 \
+"$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 \
   --screenshot "$build/screenshot.png" "${player_args[@]}" || status=$?
 if [ -f "$build/screenshot.png" ]; then
   echo "screenshot: $build/screenshot.png"

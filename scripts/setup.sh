@@ -34,12 +34,17 @@ PACKAGES=(
   # ffmpeg, libogg and xmllint check what they write
   libopus-dev libopencore-amrnb-dev libspeexdsp-dev libsqlite3-dev librapidxml-dev
   nlohmann-json3-dev libxml2-utils ffmpeg libogg-dev
-  # independent references of the managed maths tests
-  python3-numpy
+  # independent references of the managed maths tests and the image tests (numpy's float16,
+  # PIL's raw pixel decoders, libsquish's DXT decoder)
+  python3-numpy python3-pil libsquish-dev
+  # independent references of the mesh tests: bit order of packed arrays
+  python3-bitarray
   # the web-form tests' loopback server
   python3-werkzeug
   # the patcher: 7z archives, GIF to PNG; the tools its tests check with
   libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
+  # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg
+  imagemagick libjpeg-turbo-progs
 )
 
 missing=()

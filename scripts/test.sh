@@ -69,6 +69,6 @@ if [ "$sanitize" = 1 ]; then
   # Memory errors and undefined behaviour halt the run; leak checking is off here because
   # the player ends through exit() with its shell objects still referenced.
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-    "$build/Classes/movra-player" --data "$build/data/demo/Data" --headless --frames "${PLAYER_FRAMES:-120}"
+    "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames "${PLAYER_FRAMES:-120}"
   echo "test: sanitizer suite and demo player clean"
 fi

@@ -230,6 +230,9 @@ void MovraAppController::ResizeMainScreen(int width, int height)
     _movraView->setFrame(CGRectMake(0, 0, width, height));
     // A window's new size is a new screen: the rendering resolution follows it.
     MovraRequestResolution(width, height);
+    // The scripts hear of the new screen as of a changed display list.
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().updateDisplayListInMovra();
     // The rotation brackets the layout; the surface is rebuilt in didRotate.
     const int orientation = OrientationForAspect(width, height);
     if (_rootController)

@@ -6,6 +6,7 @@
 #include "Classes/MovraAppController.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/MovraViewController.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/NSNotificationCenter.h"
@@ -113,7 +114,13 @@ void MovraShellView::recreateGLESSurface()
         main->recreateSurface(params);
         MovraSetBackBuffer();
         if (MovraDisplaySurfaceBase* surface = main->surface())
+        {
             SetRenderingSize(static_cast<int>(surface->targetW), static_cast<int>(surface->targetH));
+            GetRenderManager().SetWindowRect(
+                Rectf(0.0f, 0.0f, static_cast<float>(surface->targetW), static_cast<float>(surface->targetH)));
+            SetCameraDisplayCountQuery(
+                [] { return DisplayManager::Exists() ? DisplayManager::Instance().displayCount() : 1; });
+        }
         NotifyRenderDelegate(kSelOnAfterMainDisplaySurfaceRecreate);
 
         MovraAppController* controller = AppController();

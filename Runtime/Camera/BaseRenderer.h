@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Meshes/AABB.h"
 
 struct ShaderChannelBindings;
 
@@ -17,6 +18,16 @@ enum RendererType
     kRendererParticleSystem = 8,
 };
 
+// What culling copies of a renderer into each visible node.
+struct TransformInfo
+{
+    Matrix4x4f worldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    float invScale = 1.0f;
+    int32_t transformType = 0;
+};
+
 class BaseRenderer
 {
 public:
@@ -26,11 +37,34 @@ public:
     virtual void Render(int subsetIndex, const ShaderChannelBindings& bindings) = 0;
     // The particle system renderer's render mode (4 draws mesh particles); 0 for others.
     virtual int GetParticleRenderMode() const { return 0; }
+    // Refreshes m_TransformInfo; renderers with fixed transform information keep it.
+    virtual void UpdateTransformInfo() {}
+    virtual void BecameVisible() { m_IsVisible = true; }
+    virtual void BecameInvisible() { m_IsVisible = false; }
+    virtual int GetLayer() const { return 0; }
+    virtual float GetSortingDistanceBias() const { return 0.0f; }
+    virtual int GetMaterialCount() const { return 0; }
+    virtual int32_t GetMaterialID(int) const { return 0; }
+    virtual int GetSubsetIndex(int index) const { return index; }
+    virtual int GetStaticBatchIndex() const { return 0; }
+    virtual uint16_t GetMeshSortID() const { return 0; }
+    virtual int16_t GetDistanceSortingOrder() const { return 0; }
 
     int GetRendererType() const { return m_RendererType; }
+    // Between the became-visible and the became-invisible calls.
+    bool IsVisibleInScene() const { return m_IsVisible; }
+
+    // Brings the transform information up to date when either dirty flag is set.
+    const TransformInfo& GetTransformInfo();
+    void GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }
+    bool IsTransformInfoDirty() const { return m_TransformDirty || m_BoundsDirty; }
 
 protected:
     int32_t m_RendererType;
+    bool m_IsVisible = false;
+    bool m_TransformDirty = true;
+    bool m_BoundsDirty = true;
+    TransformInfo m_TransformInfo;
 };
 
 // One draw waiting in a BatchRenderer.

@@ -1,6 +1,10 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -10,6 +14,9 @@ IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
 namespace RendererUnit
 {
+Renderer* g_PendingHead = nullptr;
+Renderer* g_PendingTail = nullptr;
+
 void RegisterRendererRecord()
 {
     if (FindClassRecord(Component::kClassId) == nullptr)
@@ -17,10 +24,281 @@ void RegisterRendererRecord()
     RegisterClass(Renderer::kClassId, Component::kClassId, Renderer::GetClassStringStatic(), sizeof(Renderer), nullptr,
                   true);
 }
+
+void OnRendererTransformChanged(void* receiver, int, MessageData&)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(static_cast<Object*>(receiver)))
+        renderer->MarkTransformDirty();
+}
+
+void OnRendererLayersChanged(void* receiver, int, MessageData&)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(static_cast<Object*>(receiver)))
+        renderer->OnLayersChanged();
+}
+
+void InitializeRendererClass()
+{
+    RegisterMessageHandler(Renderer::kClassId, kTransformChanged, &OnRendererTransformChanged, kMessageParameterInt);
+    RegisterMessageHandler(Renderer::kClassId, kLayerChanged, &OnRendererLayersChanged, kMessageParameterNone);
+}
 } // namespace RendererUnit
+
+const TransformInfo& BaseRenderer::GetTransformInfo()
+{
+    if (m_TransformDirty || m_BoundsDirty)
+    {
+        UpdateTransformInfo();
+        m_TransformDirty = false;
+        m_BoundsDirty = false;
+    }
+    return m_TransformInfo;
+}
 
 Renderer::Renderer(int rendererType, MemoryLabel label, int mode) : Component(label, mode), BaseRenderer(rendererType)
 {
+}
+
+Renderer::~Renderer()
+{
+    LeaveScene();
+    UnlinkPending();
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveRenderer(this);
+}
+
+void Renderer::OnAfterLoad(int mode)
+{
+    Component::OnAfterLoad(mode);
+    SetBoundsDirty();
+    m_TransformDirty = true;
+    SetVisible(m_Visible);
+}
+
+void Renderer::Deactivate(int operation)
+{
+    Component::Deactivate(operation);
+    LeaveScene();
+    UnlinkPending();
+}
+
+bool Renderer::IsEligibleForScene()
+{
+    if (!m_Enabled || !m_Visible)
+        return false;
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    m_Enabled = enabled;
+    SetVisible(m_Visible);
+}
+
+void Renderer::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    const bool eligible = IsEligibleForScene();
+    if (eligible == IsInScene())
+        return;
+    if (eligible)
+    {
+        UpdatePendingRegistration(true);
+        return;
+    }
+    LeaveScene();
+    UnlinkPending();
+}
+
+void Renderer::LeaveScene()
+{
+    if (m_SceneHandle == kInvalidSceneHandle)
+        return;
+    const bool wasVisible = m_IsVisible;
+    GetRendererScene().RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = kInvalidSceneHandle;
+    if (wasVisible)
+        BecameInvisible();
+}
+
+bool Renderer::IsPendingRegistration() const
+{
+    return m_PendingPrevious != nullptr || RendererUnit::g_PendingHead == this;
+}
+
+void Renderer::UnlinkPending()
+{
+    if (!IsPendingRegistration())
+        return;
+    if (m_PendingPrevious != nullptr)
+        m_PendingPrevious->m_PendingNext = m_PendingNext;
+    else
+        RendererUnit::g_PendingHead = m_PendingNext;
+    if (m_PendingNext != nullptr)
+        m_PendingNext->m_PendingPrevious = m_PendingPrevious;
+    else
+        RendererUnit::g_PendingTail = m_PendingPrevious;
+    m_PendingPrevious = nullptr;
+    m_PendingNext = nullptr;
+}
+
+void Renderer::UpdatePendingRegistration(bool active)
+{
+    if (!active)
+    {
+        UnlinkPending();
+        return;
+    }
+    if (IsPendingRegistration())
+        return;
+    // Appended at the end so that renderers join the scene in the order they asked.
+    Renderer* tail = RendererUnit::g_PendingTail;
+    if (tail == nullptr)
+        RendererUnit::g_PendingHead = this;
+    else
+    {
+        tail->m_PendingNext = this;
+        m_PendingPrevious = tail;
+    }
+    RendererUnit::g_PendingTail = this;
+}
+
+int Renderer::GetPendingRegistrationCount()
+{
+    int count = 0;
+    for (Renderer* renderer = RendererUnit::g_PendingHead; renderer != nullptr; renderer = renderer->m_PendingNext)
+        ++count;
+    return count;
+}
+
+void Renderer::ProcessPendingSceneRegistrations()
+{
+    while (Renderer* renderer = RendererUnit::g_PendingHead)
+    {
+        renderer->UnlinkPending();
+        renderer->UpdateSceneRegistration();
+    }
+}
+
+void Renderer::UpdateSceneRegistration()
+{
+    if (!IsEligibleForScene())
+    {
+        LeaveScene();
+        return;
+    }
+    RendererScene& scene = GetRendererScene();
+    if (m_SceneHandle == kInvalidSceneHandle)
+    {
+        m_SceneHandle = scene.AddRenderer(this);
+        if (m_SceneHandle == kInvalidSceneHandle)
+            return;
+    }
+    GetWorldAABB(scene.GetBounds()[m_SceneHandle]);
+    SceneNode& node = scene.GetNode(m_SceneHandle);
+    node.dirty = false;
+    GameObject* gameObject = GetGameObject();
+    node.willRender = gameObject != nullptr && (gameObject->GetSupportedMessages() & kSupportsOnWillRenderObject) != 0;
+    node.layer = GetLayer();
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetRendererLODInfo(this, node.lodGroup, node.lodMask);
+    else
+    {
+        node.lodGroup = 0;
+        node.lodMask = 0;
+    }
+}
+
+void Renderer::SetBoundsDirty()
+{
+    m_BoundsDirty = true;
+    m_LocalAABBDirty = true;
+    if (m_SceneHandle != kInvalidSceneHandle)
+        GetRendererScene().SetDirty(m_SceneHandle);
+}
+
+void Renderer::MarkTransformDirty()
+{
+    m_TransformDirty = true;
+    SetBoundsDirty();
+}
+
+void Renderer::OnLayersChanged()
+{
+    if (m_SceneHandle != kInvalidSceneHandle)
+        GetRendererScene().GetNode(m_SceneHandle).layer = GetLayer();
+}
+
+void Renderer::SupportedMessagesDidChange(uint32_t mask)
+{
+    if (m_SceneHandle != kInvalidSceneHandle)
+        GetRendererScene().GetNode(m_SceneHandle).willRender = (mask & kSupportsOnWillRenderObject) != 0;
+}
+
+int Renderer::GetLayer() const
+{
+    const GameObject* gameObject = GetGameObjectIfResolved();
+    return gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+}
+
+void Renderer::BecameVisible()
+{
+    m_IsVisible = true;
+    if (GetGameObjectIfResolved() != nullptr)
+    {
+        MessageData data;
+        SendMessage(kBecameVisible, data);
+    }
+}
+
+void Renderer::BecameInvisible()
+{
+    m_IsVisible = false;
+    if (GetGameObjectIfResolved() != nullptr)
+    {
+        MessageData data;
+        SendMessage(kBecameInvisible, data);
+    }
+}
+
+Transform* Renderer::GetTransformForRendering()
+{
+    if (IsStaticBatched())
+        return dynamic_cast<Transform*>(PPtrResolve(m_StaticBatchRoot.GetInstanceID()));
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    // A statically batched renderer without a root draws in world space (the shared
+    // identity transform); so does a renderer without a game object.
+    Transform* transform = GetTransformForRendering();
+    TransformInfo& info = m_TransformInfo;
+    if (m_TransformDirty)
+    {
+        info.invScale = 1.0f;
+        if (transform != nullptr)
+            info.transformType = transform->CalculateLocalToWorldMatrix(info.worldMatrix);
+        else
+        {
+            info.worldMatrix.SetIdentity();
+            info.transformType = 0;
+        }
+    }
+    if (m_BoundsDirty)
+        info.localAABB = GetLocalAABB();
+    info.worldAABB = TransformAABB(info.localAABB, info.worldMatrix);
+    if (info.transformType != 0 && transform != nullptr)
+    {
+        Matrix4x4f scaleMatrix;
+        float scale = 1.0f;
+        const int kind = transform->CalculateMatrixAndScale(info.worldMatrix, scaleMatrix, scale);
+        info.invScale = 1.0f / scale;
+        if ((kind & kNonUniformScaleTransform) != 0)
+            info.localAABB = TransformAABB(GetLocalAABB(), scaleMatrix);
+    }
 }
 
 void Renderer::Reset()
@@ -96,15 +374,16 @@ void Renderer::SetLightmapIndex(int index)
 
 const AABB& Renderer::GetLocalAABB()
 {
-    if (m_BoundsDirty)
+    if (m_LocalAABBDirty)
     {
         UpdateLocalAABB();
-        m_BoundsDirty = false;
+        m_LocalAABBDirty = false;
     }
     return m_LocalAABB;
 }
 
 void RegisterRendererClass()
 {
-    AddClassRegistration(Renderer::kClassId, &RendererUnit::RegisterRendererRecord);
+    AddClassRegistration(Renderer::kClassId, &RendererUnit::RegisterRendererRecord,
+                         &RendererUnit::InitializeRendererClass);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Renderer: the component base of everything that draws a game object. It owns what every
 // drawable has in common (material slots, the static-batching sub-mesh table, lightmap
-// index and tiling, shadow flags, light-probe and sorting settings, its local bounds); the
-// scene registration and drawing come with the render loops.
+// index and tiling, shadow flags, light-probe and sorting settings, its bounds) and its
+// membership in the renderer scene. A renderer that becomes eligible only joins the
+// pending list; the list is worked off just before cameras cull. It leaves at once.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Scene/Transform.h"
@@ -31,14 +33,23 @@ struct LightmapTilingOffset
     }
 };
 
+class LODGroup;
+
+// Bit of the game object's supported-message mask: a receiver for "OnWillRenderObject".
+enum { kSupportsOnWillRenderObject = 1 << 4 };
+
 class Renderer : public Component, public BaseRenderer
 {
 public:
     static constexpr int kClassId = 25;
     static const char* GetClassStringStatic() { return "Renderer"; }
     Renderer(int rendererType, MemoryLabel label, int mode);
+    ~Renderer() override;
     void Reset() override;
     void CheckConsistency() override;
+    void OnAfterLoad(int mode) override;
+    void Deactivate(int operation) override;
+    void SupportedMessagesDidChange(uint32_t mask) override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
 
@@ -47,21 +58,45 @@ public:
 
     // Material slots hold instance identifiers; 0 is an empty slot. SetMaterial and
     // GetMaterialID do not check the index: callers check it against the count.
-    int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
     void SetMaterialCount(int count);
     void SetMaterial(int index, int32_t materialID) { m_Materials[static_cast<size_t>(index)] = PPtr<Material>(materialID); }
-    int32_t GetMaterialID(int index) const { return m_Materials[static_cast<size_t>(index)].GetInstanceID(); }
+    int32_t GetMaterialID(int index) const override { return m_Materials[static_cast<size_t>(index)].GetInstanceID(); }
 
-    int GetSubsetIndex(int index) const;
+    int GetSubsetIndex(int index) const override;
     void SetSubsetIndex(int index, uint32_t value);
     void ClearSubsetIndices();
     // A renderer drawn from a static batch has a sub-mesh table.
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
 
     bool GetEnabled() const { return m_Enabled; }
-    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    // Stores the flag and re-evaluates scene membership.
+    void SetEnabled(bool enabled);
     bool GetVisible() const { return m_Visible; }
-    void SetVisible(bool visible) { m_Visible = visible; }
+    void SetVisible(bool visible);
+    // Enabled, visible and on a game object active in the hierarchy.
+    bool IsEligibleForScene();
+
+    // Scene membership.
+    SceneHandle GetSceneHandle() const { return m_SceneHandle; }
+    bool IsInScene() const { return m_SceneHandle != kInvalidSceneHandle; }
+    void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }
+    virtual void UpdateSceneRegistration();
+    void UpdatePendingRegistration(bool active);
+    bool IsPendingRegistration() const;
+    static void ProcessPendingSceneRegistrations();
+    static int GetPendingRegistrationCount();
+
+    void MarkTransformDirty();
+    void OnLayersChanged();
+    int GetLayer() const override;
+    void UpdateTransformInfo() override;
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    Transform* GetTransformForRendering();
+
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
 
     // -1 for none (stored as 255); 0 to 255 are kept, anything else logs and stores none.
     int GetLightmapIndex() const { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
@@ -70,7 +105,8 @@ public:
 
     // The local bounds, refreshed by UpdateLocalAABB when they were marked dirty.
     const AABB& GetLocalAABB();
-    void SetBoundsDirty() { m_BoundsDirty = true; }
+    // Marks the bounds for refresh and queues the scene node (once) for the next culling.
+    void SetBoundsDirty();
 
 protected:
     // Mesh-holding subclasses fill the local bounds; this base leaves them as they are.
@@ -79,6 +115,14 @@ protected:
 
 private:
     void UpdateSubsetTableToMaterialCount();
+    void LeaveScene();
+    void UnlinkPending();
+
+    SceneHandle m_SceneHandle = kInvalidSceneHandle;
+    Renderer* m_PendingPrevious = nullptr;
+    Renderer* m_PendingNext = nullptr;
+    LODGroup* m_LODGroup = nullptr;
+    bool m_LocalAABBDirty = true;
 
     uint8_t m_LightmapIndex = 255;
     bool m_CastShadows = true;
@@ -86,7 +130,6 @@ private:
     bool m_Enabled = true;
     bool m_Visible = true;
     bool m_UseLightProbes = false;
-    bool m_BoundsDirty = true;
     LightmapTilingOffset m_LightmapTilingOffset;
     std::vector<PPtr<Material>> m_Materials;
     std::vector<uint32_t> m_SubsetIndices;

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/RenderingPlayerHooks.h"
 
 #include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 
 void InstallRenderingPlayerHooks()
@@ -8,4 +10,9 @@ void InstallRenderingPlayerHooks()
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.runGlobalCallbackList = &RunGlobalCallbackList;
     hooks.runModuleClassRegistration = &RunModuleClassRegistration;
+    hooks.rendererVisibilityPass = [] { GetRendererScene().NotifyBecameInvisible(); };
+    hooks.rendererPendingSceneUpdates = &RenderManager::UpdateAllRenderers;
+    hooks.renderOffscreenCameras = [] { GetRenderManager().RenderOffscreenCameras(); };
+    hooks.renderCameras = [] { GetRenderManager().RenderCameras(); };
+    hooks.rendererEndOfFramePass = [] { GetRendererScene().ClearIntermediateRenderers(); };
 }

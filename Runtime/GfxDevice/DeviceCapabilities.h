@@ -26,6 +26,10 @@ struct DeviceCapabilities
     bool hasDeferredLighting = false;
     bool usesOpenGLTextureCoords = true;
     bool needsHalfTexelOffset = false;
+    // Vertex data in half floats can be drawn (meshes keep their half and byte layouts).
+    bool halfFloatVertices = false;
+    // The device clear honours a viewport smaller than the target.
+    bool partialViewportClear = false;
 };
 
 DeviceCapabilities& GetDeviceCapabilities();

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
@@ -221,31 +222,60 @@ const GpuProgramParameters::TextureParameter* GpuProgramParameters::FindTextureP
     return nullptr;
 }
 
+namespace
+{
+// Values a display list looks up again at each play: those of the global sheet, of the device
+// and the defaults (which may be set globally by then).
+bool IsReplayedSource(int source)
+{
+    return source == kSourceGlobal || source == kSourceBuiltin || source == kSourceDefault;
+}
+
+// Any dimension will do.
+constexpr int kTexDimAnyWanted = 5;
+
+bool IsUsableTexEnv(const Prismel::TexEnv* env, int dimension)
+{
+    return env != nullptr && env->textureID != 0 && (dimension == kTexDimAnyWanted || env->dimension == dimension);
+}
+} // namespace
+
 uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet,
                                              const BuiltinShaderParamValues& builtins, uint8_t* buffer,
-                                             DisplayListRecorder*, bool* outMissingTexture) const
+                                             DisplayListRecorder* recorder, bool* outMissingTexture,
+                                             const uint8_t* recordBase) const
 {
     const_cast<GpuProgramParameters*>(this)->MakeReadyIfChanged();
     const Prismel::PropertySheet& global = Prismel::GetGlobalProperties();
+    const uint8_t* base = recordBase != nullptr ? recordBase : buffer;
+    const auto patch = [&](std::vector<DisplayListPatch>& table, int32_t nameID, const float* storage,
+                           const uint8_t* at) {
+        table.push_back(DisplayListPatch{nameID, storage, static_cast<uint64_t>(at - base)});
+    };
 
     const auto writeVector = [&](const ValueParameter& param) {
         const int32_t id = param.nameID;
         const float* value = nullptr;
+        int source = id == -1 ? kSourceNoName : kSourceDefault;
         float single[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         if (IsBuiltinID(id))
         {
             const uint32_t tag = static_cast<uint32_t>(id) & FastPropertyName::kTagMask;
             const int index = static_cast<int>(static_cast<uint32_t>(id) & FastPropertyName::kNumberMask);
             if (tag == FastPropertyName::kBuiltinVectorTag && index < BuiltinShaderParams::kVectorCount)
+            {
                 value = builtins.GetVectorParam(index);
+                source = kSourceBuiltin;
+            }
         }
         else if (id != -1)
         {
             if (param.colCount == 1)
             {
                 const float* f = sheet ? sheet->FindFloat(id) : nullptr;
-                if (f == nullptr)
-                    f = global.FindFloat(id);
+                source = f ? kSourceSheet : kSourceDefault;
+                if (f == nullptr && (f = global.FindFloat(id)) != nullptr)
+                    source = kSourceGlobal;
                 if (f != nullptr)
                 {
                     single[0] = *f;
@@ -255,10 +285,12 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
             else
             {
                 value = sheet ? sheet->FindVector(id) : nullptr;
-                if (value == nullptr)
-                    value = global.FindVector(id);
+                source = value ? kSourceSheet : kSourceDefault;
+                if (value == nullptr && (value = global.FindVector(id)) != nullptr)
+                    source = kSourceGlobal;
             }
         }
+        const float* storage = source == kSourceBuiltin ? value : nullptr;
         if (value == nullptr)
             value = kZeroVector;
         if (param.colCount == 1 && value != single)
@@ -266,6 +298,8 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
             single[0] = value[0];
             value = single;
         }
+        if (recorder && IsReplayedSource(source))
+            patch(param.colCount == 1 ? recorder->floatPatches : recorder->vectorPatches, id, storage, buffer);
         std::memcpy(buffer, value, 16);
         buffer += 16;
     };
@@ -274,19 +308,25 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
         const int32_t id = param.nameID;
         const float* value = nullptr;
         int available = 16;
+        int source = id == -1 ? kSourceNoName : kSourceDefault;
         if (IsBuiltinID(id))
         {
             const uint32_t tag = static_cast<uint32_t>(id) & FastPropertyName::kTagMask;
             const int index = static_cast<int>(static_cast<uint32_t>(id) & FastPropertyName::kNumberMask);
             if (tag == FastPropertyName::kBuiltinMatrixTag && index < BuiltinShaderParams::kMatrixCount)
+            {
                 value = builtins.GetMatrixParam(index).GetPtr();
+                source = kSourceBuiltin;
+            }
         }
         else if (id != -1)
         {
             value = sheet ? sheet->FindMatrix(id, available) : nullptr;
-            if (value == nullptr)
-                value = global.FindMatrix(id, available);
+            source = value ? kSourceSheet : kSourceDefault;
+            if (value == nullptr && (value = global.FindMatrix(id, available)) != nullptr)
+                source = kSourceGlobal;
         }
+        const float* storage = source == kSourceBuiltin ? value : nullptr;
         if (value == nullptr)
         {
             value = kIdentity.GetPtr();
@@ -303,6 +343,8 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
             const float zero = 0.0f;
             std::memcpy(out + i, &zero, 4);
         }
+        if (recorder && IsReplayedSource(source))
+            patch(recorder->matrixPatches, id, storage, buffer + 4);
         buffer += 4 + 64;
     };
 
@@ -321,19 +363,23 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
 
     for (const TextureParameter& param : m_TextureParams)
     {
+        // Only an environment with a texture of the wanted dimension counts.
         const Prismel::TexEnv* env = nullptr;
         if (IsBuiltinID(param.nameID))
         {
             const uint32_t tag = static_cast<uint32_t>(param.nameID) & FastPropertyName::kTagMask;
             const int index = static_cast<int>(static_cast<uint32_t>(param.nameID) & FastPropertyName::kNumberMask);
-            if (tag == FastPropertyName::kBuiltinTextureTag && index < BuiltinShaderParams::kTexEnvCount)
+            if (tag == FastPropertyName::kBuiltinTextureTag && index < BuiltinShaderParams::kTexEnvCount &&
+                IsUsableTexEnv(&builtins.GetTexEnvParam(index), param.dim))
                 env = &builtins.GetTexEnvParam(index);
         }
         else if (param.nameID != -1)
         {
             env = sheet ? sheet->FindTexEnv(param.nameID) : nullptr;
-            if (env == nullptr)
+            if (!IsUsableTexEnv(env, param.dim))
                 env = global.FindTexEnv(param.nameID);
+            if (!IsUsableTexEnv(env, param.dim))
+                env = nullptr;
         }
         TextureUnitBinding binding;
         if (env != nullptr)
@@ -352,13 +398,20 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
     for (const BufferParameter& param : m_BufferParams)
     {
         const uint64_t* handle = nullptr;
+        int source = param.nameID == -1 ? kSourceNoName : kSourceDefault;
         if (!IsBuiltinID(param.nameID) && param.nameID != -1)
         {
             handle = sheet ? sheet->FindBuffer(param.nameID) : nullptr;
-            if (handle == nullptr)
-                handle = global.FindBuffer(param.nameID);
+            if (handle != nullptr && *handle != 0)
+                source = kSourceSheet;
+            else if ((handle = global.FindBuffer(param.nameID)) != nullptr && *handle != 0)
+                source = kSourceGlobal;
+            else
+                handle = nullptr;
         }
         const uint64_t value = handle ? *handle : 0;
+        if (recorder && IsReplayedSource(source))
+            patch(recorder->bufferPatches, param.nameID, nullptr, buffer);
         std::memcpy(buffer, &value, 8);
         buffer += 8;
     }

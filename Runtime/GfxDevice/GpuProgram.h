@@ -147,9 +147,13 @@ public:
     const TextureParameter* FindTextureParam(int nameID, int dimension) const;
 
     // Writes the values into the buffer from start on and answers the end of what was
-    // written. The incomplete flag is set when a texture is in no sheet.
+    // written. The incomplete flag is set when no sheet has a texture of the wanted dimension.
+    // With a recorder (a display list being recorded), every value of the global sheet, the
+    // device or the default gets a patch entry, so that a play looks it up again; its
+    // position counts from recordBase (the recorded bytes' start), or from buffer.
     uint8_t* PrepareValues(const Prismel::PropertySheet* sheet, const BuiltinShaderParamValues& builtins,
-                           uint8_t* buffer, DisplayListRecorder* recorder, bool* outMissingTexture) const;
+                           uint8_t* buffer, DisplayListRecorder* recorder, bool* outMissingTexture,
+                           const uint8_t* recordBase = nullptr) const;
 
     void Destroy();
 

@@ -611,8 +611,36 @@ template class KeyframeArray<float>;
 template class KeyframeArray<Vector3f>;
 template class KeyframeArray<Quaternionf>;
 template class AnimationCurveTpl<float>;
-template class AnimationCurveTpl<Vector3f>;
-template class AnimationCurveTpl<Quaternionf>;
+// The vector and rotation curves are instantiated member by member (the inline ones too, which
+// unoptimised builds call out of line): instantiating the whole class would, with some
+// compilers, also instantiate the float-only members.
+#define MOVRA_INSTANTIATE_CURVE_MEMBERS(T)                                                                          \
+    template void AnimationCurveTpl<T>::Cache::Invalidate();                                                       \
+    template T AnimationCurveTpl<T>::Cache::Evaluate(float) const;                                                 \
+    template AnimationCurveTpl<T>::AnimationCurveTpl();                                                            \
+    template void AnimationCurveTpl<T>::ResetCache();                                                              \
+    template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;                                       \
+    template void AnimationCurveTpl<T>::FindIndexForSampling(const Cache&, float, int&, int&) const;               \
+    template void AnimationCurveTpl<T>::CalculateCacheData(Cache&, int, int, float) const;                         \
+    template float AnimationCurveTpl<T>::WrapTime(float) const;                                                    \
+    template T AnimationCurveTpl<T>::EvaluateClamp(float);                                                         \
+    template int AnimationCurveTpl<T>::AddKey(const Key&);                                                         \
+    template void AnimationCurveTpl<T>::SetPreInfinity(int);                                                       \
+    template void AnimationCurveTpl<T>::SetPostInfinity(int);                                                      \
+    template int AnimationCurveTpl<T>::GetPreInfinity() const;                                                     \
+    template int AnimationCurveTpl<T>::GetPostInfinity() const;                                                    \
+    template int AnimationCurveTpl<T>::FindSegmentIndex(float) const;                                              \
+    template int AnimationCurveTpl<T>::FindSegmentIndex(float, int) const;                                         \
+    template bool AnimationCurveTpl<T>::Cache::IsValidFor(float) const;                                            \
+    template int AnimationCurveTpl<T>::GetKeyCount() const;                                                        \
+    template const AnimationCurveTpl<T>::Key& AnimationCurveTpl<T>::GetKey(int) const;                             \
+    template KeyframeArray<T>& AnimationCurveTpl<T>::GetKeys();                                                    \
+    template const KeyframeArray<T>& AnimationCurveTpl<T>::GetKeys() const;                                        \
+    template const AnimationCurveTpl<T>::Cache& AnimationCurveTpl<T>::GetEvaluationCache() const;                  \
+    template const AnimationCurveTpl<T>::Cache& AnimationCurveTpl<T>::GetClampCache() const;
+MOVRA_INSTANTIATE_CURVE_MEMBERS(Vector3f)
+MOVRA_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
+#undef MOVRA_INSTANTIATE_CURVE_MEMBERS
 
 template void HandleSteppedCurve(const KeyframeTpl<float>&, const KeyframeTpl<float>&, float&);
 template void HandleSteppedCurve(const KeyframeTpl<Vector3f>&, const KeyframeTpl<Vector3f>&, Vector3f&);

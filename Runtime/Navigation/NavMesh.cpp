@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,20 +14,21 @@ const int kMaxNeighbourTiles = 32;
 
 inline int OppositeSide(int side) { return (side + 4) & 7; }
 
-void NeighbourCell(int side, int& x, int& y)
+// The cell next to (x, y) on a side; false when it would lie past the 32-bit grid, where a
+// tile has no neighbour.
+bool NeighbourCell(int side, int& x, int& y)
 {
-    switch (side)
-    {
-    case 0: x++; break;
-    case 1: x++; y++; break;
-    case 2: y++; break;
-    case 3: x--; y++; break;
-    case 4: x--; break;
-    case 5: x--; y--; break;
-    case 6: y--; break;
-    case 7: x++; y--; break;
-    default: break;
-    }
+    static const int kStepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+    static const int kStepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    if (side < 0 || side > 7)
+        return true;
+    const int64_t nx = int64_t(x) + kStepX[side];
+    const int64_t ny = int64_t(y) + kStepY[side];
+    if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX)
+        return false;
+    x = static_cast<int>(nx);
+    y = static_cast<int>(ny);
+    return true;
 }
 
 // Batches polygons of one tile for a callback, 32 at a time.
@@ -611,7 +613,8 @@ int nmNavMesh::tilesAtCell(int x, int y, nmMeshTile** tiles, int maxTiles) const
 
 int nmNavMesh::neighbourTilesAt(int x, int y, int side, nmMeshTile** tiles, int maxTiles) const
 {
-    NeighbourCell(side, x, y);
+    if (!NeighbourCell(side, x, y))
+        return 0;
     return tilesAtCell(x, y, tiles, maxTiles);
 }
 
@@ -888,6 +891,17 @@ void nmNavMesh::linkInternalEdges(nmMeshTile* tile)
             const uint16_t w = poly->neis[j];
             if (w == 0 || (w & NAV_EXTERNAL_EDGE))
                 continue;
+            // Only a pair of ground polygons naming each other shares an edge; a polygon naming
+            // itself, or one that does not name it back, is damaged data and gets no link.
+            const int target = w - 1;
+            if (target == i || tile->polys[target].isOffMesh())
+                continue;
+            const nmTilePoly* other = &tile->polys[target];
+            bool namedBack = false;
+            for (int k = 0; k < other->vertCount && !namedBack; ++k)
+                namedBack = other->neis[k] == static_cast<uint16_t>(i + 1);
+            if (!namedBack)
+                continue;
             const uint32_t idx = allocLink(tile);
             if (idx == NAV_NO_LINK)
                 continue;
@@ -1160,6 +1174,22 @@ nmResult nmNavMesh::collectPolygons(const float* center, const float* extents, n
     miny = std::max(miny, m_minTileY);
     maxx = std::min(maxx, m_maxTileX);
     maxy = std::min(maxy, m_maxTileY);
+    if (minx > maxx || miny > maxy)
+        return NAV_SUCCESS;
+    // A box over more cells than there are tile slots (far-apart tiles, tiny tile sizes) is
+    // answered from the slots: the cell walk could otherwise run for billions of empty cells.
+    const int64_t cells = (int64_t(maxx) - minx + 1) * (int64_t(maxy) - miny + 1);
+    if (cells > int64_t(m_maxTiles))
+    {
+        for (int i = 0; i < m_maxTiles; ++i)
+        {
+            const nmMeshTile* tile = &m_tiles[i];
+            if (tile->header != nullptr && tile->header->x >= minx && tile->header->x <= maxx &&
+                tile->header->y >= miny && tile->header->y <= maxy)
+                collectPolygonsInTile(tile, bmin, bmax, callback);
+        }
+        return NAV_SUCCESS;
+    }
     nmMeshTile* tiles[kMaxNeighbourTiles];
     for (int y = miny; y <= maxy; ++y)
     {
@@ -1192,8 +1222,11 @@ void nmNavMesh::collectPolygonsInTile(const nmMeshTile* tile, const float* qmin,
         {
             const float minv = nmClampf(qmin[k], tbmin[k], tbmax[k]) - tbmin[k];
             const float maxv = nmClampf(qmax[k], tbmin[k], tbmax[k]) - tbmin[k];
-            bmin[k] = static_cast<uint16_t>(static_cast<int>(qfac * minv) & 0xFFFE);
-            bmax[k] = static_cast<uint16_t>(static_cast<int>(qfac * maxv + 1) | 1);
+            // Quantised coordinates are 16-bit: a damaged factor must not push the products
+            // past what an int holds (NaN counts as 0).
+            const float lo = qfac * minv, hi = qfac * maxv + 1;
+            bmin[k] = static_cast<uint16_t>(static_cast<int>(lo >= 0.0f ? std::min(lo, 65535.0f) : 0.0f) & 0xFFFE);
+            bmax[k] = static_cast<uint16_t>(static_cast<int>(hi >= 0.0f ? std::min(hi, 65535.0f) : 0.0f) | 1);
         }
         while (node < end)
         {

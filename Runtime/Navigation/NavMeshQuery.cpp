@@ -891,7 +891,18 @@ nmResult nmNavMeshQuery::buildCornerPath(const float* startPos, const float* end
         int apexIndex = 0, leftIndex = 0, rightIndex = 0;
         uint8_t leftType = 0, rightType = 0;
         nmPolyHandle leftRef = path[0], rightRef = path[0];
-        for (int i = 0; i < pathSize; ++i)
+        // A restart of the funnel moves the apex forward or adds a corner; one that does
+        // neither (degenerate portals: repeated or non-finite points) would repeat forever.
+        int restartApex = -1, restartCount = -1;
+        auto stalled = [&]() {
+            if (apexIndex == restartApex && count == restartCount)
+                return true;
+            restartApex = apexIndex;
+            restartCount = count;
+            return false;
+        };
+        bool funnelStalled = false;
+        for (int i = 0; i < pathSize && !funnelStalled; ++i)
         {
             float left[3], right[3];
             uint8_t fromType = 0, toType = 0;
@@ -947,6 +958,7 @@ nmResult nmNavMeshQuery::buildCornerPath(const float* startPos, const float* end
                     leftIndex = apexIndex;
                     rightIndex = apexIndex;
                     i = apexIndex;
+                    funnelStalled = stalled();
                     continue;
                 }
             }
@@ -976,6 +988,7 @@ nmResult nmNavMeshQuery::buildCornerPath(const float* startPos, const float* end
                     leftIndex = apexIndex;
                     rightIndex = apexIndex;
                     i = apexIndex;
+                    funnelStalled = stalled();
                     continue;
                 }
             }

@@ -1,7 +1,9 @@
 // The local moves of nmNavMeshQuery: slides, casts, nearby polygons and wall segments.
 // They walk ground polygons only, through stored links, with the query's 64-node pool.
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 
@@ -67,7 +69,6 @@ void InsertInterval(WallInterval* ints, int& nints, int maxInts, int16_t tmin, i
 int WriteChain(const nmSearchNodePool* pool, nmSearchNode* node, nmPolyHandle* out, int max, bool& cut)
 {
     nmSearchNode* prev = nullptr;
-    int length = 0;
     do
     {
         nmSearchNode* next = pool->parentOf(node);
@@ -75,7 +76,6 @@ int WriteChain(const nmSearchNodePool* pool, nmSearchNode* node, nmPolyHandle* o
                                (prev != nullptr ? pool->indexOf(prev) + 1 : 0);
         prev = node;
         node = next;
-        length++;
     } while (node != nullptr);
     int n = 0;
     cut = false;
@@ -215,8 +215,12 @@ nmResult nmNavMeshQuery::castAlongSurface(nmPolyHandle startRef, const float* st
     int n = 0;
     if (hitPos != nullptr)
         nmVcopy(hitPos, startPos);
+    // A straight segment crosses a convex polygon once: links leading back to a polygon already
+    // crossed (damaged tile data) are walls, so the walk always ends.
+    std::vector<nmPolyHandle> crossed;
     while (curRef != 0)
     {
+        crossed.push_back(curRef);
         const nmMeshTile* tile;
         const nmTilePoly* poly;
         m_mesh->resolvePolyRefUnchecked(curRef, &tile, &poly);
@@ -255,6 +259,8 @@ nmResult nmNavMeshQuery::castAlongSurface(nmPolyHandle startRef, const float* st
             if (nmStatusFailed(m_mesh->resolvePolyRef(link->ref, &nextTile, &nextPoly)))
                 continue;
             if (nextPoly->isOffMesh() || !filter->passes(nextPoly))
+                continue;
+            if (std::find(crossed.begin(), crossed.end(), link->ref) != crossed.end())
                 continue;
             if (link->side == 0xFF || (link->bmin == 0 && link->bmax == 255))
             {

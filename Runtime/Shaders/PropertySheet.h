@@ -32,6 +32,7 @@ public:
         return it != m_Entries.end() && it->first == key ? &it->second : nullptr;
     }
     void Clear() { m_Entries.clear(); }
+    const std::vector<std::pair<int, Value>>& GetEntries() const { return m_Entries; }
 
 private:
     typename std::vector<std::pair<int, Value>>::iterator LowerBound(int key)
@@ -40,6 +41,16 @@ private:
                                 [](const std::pair<int, Value>& e, int k) { return e.first < k; });
     }
     std::vector<std::pair<int, Value>> m_Entries;
+};
+
+// Where a lookup found its value.
+enum PropertySource
+{
+    kPropertySourceSheet = 0,
+    kPropertySourceGlobal = 1,
+    kPropertySourceBuiltin = 2,
+    kPropertySourceUnnamed = 3,
+    kPropertySourceDefault = 4,
 };
 
 class PropertySheet
@@ -62,14 +73,55 @@ public:
     const TexEnv* FindTexEnv(int nameID) const;
     const uint64_t* FindBuffer(int nameID) const;
 
+    // Lookups that never fail: a name ID of -1, then the device's built-ins (IDs with a top
+    // bit set), this sheet, the global sheet, and a shared default, reporting which answered.
+    // A built-in name of another kind (a vector name asked for as a matrix) is refused with
+    // an error, once per name, and answered with the default.
+    const float* FindFloat(int nameID, PropertySource& source) const;
+    const float* FindVector(int nameID, PropertySource& source) const;
+    // wanted: floats the caller reads (at least 16); count: how many may be read.
+    const float* FindMatrix(int nameID, int wanted, int& count, PropertySource& source) const;
+    // Never null: the default environment of the wanted dimension when nothing is usable.
+    const TexEnv* FindTexEnvWithSource(int nameID, int wantedDimension, PropertySource& source) const;
+    const TexEnv* FindTexEnvOrGlobal(int nameID) const;
+    const uint64_t* FindBufferWithSource(int nameID, PropertySource& source) const;
+
+    // Names declared as colours (converted between colour spaces by the material).
+    void MarkColorProperty(int nameID);
+    bool IsColorProperty(int nameID) const;
+    // Any value of the name (colour marks do not count).
+    bool HasProperty(int nameID) const;
+    // An estimate of the sheet's memory in bytes.
+    size_t GetMemorySize() const;
+
+    // dest's floats and vectors become A's blended towards B's by t (what B lacks counts as 0).
+    static void LerpProperties(PropertySheet& dest, const PropertySheet& a, const PropertySheet& b, float t);
+
 private:
     PropertyTable<float> m_Floats;
     PropertyTable<std::array<float, 4>> m_Vectors;
     PropertyTable<std::vector<float>> m_Matrices;
     PropertyTable<TexEnv> m_TexEnvs;
     PropertyTable<uint64_t> m_Buffers;
+    std::vector<int> m_ColorNames;
 };
+
+// A hash of the current values of the named floats (looked up as FindFloat does); 0 for none.
+uint32_t HashPropertyFloats(const std::vector<int>& nameIDs, const PropertySheet& sheet);
+
+// Where the lookups read the device's built-in values; null reads the shared defaults.
+struct BuiltinValueTables
+{
+    const float (*vectors)[4] = nullptr;       // kVectorCount entries
+    const Matrix4x4f* matrices = nullptr;      // kMatrixCount entries
+    const TexEnv* texEnvs = nullptr;           // kTexEnvCount entries
+};
+void SetBuiltinValueTables(const BuiltinValueTables& tables);
 
 // The sheet every shader reads after its material's.
 PropertySheet& GetGlobalProperties();
+// Start-up: makes the global sheet and the default texture environments.
+void InitGlobalPropertySheet();
+// Shutdown: empties the global sheet, forgets names, tags and keywords and the last shader name.
+void CleanupGlobalState();
 }

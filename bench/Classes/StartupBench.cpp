@@ -20,7 +20,7 @@
 extern char** environ;
 
 #ifndef MOVRA_PLAYER_PATH
-#define MOVRA_PLAYER_PATH "build/Classes/movra-player"
+#define MOVRA_PLAYER_PATH "build/bin/movra-player"
 #endif
 #ifndef MOVRA_DEMO_DATA_FOLDER
 #define MOVRA_DEMO_DATA_FOLDER "build/data/demo/Data"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/net/Codec/Mppc.h"
-#include "game/net/Codec/Rc4.h"
+#include "QuarnEngine/Quarn/Codec/Mppc.h"
+#include "QuarnEngine/Quarn/Codec/Rc4.h"
 #include "game/net/Session.h"
 #include "platform/tressel/Runtime.h"
 #include "tools/testserver/TestServer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/net/Codec/Mppc.h"
+#include "QuarnEngine/Quarn/Codec/Mppc.h"
 #include "game/net/Protocol.h"
 #include "game/net/Security.h"
 #include "platform/tressel/Runtime.h"

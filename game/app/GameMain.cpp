@@ -55,7 +55,9 @@ const char* const kCodeStarted = "startup_done";
 const char* const kCodeRestart = "restart";
 const char* const kCodePause = "pause";
 const char* const kModuleName = "game";
-const char* const kPhase1Asset = "startup_assets";
+// A bundle of the models package: bundles are read from the opened packages, and a name
+// outside every package's folder would only ever be found as a loose patched file.
+const char* const kPhase1Asset = "models/startup_assets";
 
 bool StartsWithPrefix(const std::string& value)
 {

@@ -86,9 +86,10 @@ std::shared_ptr<nlohmann::json> Parse()
     {
         return std::make_shared<nlohmann::json>(nlohmann::json::parse(*text));
     }
-    catch (const nlohmann::json::parse_error& e)
+    catch (const nlohmann::json::exception& e)
     {
-        // e.what() carries the position; the game starts with the defaults. Reported once:
+        // A syntax error or a number too large for any type (e.g. 1e3333) alike: e.what()
+        // carries the position; the game starts with the defaults. Reported once:
         // the options read the same text eight times.
         if (g_MalformedReported)
             return nullptr;

@@ -1,5 +1,6 @@
 #include "game/net/NetSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -179,10 +180,21 @@ void LinkManager::Disconnect(bool notify)
     m_KeepAliveEchoTick.store(0);
 }
 
-bool LinkManager::CloseCurrent()
+bool LinkManager::CloseCurrent(const std::string& reason)
 {
     std::shared_ptr<ProtocolSession> current = GetSession();
-    return current && Close(current.get());
+    if (!current || !HasSession(current.get()))
+        return false;
+    if (reason.empty())
+        return Close(current.get());
+    current->Close(reason);
+    return true;
+}
+
+bool GameManager::InputPaused(ProtocolSession*)
+{
+    InputGate gate = m_Gate.load();
+    return gate != nullptr && gate();
 }
 
 void LinkManager::SessionAdded(ProtocolSession* session)
@@ -293,6 +305,7 @@ NetSession::NetSession()
     : m_Link(new LinkManager()), m_KeyOctets(Octets::New(128)), m_LoginTransform(kDecompressTransformName)
 {
     m_Link->SetHandler(&NetSession::Handle);
+    m_Link->SetInputGate(&NetSession::ReceivedQueueFull);
 }
 
 void NetSession::SetLuaHost(NetLuaHost* host)
@@ -322,15 +335,33 @@ void NetSession::Handle(Protocol* argument, ProtocolSession* session, int32_t co
     switch (code)
     {
     case kEventOpened:
+    {
+        {
+            std::lock_guard<std::mutex> hold(self.m_EndLock);
+            self.m_EndReason.clear();
+        }
+        {
+            std::lock_guard<std::mutex> hold(ReceivedLock());
+            self.m_ReceivedPeak = self.m_Received.size();
+        }
+        self.m_BackPressureLogged.store(false);
+        self.m_LoginStep.store(kLoginAwaitChallenge);
+        self.m_LoginClockRestart.store(true);
         self.m_SessionId.store(session ? session->get_id() : 0);
         self.m_Connected.store(true);
         self.m_Lost.store(false);
         return;
+    }
     case 2:
         if (self.m_Connected.exchange(false))
             self.m_Lost.store(true);
         return;
     case kEventAborted:
+    {
+        std::string reason = session ? session->GetCloseReason() : std::string();
+        // The attempt's own cause, whatever an earlier session left.
+        self.SetEndReason(reason.empty() ? "the connection could not be opened" : reason, true);
+        self.m_LoginStep.store(kLoginNone);
         if (self.m_Connected.exchange(false))
             self.m_Lost.store(true);
         // A refused or unresolvable connect ends the wait now and is reported as failed.
@@ -338,12 +369,26 @@ void NetSession::Handle(Protocol* argument, ProtocolSession* session, int32_t co
         self.m_StopConnect.store(true);
         self.m_Notification.store(2);
         return;
+    }
     case 4:
     case 6:
         return;
     case kEventRemoved:
     case kEventDisconnected:
     {
+        std::string reason = session ? session->GetCloseReason() : std::string();
+        if (code == kEventDisconnected && reason.empty())
+            reason = "the client disconnected";
+        else if (reason.empty())
+            reason = "the connection was closed";
+        else if (self.m_LoginStep.load() == kLoginResponseSent && reason.rfind("the peer closed", 0) == 0)
+            // A server answers a response it refuses by closing the connection.
+            reason = "the server refused the login token: it closed the connection after " +
+                     std::to_string(session->BytesReceived()) + " bytes, in answer to the login response";
+        else if (reason.rfind("the peer closed", 0) == 0)
+            reason = "the server closed" + reason.substr(std::string("the peer closed").size());
+        self.SetEndReason(reason);
+        self.m_LoginStep.store(kLoginNone);
         if (self.m_Connected.exchange(false))
             self.m_Lost.store(true);
         std::lock_guard<std::mutex> hold(self.m_TimerLock);
@@ -356,9 +401,106 @@ void NetSession::Handle(Protocol* argument, ProtocolSession* session, int32_t co
     }
     if (argument == nullptr)
         return;
+    const int32_t type = argument->type;
+    if (type == 1 || type == 2)
+    {
+        if (!self.AcceptLoginProtocol(type, session))
+            return;
+    }
+    else if (!self.IsLuaHandledType(type))
+    {
+        // Garbage spells protocols of any type: only the types the scripts declared reach them.
+        std::string reason = "protocol type " + std::to_string(uint32_t(type)) + " is not one the client knows";
+        ErrorStringMsg("NetSession: %s; the connection is closed", reason.c_str());
+        if (session != nullptr)
+            session->Close(reason);
+        return;
+    }
     argument->receiveTime = GameClockMilliseconds();
     std::lock_guard<std::mutex> hold(ReceivedLock());
     self.m_Received.push_back(argument);
+    self.m_ReceivedPeak = std::max(self.m_ReceivedPeak, self.m_Received.size());
+}
+
+bool NetSession::AcceptLoginProtocol(int32_t type, ProtocolSession* session)
+{
+    const int32_t step = m_LoginStep.load();
+    const char* fault = nullptr;
+    if (type == 1)
+    {
+        int32_t expected = kLoginAwaitChallenge;
+        if (m_LoginStep.compare_exchange_strong(expected, kLoginChallengeArrived))
+            return true;
+        fault = step == kLoginDone ? "a challenge arrived after the login" : "a second challenge arrived";
+    }
+    else
+    {
+        int32_t expected = kLoginResponseSent;
+        if (m_LoginStep.compare_exchange_strong(expected, kLoginKeyExchangeArrived))
+            return true;
+        fault = step == kLoginDone                   ? "a key exchange arrived after the login"
+                : step == kLoginKeyExchangeArrived ? "a second key exchange arrived"
+                                                     : "a key exchange arrived before the challenge was answered";
+    }
+    std::string reason = std::string("login step out of order: ") + fault;
+    ErrorStringMsg("NetSession: %s; the connection is closed", reason.c_str());
+    SetEndReason(reason);
+    if (session != nullptr)
+        session->Close(reason);
+    return false;
+}
+
+bool NetSession::ReceivedQueueFull()
+{
+    NetSession& self = Instance();
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> hold(ReceivedLock());
+        waiting = self.m_Received.size();
+    }
+    const int32_t limit = self.m_ReceivedLimit.load();
+    if (waiting < size_t(limit))
+        return false;
+    if (!self.m_BackPressureLogged.exchange(true))
+        LogStringMsg("NetSession: %d protocols wait to be fetched; reading from the server pauses until the "
+                     "scripts fetch them (back-pressure, nothing is dropped)",
+                     limit);
+    return true;
+}
+
+void NetSession::SetEndReason(const std::string& reason, bool replace)
+{
+    std::lock_guard<std::mutex> hold(m_EndLock);
+    if (replace || m_EndReason.empty())
+        m_EndReason = reason;
+}
+
+std::string NetSession::GetEndReason()
+{
+    std::lock_guard<std::mutex> hold(m_EndLock);
+    return m_EndReason;
+}
+
+void NetSession::SetLoginTimeLimit(float seconds)
+{
+    m_LoginTimeLimit.store(seconds > 0 ? seconds : kLoginTimeLimitSeconds);
+}
+
+void NetSession::SetReceivedLimit(int32_t count)
+{
+    m_ReceivedLimit.store(count > 0 ? count : kReceivedLimit);
+}
+
+size_t NetSession::GetReceivedPeak()
+{
+    std::lock_guard<std::mutex> hold(ReceivedLock());
+    return m_ReceivedPeak;
+}
+
+size_t NetSession::ReceivedCount()
+{
+    std::lock_guard<std::mutex> hold(ReceivedLock());
+    return m_Received.size();
 }
 
 void NetSession::Connect(const std::string& host, int32_t port, const std::string& account,
@@ -404,6 +546,10 @@ void NetSession::StartConnectThread()
 void NetSession::ConnectThreadBody()
 {
     tressel::Thread* attached = tressel::RuntimeThreadAttach(nullptr);
+    {
+        std::lock_guard<std::mutex> hold(m_EndLock);
+        m_EndReason.clear();
+    }
     m_Link->Connect(m_Host, m_Port);
     {
         std::lock_guard<std::mutex> hold(m_TimerLock);
@@ -444,6 +590,7 @@ void NetSession::Disconnect()
         m_Received.clear();
     }
     m_SessionId.store(0);
+    m_LoginStep.store(kLoginNone);
     m_Account.clear();
     m_Token.clear();
 }
@@ -469,17 +616,24 @@ void NetSession::SetExtra3(Octets* o)
     m_Extra3 = o ? o->Clone() : nullptr;
 }
 
-void NetSession::FailLogin(const char* reason)
+void NetSession::FailLogin(const std::string& reason)
 {
     // Fails closed: no login goes on past a step that could not be checked.
-    ErrorStringMsg("NetSession: login failed: %s; the connection is closed", reason);
-    m_Link->CloseCurrent();
+    ErrorStringMsg("NetSession: %s; the connection is closed", reason.c_str());
+    SetEndReason(reason);
+    m_LoginStep.store(kLoginNone);
+    m_Link->CloseCurrent(reason);
     if (m_Connected.exchange(false))
         m_Lost.store(true);
 }
 
 bool NetSession::AnswerServerProtocol(OctetsStream* payload)
 {
+    if (m_LoginStep.load() != kLoginChallengeArrived)
+    {
+        FailLogin("login step out of order: no challenge waits for an answer");
+        return false;
+    }
     ChallengeProtocol* challenge = ChallengeProtocol::New();
     try
     {
@@ -488,20 +642,20 @@ bool NetSession::AnswerServerProtocol(OctetsStream* payload)
     }
     catch (const tressel::ManagedException&)
     {
-        FailLogin("the challenge does not unmarshal");
+        FailLogin("login failed: the challenge does not unmarshal");
         return false;
     }
     LogString("NetSession: answering the server's challenge");
     NetLuaHost* host = g_LuaHost.load();
     if (host == nullptr || !host->HasState())
     {
-        FailLogin("no script can check the challenge");
+        FailLogin("login failed: no script can check the challenge");
         return false;
     }
     NetLuaHost::ChallengeAnswer answer = host->Challenge(challenge->serverValue, challenge->serverInfo);
     if (!answer.called)
     {
-        FailLogin("the challenge check raised an error");
+        FailLogin("login failed: the challenge check raised an error");
         return false;
     }
     if (!answer.accept)
@@ -519,22 +673,34 @@ bool NetSession::AnswerServerProtocol(OctetsStream* payload)
         response->extra2 = CopyOrEmpty(m_Extra2);
         response->extra3 = CopyOrEmpty(m_Extra3);
         response->connectData = CopyOrEmpty(m_ConnectData);
+        // Before the send: the server's key exchange may be decoded before Send returns.
+        int32_t expected = kLoginChallengeArrived;
+        if (!m_LoginStep.compare_exchange_strong(expected, kLoginResponseSent))
+        {
+            FailLogin("login step out of order: the challenge was answered twice");
+            return false;
+        }
         if (!Send(response))
         {
-            FailLogin("the response could not be sent");
+            FailLogin("login failed: the response could not be sent");
             return false;
         }
         return true;
     }
     catch (const tressel::ManagedException&)
     {
-        FailLogin("the response could not be built");
+        FailLogin("login failed: the response could not be built");
         return false;
     }
 }
 
 bool NetSession::AnswerKeyExchange(OctetsStream* payload)
 {
+    if (m_LoginStep.load() != kLoginKeyExchangeArrived)
+    {
+        FailLogin("login step out of order: no key exchange waits for an answer");
+        return false;
+    }
     KeyExchangeProtocol* exchange = KeyExchangeProtocol::New();
     try
     {
@@ -543,7 +709,7 @@ bool NetSession::AnswerKeyExchange(OctetsStream* payload)
     }
     catch (const tressel::ManagedException&)
     {
-        FailLogin("the key exchange does not unmarshal");
+        FailLogin("login failed: the key exchange does not unmarshal");
         return false;
     }
     LogString("NetSession: answering the server's key exchange");
@@ -556,9 +722,16 @@ bool NetSession::AnswerKeyExchange(OctetsStream* payload)
     std::shared_ptr<ProtocolSession> session = m_Link->GetSession();
     if (!session || !m_Link->SetInputTransform(session.get(), m_LoginTransform.c_str(), key))
     {
-        FailLogin("the session's input transform could not be set");
+        FailLogin("login failed: the session's input transform could not be set");
         return false;
     }
+    int32_t expected = kLoginKeyExchangeArrived;
+    if (!m_LoginStep.compare_exchange_strong(expected, kLoginDone))
+    {
+        FailLogin("login step out of order: the key exchange was answered twice");
+        return false;
+    }
+    LogStringMsg("NetSession: logged in as %s", m_Account.c_str());
     return Send(exchange);
 }
 
@@ -612,13 +785,22 @@ void NetSession::Tick()
     }
     if (expiredKind != 0 && expiredKind != 2)
         LogStringMsg("NetSession: timer of kind %d expired", expiredKind);
+    if (m_LoginClockRestart.exchange(false))
+        m_LoginElapsed = 0;
+    const int32_t step = m_LoginStep.load();
+    if (m_Connected.load() && step != kLoginNone && step != kLoginDone)
+    {
+        // A server that stalls inside the login (or inside one of its frames) does not hold the client.
+        m_LoginElapsed += delta;
+        if (m_LoginElapsed >= m_LoginTimeLimit.load())
+            FailLogin(FormatString("login timed out after %g s", double(m_LoginTimeLimit.load())));
+    }
     if (m_Connected.load())
     {
         m_KeepAliveClock += delta;
         if (m_KeepAliveClock > kKeepAliveSeconds)
         {
             m_KeepAliveClock = 0;
-            int32_t t = TickCount();
             int32_t sent = m_Link->get_keepAliveSentTick();
             if (sent != 0 && sent > m_Link->get_keepAliveEchoTick())
             {
@@ -626,16 +808,25 @@ void NetSession::Tick()
                 LostToNotification(1);
             }
             else
-            {
-                KeepAliveProtocol* keepAlive = KeepAliveProtocol::New();
-                keepAlive->code = 0;
-                m_Link->set_keepAliveSentTick(t);
-                Send(keepAlive);
-            }
+                SendKeepAlive();
         }
     }
     m_WasConnected = m_Connected.load();
     m_LastTickTime = now;
+}
+
+bool NetSession::SendKeepAlive()
+{
+    KeepAliveProtocol* keepAlive = KeepAliveProtocol::New();
+    keepAlive->code = 0;
+    m_Link->set_keepAliveSentTick(TickCount());
+    return Send(keepAlive);
+}
+
+bool NetSession::KeepAliveAnswered()
+{
+    int32_t sent = m_Link->get_keepAliveSentTick();
+    return sent != 0 && m_Link->get_keepAliveEchoTick() >= sent;
 }
 
 bool NetSession::Send(Protocol* protocol)

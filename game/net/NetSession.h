@@ -63,6 +63,10 @@ public:
 
     void SetHandler(Handler handler) { m_Handler = handler; }
     void ClearHandler() { m_Handler = nullptr; }
+    // Asked before each protocol is decoded: true pauses the session's input (back-pressure).
+    using InputGate = bool (*)();
+    void SetInputGate(InputGate gate) { m_Gate.store(gate); }
+    bool InputPaused(ProtocolSession*) override;
     virtual const char* IdentityText() const = 0;
 
     std::shared_ptr<ProtocolSession> GetSession();
@@ -72,6 +76,7 @@ public:
 protected:
     std::recursive_mutex m_ManagerLock;
     Handler m_Handler = nullptr;
+    std::atomic<InputGate> m_Gate{nullptr};
     std::shared_ptr<ProtocolSession> m_Session;
 };
 
@@ -85,8 +90,8 @@ public:
     // Closes the current session and abandons a connect in progress; raises 5 (notify)
     // or 100 when there was a session and a handler.
     void Disconnect(bool notify);
-    // Closes the current session with the manager's close.
-    bool CloseCurrent();
+    // Closes the current session with the manager's close, keeping the cause when given.
+    bool CloseCurrent(const std::string& reason = std::string());
 
     void SessionAdded(ProtocolSession* session) override;
     void SessionRemoved(ProtocolSession* session) override;
@@ -143,6 +148,11 @@ public:
     void SetExtra2(QNET::Octets* o);
     void SetExtra3(QNET::Octets* o);
     void Tick();
+    // Sends a keep-alive now and notes its time; the echo's time and the round trip
+    // are the link manager's.
+    bool SendKeepAlive();
+    // The last keep-alive sent has been echoed.
+    bool KeepAliveAnswered();
     bool Send(QNET::Protocol* protocol);
     // The scripts' form: a type number and a payload stream.
     bool Send(int32_t type, QNET::OctetsStream* payload);
@@ -164,6 +174,25 @@ public:
     const std::string& GetHost() const { return m_Host; }
     int32_t GetPort() const { return m_Port; }
     bool IsConnected() const { return m_Connected.load(); }
+    // The current session has answered the key exchange.
+    bool IsLoggedIn() const { return m_LoginStep.load() == kLoginDone; }
+    // Why the last session ended or could not open; empty while it lasts.
+    std::string GetEndReason();
+
+    // Seconds from the opening of a session to the end of its login, in Tick time;
+    // past it the session ends with "login timed out".
+    static constexpr float kLoginTimeLimitSeconds = 15.0f;
+    void SetLoginTimeLimit(float seconds);
+    float GetLoginTimeLimit() const { return m_LoginTimeLimit.load(); }
+
+    // Protocols that may wait to be fetched; at the limit the session stops reading
+    // from the server until the scripts fetch (back-pressure, nothing is dropped).
+    static constexpr int32_t kReceivedLimit = 8192;
+    void SetReceivedLimit(int32_t count);
+    int32_t GetReceivedLimit() const { return m_ReceivedLimit.load(); }
+    // The most protocols that waited at once since the session opened.
+    size_t GetReceivedPeak();
+    size_t ReceivedCount();
     int32_t GetSessionId() const { return m_SessionId.load(); }
     int32_t GetTimerFireCount() const { return m_TimerFireCount; }
     QNET::LinkManager& Link() { return *m_Link; }
@@ -193,7 +222,21 @@ private:
     void StopConnectThread();
     void ConnectThreadBody();
     void LostToNotification(int32_t value);
-    void FailLogin(const char* reason);
+    // Ends the session: logs "NetSession: <reason>; the connection is closed".
+    void FailLogin(const std::string& reason);
+    // The first cause of a session's end is kept; replace overrides it.
+    void SetEndReason(const std::string& reason, bool replace = false);
+    // Checks a login protocol from the server against the step the login is at.
+    bool AcceptLoginProtocol(int32_t type, QNET::ProtocolSession* session);
+    static bool ReceivedQueueFull();
+
+    // Login steps of the current session, in the order they must come.
+    static constexpr int32_t kLoginNone = 0;
+    static constexpr int32_t kLoginAwaitChallenge = 1;
+    static constexpr int32_t kLoginChallengeArrived = 2;
+    static constexpr int32_t kLoginResponseSent = 3;
+    static constexpr int32_t kLoginKeyExchangeArrived = 4;
+    static constexpr int32_t kLoginDone = 5;
 
     std::atomic<bool> m_Connected{false};
     std::atomic<bool> m_Lost{false};
@@ -226,6 +269,15 @@ private:
     std::mutex m_SetsLock;
     std::set<uint16_t> m_RoutedTypes;
     std::set<int32_t> m_LuaHandledTypes;
+    std::atomic<int32_t> m_LoginStep{kLoginNone};
+    std::atomic<bool> m_LoginClockRestart{false};
+    float m_LoginElapsed = 0;
+    std::atomic<float> m_LoginTimeLimit{kLoginTimeLimitSeconds};
+    std::atomic<int32_t> m_ReceivedLimit{kReceivedLimit};
+    size_t m_ReceivedPeak = 0;
+    std::atomic<bool> m_BackPressureLogged{false};
+    std::mutex m_EndLock;
+    std::string m_EndReason;
 };
 
 // The network client operations that the start-up and the bridge code use, as thin

@@ -1,6 +1,8 @@
 #include "game/net/NetStandIn.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -8,6 +10,17 @@
 
 namespace Game
 {
+namespace
+{
+// The first protocols are logged one by one; a flood is only counted.
+constexpr int32_t kLoggedProtocols = 100;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
 void NetStandIn::Notify(int32_t value)
 {
     lastNotification = value;
@@ -33,8 +46,8 @@ void NetStandIn::PushFetchTable(const std::vector<std::pair<int32_t, QNET::NetPr
             NetSession::Instance().AnswerKeyExchange(p->payload);
         else
         {
-            ++fetchedCount;
-            LogStringMsg("Net stand-in: protocol type %d, %d bytes", type, p->payload ? p->payload->count : 0);
+            if (++fetchedCount <= kLoggedProtocols)
+                LogStringMsg("Net stand-in: protocol type %d, %d bytes", type, p->payload ? p->payload->count : 0);
         }
     }
 }
@@ -62,37 +75,144 @@ bool ParseServerAddress(const std::string& text, std::string& host, int32_t& por
     return true;
 }
 
+bool ParseProtocolTypes(const std::string& text, std::vector<int32_t>& types, std::string& error)
+{
+    types.clear();
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find_first_of(", ", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        char* stop = nullptr;
+        errno = 0;
+        long long value = std::strtoll(word.c_str(), &stop, 10);
+        if (*stop != '\0' || word[0] < '0' || word[0] > '9' || errno != 0 || value > 0x7FFFFFFF)
+        {
+            error = "protocol types are numbers from 0 to 2147483647, not \"" + word + "\"";
+            return false;
+        }
+        types.push_back(int32_t(value));
+    }
+    return true;
+}
+
+bool ParseTimeLimit(const std::string& text, float& seconds, std::string& error)
+{
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0 || value > 86400)
+    {
+        error = "the time limit is a number of seconds above 0 and at most 86400, not \"" + text + "\"";
+        return false;
+    }
+    seconds = float(value);
+    return true;
+}
+
 int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols)
 {
+    // The verdict is the last line, after everything the session logs on closing.
+    auto verdict = [](const std::string& text, int status)
+    {
+        ConsolePrintf("Net stand-in: %s\n", text.c_str());
+        return status;
+    };
     std::string host, error;
     int32_t port = 0;
     if (!ParseServerAddress(server, host, port, error))
-    {
-        ErrorStringMsg("Net stand-in: %s", error.c_str());
-        return 1;
-    }
+        return verdict("failed: " + error, 1);
     const char* token = std::getenv(kDemoTokenVariable);
     if (token == nullptr || token[0] == 0)
-    {
-        ErrorStringMsg("Net stand-in: set %s to the demo account's login token", kDemoTokenVariable);
-        return 1;
-    }
+        return verdict(std::string("failed: set ") + kDemoTokenVariable + " to the demo account's login token", 1);
+    float timeLimit = NetSession::kLoginTimeLimitSeconds;
+    if (const char* text = std::getenv(kLoginTimeoutVariable); text != nullptr && text[0] != 0)
+        if (!ParseTimeLimit(text, timeLimit, error))
+            return verdict(std::string("failed: ") + kLoginTimeoutVariable + ": " + error, 1);
+    std::vector<int32_t> types;
+    if (const char* text = std::getenv(kDemoProtocolsVariable); text != nullptr)
+        if (!ParseProtocolTypes(text, types, error))
+            return verdict(std::string("failed: ") + kDemoProtocolsVariable + ": " + error, 1);
+
     NetStandIn standIn;
     NetSession::SetLuaHost(&standIn);
     NetSession& session = NetSession::Instance();
+    for (int32_t type : types)
+        session.AddLuaHandledType(type);
+    const float previousLimit = session.GetLoginTimeLimit();
+    session.SetLoginTimeLimit(timeLimit);
     session.Connect(host, port, kDemoAccount, token, nullptr);
-    for (int32_t frame = 0; frameLimit <= 0 || frame < frameLimit; ++frame)
+
+    bool loggedIn = false, succeeded = false;
+    std::string outcome;
+    int32_t seenCount = 0;
+    // The keep-alive's clock restarts whenever something arrives: the limit bounds silence.
+    auto waitStart = std::chrono::steady_clock::now();
+    int32_t frame = 0;
+    for (; frameLimit <= 0 || frame < frameLimit; ++frame)
     {
         session.Tick();
         session.FetchToLua();
         if (standIn.lastNotification != 0)
+        {
+            std::string reason = session.GetEndReason();
+            if (standIn.lastNotification == 2)
+                outcome = "failed: cannot connect to " + server + ": " +
+                          (reason.empty() ? "no connection within the connect time limit" : reason);
+            else
+                outcome = "failed: " + (reason.empty() ? std::string("the connection was lost") : reason);
             break;
-        if (stopAfterProtocols > 0 && standIn.fetchedCount >= stopAfterProtocols)
-            break;
+        }
+        if (!loggedIn && session.IsLoggedIn())
+        {
+            loggedIn = true;
+            session.SendKeepAlive();
+            waitStart = std::chrono::steady_clock::now();
+        }
+        else if (loggedIn)
+        {
+            if (standIn.fetchedCount != seenCount)
+            {
+                seenCount = standIn.fetchedCount;
+                waitStart = std::chrono::steady_clock::now();
+            }
+            if (session.KeepAliveAnswered())
+            {
+                session.FetchToLua(); // what came before the echo
+                succeeded = true;
+                outcome = "logged in to " + server + " as " + kDemoAccount + "; the server answered the keep-alive in " +
+                          std::to_string(session.Link().get_roundTrip()) + " ms";
+                break;
+            }
+            if (stopAfterProtocols > 0 && standIn.fetchedCount >= stopAfterProtocols)
+            {
+                succeeded = true;
+                outcome = "logged in to " + server + " as " + kDemoAccount;
+                break;
+            }
+            if (SecondsSince(waitStart) >= timeLimit)
+            {
+                outcome = FormatString("failed: no answer from the server within the time limit of %g s",
+                                       double(timeLimit));
+                break;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    if (outcome.empty())
+        outcome = "failed: stopped after " + std::to_string(frame) + " frames, before " +
+                  (loggedIn ? std::string("the server answered the keep-alive") : std::string("the login ended"));
+    const size_t peak = session.GetReceivedPeak();
     session.Close();
+    session.SetLoginTimeLimit(previousLimit);
     NetSession::SetLuaHost(nullptr);
-    return standIn.lastNotification == 0 && standIn.fetchedCount > 0 ? 0 : 1;
+    outcome += FormatString("; %d protocols received, at most %zu waited to be fetched (limit %d)",
+                            standIn.fetchedCount, peak, session.GetReceivedLimit());
+    return verdict(outcome, succeeded ? 0 : 1);
 }
 } // namespace Game

@@ -1,10 +1,11 @@
 #pragma once
 // A native stand-in for the scripts' side of the game session, for running the
 // client against a server before the scripts drive it: logs in with the demo account
-// (its token from the environment, never from the command line), answers the login
-// and logs the type and size of every fetched protocol.
+// (its token from the environment, never from the command line), answers the login,
+// exchanges a keep-alive with the server and logs the type and size of what it fetches.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/net/NetSession.h"
 
@@ -12,6 +13,11 @@ namespace Game
 {
 // Environment variable holding the demo account's login token.
 inline constexpr const char* kDemoTokenVariable = "MOVRA_DEMO_TOKEN";
+// Protocol types the stand-in takes as the scripts' own ("60,61"), as the scripts
+// declare theirs; any other type from the server ends the session.
+inline constexpr const char* kDemoProtocolsVariable = "MOVRA_DEMO_PROTOCOLS";
+// Seconds the login, and then the server's answer to the keep-alive, may take.
+inline constexpr const char* kLoginTimeoutVariable = "MOVRA_LOGIN_TIMEOUT";
 inline constexpr const char* kDemoAccount = "demo";
 
 class NetStandIn : public NetLuaHost
@@ -28,11 +34,16 @@ public:
 
 // Splits "HOST:PORT" (the port 1 to 65535); false with an error text otherwise.
 bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port, std::string& error);
+// "60,61" or "60 61": protocol types 0 to 2^31 - 1; false with an error text otherwise.
+bool ParseProtocolTypes(const std::string& text, std::vector<int32_t>& types, std::string& error);
+// Seconds above 0 and at most a day; false with an error text otherwise.
+bool ParseTimeLimit(const std::string& text, float& seconds, std::string& error);
 
-// Connects to "HOST:PORT" and runs frames of about 16 ms until the frame limit (0:
-// none), a
-// lost or failed connection, or stopAfterProtocols fetched protocols (0: no limit).
-// Returns 0 when it logged in and fetched without a loss, 1 otherwise. The run time
-// must be initialised.
+// Connects to "HOST:PORT", logs in, sends one keep-alive and waits for its echo, in
+// frames of about 16 ms, then fetches what came before it. Ends early at the frame
+// limit (0: none), at a lost or failed connection, or once stopAfterProtocols
+// protocols were fetched after the login (0: no such stop). The last console line
+// says how it ended. Returns 0 when it logged in and the exchange completed, 1
+// otherwise. The run time must be initialised.
 int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols = 0);
 } // namespace Game

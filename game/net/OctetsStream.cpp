@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging.h"
-#include "game/net/Codec/ByteOrder.h"
-#include "game/net/Codec/CompactInt.h"
+#include "QuarnEngine/Quarn/Codec/ByteOrder.h"
+#include "QuarnEngine/Quarn/Codec/CompactInt.h"
 
 namespace Game::QNET::Common
 {

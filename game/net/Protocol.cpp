@@ -30,6 +30,7 @@ Octets* CopyOf(Octets* o)
 }
 
 std::atomic<Protocol::CheckInputHook> s_CheckInput{nullptr};
+thread_local std::string t_DecodeFailure;
 
 bool IsMarshalException(const tressel::ManagedException& e)
 {
@@ -138,6 +139,9 @@ Protocol* Protocol::Decode(ProtocolStream* is)
             // Checked before anything is reserved for it: the length comes from the peer.
             if (declared > uint32_t(kLargestMaxSize))
             {
+                t_DecodeFailure = FormatString("protocol type %u declares %u payload bytes, above the largest "
+                                               "protocol size %d",
+                                               protocolType, declared, kLargestMaxSize);
                 WarningStringMsg("Protocol.Decode: type %u declares %u payload bytes at position %d, above the "
                                  "largest protocol size %d; the stream is corrupt",
                                  protocolType, declared, is->pos, kLargestMaxSize);
@@ -145,7 +149,10 @@ Protocol* Protocol::Decode(ProtocolStream* is)
             }
             CheckInputHook check = s_CheckInput.load();
             if (check != nullptr && !check(is, protocolType, declared))
+            {
+                t_DecodeFailure = FormatString("protocol type %u of %u bytes is refused", protocolType, declared);
                 ProtocolException::Raise();
+            }
             is->checkPolicy = false;
             is->checkSize = int32_t(declared);
         }
@@ -169,8 +176,15 @@ Protocol* Protocol::Decode(ProtocolStream* is)
         // Type and sizes only: the payload may hold tokens and keys.
         LogStringMsg("Protocol.Decode: type %u with a payload of %d bytes at position %d does not unmarshal",
                      protocolType, is->checkSize, is->pos);
+        t_DecodeFailure =
+            FormatString("protocol type %u with a payload of %d bytes does not unmarshal", protocolType, is->checkSize);
         ProtocolException::Raise();
     }
+}
+
+std::string Protocol::LastDecodeFailure()
+{
+    return t_DecodeFailure;
 }
 
 void Protocol::SetCheckInputHook(CheckInputHook hook)

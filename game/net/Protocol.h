@@ -4,6 +4,7 @@
 // of a session's input, and the factory from type numbers. NetProtocol carries a raw
 // payload for Lua; the other classes are the ones the client itself builds or reads.
 #include <cstdint>
+#include <string>
 
 #include "game/net/OctetsStream.h"
 
@@ -59,6 +60,8 @@ struct Protocol : tressel::Object
     // manager); false refuses the stream as corrupt.
     using CheckInputHook = bool (*)(ProtocolStream* stream, uint32_t protocolType, uint32_t length);
     static void SetCheckInputHook(CheckInputHook hook);
+    // Why the last ProtocolException of Decode on this thread was raised.
+    static std::string LastDecodeFailure();
     static Protocol* DecodeOctets(Octets* o);
 };
 

@@ -1,27 +1,11 @@
 #include "game/net/QueryManager.h"
 
-#include <zlib.h>
-
 #include "Runtime/Core/Logging.h"
+#include "game/net/ZlibInflate.h"
 
 namespace Game
 {
 using namespace QNET;
-
-std::optional<std::string> ZlibInflate(const uint8_t* data, size_t length, int32_t expectedSize)
-{
-    // Checked before anything is allocated: the size comes from the peer.
-    if (expectedSize < 0 || expectedSize > QueryManager::kMaxTextSize)
-        return std::nullopt;
-    // One spare byte tells "more than expected" from "exactly expected".
-    std::string spare(size_t(expectedSize) + 1, '\0');
-    uLongf produced = uLongf(spare.size());
-    int rc = uncompress(reinterpret_cast<Bytef*>(spare.data()), &produced, data, uLong(length));
-    if (rc != Z_OK || produced != uLongf(expectedSize))
-        return std::nullopt;
-    spare.resize(size_t(expectedSize));
-    return spare;
-}
 
 QueryManager& QueryManager::Instance()
 {
@@ -65,7 +49,11 @@ std::optional<std::string> QueryManager::GetText(int n)
     int32_t raw = n == 1 ? p->rawSize1 : n == 2 ? p->rawSize2 : p->rawSize3;
     if (compressed == nullptr)
         return std::nullopt;
-    return ZlibInflate(compressed->Data(), size_t(compressed->count), raw);
+    // The raw size comes from the server: capped, and the text must inflate to exactly it.
+    std::optional<std::vector<uint8_t>> bytes = ZlibInflateExact(compressed->Data(), size_t(compressed->count), raw);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 void QueryManager::SessionAdded(ProtocolSession* session)

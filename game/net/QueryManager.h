@@ -43,6 +43,4 @@ private:
     std::atomic<QNET::CompressedTextProtocol*> m_TextProtocol{nullptr};
 };
 
-// Inflates zlib data into exactly the expected size; none on any failure.
-std::optional<std::string> ZlibInflate(const uint8_t* data, size_t length, int32_t expectedSize);
 } // namespace Game

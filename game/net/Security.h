@@ -4,9 +4,9 @@
 // name or type number from registered prototypes, so each session owns its state.
 #include <cstdint>
 
-#include "game/net/Codec/Md5.h"
-#include "game/net/Codec/Mppc.h"
-#include "game/net/Codec/Rc4.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Mppc.h"
+#include "QuarnEngine/Quarn/Codec/Rc4.h"
 #include "game/net/Octets.h"
 
 namespace Game::QNET

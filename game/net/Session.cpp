@@ -317,6 +317,22 @@ void SessionBase::Reset()
     SetOutputTransform("", nullptr);
 }
 
+void SessionBase::Close(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_ReasonLock);
+        if (m_CloseReason.empty())
+            m_CloseReason = reason;
+    }
+    m_Closing.store(true);
+}
+
+std::string SessionBase::GetCloseReason()
+{
+    std::lock_guard<std::mutex> hold(m_ReasonLock);
+    return m_CloseReason;
+}
+
 void SessionBase::SetInputTransform(const char* name, Octets* key)
 {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
@@ -453,12 +469,30 @@ void ProtocolSession::OnRecv()
     Octets* decoded = Input();
     m_Input->PushRaw(decoded->Data(), decoded->count);
     decoded->Clear();
+    DecodeInput();
+}
+
+void ProtocolSession::ResumeDecoding()
+{
+    if (m_DecodingPaused && !m_Closing.load())
+        DecodeInput();
+}
+
+void ProtocolSession::DecodeInput()
+{
+    m_DecodingPaused = false;
     ProtocolSession* outer = t_Decoding;
     t_Decoding = this;
     try
     {
         for (;;)
         {
+            if (m_Manager->InputPaused(this))
+            {
+                // Whatever is left stays in the input stream; the IO reads nothing more until it is taken.
+                m_DecodingPaused = !m_Input->Eos();
+                break;
+            }
             Protocol* p = Protocol::Decode(m_Input);
             if (p == nullptr)
                 break;
@@ -472,7 +506,8 @@ void ProtocolSession::OnRecv()
         t_Decoding = outer;
         if (!tressel::IsInstanceOf(e.GetObject(), tressel::ClassOf<ProtocolException>()))
             throw;
-        Close();
+        std::string why = Protocol::LastDecodeFailure();
+        Close("the stream does not decode: " + (why.empty() ? std::string("a protocol is malformed") : why));
         return;
     }
     catch (...)
@@ -537,7 +572,20 @@ SocketEvents StreamSocket::GetEvent()
     SocketEvents ev;
     std::lock_guard<std::recursive_mutex> hold(m_Session->Lock());
     if (!m_Session->IsClosing())
+    {
         m_Session->OnSend();
+        try
+        {
+            m_Session->ResumeDecoding();
+        }
+        catch (const tressel::ManagedException& e)
+        {
+            std::string message = ExceptionMessage(e);
+            ErrorStringMsg("StreamSocket: session %d closed: %s", m_Session->get_id(), message.c_str());
+            m_Session->OutputBuffer()->Clear();
+            m_Session->Close(message);
+        }
+    }
     ev.out = m_Session->OutputBuffer()->count > 0;
     if (m_Session->IsClosing())
     {
@@ -546,7 +594,7 @@ SocketEvents StreamSocket::GetEvent()
         return ev;
     }
     Octets* in = m_Session->InputBuffer();
-    ev.in = in->count < in->get_capacity();
+    ev.in = in->count < in->get_capacity() && !m_Session->IsDecodingPaused();
     return ev;
 }
 
@@ -563,18 +611,26 @@ void StreamSocket::OnReadable()
         ssize_t n = ::recv(Socket(), m_ReceiveArray.data(), size_t(room), 0);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return;
+        int error = errno;
         std::lock_guard<std::recursive_mutex> hold(m_Session->Lock());
         if (n <= 0)
         {
-            if (n == 0)
-                LogStringMsg("StreamSocket: session %d: the peer closed the connection", m_Session->get_id());
+            std::string reason;
+            if (n == 0 || error == ECONNRESET)
+            {
+                reason = std::string("the peer closed the connection") + (n == 0 ? "" : " (reset)") + " after " +
+                         std::to_string(m_Session->BytesReceived()) + " bytes";
+                if (!m_Session->InputStream()->Eos())
+                    reason += ", in the middle of a protocol";
+            }
             else
-                LogStringMsg("StreamSocket: session %d: receive failed: %s", m_Session->get_id(),
-                             std::strerror(errno));
+                reason = std::string("receive failed: ") + std::strerror(error);
+            LogStringMsg("StreamSocket: session %d: %s", m_Session->get_id(), reason.c_str());
             m_Session->OutputBuffer()->Clear();
-            m_Session->Close();
+            m_Session->Close(reason);
             return;
         }
+        m_Session->AddBytesReceived(n);
         in->Insert(in->count, Octets::New(m_ReceiveArray.data(), int32_t(n)));
         m_Session->OnRecv();
     }
@@ -585,7 +641,7 @@ void StreamSocket::OnReadable()
         ErrorStringMsg("StreamSocket: session %d closed: %s", m_Session->get_id(), message.c_str());
         std::lock_guard<std::recursive_mutex> hold(m_Session->Lock());
         m_Session->OutputBuffer()->Clear();
-        m_Session->Close();
+        m_Session->Close(message);
     }
 }
 
@@ -720,6 +776,7 @@ void Connector::ConnectWithDns(std::shared_ptr<ProtocolSession> session, const s
             {
                 // Reported as a failed connect, so the waiting side hears of it at once.
                 ErrorStringMsg("Connector: the host name does not resolve: %s", error.c_str());
+                self->m_Session->Close("the host name " + host + " does not resolve: " + error);
                 self->m_Session->OnAbort();
             }
             tressel::DetachThread(attached);
@@ -788,7 +845,10 @@ void Connector::OnFailed(int errorCode)
         return;
     ConsolePrintf("Connector: connect failed with socket error %d (%s)\n", errorCode, std::strerror(errorCode));
     if (m_Session)
+    {
+        m_Session->Close(std::string("the connect failed: ") + std::strerror(errorCode));
         m_Session->OnAbort();
+    }
 }
 
 ClientConnection OpenClient(SessionManager* manager)

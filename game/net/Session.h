@@ -36,6 +36,9 @@ public:
     virtual void Dispatch(ProtocolSession*, Protocol*) {}
     // Asked by the decoder for every protocol header; accepts every header.
     virtual bool CheckInput(int32_t protocolType, int32_t length);
+    // True while the manager cannot take more protocols from the session: the session
+    // then stops decoding and reading until it can (back-pressure). Never by default.
+    virtual bool InputPaused(ProtocolSession*) { return false; }
 
     void AddSession(const std::shared_ptr<ProtocolSession>& session);
     void RemoveSession(ProtocolSession* session);
@@ -80,6 +83,9 @@ public:
     bool Output(Octets* encoded);
     Octets* Input();
     void Close() { m_Closing.store(true); }
+    // Closes with the cause kept for the owner; the first cause given stays.
+    void Close(const std::string& reason);
+    std::string GetCloseReason();
     bool IsClosing() const { return m_Closing.load(); }
     tressel::Object* GetUserData();
     void SetUserData(tressel::Object* data);
@@ -104,6 +110,8 @@ protected:
     tressel::Object* m_UserData = nullptr;
     std::weak_ptr<PolledSocket> m_IO;
     std::recursive_mutex m_Lock;
+    std::mutex m_ReasonLock;
+    std::string m_CloseReason;
 };
 
 class ProtocolSession : public SessionBase, public std::enable_shared_from_this<ProtocolSession>
@@ -120,19 +128,30 @@ public:
     void OnClose();
     void OnAbort();
     void OnRecv();
+    // Decodes what waits in the input stream once the manager takes protocols again.
+    void ResumeDecoding();
+    // Decoded bytes wait for the manager: no more is read until they are taken.
+    bool IsDecodingPaused() const { return m_DecodingPaused; }
     void OnSend();
     bool IsOutputIdle();
     std::shared_ptr<ProtocolSession> Clone();
 
     int64_t get_lastReceive() const { return m_LastReceive; }
     int32_t get_id() const { return m_Id; }
+    // Raw bytes received from the peer over the whole connection.
+    int64_t BytesReceived() const { return m_BytesReceived.load(); }
+    void AddBytesReceived(int64_t n) { m_BytesReceived.fetch_add(n); }
     SessionManager* GetManager() const { return m_Manager; }
     ProtocolStream* InputStream() { return m_Input; }
     size_t PendingCount();
 
 private:
+    void DecodeInput();
+
     SessionManager* m_Manager;
     ProtocolStream* m_Input;
+    bool m_DecodingPaused = false;
+    std::atomic<int64_t> m_BytesReceived{0};
     std::deque<OctetsStream*, RootedAllocator<OctetsStream*>> m_Pending;
     Clock m_Clock;
     int64_t m_LastReceive = 0;

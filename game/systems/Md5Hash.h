@@ -7,7 +7,7 @@
 #include <istream>
 #include <vector>
 
-#include "game/net/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
 
 namespace Game
 {

@@ -1,5 +1,7 @@
 #include "platform/tressel/CoreLibrary.h"
 
+#include <string>
+
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
@@ -179,6 +181,22 @@ ClassDef<StringBuilder> s_StringBuilder(kCore, "System.Text", "StringBuilder", [
     c.Virtual<&StringBuilder::ToString>("ToString");
 }, kTypePublic | kTypeSealed | kTypeSerializable);
 
+ClassDef<SerializationException, SystemException> s_SerializationException(
+    kCore, "System.Runtime.Serialization", "SerializationException");
+ClassDef<SerializationInfo> s_SerializationInfo(kCore, "System.Runtime.Serialization", "SerializationInfo",
+                                                [](ClassBuilder<SerializationInfo>& c) {
+    c.Field("_names", &SerializationInfo::names, kFieldPrivate);
+    c.Field("_values", &SerializationInfo::values, kFieldPrivate);
+    c.Field("_count", &SerializationInfo::count, kFieldPrivate);
+    c.Method<&SerializationInfo::AddValue>("AddValue");
+    c.Method<&SerializationInfo::GetValue>("GetValue");
+    c.Method<&SerializationInfo::get_MemberCount>("get_MemberCount");
+}, kTypePublic | kTypeSealed);
+ClassDef<StreamingContext> s_StreamingContext(kCore, "System.Runtime.Serialization", "StreamingContext",
+                                              [](ClassBuilder<StreamingContext>& c) {
+    c.Field("_state", &StreamingContext::state, kFieldPrivate);
+}, kTypePublic | kTypeSerializable);
+
 ClassDef<Encoding> s_Encoding(kCore, "System.Text", "Encoding", [](ClassBuilder<Encoding>& c) {
     c.Field("_codePage", &Encoding::codePage, kFieldPrivate);
     c.Method<&GetUTF8>("get_UTF8");
@@ -188,6 +206,79 @@ ClassDef<Encoding> s_Encoding(kCore, "System.Text", "Encoding", [](ClassBuilder<
     c.Method<&Encoding::GetString>("GetString");
 }, kTypePublic | kTypeSerializable);
 } // namespace
+
+SerializationInfo* SerializationInfo::New()
+{
+    auto* info = static_cast<SerializationInfo*>(NewObject(ClassOf<SerializationInfo>()));
+    info->names = NewArrayOf<String*>(ClassOf<String>(), 4);
+    info->values = NewArrayOf<Object*>(ClassOf<Object>(), 4);
+    info->count = 0;
+    return info;
+}
+
+Object* SerializationInfo::Find(const char* name) const
+{
+    const std::string wanted = name ? name : "";
+    for (int32_t i = 0; i < count; ++i)
+        if (StringToUtf8(names->Items()[i]) == wanted)
+            return values->Items()[i];
+    return nullptr;
+}
+
+void SerializationInfo::AddValue(String* name, Object* value)
+{
+    if (name == nullptr)
+        RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: name");
+    const std::string text = StringToUtf8(name);
+    for (int32_t i = 0; i < count; ++i)
+        if (StringToUtf8(names->Items()[i]) == text)
+            RaiseException("System.Runtime.Serialization", "SerializationException",
+                           "Cannot add the same member twice to a SerializationInfo object.");
+    if (count == static_cast<int32_t>(names->length))
+    {
+        // Grown by copying: the arrays are managed, so the collector sees every entry.
+        const int32_t grown = count * 2;
+        auto* moreNames = NewArrayOf<String*>(ClassOf<String>(), grown);
+        auto* moreValues = NewArrayOf<Object*>(ClassOf<Object>(), grown);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            moreNames->Items()[i] = names->Items()[i];
+            moreValues->Items()[i] = values->Items()[i];
+        }
+        names = moreNames;
+        values = moreValues;
+    }
+    names->Items()[count] = name;
+    values->Items()[count] = value;
+    ++count;
+}
+
+Object* SerializationInfo::GetValue(String* name)
+{
+    if (name == nullptr)
+        RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: name");
+    const std::string text = StringToUtf8(name);
+    for (int32_t i = 0; i < count; ++i)
+        if (StringToUtf8(names->Items()[i]) == text)
+            return values->Items()[i];
+    RaiseException("System.Runtime.Serialization", "SerializationException", "Member '%s' was not found.",
+                   text.c_str());
+}
+
+void ConstructExceptionFromInfo(Exception* self, SerializationInfo* info, StreamingContext)
+{
+    if (info == nullptr)
+        RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: info");
+    // Only values of the right class are taken: the stored data may come from anywhere.
+    const auto asString = [](Object* value) {
+        return value != nullptr && value->klass == ClassOf<String>() ? static_cast<String*>(value) : nullptr;
+    };
+    Object* inner = info->Find("InnerException");
+    self->message = asString(info->Find("Message"));
+    self->stackTrace = asString(info->Find("StackTraceString"));
+    self->innerException =
+        inner != nullptr && IsInstanceOf(inner, ClassOf<Exception>()) ? static_cast<Exception*>(inner) : nullptr;
+}
 
 namespace detail
 {

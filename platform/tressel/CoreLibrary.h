@@ -64,6 +64,34 @@ struct TargetParameterCountException : Exception
 {
 };
 
+// System.Runtime.Serialization: the named values an object is restored from, and the
+// context (its state bits) a restoring constructor is handed.
+struct SerializationException : SystemException
+{
+};
+struct SerializationInfo : Object
+{
+    ArrayOf<String*>* names;
+    ArrayOf<Object*>* values;
+    int32_t count;
+
+    static SerializationInfo* New();
+    // A name given twice, or a null name, raises.
+    void AddValue(String* name, Object* value);
+    // A missing name raises SerializationException.
+    Object* GetValue(String* name);
+    // The value of a name, null when the name is missing.
+    Object* Find(const char* name) const;
+    int32_t get_MemberCount() { return count; }
+};
+struct StreamingContext
+{
+    int32_t state;
+};
+// Exception's restoring constructor: the message, inner exception and stack text stored under
+// "Message", "InnerException" and "StackTraceString"; a null info raises ArgumentNullException.
+void ConstructExceptionFromInfo(Exception* self, SerializationInfo* info, StreamingContext context);
+
 struct Attribute : Object
 {
 };

@@ -28,10 +28,26 @@ std::string CurrentDirectory()
     return buffer.data();
 }
 
-int ShellLogHook(int /*level*/, const char* format, va_list args)
+// The console's levels of errors, assertions and warnings (ConsoleLevelForMode).
+const char* ShellLogMark(int level)
+{
+    switch (level)
+    {
+    case 0: return "error: ";
+    case 1: return "assert: ";
+    case 2: return "warning: ";
+    default: return nullptr;
+    }
+}
+
+int ShellLogHook(int level, const char* format, va_list args)
 {
     if (!g_ShellLog)
         return 1;
+    // The file marks errors, assertions and warnings, so that a run's log can be searched
+    // for them; the rest reads as the console does.
+    if (const char* mark = ShellLogMark(level))
+        fputs(mark, g_ShellLog);
     vfprintf(g_ShellLog, format, args);
     fflush(g_ShellLog);
     return 0;

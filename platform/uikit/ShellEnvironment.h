@@ -47,6 +47,7 @@ bool SetupShell(const ShellOptions& options);
 // The folders of the last successful SetupShell (empty before).
 const ShellFolders& GetShellFolders();
 
-// Sends the engine console to a file (truncated) instead of standard output.
+// Sends the engine console to a file (truncated) instead of standard output. Errors,
+// assertions and warnings start with "error: ", "assert: " and "warning: " there.
 bool OpenShellLog(const std::string& path, std::string& error);
 void CloseShellLog();

@@ -41,6 +41,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.inputTrace = true;
             continue;
         }
+        if (name == "--render-trace")
+        {
+            options.renderTrace = true;
+            continue;
+        }
         if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
             name != "--size" && name != "--screenshot")
         {

@@ -16,6 +16,8 @@
 //   --input FILE   apply the scripted input events of FILE, frame by frame
 //   --input-trace  print, in every frame, the touches, mouse events, keys and axes
 //                  that scripts see
+//   --render-trace print, in every frame, what each camera culled: its visible
+//                  renderers and those that became visible or invisible
 //
 // Options of the engine (one dash) and anything else are left alone; an
 // unknown option with two dashes is refused.
@@ -31,6 +33,7 @@ struct ShellOptions
     std::string server;   // empty: no stand-in connection
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
+    bool renderTrace = false;
     int screenWidth = 1136;
     int screenHeight = 640;
     std::string screenshotPath;  // empty: none

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryLabel.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -30,6 +31,8 @@ bool Initialize()
 {
     SetConsoleOutputHook(Quiet);
     InitializeObjectSystem();
+    // Meshes have code of their own: their records are read, checked and cut as the player does.
+    RegisterMeshClass();
     RegisterAllClasses();
     InitializeClasses();
     CreateMessageRegistry();

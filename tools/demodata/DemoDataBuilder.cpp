@@ -9,9 +9,12 @@
 //   file <name>                 starts a serialized file; "builtin" after the name writes
 //                               every built-in resource at its local identifier
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
+//              [position=x,y,z] [lods=<game object>,...]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
+// A Mesh takes record=<file>: a record written by movra-mesh, relative to the folder that
+// holds the output Data folder.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -27,12 +30,15 @@
 
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
@@ -59,6 +65,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -95,6 +102,8 @@ struct Builder
     std::map<int32_t, std::pair<size_t, int32_t>> location; // instance ID -> (file, path ID)
     std::vector<std::pair<PreloadData*, std::vector<std::string>>> preloadAssets;
     std::vector<std::pair<ResourceManager*, std::vector<std::string>>> resources;
+    // Mesh records (record=<file>) are read relative to the folder that holds the Data folder.
+    std::string recordFolder;
 };
 
 // Converts references while one file is written: the file itself is 0, others are its externals.
@@ -226,6 +235,23 @@ bool Place(Builder& builder, Object* object, const std::map<std::string, std::st
     return true;
 }
 
+// Reads a Mesh record written by movra-mesh into the mesh.
+bool ReadMeshRecord(const Builder& builder, Mesh& mesh, const std::string& file, int lineNumber)
+{
+    const std::string path = AppendPathName(builder.recordFolder, file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail(lineNumber, "cannot read the mesh record " + path);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(0);
+    transfer.GetReader().InitRead(source, 0, bytes.size());
+    mesh.VirtualRead(transfer);
+    const bool inside = !transfer.GetReader().IsOutOfRange();
+    transfer.GetReader().End();
+    return inside ? true : Fail(lineNumber, "the mesh record " + path + " is damaged");
+}
+
 bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
 {
     for (const auto& field : fields)
@@ -301,6 +327,17 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             if (key != "resources")
                 return Fail(lineNumber, "unknown ResourceManager field " + key);
             builder.resources.push_back(std::make_pair(resourceManager, SplitList(value)));
+        }
+        else if (Mesh* mesh = dynamic_cast<Mesh*>(object))
+        {
+            if (key != "record")
+                return Fail(lineNumber, "unknown Mesh field " + key);
+            if (!ReadMeshRecord(builder, *mesh, value, lineNumber))
+                return false;
+            // The record carries a name of its own; the description's name wins.
+            auto name = fields.find("name");
+            if (name != fields.end())
+                mesh->SetName(name->second.c_str());
         }
         else if (NavMesh* navMesh = dynamic_cast<NavMesh*>(object))
         {
@@ -433,6 +470,36 @@ bool AddBuiltinResources(Builder& builder)
     return true;
 }
 
+// lods=A,B,C on a game object with a LODGroup: one level per named game object (defined
+// earlier in the file), finest first, at 0.6, 0.3, 0.1 ... of the screen height, each listing
+// that game object's renderer.
+bool ApplyLODs(GameObject& gameObject, const std::vector<std::string>& names,
+               const std::map<std::string, GameObject*>& gameObjects, int lineNumber)
+{
+    LODGroup* group = dynamic_cast<LODGroup*>(gameObject.FindComponentExact(LODGroup::kClassId));
+    if (group == nullptr)
+        return Fail(lineNumber, "lods= needs a LODGroup component");
+    if (names.empty() || names.size() > kMaximumLODLevels)
+        return Fail(lineNumber, "lods= takes 1 to 8 game objects");
+    const float heights[kMaximumLODLevels] = {0.6f, 0.3f, 0.1f, 0.05f, 0.025f, 0.0125f, 0.00625f, 0.003125f};
+    group->Unregister();
+    group->GetLODs().clear();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        auto found = gameObjects.find(names[i]);
+        Renderer* renderer = found == gameObjects.end()
+                                 ? nullptr
+                                 : dynamic_cast<Renderer*>(found->second->FindComponentDerived(Renderer::kClassId));
+        if (renderer == nullptr)
+            return Fail(lineNumber, "lods= names " + names[i] + ", which is no earlier game object with a renderer");
+        LOD level;
+        level.screenRelativeHeight = heights[i];
+        level.renderers.push_back(LODRenderer{PPtr<Renderer>(renderer->GetInstanceID())});
+        group->GetLODs().push_back(level);
+    }
+    return true;
+}
+
 bool ParseDescription(Builder& builder, const std::string& path)
 {
     std::ifstream input(path);
@@ -505,6 +572,16 @@ bool ParseDescription(Builder& builder, const std::string& path)
             Component* transform = gameObject->GetTransform();
             if (transform != nullptr && !Place(builder, transform, {}, lineNumber))
                 return false;
+            // Scripts wake as they are attached, and may add components then (the voice
+            // message adds its audio source): those are part of the game object and are
+            // written beside it.
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                Component* component = gameObject->GetComponentAtIndex(i);
+                if (component != nullptr && builder.location.count(component->GetInstanceID()) == 0 &&
+                    !Place(builder, component, {}, lineNumber))
+                    return false;
+            }
             if (fields.count("parent"))
             {
                 auto parent = gameObjects.find(fields["parent"]);
@@ -521,6 +598,8 @@ bool ParseDescription(Builder& builder, const std::string& path)
                     return Fail(lineNumber, "position must be x,y,z");
                 static_cast<Transform*>(transform)->SetLocalPosition(Vector3f(xyz[0], xyz[1], xyz[2]));
             }
+            if (fields.count("lods") && !ApplyLODs(*gameObject, SplitList(fields["lods"]), gameObjects, lineNumber))
+                return false;
             if (fields.count("active") && fields["active"] == "0")
                 gameObject->Deactivate(0);
             continue;
@@ -573,6 +652,28 @@ bool ResolveLists(Builder& builder)
             container.push_back(std::make_pair(ResourceManager::LowerCasePath(path), PPtr<Object>(found->second)));
         }
         entry.first->SetContainer(container);
+    }
+    return true;
+}
+
+// A component that is in no file would be written as a null reference, and the player
+// would drop it with an error at every load: refuse to write such data.
+bool CheckComponentsPlaced(const Builder& builder)
+{
+    for (const DataFile& file : builder.files)
+    {
+        for (const PlacedObject& placed : file.objects)
+        {
+            GameObject* gameObject = dynamic_cast<GameObject*>(placed.object);
+            if (gameObject == nullptr)
+                continue;
+            for (auto& entry : gameObject->GetComponentList())
+            {
+                if (builder.location.count(entry.second.GetInstanceID()) == 0)
+                    return Fail(0, std::string("game object ") + gameObject->GetName() + " in " + file.name + ": its " +
+                                       ClassIdToName(entry.first) + " is in no file");
+            }
+        }
     }
     return true;
 }
@@ -643,6 +744,7 @@ int main(int argc, char** argv)
     RegisterDemoWalker();
     RegisterDemoInspector();
     RegisterDemoPrimitives();
+    RegisterDemoCameras();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};
@@ -656,7 +758,9 @@ int main(int argc, char** argv)
     BuildMessageDispatchTables();
 
     Builder builder;
-    if (!ParseDescription(builder, argv[1]) || !ResolveLists(builder) || !WriteFiles(builder, argv[2]))
+    builder.recordFolder = DeleteLastPathNameComponent(argv[2]);
+    if (!ParseDescription(builder, argv[1]) || !ResolveLists(builder) || !CheckComponentsPlaced(builder) ||
+        !WriteFiles(builder, argv[2]))
         return 1;
     return 0;
 }

@@ -6,14 +6,19 @@
 # 4-sample back buffer, resolved, into build/gfx/msaa-gles3.png); with --client direct|threaded
 # the scene through the device client as well, compared byte for byte with the device's picture,
 # into build/gfx/shapes-<device>-<client>.png.
+# With --meshes it draws the demo's floor and its plain and compressed pillars through the mesh
+# buffer on both devices, after a half-width clear, into build/gfx/meshes.png.
 find_package(PNG REQUIRED)
 add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckScene.cpp
-  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckPng.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckPng.cpp
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp)
+# --meshes: the demo meshes from their text, drawn through the mesh buffer and the immediate draws.
+target_link_libraries(movra-gfxcheck PRIVATE movra_mesh_text movra_camera)
+target_compile_definitions(movra-gfxcheck PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_threaded movra_gfxdevice_gles30 movra_gfxdevice_gles movra_gfxdevice movra_gles
   PNG::PNG)
-set_target_properties(movra-gfxcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
 movra_warnings(movra-gfxcheck)
 
 if(MOVRA_BUILD_TESTS)
@@ -29,6 +34,11 @@ if(MOVRA_BUILD_TESTS)
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=gles3
             -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-gles3.png -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  add_test(NAME movra_gfxcheck_draws_the_demo_meshes
+    COMMAND $<TARGET_FILE:movra-gfxcheck> --meshes --out ${PROJECT_BINARY_DIR}/gfx-test/meshes.png
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(movra_gfxcheck_draws_the_demo_meshes PROPERTIES
+    PASS_REGULAR_EXPRESSION "the half-width clear cleared only its half")
   foreach(client_device gles2 gles3)
     add_test(NAME movra_gfxcheck_draws_through_the_threaded_client_on_${client_device}
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=${client_device} -DCLIENT=threaded

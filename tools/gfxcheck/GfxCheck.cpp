@@ -122,7 +122,7 @@ void FogParams(int mode, float out[4])
 
 std::string DefaultOutput()
 {
-    // The tool lives in <build>/tools; the picture goes to <build>/gfx.
+    // The tool lives in <build>/bin; the picture goes to <build>/gfx.
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
@@ -140,6 +140,7 @@ int Fail(const std::string& message)
 int RunGLES2Check(const std::string& output);
 int RunGLES3Check(const std::string& output, int samples);
 int RunClientCheck(const std::string& device, const std::string& client, const std::string& output);
+int RunMeshesCheck(const std::string& output);
 
 int main(int argc, char** argv)
 {
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
     std::string device;
     int samples = 1;
     std::string client;
+    bool meshes = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -162,13 +164,21 @@ int main(int argc, char** argv)
         else if (argument == "--client" && i + 1 < argc &&
                  (std::string(argv[i + 1]) == "direct" || std::string(argv[i + 1]) == "threaded"))
             client = argv[++i];
+        else if (argument == "--meshes")
+            meshes = true;
         else if (argument == "--msaa" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 16)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--out picture.png]\n");
             return 2;
         }
+    }
+    if (meshes)
+    {
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / "meshes.png").string();
+        return RunMeshesCheck(output);
     }
     if (!client.empty())
     {

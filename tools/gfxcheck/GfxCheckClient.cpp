@@ -1,7 +1,8 @@
 // movra-gfxcheck --device gles2|gles3 --client direct|threaded: draws the check scene once on
 // the device called directly and once through the device client (passing calls through, or
 // as a command stream replayed by the worker thread "MovraGfxDeviceWorker"), compares the
-// two pictures byte for byte and writes the client's as a PNG.
+// two pictures byte for byte and writes the client's as a PNG. Threaded, it also reads the
+// worker's frame statistics back through the stream and compares them with the device's.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "platform/gles/GlesPlatform.h"
 #include "tools/gfxcheck/GfxCheckPng.h"
@@ -21,6 +23,32 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
 namespace
 {
 const int kClientCheckSize = 256;
+
+// The frame counters the check compares: the direct device's own, the worker's as read back.
+struct SceneCounts
+{
+    int32_t drawCalls = 0, triangles = 0, vertices = 0, batches = 0;
+    bool operator==(const SceneCounts&) const = default;
+};
+
+SceneCounts CountsOf(const GfxDeviceStats& stats)
+{
+    return {stats.GetDrawStats().calls, stats.GetDrawStats().triangles, stats.GetDrawStats().vertices,
+            stats.GetBatchStats().batches};
+}
+
+SceneCounts SharedCounts()
+{
+    return {GetSharedDeviceStat(kGfxSharedStatsDrawCalls), GetSharedDeviceStat(kGfxSharedStatsTriangles),
+            GetSharedDeviceStat(kGfxSharedStatsVertices), GetSharedDeviceStat(kGfxSharedStatsBatches)};
+}
+
+void PrintCounts(const char* whose, const SceneCounts& c)
+{
+    printf("%s statistics: %d draw calls, %d triangles, %d vertices, %d batches\n", whose, c.drawCalls, c.triangles,
+           c.vertices, c.batches);
+}
+
 gles::Context* g_Gles3Context = nullptr;
 
 bool SetUpGles3Context()
@@ -72,7 +100,7 @@ void StopContext(bool gles3)
     g_Gles3Context = nullptr;
 }
 
-bool DrawDirect(bool gles3, int kind, std::vector<unsigned char>& pixels, std::string& error)
+bool DrawDirect(bool gles3, int kind, std::vector<unsigned char>& pixels, SceneCounts& counts, std::string& error)
 {
     if (!StartContext(gles3, error))
         return false;
@@ -87,6 +115,7 @@ bool DrawDirect(bool gles3, int kind, std::vector<unsigned char>& pixels, std::s
     SetRenderThreadGfxDevice(device);
     bool ok = InstallBackBuffer(gles3);
     ok = ok && gfxcheck::DrawScene(*device, kClientCheckSize, pixels);
+    counts = CountsOf(device->GetCurrentStats());
     if (gles3)
         offscreen_gles3::RemoveBackBuffer();
     SetGfxDevice(nullptr);
@@ -98,7 +127,8 @@ bool DrawDirect(bool gles3, int kind, std::vector<unsigned char>& pixels, std::s
     return ok;
 }
 
-bool DrawThroughClient(bool gles3, int kind, bool threaded, std::vector<unsigned char>& pixels, std::string& error)
+bool DrawThroughClient(bool gles3, int kind, bool threaded, std::vector<unsigned char>& pixels, SceneCounts& counts,
+                       std::string& error)
 {
     if (!StartContext(gles3, error))
         return false;
@@ -117,6 +147,20 @@ bool DrawThroughClient(bool gles3, int kind, bool threaded, std::vector<unsigned
     client->ReleaseContext();
     ok = ok && gfxcheck::DrawScene(*client, kClientCheckSize, pixels);
     ok = ok && client->IsValidState();
+    if (ok && threaded)
+    {
+        // The worker answers through the stream with the real device's counters.
+        StoreSharedDeviceStats(nullptr, 0);
+        client->ReadbackStats();
+        uint32_t size = 0;
+        GetSharedDeviceStats(&size);
+        if (size < kGfxSharedStatsSlotCount * 4u)
+        {
+            error = "the worker's statistics could not be read back";
+            ok = false;
+        }
+        counts = SharedCounts();
+    }
     if (gles3)
     {
         client->AcquireContext();
@@ -144,12 +188,13 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
     SetShellRenderingInterface(gles3 ? kShellInterfaceOpenGLES30 : kShellInterfaceOpenGLES20);
     std::string error;
     std::vector<unsigned char> direct, through;
-    if (!DrawDirect(gles3, kind, direct, error))
+    SceneCounts directCounts, workerCounts;
+    if (!DrawDirect(gles3, kind, direct, directCounts, error))
     {
         fprintf(stderr, "movra-gfxcheck: %s\n", error.c_str());
         return 1;
     }
-    if (!DrawThroughClient(gles3, kind, clientMode == "threaded", through, error))
+    if (!DrawThroughClient(gles3, kind, clientMode == "threaded", through, workerCounts, error))
     {
         fprintf(stderr, "movra-gfxcheck: %s\n", error.c_str());
         return 1;
@@ -164,6 +209,17 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
         return 1;
     }
     printf("the client's picture equals the device's byte for byte\n");
+    if (clientMode == "threaded")
+    {
+        PrintCounts("device", directCounts);
+        PrintCounts("worker (read back)", workerCounts);
+        if (!(workerCounts == directCounts) || directCounts.drawCalls == 0)
+        {
+            fprintf(stderr, "movra-gfxcheck: the worker's statistics differ from the device's\n");
+            return 1;
+        }
+        printf("the worker's statistics equal the device's\n");
+    }
     if (!gfxcheck::WriteRgbaPng(output, kClientCheckSize, kClientCheckSize, through))
     {
         fprintf(stderr, "movra-gfxcheck: cannot write %s\n", output.c_str());

@@ -9,6 +9,23 @@
 
 namespace gfxcheck
 {
+void SetWarmDirectionalLight(GfxDevice& device, const float ambient[4], float x, float y, float z, int colorMaterial)
+{
+    device.SetFixedFunctionLighting(true, false, colorMaterial);
+    device.SetAmbient(ambient);
+    VertexLightData light;
+    light.type = kLightTypeDirectional;
+    light.position[0] = x;
+    light.position[1] = y;
+    light.position[2] = z;
+    light.color = ColorRGBAf(1.0f, 0.95f, 0.85f, 1.0f);
+    device.SetLight(0, light);
+    device.DisableLights(1);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    device.SetMaterial(white, white, black, black, 0.2f);
+}
+
 namespace
 {
 ShaderChannelBindings BindingsFor(uint32_t channelMask)
@@ -172,20 +189,8 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     Prismel::TexEnv checkerEnv;
     checkerEnv.SetTexture(checkerTexture, kTexDim2D);
     TextureCombinersHandle textured = UseTexture(device, &checkerEnv);
-    device.SetFixedFunctionLighting(true, false, 0);
     const float ambient[4] = {0.25f, 0.25f, 0.3f, 1.0f};
-    device.SetAmbient(ambient);
-    VertexLightData light;
-    light.type = kLightTypeDirectional;
-    light.position[0] = -0.5f;
-    light.position[1] = -0.6f;
-    light.position[2] = -1.0f;
-    light.color = ColorRGBAf(1.0f, 0.95f, 0.85f, 1.0f);
-    device.SetLight(0, light);
-    device.DisableLights(1);
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    device.SetMaterial(white, white, black, black, 0.2f);
+    SetWarmDirectionalLight(device, ambient, -0.5f, -0.6f, -1.0f);
     Matrix4x4f world;
     world.SetTranslate(Vector3f(-1.2f, -1.1f, 0.0f));
     device.SetWorldMatrix(world);
@@ -199,6 +204,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     renderEnv.SetTexture(renderTexture, kTexDim2D);
     TextureCombinersHandle onQuad = UseTexture(device, &renderEnv);
     device.SetWorldMatrix(Matrix4x4f());
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     device.SetColor(white);
     device.ImmediateBegin(kPrimitiveQuads);
     device.ImmediateTexCoordAll(0.0f, 0.0f, 0.0f);

@@ -11,6 +11,12 @@ class GfxDevice;
 
 namespace gfxcheck
 {
+// Fixed-function lighting with the given ambient colour and one warm white directional light
+// shining along (x, y, z), on a white material (colorMaterial as the device takes it): what
+// the check pictures are lit by.
+void SetWarmDirectionalLight(GfxDevice& device, const float ambient[4], float x, float y, float z,
+                             int colorMaterial = 0);
+
 // Draws one frame of the scene into the device's back buffer (size x size) and reads it
 // back bottom-up as RGBA; false when the read-back failed.
 bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels);

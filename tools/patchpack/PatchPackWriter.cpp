@@ -5,7 +5,7 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "game/net/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
 
 namespace PatchPack
 {

@@ -16,11 +16,11 @@
 #include <memory>
 #include <sstream>
 
-#include "game/net/Codec/ByteOrder.h"
-#include "game/net/Codec/CompactInt.h"
-#include "game/net/Codec/Md5.h"
-#include "game/net/Codec/Mppc.h"
-#include "game/net/Codec/Rc4.h"
+#include "QuarnEngine/Quarn/Codec/ByteOrder.h"
+#include "QuarnEngine/Quarn/Codec/CompactInt.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Mppc.h"
+#include "QuarnEngine/Quarn/Codec/Rc4.h"
 
 namespace QNET::TestServer
 {
@@ -97,6 +97,8 @@ int HexValue(char c)
 
 struct Server::Connection
 {
+    int32_t id = 0;
+    std::string closeReason;
     int socket = -1;
     Phase phase = Phase::AwaitResponse;
     Bytes input;
@@ -134,6 +136,106 @@ void PutInt32(Bytes& out, int32_t value)
     uint8_t b[4];
     StoreBE32(b, uint32_t(value));
     out.insert(out.end(), b, b + 4);
+}
+
+namespace
+{
+struct FaultName
+{
+    const char* name;
+    Fault fault;
+};
+
+constexpr FaultName kFaultNames[] = {
+    {"bad-challenge", Fault::BadChallenge},
+    {"oversized", Fault::OversizedLength},
+    {"cut-key-exchange", Fault::CutKeyExchange},
+    {"silence", Fault::Silence},
+    {"second-challenge", Fault::SecondChallenge},
+    {"early-key-exchange", Fault::EarlyKeyExchange},
+    {"stall-login", Fault::StallLogin},
+    {"cut-frame", Fault::CutFrame},
+    {"length-int-max", Fault::LengthIntMax},
+    {"length-uint-max", Fault::LengthUIntMax},
+    {"garbage", Fault::Garbage},
+    {"oversized-frame", Fault::OversizedFrame},
+    {"key-exchange-after-login", Fault::KeyExchangeAfterLogin},
+    {"flood", Fault::Flood},
+};
+
+bool IsAfterLoginFault(Fault f)
+{
+    switch (f)
+    {
+    case Fault::CutFrame:
+    case Fault::LengthIntMax:
+    case Fault::LengthUIntMax:
+    case Fault::Garbage:
+    case Fault::OversizedFrame:
+    case Fault::KeyExchangeAfterLogin:
+    case Fault::Flood:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Bytes ChallengePayload(int32_t serverValue)
+{
+    Bytes challenge;
+    PutOctets(challenge, Bytes{1, 2, 3, 4});
+    PutInt32(challenge, serverValue);
+    PutOctets(challenge, Bytes{'t', 'e', 's', 't'});
+    PutOctets(challenge, Bytes{});
+    challenge.push_back(1);
+    PutInt32(challenge, 0);
+    return challenge;
+}
+
+Bytes NoncePayload()
+{
+    Bytes nonce(16);
+    if (getrandom(nonce.data(), nonce.size(), 0) != ssize_t(nonce.size()))
+        nonce.assign(16, 0x5A);
+    Bytes payload;
+    PutOctets(payload, nonce);
+    return payload;
+}
+} // namespace
+
+bool ParseFault(const std::string& text, Fault& fault, int32_t& closeAfter, std::string& error)
+{
+    for (const FaultName& f : kFaultNames)
+        if (text == f.name)
+        {
+            fault = f.fault;
+            return true;
+        }
+    if (text.rfind("close-after:", 0) == 0)
+    {
+        char* end = nullptr;
+        long n = std::strtol(text.c_str() + 12, &end, 10);
+        if (end != text.c_str() + 12 && *end == '\0' && n >= 0 && n <= 0x7FFFFFFF)
+        {
+            fault = Fault::CloseAfter;
+            closeAfter = int32_t(n);
+            return true;
+        }
+    }
+    error = "unknown fault \"" + text + "\"; the faults are " + FaultNames();
+    return false;
+}
+
+const char* FaultNames()
+{
+    static const std::string names = []
+    {
+        std::string all;
+        for (const FaultName& f : kFaultNames)
+            all += std::string(all.empty() ? "" : ", ") + f.name;
+        return all + ", close-after:N";
+    }();
+    return names.c_str();
 }
 
 bool LoadScenario(const std::string& path, std::vector<ScenarioItem>& items, std::string& error)
@@ -204,6 +306,20 @@ Server::~Server()
     Stop();
 }
 
+void Server::Log(const std::string& line)
+{
+    if (m_Options.log)
+        m_Options.log(line);
+}
+
+void Server::CloseConnection(Connection& c, const std::string& reason)
+{
+    if (c.closing)
+        return;
+    c.closing = true;
+    c.closeReason = reason;
+}
+
 bool Server::Start(std::string& error)
 {
     m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -242,6 +358,7 @@ void Server::Stop()
     {
         if (c->socket >= 0)
             ::close(c->socket);
+        Log("connection " + std::to_string(c->id) + " closed: the server stops");
         delete c;
     }
     m_Clients.clear();
@@ -299,7 +416,7 @@ void Server::SendTo(Connection& c, const Bytes& envelope)
         break;
     }
     if (sent < wire.size())
-        c.closing = true;
+        CloseConnection(c, "the client stopped reading (nothing taken for 2 s)");
 }
 
 void Server::SendScenario(Connection& c)
@@ -320,7 +437,71 @@ void Server::SendScenario(Connection& c)
         ++c.scenarioSent;
     }
     if (m_Options.fault == Fault::CloseAfter)
-        c.closing = true;
+        CloseConnection(c, "fault close-after:" + std::to_string(m_Options.closeAfter));
+}
+
+void Server::SendFault(Connection& c)
+{
+    switch (m_Options.fault)
+    {
+    case Fault::CutFrame:
+    {
+        Bytes frame = Envelope(m_Options.floodType, Bytes(100, 0x5A));
+        frame.resize(frame.size() / 2);
+        SendTo(c, frame);
+        // Only the server's half: a full close with the client's keep-alive unread would
+        // reset the connection, and the client could lose the half frame with it.
+        ::shutdown(c.socket, SHUT_WR);
+        Log("connection " + std::to_string(c.id) + " cut: half of a frame sent, then the server's side closed");
+        return;
+    }
+    case Fault::LengthIntMax:
+        // The compact form's five-byte tail holds the largest values.
+        SendTo(c, Bytes{uint8_t(m_Options.floodType), 0xF0, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4});
+        return;
+    case Fault::LengthUIntMax:
+        SendTo(c, Bytes{uint8_t(m_Options.floodType), 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4});
+        return;
+    case Fault::Garbage:
+    {
+        // Fixed noise, so every run fails the same way.
+        Bytes noise(256);
+        uint32_t x = 0x2545F491u;
+        for (uint8_t& b : noise)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = uint8_t(x >> 24);
+        }
+        SendTo(c, noise);
+        return;
+    }
+    case Fault::OversizedFrame:
+        SendTo(c, Envelope(m_Options.floodType, Bytes(65537, 0x5A)));
+        return;
+    case Fault::KeyExchangeAfterLogin:
+        SendTo(c, Envelope(2, NoncePayload()));
+        return;
+    case Fault::Flood:
+    {
+        // In batches, so the server spends its time on the wire rather than on calls.
+        const Bytes one = Envelope(m_Options.floodType, Bytes{0x01});
+        Bytes batch;
+        for (int32_t k = 0; k < m_Options.floodCount && !c.closing; ++k)
+        {
+            batch.insert(batch.end(), one.begin(), one.end());
+            if (batch.size() >= 4096 || k + 1 == m_Options.floodCount)
+            {
+                SendTo(c, batch);
+                batch.clear();
+            }
+        }
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void Server::Accept()
@@ -332,9 +513,19 @@ void Server::Accept()
             return;
         auto* c = new Connection();
         c->socket = socket;
+        c->id = ++m_NextId;
         MppcCompressorInit(c->compressor);
         m_Clients.push_back(c);
         ++m_Connections;
+        {
+            sockaddr_in peer{};
+            socklen_t length = sizeof(peer);
+            char text[INET_ADDRSTRLEN] = "?";
+            if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+                inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+            Log("connection " + std::to_string(c->id) + " from " + text + ":" + std::to_string(ntohs(peer.sin_port)) +
+                " accepted");
+        }
         if (m_Options.textQuery)
         {
             c->phase = Phase::TextQuery;
@@ -353,19 +544,25 @@ void Server::Accept()
             SendTo(*c, wire);
             continue;
         }
-        Bytes challenge;
-        PutOctets(challenge, Bytes{1, 2, 3, 4});
-        PutInt32(challenge, m_Options.serverValue);
-        PutOctets(challenge, Bytes{'t', 'e', 's', 't'});
+        Bytes challenge = ChallengePayload(m_Options.serverValue);
         if (m_Options.fault == Fault::BadChallenge)
         {
-            SendTo(*c, Envelope(1, challenge)); // cut after the server info
+            challenge.resize(challenge.size() - 6); // cut after the server info
+            SendTo(*c, Envelope(1, challenge));
             continue;
         }
-        PutOctets(challenge, Bytes{});
-        challenge.push_back(1);
-        PutInt32(challenge, 0);
+        if (m_Options.fault == Fault::StallLogin)
+        {
+            Bytes frame = Envelope(1, challenge);
+            frame.resize(frame.size() / 2);
+            SendTo(*c, frame);
+            continue;
+        }
         SendTo(*c, Envelope(1, challenge));
+        if (m_Options.fault == Fault::SecondChallenge)
+            SendTo(*c, Envelope(1, challenge));
+        else if (m_Options.fault == Fault::EarlyKeyExchange)
+            SendTo(*c, Envelope(2, NoncePayload()));
     }
 }
 
@@ -384,23 +581,30 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         bool ok = r.Octets(identity) && r.Int32(reserved) && r.Byte(flag) && r.Octets(token) && r.Octets(device);
         for (int k = 0; ok && k < 4; ++k)
             ok = r.Octets(skip);
-        if (!ok || std::string(identity.begin(), identity.end()) != m_Options.account ||
-            std::string(token.begin(), token.end()) != m_Options.token)
+        const std::string account(identity.begin(), identity.end());
+        std::string why;
+        if (!ok)
+            why = "the login response does not unmarshal";
+        else if (account != m_Options.account)
+            why = "unknown account \"" + account + "\"";
+        else if (m_Options.token.empty())
+            why = "no login token is set (MOVRA_DEMO_TOKEN)";
+        else if (std::string(token.begin(), token.end()) != m_Options.token)
+            why = "wrong token for account \"" + account + "\"";
+        if (!why.empty())
         {
             ++m_Rejected;
-            c.closing = true;
+            Log("connection " + std::to_string(c.id) + " rejected: " + why);
+            CloseConnection(c, "login rejected");
             return;
         }
         c.key = token;
         c.phase = Phase::AwaitKeyExchange;
-        Bytes nonce(16);
-        if (getrandom(nonce.data(), nonce.size(), 0) != ssize_t(nonce.size()))
-            nonce.assign(16, 0x5A);
         Bytes exchange;
         if (m_Options.fault == Fault::CutKeyExchange)
             exchange = {0x10, 0x01, 0x02}; // declares 16 nonce bytes, holds 2
         else
-            PutOctets(exchange, nonce);
+            exchange = NoncePayload();
         SendTo(c, Envelope(2, exchange));
         return;
     }
@@ -410,7 +614,7 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         Bytes nonce;
         if (!r.Octets(nonce))
         {
-            c.closing = true;
+            CloseConnection(c, "the key exchange does not unmarshal");
             return;
         }
         uint8_t key[kMd5DigestSize];
@@ -423,7 +627,11 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         }
         c.phase = Phase::Established;
         ++m_Logins;
-        SendScenario(c);
+        Log("connection " + std::to_string(c.id) + " logged in as " + m_Options.account);
+        if (IsAfterLoginFault(m_Options.fault))
+            SendFault(c);
+        else
+            SendScenario(c);
         return;
     }
     if (type == 90 && c.phase == Phase::Established)
@@ -445,7 +653,8 @@ void Server::OnBytes(Connection& c)
         return;
     if (n <= 0)
     {
-        c.closing = true;
+        CloseConnection(c, n == 0 ? "the client closed the connection"
+                                  : std::string("receive failed: ") + std::strerror(errno));
         return;
     }
     {
@@ -465,7 +674,7 @@ void Server::OnBytes(Connection& c)
             break;
         if (l.value > 65536)
         {
-            c.closing = true;
+            CloseConnection(c, "the client declared a protocol of " + std::to_string(l.value) + " bytes");
             break;
         }
         at += l.consumed;
@@ -505,6 +714,7 @@ void Server::Run()
         {
             if ((*it)->closing)
             {
+                Log("connection " + std::to_string((*it)->id) + " closed: " + (*it)->closeReason);
                 ::close((*it)->socket);
                 delete *it;
                 it = m_Clients.erase(it);

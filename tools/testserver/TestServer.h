@@ -5,6 +5,7 @@
 // echoes keep-alives, answers text queries, and can misbehave on purpose.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +23,23 @@ enum class Fault
     CutKeyExchange,  // the key exchange payload is cut short
     CloseAfter,      // closes after sending closeAfter scenario protocols
     Silence,         // never echoes a keep-alive
+    // Login out of order.
+    SecondChallenge,   // two challenges at once
+    EarlyKeyExchange,  // a key exchange right after the challenge, before any response
+    StallLogin,        // half of the challenge's frame, then nothing
+    // After the login, in place of the scenario.
+    CutFrame,              // half of a frame, then the connection closed
+    LengthIntMax,          // a frame header declaring 2^31 - 1 payload bytes
+    LengthUIntMax,         // a frame header declaring 2^32 - 1 payload bytes
+    Garbage,               // compressed well, but what it decodes to is noise
+    OversizedFrame,        // a whole frame one byte above the largest protocol
+    KeyExchangeAfterLogin, // a second key exchange
+    Flood,                 // floodCount small protocols of type floodType at once
 };
+
+// The --fault names, and the fault a name gives; false for an unknown name.
+bool ParseFault(const std::string& text, Fault& fault, int32_t& closeAfter, std::string& error);
+const char* FaultNames();
 
 struct ScenarioItem
 {
@@ -40,6 +57,10 @@ struct Options
     std::vector<ScenarioItem> scenario;
     Fault fault = Fault::None;
     int32_t closeAfter = 0;
+    int32_t floodCount = 100000;
+    int32_t floodType = 60;
+    // One line per connection event (accepted, logged in, rejected, closed), from the server's thread.
+    std::function<void(const std::string&)> log;
     bool textQuery = false; // answers every connection with one type-7101 protocol
     std::string texts[3];
     int32_t port = 0; // 0: any free port
@@ -93,6 +114,9 @@ private:
     void OnProtocol(Connection& c, int32_t type, const Bytes& payload);
     void SendTo(Connection& c, const Bytes& envelope);
     void SendScenario(Connection& c);
+    void SendFault(Connection& c);
+    void Log(const std::string& line);
+    void CloseConnection(Connection& c, const std::string& reason);
 
     Options m_Options;
     int m_Listen = -1;
@@ -109,5 +133,6 @@ private:
     std::atomic<int32_t> m_Echoes{0};
     std::atomic<int32_t> m_Connections{0};
     std::atomic<int32_t> m_Closed{0};
+    int32_t m_NextId = 0;
 };
 } // namespace QNET::TestServer

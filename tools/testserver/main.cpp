@@ -1,9 +1,14 @@
 // movra-testserver: the test game server on 127.0.0.1, for manual runs.
 //   movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]
-//                    [--fault bad-challenge|oversized|cut-key-exchange|silence|close-after:N]
-//                    [--text-query A|B|C]
+//                    [--fault MODE] [--text-query A|B|C]
 // The login token comes from the environment variable MOVRA_DEMO_TOKEN, never from the
-// command line. Prints the port it listens on and runs until interrupted.
+// command line. Prints the port it listens on, then one line per connection event
+// (accepted, logged in, rejected and why, closed and why), and runs until interrupted.
+// --fault makes it misbehave on purpose: during the login (bad-challenge, oversized,
+// cut-key-exchange, second-challenge, early-key-exchange, stall-login) or after it
+// (cut-frame, length-int-max, length-uint-max, garbage, oversized-frame,
+// key-exchange-after-login, flood: 100,000 small protocols, silence: no keep-alive
+// echo, close-after:N scenario protocols).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +28,11 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
-                         "       [--fault bad-challenge|oversized|cut-key-exchange|silence|close-after:N]\n"
-                         "       [--text-query A|B|C]   (token from MOVRA_DEMO_TOKEN)\n");
+    std::fprintf(stderr,
+                 "usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
+                 "       [--fault MODE] [--text-query A|B|C]   (token from MOVRA_DEMO_TOKEN)\n"
+                 "       MODE: %s\n",
+                 QNET::TestServer::FaultNames());
     return 2;
 }
 } // namespace
@@ -47,7 +54,16 @@ int main(int argc, char** argv)
         };
         std::string value;
         if (arg == "--port" && next(value))
-            options.port = std::atoi(value.c_str());
+        {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 0 || port > 65535)
+            {
+                std::fprintf(stderr, "movra-testserver: the port is a number from 0 (any free port) to 65535\n");
+                return 2;
+            }
+            options.port = int32_t(port);
+        }
         else if (arg == "--account" && next(value))
             options.account = value;
         else if (arg == "--transform" && next(value))
@@ -63,21 +79,12 @@ int main(int argc, char** argv)
         }
         else if (arg == "--fault" && next(value))
         {
-            if (value == "bad-challenge")
-                options.fault = Fault::BadChallenge;
-            else if (value == "oversized")
-                options.fault = Fault::OversizedLength;
-            else if (value == "cut-key-exchange")
-                options.fault = Fault::CutKeyExchange;
-            else if (value == "silence")
-                options.fault = Fault::Silence;
-            else if (value.rfind("close-after:", 0) == 0)
+            std::string error;
+            if (!ParseFault(value, options.fault, options.closeAfter, error))
             {
-                options.fault = Fault::CloseAfter;
-                options.closeAfter = std::atoi(value.c_str() + 12);
+                std::fprintf(stderr, "movra-testserver: %s\n", error.c_str());
+                return 2;
             }
-            else
-                return Usage();
         }
         else if (arg == "--text-query" && next(value))
         {
@@ -90,6 +97,16 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    if (options.token.empty())
+        std::fprintf(stderr, "movra-testserver: MOVRA_DEMO_TOKEN is not set: every login will be rejected\n");
+    options.log = [](const std::string& line)
+    {
+        std::printf("movra-testserver: %s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    // Before anyone can know the port: a stop right after the first line still ends cleanly.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     Server server(options);
     std::string error;
     if (!server.Start(error))
@@ -99,8 +116,6 @@ int main(int argc, char** argv)
     }
     std::printf("movra-testserver listening on 127.0.0.1:%d\n", server.Port());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     while (!g_Stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.Stop();

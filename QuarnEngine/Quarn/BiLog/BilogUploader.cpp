@@ -35,6 +35,9 @@ bool IsHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+// The run of the worker on this thread; 0 on any other thread.
+thread_local uint64_t t_WorkerRun = 0;
 }
 
 CurlHttpGetter::CurlHttpGetter()
@@ -95,10 +98,7 @@ IOSBilogUploader::IOSBilogUploader(KVFile* store, std::shared_ptr<HttpGetter> ht
 IOSBilogUploader::~IOSBilogUploader()
 {
     Stop();
-    {
-        std::lock_guard lock(controlMutex);
-        JoinWorkers();
-    }
+    WaitForStoppedWorkers();
     queue.reset();
 }
 
@@ -128,20 +128,56 @@ bool IOSBilogUploader::Start(const std::string& baseUrl, const std::string& fall
     std::lock_guard lock(controlMutex);
     if (!workers.empty() && !stopped.load())
         return true;
-    JoinWorkers();
+    // The stopped run's workers may still wait for an answer: they end on their own (a new
+    // run ends theirs), and those already ended are joined here at no cost.
+    for (Worker& worker : workers)
+        stoppedWorkers.push_back(std::move(worker));
+    workers.clear();
+    for (auto it = stoppedWorkers.begin(); it != stoppedWorkers.end();)
+    {
+        if (it->done->load())
+        {
+            it->thread.join();
+            it = stoppedWorkers.erase(it);
+        }
+        else
+            ++it;
+    }
     LogShared::Instance()->SetGameId(gameId);
-    endpoints = {baseUrl, fallbackBase};
-    stopped.store(false);
+    {
+        std::lock_guard http(httpMutex);
+        endpoints = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{baseUrl, fallbackBase});
+    }
+    uint64_t run = 0;
+    {
+        std::lock_guard pause(pauseMutex);
+        run = currentRun.fetch_add(1) + 1;
+        stopped.store(false);
+    }
+    pauseCondition.notify_all();
     queue->Load();
     for (int32_t i = 0; i < workerCount; ++i)
-        workers.emplace_back([this] { WorkerLoop(); });
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, run, done] {
+            WorkerLoop(run);
+            done->store(true);
+        });
+        workers.push_back(Worker{std::move(thread), done});
+    }
     return true;
+}
+
+bool IOSBilogUploader::IsRunning() const
+{
+    std::lock_guard lock(controlMutex);
+    return !workers.empty() && !stopped.load();
 }
 
 bool IOSBilogUploader::Stop()
 {
-    // The workers end after their current iteration; a later Start or the destructor
-    // joins them, so the caller never waits for a request in flight.
+    // The workers end after their current iteration; they are joined later (a Start, the
+    // destructor), so the caller never waits for a request in flight.
     {
         std::lock_guard lock(pauseMutex);
         stopped.store(true);
@@ -150,22 +186,32 @@ bool IOSBilogUploader::Stop()
     return true;
 }
 
-void IOSBilogUploader::JoinWorkers()
+void IOSBilogUploader::WaitForStoppedWorkers()
 {
+    // Joined outside the lock: a Start meanwhile is not held up.
+    std::vector<Worker> ending;
     {
-        std::lock_guard lock(pauseMutex);
+        std::lock_guard lock(controlMutex);
+        ending = std::move(stoppedWorkers);
+        stoppedWorkers.clear();
+        if (stopped.load())
+        {
+            for (Worker& worker : workers)
+                ending.push_back(std::move(worker));
+            workers.clear();
+        }
     }
-    pauseCondition.notify_all();
-    for (std::thread& worker : workers)
-        if (worker.joinable())
-            worker.join();
-    workers.clear();
+    for (Worker& worker : ending)
+        if (worker.thread.joinable())
+            worker.thread.join();
 }
 
 void IOSBilogUploader::Pause()
 {
+    const uint64_t run = t_WorkerRun;
     std::unique_lock lock(pauseMutex);
-    pauseCondition.wait_for(lock, std::chrono::milliseconds(pauseMs.load()), [this] { return stopped.load(); });
+    pauseCondition.wait_for(lock, std::chrono::milliseconds(pauseMs.load()),
+                            [this, run] { return run != 0 ? RunEnded(run) : stopped.load(); });
 }
 
 void IOSBilogUploader::OnUploadSucceeded(const std::string& message, const std::string& /*response*/)
@@ -182,8 +228,9 @@ void IOSBilogUploader::OnUploadFailed(const std::string& message, const std::str
     Pause();
 }
 
-void IOSBilogUploader::WorkerLoop()
+void IOSBilogUploader::WorkerLoop(uint64_t run)
 {
+    t_WorkerRun = run;
     // No exception may leave a worker thread.
     while (true)
     {
@@ -195,13 +242,15 @@ void IOSBilogUploader::WorkerLoop()
             else if (entry.size() >= 2)
             {
                 std::string message = entry.substr(0, entry.size() - 1);
-                const std::string& base = entry.back() == '0' ? endpoints[0] : endpoints[1];
-                std::string url = EncodeUrl(base + message);
                 std::shared_ptr<HttpGetter> http;
+                std::shared_ptr<const std::vector<std::string>> bases;
                 {
                     std::lock_guard lock(httpMutex);
                     http = httpGetter;
+                    bases = endpoints;
                 }
+                const std::string& base = entry.back() == '0' ? (*bases)[0] : (*bases)[1];
+                std::string url = EncodeUrl(base + message);
                 long status = 0;
                 std::string response;
                 bool answered = http->Get(url, 10, &status, &response);
@@ -215,7 +264,7 @@ void IOSBilogUploader::WorkerLoop()
         {
             Log::Instance()->Print("upload worker error: %s", e.what());
         }
-        if (stopped.load())
+        if (RunEnded(run))
             return;
     }
 }

@@ -61,16 +61,18 @@ public:
 
     void Push(const std::string& text) override;
     // The first Start runs the workers; a Start while they run changes nothing; a Start
-    // after Stop runs them again with the texts given.
+    // after Stop runs fresh ones with the texts given, without waiting for the stopped ones.
     bool Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId) override;
     // Workers end after their current iteration (Stop does not wait for them).
     bool Stop() override;
+    // Waits until the workers of stopped runs have ended: no request of theirs is in flight.
+    void WaitForStoppedWorkers();
 
     void OnUploadSucceeded(const std::string& message, const std::string& response) override;
     void OnUploadFailed(const std::string& message, const std::string& response) override;
 
     IOSThreadSafeQueue* Queue() { return queue.get(); }
-    bool IsRunning() const { return !workers.empty() && !stopped.load(); }
+    bool IsRunning() const;
     // The pause of a worker after a failure and between looks at an empty queue (5 s).
     void SetPauseMilliseconds(int ms) { pauseMs.store(ms); }
     void SetHttpGetter(std::shared_ptr<HttpGetter> http);
@@ -80,20 +82,30 @@ public:
     static std::string EncodeUrl(const std::string& text);
 
 private:
-    void WorkerLoop();
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // One run of workers: they end when Stop is called or a later Start begins another run.
+    void WorkerLoop(uint64_t run);
+    bool RunEnded(uint64_t run) const { return stopped.load() || currentRun.load() != run; }
     void Pause();
-    void JoinWorkers();
 
     std::unique_ptr<IOSThreadSafeQueue> queue;
-    std::vector<std::string> endpoints;
     std::atomic<bool> stopped{true};
+    std::atomic<uint64_t> currentRun{0};
     int32_t workerCount = kWorkerCount;
     std::atomic<int> pauseMs{5000};
-    std::mutex controlMutex;
+    mutable std::mutex controlMutex;
     std::mutex pauseMutex;
     std::condition_variable pauseCondition;
-    std::vector<std::thread> workers;
-    std::mutex httpMutex;
+    std::vector<Worker> workers;        // the current run's
+    std::vector<Worker> stoppedWorkers; // earlier runs', ending on their own
+    std::mutex httpMutex; // guards the getter and the bases, read by every request
     std::shared_ptr<HttpGetter> httpGetter;
+    // The bases of the latest Start: a worker of a stopped run that still takes a text sends
+    // it where the run now going would.
+    std::shared_ptr<const std::vector<std::string>> endpoints;
 };
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "QuarnEngine/Quarn/Net/Octets.h"
-#include "game/net/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
 
 namespace QNET
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "game/net/Codec/CompactInt.h"
+#include "QuarnEngine/Quarn/Codec/CompactInt.h"
 
 namespace QNET::Marshal
 {

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstdio>
 #include <cstring>
 
 #include "QuarnEngine/Quarn/Patcher/PatcherText.h"
@@ -23,10 +24,40 @@ static struct archive* OpenReader(const std::string& path)
     return a;
 }
 
+// The 7z start header: six signature bytes, two version bytes, then the CRC-32 of the 20
+// bytes that follow it (where the archive's own header lies). libarchive does not check it.
+static bool StartHeaderIntact(const std::string& path)
+{
+    static const unsigned char kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    unsigned char head[32];
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const size_t got = std::fread(head, 1, sizeof(head), f);
+    std::fclose(f);
+    if (got < 6 || std::memcmp(head, kSignature, 6) != 0)
+        return true; // not a 7z start: libarchive decides
+    if (got < sizeof(head))
+        return false;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < sizeof(head); ++i)
+    {
+        crc ^= head[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const uint32_t stored = uint32_t(head[8]) | (uint32_t(head[9]) << 8) | (uint32_t(head[10]) << 16) |
+                            (uint32_t(head[11]) << 24);
+    return crc == stored;
+}
+
 int Archive7z::Open(const std::wstring& path)
 {
     Close();
     m_Path = path;
+    if (!StartHeaderIntact(WideToUtf8(path)))
+        return -1;
     struct archive* a = OpenReader(WideToUtf8(path));
     if (!a)
         return -1;
@@ -44,6 +75,9 @@ int Archive7z::Open(const std::wstring& path)
         const char* utf8 = archive_entry_pathname_utf8(e);
         entry.name = Utf8ToWide(utf8 ? utf8 : "");
         entry.directory = archive_entry_filetype(e) == AE_IFDIR;
+        // libarchive lists folders with a trailing '/' the archive does not store.
+        if (entry.directory && entry.name.size() > 1 && entry.name.back() == L'/')
+            entry.name.pop_back();
         int64_t size = archive_entry_size(e);
         entry.size = size > 0 ? static_cast<uint64_t>(size) : 0;
         m_Entries.push_back(std::move(entry));

@@ -283,11 +283,14 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
         // No pixel to decode: the image's data blocks are passed over.
         int codeSize = 0;
         GifByteType* block = nullptr;
-        if (DGifGetCode(gif, &codeSize, &block) != GIF_OK)
+        bool read = DGifGetCode(gif, &codeSize, &block) == GIF_OK;
+        while (read && block)
+            read = DGifGetCodeNext(gif, &block) == GIF_OK;
+        if (!read)
+        {
+            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
             return false;
-        while (block)
-            if (DGifGetCodeNext(gif, &block) != GIF_OK)
-                return false;
+        }
     }
     st.items.push_back(std::move(item));
     GifItem& stored = st.items.back();
@@ -295,6 +298,9 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
     {
         GifPixelType px = 0;
         bool ok = DGifGetLine(gif, &px, 1) == GIF_OK;
+        // A cut inside the image data is reported as a cut between records is.
+        if (!ok)
+            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
         if (ok && px >= size)
         {
             std::fprintf(stderr, "gif2png: reference to undefined colormap entry\n");

@@ -394,7 +394,7 @@ void Patcher::PrepareServerUrls()
 {
     serverBaseUrl = texts[7];
     AppendSlash(serverBaseUrl);
-    packFolderUrl = serverBaseUrl.empty() ? WString() : serverBaseUrl + L"patches/";
+    packFolderUrl = serverBaseUrl + L"patches/";
     versionListUrl = texts[8];
     AppendSlash(versionListUrl);
     versionListUrl += L"version.txt";

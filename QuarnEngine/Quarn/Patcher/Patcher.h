@@ -117,7 +117,7 @@ public:
 
     PatcherHostCallbacks callbacks{};
 
-    // 34.102
+    // Configuration, texts, the log and the local version record.
     void Configure(const PatcherHostConfig* config);
     void Release();
     WString ResolvePath(const WString& path) const;
@@ -158,7 +158,7 @@ public:
     void CleanPackDownloads();
     void CleanTempFolder();
 
-    // 34.103
+    // Update runs.
     int InitUpdate();
     int RunUpdate(const WString* localPack, const WString* expansion, double from, double to);
     int updateInternal(const WString* localPack, const WString* expansion, double from, double to);
@@ -169,12 +169,12 @@ public:
     int DefragmentPacks();
     static bool ReportProgress(double fraction);
 
-    // 34.104
+    // Update pack installation.
     int UseUpdatePack(const WString& packPath, const WString* expansion, ReadPackCallBack* listener,
                       const PACK_INFO* info);
     int WriteUpdateFile(const WString& diskPath, const unsigned char* record, uint32_t size);
 
-    // 34.105
+    // Downloads and progress.
     int32_t DownloadFile(const WString& url, const WString& path, uint64_t limit, DownloadCallBack* listener);
     int32_t DownloadFileEx(const WString& url, const WString& path, const std::string& md5,
                            DownloadCallBack* listener);
@@ -191,7 +191,7 @@ public:
     static const std::atomic<bool>& LowSpaceAccepted();
     static void ResetLowSpaceAcceptance();
 
-    // State (34.101).
+    // State.
     VersionTriple minVersion = kNoVersion;
     VersionTriple shippedBaseVersion = kNoVersion;
     bool resetOnBaseDowngrade = false;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "game/net/Codec/Md5.h"
+#include "QuarnEngine/Quarn/Codec/Md5.h"
 
 namespace PatcherSpace
 {

@@ -137,6 +137,7 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     gl.depth24 = Ext("GL_OES_depth24");
     gl.shadowSamplers = Ext("GL_EXT_shadow_samplers");
     gl.halfFloatVertexData = Ext("GL_OES_vertex_half_float");
+    caps.halfFloatVertices = gl.halfFloatVertexData;
 
     bool* rt = gl.renderTextureFormats;
     std::fill(rt, rt + 20, false);

@@ -96,7 +96,7 @@ public:
     GfxDeviceGLES20() : GfxDeviceGLES20(true) {}
     ~GfxDeviceGLES20() override;
 
-    // 13.116: state.
+    // State.
     void InvalidateState() override;
     void PrepareForPluginEvent() override;
     void RecoverFromPluginEvent() override { InvalidateState(); }
@@ -130,7 +130,7 @@ public:
     void SetSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
     bool IsCombinerSupported(uint32_t) const override { return true; }
 
-    // 13.117: matrices, fixed function, programs, per-draw preparation.
+    // Matrices, fixed function, programs, per-draw preparation.
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
@@ -169,7 +169,7 @@ public:
                               const uint8_t* const values[kShaderKindCount]) override;
     void CreateShaderParameters(Prismel::SubProgram* subProgram, int fogMode) override;
 
-    // 13.118: textures.
+    // Textures.
     void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,
                     float mipBias) override;
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMaps,
@@ -187,7 +187,7 @@ public:
     int GetDefaultHDRRenderTextureFormat() const override;
     void* GetNativeTexturePointer(TextureID texture) override;
 
-    // 13.119: render surfaces.
+    // Render surfaces.
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                  int dimension, int format, uint32_t flags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
@@ -207,13 +207,13 @@ public:
     int GetCurrentTargetWidth() const override;
     int GetCurrentTargetHeight() const override;
 
-    // 13.120/13.121: buffers.
+    // Vertex buffers, static and dynamic.
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
     DynamicVBO& GetDynamicVBO() override;
     DynamicGLES2VBO& GetDynamicGLES2VBO();
 
-    // 13.122: immediate mode, frames, context.
+    // Immediate mode, frames, context.
     bool PresentsAfterRendering() const override { return true; }
     void BeginFrame() override;
     void EndFrame() override;

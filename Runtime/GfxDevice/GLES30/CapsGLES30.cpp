@@ -207,6 +207,7 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     gl.shadowSamplers = true;
     gl.twoSidedStencil = true;
     gl.halfFloatVertexData = true;
+    caps.halfFloatVertices = true;
     caps.hasStencil = true;
     caps.hasTwoSidedStencil = true;
     caps.hasNativeDepthTexture = true;

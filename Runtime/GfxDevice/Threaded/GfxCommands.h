@@ -162,6 +162,28 @@ enum
     kGfxSharedStatsSize = 288,
 };
 
+// The shared device statistics record as the worker writes it: signed 32-bit values at
+// these slots (the real device's kind and buffered frames, then its frame counters), the
+// rest of the 288 bytes zero.
+enum GfxSharedStatsSlot
+{
+    kGfxSharedStatsRenderer = 0,
+    kGfxSharedStatsMaxBufferedFrames,
+    kGfxSharedStatsDrawCalls,
+    kGfxSharedStatsTriangles,
+    kGfxSharedStatsPrimitives,
+    kGfxSharedStatsVertices,
+    kGfxSharedStatsBatches,
+    kGfxSharedStatsBatchedCalls,
+    kGfxSharedStatsBatchedTriangles,
+    kGfxSharedStatsBatchedVertices,
+    kGfxSharedStatsShadowCasters,
+    kGfxSharedStatsScreenWidth,
+    kGfxSharedStatsScreenHeight,
+    kGfxSharedStatsScreenBytes,
+    kGfxSharedStatsSlotCount,
+};
+
 // No single block of the stream may ask for more: a record claiming more is malformed.
 constexpr uint32_t kGfxMaxBlockBytes = 256u * 1024u * 1024u;
 // No index block of the stream may hold more indices.

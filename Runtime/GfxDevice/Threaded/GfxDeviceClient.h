@@ -31,6 +31,8 @@ void RegisterThreadedGfxDeviceClient();
 // The record the remote client's statistics read-back fills.
 const uint8_t* GetSharedDeviceStats(uint32_t* outSize);
 void StoreSharedDeviceStats(const uint8_t* data, size_t size);
+// One value of the shared record (GfxSharedStatsSlot); 0 beyond what was stored.
+int32_t GetSharedDeviceStat(int slot);
 
 class GfxDeviceClient : public GfxDevice
 {

@@ -1367,10 +1367,23 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         uint8_t* cell = static_cast<uint8_t*>(const_cast<void*>(stream.GetReadDataPointer(cellBytes, 4)));
         if (!cell)
             return malformed("stream ends inside the read-back cell");
-        // The fixed part of the statistics: renderer kind and the frame's counters.
+        // The statistics record: the device's kind and the frame's counters as they stand.
         int32_t values[kGfxSharedStatsSize / 4] = {};
-        values[0] = device.GetRenderer();
-        values[1] = device.GetMaxBufferedFrames();
+        const GfxDeviceStats& stats = device.GetCurrentStats();
+        values[kGfxSharedStatsRenderer] = device.GetRenderer();
+        values[kGfxSharedStatsMaxBufferedFrames] = device.GetMaxBufferedFrames();
+        values[kGfxSharedStatsDrawCalls] = stats.GetDrawStats().calls;
+        values[kGfxSharedStatsTriangles] = stats.GetDrawStats().triangles;
+        values[kGfxSharedStatsPrimitives] = stats.GetDrawStats().primitives;
+        values[kGfxSharedStatsVertices] = stats.GetDrawStats().vertices;
+        values[kGfxSharedStatsBatches] = stats.GetBatchStats().batches;
+        values[kGfxSharedStatsBatchedCalls] = stats.GetBatchStats().batchedCalls;
+        values[kGfxSharedStatsBatchedTriangles] = stats.GetBatchStats().batchedTriangles;
+        values[kGfxSharedStatsBatchedVertices] = stats.GetBatchStats().batchedVertices;
+        values[kGfxSharedStatsShadowCasters] = stats.GetShadowCasters();
+        values[kGfxSharedStatsScreenWidth] = stats.GetScreenWidth();
+        values[kGfxSharedStatsScreenHeight] = stats.GetScreenHeight();
+        values[kGfxSharedStatsScreenBytes] = stats.GetScreenBytes();
         const int32_t length = std::min<int32_t>(maxChunk, static_cast<int32_t>(sizeof(values)));
         std::memcpy(cell + 4, values, static_cast<size_t>(length));
         std::atomic_thread_fence(std::memory_order_seq_cst);

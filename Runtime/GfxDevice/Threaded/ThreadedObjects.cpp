@@ -390,6 +390,12 @@ void CurrentVector(const DisplayListPatch& patch, float out[4])
 
 void CurrentMatrix(const DisplayListPatch& patch, float out[16])
 {
+    // A device value is read where it lives.
+    if (patch.storage)
+    {
+        std::memcpy(out, patch.storage, 64);
+        return;
+    }
     int count = 0;
     const float* value = Prismel::GetGlobalProperties().FindMatrix(patch.nameID, count);
     if (value && count >= 16)

@@ -422,13 +422,17 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
         ErrorStringMsg("Error while reading asset bundle header. File '%s' is too small!", path.c_str());
         return nullptr;
     }
-    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(fileSize - offset, 65536)));
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fread(head.data(), 1, head.size(), file) != head.size())
-    {
+    const int64_t available = fileSize - offset;
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(available, 65536)));
+    auto readHead = [&]() {
+        if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+            std::fread(head.data(), 1, head.size(), file) == head.size())
+            return true;
         ErrorStringMsg("Error while reading asset bundle header in file '%s'!", path.c_str());
+        return false;
+    };
+    if (!readHead())
         return nullptr;
-    }
     {
         const uint8_t* cursor = head.data();
         std::string signature;
@@ -443,8 +447,21 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
         }
     }
     WebStreamHeader header;
-    if (WebStream::ParseHeader(header, head.data(), head.data() + head.size()) != 0 || header.streamVersion < 3)
+    int parsed = WebStream::ParseHeader(header, head.data(), head.data() + head.size());
+    // The first read takes 64 KiB; a header declaring more (a long level table) is read whole,
+    // as long as the file holds it.
+    if (parsed == 1 && header.headerSize > head.size() && header.headerSize <= available)
+    {
+        head.resize(header.headerSize);
+        if (!readHead())
+            return nullptr;
+        parsed = WebStream::ParseHeader(header, head.data(), head.data() + head.size());
+    }
+    if (parsed != 0 || header.streamVersion < 3)
+    {
+        ErrorStringMsg("Failed to parsed asset bundle header in file '%s'", path.c_str());
         return nullptr;
+    }
     if (fileSize < offset + int64_t(header.completeFileSize))
     {
         ErrorStringMsg("Error while reading asset bundle file '%s'. File is too small!", path.c_str());

@@ -418,6 +418,14 @@ void CompressedFileStream::Feed(const uint8_t* bytes, size_t length)
                                    static_cast<unsigned long long>(expected));
             return;
         }
+        const uint32_t dictionary = uint32_t(bytes[1]) | (uint32_t(bytes[2]) << 8) | (uint32_t(bytes[3]) << 16) |
+                                    (uint32_t(bytes[4]) << 24);
+        if (dictionary > kLzmaDecoderMemoryLimit)
+        {
+            m_Error = FormatString("Invalid Movra Web File (LZMA dictionary of %u bytes is above the limit of %u bytes).",
+                                   dictionary, unsigned(kLzmaDecoderMemoryLimit));
+            return;
+        }
         // The decoder reads the classic 13-byte header itself; only the low 32 bits of the
         // stored size count.
         uint8_t header[kLzmaHeaderSize];
@@ -426,7 +434,7 @@ void CompressedFileStream::Feed(const uint8_t* bytes, size_t length)
         lzma_stream* stream = new lzma_stream;
         *stream = LZMA_STREAM_INIT;
         stream->allocator = &g_LzmaAllocator;
-        lzma_ret ret = lzma_alone_decoder(stream, UINT64_MAX);
+        lzma_ret ret = lzma_alone_decoder(stream, kLzmaDecoderMemoryLimit);
         if (ret == LZMA_OK)
         {
             uint8_t none = 0;
@@ -442,9 +450,15 @@ void CompressedFileStream::Feed(const uint8_t* bytes, size_t length)
         {
             lzma_end(stream);
             delete stream;
-            m_Error = FormatString(
-                "Invalid Movra Web File (Couldn't Decode LZMA Header, Error %d, props: %02x%02x%02x%02x%02x)", int(ret),
-                bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]);
+            // The limit counts the decoder's own state too: a dictionary just under it fails here.
+            if (ret == LZMA_MEMLIMIT_ERROR)
+                m_Error = FormatString("Invalid Movra Web File (LZMA dictionary of %u bytes is above the limit of %u "
+                                       "bytes).",
+                                       dictionary, unsigned(kLzmaDecoderMemoryLimit));
+            else
+                m_Error = FormatString(
+                    "Invalid Movra Web File (Couldn't Decode LZMA Header, Error %d, props: %02x%02x%02x%02x%02x)",
+                    int(ret), bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]);
             return;
         }
         m_Decoder = stream;

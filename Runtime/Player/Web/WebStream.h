@@ -36,6 +36,9 @@ enum
     kWebStreamDecodeStepSize = 262144,
     kLzmaHeaderSize = 13,
     kLzmaKeptDictionarySize = 8388608,
+    // The decoder's memory limit: four times the writer's 8 MiB dictionary. A header asking
+    // for more fails the stream instead of allocating what it declares.
+    kLzmaDecoderMemoryLimit = 33554432,
 };
 
 enum FileStreamKind

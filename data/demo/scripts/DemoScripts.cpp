@@ -1,14 +1,17 @@
 // The demo player's script: it logs its serialised fields when it wakes, starts once,
 // logs every 60th frame, runs a coroutine that waits in game time between its steps,
-// calls one method by name after a delay and logs when it is destroyed.
+// calls one method by name after a delay, logs each displays-updated event (at start and when
+// the window is resized) and logs when it is destroyed.
 #include "data/demo/scripts/DemoScripts.h"
 
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Demo
@@ -40,11 +43,25 @@ struct DemoPlayer : MovraEngine::MovraBehaviour
     float speed;
     tressel::String* label;
     int32_t frames;
+    MovraEngine::Display::DisplaysUpdatedDelegate* displaysHandler;
 
     void Awake()
     {
         LogScripts(FormatString("DemoPlayer Awake: label=%s speed=%g",
                                 label ? tressel::StringToUtf8(label).c_str() : "", static_cast<double>(speed)));
+        using MovraEngine::Display;
+        tressel::MethodHandle method = tressel::FindMethod(tressel::ClassOf<DemoPlayer>(), "OnDisplaysUpdated", 0);
+        displaysHandler = static_cast<Display::DisplaysUpdatedDelegate*>(
+            tressel::CreateDelegate(tressel::ClassOf<Display::DisplaysUpdatedDelegate>(), this, method.method));
+        Display::add_onDisplaysUpdated(displaysHandler);
+    }
+    void OnDisplaysUpdated()
+    {
+        using MovraEngine::Display;
+        Display* main = Display::get_main();
+        LogScripts(FormatString("DemoPlayer displays updated: %u display(s), main %dx%d",
+                                Display::get_displays()->length, main ? main->get_renderingWidth() : 0,
+                                main ? main->get_renderingHeight() : 0));
     }
     void Start()
     {
@@ -61,7 +78,13 @@ struct DemoPlayer : MovraEngine::MovraBehaviour
             LogScripts(FormatString("DemoPlayer Update: frame %d", frames));
     }
     void Greet() { LogScripts("DemoPlayer Greet: invoked by name"); }
-    void OnDestroy() { LogScripts("DemoPlayer OnDestroy"); }
+    void OnDestroy()
+    {
+        if (displaysHandler != nullptr)
+            MovraEngine::Display::remove_onDisplaysUpdated(displaysHandler);
+        displaysHandler = nullptr;
+        LogScripts("DemoPlayer OnDestroy");
+    }
 };
 
 bool PulseRoutine::MoveNext()
@@ -82,10 +105,12 @@ tressel::ClassDef<DemoPlayer, MovraEngine::MovraBehaviour> s_DemoPlayer(kScripts
     c.Field("speed", &DemoPlayer::speed);
     c.Field("label", &DemoPlayer::label);
     c.Field("frames", &DemoPlayer::frames, tressel::kFieldPrivate);
+    c.Field("displaysHandler", &DemoPlayer::displaysHandler, tressel::kFieldPrivate);
     c.Method<&DemoPlayer::Awake>("Awake");
     c.Method<&DemoPlayer::Start>("Start");
     c.Method<&DemoPlayer::Update>("Update");
     c.Method<&DemoPlayer::Greet>("Greet");
+    c.Method<&DemoPlayer::OnDisplaysUpdated>("OnDisplaysUpdated");
     c.Method<&DemoPlayer::OnDestroy>("OnDestroy");
 });
 tressel::ClassDef<PulseRoutine> s_PulseRoutine(kScriptsGameImage, "Demo", "PulseRoutine",

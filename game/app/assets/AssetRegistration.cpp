@@ -1,8 +1,11 @@
 #include "game/app/assets/AssetRegistration.h"
 
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/app/assets/AssetLoader.h"
 #include "game/app/assets/EngineAssets.h"
+#include "game/app/assets/ObjectCache.h"
 
 namespace Game::Assets
 {
@@ -55,5 +58,65 @@ GameLibHooks::AssetServices GameLibAssetServices()
         return native ? GetScriptingWrapper(native) : nullptr;
     };
     return s;
+}
+
+namespace
+{
+// The engine object behind a managed one, null for anything that is not a live engine object.
+bool IsEngineObject(tressel::Object* object)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingClassPtr engineObject = manager ? manager->GetCommonClasses().engineObject : nullptr;
+    return object != nullptr && engineObject != nullptr && tressel::IsInstanceOf(object, engineObject);
+}
+
+ObjectRef FromManaged(tressel::Object* object)
+{
+    ::Object* native = IsEngineObject(object) ? ScriptApi::ObjectFromManaged<::Object>(object) : nullptr;
+    return native ? WrapNativeObject(native) : nullptr;
+}
+
+tressel::Object* ToManaged(const ObjectRef& object)
+{
+    ::Object* native = NativeObjectOf(object.get());
+    return native ? GetScriptingWrapper(native) : nullptr;
+}
+} // namespace
+
+GameLibHooks::ObjectCacheServices GameLibObjectCacheServices()
+{
+    GameLibHooks::ObjectCacheServices s;
+    s.take = [](const std::string& key, tressel::Object*& object, tressel::Object*& extra) {
+        ObjectCache::entry taken;
+        if (!ObjectCache::get_Instance().TryGet(key, taken))
+            return false;
+        object = ToManaged(taken.res);
+        extra = ToManaged(taken.extra);
+        return true;
+    };
+    s.put = [](const std::string& key, tressel::Object* object, tressel::Object* extra) {
+        ObjectRef res = FromManaged(object);
+        if (!res)
+            return false;
+        ObjectRef second;
+        if (extra != nullptr && !(second = FromManaged(extra)))
+            return false;
+        ObjectCache::get_Instance().Put(key, res, second);
+        return true;
+    };
+    s.trim = [](int32_t n) { return ObjectCache::get_Instance().Trim(n); };
+    s.clear = [] { ObjectCache::get_Instance().Clear(); };
+    s.count = [] { return ObjectCache::get_Instance().get_Count(); };
+    s.setCapacity = [](int32_t capacity) { ObjectCache::get_Instance().capacity = capacity; };
+    s.setExpiry = [](float seconds) { ObjectCache::get_Instance().expiry = seconds; };
+    s.isAlive = [](tressel::Object* object) { return IsEngineObject(object) && ScriptApi::ObjectFromManaged<::Object>(object) != nullptr; };
+    return s;
+}
+
+void CreateObjectCacheRoot()
+{
+    ObjectCache::get_Instance().CreateRoot([](const std::string& name) {
+        return WrapNativeObject(CreateGameObject(name, "Transform", nullptr));
+    });
 }
 } // namespace Game::Assets

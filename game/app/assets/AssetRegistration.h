@@ -11,4 +11,9 @@ void RegisterEngineAssetLoader();
 // to GameLibHooks::SetAssetServices. A delivered asset becomes the engine object's
 // managed wrapper.
 GameLibHooks::AssetServices GameLibAssetServices();
+// The object cache as the game library's cache members reach it (managed objects in and
+// out); hand the result to GameLibHooks::SetObjectCacheServices.
+GameLibHooks::ObjectCacheServices GameLibObjectCacheServices();
+// The cache's hidden root, made in the engine's scene; call once at the game's start-up.
+void CreateObjectCacheRoot();
 } // namespace Game::Assets

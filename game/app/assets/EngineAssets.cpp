@@ -3,6 +3,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Web/AssetBundle.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/app/assets/AssetLoader.h"
 
 namespace Game::Assets
@@ -29,7 +31,38 @@ public:
     }
     bool Alive() const override { return Get() != nullptr; }
 
+    // The object cache's members: they act on game objects only.
+    void SetParent(const std::shared_ptr<EngineObject>& parent) override
+    {
+        Transform* transform = TransformOf(AsGameObject());
+        if (transform == nullptr)
+            return;
+        const NativeAsset* other = dynamic_cast<const NativeAsset*>(parent.get());
+        transform->SetParent(other ? TransformOf(other->AsGameObject()) : nullptr);
+    }
+    void SetActive(bool active) override
+    {
+        if (::GameObject* go = AsGameObject())
+            go->SetActivation(active);
+    }
+    // Object.Destroy: at the end of the frame.
+    void Destroy() override
+    {
+        if (Get() != nullptr)
+            DestroyObjectDelayed(m_Id, 0.0f);
+    }
+
 private:
+    ::GameObject* AsGameObject() const
+    {
+        ::Object* o = Get();
+        return o && o->GetClassID() == GameObject::kClassId ? static_cast<::GameObject*>(o) : nullptr;
+    }
+    static Transform* TransformOf(::GameObject* go)
+    {
+        return go ? dynamic_cast<Transform*>(go->GetTransform()) : nullptr;
+    }
+
     int32_t m_Id;
 };
 
@@ -127,6 +160,8 @@ public:
 } // namespace
 
 std::shared_ptr<AssetEngine> MakeEngineAssets() { return std::make_shared<EngineBundles>(); }
+
+ObjectRef WrapNativeObject(::Object* object) { return Wrap(object); }
 
 ::Object* NativeObjectOf(const EngineObject* object)
 {

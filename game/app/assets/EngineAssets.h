@@ -12,6 +12,9 @@ class Object;
 namespace Game::Assets
 {
 std::shared_ptr<AssetEngine> MakeEngineAssets();
+// The loader's face of an engine object (null for null); it follows the object by instance
+// identifier.
+ObjectRef WrapNativeObject(::Object* object);
 // The engine object behind a loader object; null for objects of another engine.
 ::Object* NativeObjectOf(const EngineObject* object);
 } // namespace Game::Assets

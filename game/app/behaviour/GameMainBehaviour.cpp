@@ -15,8 +15,11 @@
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetRegistration.h"
+#include "game/app/assets/ObjectCache.h"
 #include "game/lua/LuaException.h"
+#include "game/lua/LuaMarshal.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/PreparationObject.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
@@ -160,6 +163,9 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
         core->centerMessage = Text(centerMessage);
         ::GameObject* gameObject = NativeGameObject();
         Host()->gameObjectId = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
+        // The hidden root the object cache keeps its spare objects under, made before any
+        // script can cache one.
+        Assets::CreateObjectCacheRoot();
         core->RegisterTimerOwners(gameObject);
         try
         {
@@ -255,6 +261,14 @@ void RegisterGameMainBehaviour()
     Game::RegisterGameLibMembers();
     Game::Assets::RegisterEngineAssetLoader();
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
+    Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());
+    // What the profiler's counters show: GameMain's two timer sets, the Lua object store
+    // and the object cache.
+    Game::ProfilerHooks::SetCountSources(
+        [] { return Game::GameMain::instance ? Game::GameMain::instance->GetFrameTimerCount() : 0; },
+        [] { return Game::GameMain::instance ? Game::GameMain::instance->GetLateTimerCount() : 0; },
+        [] { return Game::LuaMarshal::StoredObjectCount(); },
+        [] { return Game::Assets::ObjectCache::get_Instance().get_Count(); });
     Game::GameHost::Set(Game::Host());
     if (Game::PreparationObject::get_Instance() == nullptr)
         Game::PreparationObject::InstallDefault();

@@ -113,7 +113,7 @@ public:
     // Waits for the current worker to end (tests and the patch routine's last step).
     void JoinWorker();
 
-    // 8.118
+    // Downloads and file verification.
     static std::pair<std::string, int64_t> ComputeFileMd5(const std::string& path);
     static int32_t DownloadOnce(const std::string& url, const std::string& dest, void* user,
                                 const PatcherDownloadEvents& events);
@@ -165,7 +165,7 @@ private:
     std::string statusText, detailText;
 };
 
-// 8.121: the program package updater's status and clean-up members.
+// The program package updater's status and clean-up members.
 class PackageUpdater
 {
 public:
@@ -188,7 +188,7 @@ public:
     int32_t GetStatus() const;
     double GetProgress() const { return progress.load(); }
     double GetSecondValue() const { return secondValue.load(); }
-    // Starts the worker over a main step (Part of the updater outside these members).
+    // Starts the worker over a main step (the rest of the updater, outside these members).
     bool Start(std::function<int32_t(PackageUpdater&)> mainStep);
     void Join();
     // A total of 0 bytes gives the progress 0.

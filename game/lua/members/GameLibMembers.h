@@ -65,6 +65,24 @@ struct PatcherServices
 };
 void SetPatcherServices(const PatcherServices& services);
 
+// The game's object cache as the cache members reach it, in managed objects. Without
+// services the members answer as an empty cache that keeps nothing.
+struct ObjectCacheServices
+{
+    // Takes the oldest object of the key; false when the key holds none.
+    std::function<bool(const std::string& key, tressel::Object*& object, tressel::Object*& extra)> take;
+    // False when the object is not an engine object (nothing is stored).
+    std::function<bool(const std::string& key, tressel::Object* object, tressel::Object* extra)> put;
+    std::function<int32_t(int32_t n)> trim;
+    std::function<void()> clear;
+    std::function<int32_t()> count;
+    std::function<void(int32_t capacity)> setCapacity;
+    std::function<void(float seconds)> setExpiry;
+    // Whether a managed engine object is alive (the extra object is handed back only then).
+    std::function<bool(tressel::Object* object)> isAlive;
+};
+void SetObjectCacheServices(const ObjectCacheServices& services);
+
 // UI toolkit: shortens the inactive draw-call pool to n entries.
 void SetDrawCallPoolTrimmer(std::function<void(int32_t n)> trimmer);
 // Managed heap in use as the engine's profiler reports it (stand-in: the collector's).
@@ -101,6 +119,7 @@ void InstallRecordMembers();
 void InstallAppMembers();
 void InstallDiagnosticsMembers();
 void InstallVersionMembers();
+void InstallCacheMembers();
 
 // Shared argument reading.
 // The store's object at the index, or the object-argument error.

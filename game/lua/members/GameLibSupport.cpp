@@ -156,5 +156,6 @@ void RegisterGameLibMembers()
     GameLibMembers::InstallAppMembers();
     GameLibMembers::InstallDiagnosticsMembers();
     GameLibMembers::InstallVersionMembers();
+    GameLibMembers::InstallCacheMembers();
 }
 } // namespace Game

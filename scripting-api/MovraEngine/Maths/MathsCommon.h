@@ -53,7 +53,9 @@ public:
         Function function = m_Function.load(std::memory_order_relaxed);
         if (__builtin_expect(function == nullptr, 0))
         {
-            function = reinterpret_cast<Function>(detail::ResolveInternalCall(m_Name));
+            // A function pointer from an object pointer: the const goes first, as no cast may
+            // drop it on the way.
+            function = reinterpret_cast<Function>(const_cast<void*>(detail::ResolveInternalCall(m_Name)));
             m_Function.store(function, std::memory_order_relaxed);
         }
         return function;

@@ -239,7 +239,7 @@ GameObject* GameObject::New(const char* name)
     return gameObject;
 }
 
-void GameObject::Internal_CreateGameObject(GameObject* mono, String* name) { s_CreateGameObject.Get()(mono, name); }
+void GameObject::Internal_CreateGameObject(GameObject* managed, String* name) { s_CreateGameObject.Get()(managed, name); }
 GameObject* GameObject::CreatePrimitive(PrimitiveType type) { return s_CreatePrimitive.Get()(static_cast<int32_t>(type)); }
 GameObject* GameObject::FindGameObjectWithTag(String* tag) { return s_FindWithTag.Get()(tag); }
 tressel::ArrayOf<GameObject*>* GameObject::FindGameObjectsWithTag(String* tag)

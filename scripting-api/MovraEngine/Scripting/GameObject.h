@@ -109,7 +109,7 @@ struct GameObject : Object
     // A new managed game object with its native half.
     static GameObject* New(const char* name = nullptr);
 
-    static void Internal_CreateGameObject(GameObject* mono, tressel::String* name);
+    static void Internal_CreateGameObject(GameObject* managed, tressel::String* name);
     static GameObject* CreatePrimitive(PrimitiveType type);
     static GameObject* FindGameObjectWithTag(tressel::String* tag);
     static GameObject* FindWithTag(tressel::String* tag) { return FindGameObjectWithTag(tag); }

@@ -50,7 +50,9 @@ public:
         Function function = m_Function.load(std::memory_order_relaxed);
         if (function == nullptr)
         {
-            function = reinterpret_cast<Function>(detail::ResolveScriptingInternalCall(m_Name));
+            // The const goes first: no cast may drop it on the way to a function pointer.
+            function =
+                reinterpret_cast<Function>(const_cast<void*>(detail::ResolveScriptingInternalCall(m_Name)));
             m_Function.store(function, std::memory_order_relaxed);
         }
         return function;

@@ -71,6 +71,8 @@ ClassDef<MovraException, tressel::Exception> s_MovraException(kEngineImageName, 
     c.Constructor<static_cast<void (MovraException::*)()>(&MovraException::Construct)>();
     c.Constructor<static_cast<void (MovraException::*)(String*)>(&MovraException::Construct)>();
     c.Constructor<static_cast<void (MovraException::*)(String*, tressel::Exception*)>(&MovraException::Construct)>();
+    c.Constructor<static_cast<void (MovraException::*)(tressel::SerializationInfo*, tressel::StreamingContext)>(
+        &MovraException::Construct)>();
 });
 ClassDef<Events::EngineAction, tressel::MulticastDelegate> s_EngineAction(kEngineImageName, "MovraEngine.Events",
                                                                           "EngineAction",
@@ -133,6 +135,15 @@ void MovraException::Construct(String* text, tressel::Exception* inner)
     message = text;
     innerException = inner;
     hResult = kMovraExceptionResult;
+}
+void MovraException::Construct(tressel::SerializationInfo* info, tressel::StreamingContext context)
+{
+    tressel::ConstructExceptionFromInfo(this, info, context);
+    tressel::Object* stored = info->GetValue(tressel::NewString("HResult"));
+    if (stored == nullptr || stored->klass != tressel::ClassOf<int32_t>())
+        tressel::RaiseException("System.Runtime.Serialization", "SerializationException",
+                                "Member 'HResult' is not an Int32.");
+    hResult = *static_cast<int32_t*>(tressel::Unbox(stored));
 }
 MovraException* MovraException::New(const char* text)
 {

@@ -41,13 +41,15 @@ struct Motion : Object
     void Construct() {}
 };
 
-// The engine's own exception; its result code is 0x80004003.
+// The engine's own exception; its result code is 0x80004003, except for one restored from
+// serialised data, which keeps the stored code ("HResult").
 struct MovraException : tressel::Exception
 {
     int32_t hResult;
     void Construct();
     void Construct(tressel::String* message);
     void Construct(tressel::String* message, tressel::Exception* innerException);
+    void Construct(tressel::SerializationInfo* info, tressel::StreamingContext context);
     static MovraException* New(const char* message);
 };
 

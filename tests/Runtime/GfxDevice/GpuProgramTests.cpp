@@ -296,6 +296,51 @@ TEST(GpuProgramParameters, PrepareValuesFromSheetsAndBuiltins)
     global.Clear();
 }
 
+// A texture counts only with a texture of the dimension the program samples (5: any); the
+// material's unusable one gives way to the global sheet's, and with none the binding keeps
+// the wanted dimension and the incomplete flag is raised.
+TEST(GpuProgramParameters, TexturesMatchTheWantedDimension)
+{
+    RecordingGfxDevice device;
+    const int name = FastPropertyName("_DimTex").index;
+    const struct
+    {
+        int wanted;
+        int sheetDim;   // 0: the sheet has no texture for the name
+        int globalDim;  // 0: the global sheet has none
+        TextureID expected;
+        bool missing;
+    } cases[] = {
+        {kTexDim2D, kTexDim2D, 0, 11, false},   {kTexDim3D, kTexDim2D, 0, 0, true},
+        {kTexDim3D, kTexDim2D, kTexDim3D, 22, false}, {kTexDimCube, 0, kTexDimCube, 22, false},
+        {5, kTexDim3D, kTexDim2D, 11, false},   {kTexDim2D, 0, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        Prismel::PropertySheet sheet;
+        Prismel::PropertySheet& global = Prismel::GetGlobalProperties();
+        global.Clear();
+        if (c.sheetDim)
+            sheet.SetTexture(name, 11, c.sheetDim);
+        if (c.globalDim)
+            global.SetTexture(name, 22, c.globalDim);
+        GpuProgramParameters params;
+        params.AddTextureParam(0, 0, "_DimTex", c.wanted, nullptr);
+        std::vector<uint8_t> buffer(static_cast<size_t>(params.GetValuesSize()));
+        bool missing = false;
+        params.PrepareValues(&sheet, device.GetBuiltinParamValues(), buffer.data(), nullptr, &missing);
+        TextureUnitBinding binding;
+        std::memcpy(&binding, buffer.data(), sizeof(binding));
+        EXPECT_EQ(binding.textureID, c.expected) << "wanted " << c.wanted << ", sheet " << c.sheetDim;
+        EXPECT_EQ(missing, c.missing) << "wanted " << c.wanted << ", sheet " << c.sheetDim;
+        if (c.missing)
+        {
+            EXPECT_EQ(binding.GetDimension(), c.wanted);
+        }
+        global.Clear();
+    }
+}
+
 TEST(ShaderChannelBindings, DirectWiring)
 {
     ShaderChannelBindings bindings;

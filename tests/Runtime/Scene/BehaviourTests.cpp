@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Scene/SceneTestSupport.h"
 
 using namespace SceneTestSupport;
@@ -109,6 +110,24 @@ TEST_F(BehaviourTest, EnabledSwitchRoundTripsThroughTheStoredRecord)
     // Component part (8 bytes), the one-byte switch, padding to 4.
     ASSERT_EQ(bytes.size(), 12u);
     EXPECT_EQ(bytes[8], 0);
+}
+
+// The stored form: the component part, the switch as one "UInt8" byte with meta flags 0x101,
+// then the alignment to 4 bytes (flagged on the switch).
+TEST_F(BehaviourTest, TypeTreeStoresTheSwitchAsOneUInt8Byte)
+{
+    TestBehaviour* behaviour = NewBehaviour("typed");
+    TypeTreeNode root;
+    GenerateTypeTree(*behaviour, root, 0);
+    const TypeTreeNode* enabled = root.FindChildByPath("m_Enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled->m_Type, "UInt8");
+    EXPECT_EQ(enabled->m_ByteSize, 1);
+    EXPECT_EQ(enabled->m_MetaFlag & 0x101u, 0x101u);
+    EXPECT_NE(enabled->m_MetaFlag & kMetaFlagAlignBytes, 0u) << "aligned after the byte";
+    ASSERT_GE(root.m_Children.size(), 2u);
+    EXPECT_EQ(root.m_Children.front().m_Name, "m_GameObject");
+    EXPECT_EQ(std::next(root.m_Children.begin())->m_Name, "m_Enabled");
 }
 
 // Classes registered without code of their own are built on the type of their nearest base

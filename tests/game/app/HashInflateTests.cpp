@@ -132,7 +132,15 @@ TEST_F(HashInflateTest, ZlibInflateAgreesWithPythonZlib)
         {
             EXPECT_FALSE(Game::ZlibInflate(&compressed, n - 1)) << "too small, " << size;
         }
-        EXPECT_FALSE(Game::ZlibInflate(&compressed, n + 1)) << "too large, " << size;
+        // A larger size is the caller's to know: the data comes back with a zero tail.
+        auto larger = Game::ZlibInflate(&compressed, n + 3);
+        ASSERT_TRUE(larger) << "too large, " << size;
+        std::vector<uint8_t> padded = Pattern(size);
+        padded.insert(padded.end(), 3, 0);
+        EXPECT_EQ(*larger, padded);
+        // The network's form wants exactly the size the peer announced.
+        EXPECT_TRUE(Game::ZlibInflateExact(compressed.data(), compressed.size(), n)) << size;
+        EXPECT_FALSE(Game::ZlibInflateExact(compressed.data(), compressed.size(), n + 1)) << size;
     }
 }
 
@@ -142,8 +150,8 @@ TEST_F(HashInflateTest, ZlibInflateRefusesBadInput)
     EXPECT_FALSE(Game::ZlibInflate(&junk, 5));
     EXPECT_FALSE(Game::ZlibInflate(nullptr, 5));
     EXPECT_FALSE(Game::ZlibInflate(&junk, -1));
-    EXPECT_FALSE(Game::ZlibInflate(&junk, Game::kZlibInflateMaxSize + 1));
-    EXPECT_EQ(Count("refused"), 2);
+    EXPECT_FALSE(Game::ZlibInflate(&junk, std::numeric_limits<int32_t>::max())) << "corrupt data at any size";
+    EXPECT_FALSE(Game::ZlibInflateExact(junk.data(), junk.size(), Game::kZlibInflateMaxSize + 1));
 }
 
 TEST_F(HashInflateTest, ChannelSettingsFallBack)

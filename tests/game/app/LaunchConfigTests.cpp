@@ -60,6 +60,21 @@ TEST_F(LaunchConfigTest, MalformedTextYieldsDefaultsAndLogsThePosition)
     EXPECT_GE(Find("column"), 0);
 }
 
+TEST_F(LaunchConfigTest, NumberTooLargeForAnyTypeYieldsDefaults)
+{
+    // Well-formed text the parser still refuses: no number type holds 1e3333.
+    for (const char* text : {"{\"skip_patch\": true, \"log_threshold\": 1e3333}", "[-1e400]"})
+    {
+        SCOPED_TRACE(text);
+        std::ofstream(m_Streaming / LaunchConfig::kFileName) << text;
+        LaunchConfig::ResetForTests();
+        EXPECT_EQ(LaunchConfig::Parse(), nullptr);
+        EXPECT_FALSE(LaunchConfig::ReadBool("skip_patch"));
+        EXPECT_EQ(LaunchConfig::ReadInt("log_threshold", 3), 3);
+    }
+    EXPECT_GE(Find("number overflow"), 0);
+}
+
 TEST_F(LaunchConfigTest, EveryReadParsesAfreshAndMissingFilesAreLookedForAgain)
 {
     EXPECT_FALSE(LaunchConfig::GetText());

@@ -93,6 +93,9 @@ bool LiveFixture::StartServer(QNET::TestServer::Options options)
 {
     options.account = account;
     options.token = token;
+    // The scripts declare the protocol types they handle; here, whatever the scenario sends.
+    for (const QNET::TestServer::ScenarioItem& item : options.scenario)
+        Game::NetSession::Instance().AddLuaHandledType(item.type);
     server = std::make_unique<QNET::TestServer::Server>(std::move(options));
     std::string error;
     if (!server->Start(error))

@@ -137,6 +137,7 @@ TEST_F(NetSessionLive, RoundTripAndSendsAfterLogin)
                     return true;
             return false;
         }));
+    NetSession::Instance().AddLuaHandledType(78);
     server->Send(78, {0x09});
     ASSERT_TRUE(PumpUntil([this] { return Has(Types(lua), 78); }));
 }
@@ -433,14 +434,21 @@ TEST_F(NetSessionLive, NativeStandInLogsInWithTheDemoAccountAndLogsEachProtocol)
     std::string error;
     ASSERT_TRUE(server->Start(error)) << "the test server cannot listen on 127.0.0.1: " << error;
     ASSERT_EQ(setenv(Game::kDemoTokenVariable, "demo-token-771", 1), 0);
+    ASSERT_EQ(setenv(Game::kDemoProtocolsVariable, "60, 61", 1), 0);
     std::string address = "127.0.0.1:" + std::to_string(server->Port());
-    EXPECT_EQ(Game::RunNetStandIn(address, 300, 2), 0);
+    EXPECT_EQ(Game::RunNetStandIn(address, 300), 0);
     unsetenv(Game::kDemoTokenVariable);
+    unsetenv(Game::kDemoProtocolsVariable);
     EXPECT_EQ(server->LoginCount(), 1);
     std::string console = Console();
     EXPECT_NE(console.find("protocol type 60, 3 bytes"), std::string::npos);
     EXPECT_NE(console.find("protocol type 61, 40 bytes"), std::string::npos);
     EXPECT_EQ(console.find("demo-token-771"), std::string::npos);
+    // The exchange completes with the keep-alive's echo, after the scenario.
+    EXPECT_NE(console.find("Net stand-in: logged in to " + address + " as demo; the server answered the keep-alive"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("; 2 protocols received"), std::string::npos) << console;
     Game::NetSession::SetLuaHost(&lua);
 }
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "game/net/Codec/Mppc.h"
+#include "QuarnEngine/Quarn/Codec/Mppc.h"
 #include "game/net/Security.h"
 #include "tests/game/net/NetTestSupport.h"
 

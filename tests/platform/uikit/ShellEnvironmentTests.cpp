@@ -142,11 +142,23 @@ TEST_F(ShellEnvironmentTest, TheLogOptionSendsTheConsoleToAFile)
     std::string error;
     ASSERT_TRUE(OpenShellLog(log, error)) << error;
     ConsolePrintf("line %d\n", 1);
+    ReportLogMessage("broken", 0, "a.cpp", 3, kLogModeError, 0, 0);
+    ReportLogMessage("odd", 0, "a.cpp", 4, kLogModeWarning, 0, 0);
+    ReportLogMessage("asset odd", 0, "a.cpp", 5, kLogModeAssetWarning, 0, 0);
+    ReportLogMessage("not so", 0, "a.cpp", 6, kLogModeAssert, 0, 0);
+    ReportLogMessage("fine", 0, "a.cpp", 7, kLogModeLog, 0, 0);
     ConsolePrintf("line %d\n", 2);
     CloseShellLog();
     std::string text;
     ASSERT_TRUE(ReadWholeFile(text, log));
-    EXPECT_EQ(text, "line 1\nline 2\n");
+    // Errors, assertions and warnings are marked; logs and plain lines are not.
+    EXPECT_EQ(text, "line 1\n"
+                    "error: broken\n \n(Filename: a.cpp Line: 3)\n\n"
+                    "warning: odd\n \n(Filename: a.cpp Line: 4)\n\n"
+                    "warning: asset odd\n \n(Filename: a.cpp Line: 5)\n\n"
+                    "assert: not so\n \n(Filename: a.cpp Line: 6)\n\n"
+                    "fine\n \n(Filename: a.cpp Line: 7)\n\n"
+                    "line 2\n");
 
     EXPECT_FALSE(OpenShellLog(temp / "missing/folder/player.log", error));
     EXPECT_NE(error.find("cannot open the log file"), std::string::npos);

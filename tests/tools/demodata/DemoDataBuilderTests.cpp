@@ -36,8 +36,11 @@ protected:
         const std::string input = m_Folder + "/demo.txt";
         std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
         std::filesystem::remove_all(m_Folder + "/Data");
-        const std::string command =
-            std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1";
+        return Run(std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1", output);
+    }
+
+    static int Run(const std::string& command, std::string& output)
+    {
         output.clear();
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -69,6 +72,28 @@ TEST_F(DemoDataBuilderTest, AGoodDescriptionWritesItsFiles)
         << output;
     EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder + "/Data/mainData"));
     EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder + "/Data/sharedassets0.assets"));
+}
+
+// A script wakes as it is attached; what it adds to its game object then (the voice message
+// adds its audio source) is written with the game object, not left as a null reference
+// that the player drops with an error at every load.
+TEST_F(DemoDataBuilderTest, ComponentsAScriptAddsWhenItWakesAreWrittenWithItsGameObject)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "MovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                    "MovraScript name=VoiceMessageScript class=VoiceMessageBehaviour namespace=Game assembly=Game.dll\n"
+                    "gameobject VoiceMessage components=MovraBehaviour script=VoiceMessageScript\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    EXPECT_NE(dump.find("class 1 (GameObject)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 114 (MovraBehaviour)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 4 (Transform)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 82 (AudioSource)"), std::string::npos) << dump;
 }
 
 TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <regex>
 
 #include "QuarnEngine/Quarn/BiLog/BiLogApi.h"
@@ -239,11 +242,11 @@ TEST(UploaderTest, PushMarksAndDropAtThreshold)
     EXPECT_EQ(entry, "abc1");
     for (int i = 0; i < 360; ++i)
         up.Push("t");
-    auto before = std::chrono::steady_clock::now();
-    up.SetPauseMilliseconds(5000);
+    // Above the threshold the failed text is dropped and the caller returns at once (a pause
+    // of an hour would hold this test until its time limit).
+    up.SetPauseMilliseconds(3600 * 1000);
     up.OnUploadFailed("dropped", "");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(up.Queue()->Count(), 360);
     EXPECT_NE(out.find("] upload failed [msg: abc]\n\n"), std::string::npos);
 }
@@ -290,10 +293,10 @@ TEST(UploaderTest, StopAndStartAgain)
     EXPECT_EQ(server.WaitRequests(1).at(0), "/a?m=1");
     up.Stop();
     EXPECT_FALSE(up.IsRunning());
-    // Let the stopped workers finish their iteration: a text pushed now waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the stopped workers have ended, a text pushed waits for the next Start.
+    up.WaitForStoppedWorkers();
     up.Push("m=2");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(up.Queue()->Count(), 1);
     EXPECT_EQ(server.Requests().size(), 1u);
     ASSERT_TRUE(up.Start(server.Base("/c?"), server.Base("/d?"), "g"));
     EXPECT_TRUE(up.IsRunning());
@@ -302,6 +305,65 @@ TEST(UploaderTest, StopAndStartAgain)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1], "/c?m=2");
+}
+
+// An answer that comes only when the test lets it: the first request holds its worker.
+class HeldGetter : public HttpGetter
+{
+public:
+    bool Get(const std::string& url, int, long* status, std::string*) override
+    {
+        std::unique_lock lock(mutex);
+        urls.push_back(url);
+        changed.notify_all();
+        if (urls.size() == 1)
+            released = changed.wait_for(lock, std::chrono::seconds(60), [this] { return release; });
+        *status = 200;
+        return true;
+    }
+    void WaitForRequests(size_t count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return urls.size() >= count; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> urls;
+    bool release = false;
+    bool released = false;
+};
+
+TEST(UploaderTest, StartAfterStopDoesNotWaitForARequestInFlight)
+{
+    FreshStorePath("u4");
+    auto held = std::make_shared<HeldGetter>();
+    IOSBilogUploader up(IOSKVFile::Instance(), held);
+    up.SetPauseMilliseconds(50);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(up.Start("http://a/?", "http://b/?", "g"));
+    up.Push("m=1");
+    held->WaitForRequests(1);
+    up.Stop();
+    // The worker still waits for its answer; the new run starts beside it and sends the next text.
+    ASSERT_TRUE(up.Start("http://c/?", "http://d/?", "g"));
+    EXPECT_TRUE(up.IsRunning());
+    up.Push("m=2");
+    held->WaitForRequests(2);
+    held->Release();
+    up.Stop();
+    up.WaitForStoppedWorkers();
+    testing::internal::GetCapturedStdout();
+    std::lock_guard lock(held->mutex);
+    EXPECT_TRUE(held->released) << "Start waited for the stopped worker's request";
+    ASSERT_EQ(held->urls.size(), 2u);
+    EXPECT_EQ(held->urls[0], "http://a/?m=1");
+    EXPECT_EQ(held->urls[1], "http://c/?m=2");
 }
 
 // Events from the flat entries, the Lua module and the patcher's step log reach the server

@@ -1,5 +1,7 @@
 // The 7z reader and extraction (checked against 7zz), and the GIF-to-PNG converter
 // (inputs from netpbm and gifsicle, outputs checked by pngcheck and netpbm).
+#include <set>
+
 #include "QuarnEngine/Quarn/Patcher/Archive7z.h"
 #include "QuarnEngine/Quarn/Patcher/Gif2Png.h"
 #include "tests/QuarnEngine/Quarn/Patcher/PatcherTestUtil.h"
@@ -102,6 +104,56 @@ TEST_F(Archive, ReaderEntriesNamesAndBackwardReads)
     Archive7z notArchive;
     EXPECT_EQ(notArchive.Open(Utf8ToWide(dir + "/src/top.txt")), -1);
     EXPECT_EQ(notArchive.GetEntryCount(), -1);
+}
+
+TEST_F(Archive, FoldersAreListedUnderTheArchivesOwnNames)
+{
+    std::string ours = dir + "/ours.7z", theirs = dir + "/theirs.7z";
+    ASSERT_TRUE(PatchPack::Write7z(ours, {{"patch", {}, true}, {"patch/f.txt", Bytes("f"), false}}, true, nullptr));
+    ASSERT_EQ(Shell("cd " + dir + "/src && 7zz a -t7z " + theirs + " a top.txt"), 0);
+    struct Case
+    {
+        std::string path;
+        std::set<std::wstring> folders;
+    } cases[] = {{ours, {L"patch"}}, {theirs, {L"a", L"a/c"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        Archive7z a;
+        ASSERT_EQ(a.Open(Utf8ToWide(c.path)), 0);
+        std::set<std::wstring> folders;
+        wchar_t name[1024];
+        for (int i = 0; i < a.GetEntryCount(); ++i)
+        {
+            ASSERT_EQ(a.GetEntryName(i, 1024, name), 0);
+            if (a.IsDirectory(i))
+                folders.insert(name);
+        }
+        EXPECT_EQ(folders, c.folders);
+    }
+}
+
+TEST_F(Archive, DamagedStartHeaderIsRefused)
+{
+    std::string good = dir + "/good.7z";
+    ASSERT_EQ(Shell("cd " + dir + "/src && 7zz a -t7z " + good + " a top.txt"), 0);
+    const std::string bytes = ReadText(good);
+    ASSERT_GT(bytes.size(), 32u);
+    Archive7z a;
+    ASSERT_EQ(a.Open(Utf8ToWide(good)), 0);
+    // The stored CRC, each field it covers, and a start header cut short.
+    for (size_t at : {8u, 11u, 12u, 20u, 28u, 31u})
+    {
+        SCOPED_TRACE(at);
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        WriteText(dir + "/bad.7z", damaged);
+        EXPECT_EQ(a.Open(Utf8ToWide(dir + "/bad.7z")), -1);
+        EXPECT_FALSE(Extract7zAll(Utf8ToWide(dir + "/bad.7z"), Utf8ToWide(dir + "/out")));
+        EXPECT_FALSE(fs::exists(dir + "/out"));
+    }
+    WriteText(dir + "/cut.7z", bytes.substr(0, 20));
+    EXPECT_EQ(a.Open(Utf8ToWide(dir + "/cut.7z")), -1);
 }
 
 TEST_F(Archive, UnsafeNamesAndEmptyDestinationAreRefused)
@@ -241,6 +293,28 @@ TEST_F(GifConvert, AnimationAndBrokenFiles)
     WriteText(dir + "/huge.gif", huge);
     EXPECT_EQ(gif2png_ConvertFile((dir + "/huge.gif").c_str()), 1);
     EXPECT_EQ(gif2png_ConvertFile((dir + "/missing.gif").c_str()), 1);
+}
+
+TEST_F(GifConvert, CutInsideTheOnlyImageIsReported)
+{
+    const std::string good = ReadText(MakeGif("cut", ColourPpm()));
+    // The image starts at its separator after the 13-byte screen and the global table.
+    const size_t image = good.find(',', 13);
+    ASSERT_NE(image, std::string::npos);
+    ASSERT_EQ(good.back(), ';');
+    const std::string path = dir + "/cut.gif";
+    // Every cut after the image descriptor and its code size, up to the trailer.
+    for (size_t at = image + 11; at < good.size() - 1; ++at)
+    {
+        SCOPED_TRACE(at);
+        WriteText(path, good.substr(0, at));
+        testing::internal::CaptureStderr();
+        const int result = gif2png_ConvertFile(path.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1);
+        EXPECT_NE(err.find("gif2png: EOF / read error on image data\n"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(path + ".png"));
+    }
 }
 
 TEST(GifRows, InterlaceMappingAndDefaultTable)

@@ -342,6 +342,47 @@ TEST_F(UpdateRun, HostilePacksAreRefusedWithoutWriting)
     }
 }
 
+TEST_F(UpdateRun, PackWithADamagedStartHeaderIsRefusedWithoutWriting)
+{
+    PatchPack::PackSpec spec;
+    spec.header = PatchPack::PairHeader("1.0.0", "1.0.1", "demo");
+    spec.files = {{"docs/ok.txt", "ok"}};
+    std::string path = w.root + "/damaged.7z";
+    ASSERT_TRUE(PatchPack::WritePack(path, spec, nullptr));
+    std::string bytes = ReadText(path);
+    ASSERT_GT(bytes.size(), 32u);
+    bytes[9] = static_cast<char>(bytes[9] ^ 0x40); // inside the start header's CRC
+    WriteText(path, bytes);
+    std::u16string p = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(path));
+    // The install fails with result 1 (the pack is broken); the run as a whole is refused.
+    EXPECT_EQ(patcher_UpdateFrom(p.c_str(), nullptr, 0, 1), 2);
+    EXPECT_NE(std::find(w.host.statuses.begin(), w.host.statuses.end(), "pack is broken, stop update"),
+              w.host.statuses.end());
+    EXPECT_TRUE(w.host.HasStep("20461:1:")) << "install result";
+    EXPECT_FALSE(fs::exists(w.res + "/docs/ok.txt"));
+    EXPECT_NE(w.Record().find("current:1.0.0"), std::string::npos);
+}
+
+TEST(PatcherUrls, PackFolderFollowsTheServerBaseUrl)
+{
+    struct Case
+    {
+        const wchar_t* base;
+        const wchar_t* packs;
+    } cases[] = {{L"", L"patches/"}, {L"http://host/game", L"http://host/game/patches/"},
+                 {L"http://host/game/", L"http://host/game/patches/"}};
+    Patcher& patcher = Patcher::Instance();
+    const PatcherSpace::WString saved = patcher.texts[7];
+    for (const Case& c : cases)
+    {
+        patcher.texts[7] = c.base;
+        patcher.PrepareServerUrls();
+        EXPECT_EQ(patcher.packFolderUrl, PatcherSpace::WString(c.packs)) << c.base;
+    }
+    patcher.texts[7] = saved;
+    patcher.PrepareServerUrls();
+}
+
 TEST_F(UpdateRun, RemovalsFollowAdditionsAndSkipSameFiles)
 {
     std::string a = w.AddPairPack("1.0.0", "1.0.1", {{"lua/x.lua", "x"}, {"docs/d.txt", "d"}});

@@ -114,16 +114,29 @@ TEST(TexturesGLES30, UnsupportedCompressedFormatsAreDecoded)
     device->DestroyRenderSurface(view);
     device->BindDefaultFramebuffer();
 
-    // PVRTC has neither driver support on Mesa nor a decoder: a 2 x 2 level is reported and
-    // sent as 2 x 2 RGBA (zeros).
+    // PVRTC has no driver support on Mesa: a 2 x 2 level is decoded in software and sent as
+    // 2 x 2 RGBA. Four blocks whose colour A is opaque red, modulation 0: red everywhere.
     ASSERT_FALSE(caps.textureFormatUsable[kTexFormatPVRTC_RGBA4]);
     uint8_t pvrtc[32] = {};
+    for (int b = 0; b < 4; ++b)
+    {
+        pvrtc[b * 8 + 5] = 0xFC; // colour A: opaque, red 31
+        pvrtc[b * 8 + 7] = 0x80; // colour B: opaque black
+    }
     const TextureID pvr = device->CreateTextureID();
     device->UploadTexture2D(pvr, kTexDim2D, pvrtc, 32, 2, 2, kTexFormatPVRTC_RGBA4, 1, 0, 0, 0, 0);
     EXPECT_EQ(log.ConsoleCount("WARNING: PVRTC compressed texture format not supported, decompressing!"), 1);
-    EXPECT_EQ(log.Count("Decompressing level 0 failed!"), 1);
+    EXPECT_EQ(log.Count("Decompressing level 0 failed!"), 0);
     EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, pvr, 0, GL_TEXTURE_WIDTH), 2);
     EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, pvr, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           static_cast<GLuint>(QueryNativeTexture(pvr)), 0);
+    const std::vector<uint8_t> red = gles3_test::Pixel(1, 1);
+    EXPECT_EQ(red, (std::vector<uint8_t>{255, 0, 0, 255}));
+    glDeleteFramebuffers(1, &framebuffer);
+    device->BindDefaultFramebuffer();
     device->DeleteTexture(dxt);
     device->DeleteTexture(pvr);
     device->InvalidateState();

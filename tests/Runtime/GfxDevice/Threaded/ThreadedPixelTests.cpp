@@ -5,6 +5,10 @@
 #include "Classes/OffscreenShellGLES2.h"
 #include "Runtime/Concurrency/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 
@@ -69,6 +73,56 @@ TEST(ThreadedPixelTests, SceneThroughDirectClientEqualsDirectDevice)
     const std::vector<uint8_t> client = DrawThroughClient(0);
     ASSERT_EQ(client.size(), direct.size());
     EXPECT_EQ(DifferingBytes(direct, client), 0u);
+}
+
+// The statistics the worker writes back through the stream are the counters the device
+// called directly gathers for the same scene.
+TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
+{
+    if (!threaded_test::StartShell())
+        return;
+    GfxDevice* device = threaded_test::CreateDirectGLES2();
+    ASSERT_NE(device, nullptr);
+    threaded_test::DrawShapesScene(*device);
+    const GfxDeviceStats direct = device->GetCurrentStats();
+    const int renderer = device->GetRenderer();
+    threaded_test::DestroyDevice(device);
+    threaded_test::StopShell();
+    ASSERT_GT(direct.GetDrawStats().calls, 0);
+
+    if (!threaded_test::StartShell())
+        return;
+    GfxDeviceClient* client = threaded_test::CreateClientGLES2(kGfxClientThreaded);
+    ASSERT_NE(client, nullptr);
+    threaded_test::DrawShapesScene(*client);
+    StoreSharedDeviceStats(nullptr, 0);
+    client->ReadbackStats();
+    uint32_t size = 0;
+    GetSharedDeviceStats(&size);
+    EXPECT_EQ(size, static_cast<uint32_t>(kGfxSharedStatsSize)) << "the whole record came back";
+    const struct
+    {
+        int slot;
+        int32_t expected;
+    } cases[] = {
+        {kGfxSharedStatsRenderer, renderer},
+        {kGfxSharedStatsDrawCalls, direct.GetDrawStats().calls},
+        {kGfxSharedStatsTriangles, direct.GetDrawStats().triangles},
+        {kGfxSharedStatsPrimitives, direct.GetDrawStats().primitives},
+        {kGfxSharedStatsVertices, direct.GetDrawStats().vertices},
+        {kGfxSharedStatsBatches, direct.GetBatchStats().batches},
+        {kGfxSharedStatsBatchedCalls, direct.GetBatchStats().batchedCalls},
+        {kGfxSharedStatsScreenWidth, direct.GetScreenWidth()},
+        {kGfxSharedStatsScreenHeight, direct.GetScreenHeight()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSharedDeviceStat(c.slot), c.expected) << "slot " << c.slot;
+    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSlotCount), 0) << "the rest of the record is zero";
+    EXPECT_EQ(GetSharedDeviceStat(-1), 0);
+    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSize / 4), 0) << "beyond the record";
+    threaded_test::DestroyDevice(client);
+    threaded_test::StopShell();
+    StoreSharedDeviceStats(nullptr, 0);
 }
 
 TEST(ThreadedPixelTests, ThreadedClientSetsTheThreadingMode)
@@ -184,4 +238,124 @@ TEST_P(DisplayListPixels, ReplayWithChangedGlobalsGivesDirectPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, DisplayListPixels, ::testing::Values(0u, 1u));
+
+// A program whose colour comes from global values: a vector, a matrix, and a vector that is
+// unset (its default) when the list is recorded.
+const char kGlobalsProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform lowp vec4 _ListTint;\n"
+    "uniform lowp vec4 _ListBias;\n"
+    "uniform highp mat4 _ListMix;\n"
+    "void main() { gl_FragColor = _ListMix * _ListTint + _ListBias; }\n"
+    "#endif\n";
+
+void DrawWithValues(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* params, const uint8_t* values)
+{
+    RenderSurfaceHandle back = device.GetBackBufferColorSurface();
+    device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, 0);
+    device.SetViewport(0, 0, kSceneSize, kSceneSize);
+    const float clear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    device.Clear(7, clear, 1.0f, 0);
+    device.SetProjectionMatrix(Matrix4x4f());
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values;
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    device.ImmediateBegin(kPrimitiveTriangles);
+    device.ImmediateVertex(-1.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(3.0f, -1.0f, 0.0f);
+    device.ImmediateVertex(-1.0f, 3.0f, 0.0f);
+    device.ImmediateEnd();
+}
+
+// Shader values gathered while a display list records are patched with the values of each
+// play: the list's bytes then draw what values gathered at that moment draw.
+TEST(ThreadedPixelTests, RecordedShaderValuesReplayAsTheDirectPath)
+{
+    Prismel::PropertySheet& globals = Prismel::GetGlobalProperties();
+    const int tint = FastPropertyName("_ListTint").index;
+    const int bias = FastPropertyName("_ListBias").index;
+    const int mix = FastPropertyName("_ListMix").index;
+    struct Values
+    {
+        float tint[4];
+        float bias[4];
+        float scale;
+    } const sets[3] = {{{0.9f, 0.2f, 0.1f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f},
+                       {{0.1f, 0.8f, 0.3f, 1.0f}, {0.0f, 0.0f, 0.4f, 0.0f}, 0.5f},
+                       {{0.2f, 0.3f, 0.95f, 1.0f}, {0.3f, 0.0f, 0.0f, 0.0f}, 1.0f}};
+    const auto apply = [&](const Values& v, bool withBias) {
+        globals.SetVector(tint, v.tint[0], v.tint[1], v.tint[2], v.tint[3]);
+        if (withBias)
+            globals.SetVector(bias, v.bias[0], v.bias[1], v.bias[2], v.bias[3]);
+        Matrix4x4f m;
+        m.SetScale(Vector3f(v.scale, v.scale, v.scale));
+        globals.SetMatrix(mix, m);
+    };
+
+    if (!threaded_test::StartShell())
+        return;
+    GfxDevice* device = threaded_test::CreateDirectGLES2();
+    ASSERT_NE(device, nullptr);
+    PrepareStates(*device);
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(std::string("!!GLES") + kGlobalsProgram, output);
+    ASSERT_NE(program, nullptr);
+    GpuProgramParameters* params = output.GetParameters();
+    ASSERT_NE(params, nullptr);
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()));
+
+    // Recorded with the first values and no bias set anywhere.
+    apply(sets[0], false);
+    DisplayListRecorder recorder;
+    recorder.Reset();
+    uint8_t* end = params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), &recorder, nullptr);
+    EXPECT_EQ(end, values.data() + values.size());
+    EXPECT_EQ(recorder.vectorPatches.size(), 2u) << "the global tint and the unset bias";
+    EXPECT_EQ(recorder.matrixPatches.size(), 1u) << "the global matrix";
+    ThreadedDisplayList* list = new ThreadedDisplayList(values.data(), static_cast<uint32_t>(values.size()), recorder);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        apply(sets[i], true);
+        std::vector<uint8_t> direct(values.size());
+        params->PrepareValues(nullptr, device->GetBuiltinParamValues(), direct.data(), nullptr, nullptr);
+        DrawWithValues(*device, program, params, direct.data());
+        std::vector<uint8_t> expected = Capture(*device);
+
+        list->ApplyDirect();
+        DrawWithValues(*device, program, params, list->GetBytes().data());
+        std::vector<uint8_t> replayed = Capture(*device);
+        EXPECT_EQ(DifferingBytes(expected, replayed), 0u) << "values " << i;
+        EXPECT_EQ(list->GetBytes(), direct) << "values " << i;
+    }
+    // The pictures differ between the sets: the values did reach the program.
+    apply(sets[0], true);
+    list->ApplyDirect();
+    DrawWithValues(*device, program, params, list->GetBytes().data());
+    const std::vector<uint8_t> first = Capture(*device);
+    apply(sets[2], true);
+    list->ApplyDirect();
+    DrawWithValues(*device, program, params, list->GetBytes().data());
+    EXPECT_NE(DifferingBytes(first, Capture(*device)), 0u);
+
+    list->Release();
+    GpuProgram* none[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(nullptr, none, noParams, noValues);
+    device->DestroyGpuProgram(program);
+    threaded_test::DestroyDevice(device);
+    threaded_test::StopShell();
+}
 }

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -34,6 +35,101 @@ TEST(NavMesh, TilesOfA2x2GridLinkAcrossTheirBorders)
             EXPECT_TRUE(mesh->isLivePolyRef(tile->links[l].ref));
         }
     }
+}
+
+TEST(NavMesh, TilesAtTheGridsLimitsHaveNoNeighbourPastThem)
+{
+    // Two tiles that touch in space are moved to cells at opposite ends of the 32-bit grid: a
+    // neighbour computed by wrapping around would link them.
+    struct Case
+    {
+        int a[2], b[2]; // cells of the 2 x 2 floor (x, y) whose tiles move
+        int toA[2], toB[2];
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 0}, {INT_MAX, 0}, {INT_MIN, 0}},
+        {{0, 1}, {0, 0}, {0, INT_MIN}, {0, INT_MAX}},
+        {{0, 0}, {1, 1}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}},
+    };
+    const std::vector<uint8_t> set = BuildSet(kFloor2x2);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.toA[0] << " " << c.toA[1]);
+        std::vector<uint8_t> moved = set;
+        int indexA = -1, indexB = -1, index = 0;
+        for (size_t block : TileBlocks(set))
+        {
+            nmTileHeader h;
+            std::memcpy(&h, &set[block], sizeof(h));
+            const int* to = nullptr;
+            if (h.x == c.a[0] && h.y == c.a[1])
+            {
+                to = c.toA;
+                indexA = index;
+            }
+            else if (h.x == c.b[0] && h.y == c.b[1])
+            {
+                to = c.toB;
+                indexB = index;
+            }
+            if (to != nullptr)
+            {
+                h.x = to[0];
+                h.y = to[1];
+                std::memcpy(&moved[block], &h, sizeof(h));
+            }
+            ++index;
+        }
+        ASSERT_GE(indexA, 0);
+        ASSERT_GE(indexB, 0);
+        MeshPtr mesh(LoadMesh(moved));
+        for (int from : {indexA, indexB})
+        {
+            const nmMeshTile* tile = mesh->tileByIndex(from);
+            const uint32_t other = static_cast<uint32_t>(from == indexA ? indexB : indexA);
+            for (int p = 0; p < tile->header->polyCount; ++p)
+                for (uint32_t l = tile->polys[p].firstLink; l != NAV_NO_LINK; l = tile->links[l].next)
+                    EXPECT_NE(mesh->decodeTile(tile->links[l].ref), other) << "tile " << from;
+        }
+    }
+}
+
+TEST(NavMesh, InternalLinksThatNameThemselvesOrAreOneWayAreDropped)
+{
+    // Polygon 1 shares one edge with polygon 0; its other edges are walls or tile borders.
+    const std::vector<uint8_t> set = BuildSet(kTwoSquares);
+    const size_t tile = TileBlocks(set).at(0);
+    nmTilePoly second;
+    std::memcpy(&second, &set[PolyRecord(set, tile, 1)], sizeof(second));
+    struct Case
+    {
+        const char* what;
+        uint16_t wallTarget; // what polygon 1's walls are made to name (polygon index + 1)
+        int links;           // links of polygon 1 after loading
+    };
+    const Case cases[] = {{"itself", 2, 1}, {"the other, which names it back", 1, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = set;
+        nmTilePoly poly = second;
+        for (int j = 0; j < poly.vertCount; ++j)
+            if (poly.neis[j] == 0)
+                poly.neis[j] = c.wallTarget;
+        std::memcpy(&bad[PolyRecord(set, tile, 1)], &poly, sizeof(poly));
+        MeshPtr mesh(LoadMesh(bad));
+        EXPECT_EQ(LinkCount(mesh->tileByIndex(0), 1), c.links);
+    }
+    // Polygon 0 naming polygon 1 on a wall, one way: only the shared edge links them.
+    std::vector<uint8_t> oneWay = set;
+    nmTilePoly first;
+    std::memcpy(&first, &set[PolyRecord(set, tile, 0)], sizeof(first));
+    nmTilePoly broken = second;
+    for (int j = 0; j < broken.vertCount; ++j)
+        broken.neis[j] = 0; // polygon 1 names nobody
+    std::memcpy(&oneWay[PolyRecord(set, tile, 1)], &broken, sizeof(broken));
+    MeshPtr mesh(LoadMesh(oneWay));
+    EXPECT_EQ(LinkCount(mesh->tileByIndex(0), 0), 0);
 }
 
 TEST(NavMesh, UnloadAndReloadChangeOrKeepTheSalt)

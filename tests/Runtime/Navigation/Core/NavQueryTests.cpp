@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -264,6 +265,114 @@ TEST(NavQuery, SurfaceMovesAndCasts)
     EXPECT_EQ(costs.query->castWithCost(ca, a, b, &costs.filter, &t, nullptr, &flags, &cost, nullptr), NAV_SUCCESS);
     EXPECT_FLOAT_EQ(t, 1.0f);
     EXPECT_NEAR(cost, 2 * 4.0f, 0.02f) << "t " << t;
+}
+
+TEST(NavQuery, CastEndsWhenLinksLeadBackToACrossedPolygon)
+{
+    // The second square made to name the first on each of its walls: a cast crossing both is
+    // led back into the first by the second's far wall.
+    std::vector<uint8_t> set = BuildSet(kTwoSquares);
+    const size_t record = PolyRecord(set, TileBlocks(set).at(0), 1);
+    nmTilePoly poly;
+    std::memcpy(&poly, &set[record], sizeof(poly));
+    for (int j = 0; j < poly.vertCount; ++j)
+        if (poly.neis[j] == 0)
+            poly.neis[j] = 1;
+    std::memcpy(&set[record], &poly, sizeof(poly));
+    MeshPtr mesh(LoadMesh(set));
+    QueryPtr query(nmNavMeshQuery::create(mesh.get(), 2048));
+    nmQueryFilter filter;
+    const float start[3] = {2, 0, 2}, end[3] = {30, 0, 2}, ext[3] = {1, 2, 1};
+    nmPolyHandle ref = 0;
+    float sp[3];
+    query->findNearestPoly(start, ext, &filter, &ref, sp);
+    ASSERT_NE(ref, 0u);
+    float t = 0, hit[3], normal[3];
+    nmPolyHandle path[16];
+    int n = 0;
+    EXPECT_EQ(query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, path, &n, 16), NAV_SUCCESS);
+    EXPECT_EQ(n, 2);
+    EXPECT_NEAR(hit[0], 8, 0.01f); // the second square's far wall stops it
+    // Without a path buffer the walk ends as well.
+    query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, nullptr, nullptr, 0);
+    EXPECT_NEAR(hit[0], 8, 0.01f);
+}
+
+TEST(NavQuery, BoxOverFarApartTilesIsAnsweredFromTheLoadedTiles)
+{
+    // Two of the floor's tiles moved to cells 2^24 apart in both directions: a query box over
+    // all of them spans about 2^50 cells, of which two hold tiles.
+    std::vector<uint8_t> set = BuildSet(kFloor2x2);
+    const std::vector<size_t> blocks = TileBlocks(set);
+    const int32_t far[2][2] = {{-16777216, -16777216}, {16777215, 16777215}};
+    for (int k = 0; k < 2; ++k)
+    {
+        nmTileHeader h;
+        std::memcpy(&h, &set[blocks[size_t(k)]], sizeof(h));
+        h.x = far[k][0];
+        h.y = far[k][1];
+        std::memcpy(&set[blocks[size_t(k)]], &h, sizeof(h));
+    }
+    MeshPtr mesh(LoadMesh(set));
+    QueryPtr query(nmNavMeshQuery::create(mesh.get(), 2048));
+    nmQueryFilter filter;
+    const float center[3] = {15, 0, 15}, extents[3] = {1e9f, 10, 1e9f};
+    nmPolyHandle ref = 0;
+    float nearest[3];
+    EXPECT_EQ(query->findNearestPoly(center, extents, &filter, &ref, nearest), NAV_SUCCESS);
+    EXPECT_NE(ref, 0u);
+    EXPECT_NEAR(nearest[0], 15, 0.01f);
+    EXPECT_NEAR(nearest[2], 15, 0.01f);
+}
+
+TEST(NavQuery, HugeBoundsQuantFactorStillFindsPolygons)
+{
+    // The two squares given a bounding-volume tree (one leaf per polygon, factor 1; the first
+    // leaf starts at x = 2), then a finite but huge factor: a box from below the tile to x = 3
+    // quantises to [0, 65535], saturated, rather than overflowing an int and missing the leaf.
+    std::vector<uint8_t> set = BuildSet(kTwoSquares);
+    const size_t tile = TileBlocks(set).at(0);
+    nmTileHeader h;
+    std::memcpy(&h, &set[tile], sizeof(h));
+    ASSERT_EQ(h.bvNodeCount, 0);
+    ASSERT_EQ(h.offMeshConCount, 0);
+    const size_t treeAt = tile + sizeof(nmTileHeader) + 12 * size_t(h.vertCount) + 36 * size_t(h.polyCount) +
+                          12 * size_t(h.maxLinkCount) + 12 * size_t(h.detailMeshCount) +
+                          12 * size_t(h.detailVertCount) + 8 * size_t(h.detailTriCount);
+    std::vector<nmBoundsNode> nodes(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const float lo[3] = {i == 0 ? 2.0f : 4.0f, 0, 0}, hi[3] = {4.0f * (i + 1), 1, 4};
+        for (int k = 0; k < 3; ++k)
+        {
+            nodes[size_t(i)].bmin[k] = uint16_t(std::max(0.0f, lo[k] - h.bmin[k]));
+            nodes[size_t(i)].bmax[k] = uint16_t(std::max(0.0f, hi[k] - h.bmin[k]));
+        }
+        nodes[size_t(i)].i = i;
+    }
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(nodes.data());
+    set.insert(set.begin() + long(treeAt), raw, raw + sizeof(nmBoundsNode) * nodes.size());
+    int32_t dataSize;
+    std::memcpy(&dataSize, &set[tile - 4], 4);
+    dataSize += int32_t(sizeof(nmBoundsNode) * nodes.size());
+    std::memcpy(&set[tile - 4], &dataSize, 4);
+    h.bvNodeCount = 2;
+    const float center[3] = {1, 0, 1}, extents[3] = {2, 2, 2};
+    for (float factor : {1.0f, 1e30f})
+    {
+        SCOPED_TRACE(factor);
+        h.bvQuantFactor = factor;
+        std::memcpy(&set[tile], &h, sizeof(h));
+        MeshPtr mesh(LoadMesh(set));
+        QueryPtr query(nmNavMeshQuery::create(mesh.get(), 2048));
+        nmQueryFilter filter;
+        nmPolyHandle ref = 0;
+        float nearest[3];
+        EXPECT_EQ(query->findNearestPoly(center, extents, &filter, &ref, nearest), NAV_SUCCESS);
+        ASSERT_NE(ref, 0u);
+        EXPECT_NEAR(nearest[0], 1, 0.01f);
+        EXPECT_NEAR(nearest[2], 1, 0.01f);
+    }
 }
 
 TEST(NavQuery, WallsOfSharedAndHalfSharedEdges)

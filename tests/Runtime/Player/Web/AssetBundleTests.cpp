@@ -344,6 +344,32 @@ TEST_F(WebTest, FromFile)
     }
 }
 
+TEST_F(WebTest, FromFileReadsTheWholeDeclaredHeader)
+{
+    // A level table of 16,400 entries makes a header past 128 KiB, twice the first read.
+    AssetBundleWriterOptions options;
+    options.container.compressed = false;
+    options.container.levelEnds.assign(16400, 1);
+    const std::vector<uint8_t> bytes = MakeBundle(options);
+    WebStreamHeader header;
+    ASSERT_EQ(WebStream::ParseHeader(header, bytes.data(), bytes.data() + bytes.size()), 0);
+    ASSERT_GE(header.headerSize, 131072u);
+    TempFolder folder;
+    WriteBytes(folder.File("long.bundle"), bytes);
+    Captured().clear();
+    AssetBundle* bundle = AssetBundleImpl::CreateFromFile(folder.File("long.bundle"), 0);
+    ASSERT_NE(bundle, nullptr) << Output();
+    AssetBundleImpl::Unload(bundle, true);
+
+    // Cut inside that header: refused with a message, not silently.
+    WriteBytes(folder.File("cut.bundle"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100000));
+    Captured().clear();
+    EXPECT_EQ(AssetBundleImpl::CreateFromFile(folder.File("cut.bundle"), 0), nullptr);
+    EXPECT_NE(Output().find("Failed to parsed asset bundle header in file '" + folder.File("cut.bundle") + "'"),
+              std::string::npos)
+        << Output();
+}
+
 TEST_F(WebTest, BundleFromStreamYieldsOneBundle)
 {
     const std::vector<uint8_t> bytes = DemoBundle();

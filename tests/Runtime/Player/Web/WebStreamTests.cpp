@@ -271,6 +271,38 @@ TEST_F(WebTest, ErrorTexts)
     EXPECT_EQ(CountOccurrences(Output(), "Processing more than expected"), 1);
 }
 
+TEST_F(WebTest, LzmaDictionaryAboveTheLimitFailsBeforeAllocating)
+{
+    // A 16 MiB dictionary (preset 7) is within the limit and decodes.
+    const auto files = SampleFiles();
+    WebStreamWriterOptions options;
+    options.lzmaPreset = 7;
+    const std::vector<uint8_t> web = Container(files, options);
+    WebStreamHeader header;
+    ASSERT_EQ(WebStream::ParseHeader(header, web.data(), web.data() + web.size()), 0);
+    const size_t dictionaryAt = header.headerSize + 1;
+    ASSERT_EQ(ErrorAfterFeeding(web), "");
+
+    struct Case
+    {
+        uint32_t dictionary;
+        const char* error;
+    };
+    const Case cases[] = {
+        {0x80000000u, "Invalid Movra Web File (LZMA dictionary of 2147483648 bytes is above the limit of 33554432 bytes)."},
+        {0xFFFFFFFFu, "Invalid Movra Web File (LZMA dictionary of 4294967295 bytes is above the limit of 33554432 bytes)."},
+        // At the limit the decoder's own state tips it over.
+        {33554432u, "Invalid Movra Web File (LZMA dictionary of 33554432 bytes is above the limit of 33554432 bytes)."},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> patched = web;
+        for (int k = 0; k < 4; ++k)
+            patched[dictionaryAt + size_t(k)] = uint8_t(c.dictionary >> (8 * k));
+        EXPECT_EQ(ErrorAfterFeeding(patched), c.error) << c.dictionary;
+    }
+}
+
 TEST_F(WebTest, HeaderMustLieInTheFirstReceiveBlock)
 {
     // Padding beyond the fields makes a header of 140000 bytes.

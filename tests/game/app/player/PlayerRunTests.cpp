@@ -101,6 +101,24 @@ TEST_F(PlayerRunTest, DemoRunsCleanAndTicksLuaEveryFrame)
     EXPECT_EQ(Count("stack traceback"), 0) << m_Output;
 }
 
+// The display list sent at start-up reaches the demo's script as the displays-updated event,
+// and the asset demo's Lua takes each loaded asset through the object cache while the
+// profiler's counters see it.
+TEST_F(PlayerRunTest, DisplaysUpdatedEventAndObjectCacheReachTheScripts)
+{
+    ASSERT_EQ(Run(120), 0) << m_Output;
+    EXPECT_EQ(Count("DemoPlayer displays updated: 1 display(s), main "), 1) << m_Output;
+    const size_t awake = m_Output.find("DemoPlayer Awake");
+    const size_t updated = m_Output.find("DemoPlayer displays updated");
+    EXPECT_LT(awake, updated);
+
+    EXPECT_EQ(Count("cache demo: put "), 3) << m_Output;
+    EXPECT_EQ(Count("cache demo: put models/demo_plain, cached=1 (profiler: cached=1, handles="), 1) << m_Output;
+    EXPECT_EQ(Count("handles=0)"), 0) << "the Lua object store holds the asset";
+    EXPECT_EQ(Count("back (same object: true), cached=0"), 3) << m_Output;
+    EXPECT_EQ(Count("not cached"), 0) << m_Output;
+}
+
 TEST_F(PlayerRunTest, LuaErrorAtAFixedFrameIsReportedAndFramesGoOn)
 {
     RepackScripts(R"LUA(local Ticker = {frames = 0}

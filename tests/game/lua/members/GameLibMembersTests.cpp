@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "game/app/services/AppServices.h"
@@ -19,6 +22,7 @@
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/GameLibState.h"
+#include "game/lua/native/ProfilerHooks.h"
 #include "game/net/NetSession.h"
 #include "game/net/Protocol.h"
 #include "game/systems/FrameServices.h"
@@ -415,6 +419,71 @@ int TestSet(lua_State* L)
     return 0;
 }
 
+// The cache behind the cache members here: stand-in game objects only, by key, oldest
+// first; a trim takes everything.
+struct TestCacheEntry
+{
+    std::unique_ptr<HeldObject> object, extra;
+};
+std::map<std::string, std::deque<TestCacheEntry>> g_Cache;
+int32_t g_CacheCapacity = 0;
+float g_CacheExpiry = 0.0f;
+
+int32_t TestCacheCount()
+{
+    int32_t n = 0;
+    for (const auto& [key, list] : g_Cache)
+        n += static_cast<int32_t>(list.size());
+    return n;
+}
+
+void InstallTestCache()
+{
+    GameLibHooks::ObjectCacheServices cache;
+    cache.take = [](const std::string& key, tressel::Object*& object, tressel::Object*& extra) {
+        auto it = g_Cache.find(key);
+        if (it == g_Cache.end())
+            return false;
+        object = it->second.front().object->Get();
+        extra = it->second.front().extra->Get();
+        it->second.pop_front();
+        if (it->second.empty())
+            g_Cache.erase(it);
+        return true;
+    };
+    cache.put = [](const std::string& key, tressel::Object* object, tressel::Object* extra) {
+        const auto isGameObject = [](tressel::Object* o) {
+            return o != nullptr && tressel::ObjectClass(o) == tressel::ClassOf<GameObjectStandIn>();
+        };
+        if (!isGameObject(object) || (extra != nullptr && !isGameObject(extra)))
+            return false;
+        TestCacheEntry entry{std::make_unique<HeldObject>(), std::make_unique<HeldObject>()};
+        entry.object->Reset(object);
+        entry.extra->Reset(extra);
+        g_Cache[key].push_back(std::move(entry));
+        return true;
+    };
+    cache.trim = [](int32_t) {
+        const int32_t n = TestCacheCount();
+        g_Cache.clear();
+        return n;
+    };
+    cache.clear = [] { g_Cache.clear(); };
+    cache.count = &TestCacheCount;
+    cache.setCapacity = [](int32_t capacity) { g_CacheCapacity = capacity; };
+    cache.setExpiry = [](float seconds) { g_CacheExpiry = seconds; };
+    cache.isAlive = [](tressel::Object* o) { return o != nullptr; };
+    GameLibHooks::SetObjectCacheServices(cache);
+    ProfilerHooks::SetCountSources(nullptr, nullptr, nullptr, &TestCacheCount);
+}
+
+void RemoveTestCache()
+{
+    GameLibHooks::SetObjectCacheServices({});
+    ProfilerHooks::SetCountSources(nullptr, nullptr, nullptr, nullptr);
+    g_Cache.clear();
+}
+
 int TestGet(lua_State* L)
 {
     const std::string what = lua_tostring(L, 1);
@@ -435,6 +504,10 @@ int TestGet(lua_State* L)
         lua_pushboolean(L, main.splash);
     else if (what == "profilerPort")
         lua_pushinteger(L, main.profilerPort);
+    else if (what == "cacheCapacity")
+        lua_pushinteger(L, g_CacheCapacity);
+    else if (what == "cacheExpiry")
+        lua_pushnumber(L, g_CacheExpiry);
     else if (what == "cache")
         LuaApi::lua_pushstring(L, g_Test->Host().cachePath);
     else if (what == "serviceObject")
@@ -492,6 +565,12 @@ TEST_F(MembersTest, Application) { RunScript("app.lua"); }
 TEST_F(MembersTest, RecordFiles) { RunScript("records.lua"); }
 TEST_F(MembersTest, Diagnostics) { RunScript("diagnostics.lua"); }
 TEST_F(MembersTest, VersionsAndEncodings) { RunScript("versions.lua"); }
+TEST_F(MembersTest, ObjectCache)
+{
+    InstallTestCache();
+    RunScript("cache.lua");
+    RemoveTestCache();
+}
 
 // The process members end a real child process: a fresh run of this program boots the
 // game and runs the chunk of MOVRA_GAMELIB_CHILD_CHUNK (the entry test below).

@@ -3,10 +3,16 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/CoreLibrary.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Scripting/ClassLibraryServices.h"
 #include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/scripting-api/MovraEngine/Scripting/EngineApiTestSupport.h"
 #include "tests/scripting-api/MovraEngine/Scripting/GameTestScripts.h"
 
@@ -242,5 +248,67 @@ TEST_F(EngineHelpersTest, UnhandledExceptionLogsItsChainThenTheNativeHandlerEnds
         ::testing::KilledBySignal(SIGILL),
         "Unhandled Exception: System.ArgumentException: bad call(.|\n)*Inner Exception: "
         "System.InvalidOperationException: root cause");
+}
+
+// The engine's exception: every message constructor gives the result code 0x80004003; the
+// restoring constructor (found through the class's registration, as the run time calls it)
+// keeps the stored code, message and inner exception; bad stored data raises.
+TEST_F(EngineHelpersTest, MovraExceptionResultCodes)
+{
+    using MovraEngine::MovraException;
+    constexpr int32_t kEngineCode = static_cast<int32_t>(0x80004003u);
+    auto* inner = static_cast<tressel::Exception*>(
+        tressel::NewException(tressel::ClassOf<tressel::InvalidOperationException>(), "inner"));
+    const auto made = [] { return static_cast<MovraException*>(tressel::NewObject(tressel::ClassOf<MovraException>())); };
+    MovraException* plain = made();
+    plain->Construct();
+    MovraException* withMessage = made();
+    withMessage->Construct(tressel::NewString("m"));
+    MovraException* withInner = made();
+    withInner->Construct(tressel::NewString("m"), inner);
+    for (MovraException* e : {plain, withMessage, withInner, MovraException::New("n")})
+        EXPECT_EQ(e->hResult, kEngineCode);
+    EXPECT_EQ(withInner->innerException, inner);
+
+    tressel::Method* restoring = nullptr;
+    std::vector<tressel::MethodHandle> methods;
+    tressel::CollectMethods(tressel::ClassOf<MovraException>(), methods);
+    for (const tressel::MethodHandle& m : methods)
+        if (m.method->name == ".ctor" && m.method->params.size() == 2 &&
+            m.method->params[0]->klass == tressel::ClassOf<tressel::SerializationInfo>())
+            restoring = m.method;
+    ASSERT_NE(restoring, nullptr) << "the restoring constructor is registered";
+
+    const int32_t stored = 0x1234;
+    tressel::SerializationInfo* info = tressel::SerializationInfo::New();
+    info->AddValue(tressel::NewString("Message"), tressel::NewString("restored"));
+    info->AddValue(tressel::NewString("InnerException"), inner);
+    info->AddValue(tressel::NewString("HResult"), tressel::Box(tressel::ClassOf<int32_t>(), &stored));
+    for (int i = 0; i < 5; ++i) // grows past its first room
+        info->AddValue(tressel::NewString(("extra" + std::to_string(i)).c_str()), nullptr);
+    tressel::StreamingContext context{0};
+    MovraException* restored = made();
+    void* arguments[] = {info, &context};
+    tressel::Object* failure = nullptr;
+    tressel::InvokeMethod(restoring, restored, arguments, &failure);
+    ASSERT_EQ(failure, nullptr);
+    EXPECT_EQ(restored->hResult, stored);
+    EXPECT_EQ(tressel::StringToUtf8(restored->message), "restored");
+    EXPECT_EQ(restored->innerException, inner);
+    EXPECT_EQ(info->get_MemberCount(), 8);
+
+    // A missing or mistyped code, a null info and a name given twice are reported, not read.
+    tressel::SerializationInfo* noCode = tressel::SerializationInfo::New();
+    noCode->AddValue(tressel::NewString("Message"), tressel::NewString("x"));
+    EXPECT_EQ(EngineApiTests::Raised([&] { made()->Construct(noCode, context); }),
+              "SerializationException: Member 'HResult' was not found.");
+    tressel::SerializationInfo* textCode = tressel::SerializationInfo::New();
+    textCode->AddValue(tressel::NewString("HResult"), tressel::NewString("5"));
+    EXPECT_EQ(EngineApiTests::Raised([&] { made()->Construct(textCode, context); }),
+              "SerializationException: Member 'HResult' is not an Int32.");
+    EXPECT_EQ(EngineApiTests::Raised([&] { made()->Construct(static_cast<tressel::SerializationInfo*>(nullptr), context); }),
+              "ArgumentNullException: Value cannot be null.\nParameter name: info");
+    EXPECT_EQ(EngineApiTests::Raised([&] { noCode->AddValue(tressel::NewString("Message"), nullptr); }),
+              "SerializationException: Cannot add the same member twice to a SerializationInfo object.");
 }
 } // namespace EngineHelpersTests

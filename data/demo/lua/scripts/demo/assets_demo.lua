@@ -1,6 +1,7 @@
 -- The asset loader demo: sets the bundle queue's per-frame time budget, then loads three
 -- bundles of the "models" package through GameLib.LoadAsset and logs each asset's name
--- when it arrives.
+-- when it arrives; each arrived asset goes through the game's object cache once (put, the
+-- counts the profiler shows, take).
 local M = {}
 
 local names = {"models/demo_plain", "models/demo_dep", "models/demo_cached"}
@@ -16,6 +17,22 @@ local function describe(asset)
   return tostring(asset)
 end
 
+local function throughCache(name, asset)
+  if asset == nil then
+    return
+  end
+  local ok, err = pcall(GameLib.PutCachedObject, "demo", asset)
+  if not ok then
+    printlog("cache demo: " .. name .. " not cached: " .. tostring(err))
+    return
+  end
+  printlog(string.format("cache demo: put %s, cached=%d (profiler: cached=%d, handles=%d)", name,
+    GameLib.CountCachedObjects(), GameLib.GetCachedObjectCount(), GameLib.GetHandleCount()))
+  local back = GameLib.TakeCachedObject("demo")
+  printlog(string.format("cache demo: took %s back (same object: %s), cached=%d", name,
+    tostring(back ~= nil and GameLib.IsSameObject(back, asset)), GameLib.CountCachedObjects()))
+end
+
 function M.Start()
   -- A host without the asset loader (a bare GameMain in tests) answers with an error.
   if not pcall(GameLib.SetBundleQueueTimeBudget, 0.005) then
@@ -26,6 +43,7 @@ function M.Start()
   for _, name in ipairs(names) do
     GameLib.LoadAsset(name, function(asset)
       printlog("assets demo: loaded " .. name .. " -> " .. describe(asset))
+      throughCache(name, asset)
     end)
   end
 end

@@ -1,0 +1,248 @@
+#include "Runtime/Camera/Culling.h"
+
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "platform/occlusionkit/OcclusionKit.h"
+
+namespace CullingUnit
+{
+enum { kFarPlane = 5 };
+
+// The near and far planes exactly at near and far along the view direction; base is the
+// distance term a per-layer plane adds its distance to.
+void CalculateFarPlaneWorldDistance(Camera& camera, Plane planes[6], const Matrix4x4f& worldToClip, float& outBase)
+{
+    ExtractProjectionPlanes(worldToClip, planes);
+    if (!camera.IsWorldToCameraImplicit())
+    {
+        outBase = planes[kFarPlane].distance - camera.GetFar();
+        return;
+    }
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f p(cameraToWorld.Get(0, 3), cameraToWorld.Get(1, 3), cameraToWorld.Get(2, 3));
+    Vector3f v(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
+    const float length = Magnitude(v);
+    v = length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const float pv = Dot(p, v);
+    planes[4] = Plane(-v, pv - camera.GetNear());
+    planes[kFarPlane] = Plane(v, -pv + camera.GetFar());
+    outBase = -pv;
+}
+
+void CalculateCullingParameters(Camera& camera, SceneCullingParameters& parameters)
+{
+    Plane planes[6];
+    const Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
+    float base = 0.0f;
+    CalculateFarPlaneWorldDistance(camera, planes, worldToClip, base);
+
+    parameters.position = camera.GetPosition();
+    parameters.lodPosition = parameters.position;
+    parameters.fieldOfView = camera.GetFov();
+    parameters.orthoSize = camera.GetOrthographicSize();
+    parameters.cameraPixelHeight = static_cast<int32_t>(camera.GetRenderTargetRect(true).height);
+    for (int i = 0; i < 6; ++i)
+        parameters.cullingPlanes[i] = planes[i];
+    parameters.cullingPlaneCount = 6;
+    parameters.isOrthographic = camera.GetOrthographic();
+    parameters.cullingMask = camera.GetCullingMask();
+    parameters.worldToClipMatrix = worldToClip;
+
+    const float* distances = camera.GetLayerCullDistances();
+    if (camera.GetLayerCullSpherical())
+    {
+        for (int i = 0; i < kNumLayers; ++i)
+            parameters.layerCullDistances[i] = distances[i];
+        parameters.layerCullMode = kLayerCullSpherical;
+    }
+    else
+    {
+        for (int i = 0; i < kNumLayers; ++i)
+            parameters.layerCullDistances[i] = base + (distances[i] != 0.0f ? distances[i] : camera.GetFar());
+        parameters.layerCullMode = kLayerCullPlanar;
+    }
+}
+
+void CullSet(const CullingNodeSet& set, const SceneCullingParameters& parameters, std::vector<int32_t>& out)
+{
+    out.clear();
+    out.reserve(static_cast<size_t>(set.count));
+    for (int i = 0; i < set.count; ++i)
+        if (IntersectAABBPlanes(set.bounds[i], parameters.cullingPlanes, parameters.cullingPlaneCount) &&
+            IsSceneNodeVisible(set.nodes[i], set.bounds[i], parameters))
+            out.push_back(i);
+}
+} // namespace CullingUnit
+
+bool IsSceneNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+{
+    if (node.renderer == nullptr || node.pendingRemoval || node.layer < 0 || node.layer >= kNumLayers)
+        return false;
+    if ((parameters.cullingMask & (1u << node.layer)) == 0)
+        return false;
+    if (node.lodMask != 0 && (parameters.lodMasks == nullptr || (parameters.lodMasks[node.lodGroup] & node.lodMask) == 0))
+        return false;
+    const float distance = parameters.layerCullDistances[node.layer];
+    if (parameters.layerCullMode == kLayerCullSpherical)
+        return distance == 0.0f || SqrMagnitude(bounds.m_Center - parameters.position) <= distance * distance;
+    if (parameters.layerCullMode == kLayerCullPlanar)
+    {
+        const Plane plane(parameters.cullingPlanes[CullingUnit::kFarPlane].normal, distance);
+        return IntersectAABBPlanes(bounds, &plane, 1);
+    }
+    return true;
+}
+
+void CullNodeSetsByFrustum(const SceneCullingParameters& parameters, CullResults& results)
+{
+    for (int set = 0; set < kVisibleListCount; ++set)
+        CullingUnit::CullSet(parameters.sets[set], parameters, results.visible[set]);
+}
+
+void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& results)
+{
+    std::vector<int32_t> candidates;
+    const float position[3] = {parameters.position.x, parameters.position.y, parameters.position.z};
+    if (parameters.occlusionData == nullptr ||
+        parameters.occlusionData->QueryVisible(position, parameters.portalGates, candidates) != 0)
+    {
+        parameters.useOcclusionCulling = false;
+        CullNodeSetsByFrustum(parameters, results);
+        return;
+    }
+    const CullingNodeSet& statics = parameters.sets[kStaticRenderers];
+    std::vector<int32_t>& visible = results.visible[kStaticRenderers];
+    visible.clear();
+    for (int32_t index : candidates)
+        if (index < statics.count && IntersectAABBPlanes(statics.bounds[index], parameters.cullingPlanes,
+                                                         parameters.cullingPlaneCount) &&
+            IsSceneNodeVisible(statics.nodes[index], statics.bounds[index], parameters))
+            visible.push_back(index);
+    for (int set = kDynamicRenderers; set < kVisibleListCount; ++set)
+        CullingUnit::CullSet(parameters.sets[set], parameters, results.visible[set]);
+}
+
+void CullScene(CullResults& results)
+{
+    if (results.parameters.useOcclusionCulling)
+        CullNodeSetsWithOcclusion(results.parameters, results);
+    else
+        CullNodeSetsByFrustum(results.parameters, results);
+
+    std::vector<BaseRenderer*> willRender;
+    results.nodes.clear();
+    for (int set = 0; set < kVisibleListCount; ++set)
+    {
+        const CullingNodeSet& nodes = results.parameters.sets[set];
+        for (int32_t index : results.visible[set])
+        {
+            const SceneNode& node = nodes.nodes[index];
+            VisibleNode visible;
+            visible.renderer = node.renderer;
+            // Renderers of a LOD group carry the group's fade from this cull.
+            if (node.lodMask != 0 && node.lodGroup < results.lodFades.size())
+                visible.lodFade = results.lodFades[node.lodGroup];
+            results.nodes.push_back(visible);
+            if (node.willRender)
+                willRender.push_back(node.renderer);
+        }
+    }
+
+    RendererScene& scene = GetRendererScene();
+    const std::vector<int32_t>& statics = results.visible[kStaticRenderers];
+    const std::vector<int32_t>& dynamics = results.visible[kDynamicRenderers];
+    scene.MarkVisibleAndNotify(statics.data(), static_cast<int>(statics.size()), dynamics.data(),
+                               static_cast<int>(dynamics.size()));
+
+    scene.SetLocked(true);
+    for (BaseRenderer* renderer : willRender)
+    {
+        Renderer* owner = dynamic_cast<Renderer*>(renderer);
+        if (owner != nullptr && owner->GetGameObjectIfResolved() != nullptr)
+        {
+            MessageData data;
+            owner->SendMessage(kOnWillRenderObject, data);
+        }
+    }
+    scene.SetLocked(false);
+
+    // Scripts above may have moved objects: take the transform information again.
+    for (VisibleNode& node : results.nodes)
+        node.transformInfo = node.renderer->GetTransformInfo();
+}
+
+void Camera::Cull(int cullFlags, CullResults& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    if (GetGameObjectIfResolved() != nullptr)
+    {
+        MessageData data;
+        SendMessage(kPreCull, data);
+    }
+    if ((cullFlags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+    {
+        GameObject* gameObject = GetGameObject();
+        if (gameObject == nullptr || !gameObject->IsActive() || !GetEnabled())
+            return;
+    }
+    m_IsCulling = true;
+
+    RendererScene& scene = GetRendererScene();
+    scene.UpdateDirtyBounds();
+
+    SceneCullingParameters& parameters = results.parameters;
+    parameters.sets[kStaticRenderers] = {scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount()};
+    parameters.sets[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(),
+                                          scene.GetDynamicNodeCount()};
+    parameters.sets[kSceneIntermediate] = {scene.GetIntermediateBounds().data(), scene.GetIntermediateNodes().data(),
+                                           static_cast<int>(scene.GetIntermediateNodes().size())};
+    parameters.sets[kCameraIntermediate] = {m_IntermediateRenderers.bounds.data(), m_IntermediateRenderers.nodes.data(),
+                                            static_cast<int>(m_IntermediateRenderers.nodes.size())};
+    parameters.sets[kTerrainRenderers] = CullingNodeSet();
+    CullingUnit::CalculateCullingParameters(*this, parameters);
+    parameters.occlusionData = (cullFlags & kCullFlagOcclusionCull) != 0 ? scene.GetOcclusionData() : nullptr;
+    parameters.portalGates = scene.GetPortalGates();
+    results.hasOcclusionData = parameters.occlusionData != nullptr;
+    parameters.useOcclusionCulling = results.hasOcclusionData;
+    results.needsLighting = (cullFlags & kCullFlagNeedsLighting) != 0;
+    results.renderingPath = GetRenderingPath();
+
+    LODGroupManager& lods = GetLODGroupManager();
+    results.lodMasks.assign(static_cast<size_t>(lods.GetEntryCount()), 0);
+    results.lodFades.assign(static_cast<size_t>(lods.GetEntryCount()), 0.0f);
+    LODParameters lodCamera;
+    lodCamera.cameraPosition = parameters.lodPosition;
+    lodCamera.fieldOfView = parameters.fieldOfView;
+    lodCamera.orthoSize = parameters.orthoSize;
+    lodCamera.orthographic = parameters.isOrthographic;
+    lods.CalculateLODMasks(lodCamera, results.lodMasks.data(), results.lodFades.data());
+    parameters.lodMasks = results.lodMasks.data();
+
+    CullScene(results);
+    results.valid = true;
+    m_IsCulling = false;
+}
+
+void Camera::CullForRendering(CullResults& results)
+{
+    Cull(kCullFlagNeedsLighting | (m_OcclusionCulling ? kCullFlagOcclusionCull : 0), results);
+}
+
+void Camera::StandaloneCull(CullResults& results)
+{
+    Cull(kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting |
+             (m_OcclusionCulling ? kCullFlagOcclusionCull : 0),
+         results);
+}

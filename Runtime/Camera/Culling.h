@@ -1,0 +1,96 @@
+#pragma once
+// The result of culling one camera: per node set the indices of the visible nodes, the
+// visible nodes with a snapshot of their renderers' transform information, the LOD masks
+// and fades of this cull, and the culling parameters the render steps reuse.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/RendererScene.h"
+
+class Camera;
+namespace occlusionkit
+{
+class DataSet;
+}
+
+enum
+{
+    kStaticRenderers = 0,
+    kDynamicRenderers = 1,
+    kSceneIntermediate = 2,
+    kCameraIntermediate = 3,
+    kTerrainRenderers = 4,
+    kVisibleListCount = 5,
+};
+
+enum { kMaxCullingPlanes = 10 };
+
+enum LayerCullMode
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+struct CullingNodeSet
+{
+    const AABB* bounds = nullptr;
+    const SceneNode* nodes = nullptr;
+    int count = 0;
+};
+
+struct SceneCullingParameters
+{
+    Vector3f lodPosition;
+    float fieldOfView = 60.0f;
+    float orthoSize = 5.0f;
+    int32_t cameraPixelHeight = 0;
+    Plane cullingPlanes[kMaxCullingPlanes];
+    int32_t cullingPlaneCount = 0;
+    uint32_t cullingMask = 0;
+    float layerCullDistances[32] = {};
+    int32_t layerCullMode = kLayerCullNone;
+    bool isOrthographic = false;
+    Vector3f lightDir;
+    Matrix4x4f worldToClipMatrix;
+    Vector3f position;
+    CullingNodeSet sets[kVisibleListCount];
+    const uint8_t* lodMasks = nullptr;
+    bool useOcclusionCulling = false;
+    const occlusionkit::DataSet* occlusionData = nullptr;
+    const uint8_t* portalGates = nullptr;
+};
+
+struct VisibleNode
+{
+    TransformInfo transformInfo;
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
+};
+
+struct CullResults
+{
+    std::vector<int32_t> visible[kVisibleListCount];
+    std::vector<VisibleNode> nodes;
+    SceneCullingParameters parameters;
+    std::vector<uint8_t> lodMasks;
+    std::vector<float> lodFades;
+    bool hasOcclusionData = false;
+    bool needsLighting = false;
+    int renderingPath = 1;
+    bool valid = false;
+};
+
+// The indices of each set whose bounds meet the planes and whose nodes pass the per-node
+// checks.
+void CullNodeSetsByFrustum(const SceneCullingParameters& parameters, CullResults& results);
+// The static set from the occlusion data's visibility at the camera position (and the
+// frustum), the other sets by frustum; a position outside the data switches occlusion off
+// for this cull and culls every set by frustum.
+void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& results);
+bool IsSceneNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
+// Fills the visible nodes from the index lists, announces newly visible renderers and
+// sends "OnWillRenderObject".
+void CullScene(CullResults& results);

@@ -1,0 +1,211 @@
+#include "Runtime/Camera/ImmediateDrawing.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
+namespace
+{
+ClearShaderPassFunction g_ClearShaderPass = nullptr;
+
+uint32_t WantedChannels(const ShaderChannelBindings& channels)
+{
+    uint32_t mask = 0;
+    for (int target = 0; target < kVertexCompTargetCount; ++target)
+    {
+        const int source = channels.GetSourceForTarget(target);
+        if (source >= 0 && source < kShaderChannelCount)
+            mask |= 1u << source;
+    }
+    return mask | channels.sourceMap;
+}
+
+float ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet)
+{
+    if (ref.nameID != -1 && sheet != nullptr)
+        if (const float* found = sheet->FindFloat(ref.nameID))
+            return *found;
+    return ref.value[0];
+}
+
+void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float out[4])
+{
+    const float* source = ref.value;
+    if (ref.nameID != -1 && sheet != nullptr)
+        if (const float* found = sheet->FindVector(ref.nameID))
+            source = found;
+    std::copy(source, source + 4, out);
+}
+} // namespace
+
+void SetClearShaderPassFunction(ClearShaderPassFunction function)
+{
+    g_ClearShaderPass = function;
+}
+
+void DrawVBOSubMesh(VBO& vbo, Mesh& mesh, const ShaderChannelBindings& channels, int subMesh)
+{
+    const int count = mesh.GetSubMeshCount();
+    if (count == 0)
+        return;
+    subMesh = std::clamp(subMesh, 0, count - 1);
+    const SubMesh& sm = mesh.GetSubMesh(subMesh);
+    vbo.DrawVBO(channels, sm.firstByte, sm.indexCount, sm.topology, sm.firstVertex, sm.vertexCount);
+}
+
+void DrawMeshSubset(const ShaderChannelBindings& channels, Mesh& mesh, int subMesh)
+{
+    if (VBO* vbo = mesh.GetMeshBuffer(WantedChannels(channels)))
+        DrawVBOSubMesh(*vbo, mesh, channels, subMesh);
+}
+
+void DrawMeshWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh,
+                        uint32_t transformType)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    Matrix4x4f view, world;
+    device->GetViewMatrix(view);
+    device->GetWorldMatrix(world);
+    if (Camera* camera = GetRenderManager().GetCurrentCamera())
+        device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+    SetupObjectMatrix(matrix, transformType);
+    if (subMesh == -1)
+        for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
+            DrawMeshSubset(channels, mesh, i);
+    else
+        DrawMeshSubset(channels, mesh, subMesh);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+}
+
+void DrawMeshAtPositionRotation(const ShaderChannelBindings& channels, Mesh& mesh, const Vector3f& position,
+                                const Quaternionf& rotation, int subMesh)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(position, rotation);
+    DrawMeshWithMatrix(channels, mesh, matrix, subMesh, 0);
+}
+
+void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh)
+{
+    DrawMeshWithMatrix(channels, mesh, matrix, subMesh, 1);
+}
+
+void ClearRenderTarget(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    int viewport[4] = {};
+    device->GetViewport(viewport);
+    const bool whole = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == device->GetCurrentTargetWidth() &&
+                       viewport[3] == device->GetCurrentTargetHeight();
+    if (GetDeviceCapabilities().partialViewportClear || whole)
+        device->Clear(clearFlags, color, depth, stencil);
+    else
+        ClearWithShader(clearFlags, color);
+}
+
+void ClearWithShader(uint32_t clearFlags, const float color[4])
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || g_ClearShaderPass == nullptr || !g_ClearShaderPass(static_cast<int>(clearFlags & 7)))
+        return;
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    Matrix4x4f projection, view, world;
+    device->GetProjectionMatrix(projection);
+    device->GetViewMatrix(view);
+    device->GetWorldMatrix(world);
+    Matrix4x4f ortho;
+    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device->SetProjectionMatrix(ortho);
+    device->SetViewMatrix(Matrix4x4f());
+    device->SetWorldMatrix(Matrix4x4f());
+    device->ImmediateBegin(kPrimitiveQuads);
+    device->ImmediateColor(color[0], color[1], color[2], color[3]);
+    device->ImmediateVertex(0.0f, 0.0f, -100.0f);
+    device->ImmediateVertex(0.0f, 1.0f, -100.0f);
+    device->ImmediateVertex(1.0f, 1.0f, -100.0f);
+    device->ImmediateVertex(1.0f, 0.0f, -100.0f);
+    device->ImmediateEnd();
+    device->SetWireframe(wireframe);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+}
+
+void SetBlendStateFromProperties(const DeviceBlendState* state, const ShaderPropertyRef& alphaRef,
+                                 const Prismel::PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+        device.RecordSetBlendState(state, alphaRef, sheet);
+    else
+        device.SetBlendState(state, ResolveFloat(alphaRef, sheet));
+}
+
+void SetMaterialFromProperties(const ShaderPropertyRef& ambient, const ShaderPropertyRef& diffuse,
+                               const ShaderPropertyRef& specular, const ShaderPropertyRef& emissive,
+                               const ShaderPropertyRef& shininess, const Prismel::PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordSetMaterial(ambient, diffuse, specular, emissive, shininess, sheet);
+        return;
+    }
+    float a[4], d[4], s[4], e[4];
+    ResolveVector(ambient, sheet, a);
+    ResolveVector(diffuse, sheet, d);
+    ResolveVector(specular, sheet, s);
+    ResolveVector(emissive, sheet, e);
+    device.SetMaterial(a, d, s, e, ResolveFloat(shininess, sheet));
+}
+
+void SetColorFromProperties(const ShaderPropertyRef& color, const Prismel::PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordSetColor(color, sheet);
+        return;
+    }
+    float c[4];
+    ResolveVector(color, sheet, c);
+    device.SetColor(c);
+}
+
+void EnableFogFromProperties(int fogMode, const ShaderPropertyRef& density, const ShaderPropertyRef& start,
+                             const ShaderPropertyRef& color, const ShaderPropertyRef& end,
+                             const Prismel::PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (device.IsRecording())
+    {
+        device.RecordEnableFog(fogMode, start, end, density, color, sheet);
+        return;
+    }
+    GfxFogParams fog;
+    fog.mode = fogMode;
+    float c[4];
+    ResolveVector(color, sheet, c);
+    fog.color = ColorRGBAf(c[0], c[1], c[2], c[3]);
+    fog.density = ResolveFloat(density, sheet);
+    fog.start = ResolveFloat(start, sheet);
+    fog.end = ResolveFloat(end, sheet);
+    device.EnableFog(fog);
+}
+
+MatrixStack::MatrixStack() : m_Depth(1)
+{
+}

@@ -1,0 +1,109 @@
+#include "Runtime/Camera/IntermediateRenderer.h"
+
+#include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Meshes/Mesh.h"
+
+namespace IntermediateRendererUnit
+{
+void AddTo(MeshIntermediateRenderer* renderer, int layer, Camera* camera)
+{
+    if (camera != nullptr)
+    {
+        camera->GetIntermediateRenderers().Add(renderer, layer);
+        return;
+    }
+    RendererScene& scene = GetRendererScene();
+    AABB bounds;
+    renderer->GetWorldAABB(bounds);
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = renderer->GetLayer();
+    scene.GetIntermediateNodes().push_back(node);
+    scene.GetIntermediateBounds().push_back(bounds);
+}
+} // namespace IntermediateRendererUnit
+
+void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, int32_t materialID,
+                                      int layer, bool castShadows, bool receiveShadows)
+{
+    m_MaterialID = materialID;
+    m_Layer = static_cast<unsigned>(layer) < 32u ? layer : 0;
+    m_CastShadows = castShadows;
+    m_ReceiveShadows = receiveShadows;
+    m_TransformInfo.worldMatrix = worldMatrix;
+    float scale = 1.0f;
+    m_TransformInfo.transformType = worldMatrix.ClassifyScale(scale, 1e-5f);
+    m_TransformInfo.invScale = 1.0f / scale;
+    m_TransformInfo.localAABB = localBounds;
+    m_TransformInfo.worldAABB = TransformAABB(localBounds, worldMatrix);
+    BecameVisible();
+    m_TransformDirty = false;
+    m_BoundsDirty = false;
+}
+
+void MeshIntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, Mesh* mesh, const AABB& localBounds,
+                                          int32_t materialID, int layer, bool castShadows, bool receiveShadows,
+                                          int subMeshIndex)
+{
+    m_MeshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    if (mesh != nullptr && (subMeshIndex < 0 || subMeshIndex >= mesh->GetSubMeshCount()))
+        subMeshIndex = 0;
+    m_SubMeshIndex = subMeshIndex;
+    IntermediateRenderer::Initialize(worldMatrix, localBounds, materialID, layer, castShadows, receiveShadows);
+}
+
+Mesh* MeshIntermediateRenderer::GetMesh() const
+{
+    return m_MeshID != 0 ? dynamic_cast<Mesh*>(FindObjectByInstanceId(m_MeshID)) : nullptr;
+}
+
+void MeshIntermediateRenderer::Render(int, const ShaderChannelBindings&)
+{
+    // Drawing a mesh's subset belongs to the render loops; without a mesh nothing is drawn.
+}
+
+void IntermediateRendererList::Add(BaseRenderer* renderer, int layer)
+{
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = layer;
+    AABB box;
+    renderer->GetWorldAABB(box);
+    nodes.push_back(node);
+    bounds.push_back(box);
+}
+
+void IntermediateRendererList::ClearFrom(size_t first)
+{
+    for (size_t i = first; i < nodes.size(); ++i)
+        delete nodes[i].renderer;
+    if (first < nodes.size())
+    {
+        nodes.resize(first);
+        bounds.resize(first);
+    }
+}
+
+MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& worldMatrix, Mesh* mesh, int32_t materialID,
+                                                      int layer, bool castShadows, bool receiveShadows,
+                                                      int subMeshIndex, Camera* camera)
+{
+    MeshIntermediateRenderer* renderer = new MeshIntermediateRenderer();
+    renderer->Initialize(worldMatrix, mesh, mesh != nullptr ? mesh->GetLocalAABB() : AABB(), materialID, layer,
+                         castShadows, receiveShadows, subMeshIndex);
+    IntermediateRendererUnit::AddTo(renderer, renderer->GetLayer(), camera);
+    return renderer;
+}
+
+MeshIntermediateRenderer* AddMeshIntermediateRendererWithSortingOrder(const Matrix4x4f& worldMatrix, Mesh* mesh,
+                                                                      int16_t sortingOrder, const AABB& localBounds,
+                                                                      int32_t materialID, int layer, bool castShadows,
+                                                                      bool receiveShadows, int subMeshIndex,
+                                                                      Camera* camera)
+{
+    MeshIntermediateRenderer* renderer = new MeshIntermediateRendererWithDistanceSortingOrder(sortingOrder);
+    renderer->Initialize(worldMatrix, mesh, localBounds, materialID, layer, castShadows, receiveShadows, subMeshIndex);
+    IntermediateRendererUnit::AddTo(renderer, renderer->GetLayer(), camera);
+    return renderer;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Renderers that draw a mesh for the current frame only, without a game object: everything
+// they need is fixed at creation. They go into the scene-wide list, seen by every camera
+// and emptied once per frame after rendering, or into one camera's own list, emptied after
+// that camera rendered. Culling treats both lists like the scene's node arrays.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+
+class Camera;
+class Mesh;
+
+enum { kRendererIntermediate = 9 };
+
+class IntermediateRenderer : public BaseRenderer
+{
+public:
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
+    void Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, int32_t materialID, int layer,
+                    bool castShadows, bool receiveShadows);
+
+    int GetLayer() const override { return m_Layer; }
+    int GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialID(int) const override { return m_MaterialID; }
+    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    bool GetCastShadows() const { return m_CastShadows; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
+
+private:
+    int32_t m_MaterialID = 0;
+    int32_t m_Layer = 0;
+    bool m_CastShadows = false;
+    bool m_ReceiveShadows = false;
+};
+
+class MeshIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    // Out-of-range sub-mesh indices become 0.
+    void Initialize(const Matrix4x4f& worldMatrix, Mesh* mesh, const AABB& localBounds, int32_t materialID, int layer,
+                    bool castShadows, bool receiveShadows, int subMeshIndex);
+    void Render(int subsetIndex, const ShaderChannelBindings& bindings) override;
+    int GetSubsetIndex(int) const override { return m_SubMeshIndex; }
+    // The mesh is held by identifier, so a mesh destroyed before rendering reads as none.
+    Mesh* GetMesh() const;
+
+private:
+    int32_t m_MeshID = 0;
+    int32_t m_SubMeshIndex = 0;
+};
+
+class MeshIntermediateRendererWithDistanceSortingOrder : public MeshIntermediateRenderer
+{
+public:
+    explicit MeshIntermediateRendererWithDistanceSortingOrder(int16_t order) : m_SortingOrder(order) {}
+    int16_t GetDistanceSortingOrder() const override { return m_SortingOrder; }
+
+private:
+    int16_t m_SortingOrder;
+};
+
+// Nodes and world bounds of intermediate renderers, index for index; owns the renderers.
+struct IntermediateRendererList
+{
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+
+    IntermediateRendererList() = default;
+    IntermediateRendererList(const IntermediateRendererList&) = delete;
+    IntermediateRendererList& operator=(const IntermediateRendererList&) = delete;
+    ~IntermediateRendererList() { ClearFrom(0); }
+    void Add(BaseRenderer* renderer, int layer);
+    void ClearFrom(size_t first);
+};
+
+// A renderer for this frame: on the camera's own list, or on the scene-wide list without a
+// camera. The local bounds are the mesh's (zero bounds without a mesh).
+MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& worldMatrix, Mesh* mesh, int32_t materialID,
+                                                      int layer, bool castShadows, bool receiveShadows,
+                                                      int subMeshIndex, Camera* camera);
+MeshIntermediateRenderer* AddMeshIntermediateRendererWithSortingOrder(const Matrix4x4f& worldMatrix, Mesh* mesh,
+                                                                      int16_t sortingOrder, const AABB& localBounds,
+                                                                      int32_t materialID, int layer, bool castShadows,
+                                                                      bool receiveShadows, int subMeshIndex,
+                                                                      Camera* camera);

@@ -1,0 +1,299 @@
+// The Mesh record: field order, the plain and compressed forms, and the checks that keep a
+// damaged record from reaching the mesh.
+#include <cstring>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/CompressedMesh.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+// Type-tree stand-ins for records kept in memory in another shape.
+struct MatrixRecord
+{
+    float e[16] = {};
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(e[i], kNames[i]);
+    }
+};
+
+struct BoneInfluenceRecord
+{
+    BoneInfluence value;
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(value.weight[i], kWeights[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(value.boneIndex[i], kBones[i]);
+    }
+};
+
+template <class T>
+void WriteValue(BinaryWriteTransfer& transfer, T value)
+{
+    transfer.TransferBasicData(value);
+}
+
+template <class T>
+T ReadValue(BinaryReadTransfer& transfer)
+{
+    T value{};
+    transfer.TransferBasicData(value);
+    return value;
+}
+
+// The stored count when the stream still holds that many items of itemSize bytes; -1
+// (the read then fails, nothing allocated) otherwise.
+int32_t ReadCount(BinaryReadTransfer& transfer, size_t itemSize)
+{
+    int32_t count = 0;
+    transfer.ReadInt32(&count);
+    return transfer.CheckStoredCount(count, itemSize) ? count : -1;
+}
+
+void WriteMatrix(BinaryWriteTransfer& transfer, const Matrix4x4f& m)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            WriteValue<float>(transfer, m.Get(row, column));
+}
+
+void ReadMatrix(BinaryReadTransfer& transfer, Matrix4x4f& m)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            m.Get(row, column) = ReadValue<float>(transfer);
+}
+
+template <class T, class Item>
+void WriteRecords(BinaryWriteTransfer& transfer, std::vector<T>& items, Item item)
+{
+    transfer.WriteInt32(static_cast<int32_t>(items.size()));
+    for (T& value : items)
+        item(value);
+}
+
+template <class T, class Item>
+bool ReadRecords(BinaryReadTransfer& transfer, std::vector<T>& items, size_t itemSize, Item item)
+{
+    const int32_t count = ReadCount(transfer, itemSize);
+    items.clear();
+    if (count < 0)
+        return false;
+    items.resize(static_cast<size_t>(count));
+    for (T& value : items)
+        item(value);
+    return true;
+}
+
+template <class T>
+void WriteRaw(BinaryWriteTransfer& transfer, const std::vector<T>& items)
+{
+    transfer.WriteInt32(static_cast<int32_t>(items.size()));
+    if (!items.empty())
+        transfer.WriteRaw(items.data(), items.size() * sizeof(T));
+}
+
+template <class T>
+void ReadRaw(BinaryReadTransfer& transfer, std::vector<T>& items)
+{
+    const int32_t count = ReadCount(transfer, sizeof(T));
+    items.clear();
+    if (count <= 0)
+        return;
+    items.resize(static_cast<size_t>(count));
+    transfer.ReadRaw(items.data(), items.size() * sizeof(T));
+}
+
+void WriteSubMesh(BinaryWriteTransfer& transfer, SubMesh& sm)
+{
+    sm.Transfer(transfer);
+}
+
+void WriteShapes(BinaryWriteTransfer& transfer, BlendShapeData& shapes)
+{
+    WriteRecords(transfer, shapes.vertices, [&](BlendShapeVertex& v) { v.Transfer(transfer); });
+    WriteRecords(transfer, shapes.shapes, [&](MeshBlendShape& s) { s.Transfer(transfer); });
+    WriteRecords(transfer, shapes.channels, [&](MeshBlendShapeChannel& c) { c.Transfer(transfer); });
+    WriteRaw(transfer, shapes.fullWeights);
+}
+
+void ReadShapes(BinaryReadTransfer& transfer, BlendShapeData& shapes)
+{
+    ReadRecords(transfer, shapes.vertices, 40, [&](BlendShapeVertex& v) { v.Transfer(transfer); });
+    ReadRecords(transfer, shapes.shapes, 12, [&](MeshBlendShape& s) { s.Transfer(transfer); });
+    ReadRecords(transfer, shapes.channels, 16, [&](MeshBlendShapeChannel& c) { c.Transfer(transfer); });
+    ReadRaw(transfer, shapes.fullWeights);
+}
+
+void WriteIndexBuffer(BinaryWriteTransfer& transfer, const std::vector<uint8_t>& indices)
+{
+    transfer.WriteInt32(static_cast<int32_t>(indices.size()));
+    if (!indices.empty())
+        transfer.WriteRaw(indices.data(), indices.size());
+    transfer.Align();
+}
+
+void ReadIndexBuffer(BinaryReadTransfer& transfer, std::vector<uint8_t>& indices)
+{
+    ReadRaw(transfer, indices);
+    transfer.Align();
+}
+
+bool IsCloning(int flags)
+{
+    return (flags & kTransferIgnorePPtrs) != 0;
+}
+} // namespace
+
+template <class TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    if constexpr (TransferFunction::kIsWriting)
+    {
+        WriteRecords(transfer, m_SubMeshes, [&](SubMesh& sm) { WriteSubMesh(transfer, sm); });
+        WriteShapes(transfer, m_Shapes);
+        WriteRecords(transfer, m_BindPose, [&](Matrix4x4f& m) { WriteMatrix(transfer, m); });
+        WriteRaw(transfer, m_BoneNameHashes);
+        WriteValue(transfer, m_RootBoneNameHash);
+        WriteValue(transfer, m_MeshCompression);
+        WriteValue(transfer, m_StreamCompression);
+        WriteValue(transfer, m_IsReadable);
+        WriteValue(transfer, m_KeepVertices);
+        WriteValue(transfer, m_KeepIndices);
+        transfer.Align();
+        CompressedMesh compressed;
+        if (m_MeshCompression == 0 || IsCloning(transfer.GetFlags()))
+        {
+            WriteIndexBuffer(transfer, m_IndexBuffer);
+            WriteRaw(transfer, m_Skin);
+            m_VertexData.Transfer(transfer);
+        }
+        else
+        {
+            std::vector<uint8_t> noIndices;
+            std::vector<BoneInfluence> noSkin;
+            VertexData noVertices;
+            WriteIndexBuffer(transfer, noIndices);
+            WriteRaw(transfer, noSkin);
+            noVertices.Transfer(transfer);
+            CompressMesh(compressed, *this, m_MeshCompression);
+        }
+        transfer.Align();
+        compressed.TransferWrite(transfer);
+        TransferMeshVector3(transfer, m_LocalAABB.m_Center, "m_Center");
+        TransferMeshVector3(transfer, m_LocalAABB.m_Extent, "m_Extent");
+        WriteValue(transfer, m_MeshUsageFlags);
+    }
+    else if constexpr (TransferFunction::kIsReading)
+    {
+        WaitOnRenderThreadUse();
+        ReadRecords(transfer, m_SubMeshes, 44, [&](SubMesh& sm) { sm.Transfer(transfer); });
+        ReadShapes(transfer, m_Shapes);
+        ReadRecords(transfer, m_BindPose, 64, [&](Matrix4x4f& m) { ReadMatrix(transfer, m); });
+        ReadRaw(transfer, m_BoneNameHashes);
+        m_RootBoneNameHash = ReadValue<uint32_t>(transfer);
+        m_MeshCompression = ReadValue<uint8_t>(transfer);
+        m_StreamCompression = ReadValue<uint8_t>(transfer);
+        m_IsReadable = ReadValue<bool>(transfer);
+        m_KeepVertices = ReadValue<bool>(transfer);
+        m_KeepIndices = ReadValue<bool>(transfer);
+        transfer.Align();
+        CompressedMesh compressed;
+        const bool plain = m_MeshCompression == 0 || IsCloning(transfer.GetFlags());
+        if (plain)
+        {
+            ReadIndexBuffer(transfer, m_IndexBuffer);
+            ReadRaw(transfer, m_Skin);
+            m_VertexData.Transfer(transfer);
+        }
+        else
+        {
+            std::vector<uint8_t> noIndices;
+            std::vector<BoneInfluence> noSkin;
+            VertexData noVertices;
+            ReadIndexBuffer(transfer, noIndices);
+            ReadRaw(transfer, noSkin);
+            noVertices.Transfer(transfer);
+        }
+        transfer.Align();
+        compressed.TransferRead(transfer);
+        TransferMeshVector3(transfer, m_LocalAABB.m_Center, "m_Center");
+        TransferMeshVector3(transfer, m_LocalAABB.m_Extent, "m_Extent");
+        m_MeshUsageFlags = ReadValue<int32_t>(transfer);
+        if (transfer.GetReader().IsOutOfRange())
+        {
+            // A damaged record: nothing of it is kept.
+            ErrorStringObject(FormatString("Mesh '%s' could not be read: the record is damaged; it loads empty.", GetName()),
+                              GetInstanceID());
+            Clear(false);
+            return;
+        }
+        if (!plain)
+            DecompressMesh(compressed, *this);
+        FreeDerivedSkinData();
+        ValidateAfterRead();
+        m_VerticesDirty = true;
+        m_IndicesDirty = true;
+        m_UploadedChannels = 0;
+    }
+    else if constexpr (TransferFunction::kIsTypeTree)
+    {
+        transfer.SetVersion(8);
+        std::vector<SubMesh> subMeshes(1);
+        transfer.Transfer(subMeshes, "m_SubMeshes", 1);
+        BlendShapeData shapes;
+        shapes.vertices.resize(1);
+        shapes.shapes.resize(1);
+        shapes.channels.resize(1);
+        shapes.fullWeights.resize(1);
+        transfer.Transfer(shapes, "m_Shapes", 1);
+        std::vector<MatrixRecord> poses(1);
+        transfer.Transfer(poses, "m_BindPose", 1);
+        transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", 1);
+        transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", 1);
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression", 1);
+        transfer.Transfer(m_StreamCompression, "m_StreamCompression", 1);
+        transfer.Transfer(m_IsReadable, "m_IsReadable", 1);
+        transfer.Transfer(m_KeepVertices, "m_KeepVertices", 1);
+        transfer.Transfer(m_KeepIndices, "m_KeepIndices", 1);
+        transfer.Align();
+        std::vector<uint8_t> indices;
+        transfer.Transfer(indices, "m_IndexBuffer", 1);
+        transfer.Align();
+        std::vector<BoneInfluenceRecord> skin(1);
+        transfer.Transfer(skin, "m_Skin", 1);
+        VertexData vertices;
+        transfer.BeginField("m_VertexData", "VertexData", &vertices, 1);
+        vertices.Transfer(transfer);
+        transfer.EndField();
+        transfer.Align();
+        CompressedMesh compressed;
+        transfer.BeginField("m_CompressedMesh", "CompressedMesh", &compressed, 1);
+        compressed.TransferTypeTree(transfer);
+        transfer.EndField();
+        transfer.BeginField("m_LocalAABB", "AABB", &m_LocalAABB, 1);
+        TransferMeshVector3(transfer, m_LocalAABB.m_Center, "m_Center");
+        TransferMeshVector3(transfer, m_LocalAABB.m_Extent, "m_Extent");
+        transfer.EndField();
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", 1);
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Mesh)

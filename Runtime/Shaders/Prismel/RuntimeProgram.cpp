@@ -1,0 +1,175 @@
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+
+#include <bit>
+
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace Prismel
+{
+namespace
+{
+const KeywordMask kNoMask = ~KeywordMask(0);
+// The renderer kind of the device that draws nothing: it keeps every variant.
+const int kNullRendererKind = 4;
+}
+
+SubProgram::SubProgram(GpuProgram* program) : m_GpuProgram(program) {}
+
+SubProgram::~SubProgram()
+{
+    // Every device destroys GPU programs with a plain delete; the sub-program is destroyed
+    // on the thread that owns the program.
+    delete m_GpuProgram;
+    m_GpuProgram = nullptr;
+    DestroyParameterSets();
+}
+
+SubProgram* SubProgram::CreateFromText(const std::string& text, ShaderErrors* errors)
+{
+    CreateGpuProgramOutput output;
+    GpuProgram* gpuProgram = ::CreateGpuProgram(text, output);
+    SubProgram* sub = new SubProgram(gpuProgram);
+    sub->CreateParameterSets(false);
+    if (output.GetChannelBindings())
+        sub->m_Channels = *output.GetChannelBindings();
+    if (errors && output.GetShaderErrors())
+    {
+        for (const ShaderErrors::Error& e : output.GetShaderErrors()->GetErrors())
+            errors->AddShaderError(e.message, e.line, e.kind);
+    }
+    return sub;
+}
+
+void SubProgram::DestroyParameterSets()
+{
+    GpuProgramParameters* first = m_Params[0];
+    for (int i = 1; i < 4; ++i)
+    {
+        if (m_Params[i] != first)
+            delete m_Params[i];
+        m_Params[i] = nullptr;
+    }
+    delete first;
+    m_Params[0] = nullptr;
+}
+
+void SubProgram::CreateParameterSets(bool perFogMode)
+{
+    DestroyParameterSets();
+    if (perFogMode)
+    {
+        for (GpuProgramParameters*& set : m_Params)
+            set = new GpuProgramParameters();
+        return;
+    }
+    GpuProgramParameters* shared = new GpuProgramParameters();
+    for (GpuProgramParameters*& set : m_Params)
+        set = shared;
+}
+
+bool SubProgram::IsGpuProgramSupported() const
+{
+    return m_GpuProgram != nullptr && m_GpuProgram->IsSupported();
+}
+
+Program::Program(int reserve, int kind) : m_Choices(32), m_Kind(kind)
+{
+    m_SubPrograms.reserve(reserve > 0 ? reserve : 0);
+    m_KeywordMasks.reserve(reserve > 0 ? reserve : 0);
+    m_Choices.set_empty_key(kNoMask);
+}
+
+Program::~Program()
+{
+    for (SubProgram* sub : m_SubPrograms)
+        delete sub;
+}
+
+void Program::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void Program::AddSubProgram(SubProgram* subProgram, KeywordMask mask)
+{
+    if (!subProgram)
+        return;
+    m_Offered = 1;
+    if (subProgram->IsGpuProgramSupported() || GetDeviceCapabilities().rendererKind == kNullRendererKind)
+    {
+        m_SubPrograms.push_back(subProgram);
+        m_KeywordMasks.push_back(mask);
+        return;
+    }
+    m_HasUnsupportedVariant = 1;
+    delete subProgram;
+}
+
+bool Program::IsSupported() const
+{
+    return (m_Offered || m_GpuProgramID != -1) && !m_HasUnsupportedVariant;
+}
+
+void Program::UpdateShadowVariantFlag()
+{
+    KeywordMask shadowMask = 0;
+    for (const char* name : {"SHADOWS_DEPTH", "SHADOWS_CUBE", "SHADOWS_SCREEN"})
+        EnableKeyword(shadowMask, ShaderKeywordMap::Create(name));
+    m_HasShadowVariants = 0;
+    for (KeywordMask mask : m_KeywordMasks)
+    {
+        if (mask & shadowMask)
+            m_HasShadowVariants = 1;
+    }
+}
+
+uint32_t Program::GetSourceChannels()
+{
+    UpdateShadowVariantFlag();
+    uint32_t sources = 0;
+    for (const SubProgram* sub : m_SubPrograms)
+        sources |= sub->GetChannels().sourceMap;
+    return sources;
+}
+
+SubProgram* Program::FindBestSubProgram(KeywordMask active) const
+{
+    SubProgram* best = nullptr;
+    int bestScore = -(1 << 30);
+    for (size_t i = 0; i < m_SubPrograms.size(); ++i)
+    {
+        const KeywordMask variant = m_KeywordMasks[i];
+        const int matched = std::popcount(active & variant);
+        const int missing = std::popcount(variant & ~active);
+        const int score = matched - 16 * missing;
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = m_SubPrograms[i];
+        }
+    }
+    return best;
+}
+
+SubProgram* Program::FindSubProgram(KeywordMask active)
+{
+    if (m_GpuProgramID == -1 && m_SubPrograms.empty())
+        return nullptr;
+    if (active != kNoMask)
+    {
+        auto it = m_Choices.find(active);
+        if (it != m_Choices.end())
+            return it->second;
+    }
+    ++m_ScoringCount;
+    SubProgram* chosen = FindBestSubProgram(active);
+    // The all-ones mask marks free buckets and cannot be cached.
+    if (active != kNoMask)
+        m_Choices.insert(active, chosen);
+    return chosen;
+}
+}

@@ -1,0 +1,686 @@
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/Word.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Prismel/RuntimeTags.h"
+#include "Runtime/Shaders/Prismel/ShaderTags.h"
+#include "Runtime/Shaders/PropertySheet.h"
+
+namespace Prismel
+{
+int gGlobalMaximumLOD = INT_MAX;
+
+namespace
+{
+float ResolveFloat(const ParserFloat& value, const PropertySheet* sheet)
+{
+    if (value.nameID == -1)
+        return value.val;
+    PropertySource source;
+    const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
+    return *from.FindFloat(value.nameID, source);
+}
+
+// Truncated toward zero and clamped to [0, top].
+int ResolveClamped(const ParserFloat& value, const PropertySheet* sheet, int top)
+{
+    const float v = ResolveFloat(value, sheet);
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= static_cast<float>(top))
+        return top;
+    return static_cast<int>(v);
+}
+
+// The tag's value text, or empty when the tag is absent.
+std::string TagValueText(const ParserTagMap& tags, const char* tagName)
+{
+    auto it = tags.find(GetTagID(tagName));
+    return it == tags.end() ? std::string() : GetTagName(it->second);
+}
+
+bool SameBytes(const void* a, const void* b, size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+bool SameDescriptors(const PassStateBlock::StateEntry& a, const PassStateBlock::StateEntry& b)
+{
+    return SameBytes(&a.blend, &b.blend, sizeof a.blend) && SameBytes(&a.depth, &b.depth, sizeof a.depth) &&
+           SameBytes(&a.stencil, &b.stencil, sizeof a.stencil) && a.raster.cullMode == b.raster.cullMode &&
+           a.raster.depthBias == b.raster.depthBias && a.raster.slopeScaledDepthBias == b.raster.slopeScaledDepthBias;
+}
+
+bool IsShadowPass(const Pass& pass)
+{
+    const int mode = FindPassLightMode(GetPassLightModeTag(pass));
+    return mode == kPassShadowCaster || mode == kPassShadowCollector;
+}
+
+void PrintUnsupported(const std::string& detail)
+{
+    ConsolePrintf("WARNING: Shader ");
+    ConsolePrintf("Unsupported: '%s' - %s\n", gCurrentShaderName.c_str(), detail.c_str());
+}
+}
+
+PassSupportCaps& GetPassSupportCaps()
+{
+    static PassSupportCaps caps;
+    return caps;
+}
+
+void InitPassSupportCaps()
+{
+    const DeviceCapabilities& device = GetDeviceCapabilities();
+    PassSupportCaps caps;
+    // Renderer kinds: 4 draws nothing, 8 OpenGL ES 2.0, 11 OpenGL ES 3.0, 16 Metal.
+    switch (device.rendererKind)
+    {
+    case 8:
+        caps.blendMinMax = QueryGLExtension("GL_EXT_blend_minmax");
+        caps.nativeShadowMaps = QueryGLExtension("GL_EXT_shadow_samplers");
+        break;
+    case 11: break;
+    case 16: caps.fixedFunctionPasses = false; break;
+    default: break;
+    }
+    if (device.rendererKind != 4)
+    {
+        caps.renderTextures = device.hasRenderToTexture;
+        caps.npotRenderTextures = device.hasRenderToTexture ? 1 : 0;
+        caps.grabPasses = device.hasRenderToTexture;
+    }
+    GetPassSupportCaps() = caps;
+}
+
+uint32_t PassStateBlock::SetProgram(int kind, Program* program)
+{
+    if (!program || kind < 0 || kind >= kProgramSlotCount)
+        return 0;
+    if (!program->IsSupported())
+    {
+        hasUnsupportedProgram = 1;
+        return 0;
+    }
+    if (programs[kind])
+        programs[kind]->Release();
+    programs[kind] = program;
+    program->Retain();
+    return program->GetSourceChannels();
+}
+
+bool IsDefaultStencilGroup(const ParserFloat group[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (group[i].nameID != -1)
+            return false;
+    }
+    return group[0].val == 8 && group[1].val == 0 && group[2].val == 0 && group[3].val == 0;
+}
+
+void PassStateBlock::ResolveDescriptors(const PropertySheet* sheet, StateEntry& out) const
+{
+    GfxBlendState& blend = out.blend;
+    blend.srcBlend = ResolveClamped(srcBlend, sheet, 10);
+    blend.dstBlend = ResolveClamped(destBlend, sheet, 10);
+    blend.srcBlendAlpha = ResolveClamped(srcBlendAlpha, sheet, 10);
+    blend.dstBlendAlpha = ResolveClamped(destBlendAlpha, sheet, 10);
+    blend.blendOp = ResolveClamped(blendOp, sheet, 20);
+    blend.blendOpAlpha = ResolveClamped(blendOpAlpha, sheet, 20);
+    blend.renderTargetWriteMask = ResolveClamped(colorMask, sheet, 15);
+    blend.alphaTest = ResolveClamped(alphaTest, sheet, 8);
+    blend.alphaToMask = ResolveFloat(alphaToMask, sheet) != 0.0f;
+    out.depth.depthWrite = ResolveFloat(zWrite, sheet) != 0.0f;
+    out.depth.depthFunc = ResolveClamped(zTest, sheet, 8);
+    const int cullMode = ResolveClamped(cull, sheet, 2);
+    out.raster.cullMode = cullMode;
+    const float units = ResolveFloat(offsetUnits, sheet);
+    out.raster.depthBias = units >= 2147483520.0f ? INT_MAX : units <= -2147483520.0f ? INT_MIN : static_cast<int>(units);
+    out.raster.slopeScaledDepthBias = ResolveFloat(offsetFactor, sheet);
+
+    GfxStencilState& st = out.stencil;
+    st = GfxStencilState();
+    st.readMask = static_cast<uint8_t>(static_cast<long long>(ResolveFloat(stencilReadMask, sheet)) & 0xFF);
+    st.writeMask = static_cast<uint8_t>(static_cast<long long>(ResolveFloat(stencilWriteMask, sheet)) & 0xFF);
+    const ParserFloat* front = stencil[1];
+    const ParserFloat* back = stencil[2];
+    if (!IsDefaultStencilGroup(stencil[0]))
+    {
+        if (cullMode == 0)
+            front = back = stencil[0];
+        else if (cullMode == 1)
+            back = stencil[0];
+        else
+            front = stencil[0];
+    }
+    if (!IsDefaultStencilGroup(front))
+    {
+        st.stencilEnable = 1;
+        st.stencilFuncFront = ResolveClamped(front[0], sheet, 8);
+        st.stencilPassOpFront = ResolveClamped(front[1], sheet, 7);
+        st.stencilFailOpFront = ResolveClamped(front[2], sheet, 7);
+        st.stencilZFailOpFront = ResolveClamped(front[3], sheet, 7);
+    }
+    if (!IsDefaultStencilGroup(back))
+    {
+        st.stencilEnable = 1;
+        st.stencilFuncBack = ResolveClamped(back[0], sheet, 8);
+        st.stencilPassOpBack = ResolveClamped(back[1], sheet, 7);
+        st.stencilFailOpBack = ResolveClamped(back[2], sheet, 7);
+        st.stencilZFailOpBack = ResolveClamped(back[3], sheet, 7);
+    }
+}
+
+const PassStateBlock::StateEntry* PassStateBlock::FindStateObjects(int key, const PropertySheet* sheet) const
+{
+    if (m_Entries.empty())
+        return nullptr;
+    if (stateProperties.empty() && !needsPerValue)
+        return &m_Entries[0];
+    StateEntry wanted;
+    ResolveDescriptors(sheet, wanted);
+    for (const StateEntry& entry : m_Entries)
+    {
+        if (entry.key == key && SameDescriptors(entry, wanted))
+            return &entry;
+    }
+    return nullptr;
+}
+
+const PassStateBlock::StateEntry* PassStateBlock::CreateStateObjects(int key, const PropertySheet* sheet)
+{
+    StateEntry entry;
+    entry.key = key;
+    ResolveDescriptors(sheet, entry);
+    for (const StateEntry& existing : m_Entries)
+    {
+        if (existing.key == key && SameDescriptors(existing, entry))
+            return &existing;
+    }
+    GfxDevice* device = CurrentGfxDevice();
+    if (!device)
+        return nullptr;
+    // The device caches equal descriptors, so a replaced entry loses nothing.
+    entry.blendObject = device->CreateBlendState(entry.blend);
+    entry.depthObject = device->CreateDepthState(entry.depth);
+    entry.rasterObject = device->CreateRasterState(entry.raster);
+    entry.stencilObject = device->CreateStencilState(entry.stencil);
+    if (m_Entries.size() < kMaxStateEntries)
+    {
+        m_Entries.push_back(entry);
+        return &m_Entries.back();
+    }
+    StateEntry& replaced = m_Entries[m_NextReplaced];
+    replaced = entry;
+    m_NextReplaced = m_NextReplaced + 1 < m_Entries.size() ? m_NextReplaced + 1 : 1;
+    return &replaced;
+}
+
+void PassStateBlock::CollectStateProperties(const PropertySheet* defaults, std::vector<int>& shaderNames)
+{
+    stateProperties.clear();
+    needsPerValue = 0;
+    std::vector<const ParserFloat*> visited = {&alphaTest,      &srcBlend,     &destBlend,       &srcBlendAlpha,
+                                               &destBlendAlpha, &colorMask,    &alphaToMask,     &blendOp,
+                                               &blendOpAlpha,   &zWrite,       &zTest,           &cull,
+                                               &offsetUnits,    &offsetFactor, &stencilReadMask, &stencilWriteMask};
+    for (auto& group : stencil)
+    {
+        for (const ParserFloat& value : group)
+            visited.push_back(&value);
+    }
+    for (const ParserFloat* value : visited)
+    {
+        const int id = value->nameID;
+        if (id == -1 || (static_cast<uint32_t>(id) & 0xC0000000u) != 0)
+            continue;
+        if (std::find(stateProperties.begin(), stateProperties.end(), id) == stateProperties.end())
+            stateProperties.push_back(id);
+        if (!defaults || !defaults->FindFloat(id))
+            needsPerValue = 1;
+    }
+    for (int id : stateProperties)
+    {
+        if (std::find(shaderNames.begin(), shaderNames.end(), id) == shaderNames.end())
+            shaderNames.push_back(id);
+    }
+}
+
+void PassStateBlock::ReleasePrograms()
+{
+    for (Program*& program : programs)
+    {
+        if (program)
+            program->Release();
+        program = nullptr;
+    }
+}
+
+bool PassStateBlock::HasShadowVariants() const
+{
+    for (Program* program : programs)
+    {
+        if (program && program->HasShadowVariants())
+            return true;
+    }
+    return false;
+}
+
+bool PassStateBlock::IsSupported(const PassSupportCaps& caps, const PropertySheet* sheet) const
+{
+    if (hasUnsupportedProgram)
+        return false;
+    const int src = ResolveClamped(srcBlend, sheet, 10);
+    const int dst = ResolveClamped(destBlend, sheet, 10);
+    const int srcA = ResolveClamped(srcBlendAlpha, sheet, 10);
+    const int dstA = ResolveClamped(destBlendAlpha, sheet, 10);
+    const int op = ResolveClamped(blendOp, sheet, 20);
+    const int opA = ResolveClamped(blendOpAlpha, sheet, 20);
+    if ((src == 3 || src == 6 || dst == 2 || dst == 4) && !caps.blendColorFactors)
+        return false;
+    if (!caps.separateAlphaBlend && (srcA != src || dstA != dst || opA != op))
+        return false;
+    for (int o : {op, opA})
+    {
+        if ((o == 1 || o == 2) && !caps.blendSubtract)
+            return false;
+        if ((o == 3 || o == 4) && !caps.blendMinMax)
+            return false;
+    }
+    if (op >= 5 && !caps.blendLogicOps)
+        return false;
+    return true;
+}
+
+void Pass::Release()
+{
+    if (--m_RefCount == 0)
+        delete this;
+}
+
+bool Pass::TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet)
+{
+    if (pass.m_Kind == kUse)
+        return false;
+    if (pass.m_Kind == kGrab)
+        return caps.renderTextures && caps.npotRenderTextures >= 1 && caps.grabPasses;
+    const PassStateBlock& state = pass.m_State;
+    if (!caps.fixedFunctionPasses && (!state.programs[kProgramVertex] || !state.programs[kProgramFragment]))
+    {
+        PrintUnsupported("Pass '" + pass.name + "' has no shader programs (Fixed-Function not supported)");
+        return false;
+    }
+    if (!state.IsSupported(caps, sheet))
+    {
+        PrintUnsupported("Pass '" + pass.name + "' shader state not supported");
+        return false;
+    }
+    return true;
+}
+
+std::string GetPassLightModeTag(const Pass& pass)
+{
+    return TagValueText(pass.tags, "LIGHTMODE");
+}
+
+int ParsePassTags(Pass& pass)
+{
+    int lightMode = pass.GetState().lighting ? kPassVertex : kPassAlways;
+    auto it = pass.tags.find(GetTagID("LIGHTMODE"));
+    if (it != pass.tags.end())
+    {
+        const std::string value = GetTagName(it->second);
+        lightMode = FindPassLightMode(value);
+        if (lightMode < 0)
+        {
+            ErrorString("Invalid lightMode: " + value);
+            lightMode = kPassAlways;
+        }
+    }
+    uint32_t options = 0;
+    std::string required = TagValueText(pass.tags, "REQUIREOPTIONS");
+    for (char& c : required)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (required.find("SOFTVEGETATION") != std::string::npos)
+        options |= 1;
+    pass.lightModeAndOptions = static_cast<uint32_t>(lightMode) << 16 | options;
+    return lightMode;
+}
+
+SubShader::~SubShader()
+{
+    for (Pass* pass : passes)
+        pass->Release();
+}
+
+SubShader* SubShader::Clone(const SubShader& source)
+{
+    SubShader* copy = new SubShader();
+    copy->passes = source.passes;
+    for (Pass* pass : copy->passes)
+        pass->Retain();
+    copy->passCount = static_cast<int>(source.passes.size());
+    copy->tags = source.tags;
+    copy->sourceChannels = source.sourceChannels;
+    copy->lod = source.lod;
+    copy->castsShadows = source.castsShadows;
+    copy->shadowCasterPass = source.shadowCasterPass;
+    copy->shadowCollectorPass = source.shadowCollectorPass;
+    return copy;
+}
+
+void SubShader::AddPass(Pass* pass)
+{
+    passes.push_back(pass);
+    ++passCount;
+}
+
+void SubShader::CollectPassesByName(const std::string& passName, std::vector<Pass*>& out) const
+{
+    for (Pass* pass : passes)
+    {
+        if (pass->name == passName)
+        {
+            pass->Retain();
+            out.push_back(pass);
+        }
+    }
+}
+
+void SubShader::InsertPassFirst(Pass* pass)
+{
+    pass->Retain();
+    passes.insert(passes.begin(), pass);
+    ++passCount;
+}
+
+void SubShader::ReleaseDeviceResources()
+{
+    for (Pass* pass : passes)
+        pass->ReleaseDeviceResources();
+}
+
+int SubShader::FindPassWithLightMode(int lightMode) const
+{
+    const char* wanted = GetPassLightModeName(lightMode);
+    if (!wanted)
+        return -1;
+    const int count = std::min(passCount, static_cast<int>(passes.size()));
+    for (int i = 0; i < count; ++i)
+    {
+        auto it = passes[i]->tags.find(GetTagID("LIGHTMODE"));
+        if (it != passes[i]->tags.end() && CompareCaseInsensitive(GetTagName(it->second), wanted) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool RemoveUnsupportedPasses(SubShader& sub, const PropertySheet* sheet)
+{
+    return RemoveUnsupportedPasses(sub, sheet, GetPassSupportCaps());
+}
+
+bool RemoveUnsupportedPasses(SubShader& sub, const PropertySheet* sheet, const PassSupportCaps& caps)
+{
+    if (sub.passes.empty())
+        return true;
+    bool removedWithWarning = false;
+    int i = 0;
+    while (i < sub.passCount && i < static_cast<int>(sub.passes.size()))
+    {
+        Pass* pass = sub.passes[i];
+        if (Pass::TestSupport(*pass, caps, sheet))
+        {
+            ++i;
+            continue;
+        }
+        if (IsShadowPass(*pass))
+        {
+            // Kept for the shader-wide shadow pass search, but moved behind the drawn passes so
+            // that drawing and the light-mode search never reach it.
+            std::rotate(sub.passes.begin() + i, sub.passes.begin() + i + 1, sub.passes.end());
+            --sub.passCount;
+            continue;
+        }
+        if (caps.fixedFunctionPasses)
+        {
+            if (CompareCaseInsensitive(GetPassLightModeTag(*pass), "VertexLMRGBM") != 0)
+                return false;
+        }
+        else
+        {
+            ConsolePrintf("WARNING: Shader ");
+            ConsolePrintf("Unsupported: '%s' - Pass '%s' removed.\n", gCurrentShaderName.c_str(), pass->name.c_str());
+            removedWithWarning = true;
+        }
+        sub.passes.erase(sub.passes.begin() + i);
+        --sub.passCount;
+        pass->Release();
+    }
+    if (!removedWithWarning)
+        return true;
+    if (sub.passes.empty())
+    {
+        ConsolePrintf("WARNING: Shader ");
+        ConsolePrintf("Unsupported: '%s' - All passes removed\n", gCurrentShaderName.c_str());
+        return false;
+    }
+    if (std::all_of(sub.passes.begin(), sub.passes.end(), [](const Pass* p) { return IsShadowPass(*p); }))
+    {
+        sub.shadowPassesOnly = 1;
+        return true;
+    }
+    ConsolePrintf("WARNING: Shader ");
+    ConsolePrintf("Unsupported: '%s' - Has unsupported passes\n", gCurrentShaderName.c_str());
+    return false;
+}
+
+void ParseSubShaderTags(SubShader& sub)
+{
+    sub.lightModeFlags = 0;
+    sub.forwardAddShadows = 0;
+    bool hasAlways = false;
+    for (Pass* pass : sub.passes)
+    {
+        switch (ParsePassTags(*pass))
+        {
+        case kPassVertex: sub.lightModeFlags |= 1; break;
+        case kPassPrePassBase:
+        case kPassPrePassFinal: sub.lightModeFlags |= 8; break;
+        case kPassVertexLM:
+        case kPassVertexLMRGBM: sub.lightModeFlags |= 2; break;
+        case kPassAlways: hasAlways = true; break;
+        case kPassForwardAdd:
+            sub.hasForwardAddPass = 1;
+            if (pass->GetState().HasShadowVariants() || pass->tags.count(GetTagID("SHADOWSUPPORT")))
+                sub.forwardAddShadows = 1;
+            break;
+        case kPassForwardBase: sub.lightModeFlags |= 4; break;
+        default: break;
+        }
+    }
+    if (sub.lightModeFlags == 0 && hasAlways)
+        sub.lightModeFlags = 5;
+    sub.shadowCasterPass = sub.FindPassWithLightMode(kPassShadowCaster);
+    sub.shadowCollectorPass = sub.FindPassWithLightMode(kPassShadowCollector);
+    auto noShadows = sub.tags.find(GetTagID("ForceNoShadowCasting"));
+    if (noShadows != sub.tags.end() && noShadows->second == GetTagID("true"))
+        sub.castsShadows = 0;
+    sub.queue = -1;
+    auto queue = sub.tags.find(GetTagID("QUEUE"));
+    if (queue != sub.tags.end())
+    {
+        const std::string text = GetTagName(queue->second);
+        if (!ParseQueueTag(text, sub.queue))
+            ErrorString("Undefined Queue: '" + text + "'");
+    }
+}
+
+Shader::Shader() = default;
+
+Shader::~Shader()
+{
+    for (SubShader* sub : subShaders)
+        delete sub;
+    delete defaultSheet;
+}
+
+void Shader::SelectSubShaders()
+{
+    for (SubShader* sub : subShaders)
+        ParseSubShaderTags(*sub);
+    const int limit = m_MaximumLOD == -1 ? gGlobalMaximumLOD : m_MaximumLOD;
+    int active = -1;
+    for (int& slot : pathSubShaders)
+        slot = -1;
+    for (int i = 0; i < static_cast<int>(subShaders.size()); ++i)
+    {
+        const SubShader& sub = *subShaders[i];
+        if (sub.lod > limit)
+            continue;
+        if (active < 0)
+            active = i;
+        for (int s = 0; s < 4; ++s)
+        {
+            if (pathSubShaders[s] == -1 && (sub.lightModeFlags & (1u << s)))
+                pathSubShaders[s] = i;
+        }
+    }
+    for (int s = 2; s < 4; ++s)
+    {
+        if (pathSubShaders[s] == -1)
+            continue;
+        for (int t = 0; t < s; ++t)
+        {
+            if (pathSubShaders[t] != -1 && pathSubShaders[t] < pathSubShaders[s])
+            {
+                pathSubShaders[s] = -1;
+                break;
+            }
+        }
+    }
+    activeSubShader = active < 0 ? 0 : active;
+    renderQueue = 2000;
+    ignoreProjector = false;
+    if (subShaders.empty())
+        return;
+    const ParserTagMap& tags = subShaders[activeSubShader]->tags;
+    auto queue = tags.find(GetTagID("QUEUE"));
+    if (queue != tags.end())
+    {
+        const std::string text = GetTagName(queue->second);
+        if (!ParseQueueTag(text, renderQueue))
+            ErrorString("Undefined Queue: '" + text + "'");
+    }
+    auto projector = tags.find(GetTagID("IGNOREPROJECTOR"));
+    ignoreProjector = projector != tags.end() && projector->second == GetTagID("true");
+}
+
+void Shader::SetMaximumLOD(int lod)
+{
+    if (lod == m_MaximumLOD)
+        return;
+    m_MaximumLOD = lod;
+    SelectSubShaders();
+}
+
+int Shader::FindSubShaderByTag(int tagNameID, int flags) const
+{
+    if (flags & 1)
+    {
+        if (activeSubShader < 0 || activeSubShader >= static_cast<int>(subShaders.size()))
+            return -1;
+        auto it = subShaders[activeSubShader]->tags.find(tagNameID);
+        return it == subShaders[activeSubShader]->tags.end() ? -1 : it->second;
+    }
+    for (const SubShader* sub : subShaders)
+    {
+        auto it = sub->tags.find(tagNameID);
+        if (it != sub->tags.end())
+            return it->second;
+    }
+    return -1;
+}
+
+int Shader::GetSubShaderQueue(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(subShaders.size()) || subShaders[index]->queue == -1)
+        return renderQueue;
+    return subShaders[index]->queue;
+}
+
+const std::string* Shader::FindDependency(const std::string& dependencyName) const
+{
+    for (const auto& dependency : dependencies)
+    {
+        if (dependency.first == dependencyName)
+            return &dependency.second;
+    }
+    return nullptr;
+}
+
+void Shader::RemoveUnsupportedSubShaders(const PassSupportCaps& caps)
+{
+    for (int i = static_cast<int>(subShaders.size()) - 1; i >= 0; --i)
+    {
+        if (!RemoveUnsupportedPasses(*subShaders[i], defaultSheet, caps))
+        {
+            delete subShaders[i];
+            subShaders.erase(subShaders.begin() + i);
+        }
+    }
+}
+
+void Shader::CollectStateProperties()
+{
+    stateProperties.clear();
+    for (SubShader* sub : subShaders)
+    {
+        for (Pass* pass : sub->passes)
+            pass->GetState().CollectStateProperties(defaultSheet, stateProperties);
+    }
+}
+
+void Shader::CreateStateObjectsForKey(int key, const PropertySheet* sheet)
+{
+    for (SubShader* sub : subShaders)
+    {
+        for (Pass* pass : sub->passes)
+        {
+            if (pass->GetKind() == Pass::kNormal)
+                pass->GetState().CreateStateObjects(key, sheet);
+        }
+    }
+}
+
+void Shader::ReleaseDeviceResources()
+{
+    for (SubShader* sub : subShaders)
+        sub->ReleaseDeviceResources();
+}
+
+Pass* FindPassWithLightMode(const Shader& shader, int lightMode)
+{
+    for (const SubShader* sub : shader.subShaders)
+    {
+        const int index = sub->FindPassWithLightMode(lightMode);
+        if (index >= 0)
+            return sub->passes[index];
+    }
+    return nullptr;
+}
+}

@@ -1,0 +1,92 @@
+#include "data/demo/scripts/DemoCameras.h"
+
+#include <string>
+
+#include "Runtime/Core/FormatString.h"
+#include "platform/tressel/Registration.h"
+#include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Scripting/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+
+namespace Demo
+{
+namespace
+{
+constexpr const char* kCamerasImage = "Game.dll";
+// Frames of the corner camera's turn: away at the first, back at the second.
+constexpr int32_t kTurnAwayFrame = 15;
+constexpr int32_t kTurnBackFrame = 35;
+
+void LogCameras(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+
+MovraEngine::Camera* CameraOf(MovraEngine::GameObject* gameObject)
+{
+    if (!MovraEngine::Object::op_Implicit(gameObject))
+        return nullptr;
+    auto* camera = static_cast<MovraEngine::Camera*>(gameObject->get_camera());
+    return MovraEngine::Object::op_Implicit(camera) ? camera : nullptr;
+}
+
+struct DemoCameras : MovraEngine::MovraBehaviour
+{
+    int32_t frames;
+
+    void Start()
+    {
+        MovraEngine::Camera* corner = CameraOf(get_gameObject());
+        if (corner != nullptr)
+        {
+            corner->set_depth(1.0f);
+            corner->set_rect(MovraEngine::Rect(0.75f, 0.0f, 0.25f, 0.25f));
+        }
+        LogCameras(FormatString("DemoCameras: %d cameras", MovraEngine::Camera::get_allCamerasCount()));
+        MovraEngine::Camera* main = CameraOf(MovraEngine::GameObject::Find(tressel::NewString("Main Camera")));
+        if (main == nullptr)
+        {
+            LogCameras("DemoCameras: no main camera");
+            return;
+        }
+        const MovraEngine::Vector3 cube = main->WorldToScreenPoint(MovraEngine::Vector3(0.0f, 0.0f, 0.0f));
+        LogCameras(FormatString("DemoCameras: cube on screen at (%.1f, %.1f, %.1f)", static_cast<double>(cube.x),
+                                static_cast<double>(cube.y), static_cast<double>(cube.z)));
+        const MovraEngine::Ray ray = main->ViewportPointToRay(MovraEngine::Vector3(0.5f, 0.5f, 0.0f));
+        LogCameras(FormatString("DemoCameras: centre ray from (%.2f, %.2f, %.2f) along (%.2f, %.2f, %.2f)",
+                                static_cast<double>(ray.m_Origin.x), static_cast<double>(ray.m_Origin.y),
+                                static_cast<double>(ray.m_Origin.z), static_cast<double>(ray.m_Direction.x),
+                                static_cast<double>(ray.m_Direction.y), static_cast<double>(ray.m_Direction.z)));
+    }
+
+    void Update()
+    {
+        ++frames;
+        if (frames != kTurnAwayFrame && frames != kTurnBackFrame)
+            return;
+        get_gameObject()->get_transform()->Rotate(MovraEngine::Vector3(0.0f, 180.0f, 0.0f));
+        LogCameras(frames == kTurnAwayFrame ? "DemoCameras: corner camera turns away"
+                                            : "DemoCameras: corner camera turns back");
+    }
+};
+
+struct DemoVisibility : MovraEngine::MovraBehaviour
+{
+    void OnBecameVisible() { LogCameras("DemoVisibility: OnBecameVisible"); }
+    void OnBecameInvisible() { LogCameras("DemoVisibility: OnBecameInvisible"); }
+};
+
+tressel::ClassDef<DemoCameras, MovraEngine::MovraBehaviour> s_DemoCameras(
+    kCamerasImage, "Demo", "DemoCameras", [](tressel::ClassBuilder<DemoCameras>& c) {
+        c.Field("frames", &DemoCameras::frames, tressel::kFieldPrivate);
+        c.Method<&DemoCameras::Start>("Start");
+        c.Method<&DemoCameras::Update>("Update");
+    });
+
+tressel::ClassDef<DemoVisibility, MovraEngine::MovraBehaviour> s_DemoVisibility(
+    kCamerasImage, "Demo", "DemoVisibility", [](tressel::ClassBuilder<DemoVisibility>& c) {
+        c.Method<&DemoVisibility::OnBecameVisible>("OnBecameVisible");
+        c.Method<&DemoVisibility::OnBecameInvisible>("OnBecameInvisible");
+    });
+} // namespace
+} // namespace Demo
+
+void RegisterDemoCameras() {}

@@ -1,0 +1,102 @@
+#include "platform/occlusionkit/OcclusionKit.h"
+
+#include <cstring>
+
+namespace occlusionkit
+{
+namespace
+{
+class Reader
+{
+public:
+    Reader(const uint8_t* bytes, size_t size) : m_Bytes(bytes), m_Size(size) {}
+    bool Read(void* out, size_t count)
+    {
+        if (count > m_Size - m_Offset)
+            return false;
+        std::memcpy(out, m_Bytes + m_Offset, count);
+        m_Offset += count;
+        return true;
+    }
+    bool ReadU32(uint32_t& out) { return Read(&out, 4); }
+    // n words, refused before allocating when the blob cannot hold them.
+    bool ReadWords(std::vector<uint32_t>& out, uint64_t n)
+    {
+        if (n * 4 > m_Size - m_Offset)
+            return false;
+        out.resize(static_cast<size_t>(n));
+        return n == 0 || Read(out.data(), static_cast<size_t>(n) * 4);
+    }
+    bool AtEnd() const { return m_Offset == m_Size; }
+
+private:
+    const uint8_t* m_Bytes;
+    size_t m_Size;
+    size_t m_Offset = 0;
+};
+} // namespace
+
+LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out)
+{
+    out.reset();
+    if (bytes == nullptr || size < 8)
+        return kInvalid;
+    Reader reader(bytes, size);
+    char magic[4];
+    uint32_t version = 0;
+    reader.Read(magic, 4);
+    reader.ReadU32(version);
+    if (std::memcmp(magic, "OCKT", 4) != 0)
+        return kInvalid;
+    if (version != kCurrentVersion)
+        return kOutdated;
+    std::unique_ptr<DataSet> data(new DataSet());
+    uint32_t staticCount = 0;
+    uint32_t portalCount = 0;
+    uint32_t cellCount = 0;
+    if (!reader.ReadU32(staticCount) || !reader.ReadWords(data->m_ObjectIndices, staticCount) ||
+        !reader.ReadU32(portalCount) || !reader.ReadWords(data->m_PortalIndices, portalCount) ||
+        !reader.ReadU32(cellCount))
+        return kInvalid;
+    const uint64_t words = (static_cast<uint64_t>(staticCount) + 31) / 32;
+    const uint64_t cellSize = 24 + 4 * words * (1 + static_cast<uint64_t>(portalCount));
+    if (cellCount * cellSize > size)
+        return kInvalid;
+    data->m_Cells.resize(cellCount);
+    for (DataSet::Cell& cell : data->m_Cells)
+    {
+        if (!reader.Read(cell.minimum, 12) || !reader.Read(cell.maximum, 12) || !reader.ReadWords(cell.visible, words) ||
+            !reader.ReadWords(cell.behindPortal, words * portalCount))
+            return kInvalid;
+    }
+    if (!reader.AtEnd())
+        return kInvalid;
+    data->m_Bytes.assign(bytes, bytes + size);
+    out = std::move(data);
+    return kLoaded;
+}
+
+int DataSet::QueryVisible(const float position[3], const uint8_t* gateOpen, std::vector<int32_t>& out) const
+{
+    out.clear();
+    for (const Cell& cell : m_Cells)
+    {
+        bool inside = true;
+        for (int axis = 0; axis < 3; ++axis)
+            inside = inside && position[axis] >= cell.minimum[axis] && position[axis] <= cell.maximum[axis];
+        if (!inside)
+            continue;
+        const size_t words = cell.visible.size();
+        std::vector<uint32_t> visible = cell.visible;
+        for (size_t portal = 0; portal < m_PortalIndices.size(); ++portal)
+            if (gateOpen != nullptr && gateOpen[portal] == 0)
+                for (size_t w = 0; w < words; ++w)
+                    visible[w] &= ~cell.behindPortal[portal * words + w];
+        for (int i = 0; i < GetStaticObjectCount(); ++i)
+            if ((visible[static_cast<size_t>(i) / 32] >> (i % 32)) & 1u)
+                out.push_back(i);
+        return 0;
+    }
+    return kErrorOutsideData;
+}
+} // namespace occlusionkit

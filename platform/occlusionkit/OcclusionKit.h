@@ -1,0 +1,61 @@
+#pragma once
+// A small occlusion-culling kit: precomputed visibility of the scene's static objects from
+// view cells, with gates (portals) that hide the objects seen only through them when closed.
+//
+// Data format (little endian, every count checked against the blob's length):
+//   "OCKT", uint32 version (2)
+//   uint32 S, then S uint32: the object index of each static object
+//   uint32 P, then P uint32: the object index of each portal
+//   uint32 C, then per cell: 6 floats (minimum and maximum corner), W uint32 of visible
+//   static objects (W = (S + 31) / 32), then P x W uint32: per portal, the objects seen
+//   from the cell only through that portal
+// Other versions are outdated; anything else that does not fit is invalid.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace occlusionkit
+{
+enum LoadResult
+{
+    kLoaded = 0,
+    kOutdated = 1,
+    kInvalid = 2,
+};
+
+enum { kCurrentVersion = 2, kErrorOutsideData = 5 };
+
+class DataSet
+{
+public:
+    int GetStaticObjectCount() const { return static_cast<int>(m_ObjectIndices.size()); }
+    uint32_t GetStaticObjectIndex(int i) const { return m_ObjectIndices[static_cast<size_t>(i)]; }
+    int GetPortalCount() const { return static_cast<int>(m_PortalIndices.size()); }
+    uint32_t GetPortalObjectIndex(int i) const { return m_PortalIndices[static_cast<size_t>(i)]; }
+    int GetCellCount() const { return static_cast<int>(m_Cells.size()); }
+    // The bytes the data set was loaded from (what a scene writes back).
+    const std::vector<uint8_t>& GetBytes() const { return m_Bytes; }
+
+    // The visible static objects, ascending, from a camera position; gateOpen holds one byte
+    // per portal (null: all open). 0, or kErrorOutsideData when no cell holds the position.
+    int QueryVisible(const float position[3], const uint8_t* gateOpen, std::vector<int32_t>& out) const;
+
+private:
+    friend LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out);
+    struct Cell
+    {
+        float minimum[3];
+        float maximum[3];
+        std::vector<uint32_t> visible;
+        std::vector<uint32_t> behindPortal;
+    };
+    std::vector<uint32_t> m_ObjectIndices;
+    std::vector<uint32_t> m_PortalIndices;
+    std::vector<Cell> m_Cells;
+    std::vector<uint8_t> m_Bytes;
+};
+
+// A data set from a blob; out is left empty unless kLoaded.
+LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out);
+} // namespace occlusionkit

@@ -1,0 +1,1105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/OcclusionClasses.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace CameraTests
+{
+// A renderer with a settable local box, registered under a class identifier no engine
+// class uses.
+class TestBoxRenderer : public Renderer
+{
+public:
+    static constexpr int kClassId = 22;
+    TestBoxRenderer(MemoryLabel label, int mode) : Renderer(kRendererMesh, label, mode) {}
+    int GetClassIdOfInstance() const override { return kClassId; }
+    void Render(int, const ShaderChannelBindings&) override {}
+    void SetBox(const AABB& box)
+    {
+        m_Box = box;
+        SetBoundsDirty();
+    }
+    int becameVisible = 0;
+    int becameInvisible = 0;
+    void BecameVisible() override
+    {
+        ++becameVisible;
+        Renderer::BecameVisible();
+    }
+    void BecameInvisible() override
+    {
+        ++becameInvisible;
+        Renderer::BecameInvisible();
+        // A script that removes renderers from its callback.
+        for (TestBoxRenderer* victim : victims)
+            victim->SetEnabled(false);
+        victims.clear();
+    }
+    std::vector<TestBoxRenderer*> victims;
+
+protected:
+    void UpdateLocalAABB() override { LocalAABB() = m_Box; }
+
+private:
+    AABB m_Box = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+};
+
+void RegisterTestBoxRenderer()
+{
+    EnsureClassRegistered(Renderer::kClassId);
+    RegisterClass(TestBoxRenderer::kClassId, Renderer::kClassId, "TestBoxRenderer", sizeof(TestBoxRenderer),
+                  &ProduceObjectOf<TestBoxRenderer>, false);
+}
+const bool g_TestBoxRendererAdded = (AddClassRegistration(TestBoxRenderer::kClassId, &RegisterTestBoxRenderer), true);
+
+// A component standing in for scripts: it disables its camera from "OnPreCull", or moves
+// its game object from "OnWillRenderObject".
+class TestMessageComponent : public Component
+{
+public:
+    static constexpr int kClassId = 24;
+    TestMessageComponent(MemoryLabel label, int mode) : Component(label, mode) {}
+    int GetClassIdOfInstance() const override { return kClassId; }
+    uint32_t GetSupportedMessages() override { return kSupportsOnWillRenderObject; }
+    static std::vector<std::string> s_Log;
+};
+std::vector<std::string> TestMessageComponent::s_Log;
+
+void OnTestPreCull(void* receiver, int, MessageData&)
+{
+    TestMessageComponent* self = static_cast<TestMessageComponent*>(static_cast<Object*>(receiver));
+    TestMessageComponent::s_Log.push_back("OnPreCull");
+    if (Camera* camera = dynamic_cast<Camera*>(self->GetGameObject()->FindComponentExact(Camera::kClassId)))
+        camera->SetEnabled(false);
+}
+
+void OnTestWillRender(void* receiver, int, MessageData&)
+{
+    TestMessageComponent* self = static_cast<TestMessageComponent*>(static_cast<Object*>(receiver));
+    TestMessageComponent::s_Log.push_back("OnWillRenderObject");
+    dynamic_cast<Transform*>(self->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, 20.0f));
+}
+
+void RegisterTestMessageComponent()
+{
+    EnsureClassRegistered(Component::kClassId);
+    RegisterClass(TestMessageComponent::kClassId, Component::kClassId, "TestMessageComponent",
+                  sizeof(TestMessageComponent), &ProduceObjectOf<TestMessageComponent>, false);
+}
+
+void InitializeTestMessageComponent()
+{
+    RegisterMessageHandler(TestMessageComponent::kClassId, kPreCull, &OnTestPreCull, kMessageParameterNone);
+    RegisterMessageHandler(TestMessageComponent::kClassId, kOnWillRenderObject, &OnTestWillRender,
+                           kMessageParameterNone);
+}
+const bool g_TestMessageComponentAdded = (AddClassRegistration(TestMessageComponent::kClassId,
+                                                               &RegisterTestMessageComponent,
+                                                               &InitializeTestMessageComponent),
+                                          true);
+
+bool Near(float a, float b, float tolerance = 1e-4f) { return std::fabs(a - b) <= tolerance; }
+
+class CameraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetCameraCulledCallback(nullptr);
+        for (int32_t id : m_Made)
+            if (Object* object = FindObjectByInstanceId(id))
+                object->GetClassID() == GameObject::kClassId ? DestroyObjectImmediately(object)
+                                                             : DestroyObjectNoChecks(object);
+        Renderer::ProcessPendingSceneRegistrations();
+        SetConsoleOutputHook(nullptr);
+    }
+    GameObject* NewObject(const char* name, const char* component, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObject(name, "Transform", component, nullptr);
+        m_Made.push_back(gameObject->GetInstanceID());
+        dynamic_cast<Transform*>(gameObject->GetTransform())->SetPosition(position);
+        return gameObject;
+    }
+    Camera* NewCamera(const char* name = "Cam", float depth = 0.0f)
+    {
+        GameObject* gameObject = NewObject(name, "Camera", Vector3f(0.0f, 0.0f, 0.0f));
+        Camera* camera = dynamic_cast<Camera*>(gameObject->FindComponentExact(Camera::kClassId));
+        camera->SetDepth(depth);
+        return camera;
+    }
+    TestBoxRenderer* NewBox(const Vector3f& position, const char* name = "Box")
+    {
+        GameObject* gameObject = NewObject(name, "TestBoxRenderer", position);
+        return dynamic_cast<TestBoxRenderer*>(gameObject->FindComponentExact(TestBoxRenderer::kClassId));
+    }
+    std::vector<int32_t> m_Made;
+};
+
+std::vector<int32_t> CameraOrder(const RenderManager::CameraList& list)
+{
+    return std::vector<int32_t>(list.begin(), list.end());
+}
+
+std::vector<uint8_t> WriteObject(Object& object)
+{
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    object.VirtualWrite(write);
+    write.GetWriter().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+void ReadObject(Object& object, const std::vector<uint8_t>& data)
+{
+    MemoryStreamBytes bytes(data.begin(), data.end());
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    object.VirtualRead(read);
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// A detached default camera's stored form, made with Python's struct:
+// pack('<iiB3x', 0, 0, 1) + pack('<I4f4ffffB3xffIiiiIBB2xff', 1, 49/255, 77/255, 121/255,
+// 5/255, 0, 0, 1, 1, 0.3, 1000, 60, 0, 5, 0, 0xffffffff, -1, 0, 0, 0, 0, 1, 10, 0.022)
+const char kDefaultCameraHex[] =
+    "00000000000000000100000001000000c5c4443e9b9a9a3ef3f2f23ea1a0a03c00000000000000000000803f0000803f9a99993e00"
+    "007a4400007042000000000000a04000000000ffffffffffffffff00000000000000000000000000010000000020415839b43c";
+
+// Counts the culled cameras and, for one test, edits the camera lists from inside the loop.
+std::vector<int32_t> g_Culled;
+void (*g_DuringCull)(Camera&) = nullptr;
+void RecordCull(Camera& camera, const CullResults&)
+{
+    g_Culled.push_back(camera.GetInstanceID());
+    if (g_DuringCull != nullptr)
+        g_DuringCull(camera);
+}
+} // namespace CameraTests
+
+using CameraTests::CameraTest;
+using CameraTests::Near;
+using CameraTests::TestBoxRenderer;
+
+TEST_F(CameraTest, CamerasRenderInDepthOrderAndEqualDepthsKeepTheirOrder)
+{
+    Camera* a = NewCamera("A", 0.0f);
+    Camera* b = NewCamera("B", -1.0f);
+    Camera* c = NewCamera("C", 0.0f);
+    EXPECT_EQ(CameraTests::CameraOrder(GetRenderManager().GetOnscreenCameras()),
+              (std::vector<int32_t>{b->GetInstanceID(), a->GetInstanceID(), c->GetInstanceID()}));
+    // A new depth moves the camera behind the others of that depth.
+    b->SetDepth(0.0f);
+    EXPECT_EQ(CameraTests::CameraOrder(GetRenderManager().GetOnscreenCameras()),
+              (std::vector<int32_t>{a->GetInstanceID(), c->GetInstanceID(), b->GetInstanceID()}));
+
+    CameraTests::g_Culled.clear();
+    GetRenderManager().SetCameraCulledCallback(&CameraTests::RecordCull);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(CameraTests::g_Culled, (std::vector<int32_t>{a->GetInstanceID(), c->GetInstanceID(), b->GetInstanceID()}));
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), b);
+}
+
+TEST_F(CameraTest, ChangesMadeWhileRenderingAreAppliedAfterTheLoop)
+{
+    Camera* a = NewCamera("A", 0.0f);
+    Camera* b = NewCamera("B", 1.0f);
+    static Camera* s_Late;
+    s_Late = NewCamera("Late", 2.0f);
+    s_Late->SetEnabled(false);
+    CameraTests::g_Culled.clear();
+    CameraTests::g_DuringCull = [](Camera& camera) {
+        if (camera.GetDepth() == 0.0f)
+        {
+            // Disabling B during A's turn skips it; enabling Late only counts next frame;
+            // adding then removing the same camera leaves it removed.
+            Camera* b = nullptr;
+            for (int32_t id : GetRenderManager().GetOnscreenCameras())
+                if (Camera* other = dynamic_cast<Camera*>(PPtrResolve(id)); other != nullptr && other->GetDepth() == 1.0f)
+                    b = other;
+            b->SetEnabled(false);
+            s_Late->SetEnabled(true);
+            GetRenderManager().AddCamera(&camera);
+            GetRenderManager().RemoveCamera(&camera);
+        }
+    };
+    GetRenderManager().SetCameraCulledCallback(&CameraTests::RecordCull);
+    GetRenderManager().RenderCameras();
+    CameraTests::g_DuringCull = nullptr;
+    EXPECT_EQ(CameraTests::g_Culled, (std::vector<int32_t>{a->GetInstanceID()}));
+    EXPECT_EQ(CameraTests::CameraOrder(GetRenderManager().GetOnscreenCameras()),
+              (std::vector<int32_t>{s_Late->GetInstanceID()}));
+    (void)b;
+}
+
+TEST_F(CameraTest, RemovingTheCurrentCameraMakesTheFirstOnscreenCameraCurrent)
+{
+    Camera* a = NewCamera("A", 0.0f);
+    Camera* b = NewCamera("B", 1.0f);
+    GetRenderManager().SetCurrentCamera(b);
+    b->SetEnabled(false);
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), a);
+    a->SetEnabled(false);
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), nullptr);
+}
+
+TEST_F(CameraTest, DefaultsAndImplicitAspectOnTheWindow)
+{
+    Camera* camera = NewCamera();
+    EXPECT_EQ(camera->GetNear(), 0.3f);
+    EXPECT_EQ(camera->GetFar(), 1000.0f);
+    EXPECT_EQ(camera->GetFov(), 60.0f);
+    EXPECT_EQ(camera->GetClearFlags(), kClearSkybox);
+    EXPECT_EQ(camera->GetCullingMask(), 0xffffffffu);
+    EXPECT_TRUE(Near(camera->GetAspect(), 1024.0f / 768.0f));
+    Matrix4x4f expected;
+    expected.SetPerspective(60.0f, 1024.0f / 768.0f, 0.3f, 1000.0f);
+    EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), expected, 1e-5f));
+
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 1000.0f, 500.0f));
+    EXPECT_TRUE(Near(camera->GetAspect(), 2.0f));
+    camera->SetAspect(1.5f);
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 640.0f));
+    EXPECT_EQ(camera->GetAspect(), 1.5f);
+    camera->ResetAspect();
+    EXPECT_EQ(camera->GetAspect(), 1.0f);
+}
+
+TEST_F(CameraTest, ConsistencyClampsClipPlanesAndPath)
+{
+    struct Case
+    {
+        bool orthographic;
+        float nearIn, farIn;
+        int pathIn;
+        float nearOut, farOut;
+        int pathOut;
+    };
+    const Case cases[] = {
+        {false, 0.001f, 0.005f, 5, 0.01f, 0.02f, 2},
+        {false, 0.5f, 100.0f, -7, 0.5f, 100.0f, -1},
+        {true, -2.0f, -3.0f, 1, -2.0f, -1.99f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Camera* camera = NewCamera();
+        camera->SetOrthographic(c.orthographic);
+        camera->SetNear(c.nearIn);
+        camera->SetFar(c.farIn);
+        camera->SetRenderingPathSetting(c.pathIn);
+        camera->CheckConsistency();
+        EXPECT_TRUE(Near(camera->GetNear(), c.nearOut, 1e-6f)) << c.nearIn;
+        EXPECT_TRUE(Near(camera->GetFar(), c.farOut, 1e-6f)) << c.farIn;
+        EXPECT_EQ(camera->GetRenderingPathSetting(), c.pathOut);
+    }
+}
+
+TEST_F(CameraTest, PixelRectangleOfAViewportIsClippedToTheWindow)
+{
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 1000.0f, 500.0f));
+    Camera* camera = NewCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 1.0f, 1.0f));
+    EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(500.0f, 250.0f, 500.0f, 250.0f));
+    camera->SetScreenViewportRect(Rectf(100.0f, 50.0f, 250.0f, 125.0f));
+    EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.1f, 0.1f, 0.25f, 0.25f));
+    EXPECT_TRUE(Near(camera->GetAspect(), 2.0f));
+}
+
+TEST_F(CameraTest, RectfToRectIntRoundsEdges)
+{
+    const RectInt32 r = RectfToRectInt(Rectf(10.4f, 20.6f, 100.2f, 50.5f));
+    EXPECT_EQ(r, (RectInt32{10, 21, 101, 50}));
+}
+
+TEST_F(CameraTest, ValidToRenderTable)
+{
+    struct Case
+    {
+        Rectf viewport;
+        float nearPlane, farPlane, fov;
+        bool valid;
+    };
+    const Case cases[] = {
+        {Rectf(0, 0, 1, 1), 0.3f, 1000.0f, 60.0f, true},   {Rectf(0, 0, 0, 1), 0.3f, 1000.0f, 60.0f, false},
+        {Rectf(1, 0, 1, 1), 0.3f, 1000.0f, 60.0f, false},  {Rectf(-1, 0, 1, 1), 0.3f, 1000.0f, 60.0f, false},
+        {Rectf(0, 0, 1, 1), 10.0f, 10.0f, 60.0f, false},   {Rectf(0, 0, 1, 1), 0.0f, 1000.0f, 60.0f, false},
+        {Rectf(0, 0, 1, 1), 0.3f, 1000.0f, 0.0f, false},
+    };
+    Camera* camera = NewCamera();
+    for (const Case& c : cases)
+    {
+        camera->SetNormalizedViewportRect(c.viewport);
+        camera->SetNear(c.nearPlane);
+        camera->SetFar(c.farPlane);
+        camera->SetFov(c.fov);
+        EXPECT_EQ(camera->IsValidToRender(), c.valid) << c.viewport.x << " " << c.nearPlane << " " << c.fov;
+    }
+}
+
+TEST_F(CameraTest, WorldScreenRoundTripAndRays)
+{
+    Camera* camera = NewCamera();
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(1.0f, 2.0f, -10.0f));
+    Vector3f screen;
+    ASSERT_TRUE(camera->WorldToScreenPoint(Vector3f(1.0f, 2.0f, 0.0f), screen));
+    EXPECT_TRUE(Near(screen.x, 512.0f, 1e-2f));
+    EXPECT_TRUE(Near(screen.y, 384.0f, 1e-2f));
+    EXPECT_TRUE(Near(screen.z, 10.0f, 1e-4f));
+
+    const Vector3f point(2.5f, 1.0f, 4.0f);
+    ASSERT_TRUE(camera->WorldToScreenPoint(point, screen));
+    Vector3f back;
+    ASSERT_TRUE(camera->ScreenToWorldPoint(screen, back));
+    EXPECT_TRUE(Near(back.x, point.x, 1e-3f) && Near(back.y, point.y, 1e-3f) && Near(back.z, point.z, 1e-3f))
+        << back.x << " " << back.y << " " << back.z;
+
+    Vector3f origin, direction;
+    camera->ScreenPointToRay(Vector3f(512.0f, 384.0f, 0.0f), origin, direction);
+    EXPECT_TRUE(Near(direction.x, 0.0f, 1e-4f) && Near(direction.y, 0.0f, 1e-4f) && Near(direction.z, 1.0f, 1e-4f));
+    EXPECT_TRUE(Near(origin.z, -10.0f + 0.3f, 1e-3f));
+
+    // Orthographic rays are parallel to the view direction.
+    camera->SetOrthographic(true);
+    Vector3f originA, directionA, originB, directionB;
+    camera->ScreenPointToRay(Vector3f(0.0f, 0.0f, 0.0f), originA, directionA);
+    camera->ScreenPointToRay(Vector3f(1000.0f, 700.0f, 0.0f), originB, directionB);
+    EXPECT_TRUE(Near(directionA.z, 1.0f) && Near(directionB.z, 1.0f) && Near(directionA.x, 0.0f));
+    EXPECT_FALSE(Near(originA.x, originB.x));
+}
+
+TEST_F(CameraTest, ObliqueProjectionKeepsThePlainOneForOtherNearPlanes)
+{
+    Camera* camera = NewCamera();
+    Matrix4x4f plain;
+    plain.SetPerspective(50.0f, 1.5f, 0.5f, 200.0f);
+    camera->SetProjectionMatrix(plain);
+    Matrix4x4f oblique = plain;
+    oblique.Get(2, 0) = 0.3f;
+    oblique.Get(2, 1) = 0.2f;
+    camera->SetProjectionMatrix(oblique);
+    camera->SetNear(0.5f);
+    camera->SetFar(200.0f);
+    Matrix4x4f derived;
+    camera->CalculateProjectionWithNearPlane(derived, 0.5f);
+    EXPECT_TRUE(CompareApproximately(derived, plain, 1e-4f));
+    // A plain user projection gives its own clip distances back.
+    camera->SetProjectionMatrix(plain);
+    EXPECT_TRUE(Near(camera->GetProjectionNear(), 0.5f, 1e-3f));
+    EXPECT_TRUE(Near(camera->GetProjectionFar(), 200.0f, 0.1f));
+}
+
+TEST_F(CameraTest, StoredFormMatchesTheFixtureAndReadsBack)
+{
+    Camera* camera = dynamic_cast<Camera*>(ProduceObject(Camera::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(camera, nullptr);
+    m_Made.push_back(camera->GetInstanceID());
+    const std::vector<uint8_t> expected = CameraTests::FromHex(CameraTests::kDefaultCameraHex);
+    EXPECT_EQ(CameraTests::WriteObject(*camera), expected);
+
+    std::vector<uint8_t> edited = expected;
+    const float depth = 3.5f;
+    std::memcpy(edited.data() + 12 + 4 + 16 + 16 + 12 + 4 + 4, &depth, 4);
+    Camera* other = dynamic_cast<Camera*>(ProduceObject(Camera::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(other->GetInstanceID());
+    CameraTests::ReadObject(*other, edited);
+    EXPECT_EQ(other->GetDepth(), 3.5f);
+    EXPECT_EQ(CameraTests::WriteObject(*other), edited);
+}
+
+TEST_F(CameraTest, ExtractProjectionPlanesOfTheUnitCube)
+{
+    Matrix4x4f ortho;
+    ortho.SetIdentity();
+    Plane planes[6];
+    ExtractProjectionPlanes(ortho, planes);
+    const float expected[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 0, 1}, {0, -1, 0, 1}, {0, 0, 1, 1}, {0, 0, -1, 1}};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(planes[i].normal, Vector3f(expected[i][0], expected[i][1], expected[i][2])) << i;
+        EXPECT_EQ(planes[i].distance, expected[i][3]) << i;
+    }
+}
+
+TEST_F(CameraTest, CullingFindsRenderersInFrontAndAnnouncesVisibilityOnce)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* front = NewBox(Vector3f(0.0f, 0.0f, 10.0f), "Front");
+    TestBoxRenderer* behind = NewBox(Vector3f(0.0f, 0.0f, -10.0f), "Behind");
+    TestBoxRenderer* side = NewBox(Vector3f(100.0f, 0.0f, 10.0f), "Side");
+    EXPECT_FALSE(front->IsInScene());
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(front->IsInScene() && behind->IsInScene() && side->IsInScene());
+
+    CullResults results;
+    camera->CullForRendering(results);
+    ASSERT_TRUE(results.valid);
+    ASSERT_EQ(results.nodes.size(), 1u);
+    EXPECT_EQ(results.nodes[0].renderer, front);
+    EXPECT_EQ(results.nodes[0].transformInfo.worldAABB.m_Center, Vector3f(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(front->becameVisible, 1);
+    EXPECT_TRUE(front->IsVisibleInScene());
+
+    // A second camera in the same frame does not announce it again.
+    Camera* second = NewCamera("Second");
+    CullResults again;
+    second->CullForRendering(again);
+    EXPECT_EQ(front->becameVisible, 1);
+
+    // Frame N+1 seen, N+2 not seen: became-invisible at the start of frame N+3.
+    RendererScene& scene = GetRendererScene();
+    scene.NotifyBecameInvisible();
+    dynamic_cast<Transform*>(front->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, -50.0f));
+    CullResults moved;
+    camera->CullForRendering(moved);
+    EXPECT_TRUE(moved.nodes.empty());
+    EXPECT_EQ(front->becameInvisible, 0);
+    scene.NotifyBecameInvisible();
+    EXPECT_EQ(front->becameInvisible, 1);
+    EXPECT_FALSE(front->IsVisibleInScene());
+}
+
+TEST_F(CameraTest, RecursiveCullIsRefusedAndDisabledCameraCullsNothing)
+{
+    Camera* camera = NewCamera();
+    NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    RenderManager::UpdateAllRenderers();
+    camera->SetEnabled(false);
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_FALSE(results.valid);
+    CullResults standalone;
+    camera->StandaloneCull(standalone);
+    EXPECT_TRUE(standalone.valid);
+    EXPECT_EQ(standalone.nodes.size(), 1u);
+}
+
+TEST_F(CameraTest, LayerCullDistancesPlanarAndSpherical)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* near50 = NewBox(Vector3f(0.0f, 0.0f, 50.0f), "At50");
+    TestBoxRenderer* far60 = NewBox(Vector3f(0.0f, 0.0f, 60.0f), "At60");
+    near50->SetBox(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    far60->SetBox(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    RenderManager::UpdateAllRenderers();
+    float distances[kNumLayers] = {};
+    struct Case
+    {
+        bool spherical;
+        float distance;
+        size_t visible;
+    };
+    const Case cases[] = {{false, 0.0f, 2}, {false, 55.0f, 1}, {true, 0.0f, 2}, {true, 50.0f, 1}, {true, 40.0f, 0}};
+    for (const Case& c : cases)
+    {
+        distances[0] = c.distance;
+        camera->SetLayerCullDistances(distances);
+        camera->SetLayerCullSpherical(c.spherical);
+        CullResults results;
+        camera->CullForRendering(results);
+        EXPECT_EQ(results.nodes.size(), c.visible) << c.spherical << " " << c.distance;
+    }
+    camera->SetCullingMask(~1u);
+    CullResults masked;
+    camera->CullForRendering(masked);
+    EXPECT_TRUE(masked.nodes.empty());
+}
+
+TEST_F(CameraTest, SceneRemovalsSwapTheLastNodeInAndDeferWhileLocked)
+{
+    RendererScene& scene = GetRendererScene();
+    const int before = scene.GetNodeCount();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+    RenderManager::UpdateAllRenderers();
+    ASSERT_EQ(scene.GetNodeCount(), before + 10);
+    boxes[3]->SetEnabled(false);
+    EXPECT_EQ(boxes[9]->GetSceneHandle(), before + 3);
+    EXPECT_EQ(scene.GetNode(before + 3).renderer, boxes[9]);
+
+    scene.SetLocked(true);
+    boxes[2]->SetEnabled(false);
+    boxes[7]->SetEnabled(false);
+    EXPECT_EQ(scene.GetNodeCount(), before + 9);
+    EXPECT_TRUE(scene.GetNode(before + 2).pendingRemoval);
+    EXPECT_EQ(scene.AddRenderer(boxes[3]), kInvalidSceneHandle);
+    scene.SetLocked(false);
+    scene.ApplyPendingRemovals();
+    EXPECT_EQ(scene.GetNodeCount(), before + 7);
+    for (int i = 0; i < 10; ++i)
+    {
+        if (i == 2 || i == 3 || i == 7)
+            continue;
+        const SceneHandle handle = boxes[i]->GetSceneHandle();
+        ASSERT_GE(handle, 0) << i;
+        EXPECT_EQ(scene.GetNode(handle).renderer, boxes[i]) << i;
+    }
+    EXPECT_EQ(scene.RemoveRenderer(9999), nullptr);
+    EXPECT_NE(TestConsoleText().find("Invalid SceneHandle"), std::string::npos);
+}
+
+TEST_F(CameraTest, LODMasksAtDistances)
+{
+    LODGroupManager& manager = GetLODGroupManager();
+    GameObject* holder = NewObject("Group", "LODGroup", Vector3f(0.0f, 0.0f, 0.0f));
+    LODGroup* group = dynamic_cast<LODGroup*>(holder->FindComponentExact(LODGroup::kClassId));
+    ASSERT_NE(group, nullptr);
+    group->Unregister();
+    group->GetLODs().clear();
+    for (float height : {0.6f, 0.3f, 0.1f})
+    {
+        LOD level;
+        level.screenRelativeHeight = height;
+        group->GetLODs().push_back(level);
+    }
+    group->Register();
+    const int index = group->GetManagerIndex();
+    ASSERT_GE(index, 1);
+    std::vector<uint8_t> masks(static_cast<size_t>(manager.GetEntryCount()));
+    std::vector<float> fades(masks.size());
+    struct Case
+    {
+        float distance;
+        uint8_t mask;
+    };
+    for (const Case& c : {Case{1.0f, 1}, Case{2.0f, 2}, Case{5.0f, 4}, Case{9.0f, 0}})
+    {
+        LODParameters camera;
+        camera.cameraPosition = Vector3f(0.0f, 0.0f, -c.distance);
+        manager.CalculateLODMasks(camera, masks.data(), fades.data());
+        EXPECT_EQ(masks[static_cast<size_t>(index)], c.mask) << c.distance;
+        EXPECT_EQ(masks[0], 0);
+    }
+
+    // A transition band gives a finite fade distance; one at or above level 0's height is
+    // clamped instead of making it infinite or negative.
+    for (float transition : {0.05f, 0.6f, 0.9f})
+    {
+        group->SetScreenRelativeTransitionHeight(transition);
+        manager.UpdateLODGroupParameters(index, *group, Vector3f(0, 0, 0), 1.0f);
+        const float fade = manager.GetEntry(index).fadeDistance;
+        EXPECT_TRUE(std::isfinite(fade) && fade > 0.0f) << transition;
+    }
+    group->SetScreenRelativeTransitionHeight(0.05f);
+    manager.UpdateLODGroupParameters(index, *group, Vector3f(0, 0, 0), 1.0f);
+    EXPECT_TRUE(Near(manager.GetEntry(index).fadeDistance, 1.0f / 0.55f - 1.0f / 0.6f));
+    LODParameters close;
+    close.cameraPosition = Vector3f(0.0f, 0.0f, -1.4f);
+    manager.CalculateLODMasks(close, masks.data(), fades.data());
+    EXPECT_EQ(masks[static_cast<size_t>(index)], 3);
+    EXPECT_GT(fades[static_cast<size_t>(index)], 0.0f);
+    EXPECT_LT(fades[static_cast<size_t>(index)], 1.0f);
+}
+
+TEST_F(CameraTest, LODGroupHidesRenderersOfOtherLevelsWhenCulling)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* fine = NewBox(Vector3f(0.0f, 0.0f, 1.0f), "Fine");
+    TestBoxRenderer* coarse = NewBox(Vector3f(0.0f, 0.0f, 1.0f), "Coarse");
+    RenderManager::UpdateAllRenderers();
+    GameObject* holder = NewObject("Group", "LODGroup", Vector3f(0.0f, 0.0f, 1.0f));
+    LODGroup* group = dynamic_cast<LODGroup*>(holder->FindComponentExact(LODGroup::kClassId));
+    group->Unregister();
+    group->GetLODs().clear();
+    LOD level0;
+    level0.screenRelativeHeight = 0.6f;
+    level0.renderers.push_back(LODRenderer{PPtr<Renderer>(fine->GetInstanceID())});
+    LOD level1;
+    level1.screenRelativeHeight = 0.1f;
+    level1.renderers.push_back(LODRenderer{PPtr<Renderer>(coarse->GetInstanceID())});
+    group->GetLODs() = {level0, level1};
+    group->Register();
+    EXPECT_EQ(GetRendererScene().GetNode(coarse->GetSceneHandle()).lodMask, 2u);
+
+    CullResults results;
+    camera->CullForRendering(results);
+    ASSERT_EQ(results.nodes.size(), 1u);
+    EXPECT_EQ(results.nodes[0].renderer, fine);
+    EXPECT_EQ(results.nodes[0].lodFade, 1.0f);
+
+    group->Unregister();
+    EXPECT_EQ(GetRendererScene().GetNode(coarse->GetSceneHandle()).lodMask, 0u);
+    EXPECT_EQ(coarse->GetLODGroup(), nullptr);
+}
+
+TEST(BoundingVolumes, BoxRoutinesAgainstReferenceValues)
+{
+    // Reference values computed independently: centre' = M3 c + t, extent' = |M3| e.
+    Matrix4x4f m;
+    const float rows[3][4] = {{0, -2, 0, 1}, {1.5f, 0, 0.5f, -2}, {0, 0, 3, 4}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.Get(r, c) = rows[r][c];
+    const AABB box(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2));
+    const AABB fast = TransformAABB(box, m);
+    EXPECT_EQ(fast.m_Center, Vector3f(-3.0f, 1.0f, 13.0f));
+    EXPECT_EQ(fast.m_Extent, Vector3f(2.0f, 1.75f, 6.0f));
+    const AABB slow = TransformAABBSlow(box, m);
+    EXPECT_EQ(slow.m_Center, fast.m_Center);
+    EXPECT_EQ(slow.m_Extent, fast.m_Extent);
+
+    float sqr = -1.0f;
+    EXPECT_EQ(ClosestPointOnAABB(Vector3f(3, 2, 3), box, sqr), Vector3f(1.5f, 2, 3));
+    EXPECT_EQ(sqr, 2.25f);
+    EXPECT_TRUE(IntersectAABBAABBInclusive(box, AABB(Vector3f(2, 2, 3), Vector3f(0.5f, 1, 1))));
+    EXPECT_FALSE(IntersectAABBAABB(box, AABB(Vector3f(2, 2, 3), Vector3f(0.5f, 1, 1))));
+
+    const Plane boundary(Vector3f(1, 0, 0), -1.5f);
+    EXPECT_TRUE(IntersectAABBPlanes(box, &boundary, 1));
+    const Plane outside(Vector3f(1, 0, 0), -1.6f);
+    EXPECT_FALSE(IntersectAABBPlanes(box, &outside, 1));
+    EXPECT_TRUE(IntersectAABBPlanes(box, &outside, 0));
+    EXPECT_TRUE(IntersectAABBPlanesMasked(box, &outside, 0));
+    Plane pair[2] = {boundary, outside};
+    EXPECT_TRUE(IntersectAABBPlanesMasked(box, pair, 1));
+    EXPECT_FALSE(IntersectAABBPlanesMasked(box, pair, 2));
+
+    float entry = 0.0f, exit = 0.0f;
+    ASSERT_TRUE(IntersectRayAABBSlabs(Vector3f(1, 2, 3), Vector3f(0, 0, 1), box, entry, exit));
+    EXPECT_EQ(entry, -2.0f);
+    EXPECT_EQ(exit, 2.0f);
+    float t = 0.0f;
+    EXPECT_FALSE(IntersectRayPlane(Vector3f(0, 0, 0), Vector3f(0, 1, 0), Plane(Vector3f(1, 0, 0), -1.0f), t));
+    EXPECT_TRUE(IntersectRayTriangle(Vector3f(0.2f, 0.2f, -1), Vector3f(0, 0, 1), Vector3f(0, 0, 0), Vector3f(1, 0, 0),
+                                     Vector3f(0, 1, 0), t));
+    EXPECT_EQ(t, 1.0f);
+
+    Matrix4x4f zeroW;
+    zeroW.SetZero();
+    Vector3f corners[8];
+    GetFrustumCorners(zeroW, corners);
+    EXPECT_EQ(corners[0], Vector3f(0, 0, 0));
+}
+
+namespace CameraTests
+{
+void PutWord(std::vector<uint8_t>& out, uint32_t value)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Four static objects (renderer list entries 3, 2, 1, 0) and one portal (the first entry of
+// the portal list); from the cell around the origin objects 0, 1 and 3 are seen, object 3
+// only through the portal.
+std::vector<uint8_t> OcclusionBlob()
+{
+    std::vector<uint8_t> out = {'O', 'C', 'K', 'T'};
+    PutWord(out, 2);
+    PutWord(out, 4);
+    for (uint32_t index : {3u, 2u, 1u, 0u})
+        PutWord(out, index);
+    PutWord(out, 1);
+    PutWord(out, 4);
+    PutWord(out, 1);
+    for (float v : {-100.0f, -100.0f, -100.0f, 100.0f, 100.0f, 100.0f})
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        PutWord(out, bits);
+    }
+    PutWord(out, 0xBu);
+    PutWord(out, 0x8u);
+    return out;
+}
+} // namespace CameraTests
+
+TEST_F(CameraTest, OcclusionDataPutsStaticRenderersFirstAndPortalsGateThem)
+{
+    Camera* camera = NewCamera();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i) - 1.5f, 0.0f, 10.0f)));
+    TestBoxRenderer* dynamic = NewBox(Vector3f(0.0f, 2.0f, 10.0f), "Dynamic");
+    RenderManager::UpdateAllRenderers();
+
+    GameObject* portalHolder = NewObject("Door", "OcclusionPortal", Vector3f(0.0f, 0.0f, 5.0f));
+    OcclusionPortal* portal = dynamic_cast<OcclusionPortal*>(portalHolder->FindComponentExact(OcclusionPortal::kClassId));
+    ASSERT_NE(portal, nullptr);
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Made.push_back(settings->GetInstanceID());
+    for (int i = 0; i < 4; ++i)
+        settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(boxes[static_cast<size_t>(i)]->GetInstanceID()));
+    settings->GetPVSPortalsArray().push_back(PPtr<OcclusionPortal>(portal->GetInstanceID()));
+    settings->SetOcclusionBytes(CameraTests::OcclusionBlob());
+    ASSERT_NE(settings->GetOcclusionData(), nullptr);
+    SetManagerInTable(kSceneSettings, settings);
+
+    RendererScene& scene = GetRendererScene();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    ASSERT_EQ(scene.GetStaticNodeCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(scene.GetNode(i).renderer, boxes[static_cast<size_t>(3 - i)]) << i;
+        EXPECT_EQ(boxes[static_cast<size_t>(3 - i)]->GetSceneHandle(), i);
+    }
+    EXPECT_EQ(portal->GetPortalIndex(), 0);
+
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_EQ(results.visible[kStaticRenderers], (std::vector<int32_t>{0, 1, 3}));
+    ASSERT_EQ(results.visible[kDynamicRenderers].size(), 1u);
+    EXPECT_EQ(scene.GetDynamicNodes()[results.visible[kDynamicRenderers][0]].renderer, dynamic);
+
+    portal->SetOpen(false);
+    CullResults closed;
+    camera->CullForRendering(closed);
+    EXPECT_EQ(closed.visible[kStaticRenderers], (std::vector<int32_t>{0, 1}));
+
+    // A closed portal on an inactive game object lets visibility through.
+    portalHolder->Deactivate(0);
+    EXPECT_TRUE(portal->IsOpenForCulling());
+    CullResults inactive;
+    camera->CullForRendering(inactive);
+    EXPECT_EQ(inactive.visible[kStaticRenderers], (std::vector<int32_t>{0, 1, 3}));
+
+    // Outside the data's cells the cull falls back to the frustum.
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, -500.0f));
+    CullResults outside;
+    camera->CullForRendering(outside);
+    EXPECT_EQ(outside.visible[kStaticRenderers].size(), 4u);
+
+    SetManagerInTable(kSceneSettings, nullptr);
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    EXPECT_EQ(scene.GetStaticNodeCount(), 0);
+}
+
+TEST_F(CameraTest, DamagedOrOutdatedOcclusionDataCountsAsAbsent)
+{
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(settings->GetInstanceID());
+    std::vector<uint8_t> blob = CameraTests::OcclusionBlob();
+    blob.pop_back();
+    settings->SetOcclusionBytes(blob);
+    EXPECT_EQ(settings->GetOcclusionData(), nullptr);
+    blob = CameraTests::OcclusionBlob();
+    blob[4] = 1;
+    TestConsoleText().clear();
+    settings->SetOcclusionBytes(blob);
+    EXPECT_EQ(settings->GetOcclusionData(), nullptr);
+    EXPECT_NE(TestConsoleText().find("Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion "
+                                     "culling data."),
+              std::string::npos);
+}
+
+TEST_F(CameraTest, IntermediateRenderersAreSeenForOneFrameOrOneCamera)
+{
+    Camera* a = NewCamera("A");
+    Camera* b = NewCamera("B", 1.0f);
+    Matrix4x4f at;
+    at.SetTranslate(Vector3f(0.0f, 0.0f, 10.0f));
+    MeshIntermediateRenderer* shared = AddMeshIntermediateRenderer(at, nullptr, 0, 40, true, true, 3, nullptr);
+    EXPECT_EQ(shared->GetLayer(), 0);
+    EXPECT_EQ(shared->GetMaterialCount(), 1);
+    EXPECT_EQ(shared->GetSubsetIndex(2), 3);
+    MeshIntermediateRenderer* own = AddMeshIntermediateRenderer(at, nullptr, 0, 5, true, true, 0, a);
+    EXPECT_EQ(own->GetLayer(), 5);
+
+    CameraTests::g_Culled.clear();
+    static size_t s_Seen[2];
+    s_Seen[0] = s_Seen[1] = 0;
+    CameraTests::g_DuringCull = nullptr;
+    GetRenderManager().SetCameraCulledCallback([](Camera& camera, const CullResults& results) {
+        s_Seen[camera.GetDepth() == 0.0f ? 0 : 1] = results.nodes.size();
+    });
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(s_Seen[0], 2u);
+    EXPECT_EQ(s_Seen[1], 1u);
+    EXPECT_TRUE(a->GetIntermediateRenderers().nodes.empty());
+    GetRendererScene().ClearIntermediateRenderers();
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(s_Seen[0], 0u);
+    EXPECT_EQ(s_Seen[1], 0u);
+    (void)b;
+}
+
+TEST_F(CameraTest, RendererWithADamagedMaterialArrayReadsNoMaterials)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 0.0f));
+    box->SetMaterialCount(2);
+    box->SetMaterial(0, 1234);
+    std::vector<uint8_t> stored = CameraTests::WriteObject(*box);
+    // Game object reference 8, four flag bytes, tiling 16: then the material count.
+    const size_t countOffset = 8 + 4 + 16;
+    int32_t count = 0;
+    std::memcpy(&count, stored.data() + countOffset, 4);
+    ASSERT_EQ(count, 2);
+    const int32_t huge = 0x3fffffff;
+    std::memcpy(stored.data() + countOffset, &huge, 4);
+    CameraTests::ReadObject(*box, stored);
+    EXPECT_EQ(box->GetMaterialCount(), 0);
+}
+
+TEST_F(CameraTest, BecameInvisibleCallbacksMayRemoveRenderers)
+{
+    Camera* camera = NewCamera();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i), 0.0f, 10.0f)));
+    RenderManager::UpdateAllRenderers();
+    CullResults seen;
+    camera->CullForRendering(seen);
+    ASSERT_EQ(seen.nodes.size(), 4u);
+    RendererScene& scene = GetRendererScene();
+    scene.NotifyBecameInvisible();
+    // Nothing seen in this frame: every box is announced invisible at the next pass, and
+    // the first one removes the last two while the walk goes on.
+    boxes[0]->victims = {boxes[2], boxes[3]};
+    scene.NotifyBecameInvisible();
+    EXPECT_EQ(boxes[0]->becameInvisible, 1);
+    EXPECT_EQ(boxes[1]->becameInvisible, 1);
+    EXPECT_FALSE(boxes[2]->IsInScene());
+    EXPECT_FALSE(boxes[3]->IsInScene());
+    for (TestBoxRenderer* box : {boxes[0], boxes[1]})
+        EXPECT_EQ(scene.GetNode(box->GetSceneHandle()).renderer, box);
+}
+
+TEST_F(CameraTest, StoredFormsOfLODGroupAndOcclusionClassesMatchTheirFixtures)
+{
+    // Fixtures made with Python's struct (the leading 8 bytes: a null game object reference):
+    // LODGroup: pack('<ii3fffifiiiB', 0, 0, 1, 2, 3, 2, 0.1, 1, 0.5, 1, 0, 0, 1)
+    // OcclusionPortal, closed: pack('<iiB3x3f3f', 0, 0, 0, 0, 0, 0, 1, 1, 1)
+    // OcclusionArea: pack('<ii3f3fB3x', 0, 0, 1, 1, 1, 0, 0, 0, 1)
+    LODGroup* group = dynamic_cast<LODGroup*>(ProduceObject(LODGroup::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(group->GetInstanceID());
+    group->SetLocalReferencePoint(Vector3f(1.0f, 2.0f, 3.0f));
+    group->SetSize(2.0f);
+    group->SetScreenRelativeTransitionHeight(0.1f);
+    LOD level;
+    level.screenRelativeHeight = 0.5f;
+    level.renderers.push_back(LODRenderer());
+    group->GetLODs().push_back(level);
+    const std::vector<uint8_t> lodBytes = CameraTests::FromHex(
+        "00000000000000000000803f000000400000404000000040cdcccc3d010000000000003f01000000000000000000000001");
+    EXPECT_EQ(CameraTests::WriteObject(*group), lodBytes);
+    LODGroup* read = dynamic_cast<LODGroup*>(ProduceObject(LODGroup::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(read->GetInstanceID());
+    CameraTests::ReadObject(*read, lodBytes);
+    ASSERT_EQ(read->GetLODs().size(), 1u);
+    EXPECT_EQ(read->GetLODs()[0].screenRelativeHeight, 0.5f);
+    EXPECT_EQ(CameraTests::WriteObject(*read), lodBytes);
+
+    OcclusionPortal* portal =
+        dynamic_cast<OcclusionPortal*>(ProduceObject(OcclusionPortal::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(portal->GetInstanceID());
+    portal->SetOpen(false);
+    EXPECT_EQ(CameraTests::WriteObject(*portal),
+              CameraTests::FromHex("0000000000000000000000000000000000000000000000000000803f0000803f0000803f"));
+
+    OcclusionArea* area = dynamic_cast<OcclusionArea*>(ProduceObject(OcclusionArea::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(area->GetInstanceID());
+    area->SetDefaultValues();
+    EXPECT_EQ(CameraTests::WriteObject(*area),
+              CameraTests::FromHex("00000000000000000000803f0000803f0000803f00000000000000000000000001000000"));
+
+    // SceneSettings: the data's length, its bytes (a multiple of 4 here), then both lists.
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(settings->GetInstanceID());
+    const std::vector<uint8_t> blob = CameraTests::OcclusionBlob();
+    settings->SetOcclusionBytes(blob);
+    std::vector<uint8_t> expected;
+    CameraTests::PutWord(expected, static_cast<uint32_t>(blob.size()));
+    expected.insert(expected.end(), blob.begin(), blob.end());
+    CameraTests::PutWord(expected, 0);
+    CameraTests::PutWord(expected, 0);
+    const std::vector<uint8_t> written = CameraTests::WriteObject(*settings);
+    EXPECT_EQ(written, expected);
+    SceneSettings* loaded = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(loaded->GetInstanceID());
+    CameraTests::ReadObject(*loaded, written);
+    ASSERT_NE(loaded->GetOcclusionData(), nullptr);
+    EXPECT_EQ(loaded->GetOcclusionData()->GetStaticObjectCount(), 4);
+}
+
+TEST_F(CameraTest, PreCullScriptDisablingItsCameraStopsTheRender)
+{
+    Camera* camera = NewCamera();
+    NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    RenderManager::UpdateAllRenderers();
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*camera->GetGameObject(), "TestMessageComponent", &error), nullptr) << error;
+    CameraTests::TestMessageComponent::s_Log.clear();
+    static int s_Rendered;
+    s_Rendered = 0;
+    GetRenderManager().SetCameraRenderFunction([](Camera&, CullResults&, int) { ++s_Rendered; });
+    GetRenderManager().RenderCameras();
+    GetRenderManager().SetCameraRenderFunction(nullptr);
+    EXPECT_EQ(CameraTests::TestMessageComponent::s_Log, (std::vector<std::string>{"OnPreCull"}));
+    EXPECT_EQ(s_Rendered, 0);
+    EXPECT_FALSE(camera->GetEnabled());
+    // A standalone cull of the disabled camera still culls.
+    CullResults standalone;
+    camera->StandaloneCull(standalone);
+    EXPECT_TRUE(standalone.valid);
+}
+
+TEST_F(CameraTest, WillRenderObjectMovesTheRendererInTheSameFrame)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*box->GetGameObject(), "TestMessageComponent", &error), nullptr) << error;
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(GetRendererScene().GetNode(box->GetSceneHandle()).willRender);
+    CameraTests::TestMessageComponent::s_Log.clear();
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_EQ(CameraTests::TestMessageComponent::s_Log, (std::vector<std::string>{"OnWillRenderObject"}));
+    ASSERT_EQ(results.nodes.size(), 1u);
+    EXPECT_EQ(results.nodes[0].transformInfo.worldAABB.m_Center, Vector3f(0.0f, 0.0f, 20.0f));
+}
+
+TEST_F(CameraTest, CameraOnAMissingDisplayDisablesItself)
+{
+    SetCameraDisplayCountQuery([] { return 2; });
+    Camera* camera = NewCamera();
+    camera->SetEnabled(false);
+    camera->SetTargetDisplay(1);
+    camera->SetEnabled(true);
+    EXPECT_TRUE(camera->GetEnabled());
+    camera->SetEnabled(false);
+    camera->SetTargetDisplay(2);
+    camera->SetEnabled(true);
+    EXPECT_FALSE(camera->GetEnabled());
+    SetCameraDisplayCountQuery(nullptr);
+}
+
+TEST_F(CameraTest, TargetTextureMovesTheCameraBetweenTheLists)
+{
+    Camera* camera = NewCamera("Target");
+    // Any live object stands in for a render texture here.
+    GameObject* texture = NewObject("Texture", "Transform", Vector3f(0.0f, 0.0f, 0.0f));
+    const int32_t id = camera->GetInstanceID();
+    auto contains = [](const RenderManager::CameraList& list, int32_t wanted) {
+        return std::find(list.begin(), list.end(), wanted) != list.end();
+    };
+    camera->SetTargetTextureID(texture->GetInstanceID());
+    EXPECT_TRUE(contains(GetRenderManager().GetOffscreenCameras(), id));
+    EXPECT_FALSE(contains(GetRenderManager().GetOnscreenCameras(), id));
+
+    // From inside the loop the move waits for the loop's end.
+    camera->SetTargetTextureID(0);
+    static Camera* s_Camera;
+    static int32_t s_Texture;
+    s_Camera = camera;
+    s_Texture = texture->GetInstanceID();
+    CameraTests::g_DuringCull = [](Camera& culled) {
+        if (&culled == s_Camera)
+        {
+            s_Camera->SetTargetTextureID(s_Texture);
+            EXPECT_FALSE(std::find(GetRenderManager().GetOffscreenCameras().begin(),
+                                   GetRenderManager().GetOffscreenCameras().end(),
+                                   s_Camera->GetInstanceID()) != GetRenderManager().GetOffscreenCameras().end());
+        }
+    };
+    GetRenderManager().SetCameraCulledCallback(&CameraTests::RecordCull);
+    GetRenderManager().RenderCameras();
+    CameraTests::g_DuringCull = nullptr;
+    EXPECT_TRUE(contains(GetRenderManager().GetOffscreenCameras(), id));
+    EXPECT_FALSE(contains(GetRenderManager().GetOnscreenCameras(), id));
+}
+
+namespace CameraTests
+{
+struct OrderRenderable : CameraRenderable
+{
+    explicit OrderRenderable(int inName) : name(inName) {}
+    void RenderRenderable(const CullResults&) override {}
+    int name;
+};
+} // namespace CameraTests
+
+TEST_F(CameraTest, CameraRenderablesKeepRegistrationOrderWithinAQueue)
+{
+    CameraTests::OrderRenderable halo(1), projector(2), early(3);
+    RenderManager& manager = GetRenderManager();
+    manager.AddCameraRenderable(&halo, 3000);
+    manager.AddCameraRenderable(&projector, 3000);
+    manager.AddCameraRenderable(&early, 2000);
+    std::vector<int> order;
+    for (const auto& entry : manager.GetRenderables())
+        order.push_back(static_cast<CameraTests::OrderRenderable*>(entry.second)->name);
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));
+    manager.RemoveCameraRenderable(&halo);
+    manager.RemoveCameraRenderable(&projector);
+    manager.RemoveCameraRenderable(&early);
+    EXPECT_TRUE(manager.GetRenderables().empty());
+}
+
+TEST_F(CameraTest, RemovalAfterTheLockAppliesDeferredRemovalsFirst)
+{
+    RendererScene& scene = GetRendererScene();
+    const int before = scene.GetNodeCount();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 5; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+    RenderManager::UpdateAllRenderers();
+    scene.SetLocked(true);
+    boxes[4]->SetEnabled(false);  // the last node waits
+    scene.SetLocked(false);
+    // Removing another node would move the waiting last node into its slot.
+    boxes[1]->SetEnabled(false);
+    EXPECT_EQ(scene.GetNodeCount(), before + 3);
+    EXPECT_FALSE(boxes[4]->IsInScene());
+    for (int i : {0, 2, 3})
+    {
+        ASSERT_TRUE(boxes[static_cast<size_t>(i)]->IsInScene()) << i;
+        EXPECT_EQ(scene.GetNode(boxes[static_cast<size_t>(i)]->GetSceneHandle()).renderer, boxes[static_cast<size_t>(i)]);
+    }
+    scene.ApplyPendingRemovals();
+    EXPECT_EQ(scene.GetNodeCount(), before + 3);
+}
+
+TEST_F(CameraTest, LoadingAnHDRCameraWarnsThatItRendersWithoutHDR)
+{
+    Camera* camera = NewCamera();
+    camera->SetHDR(true);
+    TestConsoleText().clear();
+    camera->OnAfterLoad(0);
+    EXPECT_NE(TestConsoleText().find("HDR RenderTexture format is not supported on this platform. This camera will "
+                                     "render without HDR buffers."),
+              std::string::npos);
+    EXPECT_FALSE(camera->UsesHDR());
+}

@@ -1,0 +1,3 @@
+Shader "X" {
+  SubShader { }
+}

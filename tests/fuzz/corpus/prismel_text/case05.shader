@@ -1,0 +1,6 @@
+Shader "X" {
+  SubShader { Pass { } }
+  Dependency "BaseMapShader" = "Diffuse"
+  Fallback "Diffuse", 2
+  CustomEditor "MyEditor"
+}

@@ -1,0 +1,1 @@
+Shader "X" { Fallback Off }

@@ -1,0 +1,4 @@
+Shader "Err" {
+#error something is wrong
+  SubShader { Pass { } }
+}

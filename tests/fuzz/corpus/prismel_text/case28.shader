@@ -1,0 +1,4 @@
+Shader "Unclosed" {
+  SubShader { Pass { } }
+/* never closed
+}

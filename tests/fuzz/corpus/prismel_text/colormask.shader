@@ -1,0 +1,1 @@
+Shader "M" { SubShader { Pass { ColorMask GRAB ZTest [_Z] ColorMask 0 } } }

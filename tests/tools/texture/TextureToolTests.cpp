@@ -1,0 +1,106 @@
+// movra-texture run on fixtures ImageMagick makes: records built, dumped and their levels written.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+std::string Scratch(const std::string& name)
+{
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/movra-texture-tool-" + std::to_string(getpid()) + "-" + name;
+}
+
+// Exit status of the command (output to the file when given).
+int RunTool(const std::string& arguments, const std::string& output = "/dev/null")
+{
+    const std::string command = std::string(MOVRA_TEXTURE_TOOL) + " " + arguments + " > " + output + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Make(const std::string& arguments)
+{
+    return std::system(("/usr/bin/convert " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = fopen(path.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            text.append(buffer, n);
+        fclose(f);
+    }
+    return text;
+}
+}
+
+TEST(TextureTool, BuildsAFloorRecordAndDumpsItsLevels)
+{
+    const std::string png = Scratch("checker.png"), record = Scratch("floor.tex"), listing = Scratch("floor.txt"),
+                      folder = Scratch("levels");
+    ASSERT_TRUE(Make("-size 64x64 pattern:checkerboard -strip PNG24:" + png))
+        << "ImageMagick's convert is needed (imagemagick)";
+    ASSERT_EQ(RunTool("build " + png + " " + record + " --name arenaFloor --format 7 --mips --wrap 0 --filter 2"), 0);
+    ASSERT_EQ(RunTool("dump " + record, listing), 0);
+    const std::string text = ReadText(listing);
+    EXPECT_NE(text.find("name: arenaFloor"), std::string::npos) << text;
+    EXPECT_NE(text.find("size: 64 x 64"), std::string::npos) << text;
+    EXPECT_NE(text.find("format: 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("mip levels: 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("filter: 2"), std::string::npos) << text;
+    ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    ASSERT_EQ(RunTool("dump " + record + " " + folder), 0);
+    for (int level : {0, 6})
+    {
+        const std::string path = folder + "/arenaFloor_0_" + std::to_string(level) + ".png";
+        EXPECT_EQ(std::system(("/usr/bin/pngcheck -q " + path + " > /dev/null").c_str()), 0) << path;
+    }
+    std::system(("rm -rf " + folder + " " + png + " " + record + " " + listing).c_str());
+}
+
+TEST(TextureTool, BuildsACubeOfSixFaces)
+{
+    std::string faces;
+    const char* colours[6] = {"red", "lime", "blue", "yellow", "cyan", "magenta"};
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string face = Scratch(std::string("face") + std::to_string(i) + ".png");
+        ASSERT_TRUE(Make("-size 8x8 xc:" + std::string(colours[i]) + " -strip PNG24:" + face));
+        faces += face + " ";
+    }
+    const std::string record = Scratch("sky.tex"), listing = Scratch("sky.txt");
+    ASSERT_EQ(RunTool("cube " + faces + record + " --name sky --format 4"), 0);
+    ASSERT_EQ(RunTool("dump " + record, listing), 0);
+    EXPECT_NE(ReadText(listing).find("images: 6"), std::string::npos);
+    // Faces of different sizes are refused.
+    const std::string odd = Scratch("odd.png");
+    ASSERT_TRUE(Make("-size 4x4 xc:red -strip PNG24:" + odd));
+    EXPECT_EQ(RunTool("cube " + faces.substr(0, faces.rfind(' ', faces.size() - 2) + 1) + odd + " " + record), 1);
+    std::system(("rm -f " + faces + record + " " + listing + " " + odd).c_str());
+}
+
+TEST(TextureTool, BadInputsFailWithAStatus)
+{
+    const std::string junk = Scratch("junk.png"), record = Scratch("junk.tex");
+    FILE* f = fopen(junk.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not an image", f);
+    fclose(f);
+    EXPECT_EQ(RunTool("build /nonexistent.png " + record), 1);
+    EXPECT_EQ(RunTool("build " + junk + " " + record), 1);
+    EXPECT_EQ(RunTool("dump " + junk), 1); // not a record
+    EXPECT_EQ(RunTool("build " + junk + " " + record + " --format 10"), 2);
+    EXPECT_EQ(RunTool("frobnicate x"), 2);
+    std::remove(junk.c_str());
+    std::remove(record.c_str());
+}
