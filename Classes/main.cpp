@@ -23,6 +23,8 @@
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
@@ -55,6 +57,7 @@
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
+#include "Runtime/Shaders/ShaderAssetClasses.h"
 #include "platform/gles/GlesPlatform.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/RunLoop.h"
@@ -207,7 +210,10 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
+    AddNativeClassRegistrar(&RegisterTextureClasses);
+    InstallTexturePlayerHooks();
     PhysicsModule::Register();
+    RegisterShaderAssetModule();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
     RegisterEngineBindings();

@@ -30,6 +30,12 @@ struct DeviceCapabilities
     bool halfFloatVertices = false;
     // The device clear honours a viewport smaller than the target.
     bool partialViewportClear = false;
+    // Texture support the texture classes take over at graphics start-up: non-power-of-two
+    // sizes (0 none, 1 without mip maps and clamped only, 2 full), DXT, volume and R16 textures.
+    int nonPowerOfTwoTextures = 2;
+    bool dxtTextures = false;
+    bool volumeTextures = false;
+    bool r16Textures = false;
 };
 
 DeviceCapabilities& GetDeviceCapabilities();

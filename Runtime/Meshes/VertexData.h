@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Maths/ColorRGBA32.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Maths/Vector4.h"
 #include "Runtime/Memory/MemoryLabel.h"
 
 class BinaryWriteTransfer;
@@ -47,25 +49,6 @@ enum VertexFormat
 enum { kVertexStreamCount = 4 };
 
 int GetVertexFormatSize(int format);
-
-// One packed colour: bytes r, g, b, a in this order.
-struct ColorRGBA32
-{
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    uint8_t a = 0;
-    bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-struct Vector4f
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float w = 0.0f;
-    bool operator==(const Vector4f& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
-};
 
 struct ChannelInfo
 {

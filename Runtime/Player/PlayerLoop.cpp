@@ -310,6 +310,7 @@ bool PlayerLoop(bool batchMode, bool renderFrame, PlayerLoopFrameCallback* frame
     }
 
     CallHook(hooks.rendererEndOfFramePass);
+    CallHook(hooks.shaderApplyErrorFallbacks);
     if (hooks.screenApplyPendingResolution && hooks.screenApplyPendingResolution())
         g_FrameBegun = false;
 

@@ -68,6 +68,8 @@ struct EngineModuleHooks
     PlayerLoopHook initGlobalPropertySheet = nullptr;
     PlayerLoopHook loadDefaultShader = nullptr;
     PlayerLoopHook cleanupShaderSystem = nullptr;
+    // Near the end of every frame: shaders whose programs failed switch to the error shader.
+    PlayerLoopHook shaderApplyErrorFallbacks = nullptr;
     PlayerLoopHook resetGrabPassTextures = nullptr;
     PlayerLoopHook skinnedMeshUpdateAll = nullptr;
     void (*setTextureAnisotropicFiltering)(int mode) = nullptr;

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/TexEnvTexture.h"
 
 namespace Prismel
 {
@@ -23,20 +25,39 @@ void PropertySheet::SetVector(int nameID, float x, float y, float z, float w)
 
 void PropertySheet::SetMatrix(int nameID, const Matrix4x4f& value)
 {
-    m_Matrices[nameID].assign(value.GetPtr(), value.GetPtr() + 16);
+    SetValueBlock(nameID, 16, value.GetPtr());
 }
 
 void PropertySheet::SetValueBlock(int nameID, int count, const float* values)
 {
     if (count < 0 || (count > 0 && values == nullptr))
         return;
-    m_Matrices[nameID].assign(values, values + count);
+    ValueBlock& block = m_Matrices[nameID];
+    if (block.capacity < count)
+    {
+        // New room at the end; the old room stays unused until the sheet goes.
+        block.offset = static_cast<int>(m_ValueArray.size());
+        block.capacity = count;
+        m_ValueArray.resize(m_ValueArray.size() + static_cast<size_t>(count));
+    }
+    block.count = count;
+    std::copy(values, values + count, m_ValueArray.begin() + block.offset);
+}
+
+void PropertySheet::SetVectorComponent(int nameID, int component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    auto it = m_Vectors.try_emplace(nameID, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}).first;
+    it->second[static_cast<size_t>(component)] = value;
 }
 
 void PropertySheet::SetTexture(int nameID, TextureID texture, int dimension)
 {
-    TexEnv& env = m_TexEnvs[nameID];
-    env.SetTexture(texture, dimension);
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    TexEnv& env = *entry.texEnv;
+    env.SetTexture(texture, dimension, nullptr, entry.scaleOffset);
+    WriteScaleOffset(entry);
     // The texture is used all the same; a declared dimension that differs is reported twice,
     // by the environment and with the property's name.
     if (texture != 0 && env.declaredDimension != kTexDimAny && dimension != env.declaredDimension)
@@ -53,8 +74,184 @@ void PropertySheet::SetTexture(int nameID, TextureID texture, int dimension)
 
 TexEnv* PropertySheet::GetOrCreateTexEnv(int nameID)
 {
-    return &m_TexEnvs[nameID];
+    return GetOrCreateTextureEntry(nameID).texEnv.get();
 }
+
+TextureEntry& PropertySheet::GetOrCreateTextureEntry(int nameID)
+{
+    auto it = m_TexEnvs.find(nameID);
+    if (it != m_TexEnvs.end())
+        return it->second;
+    TextureEntry& entry = m_TexEnvs[nameID];
+    entry.texEnv = std::make_unique<TexEnv>();
+    entry.texEnv->dimension = kTexDimNone;
+    entry.texEnv->sheet = this;
+    AttachTextureCompanions(nameID, entry);
+    return entry;
+}
+
+const TextureEntry* PropertySheet::FindTextureEntry(int nameID) const
+{
+    auto it = m_TexEnvs.find(nameID);
+    return it != m_TexEnvs.end() ? &it->second : nullptr;
+}
+
+void PropertySheet::AttachTextureCompanions(int nameID, TextureEntry& entry)
+{
+    const char* base = nullptr;
+    if (nameID != -1)
+    {
+        FastPropertyName name;
+        name.index = nameID;
+        base = name.GetName();
+    }
+    struct Companion
+    {
+        float** slot;
+        const char* suffix;
+        std::array<float, 4> initial;
+    };
+    const Companion companions[] = {{&entry.scaleOffset, "_ST", {1.0f, 1.0f, 0.0f, 0.0f}},
+                                    {&entry.texelSize, "_TexelSize", {1.0f, 1.0f, 1.0f, 1.0f}}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const Companion& c = companions[i];
+        if (*c.slot)
+            continue;
+        if (!base)
+        {
+            *c.slot = entry.unnamedValues[i];
+            continue;
+        }
+        const std::string companionName = std::string(base) + c.suffix;
+        int builtin = -1;
+        if (BuiltinShaderParams::Find(companionName.c_str(), builtin))
+            if (float* vector = GetWritableBuiltinVector(builtin))
+            {
+                *c.slot = vector;
+                continue;
+            }
+        const int id = FastPropertyName(companionName.c_str()).index;
+        *c.slot = m_Vectors.try_emplace(id, c.initial).first->second.data();
+    }
+}
+
+void PropertySheet::WriteScaleOffset(const TextureEntry& entry)
+{
+    const TexEnv& env = *entry.texEnv;
+    entry.scaleOffset[0] = env.scaleOffset[0] * env.uvScale[0];
+    entry.scaleOffset[1] = env.scaleOffset[1] * env.uvScale[1];
+    entry.scaleOffset[2] = env.scaleOffset[2];
+    entry.scaleOffset[3] = env.scaleOffset[3];
+}
+
+TexEnv* PropertySheet::SetTexture(int nameID, TexEnvTexture* texture)
+{
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    TexEnv& env = *entry.texEnv;
+    if (texture)
+    {
+        env.SetTexture(texture->GetTexEnvTextureID(), texture->GetTexEnvDimension(), texture, entry.scaleOffset);
+        texture->GetTexEnvTexelSize(entry.texelSize);
+        const int given = texture->GetTexEnvDimension();
+        if (env.declaredDimension != kTexDimAny && given != env.declaredDimension)
+        {
+            FastPropertyName name;
+            name.index = nameID;
+            ErrorStringMsg("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                           GetTextureDimensionName(given), GetTextureDimensionName(env.declaredDimension),
+                           name.GetName());
+        }
+    }
+    else
+    {
+        env.SetTexture(0, kTexDimNone, nullptr, entry.scaleOffset);
+        for (int i = 0; i < 4; ++i)
+            entry.texelSize[i] = 1.0f;
+    }
+    WriteScaleOffset(entry);
+    return &env;
+}
+
+void PropertySheet::SetTextureWithPlacement(int nameID, TextureID texture, int width, int height, float texelWidth,
+                                            float texelHeight, float uvScaleX, float uvScaleY)
+{
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    TexEnv& env = *entry.texEnv;
+    if (texture != 0)
+    {
+        env.SetTexture(texture, kTexDim2D, nullptr, entry.scaleOffset);
+        env.uvScale[0] = uvScaleX;
+        env.uvScale[1] = uvScaleY;
+        const float size[4] = {texelWidth, texelHeight, static_cast<float>(width), static_cast<float>(height)};
+        for (int i = 0; i < 4; ++i)
+            entry.texelSize[i] = size[i];
+    }
+    else
+    {
+        env.SetTexture(0, kTexDimNone, nullptr, entry.scaleOffset);
+        for (int i = 0; i < 4; ++i)
+            entry.texelSize[i] = 1.0f;
+    }
+    WriteScaleOffset(entry);
+}
+
+void PropertySheet::SetTextureWithScaleOffset(int nameID, TexEnvTexture* texture, float scaleX, float scaleY,
+                                              float offsetX, float offsetY)
+{
+    TexEnv* env = SetTexture(nameID, texture);
+    env->SetOffset(offsetX, offsetY);
+    env->SetScale(scaleX, scaleY);
+    WriteScaleOffset(m_TexEnvs[nameID]);
+}
+
+void PropertySheet::SetTextureOffset(int nameID, float x, float y)
+{
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    entry.texEnv->SetOffset(x, y);
+    entry.scaleOffset[2] = x;
+    entry.scaleOffset[3] = y;
+}
+
+void PropertySheet::SetTextureScale(int nameID, float x, float y)
+{
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    entry.texEnv->SetScale(x, y);
+    entry.scaleOffset[0] = entry.texEnv->uvScale[0] * x;
+    entry.scaleOffset[1] = entry.texEnv->uvScale[1] * y;
+}
+
+void PropertySheet::SetTextureScaleOffsetComponent(int nameID, int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    TextureEntry& entry = GetOrCreateTextureEntry(nameID);
+    entry.texEnv->SetScaleOffsetComponent(index, value);
+    const float uv = index < 2 ? entry.texEnv->uvScale[index] : 1.0f;
+    entry.scaleOffset[index] = value * uv;
+}
+
+PropertySheet::PropertySheet(const PropertySheet& other)
+    : ThreadSharedObject(), m_Floats(other.m_Floats), m_Vectors(other.m_Vectors), m_Matrices(other.m_Matrices),
+      m_ValueArray(other.m_ValueArray),
+      m_Buffers(other.m_Buffers), m_ColorNames(other.m_ColorNames)
+{
+    for (const auto& source : other.m_TexEnvs)
+    {
+        TextureEntry& entry = m_TexEnvs[source.first];
+        entry.texEnv = std::make_unique<TexEnv>(*source.second.texEnv);
+        entry.texEnv->sheet = this;
+        AttachTextureCompanions(source.first, entry);
+        entry.texEnv->placement = entry.scaleOffset;
+        for (int i = 0; i < 4; ++i)
+        {
+            entry.scaleOffset[i] = source.second.scaleOffset[i];
+            entry.texelSize[i] = source.second.texelSize[i];
+        }
+    }
+}
+
+PropertySheet::~PropertySheet() = default;
 
 void PropertySheet::SetBuffer(int nameID, uint64_t handle)
 {
@@ -64,9 +261,10 @@ void PropertySheet::SetBuffer(int nameID, uint64_t handle)
 void PropertySheet::Clear()
 {
     m_Floats.Clear();
-    m_Vectors.Clear();
+    m_Vectors.clear();
     m_Matrices.Clear();
-    m_TexEnvs.Clear();
+    m_ValueArray.clear();
+    m_TexEnvs.clear();
     m_Buffers.Clear();
 }
 
@@ -77,22 +275,23 @@ const float* PropertySheet::FindFloat(int nameID) const
 
 const float* PropertySheet::FindVector(int nameID) const
 {
-    const std::array<float, 4>* value = m_Vectors.Find(nameID);
-    return value ? value->data() : nullptr;
+    auto it = m_Vectors.find(nameID);
+    return it != m_Vectors.end() ? it->second.data() : nullptr;
 }
 
 const float* PropertySheet::FindMatrix(int nameID, int& floatCount) const
 {
-    const std::vector<float>* value = m_Matrices.Find(nameID);
-    if (value == nullptr)
+    const ValueBlock* block = m_Matrices.Find(nameID);
+    if (block == nullptr)
         return nullptr;
-    floatCount = static_cast<int>(value->size());
-    return value->data();
+    floatCount = block->count;
+    return m_ValueArray.data() + block->offset;
 }
 
 const TexEnv* PropertySheet::FindTexEnv(int nameID) const
 {
-    return m_TexEnvs.Find(nameID);
+    auto it = m_TexEnvs.find(nameID);
+    return it != m_TexEnvs.end() ? it->second.texEnv.get() : nullptr;
 }
 
 const uint64_t* PropertySheet::FindBuffer(int nameID) const
@@ -166,6 +365,27 @@ const float* StoredMatrix(const PropertySheet& sheet, int nameID, int wanted, in
 void SetBuiltinValueTables(const BuiltinValueTables& tables)
 {
     gBuiltins = tables;
+}
+
+float* GetWritableBuiltinVector(int index)
+{
+    if (!gBuiltins.vectors || index < 0 || index >= BuiltinShaderParams::kVectorCount)
+        return nullptr;
+    // The tables are the device's own (writable) values, handed over read-only for lookups.
+    return const_cast<float*>(gBuiltins.vectors[index]);
+}
+
+TextureID ResolveDefaultTextureName(int nameID)
+{
+    if (nameID == -1)
+        return 0;
+    if (IsBuiltinName(nameID))
+    {
+        const int index = BuiltinIndex(nameID, kKindTexture);
+        return index >= 0 && gBuiltins.texEnvs ? gBuiltins.texEnvs[index].GetBoundTextureID() : 0;
+    }
+    const TexEnv* global = GetGlobalProperties().FindTexEnv(nameID);
+    return global ? global->GetBoundTextureID() : 0;
 }
 
 const float* PropertySheet::FindFloat(int nameID, PropertySource& source) const
@@ -363,7 +583,7 @@ bool PropertySheet::IsColorProperty(int nameID) const
 
 bool PropertySheet::HasProperty(int nameID) const
 {
-    return m_Floats.Find(nameID) || m_Vectors.Find(nameID) || m_Matrices.Find(nameID) || m_TexEnvs.Find(nameID) ||
+    return m_Floats.Find(nameID) || m_Vectors.count(nameID) || m_Matrices.Find(nameID) || m_TexEnvs.count(nameID) ||
            m_Buffers.Find(nameID);
 }
 
@@ -371,11 +591,10 @@ size_t PropertySheet::GetMemorySize() const
 {
     size_t size = sizeof(PropertySheet);
     size += 8 * (m_Floats.GetEntries().size() + m_ColorNames.size());
-    size += 20 * m_Vectors.GetEntries().size();
+    size += 20 * m_Vectors.size();
     size += 12 * (m_Matrices.GetEntries().size() + m_Buffers.GetEntries().size());
-    size += 28 * m_TexEnvs.GetEntries().size();
-    for (const auto& block : m_Matrices.GetEntries())
-        size += 4 * block.second.capacity();
+    size += 28 * m_TexEnvs.size();
+    size += 4 * m_ValueArray.size();
     return size;
 }
 
@@ -386,7 +605,7 @@ void PropertySheet::LerpProperties(PropertySheet& dest, const PropertySheet& a, 
         const float* other = b.FindFloat(entry.first);
         dest.SetFloat(entry.first, (1.0f - t) * entry.second + t * (other ? *other : 0.0f));
     }
-    for (const auto& entry : a.m_Vectors.GetEntries())
+    for (const auto& entry : a.m_Vectors)
     {
         const float* other = b.FindVector(entry.first);
         if (!other)

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Shaders/ThreadSharedObject.h"
 
 namespace Prismel
 {
@@ -53,16 +56,65 @@ enum PropertySource
     kPropertySourceDefault = 4,
 };
 
-class PropertySheet
+// The material that owns a sheet: texture mip bias and UV scale changes mark it dirty.
+class PropertySheetOwner
 {
 public:
+    virtual void SetPropertiesDirty() = 0;
+
+protected:
+    ~PropertySheetOwner() = default;
+};
+
+// A texture property: its environment (owned by the sheet) and where its NAME_ST and
+// NAME_TexelSize values live (this sheet's vectors, or a device built-in vector).
+struct TextureEntry
+{
+    std::unique_ptr<TexEnv> texEnv;
+    float* scaleOffset = nullptr;
+    float* texelSize = nullptr;
+    // Where an unnamed (-1) property keeps its companions, which no name can reach.
+    float unnamedValues[2][4] = {{1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+};
+
+class PropertySheet : public ThreadSharedObject
+{
+public:
+    PropertySheet() = default;
+    // Copies every value; texture environments are copied into new ones owned by this sheet,
+    // linked to this sheet's companions. The owner is not copied.
+    PropertySheet(const PropertySheet& other);
+    PropertySheet& operator=(const PropertySheet&) = delete;
+    ~PropertySheet() override;
+
+    PropertySheetOwner* GetOwner() const { return m_Owner; }
+    void SetOwner(PropertySheetOwner* owner) { m_Owner = owner; }
+
     void SetFloat(int nameID, float value);
     void SetVector(int nameID, float x, float y, float z, float w);
+    // A missing vector is inserted as zeros with the component set; index outside 0..3 is ignored.
+    void SetVectorComponent(int nameID, int component, float value);
     void SetMatrix(int nameID, const Matrix4x4f& value);
     void SetValueBlock(int nameID, int count, const float* values);
-    // Texture environments are handed out by address: keep them until the sheet changes.
+    // Texture environments keep their address until the sheet is cleared or destroyed.
+    // A texture by device ID only; NAME_TexelSize is left as it is.
     void SetTexture(int nameID, TextureID texture, int dimension);
+    // A texture object (null clears): NAME_TexelSize from the texture, NAME_ST from the
+    // environment's placement; a dimension other than the declared one is reported (by the
+    // environment and then with the property's name) and used all the same.
+    TexEnv* SetTexture(int nameID, TexEnvTexture* texture);
+    // A 2D texture known by device ID (0 clears) with its size, texel size and UV scale.
+    void SetTextureWithPlacement(int nameID, TextureID texture, int width, int height, float texelWidth,
+                                 float texelHeight, float uvScaleX, float uvScaleY);
+    void SetTextureWithScaleOffset(int nameID, TexEnvTexture* texture, float scaleX, float scaleY, float offsetX,
+                                   float offsetY);
+    void SetTextureOffset(int nameID, float x, float y);
+    void SetTextureScale(int nameID, float x, float y);
+    // Index 0-3: scale x, scale y, offset x, offset y.
+    void SetTextureScaleOffsetComponent(int nameID, int index, float value);
     TexEnv* GetOrCreateTexEnv(int nameID);
+    TextureEntry& GetOrCreateTextureEntry(int nameID);
+    const TextureEntry* FindTextureEntry(int nameID) const;
     void SetBuffer(int nameID, uint64_t handle);
     void Clear();
 
@@ -98,13 +150,35 @@ public:
     static void LerpProperties(PropertySheet& dest, const PropertySheet& a, const PropertySheet& b, float t);
 
 private:
+    // Links the entry's missing NAME_ST and NAME_TexelSize values.
+    void AttachTextureCompanions(int nameID, TextureEntry& entry);
+    // NAME_ST = (scale * UV scale, offset) from the environment.
+    static void WriteScaleOffset(const TextureEntry& entry);
+
     PropertyTable<float> m_Floats;
-    PropertyTable<std::array<float, 4>> m_Vectors;
-    PropertyTable<std::vector<float>> m_Matrices;
-    PropertyTable<TexEnv> m_TexEnvs;
+    // Node maps: texture entries and environments point at vectors and are pointed at.
+    std::map<int, std::array<float, 4>> m_Vectors;
+    // Matrices and float arrays share one array; a block keeps the room it was given, so a
+    // shorter value reuses it and a later longer one up to that size does not grow the array.
+    struct ValueBlock
+    {
+        int offset = 0;
+        int count = 0;
+        int capacity = 0;
+    };
+    PropertyTable<ValueBlock> m_Matrices;
+    std::vector<float> m_ValueArray;
+    std::map<int, TextureEntry> m_TexEnvs;
     PropertyTable<uint64_t> m_Buffers;
     std::vector<int> m_ColorNames;
+    PropertySheetOwner* m_Owner = nullptr;
 };
+
+// The bound texture of a default texture name: a built-in's from the device, another's from
+// the global sheet; 0 for -1 or nothing there.
+TextureID ResolveDefaultTextureName(int nameID);
+// The device's built-in vector of the index, or null when the device gave no tables.
+float* GetWritableBuiltinVector(int index);
 
 // A hash of the current values of the named floats (looked up as FindFloat does); 0 for none.
 uint32_t HashPropertyFloats(const std::vector<int>& nameIDs, const PropertySheet& sheet);

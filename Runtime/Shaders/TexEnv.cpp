@@ -2,13 +2,220 @@
 
 #include <cmath>
 
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnvTexture.h"
 
 namespace Prismel
 {
+namespace
+{
+DefaultTextureIDProvider gDefaultTextureIDs = nullptr;
+}
+
+size_t TexEnvUserList::Add(TexEnv* env)
+{
+    m_Users.push_back(env);
+    return m_Users.size() - 1;
+}
+
+void TexEnvUserList::Remove(size_t index)
+{
+    if (index >= m_Users.size())
+        return;
+    TexEnv* last = m_Users.back();
+    m_Users[index] = last;
+    last->userIndex = index;
+    m_Users.pop_back();
+}
+
+TexEnvTexture::~TexEnvTexture()
+{
+    while (m_TexEnvUsers.Size() != 0)
+        m_TexEnvUsers[m_TexEnvUsers.Size() - 1]->LeaveTextureUsers();
+}
+
+void TexEnvTexture::NotifyMipBiasChanged()
+{
+    const float bias = GetTexEnvMipBias();
+    for (size_t i = 0; i < m_TexEnvUsers.Size(); ++i)
+        m_TexEnvUsers[i]->SetMipBias(bias);
+}
+
+void TexEnvTexture::NotifyUVScaleChanged()
+{
+    const float x = GetTexEnvUVScaleX(), y = GetTexEnvUVScaleY();
+    for (size_t i = 0; i < m_TexEnvUsers.Size(); ++i)
+        m_TexEnvUsers[i]->SetUVScale(x, y);
+}
+
+void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
+{
+    gDefaultTextureIDs = provider;
+}
+
+TextureID GetDefaultTextureID(int dimension)
+{
+    return gDefaultTextureIDs && dimension >= 0 && dimension < kTexDimCount ? gDefaultTextureIDs(dimension) : 0;
+}
+
+TexEnv::TexEnv(const TexEnv& other)
+{
+    CopyValues(other);
+    if (other.textureObject)
+    {
+        textureObject = other.textureObject;
+        userIndex = textureObject->GetTexEnvUsers().Add(this);
+    }
+}
+
+TexEnv& TexEnv::operator=(const TexEnv& other)
+{
+    if (this != &other)
+    {
+        LeaveTextureUsers();
+        CopyValues(other);
+    }
+    return *this;
+}
+
+TexEnv::TexEnv(const char* matrixNameText, const char* defaultNameText, int declared, int texGenMode)
+{
+    dimension = declared;
+    declaredDimension = declared;
+    texGen = texGenMode;
+    defaultTextureName = defaultNameText && defaultNameText[0] ? FastPropertyName(defaultNameText).index : -1;
+    if (matrixNameText && matrixNameText[0])
+    {
+        matrixName = FastPropertyName(matrixNameText).index;
+        identityMatrix = false;
+    }
+}
+
+TexEnv::~TexEnv()
+{
+    LeaveTextureUsers();
+}
+
+void TexEnv::CopyValues(const TexEnv& other)
+{
+    textureID = other.textureID;
+    resolvedTextureID = other.resolvedTextureID;
+    dimension = other.dimension;
+    for (int i = 0; i < 4; ++i)
+        scaleOffset[i] = other.scaleOffset[i];
+    matrix = other.matrix;
+    identityMatrix = other.identityMatrix;
+    texGen = other.texGen;
+    mipBias = other.mipBias;
+    declaredDimension = other.declaredDimension;
+    defaultTextureName = other.defaultTextureName;
+    uvScale[0] = other.uvScale[0];
+    uvScale[1] = other.uvScale[1];
+    matrixName = other.matrixName;
+    sheet = nullptr;
+    placement = nullptr;
+}
+
+void TexEnv::LeaveTextureUsers()
+{
+    if (!textureObject)
+        return;
+    textureObject->GetTexEnvUsers().Remove(userIndex);
+    textureObject = nullptr;
+    userIndex = 0;
+}
+
+void TexEnv::SetTexture(TextureID id, int textureDimension, TexEnvTexture* object, float* placementValue)
+{
+    placement = placementValue;
+    textureID = id;
+    resolvedTextureID = id != 0 ? id : ResolveDefaultTextureName(defaultTextureName);
+    dimension = textureDimension;
+    uvScale[0] = uvScale[1] = 1.0f;
+    mipBias = 0.0f;
+    if (!object)
+        return;
+    uvScale[0] = object->GetTexEnvUVScaleX();
+    uvScale[1] = object->GetTexEnvUVScaleY();
+    mipBias = object->GetTexEnvMipBias();
+    if (textureObject != object)
+    {
+        LeaveTextureUsers();
+        textureObject = object;
+        userIndex = object->GetTexEnvUsers().Add(this);
+    }
+    const int given = object->GetTexEnvDimension();
+    if (declaredDimension != kTexDimAny && given != declaredDimension)
+        ErrorStringMsg("Error assigning %s texture to %s texture property: Dimensions must match",
+                       GetTextureDimensionName(given), GetTextureDimensionName(declaredDimension));
+}
+
+void TexEnv::SetTextureFromObject(TexEnvTexture* object, float* texelSize, int builtinVector)
+{
+    if (!object)
+    {
+        SetTexture(0, kTexDimNone, nullptr, nullptr);
+        return;
+    }
+    SetTexture(object->GetTexEnvTextureID(), object->GetTexEnvDimension(), object, nullptr);
+    float size[4];
+    object->GetTexEnvTexelSize(size);
+    if (texelSize)
+        for (int i = 0; i < 4; ++i)
+            texelSize[i] = size[i];
+    if (builtinVector != -1)
+        if (float* vector = GetWritableBuiltinVector(builtinVector))
+            for (int i = 0; i < 4; ++i)
+                vector[i] = size[i];
+}
+
+void TexEnv::SetTextureID(TextureID id, float uvScaleX, float uvScaleY)
+{
+    resolvedTextureID = id;
+    uvScale[0] = uvScaleX;
+    uvScale[1] = uvScaleY;
+    mipBias = 0.0f;
+    placement = nullptr;
+    LeaveTextureUsers();
+}
+
+void TexEnv::UpdatePlacement()
+{
+    if (!placement)
+        return;
+    placement[0] = scaleOffset[0] * uvScale[0];
+    placement[1] = scaleOffset[1] * uvScale[1];
+    placement[2] = scaleOffset[2];
+    placement[3] = scaleOffset[3];
+}
+
+void TexEnv::MarkOwnerDirty()
+{
+    if (sheet && sheet->GetOwner())
+        sheet->GetOwner()->SetPropertiesDirty();
+}
+
+void TexEnv::SetMipBias(float bias)
+{
+    mipBias = bias;
+    MarkOwnerDirty();
+}
+
+void TexEnv::SetUVScale(float x, float y)
+{
+    uvScale[0] = x;
+    uvScale[1] = y;
+    UpdatePlacement();
+    MarkOwnerDirty();
+}
+
 void TexEnv::PrepareData(TextureUnitBinding& out) const
 {
-    out.textureID = textureID;
+    const TextureID bound = GetBoundTextureID();
+    out.textureID = bound != 0 ? bound : GetDefaultTextureID(declaredDimension);
     out.unused = 0;
     out.mipBias = mipBias;
     out.flags = TextureUnitBinding::MakeFlags(dimension, texGen, identityMatrix);
@@ -54,13 +261,29 @@ void TexEnv::SetOffset(float x, float y)
     matrix.Get(1, 3) = y;
 }
 
-void TexEnv::PrepareData(int unit, int overrideMatrixName, const PropertySheet* sheet, TextureUnitBinding& out) const
+void TexEnv::SetScaleOffsetComponent(int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    scaleOffset[index] = value;
+    identityMatrix = false;
+    matrix.Get(0, 0) = scaleOffset[0];
+    matrix.Get(1, 1) = scaleOffset[1];
+    matrix.Get(0, 3) = scaleOffset[2];
+    matrix.Get(1, 3) = scaleOffset[3];
+}
+
+void TexEnv::PrepareData(int unit, int overrideMatrixName, const PropertySheet* sheetForMatrix,
+                         TextureUnitBinding& out) const
 {
     out = TextureUnitBinding();
     int dim = dimension;
+    TextureID bound = GetBoundTextureID();
+    if (bound == 0)
+        bound = GetDefaultTextureID(declaredDimension);
     if (dim == kTexDimNone || dim == kTexDimAny)
         dim = kTexDim2D;
-    out.textureID = textureID;
+    out.textureID = bound;
     out.unused = unit;
     out.mipBias = mipBias;
     bool identity = identityMatrix;
@@ -71,7 +294,7 @@ void TexEnv::PrepareData(int unit, int overrideMatrixName, const PropertySheet* 
     {
         PropertySource source;
         int count = 0;
-        const float* m = sheet ? sheet->FindMatrix(name, 16, count, source) : nullptr;
+        const float* m = sheetForMatrix ? sheetForMatrix->FindMatrix(name, 16, count, source) : nullptr;
         Matrix4x4f found;
         if (m && count >= 16)
             for (int i = 0; i < 16; ++i)

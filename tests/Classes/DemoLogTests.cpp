@@ -200,5 +200,7 @@ TEST(DemoLogCheck, TheDemoPlayerLogsNoUnexpectedErrorOrWarning)
         listed += "  " + line + "\n";
     EXPECT_TRUE(unexpected.empty()) << "the demo logged errors or warnings that " << listPath
                                     << " does not list:\n" << listed << "the whole log:\n" << text;
+    // Every demo and built-in shader the run loads runs on the device.
+    EXPECT_EQ(text.find("Unsupported: '"), std::string::npos) << text;
 }
 }

@@ -14,7 +14,10 @@
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
 // A Mesh takes record=<file>: a record written by movra-mesh, relative to the folder that
-// holds the output Data folder.
+// holds the output Data folder; a Texture2D or Cubemap one written by movra-texture.
+// A Shader takes source=<file>: its text, relative to the description's folder; a built-in
+// shader takes the text of shaders/<its name> there when that file exists. The ScriptMapper
+// takes shaders=<shader object>,... and lists each under the name its text declares.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +43,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
@@ -64,6 +68,10 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
@@ -104,6 +112,9 @@ struct Builder
     std::vector<std::pair<ResourceManager*, std::vector<std::string>>> resources;
     // Mesh records (record=<file>) are read relative to the folder that holds the Data folder.
     std::string recordFolder;
+    // Shader texts (source=<file>) are read relative to the description's folder.
+    std::string sourceFolder;
+    std::vector<std::pair<ScriptMapper*, std::vector<std::string>>> mappedShaders;
 };
 
 // Converts references while one file is written: the file itself is 0, others are its externals.
@@ -235,21 +246,33 @@ bool Place(Builder& builder, Object* object, const std::map<std::string, std::st
     return true;
 }
 
-// Reads a Mesh record written by movra-mesh into the mesh.
-bool ReadMeshRecord(const Builder& builder, Mesh& mesh, const std::string& file, int lineNumber)
+// Reads a record written by movra-mesh or movra-texture into the object.
+bool ReadObjectRecord(const Builder& builder, Object& object, const std::string& file, const std::string& kind,
+                      int lineNumber)
 {
     const std::string path = AppendPathName(builder.recordFolder, file);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return Fail(lineNumber, "cannot read the mesh record " + path);
+        return Fail(lineNumber, "cannot read the " + kind + " record " + path);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     MemoryCacheReader source(bytes.data(), bytes.size());
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
-    mesh.VirtualRead(transfer);
+    object.VirtualRead(transfer);
     const bool inside = !transfer.GetReader().IsOutOfRange();
     transfer.GetReader().End();
-    return inside ? true : Fail(lineNumber, "the mesh record " + path + " is damaged");
+    return inside ? true : Fail(lineNumber, "the " + kind + " record " + path + " is damaged");
+}
+
+bool ReadShaderSource(const Builder& builder, Shader& shader, const std::string& file, int lineNumber)
+{
+    const std::string path = AppendPathName(builder.sourceFolder, file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail(lineNumber, "cannot read the shader text " + path);
+    shader.SetScript(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    shader.SetPathName(file);
+    return true;
 }
 
 bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
@@ -332,12 +355,37 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
         {
             if (key != "record")
                 return Fail(lineNumber, "unknown Mesh field " + key);
-            if (!ReadMeshRecord(builder, *mesh, value, lineNumber))
+            if (!ReadObjectRecord(builder, *mesh, value, "mesh", lineNumber))
                 return false;
             // The record carries a name of its own; the description's name wins.
             auto name = fields.find("name");
             if (name != fields.end())
                 mesh->SetName(name->second.c_str());
+        }
+        else if (Texture* texture = dynamic_cast<Texture*>(object))
+        {
+            if (key != "record")
+                return Fail(lineNumber, "unknown texture field " + key);
+            if (!ReadObjectRecord(builder, *texture, value, "texture", lineNumber))
+                return false;
+            if (texture->GetDataWidth() <= 0 || texture->GetDataHeight() <= 0)
+                return Fail(lineNumber, "the texture record " + value + " holds no image");
+            auto name = fields.find("name");
+            if (name != fields.end())
+                texture->SetName(name->second.c_str());
+        }
+        else if (Shader* shader = dynamic_cast<Shader*>(object))
+        {
+            if (key != "source")
+                return Fail(lineNumber, "unknown Shader field " + key);
+            if (!ReadShaderSource(builder, *shader, value, lineNumber))
+                return false;
+        }
+        else if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(object))
+        {
+            if (key != "shaders")
+                return Fail(lineNumber, "unknown ScriptMapper field " + key);
+            builder.mappedShaders.push_back(std::make_pair(mapper, SplitList(value)));
         }
         else if (NavMesh* navMesh = dynamic_cast<NavMesh*>(object))
         {
@@ -466,6 +514,14 @@ bool AddBuiltinResources(Builder& builder)
         std::map<std::string, std::string> fields = {{"id", std::to_string(row.localID)}};
         if (!Place(builder, object, fields, 0))
             return false;
+        Shader* shader = dynamic_cast<Shader*>(object);
+        const std::string source = std::string("shaders/") + row.name;
+        if (shader != nullptr && IsFileAtPath(AppendPathName(builder.sourceFolder, source)))
+        {
+            if (!ReadShaderSource(builder, *shader, source, 0))
+                return false;
+            builder.byName[row.name] = object;
+        }
     }
     return true;
 }
@@ -653,6 +709,23 @@ bool ResolveLists(Builder& builder)
         }
         entry.first->SetContainer(container);
     }
+    for (auto& entry : builder.mappedShaders)
+    {
+        for (const std::string& objectName : entry.second)
+        {
+            auto found = builder.byName.find(objectName);
+            Shader* shader = found == builder.byName.end() ? nullptr : dynamic_cast<Shader*>(found->second);
+            if (shader == nullptr)
+                return Fail(0, "ScriptMapper names unknown shader " + objectName);
+            // Listed under the name the text declares, as the player's lookups use it.
+            ShaderErrors errors;
+            std::unique_ptr<Prismel::ParserShader> parsed(Prismel::ParseShaderText(
+                shader->GetScriptData(), shader->GetScriptSize(), Prismel::kPlatformGLES3, errors));
+            if (parsed == nullptr || parsed->name.empty())
+                return Fail(0, "the shader " + objectName + " does not parse");
+            entry.first->AddShader(shader, parsed->name);
+        }
+    }
     return true;
 }
 
@@ -732,6 +805,8 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
+    AddNativeClassRegistrar(&RegisterTextureClasses);
+    AddNativeClassRegistrar(&RegisterShaderAssetClasses);
     PhysicsModule::Register();
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
@@ -759,6 +834,7 @@ int main(int argc, char** argv)
 
     Builder builder;
     builder.recordFolder = DeleteLastPathNameComponent(argv[2]);
+    builder.sourceFolder = DeleteLastPathNameComponent(argv[1]);
     if (!ParseDescription(builder, argv[1]) || !ResolveLists(builder) || !CheckComponentsPlaced(builder) ||
         !WriteFiles(builder, argv[2]))
         return 1;

@@ -8,14 +8,18 @@
 # into build/gfx/shapes-<device>-<client>.png.
 # With --meshes it draws the demo's floor and its plain and compressed pillars through the mesh
 # buffer on both devices, after a half-width clear, into build/gfx/meshes.png.
+# With --textures it draws the demo's textures, a cube map, the built-in textures and a volume
+# slice on both devices (and again after a simulated context loss) into build/gfx/textures.png.
 find_package(PNG REQUIRED)
 add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckScene.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckPng.cpp
-  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3Device.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckTextures.cpp)
 # --meshes: the demo meshes from their text, drawn through the mesh buffer and the immediate draws.
 target_link_libraries(movra-gfxcheck PRIVATE movra_mesh_text movra_camera)
+# --textures: the texture objects and the demo's picture files.
+target_link_libraries(movra-gfxcheck PRIVATE movra_texture_objects)
 target_compile_definitions(movra-gfxcheck PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_threaded movra_gfxdevice_gles30 movra_gfxdevice_gles movra_gfxdevice movra_gles
   PNG::PNG)
@@ -39,6 +43,12 @@ if(MOVRA_BUILD_TESTS)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(movra_gfxcheck_draws_the_demo_meshes PROPERTIES
     PASS_REGULAR_EXPRESSION "the half-width clear cleared only its half")
+  add_test(NAME movra_gfxcheck_draws_the_demo_textures
+    COMMAND $<TARGET_FILE:movra-gfxcheck> --textures --out ${PROJECT_BINARY_DIR}/gfx-test/textures.png
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(movra_gfxcheck_draws_the_demo_textures PROPERTIES
+    PASS_REGULAR_EXPRESSION "the volume slice drew on both devices"
+    FAIL_REGULAR_EXPRESSION "movra-gfxcheck: ")
   foreach(client_device gles2 gles3)
     add_test(NAME movra_gfxcheck_draws_through_the_threaded_client_on_${client_device}
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=${client_device} -DCLIENT=threaded

@@ -141,6 +141,7 @@ int RunGLES2Check(const std::string& output);
 int RunGLES3Check(const std::string& output, int samples);
 int RunClientCheck(const std::string& device, const std::string& client, const std::string& output);
 int RunMeshesCheck(const std::string& output);
+int RunTexturesCheck(const std::string& output);
 
 int main(int argc, char** argv)
 {
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
     int samples = 1;
     std::string client;
     bool meshes = false;
+    bool textures = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -166,13 +168,21 @@ int main(int argc, char** argv)
             client = argv[++i];
         else if (argument == "--meshes")
             meshes = true;
+        else if (argument == "--textures")
+            textures = true;
         else if (argument == "--msaa" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 16)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--out picture.png]\n");
             return 2;
         }
+    }
+    if (textures)
+    {
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / "textures.png").string();
+        return RunTexturesCheck(output);
     }
     if (meshes)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckGLES3Device.h"
 #include "tools/gfxcheck/GfxCheckPng.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
@@ -18,29 +19,13 @@ int RunGLES3Check(const std::string& output, int samples);
 namespace
 {
 const int kGles3CheckSize = 256;
-gles::Context* g_Gles3CheckContext = nullptr;
-
-bool SetUpGles3CheckContext()
-{
-    return g_Gles3CheckContext && gles::MakeCurrent(g_Gles3CheckContext);
-}
 }
 
 int RunGLES3Check(const std::string& output, int samples)
 {
-    std::string error;
-    if (!gles::OpenDisplay(error) || !(g_Gles3CheckContext = gles::CreateContext(3, 0, 0, error)) ||
-        !gles::MakeCurrent(g_Gles3CheckContext))
-    {
-        fprintf(stderr, "movra-gfxcheck: cannot make an OpenGL ES 3 context: %s\n", error.c_str());
+    GfxDevice* device = gfxcheck::StartGLES3Device();
+    if (device == nullptr)
         return 1;
-    }
-    GetShellServicesGLES2().setUpContext = &SetUpGles3CheckContext;
-    RegisterGfxDeviceGLES30();
-    SetShellRenderingInterface(kShellInterfaceOpenGLES30);
-    GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES30, false);
-    SetGfxDevice(device);
-    SetRenderThreadGfxDevice(device);
     if (!offscreen_gles3::InstallBackBuffer(kGles3CheckSize, kGles3CheckSize, samples))
     {
         fprintf(stderr, "movra-gfxcheck: the off-screen back buffer is incomplete\n");
@@ -53,14 +38,7 @@ int RunGLES3Check(const std::string& output, int samples)
     std::vector<unsigned char> pixels;
     const bool captured = gfxcheck::DrawScene(*device, kGles3CheckSize, pixels);
     printf("generated fixed-function programs: %zu\n", static_cast<GfxDeviceGLES30*>(device)->GetGeneratedProgramCount());
-    offscreen_gles3::RemoveBackBuffer();
-    SetGfxDevice(nullptr);
-    SetRenderThreadGfxDevice(nullptr);
-    delete device;
-    GetShellServicesGLES2() = ShellServicesGLES2();
-    gles::ReleaseCurrent();
-    gles::DestroyContext(g_Gles3CheckContext);
-    g_Gles3CheckContext = nullptr;
+    gfxcheck::StopGLES3Device(device);
     if (!captured || !gfxcheck::WriteRgbaPng(output, kGles3CheckSize, kGles3CheckSize, pixels))
     {
         fprintf(stderr, "movra-gfxcheck: cannot write %s\n", output.c_str());

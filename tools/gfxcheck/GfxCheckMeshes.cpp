@@ -26,6 +26,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/gfxcheck/GfxCheckGLES3Device.h"
 #include "tools/gfxcheck/GfxCheckPng.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 #include "tools/mesh/MeshText.h"
@@ -244,12 +245,6 @@ bool CheckPillarsAlike(const char* name, GfxDevice& device, const DemoMeshes& me
     return true;
 }
 
-gles::Context* g_MeshCheckContext = nullptr;
-
-bool SetUpMeshCheckContext()
-{
-    return g_MeshCheckContext && gles::MakeCurrent(g_MeshCheckContext);
-}
 
 bool DrawDemo(const char* name, GfxDevice& device, const DemoMeshes& meshes, std::vector<unsigned char>& pixels)
 {
@@ -288,32 +283,15 @@ bool RunOnGLES2(const DemoMeshes& meshes, std::vector<unsigned char>& pixels)
 
 bool RunOnGLES3(const DemoMeshes& meshes, std::vector<unsigned char>& pixels)
 {
-    std::string error;
-    if (!gles::OpenDisplay(error) || !(g_MeshCheckContext = gles::CreateContext(3, 0, 0, error)) ||
-        !gles::MakeCurrent(g_MeshCheckContext))
-    {
-        fprintf(stderr, "movra-gfxcheck: cannot make an OpenGL ES 3 context: %s\n", error.c_str());
+    GfxDevice* device = gfxcheck::StartGLES3Device();
+    if (device == nullptr)
         return false;
-    }
-    GetShellServicesGLES2().setUpContext = &SetUpMeshCheckContext;
-    RegisterGfxDeviceGLES30();
-    SetShellRenderingInterface(kShellInterfaceOpenGLES30);
-    GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES30, false);
-    SetGfxDevice(device);
-    SetRenderThreadGfxDevice(device);
     bool ok = offscreen_gles3::InstallBackBuffer(kMeshCheckSize, kMeshCheckSize, 1);
     printf("OpenGL ES 3.0: half-float vertices %s\n", GetDeviceCapabilities().halfFloatVertices ? "yes" : "no");
     ok = ok && DrawDemo("OpenGL ES 3.0", *device, meshes, pixels);
     for (Mesh* mesh : {meshes.floor, meshes.pillar, meshes.packedPillar})
         mesh->CleanupBeforeDestroy();
-    offscreen_gles3::RemoveBackBuffer();
-    SetGfxDevice(nullptr);
-    SetRenderThreadGfxDevice(nullptr);
-    delete device;
-    GetShellServicesGLES2() = ShellServicesGLES2();
-    gles::ReleaseCurrent();
-    gles::DestroyContext(g_MeshCheckContext);
-    g_MeshCheckContext = nullptr;
+    gfxcheck::StopGLES3Device(device);
     return ok;
 }
 

@@ -5,12 +5,15 @@
 //   movra-texture build <image> <record> [options]          one Texture2D
 //   movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]   a Cubemap
 //   movra-texture dump <record> [<folder>]                 prints the record; with a folder,
-//                                                          writes NAME_IMAGE_LEVEL.png there
+//                                                          writes NAME_IMAGE_LEVEL.png there;
+//                                                          a serialized file (a data folder's
+//                                                          .assets): each of its textures
 // Options: --name <text>, --format <number> (an uncompressed format; default: as decoded,
 // RGB24 for JPEG and ARGB32 for PNG), --mips, --wrap <0|1>, --filter <0-2>, --readable <0|1>.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +26,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
 
 namespace
@@ -193,11 +197,8 @@ int Build(const std::vector<std::string>& images, const std::string& record, con
     return ok ? 0 : 1;
 }
 
-int Dump(const std::string& record, const std::string& folder)
+int DumpRecord(const std::vector<uint8_t>& bytes, const std::string& record, const std::string& folder)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(record, bytes))
-        return Fail("cannot read " + record) ? 0 : 1;
     // A Texture2D record read to its end is one; a longer record is a Cubemap's.
     Texture2D* texture = nullptr;
     bool sound = false;
@@ -255,11 +256,47 @@ int Dump(const std::string& record, const std::string& folder)
     return status;
 }
 
+// The textures of a serialized file, each dumped as its own record; -1 when the file is not one.
+int DumpSerializedFile(const std::string& path, const std::string& folder)
+{
+    SerializedFile file;
+    file.SetInspectOnly(true);
+    if (!file.InitFromFile(path, nullptr, 7168, 2, 0, 0))
+        return -1;
+    int status = 0, textures = 0;
+    for (const SerializedObjectEntry& entry : file.GetObjects())
+    {
+        if (entry.destroyed || (entry.classID != Texture2D::kClassId && entry.classID != Cubemap::kClassId))
+            continue;
+        std::vector<uint8_t> bytes(entry.byteSize);
+        ReadThroughBlocks(*file.GetSource(), bytes.data(), entry.byteStart, bytes.size());
+        printf("path %d:\n", entry.pathID);
+        if (DumpRecord(bytes, FormatString("%s object %d", path.c_str(), entry.pathID), folder) != 0)
+            status = 1;
+        ++textures;
+    }
+    if (textures == 0)
+        return Fail(path + " holds no textures") ? 0 : 1;
+    return status;
+}
+
+int Dump(const std::string& path, const std::string& folder)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes))
+        return Fail("cannot read " + path) ? 0 : 1;
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
+        return Fail("cannot make the folder " + folder) ? 0 : 1;
+    const int status = DumpSerializedFile(path, folder);
+    return status >= 0 ? status : DumpRecord(bytes, path, folder);
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: movra-texture build <image> <record> [options]\n"
                     "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
-                    "       movra-texture dump <record> [<folder>]\n"
+                    "       movra-texture dump <record or serialized file> [<folder>]\n"
                     "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n");
     return 2;
 }

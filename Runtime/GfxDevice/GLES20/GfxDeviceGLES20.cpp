@@ -128,6 +128,11 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     gl.pvrtcTextures = Ext("GL_IMG_texture_compression_pvrtc");
     gl.etc1Textures = Ext("GL_OES_compressed_ETC1_RGB8_texture");
     gl.atcTextures = Ext("GL_AMD_compressed_ATC_texture") || Ext("GL_ATI_texture_compression_atitc");
+    // This device has no volume textures and no R16 upload.
+    caps.nonPowerOfTwoTextures = gl.npotLevel;
+    caps.dxtTextures = gl.dxt1Textures;
+    caps.volumeTextures = false;
+    caps.r16Textures = false;
 
     gl.packedDepthStencil = gl.twoSidedStencil = Ext("GL_OES_packed_depth_stencil");
     caps.hasStencil = true;

@@ -181,6 +181,10 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     gl.pvrtcTextures = pvrtc;
     gl.etc1Textures = true;
     gl.atcTextures = usable[35];
+    caps.nonPowerOfTwoTextures = gl.npotLevel;
+    caps.dxtTextures = usable[10];
+    caps.volumeTextures = true;
+    caps.r16Textures = false;
 
     // Render texture formats: the record's defaults (only 9 on) unless set here.
     bool* rt = gl.renderTextureFormats;

@@ -8,9 +8,16 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/Objects/BuiltinTextures.h"
 
 namespace
 {
+// Texture environments bind the built-in default textures when nothing else is set; the
+// shader module sits below this one and learns of them here.
+[[maybe_unused]] const bool gTexEnvDefaultsInstalled =
+    (Prismel::SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension), true);
+
 int g_AnisoMode = 1;
 int g_ConfiguredMinAniso = 9;
 int g_ConfiguredMaxAniso = 16;
@@ -89,6 +96,14 @@ int Texture::GetDeviceColorSpace() const
 void Texture::ApplySettings()
 {
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), GetDeviceColorSpace());
+    NotifyMipBiasChanged();
+}
+
+void Texture::SetUVScale(float x, float y)
+{
+    m_UVScaleX = x;
+    m_UVScaleY = y;
+    NotifyUVScaleChanged();
 }
 
 void Texture::SetFilterMode(int mode)
@@ -121,6 +136,8 @@ void Texture::SetMipMapBias(float bias)
         return;
     m_TextureSettings.m_MipBias = bias;
     ApplySettings();
+    // Derived classes' ApplySettings need not reach the base: tell the users here as well.
+    NotifyMipBiasChanged();
 }
 
 void Texture::SetColorSpace(int mode)

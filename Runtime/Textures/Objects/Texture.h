@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/TextureUnitBinding.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Shaders/TexEnvTexture.h"
 
 class ImageReference;
 
@@ -48,7 +49,8 @@ struct TextureCapabilities
 };
 TextureCapabilities& GetTextureCapabilities();
 
-class Texture : public NamedObject
+// Texture environments showing a texture are its users: they follow its mip bias and UV scale.
+class Texture : public NamedObject, public Prismel::TexEnvTexture
 {
 public:
     static constexpr int kClassId = 27;
@@ -99,6 +101,21 @@ public:
     float GetTexelSizeY() const { return m_TexelSizeY; }
     float GetUVScaleX() const { return m_UVScaleX; }
     float GetUVScaleY() const { return m_UVScaleY; }
+    // Passes the new scale on to the environments showing this texture.
+    void SetUVScale(float x, float y);
+
+    TextureID GetTexEnvTextureID() const override { return GetTextureID(); }
+    int GetTexEnvDimension() const override { return GetDimension(); }
+    float GetTexEnvMipBias() const override { return m_TextureSettings.m_MipBias; }
+    float GetTexEnvUVScaleX() const override { return m_UVScaleX; }
+    float GetTexEnvUVScaleY() const override { return m_UVScaleY; }
+    void GetTexEnvTexelSize(float out[4]) const override
+    {
+        out[0] = m_TexelSizeX;
+        out[1] = m_TexelSizeY;
+        out[2] = static_cast<float>(GetDataWidth());
+        out[3] = static_cast<float>(GetDataHeight());
+    }
 
     // Process-wide settings.
     static void SetGlobalAnisotropicFilteringLimits(int minimum, int maximum);

@@ -20,6 +20,8 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/TestTempDir.h"
 
@@ -77,8 +79,10 @@ public:
         NSUserDefaults::resetStandardUserDefaults();
         SetConsoleOutputHook(CaptureConsole);
         RecordMainThreadAndArgs();
-        // The demo data holds lights and primitives' classes: registered as the player does.
+        // The demo data holds lights, primitives' classes and textures: registered as the player does.
         AddNativeClassRegistrar(&RegisterMeshClasses);
+        AddNativeClassRegistrar(&RegisterTextureClasses);
+        InstallTexturePlayerHooks();
         PhysicsModule::Register();
         InitializeEngine();
         SetConsoleOutputHook(nullptr);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../../TestTempDir.h"
@@ -122,6 +123,55 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
     for (const auto& c : cases)
     {
         std::string output;
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
+            << c.description << output;
+    }
+}
+
+// Shaders are stored with their texts; the script mapper lists each under the name its text
+// declares, built-in shaders included.
+TEST_F(DemoDataBuilderTest, ShadersAreStoredAndListedByTheirDeclaredNames)
+{
+    std::filesystem::create_directories(m_Folder + "/shaders");
+    std::ofstream(m_Folder + "/shaders/plain.shader") << "Shader \"Test/Plain\" { SubShader { Pass { Color (1,0,0,1) } } }";
+    std::ofstream(m_Folder + "/shaders/Internal-ErrorShader.shader")
+        << "Shader \"Hidden/Test-Error\" { SubShader { Pass { Color (1,0,1,1) } } }";
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "ScriptMapper shaders=Plain,Internal-ErrorShader.shader\n"
+                    "file sharedassets0.assets\n"
+                    "Shader name=Plain source=shaders/plain.shader\n"
+                    "file \"movra default resources\" builtin\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/sharedassets0.assets' 2>&1",
+                  dump),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("class 48 (Shader)"), std::string::npos) << dump;
+    std::ifstream mainData(m_Folder + "/Data/mainData", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(mainData)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Test/Plain"), std::string::npos);
+    EXPECT_NE(bytes.find("Hidden/Test-Error"), std::string::npos);
+    std::ifstream builtin(m_Folder + "/Data/movra default resources", std::ios::binary);
+    const std::string builtinBytes((std::istreambuf_iterator<char>(builtin)), std::istreambuf_iterator<char>());
+    EXPECT_NE(builtinBytes.find("Shader \"Hidden/Test-Error\""), std::string::npos);
+
+    const struct
+    {
+        const char* description;
+        const char* message;
+    } refused[] = {
+        {"file a\nShader name=S source=shaders/missing.shader\n", "line 2: cannot read the shader text"},
+        {"file a\nShader name=S colour=red\n", "line 2: unknown Shader field colour"},
+        {"file a\nScriptMapper shaders=Nothing\n", "line 0: ScriptMapper names unknown shader Nothing"},
+        {"file a\nScriptMapper shaders=T\nTexture2D name=T\n", "line 0: ScriptMapper names unknown shader T"},
+    };
+    for (const auto& c : refused)
+    {
         EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
             << c.description << output;

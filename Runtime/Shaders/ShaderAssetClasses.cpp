@@ -1,0 +1,22 @@
+#include "Runtime/Shaders/ShaderAssetClasses.h"
+
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+
+void RegisterShaderAssetClasses()
+{
+    RegisterShaderClass();
+    RegisterScriptMapperClasses();
+    RegisterComputeShaderClass();
+}
+
+void RegisterShaderAssetModule()
+{
+    RegisterShaderAssetClasses();
+    EngineModuleHooks& hooks = GetEngineModuleHooks();
+    hooks.loadDefaultShader = [] { Shader::GetDefault(); };
+    hooks.shaderApplyErrorFallbacks = &Shader::ApplyErrorFallbacks;
+    hooks.cleanupShaderSystem = &Shader::CleanupAll;
+}

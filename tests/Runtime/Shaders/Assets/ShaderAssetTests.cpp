@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tests/Runtime/Shaders/Assets/ShaderAssetTestSupport.h"
+
+namespace shader_asset_tests
+{
+using shader_asset_test::AssetTest;
+using shader_asset_test::DemoShaderText;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The error shader's text under another name, its one pass drawn second and marked as a
+// shadow caster, behind a fixed-function pass.
+std::string CasterBehindFixedFunctionText()
+{
+    std::string text = Replace(DemoShaderText("Internal-ErrorShader.shader"), "\"Hidden/Internal-ErrorShader\"",
+                               "\"Test/CasterBehindFixed\"");
+    return Replace(text, "  Pass {\n    Fog { Mode Off }",
+                   "  Pass { Name \"PLAIN\" Color (1,0,0,1) }\n  Pass {\n    Tags { \"LightMode\" = \"ShadowCaster\" }\n"
+                   "    Fog { Mode Off }");
+}
+
+class ShaderAssetTest : public AssetTest
+{
+};
+} // namespace shader_asset_tests
+
+using shader_asset_test::CountOf;
+using shader_asset_test::DemoShaderText;
+using shader_asset_tests::ShaderAssetTest;
+
+TEST_F(ShaderAssetTest, EveryDemoShaderLoadsAsAnAssetWithoutWarnings)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOVRA_SOURCE_DIR "/data/demo/shaders"))
+    {
+        if (entry.path().extension() != ".shader")
+            continue;
+        ++count;
+        const std::string text = shader_asset_test::ReadText(entry.path());
+        Shader* shader = Make<Shader>();
+        EXPECT_TRUE(shader->SetScript(text, true)) << entry.path();
+        EXPECT_TRUE(shader->IsSupported()) << entry.path();
+        ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+        EXPECT_NE(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+        // The declared name, not the object's name.
+        EXPECT_EQ(text.find("Shader \"" + shader->GetParsedName() + "\""), text.find("Shader \"")) << entry.path();
+        EXPECT_STREQ(shader->GetName(), shader->GetParsedName().c_str());
+    }
+    EXPECT_GE(count, 4);
+    EXPECT_EQ(TestConsoleText().find("Unsupported"), std::string::npos) << TestConsoleText();
+}
+
+TEST_F(ShaderAssetTest, TextsThatCannotRunShareTheErrorShader)
+{
+    struct Case
+    {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Shader \"Test/Broken\" { SubShader { Pass { Color (1,0,0 } } }", "Test/Broken"},
+        {"Shader \"Test/NoSubShader\" { Fallback Off }", "Test/NoSubShader"},
+    };
+    for (const Case& c : cases)
+    {
+        TestConsoleText().clear();
+        Shader* shader = Make<Shader>();
+        shader->SetName("Asset name");
+        EXPECT_FALSE(shader->SetScript(c.text, true)) << c.text;
+        EXPECT_FALSE(shader->IsSupported());
+        EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+        EXPECT_EQ(shader->GetParsedName(), c.name);
+        const std::string line = std::string("WARNING: Shader Unsupported: '") + c.name + "' - Setting to default shader.\n";
+        EXPECT_EQ(CountOf(TestConsoleText(), line), 1) << TestConsoleText();
+    }
+}
+
+TEST_F(ShaderAssetTest, ShadowPassesOnlyGetTheErrorShadersFirstPassInFront)
+{
+    Prismel::PassSupportCaps& caps = Prismel::GetPassSupportCaps();
+    const bool saved = caps.fixedFunctionPasses;
+    caps.fixedFunctionPasses = false;
+    Shader* shader = MakeShader(shader_asset_tests::CasterBehindFixedFunctionText());
+    caps.fixedFunctionPasses = saved;
+
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(CountOf(TestConsoleText(), "WARNING: Shader Unsupported: 'Test/CasterBehindFixed' - Inserting default pass.\n"), 1)
+        << TestConsoleText();
+    EXPECT_EQ(CountOf(TestConsoleText(), "Setting to default shader"), 0);
+    const Prismel::Shader* runtime = shader->GetRuntimeShader();
+    ASSERT_NE(runtime, nullptr);
+    const Prismel::SubShader& active = *runtime->subShaders[size_t(runtime->activeSubShader)];
+    const Prismel::Shader* fallback = Shader::GetSharedDefaultRuntimeShader();
+    ASSERT_GE(active.passes.size(), 2u);
+    EXPECT_EQ(active.passes[0], fallback->subShaders[size_t(fallback->activeSubShader)]->passes[0]);
+    // The caster is still found, shader-wide and for the sub-shader.
+    EXPECT_NE(shader->GetShadowCasterPass(runtime->activeSubShader), nullptr);
+    EXPECT_EQ(Prismel::GetPassLightModeTag(*shader->GetShadowCasterPass(runtime->activeSubShader)), "ShadowCaster");
+    EXPECT_EQ(shader->GetShadowCollectorPass(runtime->activeSubShader), nullptr);
+}
+
+TEST_F(ShaderAssetTest, FixedFunctionDevicesKeepBothPassesWithoutWarnings)
+{
+    Shader* shader = MakeShader(shader_asset_tests::CasterBehindFixedFunctionText());
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(TestConsoleText().find("Unsupported"), std::string::npos) << TestConsoleText();
+    const Prismel::Shader* runtime = shader->GetRuntimeShader();
+    EXPECT_EQ(runtime->subShaders[size_t(runtime->activeSubShader)]->passCount, 2);
+    ASSERT_NE(shader->GetShadowCasterPass(0), nullptr);
+    EXPECT_EQ(Prismel::GetPassLightModeTag(*shader->GetShadowCasterPass(0)), "ShadowCaster");
+}
+
+TEST_F(ShaderAssetTest, QueuedErrorFallbacksApplyOnceAtTheEndOfTheFrame)
+{
+    Shader* shader = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    ASSERT_TRUE(shader->IsSupported());
+    Shader::QueueErrorFallback(shader);
+    Shader::QueueErrorFallback(shader);
+    Shader::QueueErrorFallback(nullptr);
+    EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 3u);
+    EXPECT_TRUE(shader->IsSupported());
+
+    Shader::ApplyErrorFallbacks();
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    EXPECT_FALSE(shader->NeedsParsing());
+    EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 0u);
+    Shader::ApplyErrorFallbacks();
+    EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    // The shared runtime shader survives the shader that held it.
+    DestroyObjectNoChecks(shader);
+    ASSERT_NE(Shader::GetSharedDefaultRuntimeShader(), nullptr);
+    EXPECT_FALSE(Shader::GetSharedDefaultRuntimeShader()->subShaders.empty());
+}
+
+TEST_F(ShaderAssetTest, StoredFormMatchesTheIndependentWriterByteForByte)
+{
+    const std::vector<uint8_t> fixture = shader_asset_test::PythonRecord("shader");
+    ASSERT_FALSE(fixture.empty());
+    Shader* shader = Make<Shader>();
+    shader_asset_test::ReadObject(*shader, fixture);
+    EXPECT_EQ(shader->GetScript(), "Shader \"A\" { SubShader { Pass { } } }");
+    EXPECT_EQ(shader->GetPathName(), "Assets/a.shader");
+    ASSERT_EQ(shader->GetDependencies().size(), 2u);
+    EXPECT_EQ(shader->GetDependencies()[0].GetInstanceID(), 7);
+    EXPECT_EQ(shader->GetDependencies()[1].GetInstanceID(), -3);
+    EXPECT_TRUE(shader->IsBaked());
+    EXPECT_EQ(shader_asset_test::WriteObject(*shader), fixture);
+}
+
+TEST_F(ShaderAssetTest, WritingAlwaysStoresBaked)
+{
+    const std::vector<uint8_t> unbaked = shader_asset_test::PythonRecord("shader-unbaked");
+    const std::vector<uint8_t> baked = shader_asset_test::PythonRecord("shader");
+    Shader* shader = Make<Shader>();
+    shader_asset_test::ReadObject(*shader, unbaked);
+    EXPECT_FALSE(shader->IsBaked());
+    EXPECT_EQ(shader_asset_test::WriteObject(*shader), baked);
+    EXPECT_FALSE(shader->IsBaked());
+}
+
+TEST_F(ShaderAssetTest, ReadingGivesUpTheFallbackUntilParsedAgain)
+{
+    Shader* shader = MakeShader("Shader \"Test/Broken\" { SubShader { Pass { Color (1,0,0 } } }");
+    ASSERT_FALSE(shader->IsSupported());
+    const std::vector<uint8_t> stored = shader_asset_test::WriteObject(*shader);
+    shader_asset_test::ReadObject(*shader, stored);
+    EXPECT_EQ(shader->GetRuntimeShader(), nullptr);
+    EXPECT_TRUE(shader->NeedsParsing());
+
+    shader->SetScript(DemoShaderText("Unlit-Color.shader"));
+    Shader::EnsureParsed(shader);
+    EXPECT_FALSE(shader->NeedsParsing());
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetParsedName(), "Unlit/Color");
+}
+
+TEST_F(ShaderAssetTest, ReloadAllParsesEveryShaderAgain)
+{
+    Shader* shader = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    Shader* broken = MakeShader("Shader \"Test/Broken\" {");
+    std::vector<int32_t> listed;
+    Shader::UnloadAll(listed);
+    EXPECT_EQ(shader->GetRuntimeShader(), nullptr);
+    EXPECT_TRUE(shader->NeedsParsing());
+    // A shader in fallback keeps it.
+    EXPECT_EQ(broken->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    EXPECT_NE(Shader::GetDefault()->GetRuntimeShader(), nullptr);
+    Shader::ReparseShaders(listed);
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+    EXPECT_EQ(Shader::GetDefault()->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+}
+
+TEST_F(ShaderAssetTest, GlobalMaximumLODSelectsSubShadersOnlyWhenItChanges)
+{
+    const std::string text = "Shader \"Test/Lods\" {\n"
+                             "SubShader { LOD 300 Pass { Color (1,0,0,1) } }\n"
+                             "SubShader { LOD 100 Pass { Color (0,1,0,1) } }\n}";
+    Shader* shader = MakeShader(text);
+    Prismel::Shader* runtime = shader->GetRuntimeShader();
+    ASSERT_EQ(runtime->subShaders.size(), 2u);
+    EXPECT_EQ(runtime->activeSubShader, 0);
+    const int saved = Shader::GetGlobalMaximumLOD();
+
+    runtime->activeSubShader = 1;
+    Shader::SetGlobalMaximumLOD(saved);
+    EXPECT_EQ(runtime->activeSubShader, 1);
+    Shader::SetGlobalMaximumLOD(500);
+    EXPECT_EQ(runtime->activeSubShader, 0);
+    Shader::SetGlobalMaximumLOD(200);
+    EXPECT_EQ(runtime->activeSubShader, 1);
+    Shader::SetGlobalMaximumLOD(saved);
+    EXPECT_EQ(runtime->activeSubShader, 0);
+
+    shader->SetMaximumLOD(150);
+    EXPECT_EQ(shader->GetMaximumLOD(), 150);
+    EXPECT_EQ(runtime->activeSubShader, 1);
+}
+
+TEST_F(ShaderAssetTest, UnbakedShaderRecordsTheShadersItNamesOnce)
+{
+    ScriptMapper* mapper = Make<ScriptMapper>();
+    SetManagerInTable(kScriptMapper, mapper);
+    Shader* color = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    mapper->AddShader(color, "Unlit/Color");
+    const std::string text = "Shader \"Test/Uses\" {\n"
+                             "SubShader { Pass { Color (1,0,0,1) } }\n"
+                             "SubShader { UsePass \"Unlit/Color/BASE\" }\n"
+                             "Fallback \"Unlit/Color\"\n}";
+    Shader* user = MakeShader(text);
+    EXPECT_TRUE(user->IsSupported());
+    ASSERT_EQ(user->GetDependencies().size(), 1u);
+    EXPECT_EQ(user->GetDependencies()[0].GetInstanceID(), color->GetInstanceID());
+    EXPECT_EQ(user->GetRuntimeShader()->subShaders.size(), 3u);
+
+    // Read back baked with no dependencies: nothing is found by name any more.
+    Shader* baked = Make<Shader>();
+    baked->SetBaked(true);
+    TestConsoleText().clear();
+    baked->SetScript(text, true);
+    EXPECT_EQ(baked->GetRuntimeShader()->subShaders.size(), 1u);
+    EXPECT_NE(TestConsoleText().find("fallback shader 'Unlit/Color' not found"), std::string::npos) << TestConsoleText();
+    SetManagerInTable(kScriptMapper, nullptr);
+}
