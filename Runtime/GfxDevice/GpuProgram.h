@@ -193,6 +193,13 @@ public:
     ShaderErrors& MakeShaderErrors();
 
     GpuProgramParameters* GetParameters() const { return m_Params; }
+    // Hands the parameters to the caller, which then owns them.
+    GpuProgramParameters* TakeParameters()
+    {
+        GpuProgramParameters* taken = m_Params;
+        m_Params = nullptr;
+        return taken;
+    }
     ShaderChannelBindings* GetChannelBindings() const { return m_ChannelBindings; }
     ShaderErrors* GetShaderErrors() const { return m_ShaderErrors; }
     // The material property names the caller wants counted (may be null).

@@ -81,6 +81,11 @@ void RegisterShaderRecord()
     EnsureClassRegistered(TextAsset::kClassId);
     RegisterClass(Shader::kClassId, TextAsset::kClassId, Shader::GetClassStringStatic(), sizeof(Shader),
                   &ProduceObjectOf<Shader>, false);
+    // A pass whose variant cannot be selected draws with the error shader and queues its asset.
+    Prismel::ErrorShaderHooks hooks;
+    hooks.getErrorShader = &Shader::GetSharedDefaultRuntimeShader;
+    hooks.queueErrorFallback = [](void* asset) { Shader::QueueErrorFallback(static_cast<Shader*>(asset)); };
+    Prismel::SetErrorShaderHooks(hooks);
 }
 } // namespace ShaderAssetUnit
 

@@ -7,7 +7,8 @@
 // Description lines (blank lines and lines starting with "#" are ignored; values with
 // blanks are quoted):
 //   file <name>                 starts a serialized file; "builtin" after the name writes
-//                               every built-in resource at its local identifier
+//                               every built-in resource at its local identifier, the
+//                               primitive meshes with their geometry
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
 //              [position=x,y,z] [lods=<game object>,...]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
@@ -42,6 +43,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -511,6 +513,11 @@ bool AddBuiltinResources(Builder& builder)
         if (object == nullptr)
             return Fail(0, std::string("cannot make built-in class ") + row.className);
         object->SetName(row.name);
+        // The six primitive meshes get their geometry here, made in code.
+        Mesh* mesh = dynamic_cast<Mesh*>(object);
+        const int primitive = mesh != nullptr ? FindPrimitiveMeshType(row.name) : -1;
+        if (primitive >= 0 && !BuildPrimitiveMesh(primitive, *mesh))
+            return Fail(0, std::string("cannot make the built-in mesh ") + row.name);
         std::map<std::string, std::string> fields = {{"id", std::to_string(row.localID)}};
         if (!Place(builder, object, fields, 0))
             return false;

@@ -158,10 +158,17 @@ SubProgram* CreateSubProgramFromParsed(const ParserSubProgram& parsed, ShaderErr
         channels.Bind(kShaderChannelVertex, 1);
 
     GpuProgramParameters& params = *sub->GetParameters(0);
-    for (const ParserVectorParam& p : parsed.vectorParams)
-        params.AddVectorParam(p.index, p.type, p.dim, p.name.c_str(), -1, nullptr);
-    for (const ParserMatrixParam& p : parsed.matrixParams)
-        params.AddMatrixParam(p.index, p.type, p.name.c_str(), p.rows, 4, -1, nullptr);
+    // A GLSL program's uniforms were registered by the device at their linked locations;
+    // the text's register indices mean nothing to it.
+    const bool deviceUniforms =
+        sub->GetGpuProgram() && sub->GetGpuProgram()->GetProgramType() == kGpuProgramGLSLES;
+    if (!deviceUniforms)
+    {
+        for (const ParserVectorParam& p : parsed.vectorParams)
+            params.AddVectorParam(p.index, p.type, p.dim, p.name.c_str(), -1, nullptr);
+        for (const ParserMatrixParam& p : parsed.matrixParams)
+            params.AddMatrixParam(p.index, p.type, p.name.c_str(), p.rows, 4, -1, nullptr);
+    }
     for (const ParserConstantBuffer& cb : parsed.constantBuffers)
     {
         int bindPoint = -1;

@@ -32,7 +32,14 @@ SubProgram* SubProgram::CreateFromText(const std::string& text, ShaderErrors* er
     CreateGpuProgramOutput output;
     GpuProgram* gpuProgram = ::CreateGpuProgram(text, output);
     SubProgram* sub = new SubProgram(gpuProgram);
-    sub->CreateParameterSets(false);
+    // The parameters the device found in the program serve all four fog modes.
+    if (GpuProgramParameters* found = output.TakeParameters())
+    {
+        for (GpuProgramParameters*& set : sub->m_Params)
+            set = found;
+    }
+    else
+        sub->CreateParameterSets(false);
     if (output.GetChannelBindings())
         sub->m_Channels = *output.GetChannelBindings();
     if (errors && output.GetShaderErrors())

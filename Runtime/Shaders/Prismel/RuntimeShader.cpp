@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace Prismel
 {
@@ -64,6 +65,59 @@ bool IsShadowPass(const Pass& pass)
 {
     const int mode = FindPassLightMode(GetPassLightModeTag(pass));
     return mode == kPassShadowCaster || mode == kPassShadowCollector;
+}
+
+void ResolveVector(const ParserVector& value, const PropertySheet* sheet, float out[4])
+{
+    if (value.vectorNameID != -1)
+    {
+        PropertySource source;
+        const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
+        const float* found = from.FindVector(value.vectorNameID, source);
+        for (int i = 0; i < 4; ++i)
+            out[i] = found[i];
+        return;
+    }
+    out[0] = ResolveFloat(value.x, sheet);
+    out[1] = ResolveFloat(value.y, sheet);
+    out[2] = ResolveFloat(value.z, sheet);
+    out[3] = ResolveFloat(value.w, sheet);
+}
+
+// Toward zero; out-of-range values saturate and NaN gives 0.
+int TruncateStateInt(float v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483520.0f)
+        return INT_MAX;
+    if (v <= -2147483520.0f)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+ErrorShaderHooks gErrorShaderHooks;
+int gSceneFogMode = kFogDisabled;
+
+// The first variant of each program of the error shader's first drawn pass; null slots
+// where the error shader has no such program.
+void SelectErrorShaderPrograms(SubProgram* out[kProgramSlotCount])
+{
+    for (int i = 0; i < kProgramSlotCount; ++i)
+        out[i] = nullptr;
+    Shader* errorShader = gErrorShaderHooks.getErrorShader ? gErrorShaderHooks.getErrorShader() : nullptr;
+    if (!errorShader || errorShader->activeSubShader < 0 ||
+        errorShader->activeSubShader >= static_cast<int>(errorShader->subShaders.size()))
+        return;
+    const SubShader* sub = errorShader->subShaders[errorShader->activeSubShader];
+    if (!sub || sub->passCount < 1 || sub->passes.empty())
+        return;
+    const PassStateBlock& state = sub->passes[0]->GetState();
+    for (int i = 0; i < kProgramSlotCount; ++i)
+    {
+        const Program* program = state.programs[i];
+        out[i] = program && program->GetSubProgramCount() > 0 ? program->GetSubProgram(0) : nullptr;
+    }
 }
 
 void PrintUnsupported(const std::string& detail)
@@ -257,6 +311,80 @@ void PassStateBlock::CollectStateProperties(const PropertySheet* defaults, std::
     }
 }
 
+const ShaderChannelBindings* PassStateBlock::Apply(int key, const PropertySheet* sheet, void* asset)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (!device)
+        return nullptr;
+
+    const int mode = fogMode == -1 ? gSceneFogMode : fogMode;
+    if (mode > kFogDisabled && mode <= kFogExp2)
+    {
+        GfxFogParams fog;
+        fog.mode = mode;
+        fog.start = ResolveFloat(fogStart, sheet);
+        fog.end = ResolveFloat(fogEnd, sheet);
+        fog.density = ResolveFloat(fogDensity, sheet);
+        float color[4];
+        ResolveVector(fogColor, sheet, color);
+        fog.color = ColorRGBAf(color[0], color[1], color[2], color[3]);
+        device->EnableFog(fog);
+    }
+    else
+        device->DisableFog();
+
+    SubProgram* selected[kProgramSlotCount] = {};
+    for (int i = 0; i < kProgramSlotCount; ++i)
+        selected[i] = programs[i] ? programs[i]->FindSubProgram(GlobalShaderKeywords) : nullptr;
+    const SubProgram* fragment = selected[kProgramFragment];
+    if (!selected[kProgramVertex] && fragment && fragment->GetGpuProgram() &&
+        fragment->GetGpuProgram()->GetProgramType() == kGpuProgramGLSLES)
+    {
+        SelectErrorShaderPrograms(selected);
+        if (gErrorShaderHooks.queueErrorFallback)
+            gErrorShaderHooks.queueErrorFallback(asset);
+    }
+    static_assert(static_cast<int>(kProgramSlotCount) == static_cast<int>(kShaderKindCount),
+                  "program slots are the device's shader kinds");
+    GraphicsHelper::SetShaders(*device, selected, sheet);
+
+    device->SetFixedFunctionLighting(lighting != 0, separateSpecular != 0, colorMaterial);
+    if (lighting || selected[kProgramVertex])
+    {
+        float amb[4], diff[4], spec[4], emis[4];
+        ResolveVector(ambient, sheet, amb);
+        ResolveVector(diffuse, sheet, diff);
+        ResolveVector(specular, sheet, spec);
+        ResolveVector(emission, sheet, emis);
+        device->SetMaterial(amb, diff, spec, emis, ResolveFloat(shininess, sheet));
+    }
+    float color[4];
+    ResolveVector(constantColor, sheet, color);
+    device->SetColor(color);
+
+    const StateEntry* entry = nullptr;
+    if (needsPerValue)
+    {
+        key = static_cast<int>(HashPropertyFloats(stateProperties, sheet ? *sheet : GetGlobalProperties()));
+        entry = CreateStateObjects(key, sheet);
+    }
+    else
+        entry = FindStateObjects(key, sheet);
+    if (!entry && !m_Entries.empty())
+        entry = &m_Entries[0];
+    if (!entry)
+        entry = CreateStateObjects(key, sheet);
+    if (entry)
+    {
+        device->SetBlendState(entry->blendObject, ResolveFloat(alphaTestRef, sheet));
+        device->SetDepthState(entry->depthObject);
+        device->SetRasterState(entry->rasterObject);
+        // No deferred lighting path reserves the stencil buffer in this build.
+        device->SetStencilState(entry->stencilObject, TruncateStateInt(ResolveFloat(stencilRef, sheet)));
+    }
+    return selected[kProgramVertex] ? &selected[kProgramVertex]->GetChannels() : nullptr;
+}
+
 void PassStateBlock::ReleasePrograms()
 {
     for (Program*& program : programs)
@@ -307,6 +435,26 @@ void Pass::Release()
 {
     if (--m_RefCount == 0)
         delete this;
+}
+
+const ShaderChannelBindings* Pass::ApplyPass(Pass& pass, int key, const PropertySheet* sheet, void* asset)
+{
+    // Grab passes need the current camera and the render-texture pool, which this build's
+    // render loop does not hand to shaders yet: they draw nothing themselves.
+    if (pass.m_Kind != kNormal)
+        return nullptr;
+    const ShaderChannelBindings* bindings = pass.m_State.Apply(key, sheet, asset);
+    return bindings ? bindings : &pass.channels;
+}
+
+void SetErrorShaderHooks(const ErrorShaderHooks& hooks)
+{
+    gErrorShaderHooks = hooks;
+}
+
+void SetSceneFogMode(int mode)
+{
+    gSceneFogMode = mode;
 }
 
 bool Pass::TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet)
@@ -682,5 +830,45 @@ Pass* FindPassWithLightMode(const Shader& shader, int lightMode)
             return sub->passes[index];
     }
     return nullptr;
+}
+}
+
+namespace GraphicsHelper
+{
+void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKindCount],
+                const Prismel::PropertySheet* sheet)
+{
+    if (!device.IsThreadable())
+    {
+        device.SetShadersMainThread(programs, sheet);
+        return;
+    }
+    // Main thread only: one value buffer per kind, reused draw after draw (the device
+    // copies what it keeps).
+    static std::vector<uint8_t> s_Values[kShaderKindCount];
+    GpuProgram* gpuPrograms[kShaderKindCount] = {};
+    const GpuProgramParameters* params[kShaderKindCount] = {};
+    const uint8_t* values[kShaderKindCount] = {};
+    const ShaderChannelBindings* bindings = nullptr;
+    const int fogMode = device.GetFogParams().mode;
+    for (int i = 0; i < kShaderKindCount; ++i)
+    {
+        Prismel::SubProgram* sub = programs[i];
+        if (!sub || !sub->GetGpuProgram())
+            continue;
+        GpuProgramParameters* set = sub->GetParameters(fogMode);
+        gpuPrograms[i] = sub->GetGpuProgram();
+        if (i == kShaderVertex)
+            bindings = &sub->GetChannels();
+        if (!set)
+            continue;
+        set->MakeReadyIfChanged();
+        std::vector<uint8_t>& buffer = s_Values[i];
+        buffer.resize(static_cast<size_t>(std::max(set->GetValuesSize(), 0)) + 16);
+        set->PrepareValues(sheet, device.GetBuiltinParamValues(), buffer.data(), nullptr, nullptr);
+        params[i] = set;
+        values[i] = buffer.data();
+    }
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(bindings, gpuPrograms, params, values);
 }
 }

@@ -11,9 +11,12 @@
 #include "Runtime/Shaders/Prismel/ParserShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 
+class GfxDevice;
+
 namespace Prismel
 {
 class PropertySheet;
+class Shader;
 
 // What the device can run, as far as passes are concerned. The device's start-up fills it.
 struct PassSupportCaps
@@ -80,6 +83,11 @@ struct PassStateBlock
     // Notes the non-built-in properties the render state reads, in the block and in the
     // shader's list; sets needsPerValue when the shader's defaults lack one of them.
     void CollectStateProperties(const PropertySheet* defaults, std::vector<int>& shaderNames);
+    // Makes the current device ready to draw with the block: fog, the programs for the
+    // active keywords with their values, fixed-function values and the state objects. A
+    // variant that cannot be selected draws with the error shader's programs and queues
+    // asset (the shader asset that owns the block, may be null) for the error fallback. Answers the vertex sub-program's bindings, or null.
+    const ShaderChannelBindings* Apply(int key, const PropertySheet* sheet, void* asset);
 
     ParserFloat srcBlend{1}, destBlend{0}, srcBlendAlpha{1}, destBlendAlpha{0}, blendOp{0}, blendOpAlpha{0};
     ParserFloat colorMask{15}, alphaTest{0}, alphaToMask{0};
@@ -137,6 +145,9 @@ public:
 
     // True when the device can run the pass; prints why not on the console.
     static bool TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet);
+    // Makes the device ready to draw the pass; answers the channel bindings to draw with, or
+    // null for a pass that draws nothing itself.
+    static const ShaderChannelBindings* ApplyPass(Pass& pass, int key, const PropertySheet* sheet, void* asset);
 
     int GetKind() const { return m_Kind; }
     PassStateBlock& GetState() { return m_State; }
@@ -252,4 +263,26 @@ private:
 
 // Finds, through the pass list of every sub-shader, the first drawn pass with the light mode.
 Pass* FindPassWithLightMode(const Shader& shader, int lightMode);
+
+// How a pass reaches the shader assets without depending on them: the shared error runtime
+// shader, and the queue of assets to switch to it at the end of the frame. The asset layer
+// installs them at start-up; without them a failed selection draws with no programs.
+struct ErrorShaderHooks
+{
+    Shader* (*getErrorShader)() = nullptr;
+    void (*queueErrorFallback)(void* asset) = nullptr;
+};
+void SetErrorShaderHooks(const ErrorShaderHooks& hooks);
+
+// The scene's fog mode used by blocks whose own mode is -1; 0 (no fog) until the render
+// settings set it.
+void SetSceneFogMode(int mode);
+}
+
+namespace GraphicsHelper
+{
+// Binds the sub-programs (null entries for absent kinds) with their values for the sheet.
+// Threadable devices take the prepared values; the others resolve them themselves.
+void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKindCount],
+                const Prismel::PropertySheet* sheet);
 }

@@ -9,45 +9,17 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "tests/Runtime/Shaders/SheetTestSupport.h"
 
 namespace
 {
-std::vector<std::string> gSheetErrors;
-
-void CollectSheetErrors(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-{
-    if (mode & kLogModeError)
-        gSheetErrors.push_back(message);
-}
-
 int NameID(const char* name)
 {
     return FastPropertyName(name).index;
 }
 
-class SheetLookupTest : public testing::Test
+class SheetLookupTest : public SheetTestBase
 {
-protected:
-    float m_Vectors[BuiltinShaderParams::kVectorCount][4] = {};
-    Matrix4x4f m_Matrices[BuiltinShaderParams::kMatrixCount];
-    Prismel::TexEnv m_TexEnvs[BuiltinShaderParams::kTexEnvCount];
-
-    void SetUp() override
-    {
-        gSheetErrors.clear();
-        SetLogPreprocessHook(CollectSheetErrors);
-        Prismel::BuiltinValueTables tables;
-        tables.vectors = m_Vectors;
-        tables.matrices = m_Matrices;
-        tables.texEnvs = m_TexEnvs;
-        Prismel::SetBuiltinValueTables(tables);
-    }
-    void TearDown() override
-    {
-        SetLogPreprocessHook(nullptr);
-        Prismel::SetBuiltinValueTables(Prismel::BuiltinValueTables());
-        Prismel::GetGlobalProperties().Clear();
-    }
 };
 
 TEST_F(SheetLookupTest, FloatsAndVectorsReportTheirSource)
@@ -90,7 +62,7 @@ TEST_F(SheetLookupTest, FloatsAndVectorsReportTheirSource)
     EXPECT_EQ(source, Prismel::kPropertySourceSheet);
     EXPECT_EQ(sheet.FindVector(global, source)[3], 8.0f);
     EXPECT_EQ(source, Prismel::kPropertySourceGlobal);
-    EXPECT_TRUE(gSheetErrors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SheetLookupTest, BuiltinOfAnotherKindIsRefusedOnce)
@@ -108,8 +80,8 @@ TEST_F(SheetLookupTest, BuiltinOfAnotherKindIsRefusedOnce)
     EXPECT_EQ(source, Prismel::kPropertySourceDefault);
     EXPECT_EQ(env, &Prismel::GetDefaultTexEnv(kTexDim2D));
     sheet.FindMatrix(time, 16, count, source);
-    ASSERT_EQ(gSheetErrors.size(), 1u);
-    EXPECT_NE(gSheetErrors[0].find("_Time"), std::string::npos);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("_Time"), std::string::npos);
 
     // A matrix name past the matrix table (a crafted ID) is refused the same way.
     const int pastTable = static_cast<int>(FastPropertyName::kBuiltinMatrixTag | 40u);
@@ -174,18 +146,18 @@ TEST_F(SheetLookupTest, CubemapOnA2DPropertyIsUsedWithTwoErrors)
     Prismel::PropertySheet sheet;
     sheet.GetOrCreateTexEnv(tex)->declaredDimension = kTexDim2D;
     sheet.SetTexture(tex, 12, kTexDimCube);
-    ASSERT_EQ(gSheetErrors.size(), 2u);
-    EXPECT_EQ(gSheetErrors[0], "Error assigning cubemap texture to 2D texture property: Dimensions must match");
-    EXPECT_EQ(gSheetErrors[1], "Error assigning cubemap texture to 2D texture property '_LookupTex': Dimensions must match");
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[0], "Error assigning cubemap texture to 2D texture property: Dimensions must match");
+    EXPECT_EQ(Errors()[1], "Error assigning cubemap texture to 2D texture property '_LookupTex': Dimensions must match");
     Prismel::PropertySource source;
     const Prismel::TexEnv* env = sheet.FindTexEnvWithSource(tex, Prismel::kTexDimAny, source);
     EXPECT_EQ(source, Prismel::kPropertySourceSheet);
     EXPECT_EQ(env->textureID, 12u);
     EXPECT_EQ(env->dimension, kTexDimCube);
     // A property declared "any" takes it without a word.
-    gSheetErrors.clear();
+    Errors().clear();
     sheet.SetTexture(NameID("_LookupAny"), 13, kTexDimCube);
-    EXPECT_TRUE(gSheetErrors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SheetLookupTest, DefaultTextureNameReadsTheGlobalSheet)
@@ -220,7 +192,7 @@ TEST_F(SheetLookupTest, DefaultTextureNameReadsTheGlobalSheet)
     found = sheet.FindTexEnvWithSource(tex, kTexDim2D, source);
     EXPECT_EQ(source, Prismel::kPropertySourceBuiltin);
     EXPECT_EQ(found, &device);
-    EXPECT_TRUE(gSheetErrors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SheetLookupTest, LerpHashColourNames)

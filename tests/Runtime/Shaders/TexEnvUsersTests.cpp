@@ -10,17 +10,10 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
 #include "Runtime/Shaders/ThreadSharedObject.h"
+#include "tests/Runtime/Shaders/SheetTestSupport.h"
 
 namespace
 {
-std::vector<std::string> gUserErrors;
-
-void CollectUserErrors(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
-{
-    if (mode & kLogModeError)
-        gUserErrors.push_back(message);
-}
-
 int UserNameID(const char* name)
 {
     return FastPropertyName(name).index;
@@ -82,29 +75,13 @@ void ExpectVector(const float* v, float x, float y, float z, float w)
     EXPECT_FLOAT_EQ(v[3], w);
 }
 
-class TexEnvUsersTest : public testing::Test
+class TexEnvUsersTest : public SheetTestBase
 {
 protected:
-    float m_Vectors[BuiltinShaderParams::kVectorCount][4] = {};
-    Matrix4x4f m_Matrices[BuiltinShaderParams::kMatrixCount];
-    Prismel::TexEnv m_TexEnvs[BuiltinShaderParams::kTexEnvCount];
-
-    void SetUp() override
-    {
-        gUserErrors.clear();
-        SetLogPreprocessHook(CollectUserErrors);
-        Prismel::BuiltinValueTables tables;
-        tables.vectors = m_Vectors;
-        tables.matrices = m_Matrices;
-        tables.texEnvs = m_TexEnvs;
-        Prismel::SetBuiltinValueTables(tables);
-    }
     void TearDown() override
     {
-        SetLogPreprocessHook(nullptr);
-        Prismel::SetBuiltinValueTables(Prismel::BuiltinValueTables());
         Prismel::SetDefaultTextureIDProvider(nullptr);
-        Prismel::GetGlobalProperties().Clear();
+        SheetTestBase::TearDown();
     }
 };
 
@@ -244,7 +221,7 @@ TEST_F(TexEnvUsersTest, SheetTexturesCarryTheirCompanions)
     ExpectVector(sheet.FindVector(st), 2.0f, 4.0f, 0.25f, 0.75f);
     EXPECT_EQ(env->textureID, 0u);
     EXPECT_EQ(sheet.FindTexEnv(tex), env); // same environment, same address
-    EXPECT_TRUE(gUserErrors.empty());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(TexEnvUsersTest, PlacementVariants)
@@ -338,9 +315,9 @@ TEST_F(TexEnvUsersTest, CubemapObjectOnA2DPropertyLogsTwice)
     Prismel::PropertySheet sheet;
     sheet.GetOrCreateTexEnv(tex)->declaredDimension = kTexDim2D;
     const Prismel::TexEnv* env = sheet.SetTexture(tex, &cube);
-    ASSERT_EQ(gUserErrors.size(), 2u);
-    EXPECT_EQ(gUserErrors[0], "Error assigning cubemap texture to 2D texture property: Dimensions must match");
-    EXPECT_EQ(gUserErrors[1],
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[0], "Error assigning cubemap texture to 2D texture property: Dimensions must match");
+    EXPECT_EQ(Errors()[1],
               "Error assigning cubemap texture to 2D texture property '_UsersCubeOn2D': Dimensions must match");
     EXPECT_EQ(env->textureID, 80u);
     EXPECT_EQ(env->dimension, kTexDimCube);

@@ -177,3 +177,35 @@ TEST_F(DemoDataBuilderTest, ShadersAreStoredAndListedByTheirDeclaredNames)
             << c.description << output;
     }
 }
+
+TEST_F(DemoDataBuilderTest, BuiltinPrimitiveMeshesCarryGeometry)
+{
+    std::string output;
+    ASSERT_EQ(Build("file \"movra default resources\" builtin\n", output), 0) << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder +
+                      "/Data/movra default resources' 2>&1",
+                  dump),
+              0)
+        << dump;
+    // Record size of a built-in mesh by its local identifier, -1 when it is not there.
+    const auto meshSize = [&dump](int pathID) {
+        const std::string key = "path " + std::to_string(pathID) + " class 43 (Mesh)";
+        const size_t at = dump.find(key);
+        if (at == std::string::npos)
+            return -1L;
+        const size_t size = dump.find(" size ", at);
+        return size == std::string::npos ? -1L : std::strtol(dump.c_str() + size + 6, nullptr, 10);
+    };
+    const long empty = meshSize(10200); // "Sphere.fbx" is no primitive and stays empty
+    ASSERT_GT(empty, 0) << dump;
+    // Cube, cylinder, sphere, capsule, plane, quad: at least their vertices (position,
+    // normal, UV: 32 bytes each) beyond an empty mesh.
+    const struct
+    {
+        int pathID;
+        long vertices;
+    } primitives[] = {{10202, 24}, {10206, 102}, {10207, 425}, {10208, 450}, {10209, 121}, {10210, 4}};
+    for (const auto& p : primitives)
+        EXPECT_GE(meshSize(p.pathID), empty + p.vertices * 32) << "path " << p.pathID << "\n" << dump;
+}

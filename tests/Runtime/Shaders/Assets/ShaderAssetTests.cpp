@@ -4,9 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Shaders/Assets/ShaderAssetTestSupport.h"
@@ -259,4 +266,73 @@ TEST_F(ShaderAssetTest, UnbakedShaderRecordsTheShadersItNamesOnce)
     EXPECT_EQ(baked->GetRuntimeShader()->subShaders.size(), 1u);
     EXPECT_NE(TestConsoleText().find("fallback shader 'Unlit/Color' not found"), std::string::npos) << TestConsoleText();
     SetManagerInTable(kScriptMapper, nullptr);
+}
+
+namespace shader_asset_tests
+{
+// Applies the first pass of the shader's active sub-shader and covers the 64 x 64 back
+// buffer with it; answers the centre pixel.
+std::vector<uint8_t> DrawFirstPass(Prismel::Shader& runtime, Prismel::Pass* pass, const Prismel::PropertySheet* sheet,
+                                   Shader* asset)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(0, 0, 64, 64);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(7, black, 1.0f, 0);
+    const Matrix4x4f identity;
+    device.SetWorldMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    if (!pass)
+        pass = runtime.subShaders[runtime.activeSubShader]->passes[0];
+    Prismel::Pass::ApplyPass(*pass, 0, sheet, asset);
+    // Front faces wind clockwise; passes cull back faces.
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateEnd();
+    std::vector<uint8_t> rgba(4, 0);
+    EXPECT_TRUE(device.CaptureScreenshot(32, 32, 1, 1, rgba.data()));
+    return rgba;
+}
+} // namespace shader_asset_tests
+
+TEST_F(ShaderAssetTest, AProgramThatCannotBeUsedDrawsTheErrorShadersColourAfterTheFallbacks)
+{
+    ASSERT_TRUE(offscreen_gles3::InstallBackBuffer(64, 64, 1)) << "the off-screen back buffer is incomplete";
+    static_cast<GfxDeviceGLES30&>(GetGfxDevice()).BindDefaultFramebuffer();
+    Shader* shader = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    ASSERT_TRUE(shader->IsSupported());
+    Prismel::PropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color").index, 0.0f, 1.0f, 0.0f, 1.0f);
+    std::vector<uint8_t> pixel = shader_asset_tests::DrawFirstPass(*shader->GetRuntimeShader(), nullptr, &sheet, shader);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+
+    // The shader's GLSL program put where no vertex variant can be found: the draw uses the
+    // error shader's programs at once and queues the shader.
+    Prismel::Shader& runtime = *shader->GetRuntimeShader();
+    Prismel::Pass* broken = new Prismel::Pass(Prismel::Pass::kNormal);
+    broken->GetState().SetProgram(Prismel::kProgramFragment,
+                                  runtime.subShaders[runtime.activeSubShader]->passes[0]->GetState().programs
+                                      [Prismel::kProgramVertex]);
+    broken->GetState().CreateStateObjects(0, nullptr);
+    pixel = shader_asset_tests::DrawFirstPass(runtime, broken, &sheet, shader);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+    broken->Release();
+    EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 1u);
+
+    // From the end of the frame on the shader itself is the error shader.
+    Shader::ApplyErrorFallbacks();
+    EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    pixel = shader_asset_tests::DrawFirstPass(*shader->GetRuntimeShader(), nullptr, &sheet, shader);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+    DestroyObjectNoChecks(shader);
+    offscreen_gles3::RemoveBackBuffer();
 }

@@ -7,15 +7,22 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
+#include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "Classes/OffscreenShellGLES2.h"
 #include "tools/prismel/PrismelDevice.h"
 
 using namespace Prismel;
@@ -106,6 +113,149 @@ TEST_P(RuntimeMesaTest, ProgramThatFailsToLinkLeavesNoShader)
     for (const ShaderErrors::Error& e : errors.GetErrors())
         noSubShaders |= e.message == "No subshaders can run on this graphics card";
     EXPECT_TRUE(noSubShaders);
+}
+
+namespace
+{
+// The device drew into nothing so far: give it an off-screen back buffer of 64 x 64 pixels
+// (removed again by the guard; the 2.0 shell frees its own when it stops).
+struct TestBackBuffer
+{
+    explicit TestBackBuffer(int version) : gles3(version == 3)
+    {
+        installed = gles3 ? offscreen_gles3::InstallBackBuffer(64, 64, 1) : offscreen_shell::InstallBackBuffer();
+        if (gles3)
+            static_cast<GfxDeviceGLES30&>(GetGfxDevice()).BindDefaultFramebuffer();
+    }
+    ~TestBackBuffer()
+    {
+        if (gles3)
+            offscreen_gles3::RemoveBackBuffer();
+    }
+    bool gles3;
+    bool installed = false;
+};
+
+// Clears the back buffer to black, applies the pass and covers the whole target with it
+// (the projection maps it through the device's built-in matrix); answers the centre pixel,
+// and the corner one when asked.
+std::vector<uint8_t> DrawWithPass(Pass& pass, const PropertySheet* sheet, const Matrix4x4f& projection = Matrix4x4f(),
+                                  std::vector<uint8_t>* corner = nullptr, void* asset = nullptr)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(0, 0, 64, 64);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(7, black, 1.0f, 0);
+    const Matrix4x4f identity;
+    device.SetWorldMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(projection);
+    EXPECT_NE(Pass::ApplyPass(pass, 0, sheet, asset), nullptr);
+    // Front faces wind clockwise; the pass culls back faces.
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateEnd();
+    std::vector<uint8_t> rgba(4, 0);
+    EXPECT_TRUE(device.CaptureScreenshot(32, 32, 1, 1, rgba.data()));
+    if (corner)
+    {
+        corner->assign(4, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(2, 2, 1, 1, corner->data()));
+    }
+    return rgba;
+}
+
+std::unique_ptr<Shader> LoadUnlitColor(int platform)
+{
+    const std::string text = ReadText(MOVRA_SOURCE_DIR "/data/demo/shaders/Unlit-Color.shader");
+    ShaderErrors errors;
+    return std::unique_ptr<Shader>(ParseShader(text.data(), text.size(), platform, errors, nullptr, nullptr));
+}
+
+void ExpectColour(const std::vector<uint8_t>& rgba, int r, int g, int b)
+{
+    ASSERT_EQ(rgba.size(), 4u);
+    EXPECT_NEAR(rgba[0], r, 2);
+    EXPECT_NEAR(rgba[1], g, 2);
+    EXPECT_NEAR(rgba[2], b, 2);
+}
+}
+
+TEST_P(RuntimeMesaTest, AppliedPassDrawsTheSheetsColour)
+{
+    TestBackBuffer backBuffer(GetParam());
+    ASSERT_TRUE(backBuffer.installed) << "the off-screen back buffer is incomplete";
+    std::unique_ptr<Shader> shader = LoadUnlitColor(Platform());
+    ASSERT_TRUE(shader);
+    Pass& pass = *shader->subShaders[shader->activeSubShader]->passes[0];
+    FastPropertyName color("_Color");
+    PropertySheet sheet;
+    sheet.SetVector(color.index, 0.0f, 1.0f, 0.0f, 1.0f);
+    ExpectColour(DrawWithPass(pass, &sheet), 0, 255, 0);
+    // The sheet's value wins over the global one.
+    GetGlobalProperties().SetVector(color.index, 1.0f, 0.0f, 0.0f, 1.0f);
+    sheet.SetVector(color.index, 0.0f, 0.0f, 1.0f, 1.0f);
+    ExpectColour(DrawWithPass(pass, &sheet), 0, 0, 255);
+    GetGlobalProperties().Clear();
+}
+
+TEST_P(RuntimeMesaTest, AppliedPassTakesTheGlobalSheetsColour)
+{
+    TestBackBuffer backBuffer(GetParam());
+    ASSERT_TRUE(backBuffer.installed) << "the off-screen back buffer is incomplete";
+    std::unique_ptr<Shader> shader = LoadUnlitColor(Platform());
+    ASSERT_TRUE(shader);
+    Pass& pass = *shader->subShaders[shader->activeSubShader]->passes[0];
+    PropertySheet empty;
+    GetGlobalProperties().SetVector(FastPropertyName("_Color").index, 1.0f, 0.0f, 1.0f, 1.0f);
+    // Half the size through the projection: the built-in matrix reaches the program, so the
+    // corner keeps the clear colour.
+    Matrix4x4f half;
+    half.Get(0, 0) = 0.5f;
+    half.Get(1, 1) = 0.5f;
+    std::vector<uint8_t> corner;
+    ExpectColour(DrawWithPass(pass, &empty, half, &corner), 255, 0, 255);
+    ExpectColour(corner, 0, 0, 0);
+    GetGlobalProperties().Clear();
+}
+
+namespace
+{
+Shader* gTestErrorShader = nullptr;
+std::vector<void*> gQueuedForFallback;
+}
+
+TEST_P(RuntimeMesaTest, VariantThatCannotBeSelectedDrawsWithTheErrorShader)
+{
+    TestBackBuffer backBuffer(GetParam());
+    ASSERT_TRUE(backBuffer.installed) << "the off-screen back buffer is incomplete";
+    std::unique_ptr<Shader> shader = LoadUnlitColor(Platform());
+    std::unique_ptr<Shader> errorShader = LoadUnlitColor(Platform());
+    ASSERT_TRUE(shader && errorShader);
+    // A GLSL program in the fragment slot alone: no vertex variant can be selected.
+    Program* glsl = shader->subShaders[shader->activeSubShader]->passes[0]->GetState().programs[kProgramVertex];
+    ASSERT_NE(glsl, nullptr);
+    Pass* pass = new Pass(Pass::kNormal);
+    EXPECT_NE(pass->GetState().SetProgram(kProgramFragment, glsl), 0u);
+    pass->GetState().CreateStateObjects(0, nullptr);
+
+    gTestErrorShader = errorShader.get();
+    gQueuedForFallback.clear();
+    ErrorShaderHooks hooks;
+    hooks.getErrorShader = [] { return gTestErrorShader; };
+    hooks.queueErrorFallback = [](void* asset) { gQueuedForFallback.push_back(asset); };
+    SetErrorShaderHooks(hooks);
+    PropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color").index, 0.0f, 1.0f, 1.0f, 1.0f);
+    int asset = 0;
+    ExpectColour(DrawWithPass(*pass, &sheet, Matrix4x4f(), nullptr, &asset), 0, 255, 255);
+    ASSERT_EQ(gQueuedForFallback.size(), 1u);
+    EXPECT_EQ(gQueuedForFallback[0], &asset);
+    SetErrorShaderHooks(ErrorShaderHooks());
+    pass->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RuntimeMesaTest, ::testing::Values(2, 3),
