@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling.h"
@@ -47,17 +48,12 @@ void SetUpEngineOnce()
     if (done)
         return;
     done = true;
-    InitializeObjectSystem();
-    RegisterSceneClasses();
-    RegisterRenderingClasses();
-    AddClassRegistration(BenchBoxRenderer::kClassId, &RegisterBenchBoxRenderer);
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
+    StartClassSystem([]
+    {
+        RegisterSceneClasses();
+        RegisterRenderingClasses();
+        AddClassRegistration(BenchBoxRenderer::kClassId, &RegisterBenchBoxRenderer);
+    });
 }
 
 // Boxes spread over a cube of 200 units around a camera at the origin looking along +z:

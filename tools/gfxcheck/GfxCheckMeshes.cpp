@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classes/OffscreenShellGLES2.h"
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -297,15 +298,7 @@ bool RunOnGLES3(const DemoMeshes& meshes, std::vector<unsigned char>& pixels)
 
 void StartMeshClasses()
 {
-    InitializeObjectSystem();
-    RegisterMeshClass();
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
+    StartClassSystem([] { RegisterMeshClass(); });
 }
 } // namespace
 

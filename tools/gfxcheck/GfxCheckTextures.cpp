@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Classes/OffscreenShellGLES2.h"
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -460,15 +461,7 @@ bool ReadVolumeSlice(Texture3D& volume, std::vector<unsigned char>& pixels)
 
 void StartTextureCheckClasses()
 {
-    InitializeObjectSystem();
-    RegisterTextureClasses();
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
+    StartClassSystem([] { RegisterTextureClasses(); });
 }
 
 void PrintCapabilities(const char* name)

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -147,19 +148,6 @@ void Dump(Mesh& mesh)
                mesh.GetBlendShapeData().channels[static_cast<size_t>(i)].frameCount);
 }
 
-void StartClassSystem()
-{
-    InitializeObjectSystem();
-    RegisterMeshClass();
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
-}
-
 int Usage()
 {
     fprintf(stderr, "usage: movra-mesh build <text> <record>\n"
@@ -179,7 +167,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    StartClassSystem();
+    StartClassSystem([] { RegisterMeshClass(); });
     SetConsoleOutputHook(CountErrors);
     Mesh* mesh = NewMesh();
     if (mesh == nullptr)

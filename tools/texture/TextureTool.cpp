@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -44,19 +45,6 @@ int CountErrors(int, const char* format, va_list args)
     fputs(VFormatString(format, args).c_str(), stderr);
     ++g_Errors;
     return 0;
-}
-
-void StartClassSystem()
-{
-    InitializeObjectSystem();
-    RegisterTextureClasses();
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -307,7 +295,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
-    StartClassSystem();
+    StartClassSystem([] { RegisterTextureClasses(); });
     SetConsoleOutputHook(CountErrors);
     Options options;
     if (command == "build" && argc >= 4)

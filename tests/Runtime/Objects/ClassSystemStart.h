@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -15,15 +16,7 @@
 template <class Registrations>
 inline void StartClassSystemForTests(Registrations registrations)
 {
-    InitializeObjectSystem();
-    registrations();
-    RegisterAllClasses();
-    InitializeClasses();
-    CreateMessageRegistry();
-    InitializeManagerClassIds();
-    CallClassInitCallbacks();
-    CallClassPostInitCallbacks();
-    BuildMessageDispatchTables();
+    StartClassSystem(registrations);
 }
 
 inline std::string& TestConsoleText()
