@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassSystemStart.h"
+#include "tools/ObjectRecordFile.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -53,17 +54,7 @@ bool Fail(const std::string& message)
 
 bool WriteRecord(Mesh& mesh, const std::string& path)
 {
-    MemoryStreamBytes bytes;
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer(0);
-    transfer.GetWriter().InitWrite(sink);
-    mesh.VirtualWrite(transfer);
-    transfer.GetWriter().Finish();
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return Fail("cannot write " + path);
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok ? true : Fail("cannot write " + path);
+    return WriteObjectRecordFile(mesh, path) ? true : Fail("cannot write " + path);
 }
 
 int g_Errors = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassSystemStart.h"
+#include "tools/ObjectRecordFile.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -58,17 +59,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 bool WriteRecord(Object& object, const std::string& path)
 {
-    MemoryStreamBytes bytes;
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer(0);
-    transfer.GetWriter().InitWrite(sink);
-    object.VirtualWrite(transfer);
-    transfer.GetWriter().Finish();
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return Fail("cannot write " + path);
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok ? true : Fail("cannot write " + path);
+    return WriteObjectRecordFile(object, path) ? true : Fail("cannot write " + path);
 }
 
 struct Options
