@@ -36,6 +36,9 @@
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
+#include "data/demo/scripts/DemoTextures.h"
+#include "data/demo/scripts/DemoMeshes.h"
+#include "data/demo/scripts/DemoMaterials.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -46,8 +49,18 @@
 #include "scripting-api/MovraEngine/Events/EngineEvents.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
+#include "Classes/Fonts/ShellFonts.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Fonts/Font.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Camera/RenderTrace.h"
+#include "Runtime/Player/PlayerScene.h"
+#include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/LowerResBlitTexture.h"
+#include "Runtime/Camera/Rendering/ImageFilters.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Input/InputScript.h"
@@ -165,6 +178,27 @@ void SetupShellProcess(const ShellOptions& options)
 }
 }
 
+// The shell's present of a frame rendered below the screen's resolution: the offscreen colour
+// texture enters the engine as the screen manager's blit texture and is drawn with the
+// engine's blit material over the whole screen.
+bool BlitTargetWithEngine(unsigned texture, int width, int height, int screenWidth, int screenHeight)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
+    Material* material = ImageFilters::GetBlitMaterial();
+    GfxDevice* device = CurrentGfxDevice();
+    if (blit == nullptr || material == nullptr || device == nullptr)
+        return false;
+    device->RegisterNativeTexture(blit->GetTextureID(), static_cast<intptr_t>(texture));
+    blit->SetSize(width, height);
+    RenderTexture::SetActive(nullptr);
+    device->SetViewport(0, 0, screenWidth, screenHeight);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device->Clear(1, clear, 1.0f, 0);
+    ImageFilters::BlitMaterial(blit, nullptr, material, -1, false);
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     ShellOptions options;
@@ -211,6 +245,12 @@ int main(int argc, char** argv)
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
     AddNativeClassRegistrar(&RegisterTextureClasses);
+    AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
+    InstallCameraRendering();
+    SetTargetBlitFunction(&BlitTargetWithEngine);
+    AddNativeClassRegistrar(&RegisterFontClass);
+    ShellFonts::Install();
+    GetEngineModuleHooks().fontFrameAdvance = [] { ++gFontFrameCount; };
     InstallTexturePlayerHooks();
     PhysicsModule::Register();
     RegisterShaderAssetModule();
@@ -236,6 +276,9 @@ int main(int argc, char** argv)
     RegisterDemoInspector();
     RegisterDemoPrimitives();
     RegisterDemoCameras();
+    RegisterDemoTextures();
+    RegisterDemoMeshes();
+    RegisterDemoMaterials();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -255,6 +298,7 @@ int main(int argc, char** argv)
     }
     SetInputTrace(options.inputTrace);
     SetRenderTrace(options.renderTrace);
+    SetPlayerCaptureFramerate(options.captureFramerate);
     InputModuleOptions inputOptions;
     inputOptions.gyroscopeFeature = IsGyroscopeFeatureEnabled();
     inputOptions.accelerometerFrequency = &MovraAccelerometerFrequency;

@@ -16,8 +16,10 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 jobs="${BENCH_JOBS:-3}"
 reps="${BENCH_REPETITIONS:-3}"
 programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench
-          movra_startup_bench movra_prismel_bench movra_textures_bench movra_meshes_bench movra_camera_bench
-          movra_image_decoding_bench)
+          movra_startup_bench movra_prismel_bench movra_prismel_load_bench movra_textures_bench movra_meshes_bench
+          movra_camera_bench movra_render_texture_pool_bench
+          movra_image_decoding_bench movra_mesh_draw_bench movra_fonts_bench movra_material_bench
+          movra_engine_rendering_bench movra_camera_frame_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -47,10 +49,17 @@ run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent)' "${BENCH_STARTUP_RUNS:-9}"
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
+run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
 run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
+run movra_render_texture_pool_bench '^BM_(PoolTemporary|CreateReleaseEachTime)$'
 run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
 run movra_image_decoding_bench '^BM_(LoadImagePNG|LibpngDecodePNG|LoadImageJPEG|LibjpegDecodeJPEG)$'
+run movra_fonts_bench '^BM_(RequestNewGlyphs|FreeTypeRenderGlyphs|RequestPresentCharacters|UnorderedMapCharacters)$'
+run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransformVertices|MeshVerticesGetSet|MemcpyMeshVertices|TwentyCubes)'
+run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
+run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
+run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -75,7 +84,7 @@ for name in os.listdir(results):
         measure = "real_time" if "/real_time" in name or "/manual_time" in name else "cpu_time"
         key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
-        for counter in ("process_wall_ms", "process_cpu_ms"):
+        for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -123,6 +132,15 @@ slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction",
 slower("LoadImage of a 1024 x 1024 PNG", "BM_LoadImagePNG", "BM_LibpngDecodePNG", "libpng decode to ARGB", 1.2)
 slower("LoadImage of a 1024 x 1024 JPEG", "BM_LoadImageJPEG", "BM_LibjpegDecodeJPEG", "libjpeg decode to RGB", 1.2)
 slower("Prismel parse of the demo shaders", "BM_PrismelParse", "BM_PrismelScanOnly", "scanner alone", 3)
+slower("loading the demo shader set on Mesa ES 3 (parse, build, link)", "BM_PrismelLoadShaderSet",
+       "BM_RawGLLinkShaderSet", "raw GL compile+link of the same programs", 1.5)
+for count in (10, 100):
+    slower(f"Material::SetPass, {count} vector properties, Mesa ES 3", f"BM_MaterialSetPass/{count}",
+           f"BM_DirectUseProgramUniforms/{count}", "glUseProgram + glUniform4fv directly", 3)
+slower("Material.SetFloat(id, v) through its internal-call slot", "BM_MaterialSetFloatById",
+       "BM_NativeSetFloatDirect", "the native body called directly", 1.5)
+slower("Material.SetFloat(name, v), the name converted each call", "BM_MaterialSetFloatByName",
+       "BM_MaterialSetFloatById", "SetFloat(id, v)", 30)
 slower("property sheet FindFloat, 64 floats", "BM_SheetFindFloat", "BM_LowerBoundFloat", "std::lower_bound", 2)
 slower("image ARGB32 to RGBA32, 1024 x 1024", "BM_ConvertARGB32ToRGBA32", "BM_MemcpyImage", "memcpy of the image", 12)
 slower("bilinear mip chain of 1024 x 1024 ARGB32", "BM_BilinearMipChain", "BM_MemcpyMipChain",
@@ -131,11 +149,33 @@ faster("ETC2 RGBA8 decode, 256 x 256", "BM_ETC2DecodeOurs", "BM_ETC2DecodeMesa",
        lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
 slower("Mesh record read, 20,000 vertices", "BM_ReadMeshRecord", "BM_MemcpyMeshRecord", "memcpy of the record", 5)
 slower("DecompressMesh, the same mesh at level 2", "BM_DecompressMesh", "BM_ReadMeshRecord", "reading it plain", 40)
+faster("GetTemporary+ReleaseTemporary, 256 x 256, 20 free", "BM_PoolTemporary", "BM_CreateReleaseEachTime",
+       "create+release a render texture each time", lambda r: f"{r:.1f}x speed", ">= 10x speed", 10)
 for count in (10000, 100000):
     slower(f"IntersectAABBPlanes, {count:,} boxes", f"BM_IntersectAABBPlanes/{count}", f"BM_MemcpyBounds/{count}",
            "memcpy of the bounds", 40)
 slower("CullForRendering, 10,000 renderers", "BM_CullForRendering", "BM_BarePlaneTest",
        "bare plane test of their boxes", 3)
+slower("TransformVertices, 1,024 vertices (position, normal, uv)", "BM_TransformVertices", "BM_MemcpyVertices",
+       "memcpy of the vertices", 8)
+faster("TransformVertices, 1,024 vertices", "BM_TransformVertices", "BM_ScalarTransformVertices",
+       "plain scalar loop", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+slower("Mesh.vertices get+set through the internal calls, 1,024 vertices", "BM_MeshVerticesGetSet",
+       "BM_MemcpyMeshVertices", "memcpy out and back", 100)
+faster("twenty cubes in one dynamic batch, frame on llvmpipe", "BM_TwentyCubesDynamicBatch",
+       "BM_TwentyCubesSingleDraws", "twenty single draws", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+slower("500 new glyphs through RequestCharactersInTexture, DejaVu Sans 16 px", "BM_RequestNewGlyphs",
+       "BM_FreeTypeRenderGlyphs", "bare FreeType load+render of them", 2)
+slower("all-present RequestCharactersInTexture, per character", "BM_RequestPresentCharacters",
+       "BM_UnorderedMapCharacters", "unordered_map lookup", 3)
+slower("one lit demo frame on llvmpipe: every camera culled and rendered, glFinish", "BM_CameraDemoFrame",
+       "BM_BareGLDemoFrame", "bare OpenGL ES program, same triangles and programs", 1.1)
+# The engine's CPU time per frame outside GL: its submitting thread's time minus the bare program's.
+if ("BM_CameraDemoFrame", "thread_cpu_us") in counters and ("BM_BareGLDemoFrame", "thread_cpu_us") in counters:
+    engine = counters[("BM_CameraDemoFrame", "thread_cpu_us")]
+    bare = counters[("BM_BareGLDemoFrame", "thread_cpu_us")]
+    row("demo frame: engine CPU per frame outside GL", f"bare program thread {bare:.0f} us",
+        f"{engine - bare:.0f} us (engine thread {engine:.0f} us)", "reported", "-")
 # Start-up: time from starting the process to the end of its first present (an absolute
 # target); the whole process's wall and CPU time are reported beside it.
 if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:

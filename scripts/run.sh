@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the player and the demo data (the player_run target:
 # no test or benchmark programs) and runs the player headless on the demo data for 300
-# frames; the last frame is written to <build>/screenshot.png. Arguments after "--" go to
+# frames at a captured 30 frames per second (game time steps 1/30 s per frame, so the frame
+# is the same on every run); the last frame is written to <build>/screenshot.png. Arguments after "--" go to
 # the player (a later option wins, so "-- --frames 0" runs until the process is stopped,
 # "-- --window" shows a window).
 # Exits with the player's status.
@@ -23,7 +24,7 @@ fi
 BUILD_DIR="$build" "$root/scripts/build.sh" player_run
 rm -f "$build/screenshot.png"
 status=0
-"$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 \
+"$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
   --screenshot "$build/screenshot.png" "${player_args[@]}" || status=$?
 if [ -f "$build/screenshot.png" ]; then
   echo "screenshot: $build/screenshot.png"

@@ -37,14 +37,17 @@ PACKAGES=(
   # independent references of the managed maths tests and the image tests (numpy's float16,
   # PIL's raw pixel decoders, libsquish's DXT decoder)
   python3-numpy python3-pil libsquish-dev
-  # independent references of the mesh tests: bit order of packed arrays
-  python3-bitarray
+  # independent references of the mesh tests: bit order of packed arrays; strip expansion
+  python3-bitarray libmeshoptimizer-dev
   # the web-form tests' loopback server
   python3-werkzeug
   # the patcher: 7z archives, GIF to PNG; the tools its tests check with
   libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
   # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg
   imagemagick libjpeg-turbo-progs
+  # dynamic fonts: FreeType, the built-in font's DejaVu Sans and the Chinese fallback family;
+  # the font tests' fixture maker and their independent face scanner
+  libfreetype-dev fonts-dejavu-core fonts-wqy-microhei python3-fonttools fontconfig
 )
 
 missing=()

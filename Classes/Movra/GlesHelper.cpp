@@ -484,8 +484,22 @@ void PresentGLES(MovraDisplaySurfaceGLES* surface)
     surface->context->presentRenderbuffer(GL_RENDERBUFFER);
 }
 
+namespace
+{
+TargetBlitFunction g_TargetBlit = nullptr;
+}
+
+void SetTargetBlitFunction(TargetBlitFunction function)
+{
+    g_TargetBlit = function;
+}
+
 void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface)
 {
+    if (surface->targetColorRT && g_TargetBlit != nullptr &&
+        g_TargetBlit(surface->targetColorRT, static_cast<int>(surface->targetW), static_cast<int>(surface->targetH),
+                     static_cast<int>(surface->systemW), static_cast<int>(surface->systemH)))
+        return;
     const BlitProgram* blit = surface->targetColorRT ? EnsureBlitProgram() : nullptr;
     if (blit == nullptr)
         return;

@@ -70,8 +70,13 @@ void EndFrameRenderingGLES(MovraDisplaySurfaceGLES* surface);
 void PreparePresentGLES(MovraDisplaySurfaceGLES* surface);
 void PresentGLES(MovraDisplaySurfaceGLES* surface);
 
-// Draws the target texture over the whole system framebuffer (bound by the caller).
+// Draws the target texture over the whole system framebuffer (bound by the caller): through
+// the engine's blit when it is installed, else with the shell's own program.
 void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface);
+// The engine's blit of the target colour texture (a GL texture name of width x height) to the
+// bound system framebuffer of screenWidth x screenHeight; false leaves it to the shell.
+typedef bool (*TargetBlitFunction)(unsigned texture, int width, int height, int screenWidth, int screenHeight);
+void SetTargetBlitFunction(TargetBlitFunction function);
 
 // What prepare present calls when a screenshot is pending and allowed (the finished frame
 // bound), and after the resolve; both may be null.

@@ -4,6 +4,7 @@
 // screen, viewport and world coordinates, and registers with the RenderManager while it
 // is enabled on an active game object so that it is culled (and rendered) every frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Runtime/Camera/CameraTypes.h"
@@ -16,7 +17,15 @@
 #include "Runtime/Scene/Behaviour.h"
 
 struct CullResults;
+class RenderTexture;
 class Transform;
+
+// What the rendering module keeps with each camera (its render-loop context).
+class CameraRenderLoopData
+{
+public:
+    virtual ~CameraRenderLoopData() = default;
+};
 
 // A reference to a render texture, whose class has no code here yet.
 struct CameraTextureRef
@@ -189,6 +198,42 @@ public:
     // Renderers drawn by this camera only, in this frame.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
 
+    // Rendering (the rendering module, Runtime/Camera/Rendering). Render flags: 1 standalone,
+    // 2 full set-up, 4 prepare the image filters, 8 keep the graphics state, 16 bind the
+    // filters' last target, 32 replacement-shader render, 64 keep intermediate renderers.
+    void Render(CullResults& results, int renderFlags);
+    // Culls and renders this camera outside the render manager's loops (scripts' Camera.Render,
+    // with a replacement shader RenderWithShader), saving and restoring the graphics state.
+    void StandaloneRender(int renderFlags, int32_t replacementShaderID, const std::string& replacementTag);
+    // Renders the faces of the mask (bit i: face i) into the cube map (RGB24 or ARGB32);
+    // false, with an error, for a missing or unsuitable cube map or no temporary texture.
+    bool RenderToCubemap(Object* cubemap, int faceMask);
+    // Both eyes: each culled and rendered (when the camera is enabled) with its world-to-camera
+    // moved by half the separation along x and its projection skewed towards the convergence
+    // distance; the camera's own matrices come back afterwards.
+    void RenderStereo(int renderFlags);
+    // The eye's world-to-camera and projection matrices (eye 0 left, 1 right).
+    void GetStereoEyeMatrices(int eye, Matrix4x4f& worldToCamera, Matrix4x4f& projection);
+    void DoRender(CullResults& results, int renderFlags);
+    void SetupRender(int renderFlags);
+    void SetupShaderGlobals();
+    void Clear(bool colorOnly);
+    void RenderSkybox();
+    // The depth and depth-normals textures the depth texture mode asks for, before the render.
+    void RenderDepthTextures(CullResults& results);
+    // The camera renders into an intermediate texture even without filters.
+    bool GetImageFilterForce() const;
+    bool ImageFiltersReadBackBuffer(bool force);
+    RenderTexture* GetTargetTexture() const;
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // The rectangle of the current target: the whole texture, or the camera's pixel
+    // rectangle on the back buffer.
+    Rectf GetCurrentTargetRect() const;
+    CameraRenderLoopData* GetRenderLoopData() const { return m_RenderLoopData.get(); }
+    void SetRenderLoopData(CameraRenderLoopData* data) { m_RenderLoopData.reset(data); }
+    bool IsRenderingNow() const { return m_IsRendering; }
+
     // Culling (see Culling.h).
     void Cull(int cullFlags, CullResults& results);
     void CullForRendering(CullResults& results);
@@ -246,6 +291,8 @@ private:
     int32_t m_ReplacementShader = 0;
     std::string m_ReplacementTag;
     IntermediateRendererList m_IntermediateRenderers;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    std::unique_ptr<CameraRenderLoopData> m_RenderLoopData;
 };
 
 template <class TransferFunction>

@@ -16,3 +16,7 @@ struct RectInt32
 
 // x0 = floor(x + 0.5), y0 likewise; the far edges are rounded on their own.
 RectInt32 RectfToRectInt(const Rectf& rect);
+
+// The rectangle in the device's render-target orientation (flipped when the device inverts
+// the projection).
+RectInt32 FlipRectForDevice(const RectInt32& rect, int targetHeight);

@@ -231,6 +231,8 @@ void Camera::Cull(int cullFlags, CullResults& results)
     parameters.lodMasks = results.lodMasks.data();
 
     CullScene(results);
+    if (results.needsLighting)
+        CullLightsForResults(*this, results);
     results.valid = true;
     m_IsCulling = false;
 }
@@ -245,4 +247,23 @@ void Camera::StandaloneCull(CullResults& results)
     Cull(kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting |
              (m_OcclusionCulling ? kCullFlagOcclusionCull : 0),
          results);
+}
+
+void CullLightsForResults(Camera& camera, CullResults& results)
+{
+    SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
+    CullLights(results.parameters.cullingPlanes, results.parameters.cullingPlaneCount, results.cameraParameters,
+               results.visibleLights);
+    results.objectLightIndices.clear();
+    for (VisibleNode& node : results.nodes)
+    {
+        node.lightIndexStart = static_cast<uint32_t>(results.objectLightIndices.size());
+        const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
+        const int layer = node.renderer->GetLayer();
+        const bool lightmapped = renderer != nullptr && renderer->IsLightmapped();
+        BuildObjectLightList(results.visibleLights, node.transformInfo.worldAABB, node.transformInfo.localAABB,
+                             node.transformInfo.worldMatrix, node.renderer->GetRendererType(), 1u << (layer & 31),
+                             lightmapped, false, node.transformInfo.invScale, results.objectLightIndices);
+        node.lightIndexCount = static_cast<uint32_t>(results.objectLightIndices.size()) - node.lightIndexStart;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RendererScene.h"
 
 class Camera;
@@ -68,6 +69,9 @@ struct VisibleNode
     TransformInfo transformInfo;
     BaseRenderer* renderer = nullptr;
     float lodFade = 0.0f;
+    // This node's run in the cull results' per-object light indices.
+    uint32_t lightIndexStart = 0;
+    uint32_t lightIndexCount = 0;
 };
 
 struct CullResults
@@ -81,7 +85,15 @@ struct CullResults
     bool needsLighting = false;
     int renderingPath = 1;
     bool valid = false;
+    // With lighting: the camera's visible lights and, per visible node, the indices of
+    // those that reach it.
+    CameraCullingParameters cameraParameters;
+    VisibleLightList visibleLights;
+    std::vector<int32_t> objectLightIndices;
 };
+
+// Culls the lights for the camera and gives every visible node its light list.
+void CullLightsForResults(Camera& camera, CullResults& results);
 
 // The indices of each set whose bounds meet the planes and whose nodes pass the per-node
 // checks.

@@ -4,6 +4,11 @@
 #include <cmath>
 
 #include "Runtime/Core/ColorSpace.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -62,7 +67,26 @@ void InitializeLightClass()
 }
 
 void CleanupLightClass() {}
+
+LightEnvironmentHooks g_Hooks;
+// Resolves the light texture for the global sheet; installed with the texture module.
+bool (*g_ResolveTexture)(int32_t instanceID, TextureID& out, int& dimension) = nullptr;
+
+uint8_t ToByte(float value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 } // namespace LightUnit
+
+LightEnvironmentHooks& GetLightEnvironmentHooks()
+{
+    return LightUnit::g_Hooks;
+}
+
+void SetLightTextureResolver(bool (*resolve)(int32_t instanceID, TextureID& out, int& dimension))
+{
+    LightUnit::g_ResolveTexture = resolve;
+}
 
 float QuadraticAttenuationForRange(float range)
 {
@@ -155,15 +179,129 @@ void Light::AddToManager()
     UpdateWorldMatrices();
     Unlink();
     AppendToList();
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::RemoveFromManager()
 {
     Unlink();
-    // Halo and flare entries belong to their managers, which are not part of this build:
-    // the handles only go back to "none".
+    const LightEnvironmentHooks& hooks = LightUnit::g_Hooks;
+    if (m_HaloHandle != 0 && hooks.removeHalo != nullptr)
+        hooks.removeHalo(m_HaloHandle);
+    if (m_FlareHandle != -1 && hooks.removeFlare != nullptr)
+        hooks.removeFlare(m_FlareHandle);
     m_HaloHandle = 0;
     m_FlareHandle = -1;
+}
+
+void Light::SetRange(float range)
+{
+    m_Range = range;
+    m_VertexLightDataValid = false;
+    UpdateDerivedState();
+}
+
+void Light::SetDrawHalo(bool value)
+{
+    m_DrawHalo = value;
+    UpdateHalo();
+}
+
+Vector3f Light::GetWorldForward() const
+{
+    if (Transform* transform = GetTransformOf(const_cast<Light*>(this)->GetGameObject()))
+        return transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+    return Vector3f(0.0f, 0.0f, 1.0f);
+}
+
+void Light::UpdateHalo()
+{
+    const LightEnvironmentHooks& hooks = LightUnit::g_Hooks;
+    GameObject* gameObject = GetGameObjectIfResolved() != nullptr ? GetGameObject() : nullptr;
+    if (m_DrawHalo && gameObject != nullptr && gameObject->IsActive() && GetEnabled())
+    {
+        const float strength = hooks.haloStrength != nullptr ? hooks.haloStrength() : 0.5f;
+        if (m_HaloHandle == 0)
+            m_HaloHandle = hooks.addHalo != nullptr ? hooks.addHalo() : 0;
+        if (m_HaloHandle == 0)
+            return;
+        const float scale = strength * m_Intensity * m_Color.a;
+        const uint8_t color[4] = {LightUnit::ToByte(m_Color.r * scale), LightUnit::ToByte(m_Color.g * scale),
+                                  LightUnit::ToByte(m_Color.b * scale), LightUnit::ToByte(m_Color.a * scale)};
+        if (hooks.updateHalo != nullptr)
+            hooks.updateHalo(m_HaloHandle, color, 1u << (gameObject->GetLayer() & 31), m_WorldPosition,
+                             strength * m_Range);
+        return;
+    }
+    if (m_HaloHandle != 0)
+    {
+        if (hooks.removeHalo != nullptr)
+            hooks.removeHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::UpdateFlare()
+{
+    const LightEnvironmentHooks& hooks = LightUnit::g_Hooks;
+    GameObject* gameObject = GetGameObjectIfResolved() != nullptr ? GetGameObject() : nullptr;
+    Object* flare = m_Flare.instanceID != 0 ? PPtrResolve(m_Flare.instanceID) : nullptr;
+    if (flare != nullptr && gameObject != nullptr && gameObject->IsActive() && GetEnabled())
+    {
+        const bool directional = m_Type == kLightDirectional;
+        const Vector3f position = directional ? GetWorldForward() : m_WorldPosition;
+        if (m_FlareHandle == -1)
+            m_FlareHandle = hooks.addFlare != nullptr ? hooks.addFlare() : -1;
+        if (m_FlareHandle != -1 && hooks.updateFlare != nullptr)
+            hooks.updateFlare(m_FlareHandle, m_Flare.instanceID, position, directional, m_FinalColor,
+                              hooks.flareStrength != nullptr ? hooks.flareStrength() : 1.0f,
+                              hooks.flareFadeSpeed != nullptr ? hooks.flareFadeSpeed() : 3.0f,
+                              1u << (gameObject->GetLayer() & 31), 6u);
+        return;
+    }
+    if (m_FlareHandle != -1)
+    {
+        if (hooks.removeFlare != nullptr)
+            hooks.removeFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+void Light::ApplyColorAndTexture(float multiplier) const
+{
+    GfxDevice& device = GetGfxDevice();
+    int index = 0;
+    if (BuiltinShaderParams::Find("_LightColor0", index))
+        device.GetBuiltinParamValues().SetVectorParam(index, m_FinalColor.r * multiplier, m_FinalColor.g * multiplier,
+                                                      m_FinalColor.b * multiplier, m_FinalColor.a * multiplier);
+    TextureID texture = 0;
+    int dimension = 2;
+    if (m_LightTexture != 0 && LightUnit::g_ResolveTexture != nullptr &&
+        LightUnit::g_ResolveTexture(m_LightTexture, texture, dimension))
+    {
+        static FastPropertyName s_LightTexture0("_LightTexture0");
+        Prismel::GetGlobalProperties().SetTexture(s_LightTexture0.index, texture, dimension);
+    }
+}
+
+void Light::ApplyKeyword() const
+{
+    for (int keyword = kLightKeywordSpot; keyword <= kLightKeywordPointCookie; ++keyword)
+        DisableKeyword(GlobalShaderKeywords, keyword);
+    EnableKeyword(GlobalShaderKeywords, m_Keyword);
+}
+
+void Light::ApplyVertexLight(int index, float multiplier)
+{
+    if (!m_VertexLightDataValid)
+    {
+        FillVertexLightData(m_VertexLightData);
+        m_VertexLightDataValid = true;
+    }
+    m_VertexLightData.color = ColorRGBAf(m_FinalColor.r * multiplier, m_FinalColor.g * multiplier,
+                                         m_FinalColor.b * multiplier, m_FinalColor.a);
+    GetGfxDevice().SetLight(index, m_VertexLightData);
 }
 
 void Light::SetColor(const ColorRGBAf& color)
@@ -202,12 +340,13 @@ void Light::SetCookieID(int32_t textureID)
 
 void Light::UpdateDerivedState()
 {
-    // The built-in attenuation texture and the render settings' default spot cookie come
-    // with the texture and render-settings code; until then they are "none" (0).
+    const LightEnvironmentHooks& hooks = LightUnit::g_Hooks;
     switch (m_Type)
     {
     case kLightPoint:
-        m_LightTexture = m_Cookie.instanceID;
+        m_LightTexture = m_Cookie.instanceID != 0
+                             ? m_Cookie.instanceID
+                             : (hooks.attenuationTexture != nullptr ? hooks.attenuationTexture() : 0);
         m_TextureMatrixMode = kLightMatrixPoint;
         m_Keyword = m_Cookie.instanceID != 0 ? kLightKeywordPointCookie : kLightKeywordPoint;
         break;
@@ -217,7 +356,9 @@ void Light::UpdateDerivedState()
         m_Keyword = m_Cookie.instanceID != 0 ? kLightKeywordDirectionalCookie : kLightKeywordDirectional;
         break;
     case kLightSpot:
-        m_LightTexture = m_Cookie.instanceID;
+        m_LightTexture = m_Cookie.instanceID != 0
+                             ? m_Cookie.instanceID
+                             : (hooks.defaultSpotCookie != nullptr ? hooks.defaultSpotCookie() : 0);
         m_TextureMatrixMode = kLightMatrixSpot;
         m_Keyword = kLightKeywordSpot;
         break;
@@ -237,6 +378,8 @@ void Light::UpdateDerivedState()
     const float halfAngle = (m_SpotAngle * 0.5f / 360.0f) * 2.0f * LightUnit::kPi;
     m_CotanHalfSpotAngle = std::cos(halfAngle) / std::sin(halfAngle);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(halfAngle);
+    UpdateHalo();
+    UpdateFlare();
 }
 
 void Light::OnTransformChanged()
@@ -370,6 +513,16 @@ void Light::AppendToList()
     m_ListNext = nullptr;
     (g_LightListTail ? g_LightListTail->m_ListNext : g_LightListHead) = this;
     g_LightListTail = this;
+}
+
+std::vector<Light*> LightManager::GetLights(int type, int layer)
+{
+    std::vector<Light*> lights;
+    const uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
+    for (Light* light = Light::GetFirstListed(); light != nullptr; light = light->GetNextListed())
+        if (light->GetType() == type && (light->GetCullingMask() & bit) != 0)
+            lights.push_back(light);
+    return lights;
 }
 
 int Light::GetListedCount()

@@ -4,8 +4,10 @@
 // (final colour, spot-cone terms, light texture, keyword and texture-matrix kind, the
 // fixed-function record) up to date when its fields, transform or colour change.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureUnitBinding.h"
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/Vector3.h"
@@ -147,6 +149,16 @@ public:
     void SetIntensity(float intensity);
     void SetSpotAngle(float angle);
     void SetCookieID(int32_t textureID);
+    void SetRange(float range);
+    void SetRenderMode(int mode) { m_RenderMode = mode; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    void SetShadowType(int type) { m_Shadows.m_Type = type; }
+    void SetLightmapping(int mode) { m_Lightmapping = mode; }
+    void SetActuallyLightmapped(bool value) { m_ActuallyLightmapped = value; }
+    bool IsActuallyLightmapped() const { return m_ActuallyLightmapped; }
+    void SetDrawHalo(bool value);
+    bool GetDrawHalo() const { return m_DrawHalo; }
+    int32_t GetFlareID() const { return m_Flare.instanceID; }
 
     // Derived values.
     const ColorRGBAf& GetFinalColor() const { return m_FinalColor; }
@@ -171,6 +183,19 @@ public:
 
     void UpdateDerivedState();
     void OnTransformChanged();
+    void UpdateHalo();
+    void UpdateFlare();
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
+
+    // The light's forward axis (local +z) in world space.
+    Vector3f GetWorldForward() const;
+    // "_LightColor0" := final colour x multiplier; the light texture as "_LightTexture0".
+    void ApplyColorAndTexture(float multiplier) const;
+    // Switches the five light-kind keywords off and the light's own on.
+    void ApplyKeyword() const;
+    // Hands the light to the device's fixed-function slot with its colour scaled.
+    void ApplyVertexLight(int index, float multiplier);
 
     // The global light list in append order.
     static Light* GetFirstListed() { return g_LightListHead; }
@@ -236,6 +261,38 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_RenderMode, "m_RenderMode");
     transfer.Transfer(m_CullingMask, "m_CullingMask");
     transfer.Transfer(m_Lightmapping, "m_Lightmapping");
+}
+
+// What lights take from modules loaded above them: the built-in attenuation texture, the
+// render settings' default spot cookie and halo and flare values, and the halo and flare
+// managers. Each may be null: the light then goes without.
+struct LightEnvironmentHooks
+{
+    int32_t (*attenuationTexture)() = nullptr;
+    int32_t (*defaultSpotCookie)() = nullptr;
+    float (*haloStrength)() = nullptr;
+    float (*flareStrength)() = nullptr;
+    float (*flareFadeSpeed)() = nullptr;
+    int32_t (*addHalo)() = nullptr;
+    void (*updateHalo)(int32_t handle, const uint8_t color[4], uint32_t layerBit, const Vector3f& position,
+                       float size) = nullptr;
+    void (*removeHalo)(int32_t handle) = nullptr;
+    int32_t (*addFlare)() = nullptr;
+    void (*updateFlare)(int32_t handle, int32_t flareID, const Vector3f& position, bool directional,
+                        const ColorRGBAf& color, float brightness, float fadeSpeed, uint32_t layerBit,
+                        uint32_t ignoreLayers) = nullptr;
+    void (*removeFlare)(int32_t handle) = nullptr;
+};
+LightEnvironmentHooks& GetLightEnvironmentHooks();
+// Turns a light texture (instance ID) into the device texture and dimension for the
+// global sheet; the texture module installs it.
+void SetLightTextureResolver(bool (*resolve)(int32_t instanceID, TextureID& out, int& dimension));
+
+// The global list of enabled lights, as terrain and the light loops ask it.
+namespace LightManager
+{
+// The listed lights of the type whose culling mask has the layer's bit, in list order.
+std::vector<Light*> GetLights(int type, int layer);
 }
 
 // 25 / range².

@@ -372,6 +372,22 @@ void Renderer::SetLightmapIndex(int index)
     }
 }
 
+Material* Renderer::GetMaterialInstance(int index)
+{
+    if (index < 0)
+        return nullptr;
+    const int32_t sharedID = index < GetMaterialCount() ? GetMaterialID(index) : 0;
+    Material* shared = PPtr<Material>(sharedID).Get();
+    Material* instance = Material::GetInstantiated(shared, this, false);
+    if (instance != shared)
+    {
+        if (index >= GetMaterialCount())
+            SetMaterialCount(index + 1);
+        SetMaterial(index, instance != nullptr ? instance->GetInstanceID() : 0);
+    }
+    return instance;
+}
+
 const AABB& Renderer::GetLocalAABB()
 {
     if (m_LocalAABBDirty)

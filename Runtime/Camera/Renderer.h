@@ -62,6 +62,10 @@ public:
     void SetMaterialCount(int count);
     void SetMaterial(int index, int32_t materialID) { m_Materials[static_cast<size_t>(index)] = PPtr<Material>(materialID); }
     int32_t GetMaterialID(int index) const override { return m_Materials[static_cast<size_t>(index)].GetInstanceID(); }
+    // This renderer's own copy of the slot's material (the default material for an empty
+    // slot), made on first use and stored back in the slot, which is added when missing.
+    // Null for a negative index or when no material can be made.
+    Material* GetMaterialInstance(int index);
 
     int GetSubsetIndex(int index) const override;
     void SetSubsetIndex(int index, uint32_t value);
@@ -102,6 +106,29 @@ public:
     int GetLightmapIndex() const { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
     void SetLightmapIndex(int index);
     bool IsLightmapped() const { return m_LightmapIndex < 254; }
+
+    const LightmapTilingOffset& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
+    void SetLightmapTilingOffset(const LightmapTilingOffset& value) { m_LightmapTilingOffset = value; }
+    bool GetCastShadows() const { return m_CastShadows; }
+    void SetCastShadows(bool value) { m_CastShadows = value; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    void SetReceiveShadows(bool value) { m_ReceiveShadows = value; }
+    bool GetUseLightProbes() const { return m_UseLightProbes; }
+    void SetUseLightProbes(bool value) { m_UseLightProbes = value; }
+    int32_t GetLightProbeAnchorID() const { return m_LightProbeAnchor.GetInstanceID(); }
+    void SetLightProbeAnchorID(int32_t transformID) { m_LightProbeAnchor = PPtr<Transform>(transformID); }
+    // The transform a statically batched renderer draws with; stored as given, unchecked.
+    void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = PPtr<Transform>(transformID); }
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
+    uint32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    void SetSortingLayerID(uint32_t id) { m_SortingLayerID = id; }
+    // The sorting key: the sorting-layer value in the low 16 bits, the order in the high 16.
+    uint32_t GetSortingData() const
+    {
+        return (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingLayerID)) & 0xFFFFu) |
+               (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingOrder)) << 16);
+    }
 
     // The local bounds, refreshed by UpdateLocalAABB when they were marked dirty.
     const AABB& GetLocalAABB();

@@ -36,6 +36,15 @@ struct DeviceCapabilities
     bool dxtTextures = false;
     bool volumeTextures = false;
     bool r16Textures = false;
+    // Render textures beyond size and cube support: the colour formats that can be targets,
+    // multisampled targets (and whether the device resolves them by itself), native shadow
+    // maps, depth buffers that can be sampled, render-texture mip maps.
+    bool renderTextureFormats[21] = {true};
+    bool hasMultisampleRenderTextures = false;
+    bool resolvesMultisampleItself = false;
+    bool hasNativeShadowMap = false;
+    bool hasSampleableDepthBuffer = false;
+    bool renderTextureMipMaps = false;
 };
 
 DeviceCapabilities& GetDeviceCapabilities();

@@ -106,10 +106,12 @@ public:
     virtual bool IsScissorEnabled() const = 0;
     virtual void GetScissorRect(int* outRect) const = 0;
 
-    // Texture units, combiners and textures.
+    // Texture units, combiners and textures. combinerWords: the colour and the alpha combiner
+    // word of each stage, in pairs; null combines each texture with the previous stage.
     virtual TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                           const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                          bool usesAddSpecular) = 0;
+                                                          bool usesAddSpecular,
+                                                          const uint32_t* combinerWords = nullptr) = 0;
     virtual void DeleteTextureCombiners(TextureCombinersHandle& combiners) = 0;
     virtual void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) = 0;
     virtual void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,

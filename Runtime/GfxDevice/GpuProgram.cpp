@@ -375,10 +375,11 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
         }
         else if (param.nameID != -1)
         {
-            env = sheet ? sheet->FindTexEnv(param.nameID) : nullptr;
-            if (!IsUsableTexEnv(env, param.dim))
-                env = global.FindTexEnv(param.nameID);
-            if (!IsUsableTexEnv(env, param.dim))
+            // The sheet's lookup also tries the property's declared default ("white", ...)
+            // when nothing is set, so an unset texture never keeps what the unit held last.
+            Prismel::PropertySource source = Prismel::kPropertySourceDefault;
+            env = (sheet ? *sheet : global).FindTexEnvWithSource(param.nameID, param.dim, source);
+            if (source == Prismel::kPropertySourceDefault || !IsUsableTexEnv(env, param.dim))
                 env = nullptr;
         }
         TextureUnitBinding binding;

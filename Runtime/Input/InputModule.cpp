@@ -100,7 +100,7 @@ void ClearInputEvents()
 
 void DeliverMessages()
 {
-    SendMessage(GetSendMessageQueue());
+    SendMessage(GetScriptMessageQueue());
 }
 
 void HideKeyboard()

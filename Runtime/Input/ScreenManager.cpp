@@ -16,6 +16,8 @@ void (*g_SetIdleTimerEnabled)(bool) = nullptr;
 float (*g_ScreenDPI)() = nullptr;
 void (*g_SetWindowRect)(int, int) = nullptr;
 bool g_IdleTimerFallback = true;
+LowerResBlitTexture* (*g_CreateBlitTexture)() = nullptr;
+void (*g_DestroyBlitTexture)(LowerResBlitTexture*) = nullptr;
 
 bool IsLandscape(int orientation)
 {
@@ -28,34 +30,86 @@ bool IsPortrait(int orientation)
 }
 }
 
+ScreenManager::~ScreenManager()
+{
+    if (m_LowerResBlitTexture != nullptr && g_DestroyBlitTexture != nullptr)
+        g_DestroyBlitTexture(m_LowerResBlitTexture);
+    m_LowerResBlitTexture = nullptr;
+}
+
+void SetLowerResBlitTextureFactory(LowerResBlitTexture* (*create)(), void (*destroy)(LowerResBlitTexture*))
+{
+    g_CreateBlitTexture = create;
+    g_DestroyBlitTexture = destroy;
+}
+
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
+{
+    if (m_LowerResBlitTexture == nullptr && g_CreateBlitTexture != nullptr)
+        m_LowerResBlitTexture = g_CreateBlitTexture();
+    return m_LowerResBlitTexture;
+}
+
 void ScreenManager::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
 {
     m_RequestedWidth = width;
     m_RequestedHeight = height;
     m_RequestedFullScreen = fullScreen ? 1 : 0;
     m_RequestedRefreshRate = refreshRate;
-    m_ResolutionPending = true;
 }
 
-bool ScreenManager::SetResolutionImmediate(int width, int height, bool, int)
+bool ScreenManager::SetResolutionImmediate(int, int, bool, int)
 {
-    m_Width = width;
-    m_Height = height;
-    return true;
+    return false;
 }
 
 Resolution ScreenManager::GetCurrentResolution() const
 {
-    return {GetWidth(), GetHeight(), 60};
+    return {GetWidth(), GetHeight(), 0};
 }
 
-bool ScreenManager::ApplyPendingResolution()
+bool ScreenManager::ApplyRequestedChanges()
 {
-    if (!m_ResolutionPending)
-        return false;
-    m_ResolutionPending = false;
-    SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedFullScreen == 1, m_RequestedRefreshRate);
-    return true;
+    bool applied = false;
+    if (m_RequestedWidth != -1 && m_RequestedHeight != -1)
+    {
+        SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedFullScreen == 1, m_RequestedRefreshRate);
+        m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
+        applied = true;
+    }
+    if (m_RequestedFullScreen != -1)
+    {
+        SetIsFullScreenImmediate(m_RequestedFullScreen != 0);
+        m_RequestedFullScreen = -1;
+        applied = true;
+    }
+    return applied;
+}
+
+void ScreenManager::SetIsFullScreenImmediate(bool fullScreen)
+{
+    if (fullScreen != GetIsFullScreen())
+        SetResolutionImmediate(GetWidth(), GetHeight(), fullScreen, 0);
+}
+
+void ScreenManager::SetScreenSize(float width, float height)
+{
+    m_Width = static_cast<int>(static_cast<unsigned>(width + 0.5f));
+    m_Height = static_cast<int>(static_cast<unsigned>(height + 0.5f));
+}
+
+void ScreenManager::RequestDefaultOrientation(int defaultOrientation)
+{
+    static const int kRequests[4] = {1, 2, 4, 3};
+    if (defaultOrientation >= 0 && defaultOrientation <= 3)
+        SetRequestedOrientation(kRequests[defaultOrientation]);
+}
+
+void ScreenManager::SetAllowCursorLock(bool allowed)
+{
+    m_AllowCursorLock = allowed;
+    if (!allowed)
+        SetLockCursor(false);
 }
 
 void ScreenManager::SetAllowedOrientation(int bit, bool enabled)

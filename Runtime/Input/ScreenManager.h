@@ -12,46 +12,75 @@ struct Resolution
     int refreshRate;
 };
 
+class LowerResBlitTexture;
+
 class ScreenManager
 {
 public:
     ScreenManager() = default;
-    virtual ~ScreenManager() = default;
+    virtual ~ScreenManager();
 
     virtual void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
     virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
     virtual Resolution GetCurrentResolution() const;
-    virtual int GetScreenTimeout() const { return 0; }
+    virtual bool GetShowCursor() const { return true; }
+    virtual void SetShowCursor(bool) {}
+    virtual bool GetLockCursor() const { return false; }
+    virtual void SetLockCursor(bool) {}
+    virtual int GetScreenTimeout() const { return -1; }
     virtual void SetScreenTimeout(int) {}
     virtual int GetWidth() const { return m_Width; }
     virtual int GetHeight() const { return m_Height; }
     virtual float GetDPI() const { return 0.0f; }
+    virtual bool GetIsFullScreen() const { return m_FullScreen; }
+    virtual bool IsStereoscopic() const { return false; }
     virtual void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
-    virtual int GetScreenOrientation() const { return 1; }
-    virtual void SetScreenOrientation(int) {}
+    virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
+    virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
 
-    // A pending resolution request is applied; true when one was.
-    bool ApplyPendingResolution();
+    // Applies the requests stored during the frame (the player loop, after presenting): a
+    // resolution with its full-screen flag, else a lone full-screen change. True when one ran.
+    bool ApplyRequestedChanges();
+    bool ApplyPendingResolution() { return ApplyRequestedChanges(); }
+    void SetFullScreen(bool fullScreen) { m_RequestedFullScreen = fullScreen ? 1 : 0; }
+    void SetIsFullScreenImmediate(bool fullScreen);
+    // Each value + 0.5, as an unsigned integer.
+    void SetScreenSize(float width, float height);
+    // Player-settings default orientation 0..3 requests 1, 2, 4 or 3; others request nothing.
+    void RequestDefaultOrientation(int defaultOrientation);
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     void SetAllowedOrientation(int bit, bool enabled);
     bool GetCursorInsideWindow() const { return m_CursorInside; }
-    void SetCursorInsideWindow(bool inside) { m_CursorInside = inside; }
-    void SetAllowCursorLock(bool allowed) { m_AllowCursorLock = allowed; }
+    void SetCursorInsideWindow(bool inside)
+    {
+        m_CursorInside = inside;
+        SetShowCursor(GetShowCursor());
+    }
+    void SetAllowCursorLock(bool allowed);
+    bool GetAllowCursorLock() const { return m_AllowCursorLock; }
     int GetRequestedOrientationBase() const { return m_RequestedOrientation; }
+    // The texture through which a frame rendered below the screen's resolution is presented;
+    // made on first use by the factory the texture module installs (null without one).
+    LowerResBlitTexture* GetLowerResBlitTexture();
 
 protected:
-    int m_Width = 0;
-    int m_Height = 0;
     int m_RequestedWidth = -1;
     int m_RequestedHeight = -1;
     int m_RequestedFullScreen = -1;
-    int m_RequestedRefreshRate = 0;
-    bool m_ResolutionPending = false;
-    int m_RequestedOrientation = 0;
-    int m_EnabledOrientations = 15;
+    int m_RequestedRefreshRate = -1;
+    bool m_AllowCursorLock = true;
     bool m_CursorInside = false;
-    bool m_AllowCursorLock = false;
+    bool m_FullScreen = false;
+    int m_Width = 0;
+    int m_Height = 0;
+    int m_EnabledOrientations = 15;
+    int m_ScreenOrientation = 1;
+    int m_RequestedOrientation = 0;
+    LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
 };
+
+// The texture module's maker and destroyer of the lower-resolution blit texture.
+void SetLowerResBlitTextureFactory(LowerResBlitTexture* (*create)(), void (*destroy)(LowerResBlitTexture*));
 
 // The screen state the shell and the engine share.
 struct IPhoneScreenState

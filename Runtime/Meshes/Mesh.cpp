@@ -244,21 +244,6 @@ void Mesh::GetUV(int set, Vector2f* destination) const
         destination[i] = it[i];
 }
 
-void Mesh::SetVertices(const Vector3f* vertices, size_t count)
-{
-    const uint32_t oldCount = m_VertexData.GetVertexCount();
-    const uint32_t mask = m_VertexData.GetChannelMask() | kVertexMaskVertex;
-    const uint32_t added = ResizeVerticesDefault(static_cast<uint32_t>(count), mask);
-    if (count > oldCount)
-        InitChannelsToDefault(oldCount, static_cast<uint32_t>(count - oldCount), mask & ~added);
-    InitChannelsToDefault(0, static_cast<uint32_t>(count), added);
-    StrideIterator<Vector3f> it = m_VertexData.GetChannelIterator<Vector3f>(kVertexChannelVertex);
-    if (it)
-        for (size_t i = 0; i < count; ++i)
-            it[i] = vertices[i];
-    SetChannelsDirty(kVertexMaskVertex, false);
-}
-
 // ---------------------------------------------------------------------------------------
 // Sub-meshes and indices
 
@@ -434,56 +419,6 @@ std::vector<uint16_t> Mesh::GetIndices() const
     if (!out.empty())
         memcpy(out.data(), m_IndexBuffer.data(), out.size() * 2);
     return out;
-}
-
-void Mesh::GetSubMeshTriangles(int subMesh, std::vector<uint32_t>& out) const
-{
-    const uint16_t* p = GetSubMeshIndexPointer(subMesh);
-    if (p == nullptr)
-        return;
-    SubMesh sm = m_SubMeshes[static_cast<size_t>(subMesh)];
-    const size_t first = sm.firstByte / 2;
-    // Never past the index buffer, whatever the sub-mesh claims.
-    sm.indexCount = static_cast<uint32_t>(std::min<size_t>(sm.indexCount, m_IndexBuffer.size() / 2 - first));
-    auto at = [&](uint32_t i) { return uint32_t(ReadIndex(m_IndexBuffer, first + i)); };
-    if (sm.topology == kTopologyTriangles)
-        for (uint32_t i = 0; i + 2 < sm.indexCount; i += 3)
-        {
-            out.push_back(at(i));
-            out.push_back(at(i + 1));
-            out.push_back(at(i + 2));
-        }
-    else if (sm.topology == kTopologyTriangleStrip)
-        for (uint32_t i = 0; i + 2 < sm.indexCount; ++i)
-        {
-            const uint32_t a = at(i), b = at(i + 1), c = at(i + 2);
-            if (a == b || b == c || a == c)
-                continue;
-            if (i & 1)
-            {
-                out.push_back(b);
-                out.push_back(a);
-            }
-            else
-            {
-                out.push_back(a);
-                out.push_back(b);
-            }
-            out.push_back(c);
-        }
-    else if (sm.topology == kTopologyQuads)
-        for (uint32_t i = 0; i + 3 < sm.indexCount; i += 4)
-        {
-            const uint32_t q[6] = {at(i), at(i + 1), at(i + 2), at(i), at(i + 2), at(i + 3)};
-            out.insert(out.end(), q, q + 6);
-        }
-}
-
-void Mesh::GetTriangles(std::vector<uint32_t>& out) const
-{
-    out.clear();
-    for (int i = 0; i < GetSubMeshCount(); ++i)
-        GetSubMeshTriangles(i, out);
 }
 
 bool Mesh::GetTriangle(uint32_t triangle, uint32_t* outIndices) const

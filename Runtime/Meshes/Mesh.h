@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Meshes/BlendShapes.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/NamedObject.h"
 
 class VBO;
+struct CombineInstance;
 struct VertexBufferData;
 struct IndexBufferData;
 class MessageIdentifier;
@@ -115,7 +117,26 @@ public:
     void GetUV(int set, Vector2f* destination) const;
     bool CanAccessFromScript() const { return m_IsReadable; }
     // Replaces the positions: count vertices, other channels kept (new vertices get defaults).
+    // Refused with an error above 65535 vertices or below a vertex the indices still use.
     void SetVertices(const Vector3f* vertices, size_t count);
+    // Whole-channel setters: one value per vertex; a null array or a count of 0 removes the
+    // channel; any other count than the vertex count is refused with an error.
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    void SetUV(int set, const Vector2f* uv, size_t count);
+    void SetColors(const ColorRGBAf* colors, size_t count);
+    void SetColors32(const ColorRGBA32* colors, size_t count);
+    // One value per vertex; nothing for a mesh without colours.
+    void GetColors(ColorRGBAf* destination) const;
+    void GetColors32(ColorRGBA32* destination) const;
+    bool SetBoneWeights(const BoneInfluence* weights, size_t count);
+    void SetBindposes(const Matrix4x4f* poses, size_t count);
+    // Strips and quads as triangles; false with an error for a bad index or lines and points.
+    bool AppendSubMeshTriangles(std::vector<uint32_t>& out, int subMesh) const;
+    // The sub-mesh's stored indices whatever its topology (emptied, with an error, for a bad index).
+    void GetIndices(std::vector<uint32_t>& out, int subMesh) const;
+    bool SetTrianglesFromScript(const uint32_t* indices, size_t count, int subMesh, int topology);
+    void RecalculateNormals();
     VertexData& GetVertexData() { return m_VertexData; }
     const VertexData& GetVertexData() const { return m_VertexData; }
 
@@ -150,6 +171,10 @@ public:
     void WaitOnRenderThreadUse();
     void SetRenderFence(uint32_t fence);
     void Clear(bool keepVertexLayout);
+
+    // Merges the instances' meshes into target (errors leave it unchanged).
+    static void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& target, bool mergeSubMeshes,
+                              bool useMatrices);
 
     // Skin and blend shapes.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);

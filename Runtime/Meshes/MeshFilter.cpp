@@ -53,6 +53,15 @@ void MeshFilter::SetSharedMesh(int32_t meshID)
         renderer->SetSharedMesh(meshID);
 }
 
+Mesh* MeshFilter::GetMesh()
+{
+    Mesh* shared = m_Mesh.Get();
+    Mesh* own = InstantiateMeshForOwner(shared, this);
+    if (own != shared)
+        SetSharedMesh(own != nullptr ? own->GetInstanceID() : 0);
+    return own;
+}
+
 void MeshFilter::AssignMeshToRenderers()
 {
     GameObject* gameObject = GetGameObject();

@@ -27,6 +27,8 @@ public:
     // Stores the mesh (by instance identifier, 0 for none) and gives it to the mesh renderer.
     void SetSharedMesh(int32_t meshID);
     void SetMesh(Mesh* mesh) { SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0); }
+    // The mesh this filter may change: its own instance of the shared mesh, made on first use.
+    Mesh* GetMesh();
     // Gives the mesh to the game object's MeshRenderer when it holds another one.
     void AssignMeshToRenderers();
 

@@ -191,6 +191,7 @@ bool PlayerLoop(bool batchMode, bool renderFrame, PlayerLoopFrameCallback* frame
         }
     }
 
+    CallHook(hooks.fontFrameAdvance);
     if (hooks.proctexStep)
         hooks.proctexStep(false);
     if (!batchMode)

@@ -86,6 +86,8 @@ struct EngineModuleHooks
     PlayerLoopHook dispatchPendingScreenEvents = nullptr;
 
     // Text and immediate-mode GUI.
+    // Advances the frame stamp that tells the font textures which glyphs are still in use.
+    PlayerLoopHook fontFrameAdvance = nullptr;
     PlayerLoopHook textMeshGarbageCollect = nullptr;
     PlayerLoopHook textMeshFlush = nullptr;
     PlayerLoopHook renderTexturePoolCreate = nullptr;

@@ -12,10 +12,17 @@
 
 namespace
 {
+int g_CaptureFramerate = 0;
+
 void TimeUpdate()
 {
     if (TimeManager* time = GetTimeManagerPtr())
+    {
+        // A loaded time manager starts in real time: the player's capture rate wins.
+        if (g_CaptureFramerate > 0 && time->GetCaptureFramerate() != g_CaptureFramerate)
+            time->SetCaptureFramerate(g_CaptureFramerate);
         time->Update();
+    }
 }
 
 bool TimeStepFixed()
@@ -87,6 +94,11 @@ bool GameObjectHasParent(Object* object)
     Transform* transform = dynamic_cast<Transform*>(gameObject->GetTransform());
     return transform != nullptr && transform->GetParent() != nullptr;
 }
+}
+
+void SetPlayerCaptureFramerate(int framesPerSecond)
+{
+    g_CaptureFramerate = framesPerSecond > 0 ? framesPerSecond : 0;
 }
 
 void InstallSceneModule()

@@ -146,6 +146,11 @@ public:
     // An estimate of the sheet's memory in bytes.
     size_t GetMemorySize() const;
 
+    // The sheet's own entries, for copying declared properties into a material's saved ones.
+    const std::vector<std::pair<int, float>>& GetFloatEntries() const { return m_Floats.GetEntries(); }
+    const std::map<int, std::array<float, 4>>& GetVectorEntries() const { return m_Vectors; }
+    const std::map<int, TextureEntry>& GetTextureEntries() const { return m_TexEnvs; }
+
     // dest's floats and vectors become A's blended towards B's by t (what B lacks counts as 0).
     static void LerpProperties(PropertySheet& dest, const PropertySheet& a, const PropertySheet& b, float t);
 

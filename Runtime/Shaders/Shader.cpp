@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
@@ -330,6 +331,7 @@ void Shader::UnloadAll(std::vector<int32_t>& shaders)
         shader->DropRuntimeShader();
         shader->m_NeedsParsing = true;
     }
+    Material::ReleaseAllDisplayLists();
 }
 
 void Shader::ReparseShaders(const std::vector<int32_t>& shaders)
@@ -342,6 +344,8 @@ void Shader::ReparseShaders(const std::vector<int32_t>& shaders)
         shader->Parse(shader->m_Script.data(), shader->m_Script.size());
         shader->PostLoad();
     }
+    // The new passes need device state objects for every material's key; sheets stay.
+    Material::UpdateAllHashes();
 }
 
 void Shader::ReloadAll()
@@ -370,6 +374,7 @@ void Shader::ApplyErrorFallbacks()
         shader->m_Shader = ShaderAssetUnit::g_SharedDefault;
     }
     queue.clear();
+    Material::ReleaseAllDisplayLists();
 }
 
 size_t Shader::GetQueuedErrorFallbackCount() { return ShaderAssetUnit::g_ErrorFallbackQueue.size(); }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -19,4 +20,5 @@ void RegisterShaderAssetModule()
     hooks.loadDefaultShader = [] { Shader::GetDefault(); };
     hooks.shaderApplyErrorFallbacks = &Shader::ApplyErrorFallbacks;
     hooks.cleanupShaderSystem = &Shader::CleanupAll;
+    hooks.resetGrabPassTextures = &Prismel::ResetGrabPassTextures;
 }

@@ -47,7 +47,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             continue;
         }
         if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
-            name != "--size" && name != "--screenshot")
+            name != "--size" && name != "--screenshot" && name != "--capture-framerate")
         {
             error = "unknown option " + name;
             return false;
@@ -68,6 +68,19 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.inputPath = value;
         else if (name == "--screenshot")
             options.screenshotPath = value;
+        else if (name == "--capture-framerate")
+        {
+            char* end = nullptr;
+            errno = 0;
+            const long rate = strtol(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != 0 || errno == ERANGE || rate < 1 || rate > 1000)
+            {
+                error = std::string("option --capture-framerate needs frames per second from 1 to 1000, not \"") +
+                        value + "\"";
+                return false;
+            }
+            options.captureFramerate = static_cast<int>(rate);
+        }
         else if (name == "--size")
         {
             // W x H, each 1 to 16384.

@@ -17,7 +17,10 @@
 //   --input-trace  print, in every frame, the touches, mouse events, keys and axes
 //                  that scripts see
 //   --render-trace print, in every frame, what each camera culled: its visible
-//                  renderers and those that became visible or invisible
+//                  renderers and those that became visible or invisible, and what it
+//                  rendered: path, visible lights, passes per loop, draw calls and batches
+//   --capture-framerate N  step game time by 1/N second every frame (1 to 1000), so
+//                  that frame K looks the same on every run
 //
 // Options of the engine (one dash) and anything else are left alone; an
 // unknown option with two dashes is refused.
@@ -34,6 +37,7 @@ struct ShellOptions
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;
+    int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;
     int screenHeight = 640;
     std::string screenshotPath;  // empty: none

@@ -10,7 +10,9 @@
 //                               every built-in resource at its local identifier, the
 //                               primitive meshes with their geometry
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
-//              [position=x,y,z] [lods=<game object>,...]
+//              [position=x,y,z] [lods=<game object>,...] [scale=x,y,z]
+//              [mesh=<Mesh object>] [materials=<Material object>,...]
+//              [rotation=x,y,z] [light="type:N;color:r,g,b,a;..."] [camera="path:N;clear:N;..."]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
@@ -19,6 +21,7 @@
 // A Shader takes source=<file>: its text, relative to the description's folder; a built-in
 // shader takes the text of shaders/<its name> there when that file exists. The ScriptMapper
 // takes shaders=<shader object>,... and lists each under the name its text declares.
+// A Material takes shader=, colors=, floats=, keywords= and textures= (see ApplyMaterialField).
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,17 +35,24 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Fonts/Font.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Textures/Objects/Texture.h"
@@ -71,6 +81,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -78,6 +89,9 @@
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
+#include "data/demo/scripts/DemoTextures.h"
+#include "data/demo/scripts/DemoMeshes.h"
+#include "data/demo/scripts/DemoMaterials.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -117,6 +131,14 @@ struct Builder
     // Shader texts (source=<file>) are read relative to the description's folder.
     std::string sourceFolder;
     std::vector<std::pair<ScriptMapper*, std::vector<std::string>>> mappedShaders;
+    // mesh= and materials= of game objects, resolved once every file is read.
+    struct MeshAssignment
+    {
+        GameObject* gameObject;
+        std::string mesh;
+        std::vector<std::string> materials;
+    };
+    std::vector<MeshAssignment> meshAssignments;
 };
 
 // Converts references while one file is written: the file itself is 0, others are its externals.
@@ -277,6 +299,209 @@ bool ReadShaderSource(const Builder& builder, Shader& shader, const std::string&
     return true;
 }
 
+// A Material takes shader=<shader object> (placed earlier), colors=<name>:r,g,b,a;...,
+// floats=<name>:value;..., keywords=A,B and textures=<name>:<texture object>:sx,sy,ox,oy;...
+// Values go to the saved properties as authored; names the shader does not declare are kept.
+bool ApplyMaterialField(Builder& builder, Material& material, const std::string& key, const std::string& value,
+                        int lineNumber)
+{
+    auto entries = [&value]() {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        std::stringstream in(value);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+        {
+            const size_t colon = entry.find(':');
+            if (colon == std::string::npos)
+                return std::vector<std::pair<std::string, std::vector<std::string>>>();
+            std::vector<std::string> rest;
+            std::stringstream parts(entry.substr(colon + 1));
+            std::string part;
+            while (std::getline(parts, part, ':'))
+                rest.push_back(part);
+            out.emplace_back(entry.substr(0, colon), rest);
+        }
+        return out;
+    };
+    auto numbers = [](const std::string& text, size_t count, float* out) {
+        const std::vector<std::string> parts = SplitList(text);
+        if (parts.size() != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!ParseReal(parts[i], out[i]))
+                return false;
+        return true;
+    };
+    MovraPropertySheet& saved = material.GetWritableSavedProperties();
+    if (key == "shader")
+    {
+        auto found = builder.byName.find(value);
+        Shader* shader = found == builder.byName.end() ? nullptr : dynamic_cast<Shader*>(found->second);
+        if (shader == nullptr)
+            return Fail(lineNumber, "unknown shader " + value + " (place it before the material)");
+        material.SetShader(shader);
+    }
+    else if (key == "colors" || key == "floats")
+    {
+        const auto list = entries();
+        if (list.empty())
+            return Fail(lineNumber, key + " must be <name>:<value>;...");
+        for (const auto& entry : list)
+        {
+            float v[4] = {0, 0, 0, 0};
+            const int id = FastPropertyName(entry.first.c_str()).index;
+            if (entry.second.size() != 1 || !numbers(entry.second[0], key == "colors" ? 4 : 1, v))
+                return Fail(lineNumber, "bad " + key + " entry " + entry.first);
+            if (key == "colors")
+                saved.colors[id] = MaterialColor{v[0], v[1], v[2], v[3]};
+            else
+                saved.floats[id] = v[0];
+        }
+    }
+    else if (key == "keywords")
+        material.SetShaderKeywords(SplitList(value));
+    else if (key == "textures")
+    {
+        const auto list = entries();
+        if (list.empty())
+            return Fail(lineNumber, "textures must be <name>:<texture>:sx,sy,ox,oy;...");
+        for (const auto& entry : list)
+        {
+            float placement[4] = {1, 1, 0, 0};
+            if (entry.second.empty() || entry.second.size() > 2 ||
+                (entry.second.size() == 2 && !numbers(entry.second[1], 4, placement)))
+                return Fail(lineNumber, "bad texture entry " + entry.first);
+            auto found = builder.byName.find(entry.second[0]);
+            Texture* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture*>(found->second);
+            if (texture == nullptr)
+                return Fail(lineNumber, "unknown texture " + entry.second[0]);
+            MovraTexEnv& env = saved.texEnvs[FastPropertyName(entry.first.c_str()).index];
+            env.textureID = texture->GetInstanceID();
+            env.scale[0] = placement[0];
+            env.scale[1] = placement[1];
+            env.offset[0] = placement[2];
+            env.offset[1] = placement[3];
+        }
+    }
+    else
+        return Fail(lineNumber, "unknown Material field " + key);
+    return true;
+}
+
+// rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;mode:N" and
+// camera="path:N;clear:N;background:r,g,b,a;depth:F" of a game object's transform, light and camera.
+bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, std::string>& fields, int lineNumber)
+{
+    auto numbers = [](const std::string& text, size_t count, float* out) {
+        const std::vector<std::string> parts = SplitList(text);
+        if (parts.size() != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!ParseReal(parts[i], out[i]))
+                return false;
+        return true;
+    };
+    auto settings = [](const std::string& text) {
+        std::map<std::string, std::string> out;
+        std::stringstream in(text);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+        {
+            const size_t colon = entry.find(':');
+            out[entry.substr(0, colon)] = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        }
+        return out;
+    };
+    if (fields.count("rotation"))
+    {
+        float e[3] = {0, 0, 0};
+        if (!numbers(fields["rotation"], 3, e))
+            return Fail(lineNumber, "rotation must be x,y,z in degrees");
+        static_cast<Transform*>(gameObject.GetTransform())->SetLocalEulerAngles(Vector3f(e[0], e[1], e[2]));
+    }
+    if (fields.count("light"))
+    {
+        Light* light = dynamic_cast<Light*>(gameObject.FindComponentDerived(Light::kClassId));
+        if (light == nullptr)
+            return Fail(lineNumber, "light= needs a Light component");
+        for (const auto& entry : settings(fields["light"]))
+        {
+            float v[4] = {0, 0, 0, 0};
+            const bool color = entry.first == "color";
+            if (!numbers(entry.second, color ? 4 : 1, v))
+                return Fail(lineNumber, "bad light value " + entry.first);
+            if (entry.first == "type")
+                light->SetType(static_cast<int>(v[0]));
+            else if (color)
+                light->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+            else if (entry.first == "intensity")
+                light->SetIntensity(v[0]);
+            else if (entry.first == "range")
+                light->SetRange(v[0]);
+            else if (entry.first == "mode")
+                light->SetRenderMode(static_cast<int>(v[0]));
+            else
+                return Fail(lineNumber, "unknown light value " + entry.first);
+        }
+    }
+    if (fields.count("camera"))
+    {
+        Camera* camera = dynamic_cast<Camera*>(gameObject.FindComponentDerived(Camera::kClassId));
+        if (camera == nullptr)
+            return Fail(lineNumber, "camera= needs a Camera component");
+        for (const auto& entry : settings(fields["camera"]))
+        {
+            float v[4] = {0, 0, 0, 0};
+            const bool color = entry.first == "background";
+            if (!numbers(entry.second, color ? 4 : 1, v))
+                return Fail(lineNumber, "bad camera value " + entry.first);
+            if (entry.first == "path")
+                camera->SetRenderingPathSetting(static_cast<int>(v[0]));
+            else if (entry.first == "clear")
+                camera->SetClearFlags(static_cast<int>(v[0]));
+            else if (color)
+                camera->SetBackgroundColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+            else if (entry.first == "depth")
+                camera->SetDepth(v[0]);
+            else
+                return Fail(lineNumber, "unknown camera value " + entry.first);
+        }
+    }
+    return true;
+}
+
+// fog=0|1 fogMode=N fogStart=F fogEnd=F fogDensity=F fogColor=r,g,b,a ambient=r,g,b,a of the
+// render settings.
+bool ApplyRenderSettingsField(RenderSettings& settings, const std::string& key, const std::string& value,
+                              int lineNumber)
+{
+    float v[4] = {0, 0, 0, 0};
+    const bool color = key == "fogColor" || key == "ambient";
+    const std::vector<std::string> parts = SplitList(value);
+    if (parts.size() != (color ? 4u : 1u))
+        return Fail(lineNumber, "bad RenderSettings value " + key);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!ParseReal(parts[i], v[i]))
+            return Fail(lineNumber, "bad RenderSettings value " + key);
+    if (key == "fog")
+        settings.SetUseFog(v[0] != 0.0f);
+    else if (key == "fogMode")
+        settings.SetFogMode(static_cast<int>(v[0]));
+    else if (key == "fogStart")
+        settings.SetLinearFogStart(v[0]);
+    else if (key == "fogEnd")
+        settings.SetLinearFogEnd(v[0]);
+    else if (key == "fogDensity")
+        settings.SetFogDensity(v[0]);
+    else if (key == "fogColor")
+        settings.SetFogColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+    else if (key == "ambient")
+        settings.SetAmbientLight(ColorRGBAf(v[0], v[1], v[2], v[3]));
+    else
+        return Fail(lineNumber, "unknown RenderSettings field " + key);
+    return true;
+}
+
 bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, std::string>& fields, int lineNumber)
 {
     for (const auto& field : fields)
@@ -376,6 +601,35 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             if (name != fields.end())
                 texture->SetName(name->second.c_str());
         }
+        else if (Font* font = dynamic_cast<Font*>(object))
+        {
+            // record=<file> written by movra-font; texture=<name> of a texture placed earlier.
+            if (key == "record")
+            {
+                if (!ReadObjectRecord(builder, *font, value, "font", lineNumber))
+                    return false;
+                auto name = fields.find("name");
+                if (name != fields.end())
+                    font->SetName(name->second.c_str());
+            }
+            else if (key == "texture")
+            {
+                auto found = builder.byName.find(value);
+                Texture* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture*>(found->second);
+                if (texture == nullptr)
+                    return Fail(lineNumber, "unknown texture " + value);
+                font->GetTexturePPtr() = PPtr<Texture>(texture);
+            }
+            else
+            {
+                return Fail(lineNumber, "unknown Font field " + key);
+            }
+        }
+        else if (Material* material = dynamic_cast<Material*>(object))
+        {
+            if (!ApplyMaterialField(builder, *material, key, value, lineNumber))
+                return false;
+        }
         else if (Shader* shader = dynamic_cast<Shader*>(object))
         {
             if (key != "source")
@@ -403,6 +657,11 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             if (!nmParseBuildDesc(text, desc, error) || !nmBuildTileSet(desc, set, error))
                 return Fail(lineNumber, "NavMesh: " + error);
             navMesh->SetMeshData(set);
+        }
+        else if (RenderSettings* renderSettings = dynamic_cast<RenderSettings*>(object))
+        {
+            if (!ApplyRenderSettingsField(*renderSettings, key, value, lineNumber))
+                return false;
         }
         else if (NavMeshSettings* navSettings = dynamic_cast<NavMeshSettings*>(object))
         {
@@ -505,8 +764,11 @@ bool ApplyScript(Builder& builder, GameObject& gameObject, const std::map<std::s
     return true;
 }
 
-bool AddBuiltinResources(Builder& builder)
+// font=<record>: the built-in "BuiltinFont.ttf" font reads that movra-font record and draws on
+// the built-in texture and material of the same name.
+bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
 {
+    std::map<std::string, Object*> builtinFont;
     for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
     {
         Object* object = ProduceObject(ClassNameToId(row.className), 0, 40, kCreateObjectDefault);
@@ -518,9 +780,14 @@ bool AddBuiltinResources(Builder& builder)
         const int primitive = mesh != nullptr ? FindPrimitiveMeshType(row.name) : -1;
         if (primitive >= 0 && !BuildPrimitiveMesh(primitive, *mesh))
             return Fail(0, std::string("cannot make the built-in mesh ") + row.name);
+        // Game objects name the primitive meshes by their resource names (mesh=Cube.fbx).
+        if (primitive >= 0)
+            builder.byName[row.name] = object;
         std::map<std::string, std::string> fields = {{"id", std::to_string(row.localID)}};
         if (!Place(builder, object, fields, 0))
             return false;
+        if (std::string(row.name) == "BuiltinFont.ttf")
+            builtinFont[row.className] = object;
         Shader* shader = dynamic_cast<Shader*>(object);
         const std::string source = std::string("shaders/") + row.name;
         if (shader != nullptr && IsFileAtPath(AppendPathName(builder.sourceFolder, source)))
@@ -530,6 +797,16 @@ bool AddBuiltinResources(Builder& builder)
             builder.byName[row.name] = object;
         }
     }
+    if (fontRecord.empty())
+        return true;
+    Font* font = dynamic_cast<Font*>(builtinFont["Font"]);
+    if (font == nullptr)
+        return Fail(0, "the built-in font BuiltinFont.ttf cannot take a record");
+    if (!ReadObjectRecord(builder, *font, fontRecord, "font", 0))
+        return false;
+    font->SetName("BuiltinFont.ttf");
+    font->GetTexturePPtr() = PPtr<Texture>(dynamic_cast<Texture*>(builtinFont["Texture2D"]));
+    font->GetDefaultMaterialPPtr().SetInstanceID(builtinFont["Material"] ? builtinFont["Material"]->GetInstanceID() : 0);
     return true;
 }
 
@@ -585,8 +862,13 @@ bool ParseDescription(Builder& builder, const std::string& path)
                 return Fail(lineNumber, "file needs a name");
             builder.files.push_back(DataFile{tokens[1], {}, 1, {}});
             gameObjects.clear();
-            if (tokens.size() > 2 && tokens[2] == "builtin" && !AddBuiltinResources(builder))
-                return false;
+            if (tokens.size() > 2 && tokens[2] == "builtin")
+            {
+                const std::string fontRecord =
+                    tokens.size() > 3 && tokens[3].rfind("font=", 0) == 0 ? tokens[3].substr(5) : std::string();
+                if (!AddBuiltinResources(builder, fontRecord))
+                    return false;
+            }
             continue;
         }
         if (builder.files.empty())
@@ -663,6 +945,21 @@ bool ParseDescription(Builder& builder, const std::string& path)
             }
             if (fields.count("lods") && !ApplyLODs(*gameObject, SplitList(fields["lods"]), gameObjects, lineNumber))
                 return false;
+            if (!ApplyRenderingObjectFields(*gameObject, fields, lineNumber))
+                return false;
+            if (fields.count("scale"))
+            {
+                const std::vector<std::string> parts = SplitList(fields["scale"]);
+                float xyz[3] = {1, 1, 1};
+                if (parts.size() != 3 || !ParseReal(parts[0], xyz[0]) || !ParseReal(parts[1], xyz[1]) ||
+                    !ParseReal(parts[2], xyz[2]))
+                    return Fail(lineNumber, "scale must be x,y,z");
+                static_cast<Transform*>(transform)->SetLocalScale(Vector3f(xyz[0], xyz[1], xyz[2]));
+            }
+            if (fields.count("mesh") || fields.count("materials"))
+                builder.meshAssignments.push_back(
+                    {gameObject, fields["mesh"], fields.count("materials") ? SplitList(fields["materials"])
+                                                                           : std::vector<std::string>()});
             if (fields.count("active") && fields["active"] == "0")
                 gameObject->Deactivate(0);
             continue;
@@ -691,6 +988,33 @@ bool ParseDescription(Builder& builder, const std::string& path)
 
 bool ResolveLists(Builder& builder)
 {
+    for (const Builder::MeshAssignment& entry : builder.meshAssignments)
+    {
+        const std::string owner = entry.gameObject->GetName();
+        if (!entry.mesh.empty())
+        {
+            auto found = builder.byName.find(entry.mesh);
+            Mesh* mesh = found == builder.byName.end() ? nullptr : dynamic_cast<Mesh*>(found->second);
+            auto* filter = dynamic_cast<MeshFilter*>(entry.gameObject->FindComponentExact(MeshFilter::kClassId));
+            if (mesh == nullptr || filter == nullptr)
+                return Fail(0, owner + ": mesh= needs a MeshFilter and a Mesh object, not " + entry.mesh);
+            filter->SetSharedMesh(mesh->GetInstanceID());
+        }
+        if (entry.materials.empty())
+            continue;
+        auto* renderer = dynamic_cast<Renderer*>(entry.gameObject->FindComponentDerived(Renderer::kClassId));
+        if (renderer == nullptr)
+            return Fail(0, owner + ": materials= needs a renderer");
+        renderer->SetMaterialCount(static_cast<int>(entry.materials.size()));
+        for (size_t i = 0; i < entry.materials.size(); ++i)
+        {
+            auto found = builder.byName.find(entry.materials[i]);
+            Material* material = found == builder.byName.end() ? nullptr : dynamic_cast<Material*>(found->second);
+            if (material == nullptr)
+                return Fail(0, owner + ": unknown material " + entry.materials[i]);
+            renderer->SetMaterial(static_cast<int>(i), material->GetInstanceID());
+        }
+    }
     for (auto& entry : builder.preloadAssets)
     {
         for (const std::string& name : entry.second)
@@ -813,7 +1137,9 @@ int main(int argc, char** argv)
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
     AddNativeClassRegistrar(&RegisterTextureClasses);
+    AddNativeClassRegistrar(&RegisterFontClass);
     AddNativeClassRegistrar(&RegisterShaderAssetClasses);
+    AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
     PhysicsModule::Register();
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
@@ -827,6 +1153,9 @@ int main(int argc, char** argv)
     RegisterDemoInspector();
     RegisterDemoPrimitives();
     RegisterDemoCameras();
+    RegisterDemoTextures();
+    RegisterDemoMeshes();
+    RegisterDemoMaterials();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

@@ -10,12 +10,16 @@
 # buffer on both devices, after a half-width clear, into build/gfx/meshes.png.
 # With --textures it draws the demo's textures, a cube map, the built-in textures and a volume
 # slice on both devices (and again after a simulated context loss) into build/gfx/textures.png.
+# With --materials (and --device gles2|gles3) it draws the six built-in primitives with the
+# default and the demo's materials into build/gfx/materials-<device>.png; the test compares
+# each primitive's centre pixel with a numpy evaluation of the lighting (check_materials.py).
 find_package(PNG REQUIRED)
 add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES2.cpp ${PROJECT_SOURCE_DIR}/Classes/OffscreenShellGLES2.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckScene.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckPng.cpp
-  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3Device.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckTextures.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3Device.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckTextures.cpp
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMaterials.cpp)
 # --meshes: the demo meshes from their text, drawn through the mesh buffer and the immediate draws.
 target_link_libraries(movra-gfxcheck PRIVATE movra_mesh_text movra_camera)
 # --textures: the texture objects and the demo's picture files.
@@ -49,6 +53,13 @@ if(MOVRA_BUILD_TESTS)
   set_tests_properties(movra_gfxcheck_draws_the_demo_textures PROPERTIES
     PASS_REGULAR_EXPRESSION "the volume slice drew on both devices"
     FAIL_REGULAR_EXPRESSION "movra-gfxcheck: ")
+  foreach(materials_device gles2 gles3)
+    add_test(NAME movra_gfxcheck_draws_the_materials_on_${materials_device}
+      COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=${materials_device}
+              -DOUT=${PROJECT_BINARY_DIR}/gfx-test/materials-${materials_device}.png
+              -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunMaterialsCheck.cmake
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  endforeach()
   foreach(client_device gles2 gles3)
     add_test(NAME movra_gfxcheck_draws_through_the_threaded_client_on_${client_device}
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=${client_device} -DCLIENT=threaded

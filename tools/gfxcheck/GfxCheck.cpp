@@ -142,6 +142,7 @@ int RunGLES3Check(const std::string& output, int samples);
 int RunClientCheck(const std::string& device, const std::string& client, const std::string& output);
 int RunMeshesCheck(const std::string& output);
 int RunTexturesCheck(const std::string& output);
+int RunMaterialsCheck(const std::string& device, const std::string& output);
 
 int main(int argc, char** argv)
 {
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
     std::string client;
     bool meshes = false;
     bool textures = false;
+    bool materials = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -170,13 +172,23 @@ int main(int argc, char** argv)
             meshes = true;
         else if (argument == "--textures")
             textures = true;
+        else if (argument == "--materials")
+            materials = true;
         else if (argument == "--msaa" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 16)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--materials] [--out picture.png]\n");
             return 2;
         }
+    }
+    if (materials)
+    {
+        if (device.empty())
+            device = "gles3";
+        if (!outputGiven)
+            output = (std::filesystem::path(output).parent_path() / ("materials-" + device + ".png")).string();
+        return RunMaterialsCheck(device, output);
     }
     if (textures)
     {

@@ -549,7 +549,8 @@ void GeneratedProgramGLES::Apply(const BuiltinShaderParamValues& builtins)
     UploadGLSLParameterValues(m_Cache, m_Parameters, &builtins, nullptr);
 }
 
-CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* const* environments)
+CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* const* environments,
+                                       const uint32_t* words)
 {
     if (unitCount < 0 || unitCount + 3 >= GetGLESCaps().vertexAttributeLimit)
         return nullptr;
@@ -557,6 +558,10 @@ CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* con
     set->unitCount = unitCount;
     set->environments = environments;
     for (int i = 0; i < 8; ++i)
-        set->colorCombiners[i] = set->alphaCombiners[i] = Prismel::kCombinerTextureTimesPrevious;
+    {
+        const bool given = words && i < unitCount;
+        set->colorCombiners[i] = given ? words[2 * i] : Prismel::kCombinerTextureTimesPrevious;
+        set->alphaCombiners[i] = given ? words[2 * i + 1] : Prismel::kCombinerTextureTimesPrevious;
+    }
     return set;
 }

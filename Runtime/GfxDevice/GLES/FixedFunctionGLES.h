@@ -69,4 +69,6 @@ struct CombinerSetGLES
     // Constant colours of the units (the combiners' "constant" source).
     float constantColors[8][4] = {};
 };
-CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* const* environments);
+// words: colour and alpha descriptor of each unit, in pairs (null: texture times previous).
+CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* const* environments,
+                                       const uint32_t* words = nullptr);

@@ -46,6 +46,12 @@ public:
     bool LoadedFromCache(int variant = 0) const { return m_Variants[variant].fromCache; }
     // The value cache of the variant the last draw used (per-draw overrides keep it current).
     UniformValueCache& GetActiveValueCache() { return m_Variants[m_ActiveVariant].cache; }
+    // The own parameters (uniform locations) of the fog variant the last draw used; null for
+    // the plain program, whose locations are the caller's.
+    const GpuProgramParameters* GetActiveVariantParameters() const
+    {
+        return m_Variants[m_ActiveVariant].parameters.get();
+    }
 
     static bool CompileShader(GLuint shader, int stage, const std::string& text);
     static void PrintInfoLog(GLuint object, int kind, const char* text);

@@ -172,6 +172,12 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     rt[16] = textureRG;
     rt[1] = gl.depthTextures;
     rt[3] = gl.shadowSamplers;
+    std::copy(rt, rt + 20, caps.renderTextureFormats);
+    caps.hasMultisampleRenderTextures = gl.multisampleBuffers && gl.sampleCountLimit > 1;
+    caps.resolvesMultisampleItself = gl.multisampleToTexture;
+    caps.hasNativeShadowMap = gl.shadowSamplers;
+    caps.hasSampleableDepthBuffer = gl.depthTextures;
+    caps.renderTextureMipMaps = false;
 
     gl.bufferMapping = Ext("GL_OES_mapbuffer") && GetGLESEntryPoints().mapBuffer && GetGLESEntryPoints().unmapBuffer;
     gl.bufferRangeMapping = Ext("GL_EXT_map_buffer_range") && GetGLESEntryPoints().mapBufferRange &&

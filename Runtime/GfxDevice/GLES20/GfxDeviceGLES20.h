@@ -146,7 +146,8 @@ public:
     void SetColor(const float color[4]) override;
     TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                   const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                  bool usesAddSpecular) override;
+                                                  bool usesAddSpecular,
+                                                  const uint32_t* combinerWords = nullptr) override;
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) override;
     void SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TextureUnitBinding* bindings,

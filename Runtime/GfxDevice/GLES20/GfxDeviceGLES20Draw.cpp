@@ -134,10 +134,11 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 }
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
-                                                               const Prismel::PropertySheet*, bool, bool)
+                                                               const Prismel::PropertySheet*, bool, bool,
+                                                               const uint32_t* combinerWords)
 {
     TextureCombinersHandle handle;
-    handle.object = CreateCombinerSetGLES(count, texEnvs);
+    handle.object = CreateCombinerSetGLES(count, texEnvs, combinerWords);
     return handle;
 }
 
@@ -477,7 +478,9 @@ void GfxDeviceGLES20::PrepareForDraw()
     if (m_Program)
     {
         m_Program->ApplyForDraw(*m_ProgramParams, m_ProgramValues.empty() ? nullptr : m_ProgramValues.data());
-        UploadBuiltinMatrices(m_ProgramParams->GetBuiltinParams());
+        // A fog variant is a program of its own: its matrices sit at its own locations.
+        const GpuProgramParameters* variant = m_Program->GetActiveVariantParameters();
+        UploadBuiltinMatrices((variant ? *variant : *m_ProgramParams).GetBuiltinParams());
         return;
     }
 

@@ -226,6 +226,14 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     gl3.transformFeedbackSkinning = true;
     gl3.uniformBlockSizeLimit = facts.maxUniformBlockSize;
     gl3.vertexUniformComponentLimit = facts.maxVertexUniformComponents;
+
+    std::copy(rt, rt + 20, caps.renderTextureFormats);
+    caps.renderTextureFormats[20] = true;
+    caps.hasMultisampleRenderTextures = gl.multisampleBuffers && gl.sampleCountLimit > 1;
+    caps.resolvesMultisampleItself = gl.multisampleToTexture;
+    caps.hasNativeShadowMap = gl.shadowSamplers;
+    caps.hasSampleableDepthBuffer = gl.depthTextures;
+    caps.renderTextureMipMaps = gl3.renderTextureMipMaps;
 }
 
 void DetectCapsGLES30(DeviceCapabilities& caps)

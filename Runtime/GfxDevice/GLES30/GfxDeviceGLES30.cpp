@@ -429,7 +429,7 @@ void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* par
             const GpuProgramParameters::ValueParameter* param = params->FindParam(entry.nameID);
             if (!param || entry.offset < 0)
                 continue;
-            const size_t count = static_cast<size_t>(std::max(entry.rows, 1) * std::max(entry.columns, 1));
+            const size_t count = static_cast<size_t>(std::max<int>(entry.rows, 1) * std::max<int>(entry.columns, 1));
             if (static_cast<size_t>(entry.offset) + count > block.values.size())
                 continue;
             const float* values = block.values.data() + entry.offset;

@@ -667,7 +667,8 @@ void GfxDeviceClient::UpdateTexGen(int unit, int texGen)
 
 TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                                const Prismel::PropertySheet* sheet,
-                                                               bool hasVertexColor, bool usesAddSpecular)
+                                                               bool hasVertexColor, bool usesAddSpecular,
+                                                               const uint32_t* combinerWords)
 {
     TextureCombinersHandle handle;
     if (count < 0 || count > kMaxSupportedTextureUnits)
@@ -682,12 +683,15 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const 
             record->environments[static_cast<size_t>(i)] = *texEnvs[i];
         record->environmentPointers[static_cast<size_t>(i)] = &record->environments[static_cast<size_t>(i)];
     }
+    if (combinerWords)
+        record->combinerWords.assign(combinerWords, combinerWords + 2 * count);
+    const uint32_t* words = record->combinerWords.empty() ? nullptr : record->combinerWords.data();
     handle.object = record;
     if (!m_Serializing)
     {
         if (m_RealDevice)
             record->real = m_RealDevice->CreateTextureCombiners(count, record->environmentPointers.data(), sheet,
-                                                                hasVertexColor, usesAddSpecular);
+                                                                hasVertexColor, usesAddSpecular, words);
         return handle;
     }
     MarkNotReplayable();

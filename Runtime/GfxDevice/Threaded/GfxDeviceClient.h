@@ -97,7 +97,8 @@ public:
     void GetScissorRect(int* outRect) const override;
     TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                   const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                  bool usesAddSpecular) override;
+                                                  bool usesAddSpecular,
+                                                  const uint32_t* combinerWords = nullptr) override;
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) override;
     void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,

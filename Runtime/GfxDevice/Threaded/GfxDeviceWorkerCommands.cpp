@@ -259,7 +259,8 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         if (!r || rec.count != r->count)
             return malformed("combiner record does not match");
         r->real = device.CreateTextureCombiners(rec.count, r->environmentPointers.data(), nullptr, rec.first != 0,
-                                                rec.second != 0);
+                                                rec.second != 0,
+                                                r->combinerWords.empty() ? nullptr : r->combinerWords.data());
         return true;
     }
     case kGfxCmd_DeleteTextureCombiners:

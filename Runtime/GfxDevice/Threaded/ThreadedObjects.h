@@ -35,6 +35,8 @@ struct ClientCombinerRecord
     TextureCombinersHandle real;
     std::vector<Prismel::TexEnv> environments;
     std::vector<const Prismel::TexEnv*> environmentPointers;
+    // The stages' colour and alpha combiner words, in pairs; empty when none were given.
+    std::vector<uint32_t> combinerWords;
     int32_t count = 0;
 };
 

@@ -72,15 +72,8 @@ void FillCameras(ScriptingArrayPtr array)
 
 void StandaloneRender(Camera& camera, int32_t shaderID, const std::string& tag)
 {
-    // Drawing belongs to the render loops; what runs here is the standalone cull, with the
-    // replacement settings of this call for its duration.
-    const int32_t savedShader = camera.GetReplacementShaderID();
-    const std::string savedTag = camera.GetReplacementTag();
-    if (shaderID != 0)
-        camera.SetReplacementShader(shaderID, tag);
-    CullResults results;
-    camera.StandaloneCull(results);
-    camera.SetReplacementShader(savedShader, savedTag);
+    // Culls and renders with the replacement settings of this call for its duration.
+    camera.StandaloneRender(0, shaderID, tag);
 }
 } // namespace
 
@@ -280,7 +273,7 @@ void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader,
 }
 void Camera_INTERNAL_CALL_ResetReplacementShader(ScriptingObjectPtr self) { ThisCamera(self).ResetReplacementShader(); }
 
-bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr cubemap, int32_t)
+bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr cubemap, int32_t faceMask)
 {
     ThisCamera(self);
     ::Object* native = ScriptApi::ObjectFromManaged<::Object>(cubemap);
@@ -289,8 +282,7 @@ bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingOb
         ErrorString("Cubemap must not be null");
         return false;
     }
-    // Cube-map rendering needs render textures, which this build does not create.
-    return false;
+    return ThisCamera(self).RenderToCubemap(native, faceMask);
 }
 
 ScriptingArrayPtr Camera_get_layerCullDistances(ScriptingObjectPtr self)
@@ -383,4 +375,9 @@ void LinkCameraBindings() {}
 void RegisterRenderingBindings()
 {
     RenderingBindings::LinkCameraBindings();
+    RenderingBindings::LinkTextureBindings();
+    RenderingBindings::LinkMaterialBindings();
+    RenderingBindings::LinkMeshBindings();
+    RenderingBindings::LinkGraphicsBindings();
+    RenderingBindings::LinkRendererBindings();
 }

@@ -408,6 +408,10 @@ Shader* ResolveFallbackAndUsePass(const ParserShader& parsed, ShaderErrors& erro
             {
                 env->declaredDimension = property.defaultTexture.dimension;
                 env->texGen = property.defaultTexture.texGen;
+                // Until a texture is set the environment stands in with the declared
+                // default ("white", "bump", ...), never with what the unit held last.
+                if (!property.defaultTexture.textureName.empty())
+                    env->defaultTextureName = FastPropertyName(property.defaultTexture.textureName.c_str()).index;
             }
             break;
         }
@@ -441,6 +445,7 @@ Shader* ResolveFallbackAndUsePass(const ParserShader& parsed, ShaderErrors& erro
                           dependency.first.c_str(), dependency.second.c_str());
     }
     shader->RemoveUnsupportedSubShaders(GetPassSupportCaps());
+    shader->ResolveChannels();
     shader->CollectStateProperties();
     return shader.release();
 }

@@ -1,11 +1,20 @@
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
 
+#include "Runtime/Core/Word.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 namespace Prismel
 {
@@ -14,6 +23,52 @@ namespace
 const KeywordMask kNoMask = ~KeywordMask(0);
 // The renderer kind of the device that draws nothing: it keeps every variant.
 const int kNullRendererKind = 4;
+// Binding inputs of the texture-coordinate rules.
+const int kNormalInput = 3;
+const int kFirstTexCoordInput = 5;
+// Small parameter hashes are built on the stack.
+const size_t kStackHashBytes = 1999;
+const uint32_t kParameterHashSeed = 0x9747b28cu;
+}
+
+int FindTexEnvTexGenAnySheet(const PropertySheet* sheet, int nameID)
+{
+    if (nameID == -1)
+        return -1;
+    const PropertySheet& global = GetGlobalProperties();
+    if ((static_cast<uint32_t>(nameID) & 0xC0000000u) != 0)
+    {
+        PropertySource source = kPropertySourceDefault;
+        const TexEnv* env = (sheet ? *sheet : global).FindTexEnvWithSource(nameID, kTexDimAny, source);
+        return source == kPropertySourceBuiltin && env ? env->texGen : -1;
+    }
+    const TexEnv* env = sheet ? sheet->FindTexEnv(nameID) : nullptr;
+    if (!env)
+        env = global.FindTexEnv(nameID);
+    return env ? env->texGen : -1;
+}
+
+void SubProgram::AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const
+{
+    const GpuProgramParameters* params = m_Params[0];
+    if (!params)
+        return;
+    const std::vector<GpuProgramParameters::TextureParameter>& textures = params->GetTextureParams();
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        switch (FindTexEnvTexGenAnySheet(sheet, textures[i].nameID))
+        {
+        case kTexGenSphereMap:
+        case kTexGenCubeReflect:
+        case kTexGenCubeNormal: bindings.Bind(kShaderChannelNormal, kNormalInput); break;
+        case kTexGenObject: break;
+        default:
+            // Past the last texture-coordinate input the rule has nowhere to bind.
+            if (kFirstTexCoordInput + i < kVertexCompTargetCount)
+                bindings.Bind(kShaderChannelTexCoord0, kFirstTexCoordInput + static_cast<int>(i));
+            break;
+        }
+    }
 }
 
 SubProgram::SubProgram(GpuProgram* program) : m_GpuProgram(program) {}
@@ -160,6 +215,53 @@ SubProgram* Program::FindBestSubProgram(KeywordMask active) const
         }
     }
     return best;
+}
+
+void Program::AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const
+{
+    for (const SubProgram* sub : m_SubPrograms)
+        sub->AddTextureChannelBindings(bindings, sheet);
+}
+
+uint32_t Pass::ComputeParameterHash(Pass& pass, uint64_t key, const PropertySheet* sheet)
+{
+    const SubProgram* chosen[kProgramSlotCount] = {};
+    size_t length = 16;
+    for (int i = 0; i < kProgramSlotCount; ++i)
+    {
+        Program* program = pass.GetState().programs[i];
+        const SubProgram* sub = program ? program->FindSubProgram(GlobalShaderKeywords) : nullptr;
+        GpuProgramParameters* params = sub ? sub->GetParameters(0) : nullptr;
+        if (!params)
+            continue;
+        params->MakeReadyIfChanged();
+        chosen[i] = sub;
+        length += static_cast<size_t>(std::max(params->GetValuesSize(), 0));
+    }
+    // Zero-filled so that bytes a parameter set leaves unwritten hash the same every time.
+    uint8_t stackBuffer[kStackHashBytes];
+    std::unique_ptr<uint8_t[]> heapBuffer;
+    uint8_t* buffer = stackBuffer;
+    if (length + 15 > kStackHashBytes)
+    {
+        heapBuffer.reset(new uint8_t[length]);
+        buffer = heapBuffer.get();
+    }
+    std::memset(buffer, 0, length);
+    const uint64_t identity = reinterpret_cast<uintptr_t>(&pass);
+    std::memcpy(buffer, &identity, 8);
+    std::memcpy(buffer + 8, &key, 8);
+    GfxDevice* device = CurrentGfxDevice();
+    static const BuiltinShaderParamValues s_NoBuiltins;
+    const BuiltinShaderParamValues& builtins = device ? device->GetBuiltinParamValues() : s_NoBuiltins;
+    uint8_t* cursor = buffer + 16;
+    for (const SubProgram* sub : chosen)
+    {
+        if (!sub)
+            continue;
+        cursor = sub->GetParameters(0)->PrepareValues(sheet, builtins, cursor, nullptr, nullptr);
+    }
+    return MurmurHash2(buffer, length, kParameterHashSeed);
 }
 
 SubProgram* Program::FindSubProgram(KeywordMask active)

@@ -15,6 +15,12 @@ class ShaderErrors;
 
 namespace Prismel
 {
+class PropertySheet;
+
+// The tex-gen mode of the environment a texture name has in the sheet, else in the global
+// sheet (a built-in name: the device's own); -1 when none has one. Usability is not checked.
+int FindTexEnvTexGenAnySheet(const PropertySheet* sheet, int nameID);
+
 class SubProgram
 {
 public:
@@ -37,6 +43,9 @@ public:
     bool IsGpuProgramSupported() const;
     ShaderChannelBindings& GetChannels() { return m_Channels; }
     const ShaderChannelBindings& GetChannels() const { return m_Channels; }
+    // Per texture parameter at list position i: a sphere or cube tex-gen mode reads the
+    // normal; object-linear nothing; anything else the first UV set on texture coordinate i.
+    void AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const;
 
 private:
     void DestroyParameterSets();
@@ -87,6 +96,8 @@ public:
     // Scores each variant: matched keywords minus 16 per keyword it needs that is not active;
     // the earliest of the best scores wins.
     SubProgram* FindBestSubProgram(KeywordMask active) const;
+    // The texture-parameter bindings of every variant.
+    void AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const;
 
     int GetSubProgramCount() const { return static_cast<int>(m_SubPrograms.size()); }
     SubProgram* GetSubProgram(int i) const { return m_SubPrograms[i]; }

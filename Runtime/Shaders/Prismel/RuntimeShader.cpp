@@ -1,9 +1,11 @@
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 namespace Prismel
 {
@@ -99,6 +102,91 @@ int TruncateStateInt(float v)
 ErrorShaderHooks gErrorShaderHooks;
 int gSceneFogMode = kFogDisabled;
 
+// Grab textures of the current camera's render: the unnamed one and one per name.
+GrabPassHooks gGrabPassHooks;
+void* gUnnamedGrabTexture = nullptr;
+std::vector<std::pair<int, void*>> gNamedGrabTextures;
+// Pool formats and depth of grab textures.
+const int kGrabFormatDefault = 7;
+const int kGrabFormatDefaultHDR = 9;
+const int kGrabDepthFormat = 2;
+
+int GrabTextureNameID()
+{
+    static const int id = FastPropertyName("_GrabTexture").index;
+    return id;
+}
+
+// Screen coordinates of the grab from eye space: B x projection, B mapping clip space to
+// [0, 1] (y mirrored on devices whose textures start at the top).
+Matrix4x4f GrabTextureMatrix(const Matrix4x4f& projection)
+{
+    const GfxDevice* device = CurrentGfxDevice();
+    const bool openGLCoords =
+        device ? device->UsesOpenGLTextureCoords() : GetDeviceCapabilities().usesOpenGLTextureCoords;
+    const float h = (device && device->GetInvertProjection()) || openGLCoords ? 0.5f : -0.5f;
+    Matrix4x4f b;
+    b.Get(0, 0) = 0.5f;
+    b.Get(1, 1) = h;
+    b.Get(2, 2) = 0.5f;
+    b.Get(0, 3) = 0.5f;
+    b.Get(1, 3) = 0.5f;
+    b.Get(2, 3) = 0.5f;
+    b.Multiply(projection);
+    return b;
+}
+
+void ApplyGrabPass(const Pass& pass)
+{
+    const GrabPassHooks& hooks = gGrabPassHooks;
+    if (!hooks.getCurrentCamera || !hooks.getTemporaryTexture || !hooks.releaseTemporaryTexture ||
+        !hooks.grabPixels || !hooks.setGlobalTexture)
+        return;
+    GrabPassCamera camera;
+    if (!hooks.getCurrentCamera(camera))
+        return;
+    const int format = camera.hdr ? kGrabFormatDefaultHDR : kGrabFormatDefault;
+    void* texture = nullptr;
+    bool grab = false;
+    if (pass.grabTextureName == -1)
+    {
+        if (gUnnamedGrabTexture)
+            hooks.releaseTemporaryTexture(gUnnamedGrabTexture);
+        gUnnamedGrabTexture = texture =
+            hooks.getTemporaryTexture(camera.width, camera.height, format, kGrabDepthFormat);
+        grab = true;
+    }
+    else
+    {
+        auto entry = std::find_if(gNamedGrabTextures.begin(), gNamedGrabTextures.end(),
+                                  [&](const std::pair<int, void*>& e) { return e.first == pass.grabTextureName; });
+        if (entry != gNamedGrabTextures.end() && entry->second)
+            texture = entry->second; // one grab per name and camera render
+        else
+        {
+            texture = hooks.getTemporaryTexture(camera.width, camera.height, format, kGrabDepthFormat);
+            // An entry whose earlier request failed takes this texture (and its contents), so
+            // the list keeps one entry per name.
+            if (entry != gNamedGrabTextures.end())
+                entry->second = texture;
+            else
+                gNamedGrabTextures.emplace_back(pass.grabTextureName, texture);
+            grab = true;
+        }
+    }
+    if (!texture)
+        return;
+    if (grab)
+        hooks.grabPixels(texture, camera.grabRect);
+    const int name = pass.grabTextureName == -1 ? GrabTextureNameID() : pass.grabTextureName;
+    hooks.setGlobalTexture(texture, name);
+    if (TexEnv* env = GetGlobalProperties().GetOrCreateTexEnv(name))
+    {
+        env->SetMatrix(GrabTextureMatrix(camera.projection));
+        env->SetTexGen(kTexGenEyeLinear);
+    }
+}
+
 // The first variant of each program of the error shader's first drawn pass; null slots
 // where the error shader has no such program.
 void SelectErrorShaderPrograms(SubProgram* out[kProgramSlotCount])
@@ -117,6 +205,39 @@ void SelectErrorShaderPrograms(SubProgram* out[kProgramSlotCount])
     {
         const Program* program = state.programs[i];
         out[i] = program && program->GetSubProgramCount() > 0 ? program->GetSubProgram(0) : nullptr;
+    }
+}
+
+// Inputs of the mesh channel bindings: TEXCOORD feeds every texture unit; TEXCOORD0 to
+// TEXCOORD7 follow it.
+enum
+{
+    kInputVertex = 1,
+    kInputColor = 2,
+    kInputNormal = 3,
+    kInputTexCoordAll = 4,
+    kInputTexCoord0 = 5,
+};
+
+bool BindsAnyInput(const ShaderChannelBindings& bindings)
+{
+    return bindings.targetMap != 0;
+}
+
+// Stage i's texture coordinates come from the first UV set unless its tex-gen mode makes
+// them (sphere and cube modes read the normal, object-linear the position).
+void BindStageChannels(ShaderChannelBindings& bindings, int stage, int texGen)
+{
+    switch (texGen)
+    {
+    case kTexGenSphereMap:
+    case kTexGenCubeReflect:
+    case kTexGenCubeNormal: bindings.Bind(kShaderChannelNormal, kInputNormal); break;
+    case kTexGenObject: break;
+    default:
+        if (kInputTexCoord0 + stage < kVertexCompTargetCount)
+            bindings.Bind(kShaderChannelTexCoord0, kInputTexCoord0 + stage);
+        break;
     }
 }
 
@@ -437,14 +558,83 @@ void Pass::Release()
         delete this;
 }
 
+Pass::~Pass()
+{
+    DeleteTextureCombiners();
+}
+
+void Pass::DeleteTextureCombiners()
+{
+    if (!m_Combiners.object)
+        return;
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->DeleteTextureCombiners(m_Combiners);
+    // Without a device the combiners went with it.
+    m_Combiners = TextureCombinersHandle();
+}
+
+void Pass::ReleaseDeviceResources()
+{
+    m_State.ReleasePrograms();
+    DeleteTextureCombiners();
+}
+
 const ShaderChannelBindings* Pass::ApplyPass(Pass& pass, int key, const PropertySheet* sheet, void* asset)
 {
-    // Grab passes need the current camera and the render-texture pool, which this build's
-    // render loop does not hand to shaders yet: they draw nothing themselves.
+    // Grab passes copy the screen for later passes and draw nothing themselves.
+    if (pass.m_Kind == kGrab)
+        ApplyGrabPass(pass);
     if (pass.m_Kind != kNormal)
         return nullptr;
     const ShaderChannelBindings* bindings = pass.m_State.Apply(key, sheet, asset);
+    GfxDevice* device = CurrentGfxDevice();
+    // A fragment program does its own texturing.
+    if (device && pass.m_Combiners.object && !device->IsShaderActive(kShaderFragment))
+        GraphicsHelper::SetTextureCombiners(*device, pass.m_Combiners, pass.stages.data(),
+                                            static_cast<int>(pass.stages.size()), sheet);
     return bindings ? bindings : &pass.channels;
+}
+
+void Pass::BuildChannelBindings(Pass& pass, const PropertySheet* sheet)
+{
+    ShaderChannelBindings& bindings = pass.channels;
+    const PassStateBlock& state = pass.m_State;
+    bindings.Bind(kShaderChannelVertex, kInputVertex);
+    if (state.lighting)
+        bindings.Bind(kShaderChannelNormal, kInputNormal);
+    if (state.colorMaterial != 0)
+        bindings.Bind(kShaderChannelColor, kInputColor);
+    for (size_t i = 0; i < pass.stages.size(); ++i)
+        BindStageChannels(bindings, static_cast<int>(i), FindTexEnvTexGenAnySheet(sheet, pass.stages[i].textureName));
+    if (state.programs[kProgramFragment] && !state.programs[kProgramVertex])
+        state.programs[kProgramFragment]->AddTextureChannelBindings(bindings, sheet);
+}
+
+uint32_t Pass::ResolveChannels(Pass& pass, const PropertySheet* sheet)
+{
+    ShaderChannelBindings& bindings = pass.channels;
+    if (!BindsAnyInput(bindings))
+        BuildChannelBindings(pass, sheet);
+    else if (pass.m_State.programs[kProgramVertex])
+        bindings.Unbind(kInputTexCoordAll);
+    else
+    {
+        // Bindings from the text: the source given for all units goes to each stage that reads
+        // plain coordinates from an environment of the sheet itself.
+        const int source = bindings.GetSourceForTarget(kInputTexCoordAll);
+        if (source >= 0)
+        {
+            for (size_t i = 0; i < pass.stages.size(); ++i)
+            {
+                const TexEnv* env = sheet ? sheet->FindTexEnv(pass.stages[i].textureName) : nullptr;
+                if (env && env->texGen == kTexGenDisabled && kInputTexCoord0 + i < kVertexCompTargetCount)
+                    bindings.Bind(source, kInputTexCoord0 + static_cast<int>(i));
+            }
+            bindings.Unbind(kInputTexCoordAll);
+        }
+        bindings.Bind(kShaderChannelVertex, kInputVertex);
+    }
+    return bindings.sourceMap | pass.extraSourceMask;
 }
 
 void SetErrorShaderHooks(const ErrorShaderHooks& hooks)
@@ -457,7 +647,33 @@ void SetSceneFogMode(int mode)
     gSceneFogMode = mode;
 }
 
-bool Pass::TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet)
+void SetGrabPassHooks(const GrabPassHooks& hooks)
+{
+    gGrabPassHooks = hooks;
+}
+
+void ReleaseGrabPassTextures()
+{
+    if (gGrabPassHooks.releaseTemporaryTexture)
+    {
+        if (gUnnamedGrabTexture)
+            gGrabPassHooks.releaseTemporaryTexture(gUnnamedGrabTexture);
+        for (const std::pair<int, void*>& entry : gNamedGrabTextures)
+        {
+            if (entry.second)
+                gGrabPassHooks.releaseTemporaryTexture(entry.second);
+        }
+    }
+    ResetGrabPassTextures();
+}
+
+void ResetGrabPassTextures()
+{
+    gUnnamedGrabTexture = nullptr;
+    gNamedGrabTextures.clear();
+}
+
+bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet)
 {
     if (pass.m_Kind == kUse)
         return false;
@@ -472,6 +688,33 @@ bool Pass::TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySh
     if (!state.IsSupported(caps, sheet))
     {
         PrintUnsupported("Pass '" + pass.name + "' shader state not supported");
+        return false;
+    }
+    if (pass.m_Combiners.object)
+        return true;
+    GfxDevice* device = CurrentGfxDevice();
+    // Without a device there is nothing to make combiners on; the pass is judged by the rest.
+    if (!device)
+        return true;
+    const bool primaryColor = state.lighting || state.programs[kProgramVertex] ||
+                              pass.channels.GetSourceForTarget(kInputColor) >= 0 || state.colorMaterial != 0;
+    const int count = static_cast<int>(pass.stages.size());
+    std::vector<uint32_t> words(2 * pass.stages.size());
+    // The threadable devices take each unit's texture when the pass is applied; the others
+    // keep (copies of) the environments the stages name now.
+    std::vector<const TexEnv*> environments(pass.stages.size());
+    const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
+    for (size_t i = 0; i < pass.stages.size(); ++i)
+    {
+        words[2 * i] = pass.stages[i].colorCombiner;
+        words[2 * i + 1] = pass.stages[i].alphaCombiner;
+        environments[i] = from.FindTexEnvOrGlobal(pass.stages[i].textureName);
+    }
+    pass.m_Combiners = device->CreateTextureCombiners(count, device->IsThreadable() ? nullptr : environments.data(),
+                                                      sheet, primaryColor, state.separateSpecular != 0, words.data());
+    if (!pass.m_Combiners.object)
+    {
+        PrintUnsupported("Invalid texture combiner");
         return false;
     }
     return true;
@@ -562,6 +805,13 @@ void SubShader::ReleaseDeviceResources()
         pass->ReleaseDeviceResources();
 }
 
+void SubShader::ResolveChannels(const PropertySheet* sheet)
+{
+    sourceChannels = 0;
+    for (Pass* pass : passes)
+        sourceChannels |= Pass::ResolveChannels(*pass, sheet);
+}
+
 int SubShader::FindPassWithLightMode(int lightMode) const
 {
     const char* wanted = GetPassLightModeName(lightMode);
@@ -591,7 +841,7 @@ bool RemoveUnsupportedPasses(SubShader& sub, const PropertySheet* sheet, const P
     while (i < sub.passCount && i < static_cast<int>(sub.passes.size()))
     {
         Pass* pass = sub.passes[i];
-        if (Pass::TestSupport(*pass, caps, sheet))
+        if (Pass::TestSupportAndCreateCombiners(*pass, caps, sheet))
         {
             ++i;
             continue;
@@ -803,6 +1053,12 @@ void Shader::CollectStateProperties()
     }
 }
 
+void Shader::ResolveChannels()
+{
+    for (SubShader* sub : subShaders)
+        sub->ResolveChannels(defaultSheet);
+}
+
 void Shader::CreateStateObjectsForKey(int key, const PropertySheet* sheet)
 {
     for (SubShader* sub : subShaders)
@@ -870,5 +1126,28 @@ void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKi
         values[i] = buffer.data();
     }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(bindings, gpuPrograms, params, values);
+}
+
+void SetTextureCombiners(GfxDevice& device, TextureCombinersHandle combiners, const Prismel::TextureStage* stages,
+                         int stageCount, const Prismel::PropertySheet* sheet)
+{
+    if (!device.IsThreadable())
+    {
+        device.SetTextureCombiners(combiners, sheet);
+        return;
+    }
+    const int count = std::max(stageCount, 0);
+    std::vector<TextureUnitBinding> bindings(static_cast<size_t>(count));
+    std::vector<std::array<float, 4>> colors(static_cast<size_t>(count));
+    const Prismel::PropertySheet& from = sheet ? *sheet : Prismel::GetGlobalProperties();
+    for (int i = 0; i < count; ++i)
+    {
+        const Prismel::TextureStage& stage = stages[i];
+        from.FindTexEnvOrGlobal(stage.textureName)->PrepareData(i, stage.matrixName, sheet, bindings[i]);
+        Prismel::ResolveVector(stage.constantColor, sheet, colors[i].data());
+    }
+    static_assert(sizeof(std::array<float, 4>) == sizeof(float[4]), "colours are handed over as float[4]");
+    static_cast<GfxThreadableDevice&>(device).SetTextureCombinersThreadable(
+        combiners, bindings.data(), reinterpret_cast<const float(*)[4]>(colors.data()));
 }
 }

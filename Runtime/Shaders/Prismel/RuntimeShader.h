@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Shaders/Prismel/ParserShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
-
-class GfxDevice;
 
 namespace Prismel
 {
@@ -141,13 +141,24 @@ public:
     void Retain() { ++m_RefCount; }
     void Release();
     int GetRefCount() const { return m_RefCount; }
-    void ReleaseDeviceResources() { m_State.ReleasePrograms(); }
+    // Drops the programs and the texture combiners; a later support test makes new combiners.
+    void ReleaseDeviceResources();
 
-    // True when the device can run the pass; prints why not on the console.
-    static bool TestSupport(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet);
+    // True when the device can run the pass; prints why not on the console. The first
+    // success makes the pass's texture combiners on the current device.
+    static bool TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet);
     // Makes the device ready to draw the pass; answers the channel bindings to draw with, or
     // null for a pass that draws nothing itself.
     static const ShaderChannelBindings* ApplyPass(Pass& pass, int key, const PropertySheet* sheet, void* asset);
+    // Mesh channels for drawing without a vertex program: vertex, lighting's normal, the
+    // colour-material colour, and per stage a UV set or the normal its tex-gen mode needs.
+    static void BuildChannelBindings(Pass& pass, const PropertySheet* sheet);
+    // Completes the bindings (built, or given in the text) and answers the source channels
+    // the pass reads, its programs' included.
+    static uint32_t ResolveChannels(Pass& pass, const PropertySheet* sheet);
+    // A hash of the pass, the key and the values its programs would receive now.
+    static uint32_t ComputeParameterHash(Pass& pass, uint64_t key, const PropertySheet* sheet);
+    TextureCombinersHandle GetTextureCombiners() const { return m_Combiners; }
 
     int GetKind() const { return m_Kind; }
     PassStateBlock& GetState() { return m_State; }
@@ -163,8 +174,10 @@ public:
     std::vector<TextureStage> stages;
 
 private:
-    ~Pass() = default;
+    ~Pass();
+    void DeleteTextureCombiners();
     PassStateBlock m_State;
+    TextureCombinersHandle m_Combiners;
     int m_Kind;
     int m_RefCount = 1;
 };
@@ -190,6 +203,8 @@ public:
     void CollectPassesByName(const std::string& passName, std::vector<Pass*>& out) const;
     void InsertPassFirst(Pass* pass);
     void ReleaseDeviceResources();
+    // The source channels become the union of the passes' resolved channels.
+    void ResolveChannels(const PropertySheet* sheet);
     // Index of the first drawn pass whose LIGHTMODE tag names the light mode; -1 when none.
     int FindPassWithLightMode(int lightMode) const;
 
@@ -241,6 +256,8 @@ public:
     void RemoveUnsupportedSubShaders(const PassSupportCaps& caps);
     // The property names some pass's render state reads, gathered from every pass.
     void CollectStateProperties();
+    // Every sub-shader resolves its passes' channels against the default sheet.
+    void ResolveChannels();
     // Every normal pass gets device state objects for the key and sheet.
     void CreateStateObjectsForKey(int key, const PropertySheet* sheet);
     void ReleaseDeviceResources();
@@ -277,6 +294,39 @@ void SetErrorShaderHooks(const ErrorShaderHooks& hooks);
 // The scene's fog mode used by blocks whose own mode is -1; 0 (no fog) until the render
 // settings set it.
 void SetSceneFogMode(int mode);
+
+// The current camera as a grab pass sees it.
+struct GrabPassCamera
+{
+    // The bound render texture's size, else the camera's render-target rectangle's.
+    int width = 0;
+    int height = 0;
+    bool hdr = false;
+    // x, y, width, height of what is copied: the camera's whole target texture when it renders
+    // into one, else its render-target rectangle.
+    int grabRect[4] = {};
+    Matrix4x4f projection;
+};
+
+// What grab passes take from the render loop and the render-texture pool, installed by the
+// layer that owns cameras and render textures. Without them, or without a current camera or
+// a pool texture, a grab pass does nothing.
+struct GrabPassHooks
+{
+    bool (*getCurrentCamera)(GrabPassCamera& out) = nullptr;
+    // A temporary render texture of the pool, or null.
+    void* (*getTemporaryTexture)(int width, int height, int format, int depthFormat) = nullptr;
+    void (*releaseTemporaryTexture)(void* texture) = nullptr;
+    // Copies the rectangle of the current render target into the texture, not Y-flipped.
+    void (*grabPixels)(void* texture, const int rect[4]) = nullptr;
+    // Bilinear filtering; the texture becomes the global texture of the name.
+    void (*setGlobalTexture)(void* texture, int nameID) = nullptr;
+};
+void SetGrabPassHooks(const GrabPassHooks& hooks);
+// Returns the frame's grab textures to the pool (a camera has finished).
+void ReleaseGrabPassTextures();
+// Forgets them without returning anything (shutdown).
+void ResetGrabPassTextures();
 }
 
 namespace GraphicsHelper
@@ -285,4 +335,8 @@ namespace GraphicsHelper
 // Threadable devices take the prepared values; the others resolve them themselves.
 void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKindCount],
                 const Prismel::PropertySheet* sheet);
+// Applies a pass's texture combiners with the textures and colours its stages name in the
+// sheet (then the global sheet). Threadable devices take the prepared units.
+void SetTextureCombiners(GfxDevice& device, TextureCombinersHandle combiners, const Prismel::TextureStage* stages,
+                         int stageCount, const Prismel::PropertySheet* sheet);
 }

@@ -19,6 +19,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/Texture3D.h"
 #include "Runtime/Textures/TextureDecompression.h"
 
@@ -121,6 +123,8 @@ void RegisterTextureClasses()
     AddClassRegistration(Cubemap::kClassId, &RegisterTextureClass<Cubemap>);
     AddClassRegistration(Texture3D::kClassId, &RegisterTextureClass<Texture3D>);
     AddClassRegistration(SparseTexture::kClassId, &RegisterTextureClass<SparseTexture>);
+    RegisterRenderTextureClasses();
+    RegisterLightmapClasses();
 }
 
 Texture2D::Texture2D(MemoryLabel label, int mode) : Texture(label, mode)

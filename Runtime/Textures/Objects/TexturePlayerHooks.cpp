@@ -1,11 +1,16 @@
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
+#include "Runtime/Textures/Objects/LowerResBlitTexture.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 
 namespace
@@ -20,6 +25,33 @@ void ReloadTexturesAfterContextLoss()
 {
     Texture::ReloadAll(true, true, false);
 }
+
+void CreateRenderTexturePool()
+{
+    RenderTexturePool::InitializeModule();
+}
+
+void CleanupRenderTexturePool()
+{
+    RenderTexturePool::CleanupModule();
+}
+
+void CollectRenderTexturePool(int frames)
+{
+    if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
+        pool->GarbageCollect(frames);
+}
+
+void ReleaseRenderTexturePool()
+{
+    if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
+        pool->ReleaseAll();
+}
+
+void ReleaseRenderTexturesAfterContextLoss()
+{
+    RenderTexture::ReleaseAll();
+}
 }
 
 void ApplyDeviceTextureCapabilities()
@@ -33,6 +65,23 @@ void ApplyDeviceTextureCapabilities()
     caps.dxtFormats = device.dxtTextures;
     caps.volumeTextures = device.volumeTextures;
     caps.r16Textures = device.r16Textures;
+
+    RenderTextureCapabilities& rt = GetRenderTextureCapabilities();
+    rt.supported = device.hasRenderToTexture;
+    rt.cubeMaps = device.hasRenderToCubemap;
+    rt.volumes = false;
+    rt.volumeTextures = device.volumeTextures;
+    rt.maxSize = device.maxRenderTextureSize;
+    std::copy(device.renderTextureFormats, device.renderTextureFormats + kRTFormatCount, rt.formats);
+    rt.nonPowerOfTwo = device.nonPowerOfTwoTextures;
+    rt.mipMaps = device.renderTextureMipMaps;
+    rt.multisample = device.hasMultisampleRenderTextures;
+    rt.resolvesItself = device.resolvesMultisampleItself;
+    rt.nativeDepthTextures = device.hasNativeDepthTexture;
+    rt.nativeShadowMaps = device.hasNativeShadowMap;
+    rt.stencil = device.hasStencil;
+    rt.sampleableDepth = device.hasSampleableDepthBuffer;
+    rt.bottomUpTextures = device.usesOpenGLTextureCoords;
 }
 
 void StartTexturesAfterGraphics()
@@ -48,6 +97,12 @@ void InstallTexturePlayerHooks()
     hooks.setTextureAnisotropicFiltering = &SetTextureAnisotropicFilteringFromQuality;
     hooks.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
     GetEngineResourceReloaders().reloadTextures = &ReloadTexturesAfterContextLoss;
+    GetEngineResourceReloaders().releaseRenderTextures = &ReleaseRenderTexturesAfterContextLoss;
+    InstallLowerResBlitTextureFactory();
+    hooks.renderTexturePoolCreate = &CreateRenderTexturePool;
+    hooks.renderTexturePoolCleanup = &CleanupRenderTexturePool;
+    hooks.renderTexturePoolGarbageCollect = &CollectRenderTexturePool;
+    hooks.renderTexturePoolReleaseAll = &ReleaseRenderTexturePool;
     GlobalCallbackList& afterGraphics = GetGlobalCallbackLists()[kAfterGraphicsInitCallbacks];
     afterGraphics.Unregister(&StartTexturesAfterGraphics);
     afterGraphics.Register(&StartTexturesAfterGraphics);

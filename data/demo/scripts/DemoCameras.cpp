@@ -5,6 +5,9 @@
 #include "Runtime/Core/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Rendering/Material.h"
+#include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -31,6 +34,7 @@ MovraEngine::Camera* CameraOf(MovraEngine::GameObject* gameObject)
 struct DemoCameras : MovraEngine::MovraBehaviour
 {
     int32_t frames;
+    MovraEngine::Material* tint;
 
     void Start()
     {
@@ -66,6 +70,20 @@ struct DemoCameras : MovraEngine::MovraBehaviour
         LogCameras(frames == kTurnAwayFrame ? "DemoCameras: corner camera turns away"
                                             : "DemoCameras: corner camera turns back");
     }
+
+    // The corner camera's image filter: its picture tinted warm through Graphics.Blit.
+    void OnRenderImage(MovraEngine::RenderTexture* source, MovraEngine::RenderTexture* destination)
+    {
+        if (!MovraEngine::Object::op_Implicit(tint))
+        {
+            MovraEngine::Shader* shader = MovraEngine::Shader::Find(tressel::NewString("Hidden/DemoTint"));
+            if (!MovraEngine::Object::op_Implicit(shader))
+                return;
+            tint = MovraEngine::Material::New(shader);
+            LogCameras("DemoCameras: corner camera tinted");
+        }
+        MovraEngine::Graphics::Blit(source, destination, tint, -1);
+    }
 };
 
 struct DemoVisibility : MovraEngine::MovraBehaviour
@@ -77,8 +95,10 @@ struct DemoVisibility : MovraEngine::MovraBehaviour
 tressel::ClassDef<DemoCameras, MovraEngine::MovraBehaviour> s_DemoCameras(
     kCamerasImage, "Demo", "DemoCameras", [](tressel::ClassBuilder<DemoCameras>& c) {
         c.Field("frames", &DemoCameras::frames, tressel::kFieldPrivate);
+        c.Field("tint", &DemoCameras::tint, tressel::kFieldPrivate);
         c.Method<&DemoCameras::Start>("Start");
         c.Method<&DemoCameras::Update>("Update");
+        c.Method<&DemoCameras::OnRenderImage>("OnRenderImage");
     });
 
 tressel::ClassDef<DemoVisibility, MovraEngine::MovraBehaviour> s_DemoVisibility(

@@ -61,7 +61,13 @@ ClassDef<ScriptableObject, Object> s_ScriptableObject(kEngineImageName, "MovraEn
     c.Method<&ScriptableObject::CreateInstanceFromType>("CreateInstance");
     c.Method<&ScriptableObject::CreateInstanceFromType>("CreateInstanceFromType", kPrivateMethod);
 });
-ClassDef<TextAsset, Object> s_TextAsset(kEngineImageName, "MovraEngine", "TextAsset");
+ScriptingCallSlot<String* (*)(TextAsset*)> s_TextAssetText("MovraEngine.TextAsset::get_text()");
+ScriptingCallSlot<tressel::ArrayOf<uint8_t>* (*)(TextAsset*)> s_TextAssetBytes("MovraEngine.TextAsset::get_bytes()");
+ClassDef<TextAsset, Object> s_TextAsset(kEngineImageName, "MovraEngine", "TextAsset", [](ClassBuilder<TextAsset>& c) {
+    c.Method<&TextAsset::get_text>("get_text");
+    c.Method<&TextAsset::get_bytes>("get_bytes");
+    c.Virtual<&TextAsset::ToString>("ToString");
+});
 ClassDef<Motion, Object> s_Motion(kEngineImageName, "MovraEngine", "Motion", [](ClassBuilder<Motion>& c) {
     c.Constructor<&Motion::Construct>();
 });
@@ -108,6 +114,9 @@ ScriptableObject* ScriptableObject::CreateInstanceFromType(tressel::TypeObject* 
 {
     return s_CreateInstanceFromType.Get()(type);
 }
+
+String* TextAsset::get_text() { return s_TextAssetText.Get()(this); }
+tressel::ArrayOf<uint8_t>* TextAsset::get_bytes() { return s_TextAssetBytes.Get()(this); }
 
 String* ObjectToString(tressel::Object* value)
 {

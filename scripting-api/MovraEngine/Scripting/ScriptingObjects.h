@@ -32,8 +32,12 @@ struct ScriptableObject : Object
         return CastTo<T>(CreateInstanceFromType(TypeOfClass<T>()));
     }
 };
+// A text asset: its text and raw bytes; its text conversion is the text.
 struct TextAsset : Object
 {
+    tressel::String* get_text();
+    tressel::ArrayOf<uint8_t>* get_bytes();
+    tressel::String* ToString() { return get_text(); }
 };
 // Managed base of animation clips.
 struct Motion : Object

@@ -399,3 +399,45 @@ TEST_F(LightTest, ShadowResolutionFallsBackToTheQualityLevel)
     LightTests::ReadLight(*light, data);
     EXPECT_EQ(light->GetShadowResolution(), 2);
 }
+
+namespace
+{
+int g_NextHalo = 0;
+std::vector<int32_t> g_RemovedHalos;
+int32_t FakeAddHalo()
+{
+    return ++g_NextHalo;
+}
+void FakeUpdateHalo(int32_t, const uint8_t*, uint32_t, const Vector3f&, float) {}
+void FakeRemoveHalo(int32_t handle)
+{
+    g_RemovedHalos.push_back(handle);
+}
+}
+
+TEST(LightHalo, DisablingFreesTheHaloAndEnablingTakesANewOne)
+{
+    LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
+    const LightEnvironmentHooks saved = hooks;
+    hooks.addHalo = &FakeAddHalo;
+    hooks.updateHalo = &FakeUpdateHalo;
+    hooks.removeHalo = &FakeRemoveHalo;
+    g_NextHalo = 0;
+    g_RemovedHalos.clear();
+    Movra::GameObject* gameObject = CreateGameObject("HaloLight", "Light", nullptr);
+    Light* light = dynamic_cast<Light*>(gameObject->FindComponentDerived(Light::kClassId));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetHaloHandle(), 0);
+    light->SetDrawHalo(true);
+    EXPECT_EQ(light->GetHaloHandle(), 1);
+    light->SetEnabled(false);
+    EXPECT_EQ(light->GetHaloHandle(), 0);
+    EXPECT_EQ(g_RemovedHalos, std::vector<int32_t>({1}));
+    light->SetEnabled(true);
+    EXPECT_EQ(light->GetHaloHandle(), 2);
+    light->SetDrawHalo(false);
+    EXPECT_EQ(light->GetHaloHandle(), 0);
+    EXPECT_EQ(g_RemovedHalos, std::vector<int32_t>({1, 2}));
+    DestroyObjectImmediately(gameObject);
+    hooks = saved;
+}

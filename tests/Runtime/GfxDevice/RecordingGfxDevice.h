@@ -210,7 +210,7 @@ public:
     bool IsScissorEnabled() const override { return false; }
     void GetScissorRect(int* r) const override { r[0] = r[1] = r[2] = r[3] = 0; }
     TextureCombinersHandle CreateTextureCombiners(int, const Prismel::TexEnv* const*, const Prismel::PropertySheet*,
-                                                  bool, bool) override
+                                                  bool, bool, const uint32_t* = nullptr) override
     {
         return TextureCombinersHandle();
     }

@@ -19,38 +19,38 @@ std::vector<std::string>& Received()
     return log;
 }
 
-std::function<void(const QueuedMessage&)>& OnReceive()
+std::function<void(const ScriptMessage&)>& OnReceive()
 {
-    static std::function<void(const QueuedMessage&)> callback;
+    static std::function<void(const ScriptMessage&)> callback;
     return callback;
 }
 
-bool Receive(Movra::GameObject& target, const char* method, const QueuedMessage& message)
+bool Receive(Movra::GameObject& target, const char* method, const ScriptMessage& message)
 {
     if (std::string(method) == "Missing")
         return false;
     std::string entry = target.GetName();
     entry += '.';
     entry += method;
-    if (message.argumentKind == QueuedMessage::kInt)
-        entry += '(' + std::to_string(message.intValue) + ')';
-    else if (message.argumentKind == QueuedMessage::kString)
-        entry += '(' + message.stringBytes + ')';
+    if (message.argument.type == ScriptMessageValue::kInt)
+        entry += '(' + std::to_string(message.argument.intValue) + ')';
+    else if (message.argument.type == ScriptMessageValue::kString)
+        entry += '(' + std::string(message.argument.text.c_str()) + ')';
     Received().push_back(entry);
     if (OnReceive())
         OnReceive()(message);
     return true;
 }
 
-QueuedMessage Message(const char* object, const char* method, int value = -1)
+ScriptMessage Message(const char* object, const char* method, int value = -1)
 {
-    QueuedMessage message;
-    message.objectName = object;
-    message.methodName = method;
+    ScriptMessage message;
+    message.objectPath = ScriptMessageString(object);
+    message.method = ScriptMessageString(method);
     if (value >= 0)
     {
-        message.argumentKind = QueuedMessage::kInt;
-        message.intValue = value;
+        message.argument.type = ScriptMessageValue::kInt;
+        message.argument.intValue = value;
     }
     return message;
 }
@@ -79,13 +79,13 @@ protected:
 
 TEST_F(SendMessageQueueTest, DeliversInOrderAndReportsFailures)
 {
-    SendMessageQueue& queue = GetSendMessageQueue();
+    ScriptMessageQueue& queue = GetScriptMessageQueue();
     queue.Append(Message("Target", "First", 1));
     queue.Append(Message("Nobody", "First"));
     queue.Append(Message("Target", "Missing"));
-    QueuedMessage text = Message("Target", "Third");
-    text.argumentKind = QueuedMessage::kString;
-    text.stringBytes = "hi";
+    ScriptMessage text = Message("Target", "Third");
+    text.argument.type = ScriptMessageValue::kString;
+    text.argument.text = ScriptMessageString("hi");
     queue.Append(text);
     SendMessage(queue);
     const std::vector<std::string> expected = {"Target.First(1)", "Target.Third(hi)"};
@@ -100,9 +100,9 @@ TEST_F(SendMessageQueueTest, DeliversInOrderAndReportsFailures)
 
 TEST_F(SendMessageQueueTest, AppendsDuringDeliveryArriveNextFrame)
 {
-    SendMessageQueue& queue = GetSendMessageQueue();
-    OnReceive() = [&queue](const QueuedMessage& message) {
-        if (message.intValue != 1)
+    ScriptMessageQueue& queue = GetScriptMessageQueue();
+    OnReceive() = [&queue](const ScriptMessage& message) {
+        if (message.argument.intValue != 1)
             return;
         // The receiver appends itself and waits for a thread that appends: neither may block.
         queue.Append(Message("Target", "Again", 2));

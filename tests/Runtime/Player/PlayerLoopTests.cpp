@@ -80,6 +80,7 @@ RECORDER(eventQueueClear)
 RECORDER(materialRelease)
 RECORDER(gameCenter)
 RECORDER(resetStats)
+RECORDER(fontFrame)
 
 int g_FixedStepsLeft = 0;
 float g_TimeScale = 1.0f;
@@ -170,6 +171,7 @@ protected:
         hooks.delayedCallUpdate = &FakeDelayedCalls;
         hooks.updateWebStreams = webStreams;
         hooks.rendererVisibilityPass = visibility;
+        hooks.fontFrameAdvance = fontFrame;
         hooks.textMeshGarbageCollect = textGC;
         hooks.inputProcess = input;
         hooks.dispatchPendingScreenEvents = screenEvents;
@@ -239,7 +241,7 @@ TEST_F(PlayerLoopOrderTest, OneFrameRunsEveryStepInOrder)
     g_FixedStepsLeft = 2;
     EXPECT_TRUE(PlayerLoop(false, true, nullptr));
     const std::vector<std::string> expected = Join({
-        {"time", "webStreams", "visibility", "textGC", "canvasPreInput", "input", "delayed4", "screenEvents"},
+        {"fontFrame", "time", "webStreams", "visibility", "textGC", "canvasPreInput", "input", "delayed4", "screenEvents"},
         FixedStep(true),
         FixedStep(false),
         {"physicsAfter", "physics2DAfter", "guiInput", "navigation", "update", "delayed2", "animator1",

@@ -91,3 +91,26 @@ TEST(ShellOptions, SizeAndScreenshotOptions)
     EXPECT_FALSE(ParseArgs({"--screenshot"}, options, error));
     EXPECT_EQ(error, "option --screenshot needs a value");
 }
+
+TEST(ShellOptions, CaptureFramerateIsAWholeRateFrom1To1000)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_EQ(options.captureFramerate, 0);
+    ASSERT_TRUE(ParseArgs({"--capture-framerate", "30"}, options, error)) << error;
+    EXPECT_EQ(options.captureFramerate, 30);
+    ASSERT_TRUE(ParseArgs({"--capture-framerate", "1000"}, options, error)) << error;
+    EXPECT_EQ(options.captureFramerate, 1000);
+    for (const char* bad : {"0", "1001", "-5", "30fps", "", "x"})
+    {
+        EXPECT_FALSE(ParseArgs({"--capture-framerate", bad}, options, error)) << bad;
+        if (bad[0] != 0)
+        {
+            EXPECT_NE(error.find("option --capture-framerate needs frames per second from 1 to 1000"),
+                      std::string::npos)
+                << error;
+        }
+    }
+    EXPECT_FALSE(ParseArgs({"--capture-framerate"}, options, error));
+}

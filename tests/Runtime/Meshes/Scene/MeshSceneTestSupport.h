@@ -1,6 +1,6 @@
-// Shared set-up of the mesh scene tests: the class registry with the scene, rendering, mesh
-// and physics classes, the persistent manager the built-in table allocates identifiers from,
-// console capture, and cleanup of what each test made.
+// Shared set-up of the mesh scene tests: the class registry with the scene, rendering, mesh,
+// shader and physics classes, the persistent manager the built-in table allocates identifiers
+// from, console capture, and cleanup of what each test made.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace MeshSceneTests
@@ -35,6 +37,8 @@ public:
             CreatePersistentManager();
             RegisterSceneClasses();
             RegisterMeshClasses();
+            RegisterTextAssetClass();
+            RegisterShaderAssetClasses();
             PhysicsModule::RegisterClasses();
         });
     }

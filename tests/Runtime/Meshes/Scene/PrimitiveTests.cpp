@@ -160,7 +160,8 @@ TEST_F(PrimitiveTest, RendererGetsTheDefaultMaterial)
     auto* material = dynamic_cast<Material*>(FindObjectByInstanceId(materialID));
     ASSERT_NE(material, nullptr);
     m_Made.push_back(materialID);
-    EXPECT_STREQ(material->GetName(), "Internal-ErrorShader.shader");
+    // Named after its shader (a shader's name is the one its text declares; this one has no text).
+    EXPECT_STREQ(material->GetName(), shader->GetName());
     EXPECT_EQ(material->GetHideFlags(), 13);
     EXPECT_EQ(material->GetShaderID(), shader->GetInstanceID());
 

@@ -1,0 +1,469 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/BatchRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Rendering/ForwardLights.h"
+#include "Runtime/Camera/Rendering/RenderLoop.h"
+#include "Runtime/Camera/Rendering/RenderLoopServices.h"
+#include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/Prismel/RuntimeTags.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace ForwardLoopUnit
+{
+using Prismel::Pass;
+
+struct ObjectRecord
+{
+    float inverseScale;
+    float lodFade;
+    size_t lightRecordOffset;
+    int subShaderIndex;
+};
+
+struct KeyEntry
+{
+    ForwardSortKey key;
+    int lightMode;
+    bool multi;
+};
+
+struct PassState
+{
+    int rendererType = -1;
+    int transformType = -1;
+    float inverseScale = 0.0f;
+    float lodFade = 0.0f;
+    const Material* material = nullptr;
+    const ::Shader* shader = nullptr;
+    int subShader = -1;
+    int lightMode = 10;
+    int passIndex = -1;
+    const ForwardLightRecord* lightRecord = nullptr;
+    int receiveShadows = -1;
+    int lightmapIndex = -1;
+    LightmapTilingOffset tiling;
+    int propertyHash = 0;
+};
+
+bool RecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->mainLight != b->mainLight || a->perPixelLightCount != b->perPixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return false;
+    const int count = a->perPixelLightCount + a->vertexLightCount;
+    for (int i = 0; i < count; ++i)
+        if (a->GetLights()[i] != b->GetLights()[i])
+            return false;
+    for (int i = 0; i < 27; ++i)
+        if (a->shCoefficients[i] != b->shCoefficients[i])
+            return false;
+    return std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) <= 0.000001f &&
+           std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 0.000001f;
+}
+
+bool Compatible(const PassState& a, const PassState& b)
+{
+    if (&a == &b)
+        return true;
+    return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
+           a.shader == b.shader && RecordsEqual(a.lightRecord, b.lightRecord) && a.subShader == b.subShader &&
+           a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
+           std::fabs(a.inverseScale - b.inverseScale) <= 0.000001f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f &&
+           a.receiveShadows == b.receiveShadows && a.lightmapIndex == b.lightmapIndex && a.tiling.x == b.tiling.x &&
+           a.tiling.y == b.tiling.y && a.tiling.z == b.tiling.z && a.tiling.w == b.tiling.w &&
+           a.propertyHash == b.propertyHash;
+}
+
+int16_t SortingLayer(const RenderQueueItem& item)
+{
+    return static_cast<int16_t>(item.sortingData & 0xFFFF);
+}
+
+int16_t SortingOrder(const RenderQueueItem& item)
+{
+    return static_cast<int16_t>(item.sortingData >> 16);
+}
+
+int32_t InstanceOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+// -1 a first, 1 b first, 0 undecided: the static batch rule (larger first in the forward
+// loop, smaller first in the vertex-lit one; material slots when both are 0).
+int CompareStaticBatch(const RenderQueueItem& a, const RenderQueueItem& b, bool largerFirst)
+{
+    if (a.staticBatchIndex == 0 && b.staticBatchIndex == 0)
+    {
+        if (a.materialIndex != b.materialIndex)
+            return a.materialIndex < b.materialIndex ? -1 : 1;
+        return 0;
+    }
+    if (a.staticBatchIndex != b.staticBatchIndex)
+        return (a.staticBatchIndex > b.staticBatchIndex) == largerFirst ? -1 : 1;
+    return 0;
+}
+
+int CompareStateGroup(const ForwardSortKey& a, const ForwardSortKey& b, bool largerBatchFirst, bool withShader)
+{
+    const RenderQueueItem& x = *a.item;
+    const RenderQueueItem& y = *b.item;
+    if (a.firstPass != b.firstPass)
+        return a.firstPass ? -1 : 1;
+    if (x.lightmapIndex != y.lightmapIndex)
+        return x.lightmapIndex < y.lightmapIndex ? -1 : 1;
+    if (const int batch = CompareStaticBatch(x, y, largerBatchFirst))
+        return batch;
+    if (withShader && x.shader != y.shader)
+        return InstanceOf(x.shader) < InstanceOf(y.shader) ? -1 : 1;
+    if (x.material != y.material)
+        return InstanceOf(x.material) < InstanceOf(y.material) ? -1 : 1;
+    if (a.passIndex != b.passIndex)
+        return a.passIndex < b.passIndex ? -1 : 1;
+    return 0;
+}
+
+int CompareLayerOrderQueue(const RenderQueueItem& x, const RenderQueueItem& y)
+{
+    if (SortingLayer(x) != SortingLayer(y))
+        return SortingLayer(x) < SortingLayer(y) ? -1 : 1;
+    if (SortingOrder(x) != SortingOrder(y))
+        return SortingOrder(x) < SortingOrder(y) ? -1 : 1;
+    if (x.renderQueue != y.renderQueue)
+        return x.renderQueue < y.renderQueue ? -1 : 1;
+    return 0;
+}
+
+bool OpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b, bool largerBatchFirst, bool withShader)
+{
+    const RenderQueueItem& x = *a.item;
+    const RenderQueueItem& y = *b.item;
+    if (const int c = CompareLayerOrderQueue(x, y))
+        return c < 0;
+    if (const int c = CompareStateGroup(a, b, largerBatchFirst, withShader))
+        return c < 0;
+    if (x.distance != y.distance)
+        return x.distance > y.distance;
+    if (x.distanceSortingOrder != y.distanceSortingOrder)
+        return x.distanceSortingOrder > y.distanceSortingOrder;
+    return a.itemIndex < b.itemIndex;
+}
+
+bool TransparentLess(const ForwardSortKey& a, const ForwardSortKey& b, bool largerBatchFirst, bool withShader)
+{
+    const RenderQueueItem& x = *a.item;
+    const RenderQueueItem& y = *b.item;
+    if (const int c = CompareLayerOrderQueue(x, y))
+        return c < 0;
+    if (x.distance != y.distance)
+        return x.distance < y.distance;
+    if (x.distanceSortingOrder != y.distanceSortingOrder)
+        return x.distanceSortingOrder < y.distanceSortingOrder;
+    if (const int c = CompareStateGroup(a, b, largerBatchFirst, withShader))
+        return c < 0;
+    return a.itemIndex < b.itemIndex;
+}
+
+uint32_t PassOptions(const Pass& pass)
+{
+    return pass.lightModeAndOptions & 0xFFFFu;
+}
+
+int PassLightModeOf(const Pass& pass)
+{
+    return static_cast<int>(pass.lightModeAndOptions >> 16);
+}
+
+bool RGBMLightmaps()
+{
+    return DeviceUsesRGBMLightmaps();
+}
+} // namespace ForwardLoopUnit
+
+bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    return ForwardLoopUnit::OpaqueLess(a, b, true, true);
+}
+
+bool ForwardTransparentLess(const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    return ForwardLoopUnit::TransparentLess(a, b, true, true);
+}
+
+bool VertexLitOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    return ForwardLoopUnit::OpaqueLess(a, b, false, false);
+}
+
+bool VertexLitTransparentLess(const ForwardSortKey& a, const ForwardSortKey& b)
+{
+    return ForwardLoopUnit::TransparentLess(a, b, false, false);
+}
+
+bool PassAcceptedForForward(uint32_t available, uint32_t required, int lightMode, bool lightmapped, bool rgbm,
+                            bool vertexLitSubShader, bool hasLights)
+{
+    using namespace Prismel;
+    if ((required & ~available) != 0)
+        return false;
+    if (vertexLitSubShader)
+    {
+        switch (lightMode)
+        {
+        case kPassAlways:
+            return true;
+        case kPassVertex:
+            return !lightmapped;
+        case kPassVertexLM:
+            return lightmapped && !rgbm;
+        case kPassVertexLMRGBM:
+            return lightmapped && rgbm;
+        default:
+            return false;
+        }
+    }
+    if (lightMode == kPassAlways || lightMode == kPassForwardBase)
+        return true;
+    return lightMode == kPassForwardAdd && hasLights;
+}
+
+void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
+                             bool noBatching, RenderTexture* collectedShadows, const VisibleLightList& lights,
+                             bool linear, bool clearTarget)
+{
+    using namespace ForwardLoopUnit;
+    (void)collectedShadows;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    const bool rgbm = RGBMLightmaps();
+    const QualitySettings* quality = GetQualitySettings();
+    const QualitySetting* level = quality != nullptr ? &quality->GetCurrent() : nullptr;
+    const uint32_t available = level != nullptr && level->softVegetation ? 1u : 0u;
+    const int pixelLightLimit = level != nullptr ? level->pixelLightCount : 0;
+    RenderSettings* settings = GetRenderSettings();
+    const ColorRGBAf ambient =
+        settings != nullptr ? ColorToActiveColorSpace(settings->GetAmbientLight()) : ColorRGBAf(0, 0, 0, 0);
+    const bool dualLightmaps = GetLightmapSettingsView().mode == 1;
+
+    std::vector<ObjectRecord> objects;
+    objects.reserve(list.size());
+    std::vector<uint8_t> records;
+    records.reserve(list.size() * 160);
+    std::vector<KeyEntry> keys;
+    keys.reserve(list.size() * 2);
+    const CullResults* results = context.results;
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        RenderQueueItem& item = list[i];
+        VisibleNode& node = *item.node;
+        const Renderer* owner = dynamic_cast<const Renderer*>(node.renderer);
+        const bool lightmapped = item.lightmapIndex < 254;
+        objects.push_back({node.transformInfo.invScale, node.lodFade, 0, -1});
+        Prismel::Shader* runtime = item.shader != nullptr ? item.shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr || runtime->subShaders.empty())
+            continue;
+        int sub = item.subShaderIndex;
+        bool vertexLit = false;
+        bool noForwardAdd = false;
+        if (sub == -1)
+            sub = runtime->pathSubShaders[2];
+        if (sub != -1)
+            noForwardAdd = runtime->subShaders[static_cast<size_t>(sub)]->hasForwardAddPass == 0;
+        else
+        {
+            sub = runtime->pathSubShaders[lightmapped ? 1 : 0];
+            vertexLit = true;
+        }
+        if (sub < 0 || sub >= static_cast<int>(runtime->subShaders.size()))
+            continue;
+        const Prismel::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(sub)];
+        const int32_t* indices = nullptr;
+        int count = 0;
+        if (results != nullptr && !results->objectLightIndices.empty() && node.lightIndexCount > 0)
+        {
+            indices = results->objectLightIndices.data() + node.lightIndexStart;
+            count = static_cast<int>(node.lightIndexCount);
+        }
+        objects[i].lightRecordOffset =
+            ForwardLights::ComputeForObject(records, indices, count, lights, node, lightmapped, dualLightmaps,
+                                            vertexLit, pixelLightLimit, noForwardAdd, ambient);
+        objects[i].subShaderIndex = sub;
+        (void)owner;
+
+        int accepted = 0;
+        for (int p = 0; p < subShader.passCount && accepted < 2; ++p)
+        {
+            const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
+            if (PassAcceptedForForward(available, PassOptions(pass), PassLightModeOf(pass), lightmapped, rgbm, vertexLit,
+                                       count > 0))
+                ++accepted;
+        }
+        bool first = true;
+        for (int p = 0; p < subShader.passCount; ++p)
+        {
+            const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
+            const int mode = PassLightModeOf(pass);
+            if (!PassAcceptedForForward(available, PassOptions(pass), mode, lightmapped, rgbm, vertexLit, count > 0))
+                continue;
+            keys.push_back({{&item, static_cast<uint32_t>(i), p, first}, mode, accepted > 1});
+            first = false;
+        }
+    }
+
+    std::sort(keys.begin(), keys.end(), [opaque](const KeyEntry& a, const KeyEntry& b) {
+        return opaque ? ForwardOpaqueLess(a.key, b.key) : ForwardTransparentLess(a.key, b.key);
+    });
+
+    // Drawing.
+    int savedScissor[4] = {};
+    device.GetScissorRect(savedScissor);
+    const bool scissorWasOn = device.IsScissorEnabled();
+    device.SetViewMatrix(context.viewMatrix);
+    PassState last;
+    const bool sRGBWrite = linear && !camera.HasTargetTexture();
+    device.SetSRGBWrite(sRGBWrite);
+    if (clearTarget)
+        camera.Clear(false);
+    else
+        device.DiscardActiveRenderTargets();
+
+    QueueCallbackCursor callbacks(context.noQueueCallbacks != 0);
+    int currentQueue = context.queueStart;
+    BatchRenderer batcher;
+    const ShaderChannelBindings* bindings = nullptr;
+    const RectInt32 viewport = RectfToRectInt(camera.GetScreenViewportRect());
+    static const LightmapTilingOffset kIdentityTiling;
+    const BaseRenderer* lastAddRenderer = nullptr;
+
+    for (const KeyEntry& entry : keys)
+    {
+        const RenderQueueItem& item = *entry.key.item;
+        const ObjectRecord& object = objects[entry.key.itemIndex];
+        const ForwardLightRecord* record = ForwardLightRecordAt(records, object.lightRecordOffset);
+        VisibleNode& node = *item.node;
+        BaseRenderer* renderer = node.renderer;
+        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        if (item.renderQueue > currentQueue)
+        {
+            batcher.Flush();
+            if (results != nullptr)
+                callbacks.RunUpTo(item.renderQueue, *results);
+            currentQueue = item.renderQueue;
+        }
+        const bool staticBatched = owner != nullptr && owner->IsStaticBatched();
+        PassState state;
+        state.rendererType = renderer->GetRendererType();
+        state.transformType = node.transformInfo.transformType;
+        state.inverseScale = object.inverseScale;
+        state.lodFade = object.lodFade;
+        state.material = item.material;
+        state.shader = item.shader;
+        state.subShader = object.subShaderIndex;
+        state.lightMode = entry.lightMode;
+        state.passIndex = entry.key.passIndex;
+        state.lightRecord = record;
+        state.receiveShadows = 0;
+        state.lightmapIndex = item.lightmapIndex;
+        state.tiling = staticBatched || owner == nullptr ? kIdentityTiling : owner->GetLightmapTilingOffset();
+        const bool separate = !staticBatched && (noBatching || entry.multi);
+        bool setUp = true;
+        if (entry.lightMode != Prismel::kPassForwardAdd && Compatible(state, last))
+        {
+            setUp = false;
+            if (separate)
+                batcher.Flush();
+        }
+        else
+        {
+            batcher.Flush();
+            last = state;
+        }
+        if (settings != nullptr)
+            settings->SetupAmbient();
+        SetObjectScaleAndLODFade(object.lodFade, object.inverseScale);
+        Material* material = item.material;
+
+        if (entry.lightMode == Prismel::kPassForwardAdd)
+        {
+            for (int k = 0; k < record->perPixelLightCount; ++k)
+            {
+                const VisibleLight& light = *record->GetLights()[k];
+                const float fade = k == record->perPixelLightCount - 1 ? record->lastPixelLightFade : 1.0f;
+                SetupForwardAddLight(light, fade);
+                const bool local = light.type != kLightDirectional;
+                if (local)
+                    SetLightScissorRect(light.screenRect, viewport, false, device);
+                const ShaderChannelBindings* pass =
+                    material->SetPassWithSubShader(entry.key.passIndex, item.shader, object.subShaderIndex);
+                if (pass != nullptr)
+                {
+                    SetupObjectMatrix(node.transformInfo.worldMatrix, static_cast<uint32_t>(node.transformInfo.transformType));
+                    renderer->Render(item.subsetIndex, *pass);
+                    ++context.stats.forwardPasses[Prismel::kPassForwardAdd];
+                }
+                if (local)
+                    RestoreScissor(scissorWasOn, savedScissor, device);
+            }
+            if (renderer != lastAddRenderer && record->perPixelLightCount > 0)
+            {
+                context.forwardAddRenderers.push_back(renderer);
+                ++context.stats.forwardAddObjects;
+                lastAddRenderer = renderer;
+            }
+            continue;
+        }
+        if (setUp)
+        {
+            const LightmapSettingsView& lightmaps = GetLightmapSettingsView();
+            switch (entry.lightMode)
+            {
+            case Prismel::kPassVertex:
+            case Prismel::kPassVertexLM:
+            case Prismel::kPassVertexLMRGBM:
+                device.SetWorldMatrix(Matrix4x4f());
+                SetupLightmaps(lightmaps, item.lightmapIndex, state.tiling, true);
+                SetupFixedFunctionLights(record->vertexLightCount, record->GetLights() + record->perPixelLightCount);
+                break;
+            case Prismel::kPassForwardBase:
+                device.SetWorldMatrix(Matrix4x4f());
+                SetupVertexLights(*record);
+                SetupLightmaps(lightmaps, item.lightmapIndex, state.tiling, false);
+                break;
+            default:
+            {
+                device.DisableLights(0);
+                const float zero[27] = {};
+                SetupSHConstants(zero);
+                SetupLightmaps(lightmaps, item.lightmapIndex, state.tiling, false);
+                break;
+            }
+            }
+            bindings = material->SetPassWithSubShader(entry.key.passIndex, item.shader, object.subShaderIndex);
+        }
+        if (bindings != nullptr)
+        {
+            batcher.Add(renderer, item.subsetIndex, bindings, node.transformInfo.worldMatrix,
+                        static_cast<uint32_t>(node.transformInfo.transformType));
+            if (entry.lightMode >= 0 && entry.lightMode < 6)
+                ++context.stats.forwardPasses[entry.lightMode];
+        }
+    }
+    batcher.Flush();
+    RestoreScissor(scissorWasOn, savedScissor, device);
+    if (results != nullptr)
+        callbacks.Finish(context.queueStart, context.queueEnd, *results);
+    device.SetSRGBWrite(false);
+    device.SetViewMatrix(context.viewMatrix);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The render queues of one camera render: one item per visible renderer and material slot,
+// split at queue 2500 into an opaque and a transparent list, and the loops that draw them
+// (forward and vertex-lit), with the per-camera context the loops share.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/CameraTypes.h"
+#include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/Rendering/ImageFilters.h"
+#include "Runtime/Maths/Matrix4x4.h"
+
+class Camera;
+class Material;
+class RenderTexture;
+class Shader;
+
+struct RenderQueueItem
+{
+    Material* material = nullptr;
+    int16_t renderQueue = 0;
+    uint16_t subsetIndex = 0;
+    int16_t subShaderIndex = -1;
+    uint16_t materialIndex = 0;
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t distanceSortingOrder = 0;
+    int32_t staticBatchIndex = 0;
+    float distance = 0.0f;
+    float viewDepth = 0.0f;
+    VisibleNode* node = nullptr;
+    Shader* shader = nullptr;
+    uint32_t sortingData = 0;
+};
+
+// What the render loops drew for one camera render: passes by loop, per light mode.
+struct RenderLoopStats
+{
+    int forwardPasses[6] = {};
+    int vertexLitPasses[4] = {};
+    int forwardAddObjects = 0;
+};
+
+struct RenderLoopContext
+{
+    enum { kMaxTemporaries = 8 };
+
+    Camera* camera = nullptr;
+    CullResults* results = nullptr;
+    const CameraCullingParameters* cullingParameters = nullptr;
+    Matrix4x4f viewMatrix;
+    Rectf viewport;
+    Vector3f cameraPosition;
+    uint8_t orthographicSort = 0;
+    uint8_t noQueueCallbacks = 0;
+    uint8_t hasReplacementShader = 0;
+    int32_t queueStart = 0;
+    int32_t queueEnd = 0;
+    std::vector<RenderQueueItem> opaque;
+    std::vector<RenderQueueItem> transparent;
+    ImageFilters filters;
+    RenderTexture* temporaries[kMaxTemporaries] = {};
+    int temporaryCount = 0;
+    RenderLoopStats stats;
+    // The camera's depth and depth-normals textures of this render (pool temporaries).
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    // Renderers that got additive passes in this render (names, for tests and the trace).
+    std::vector<const BaseRenderer*> forwardAddRenderers;
+};
+
+// The context of the camera, made on first use and kept with the camera.
+RenderLoopContext& GetRenderLoopContext(Camera& camera);
+
+void PrepareRenderLoopContext(RenderLoopContext& context, bool noQueueCallbacks, bool hasReplacementShader);
+// Builds the lists from the cull results (exposed for tests).
+void BuildRenderQueues(RenderLoopContext& context, CullResults& results);
+void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResults& results, bool noQueueCallbacks);
+void RenderImageFiltersStep(RenderLoopContext& context, RenderTexture* destination, bool afterOpaque);
+void ReleaseRenderLoopTemporaries(RenderLoopContext& context);
+void AddRenderLoopTemporary(RenderLoopContext& context, RenderTexture* texture);
+void SetObjectScaleAndLODFade(float lodFade, float inverseScale);
+// "ENABLE_LOD_FADE", registered at start-up.
+void RegisterLODFadeKeyword();
+
+// Draws the nodes with the replacement shader: per material the sub-shader whose value of the
+// tag matches the material's (sub-shader 0 without a tag), every pass of it.
+void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag);
+
+void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
+                             bool noBatching, RenderTexture* collectedShadows, const VisibleLightList& lights,
+                             bool linear, bool clearTarget);
+bool PassAcceptedForForward(uint32_t availableOptions, uint32_t requiredOptions, int lightMode, bool lightmapped,
+                            bool rgbm, bool vertexLitSubShader, bool hasLights);
+
+void VertexLitRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
+                         const VisibleLightList& lights, bool linear, bool clearTarget);
+bool PassAcceptedForVertexLit(uint32_t availableOptions, uint32_t requiredOptions, int lightMode, bool lightmapped,
+                              bool rgbm);
+
+// The order keys of the two loops (exposed for the tables of tests): a before b.
+struct ForwardSortKey
+{
+    const RenderQueueItem* item;
+    uint32_t itemIndex;
+    int passIndex;
+    bool firstPass;
+};
+bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b);
+bool ForwardTransparentLess(const ForwardSortKey& a, const ForwardSortKey& b);
+bool VertexLitOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b);
+bool VertexLitTransparentLess(const ForwardSortKey& a, const ForwardSortKey& b);

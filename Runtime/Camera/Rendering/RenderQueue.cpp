@@ -1,0 +1,336 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/Camera/Rendering/RenderLoop.h"
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/ColorSpace.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/Prismel/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/RenderTexturePool.h"
+
+namespace RenderQueueUnit
+{
+int g_LODFadeKeyword = -1;
+
+bool IsFiniteScale(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x7F800000u) != 0x7F800000u;
+}
+
+class ContextHolder : public CameraRenderLoopData
+{
+public:
+    RenderLoopContext context;
+};
+} // namespace RenderQueueUnit
+
+void RegisterLODFadeKeyword()
+{
+    RenderQueueUnit::g_LODFadeKeyword = ShaderKeywordMap::Create("ENABLE_LOD_FADE");
+}
+
+RenderLoopContext& GetRenderLoopContext(Camera& camera)
+{
+    auto* holder = static_cast<RenderQueueUnit::ContextHolder*>(camera.GetRenderLoopData());
+    if (holder == nullptr)
+    {
+        holder = new RenderQueueUnit::ContextHolder();
+        holder->context.camera = &camera;
+        camera.SetRenderLoopData(holder);
+    }
+    return holder->context;
+}
+
+void PrepareRenderLoopContext(RenderLoopContext& context, bool noQueueCallbacks, bool hasReplacementShader)
+{
+    Camera& camera = *context.camera;
+    context.viewMatrix = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.viewport = camera.GetCurrentTargetRect();
+    const int sortMode = camera.GetTransparencySortMode();
+    context.orthographicSort = sortMode == 2 ? 1 : (sortMode == 1 ? 0 : (camera.GetOrthographic() ? 1 : 0));
+    context.noQueueCallbacks = noQueueCallbacks ? 1 : 0;
+    context.hasReplacementShader = hasReplacementShader ? 1 : 0;
+    context.opaque.clear();
+    context.transparent.clear();
+    context.temporaryCount = 0;
+    context.stats = RenderLoopStats();
+    context.forwardAddRenderers.clear();
+}
+
+namespace RenderQueueUnit
+{
+// The replacement shader's sub-shader for a material's shader: 0 without a tag; with one,
+// the first sub-shader whose value of the tag equals the material's; -1 to leave it out.
+int ReplacementSubShader(const Prismel::Shader& replacement, int tagID, const ::Shader* materialShader)
+{
+    if (tagID < 0)
+        return 0;
+    const Prismel::Shader* own = materialShader != nullptr ? materialShader->GetRuntimeShader() : nullptr;
+    const int value = own != nullptr ? own->FindSubShaderByTag(tagID, 1) : -1;
+    if (value < 0)
+        return -1;
+    for (size_t i = 0; i < replacement.subShaders.size(); ++i)
+    {
+        auto it = replacement.subShaders[i]->tags.find(tagID);
+        if (it != replacement.subShaders[i]->tags.end() && it->second == value)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace RenderQueueUnit
+
+void BuildRenderQueues(RenderLoopContext& context, CullResults& results)
+{
+    const Matrix4x4f& view = context.viewMatrix;
+    ::Shader* replacement = nullptr;
+    int tagID = -1;
+    if (context.hasReplacementShader)
+    {
+        replacement = dynamic_cast<::Shader*>(PPtrResolve(context.camera->GetReplacementShaderID()));
+        if (replacement == nullptr || replacement->GetRuntimeShader() == nullptr)
+            return;
+        if (!context.camera->GetReplacementTag().empty())
+            tagID = Prismel::GetTagID(context.camera->GetReplacementTag());
+    }
+    for (VisibleNode& node : results.nodes)
+    {
+        if (!RenderQueueUnit::IsFiniteScale(node.transformInfo.invScale))
+            continue;
+        const Vector3f c = node.transformInfo.worldAABB.m_Center;
+        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        const float base = context.orthographicSort ? z : -SqrMagnitude(context.cameraPosition - c);
+        BaseRenderer* renderer = node.renderer;
+        const float distance = base - renderer->GetSortingDistanceBias();
+        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        const int slots = renderer->GetMaterialCount();
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            const int32_t materialID = renderer->GetMaterialID(slot);
+            Material* material = materialID != 0 ? dynamic_cast<Material*>(PPtrResolve(materialID)) : nullptr;
+            if (material == nullptr)
+                material = Material::GetEmptyMaterial();
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->GetShader();
+            if (shader == nullptr)
+                continue;
+            RenderQueueItem item;
+            item.material = material;
+            item.shader = shader;
+            item.subShaderIndex = -1;
+            int queue = material->GetCustomRenderQueue();
+            if (replacement != nullptr)
+            {
+                const int sub = RenderQueueUnit::ReplacementSubShader(*replacement->GetRuntimeShader(), tagID, shader);
+                if (sub < 0)
+                    continue;
+                item.shader = replacement;
+                item.subShaderIndex = static_cast<int16_t>(sub);
+                if (queue < 0)
+                    queue = replacement->GetRuntimeShader()->GetSubShaderQueue(sub);
+            }
+            if (queue < 0)
+                queue = shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->renderQueue : 2000;
+            item.renderQueue = static_cast<int16_t>(queue);
+            item.subsetIndex = static_cast<uint16_t>(renderer->GetSubsetIndex(slot));
+            item.materialIndex = static_cast<uint16_t>(slot);
+            item.lightmapIndex = owner != nullptr ? static_cast<uint16_t>(owner->GetLightmapIndex() & 0xFF) : 0xFF;
+            if (owner != nullptr && owner->GetLightmapIndex() < 0)
+                item.lightmapIndex = 0xFF;
+            item.distanceSortingOrder = static_cast<uint16_t>(renderer->GetDistanceSortingOrder());
+            item.staticBatchIndex = renderer->GetStaticBatchIndex();
+            item.distance = distance;
+            item.viewDepth = -z;
+            item.node = &node;
+            item.sortingData = owner != nullptr ? owner->GetSortingData() : 0;
+            (queue > 2500 ? context.transparent : context.opaque).push_back(item);
+        }
+    }
+}
+
+void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResults& results, bool noQueueCallbacks)
+{
+    GfxDevice& device = GetGfxDevice();
+    context.results = &results;
+    context.cullingParameters = &results.cameraParameters;
+    const bool wireframe = device.GetWireframe();
+    PrepareRenderLoopContext(context, noQueueCallbacks, context.camera->GetReplacementShaderID() != 0);
+    BuildRenderQueues(context, results);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+
+    context.queueStart = 0;
+    context.queueEnd = 2501;
+    if (renderingPath == kRenderPathVertex)
+        VertexLitRenderLoop(context, context.opaque, true, results.visibleLights, linear, true);
+    else
+        ForwardShaderRenderLoop(context, context.opaque, true, false, nullptr, results.visibleLights, linear, true);
+
+    device.SetSRGBWrite(linear);
+    context.camera->RenderSkybox();
+    device.SetSRGBWrite(false);
+
+    Camera& camera = *context.camera;
+    RenderImageFiltersStep(context, camera.GetTargetTexture(), true);
+
+    context.queueStart = 2501;
+    context.queueEnd = 5000;
+    if (renderingPath == kRenderPathVertex)
+        VertexLitRenderLoop(context, context.transparent, false, results.visibleLights, linear, false);
+    else
+        ForwardShaderRenderLoop(context, context.transparent, false, false, nullptr, results.visibleLights, linear,
+                                false);
+
+    context.results = nullptr;
+    device.SetWireframe(wireframe);
+}
+
+void RenderImageFiltersStep(RenderLoopContext& context, RenderTexture* destination, bool afterOpaque)
+{
+    Camera& camera = *context.camera;
+    ImageFilters& filters = context.filters;
+    if (filters.IsSkipped())
+        return;
+    const bool force = camera.GetImageFilterForce();
+    const bool hasList = afterOpaque ? !filters.GetAfterOpaqueFilters().empty() : filters.HasFilters();
+    bool direct = false;
+    if (filters.HasFilters() && camera.ImageFiltersReadBackBuffer(force))
+    {
+        direct = true;
+        RenderTexture* source = afterOpaque ? (filters.GetAfterOpaqueFilters().empty() ? nullptr : filters.GetFirstTarget())
+                                            : filters.GetTargetAfterOpaque(force, true);
+        if (source != nullptr)
+        {
+            GetGfxDevice().DiscardActiveRenderTargets();
+            const RectInt32 rect = RectfToRectInt(camera.GetScreenViewportRect());
+            source->GrabPixels(rect.x, rect.y, std::min(rect.width, source->GetWidth()),
+                               std::min(rect.height, source->GetHeight()));
+            SetRenderTargetYFlip(source, false);
+        }
+    }
+    (void)hasList;
+    filters.DoRender(destination, force, afterOpaque, direct, camera.UsesHDR());
+    if (afterOpaque && !direct)
+        camera.SetCurrentTargetTexture(filters.GetTargetAfterOpaque(force, false));
+}
+
+void ReleaseRenderLoopTemporaries(RenderLoopContext& context)
+{
+    RenderTexturePool* pool = GetRenderTexturePoolPtr();
+    for (int i = 0; i < context.temporaryCount; ++i)
+        if (pool != nullptr && context.temporaries[i] != nullptr)
+            pool->ReleaseTempBuffer(context.temporaries[i]);
+    context.temporaryCount = 0;
+}
+
+void AddRenderLoopTemporary(RenderLoopContext& context, RenderTexture* texture)
+{
+    if (context.temporaryCount < RenderLoopContext::kMaxTemporaries)
+        context.temporaries[context.temporaryCount++] = texture;
+}
+
+void SetObjectScaleAndLODFade(float lodFade, float inverseScale)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetInverseScaleFactor(inverseScale);
+    int index = -1;
+    if (BuiltinShaderParams::Find("movra_LODFade", index))
+        device.GetBuiltinParamValues().SetVectorParam(index, 0.0f, 0.0f, lodFade, inverseScale);
+    // The fade variant is only for objects between two levels of a LOD group.
+    if (lodFade > 0.0f && lodFade < 1.0f)
+        EnableKeyword(GlobalShaderKeywords, RenderQueueUnit::g_LODFadeKeyword);
+    else
+        DisableKeyword(GlobalShaderKeywords, RenderQueueUnit::g_LODFadeKeyword);
+}
+
+namespace RenderQueueUnit
+{
+struct ReplacementItem
+{
+    float viewDepth;
+    int32_t subShader;
+    Material* material;
+    VisibleNode* node;
+    int32_t materialIndex;
+    uint32_t sortingData;
+    int32_t distanceSortingOrder;
+};
+} // namespace RenderQueueUnit
+
+void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag)
+{
+    using RenderQueueUnit::ReplacementItem;
+    Prismel::Shader* runtime = replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (runtime == nullptr || camera == nullptr)
+        return;
+    const int tagID = tag.empty() ? -1 : Prismel::GetTagID(tag);
+    const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
+    std::vector<ReplacementItem> items;
+    items.reserve(nodes.size() / 4);
+    for (VisibleNode& node : nodes)
+    {
+        BaseRenderer* renderer = node.renderer;
+        const Vector3f c = node.transformInfo.worldAABB.m_Center;
+        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+        {
+            const int32_t id = renderer->GetMaterialID(slot);
+            Material* material = id != 0 ? dynamic_cast<Material*>(PPtrResolve(id)) : nullptr;
+            if (material == nullptr)
+                material = Material::GetEmptyMaterial();
+            if (material == nullptr)
+                continue;
+            const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, material->GetShader());
+            if (sub < 0)
+                continue;
+            items.push_back({z, sub, material, &node, slot, owner != nullptr ? owner->GetSortingData() : 0u,
+                             renderer->GetDistanceSortingOrder()});
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const ReplacementItem& a, const ReplacementItem& b) {
+        const int16_t layerA = static_cast<int16_t>(a.sortingData & 0xFFFF), layerB = static_cast<int16_t>(b.sortingData & 0xFFFF);
+        if (layerA != layerB)
+            return layerA < layerB;
+        const int16_t orderA = static_cast<int16_t>(a.sortingData >> 16), orderB = static_cast<int16_t>(b.sortingData >> 16);
+        if (orderA != orderB)
+            return orderA < orderB;
+        if (a.subShader != b.subShader)
+            return a.subShader < b.subShader;
+        if (a.viewDepth != b.viewDepth)
+            return a.viewDepth > b.viewDepth;
+        return a.distanceSortingOrder > b.distanceSortingOrder;
+    });
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(view);
+    for (const ReplacementItem& item : items)
+    {
+        device.SetInverseScaleFactor(1.0f);
+        const Prismel::SubShader& sub = *runtime->subShaders[static_cast<size_t>(item.subShader)];
+        for (int pass = 0; pass < sub.passCount; ++pass)
+        {
+            const ShaderChannelBindings* bindings = item.material->SetPassWithSubShader(pass, replacement, item.subShader);
+            if (bindings == nullptr)
+                continue;
+            SetupObjectMatrix(item.node->transformInfo.worldMatrix,
+                              static_cast<uint32_t>(item.node->transformInfo.transformType));
+            item.node->renderer->Render(item.node->renderer->GetSubsetIndex(item.materialIndex), *bindings);
+        }
+    }
+}

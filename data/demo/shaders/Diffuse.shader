@@ -1,0 +1,425 @@
+// Diffuse lighting, forward rendered: the base pass carries the main directional light, up to
+// four vertex lights and the spherical-harmonics light with ambient; one additive pass per
+// per-pixel light (point lights fade out towards their range). Vertex-lit cameras draw it
+// with the second sub-shader: fixed-function lighting by up to eight lights.
+Shader "Diffuse" {
+Properties {
+  _Color ("Main Color", Color) = (1, 1, 1, 1)
+  _MainTex ("Base (RGB)", 2D) = "white" { }
+}
+SubShader {
+  Tags { "RenderType" = "Opaque" }
+  LOD 200
+  Pass {
+    Name "FORWARD"
+    Tags { "LightMode" = "ForwardBase" }
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+varying highp vec3 xlv_LIGHT;
+varying highp vec3 xlv_NORMAL;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+varying highp vec3 xlv_LIGHT;
+varying highp vec3 xlv_NORMAL;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  lowp vec3 albedo = texture2D(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  gl_FragData[0] = c;
+}
+#endif
+"
+      }
+      SubProgram "gles " {
+        Keywords { "VERTEXLIGHT_ON" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+uniform highp vec4 movra_4LightPosX0;
+uniform highp vec4 movra_4LightPosY0;
+uniform highp vec4 movra_4LightPosZ0;
+uniform highp vec4 movra_4LightAtten0;
+uniform highp vec4 movra_LightColor0;
+uniform highp vec4 movra_LightColor1;
+uniform highp vec4 movra_LightColor2;
+uniform highp vec4 movra_LightColor3;
+varying highp vec3 xlv_LIGHT;
+varying highp vec3 xlv_NORMAL;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  highp vec4 toX = movra_4LightPosX0 - worldPos.x;
+  highp vec4 toY = movra_4LightPosY0 - worldPos.y;
+  highp vec4 toZ = movra_4LightPosZ0 - worldPos.z;
+  highp vec4 lengthSq = toX * toX + toY * toY + toZ * toZ;
+  highp vec4 ndotl = max(vec4(0.0), (toX * worldN.x + toY * worldN.y + toZ * worldN.z) * inversesqrt(max(lengthSq, vec4(0.000001))));
+  highp vec4 diff = ndotl / (1.0 + lengthSq * movra_4LightAtten0);
+  sh += movra_LightColor0.xyz * diff.x + movra_LightColor1.xyz * diff.y + movra_LightColor2.xyz * diff.z + movra_LightColor3.xyz * diff.w;
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+varying highp vec3 xlv_LIGHT;
+varying highp vec3 xlv_NORMAL;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  lowp vec3 albedo = texture2D(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  gl_FragData[0] = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+out highp vec3 xlv_LIGHT;
+out highp vec3 xlv_NORMAL;
+out highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+in highp vec3 xlv_LIGHT;
+in highp vec3 xlv_NORMAL;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "VERTEXLIGHT_ON" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+uniform highp vec4 movra_4LightPosX0;
+uniform highp vec4 movra_4LightPosY0;
+uniform highp vec4 movra_4LightPosZ0;
+uniform highp vec4 movra_4LightAtten0;
+uniform highp vec4 movra_LightColor0;
+uniform highp vec4 movra_LightColor1;
+uniform highp vec4 movra_LightColor2;
+uniform highp vec4 movra_LightColor3;
+out highp vec3 xlv_LIGHT;
+out highp vec3 xlv_NORMAL;
+out highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  highp vec4 toX = movra_4LightPosX0 - worldPos.x;
+  highp vec4 toY = movra_4LightPosY0 - worldPos.y;
+  highp vec4 toZ = movra_4LightPosZ0 - worldPos.z;
+  highp vec4 lengthSq = toX * toX + toY * toY + toZ * toZ;
+  highp vec4 ndotl = max(vec4(0.0), (toX * worldN.x + toY * worldN.y + toZ * worldN.z) * inversesqrt(max(lengthSq, vec4(0.000001))));
+  highp vec4 diff = ndotl / (1.0 + lengthSq * movra_4LightAtten0);
+  sh += movra_LightColor0.xyz * diff.x + movra_LightColor1.xyz * diff.y + movra_LightColor2.xyz * diff.z + movra_LightColor3.xyz * diff.w;
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+in highp vec3 xlv_LIGHT;
+in highp vec3 xlv_NORMAL;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+    }
+  }
+  Pass {
+    Name "FORWARD_ADD"
+    Tags { "LightMode" = "ForwardAdd" }
+    ZWrite Off Blend One One
+    Fog { Color (0, 0, 0, 0) }
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+varying highp vec3 xlv_NORMAL;
+varying highp vec3 xlv_WORLDPOS;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+varying highp vec3 xlv_NORMAL;
+varying highp vec3 xlv_WORLDPOS;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  lowp vec3 albedo = texture2D(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _WorldSpaceLightPos0.w);
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  gl_FragData[0] = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _WorldSpaceLightPos0.w);
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+    }
+  }
+}
+SubShader {
+  Tags { "RenderType" = "Opaque" }
+  LOD 100
+  Pass {
+    Tags { "LightMode" = "Vertex" }
+    Material {
+      Diffuse [_Color]
+      Ambient [_Color]
+    }
+    Lighting On
+    SetTexture [_MainTex] { Combine texture * primary DOUBLE, texture * primary }
+  }
+}
+Fallback Off
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Golden-image comparison for frames the player writes: PNG files read and written with
+// libpng as 8-bit RGBA, the tolerance rule of the demo's pictures, and a difference image.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace golden
+{
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool ReadPng(const std::string& path, Image& out, std::string& error);
+bool WritePng(const std::string& path, const Image& image, std::string& error);
+
+struct Comparison
+{
+    bool sameSize = false;
+    // Channel values (RGBA) that differ by more than the per-value limit, and their share.
+    int64_t valuesOverLimit = 0;
+    double shareOverLimit = 0.0;
+    // The largest difference of any 16 x 16 tile's mean, over the four channels.
+    double worstTileMean = 0.0;
+    bool passed = false;
+};
+
+// At most 0.5 % of the channel values may differ by more than 8, and no 16 x 16 tile's mean
+// (per channel; edge tiles cover what is left) by more than 12.
+Comparison Compare(const Image& frame, const Image& golden);
+// |frame - golden| per channel, scaled by 4 to be seen; alpha opaque.
+Image DifferenceImage(const Image& frame, const Image& golden);
+}

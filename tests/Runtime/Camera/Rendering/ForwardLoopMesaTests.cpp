@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Rendering/RenderLoop.h"
+#include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+
+using rendering_test::Scene;
+
+namespace
+{
+// The shader's formula in numpy: albedo x (light colour x intensity x 2 x max(0, n.l) +
+// ambient), in 0..255 and rounded.
+std::vector<double> NumpyDiffuse(const std::string& albedo, const std::string& light, double intensity,
+                                 const std::string& normal, const std::string& toLight, const std::string& ambient)
+{
+    std::ostringstream script;
+    script << "import numpy as np\n"
+           << "a = np.array([" << albedo << "], dtype=np.float32)\n"
+           << "lc = np.array([" << light << "], dtype=np.float32)\n"
+           << "n = np.array([" << normal << "], dtype=np.float32); n /= np.linalg.norm(n)\n"
+           << "l = np.array([" << toLight << "], dtype=np.float32); l /= np.linalg.norm(l)\n"
+           << "amb = np.array([" << ambient << "], dtype=np.float32)\n"
+           << "c = a * (lc * np.float32(" << intensity << ") * 2 * max(0.0, float(np.dot(n, l))) + amb)\n"
+           << "print(' '.join(str(int(v)) for v in np.clip(np.round(c * 255), 0, 255)))\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script.str() + "\"";
+    std::vector<double> out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    double value = 0;
+    while (fscanf(pipe, "%lf", &value) == 1)
+        out.push_back(value);
+    pclose(pipe);
+    return out;
+}
+
+class ForwardLoopMesaTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        m_Scene = std::make_unique<Scene>(GetParam());
+        ASSERT_TRUE(m_Scene->Started()) << "OpenGL ES " << GetParam() << " on Mesa: " << m_Scene->Error();
+    }
+    void TearDown() override { m_Scene.reset(); }
+    std::unique_ptr<Scene> m_Scene;
+};
+}
+
+TEST_P(ForwardLoopMesaTest, DirectionalLightOnAQuadMatchesTheShadersFormula)
+{
+    Scene& scene = *m_Scene;
+    scene.Settings().SetAmbientLight(ColorRGBAf(0.2f, 0.1f, 0.05f, 1.0f));
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(0.8f, 0.6f, 0.4f, 1.0f));
+    scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1), material);
+    // Forward axis (0, -sin 30, cos 30): the light comes from (0, 0.5, -0.866).
+    scene.AddLight("Sun", kLightDirectional, Vector3f(0, 5, 0), Vector3f(30, 0, 0), ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f),
+                   0.5f, 10.0f);
+    scene.Render();
+    const std::vector<uint8_t> pixel = scene.Pixel(32, 32);
+    const std::vector<double> expected =
+        NumpyDiffuse("0.8, 0.6, 0.4", "1.0, 0.9, 0.7", 0.5, "0, 0, -1", "0, 0.5, -0.8660254", "0.2, 0.1, 0.05");
+    ASSERT_EQ(expected.size(), 3u) << "numpy (/usr/bin/python3 with python3-numpy) gave no answer";
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], expected[static_cast<size_t>(c)], 3.0) << "channel " << c;
+}
+
+TEST_P(ForwardLoopMesaTest, FivePointLightsWithLimitTwoGiveTwoAdditivePassesToTheLitObjectOnly)
+{
+    Scene& scene = *m_Scene;
+    scene.Quality().SetPixelLightCount(2);
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -6), kRenderPathForward);
+    MeshRenderer* lit = scene.AddMesh("Lit", kPrimitiveQuad, Vector3f(-1, 0, 0), Vector3f(1.5f, 1.5f, 1), material);
+    MeshRenderer* dark = scene.AddMesh("Dark", kPrimitiveQuad, Vector3f(1.5f, 0, 0), Vector3f(1, 1, 1), material);
+    // Distinct importances: the nearer and brighter, the more important; all out of the
+    // dark quad's reach.
+    const float intensities[5] = {1.0f, 0.8f, 0.6f, 0.4f, 0.2f};
+    for (int i = 0; i < 5; ++i)
+        scene.AddLight(("Point" + std::to_string(i)).c_str(), kLightPoint, Vector3f(-1.0f, 0.2f * i, -0.6f),
+                       Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), intensities[i], 1.2f);
+    scene.Render();
+    const RenderLoopContext& context = GetRenderLoopContext(*camera);
+    ASSERT_EQ(context.forwardAddRenderers.size(), 1u);
+    EXPECT_EQ(context.forwardAddRenderers[0], static_cast<const BaseRenderer*>(lit));
+    EXPECT_EQ(context.stats.forwardPasses[5], 2);
+    EXPECT_EQ(context.stats.forwardPasses[4], 2);
+    (void)dark;
+    // The lit quad is brighter than the dark one.
+    EXPECT_GT(scene.Pixel(24, 32)[0], scene.Pixel(46, 32)[0] + 40);
+}
+
+TEST_P(ForwardLoopMesaTest, EightLightsGoThroughTheVertexLitLoopAsFarAsTheDeviceHasSlots)
+{
+    Scene& scene = *m_Scene;
+    Material* material = scene.MakeMaterial(scene.LoadShader("VertexLit.shader"), ColorRGBAf(1, 1, 1, 1));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathVertex);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1), material);
+    scene.Render();
+    const uint8_t unlit = scene.Pixel(32, 32)[0];
+    for (int i = 0; i < 8; ++i)
+        scene.AddLight(("Point" + std::to_string(i)).c_str(), kLightPoint, Vector3f(-0.7f + 0.2f * i, 0.0f, -1.5f),
+                       Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 0.3f, 10.0f);
+    scene.Render();
+    const RenderLoopContext& context = GetRenderLoopContext(*camera);
+    EXPECT_EQ(context.stats.vertexLitPasses[1], 1);
+    // All eight reach the quad; the device's slots take the most important ones.
+    const int slots = std::min(GetDeviceCapabilities().maxLights, 8);
+    for (int i = 0; i < 8; ++i)
+    {
+        int index = 0;
+        ASSERT_TRUE(BuiltinShaderParams::Find(("movra_LightColor" + std::to_string(i)).c_str(), index));
+        const float red = GetGfxDevice().GetBuiltinParamValues().GetVectorParam(index)[0];
+        if (i < slots)
+        {
+            EXPECT_GT(red, 0.0f) << "slot " << i;
+        }
+    }
+    EXPECT_GT(scene.Pixel(32, 32)[0], unlit + 20) << "unlit " << int(unlit);
+}
+
+TEST_P(ForwardLoopMesaTest, LinearFogPullsTheQuadTowardsTheFogColour)
+{
+    Scene& scene = *m_Scene;
+    scene.Settings().SetAmbientLight(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(0.0f, 0.0f, 0.5f, 1.0f));
+    scene.AddCamera(Vector3f(0, 0, -3), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+    scene.Render();
+    const std::vector<uint8_t> clear = scene.Pixel(32, 32);
+    scene.Settings().SetFogColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    scene.Settings().SetFogMode(1);
+    scene.Settings().SetLinearFogStart(0.0f);
+    scene.Settings().SetLinearFogEnd(6.0f);
+    scene.Settings().SetUseFog(true);
+    scene.Render();
+    const std::vector<uint8_t> foggy = scene.Pixel(32, 32);
+    scene.Settings().SetUseFog(false);
+    scene.Render();
+    const std::vector<uint8_t> clearAgain = scene.Pixel(32, 32);
+    EXPECT_LT(clear[0], 5);
+    EXPECT_GT(clear[2], 120);
+    // Part way into the fog: fog colour and object mix, their shares adding up to one.
+    EXPECT_GT(foggy[0], 60);
+    EXPECT_LT(foggy[2], clear[2] - 30);
+    EXPECT_NEAR(foggy[0] / 255.0 + foggy[2] / static_cast<double>(clear[2]), 1.0, 0.05);
+    EXPECT_EQ(clearAgain, clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ForwardLoopMesaTest, ::testing::Values(3, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "GLES" + std::to_string(info.param); });

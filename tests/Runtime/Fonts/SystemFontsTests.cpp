@@ -1,0 +1,282 @@
+// Installed fonts: the folder scan, SystemFontMap against fontconfig's fc-scan, the name and
+// style order of face lookup, the fallback family list and the iOS face table.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Runtime/Fonts/IOSFontFaceTable.h"
+#include "tests/Runtime/Fonts/FontTestSupport.h"
+
+namespace
+{
+std::string Fonts()
+{
+    return font_test::FixtureFolder() + "/fonts";
+}
+
+std::string FamilyOf(FT_Face face)
+{
+    return face != nullptr && face->family_name != nullptr ? face->family_name : "";
+}
+
+std::string StyleOf(FT_Face face)
+{
+    return face != nullptr && face->style_name != nullptr ? face->style_name : "";
+}
+
+FT_Face Find(FontFaceCache& cache, std::vector<std::string> names, int style, uint32_t code)
+{
+    return FindFaceForNames(cache, names, {}, style, code);
+}
+
+struct CacheHolder
+{
+    FontFaceCache cache;
+    ~CacheHolder()
+    {
+        for (auto& entry : cache)
+            if (entry.second)
+                FT_Done_Face(entry.second);
+    }
+};
+}
+
+TEST(SystemFonts, TheScanVisitsEachRealFolderOnceAndKeepsFontExtensions)
+{
+    font_test::StartFontClasses();
+    font_test::UseFontFolders({Fonts()});
+    std::vector<std::string> paths;
+    ScanSystemFontFiles(paths);
+    EXPECT_EQ(GetSystemFontFolderList(), (std::vector<std::string>{Fonts(), Fonts() + "/sub"}));
+    const std::vector<std::string> expected = {
+        Fonts() + "/BoldOnly.ttf",       Fonts() + "/Broken.otf",   Fonts() + "/Pair.ttc",
+        Fonts() + "/StyledSerif-BoldItalic.ttf", Fonts() + "/StyledSerif.TTF", Fonts() + "/TwinA.ttf",
+        Fonts() + "/TwinB.ttf",          Fonts() + "/sub/GapSans.ttf",
+    };
+    EXPECT_EQ(paths, expected);
+}
+
+TEST(SystemFonts, TheMapHoldsWhatFontconfigScans)
+{
+    font_test::StartFontClasses();
+    font_test::UseFontFolders({Fonts()});
+    BuildSystemFontMap();
+    ASSERT_NE(GetSystemFontMap(), nullptr);
+    const std::string command = std::string(MOVRA_FONTS_FC_SCAN) + " --format \"%{family[0]}|%{index}|%{file}\\n\" " +
+                                Fonts();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::tuple<std::string, int, std::string>> scanned;
+    std::set<std::string> families;
+    char line[4096];
+    while (fgets(line, sizeof(line), pipe))
+    {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        const size_t a = text.find('|'), b = text.find('|', a + 1);
+        ASSERT_NE(b, std::string::npos) << text;
+        const std::string file = std::filesystem::weakly_canonical(text.substr(b + 1)).string();
+        scanned.emplace(text.substr(0, a), std::stoi(text.substr(a + 1, b - a - 1)), file);
+        families.insert(text.substr(0, a));
+    }
+    ASSERT_EQ(pclose(pipe), 0) << "fontconfig's fc-scan (" << MOVRA_FONTS_FC_SCAN << ") is needed";
+    std::set<std::string> mapped;
+    for (const auto& entry : *GetSystemFontMap())
+    {
+        mapped.insert(entry.first.first);
+        const std::string file = std::filesystem::weakly_canonical(entry.second.first).string();
+        EXPECT_EQ(scanned.count(std::make_tuple(entry.first.first, entry.second.second, file)), 1u)
+            << entry.first.first << " " << entry.second.second << " " << file;
+    }
+    EXPECT_EQ(mapped, families);
+    // The collection's second face is its own family, italic.
+    auto pair = GetSystemFontMap()->find(FontFaceKey("Pair Two", kStyleFlagItalic));
+    ASSERT_NE(pair, GetSystemFontMap()->end());
+    EXPECT_EQ(pair->second.second, 1);
+    // Two faces with style flags 0: the one named "Regular" wins over the earlier "Bold Italic".
+    auto twin = GetSystemFontMap()->find(FontFaceKey("Twin Face", 0));
+    ASSERT_NE(twin, GetSystemFontMap()->end());
+    EXPECT_EQ(twin->second.first, Fonts() + "/TwinB.ttf");
+}
+
+TEST(SystemFonts, NamesStylesAndGlyphsDecideTheFace)
+{
+    font_test::StartFontClasses();
+    font_test::UseFontFolders({Fonts()}, {"Pair One"});
+    CacheHolder holder;
+    FontFaceCache& cache = holder.cache;
+    // " Bold Italic" in a name turns into style.
+    FT_Face styled = Find(cache, {"Styled Serif Bold Italic"}, 0, 'A');
+    EXPECT_EQ(FamilyOf(styled), "Styled Serif");
+    EXPECT_EQ(StyleOf(styled), "Bold Italic");
+    // A bold request of a family without bold gets its regular face.
+    EXPECT_EQ(StyleOf(Find(cache, {"Gap Sans"}, kStyleFlagBold, 'A')), "Regular");
+    EXPECT_EQ(FamilyOf(Find(cache, {"Gap Sans"}, kStyleFlagBold, 'A')), "Gap Sans");
+    // A face lacking the character is passed over for that character only.
+    EXPECT_EQ(FamilyOf(Find(cache, {"Gap Sans", "Styled Serif"}, 0, 'Z')), "Styled Serif");
+    EXPECT_EQ(FamilyOf(Find(cache, {"Gap Sans", "Styled Serif"}, 0, 'A')), "Gap Sans");
+    // No names: straight to the fallback families (the engine's, then the platform's).
+    EXPECT_EQ(FamilyOf(Find(cache, {}, 0, 'A')), "Pair One");
+    EXPECT_EQ(Find(cache, {"Gap Sans"}, 0, 0x4E2D), nullptr);
+}
+
+TEST(SystemFonts, AFaceThatFailsToOpenStaysNullInTheCache)
+{
+    font_test::StartFontClasses();
+    TestTempDir folder("movra-font-gone");
+    const std::string copy = folder.String() + "/Gone.ttf";
+    std::filesystem::copy_file(Fonts() + "/TwinB.ttf", copy);
+    font_test::UseFontFolders({folder.String()});
+    BuildSystemFontMap();
+    std::filesystem::remove(copy);
+    CacheHolder holder;
+    const FontFaceKey key("Twin Face", 0);
+    EXPECT_EQ(FindFaceForNameAndStyle(holder.cache, key, {}), nullptr);
+    ASSERT_EQ(holder.cache.count(key), 1u);
+    EXPECT_EQ(holder.cache[key], nullptr);
+    // Brought back, the file is still not opened again for this cache.
+    std::filesystem::copy_file(Fonts() + "/TwinB.ttf", copy);
+    EXPECT_EQ(FindFaceForNameAndStyle(holder.cache, key, {}), nullptr);
+    CacheHolder fresh;
+    EXPECT_NE(FindFaceForNameAndStyle(fresh.cache, key, {}), nullptr);
+}
+
+TEST(SystemFonts, FallbackFamiliesWrapThePlatformNames)
+{
+    font_test::StartFontClasses();
+    font_test::UseFontFolders({}, {"DejaVu Sans", "DejaVu Serif", "WenQuanYi Micro Hei"});
+    const std::vector<std::string> expected = {"Arial",       "Arial Unicode MS", "Microsoft Sans Serif",
+                                               "Microsoft YaHei", "Gulim",        "Malgun Gothic",
+                                               "MS Gothic",   "DejaVu Sans",      "DejaVu Serif",
+                                               "WenQuanYi Micro Hei", "LastResort"};
+    EXPECT_EQ(GetFallbackFontNames(), expected);
+    // Filled once: later platform names are not read.
+    GetFontShellServices().getPlatformFallbackFontNames = [] {
+        static const char* const kOther[] = {"Other", nullptr};
+        return static_cast<const char* const*>(kOther);
+    };
+    EXPECT_EQ(GetFallbackFontNames(), expected);
+    font_test::UseFontFolders({});
+}
+
+namespace
+{
+bool g_VersionFlags[6] = {};
+int g_RowSourceCalls = 0;
+void TestVersionFlags(bool flags[6])
+{
+    for (int i = 0; i < 6; ++i)
+        flags[i] = g_VersionFlags[i];
+}
+void TestEditionRows(int edition, IOSFontFaceTableData& table)
+{
+    ++g_RowSourceCalls;
+    FontTable::AddFace(table, "Fallback", 0, ".PhoneFallback", "Regular", 0, 0x819);
+    for (int face = 0; face < (edition >= kIOSFontEdition8_1 ? 4 : 2); ++face)
+        FontTable::AddFace(table, "AlNile", face, face < 2 ? "Al Nile" : ".Al Nile PUA", face % 2 ? "Bold" : "Regular",
+                           face % 2 ? 2 : 0, 0x819);
+    FontTable::AddFace(table, edition == kIOSFontEdition9 ? "AppleColorEmoji@2x" : "AppleColorEmoji_2x", 0,
+                       "Apple Color Emoji", "Regular", 0, 0x839);
+}
+
+struct TableSourceScope
+{
+    TableSourceScope(std::initializer_list<bool> flags)
+    {
+        int i = 0;
+        for (bool flag : flags)
+            g_VersionFlags[i++] = flag;
+        g_RowSourceCalls = 0;
+        GetIOSFontTableSource().getVersionFlags = &TestVersionFlags;
+        GetIOSFontTableSource().addEditionRows = &TestEditionRows;
+        IOSFontFaceTable::Destroy();
+        IOSFontFaceTable::Create();
+    }
+    ~TableSourceScope()
+    {
+        GetIOSFontTableSource() = IOSFontTableSource();
+        IOSFontFaceTable::Destroy();
+        IOSFontFaceTable::Create();
+    }
+};
+}
+
+TEST(IOSFontFaceTable, TheFirstFalseVersionFlagChoosesTheEdition)
+{
+    const struct
+    {
+        bool flags[6];
+        int edition;
+    } cases[] = {
+        {{false, false, false, false, false, false}, kIOSFontEditionBelow6},
+        {{true, false, false, false, false, false}, kIOSFontEdition6},
+        {{true, true, true, false, false, false}, kIOSFontEdition8},
+        {{true, true, true, true, true, false}, kIOSFontEdition8_2},
+        {{true, true, true, true, true, true}, kIOSFontEdition9},
+        {{true, false, true, true, true, true}, kIOSFontEdition6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseIOSFontEdition(c.flags), c.edition);
+}
+
+TEST(IOSFontFaceTable, FindAnswersKnownFilesAndLeavesOutputsAlone)
+{
+    TableSourceScope scope({true, true, true, true, true, true});
+    std::string family = "keep", style = "keep";
+    int32_t styleFlags = -1, faceFlags = -1, faceCount = 77;
+    bool found = true;
+    EXPECT_FALSE(IOSFontFaceTable::Find("AlNile.ttc", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_FALSE(IOSFontFaceTable::Find("alnile", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_FALSE(IOSFontFaceTable::Find("AppleColorEmoji_2x", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_EQ(faceCount, 77);
+    EXPECT_TRUE(IOSFontFaceTable::Find("AlNile", family, style, styleFlags, faceFlags, 5, faceCount, found));
+    EXPECT_EQ(faceCount, 4);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(family, "keep");
+    EXPECT_EQ(styleFlags, -1);
+    EXPECT_TRUE(IOSFontFaceTable::Find("AlNile", family, style, styleFlags, faceFlags, 3, faceCount, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(family, ".Al Nile PUA");
+    EXPECT_EQ(style, "Bold");
+    EXPECT_EQ(styleFlags, 2);
+    EXPECT_TRUE(IOSFontFaceTable::Find("Fallback", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_EQ(faceCount, 1);
+    EXPECT_EQ(family, ".PhoneFallback");
+    EXPECT_TRUE(IOSFontFaceTable::Find("AppleColorEmoji@2x", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    const size_t rows = IOSFontFaceTable::CountRows();
+    EXPECT_EQ(rows, 6u);
+    EXPECT_EQ(g_RowSourceCalls, 1);
+}
+
+TEST(IOSFontFaceTable, AKnownFileIsNeverOpenedWhileScanning)
+{
+    font_test::StartFontClasses();
+    TableSourceScope scope({true, true, true, true, false, false});
+    // No such file exists: the table's rows answer for it.
+    std::string family, style;
+    int32_t styleFlags = 0, faceFlags = 0, faceCount = 1;
+    EXPECT_TRUE(GetSystemFontFaceInfo("/nowhere/AlNile.ttc", family, style, styleFlags, faceFlags, 1, faceCount));
+    EXPECT_EQ(family, "Al Nile");
+    EXPECT_EQ(faceCount, 4);
+    EXPECT_FALSE(GetSystemFontFaceInfo("/nowhere/AlNile.ttc", family, style, styleFlags, faceFlags, 9, faceCount));
+    EXPECT_FALSE(GetSystemFontFaceInfo("/nowhere/Other.ttf", family, style, styleFlags, faceFlags, 0, faceCount));
+}
+
+TEST(IOSFontFaceTable, LinuxHasNoRows)
+{
+    font_test::StartFontClasses();
+    std::string family, style;
+    int32_t styleFlags = 0, faceFlags = 0, faceCount = 1;
+    bool found = false;
+    EXPECT_FALSE(IOSFontFaceTable::Find("AlNile", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_EQ(IOSFontFaceTable::CountRows(), 0u);
+}
