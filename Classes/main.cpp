@@ -33,12 +33,15 @@
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "Runtime/Camera/Atlas/TexturePacking.h"
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoTextures.h"
 #include "data/demo/scripts/DemoMeshes.h"
 #include "data/demo/scripts/DemoMaterials.h"
+#include "data/demo/scripts/DemoObjects.h"
+#include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -52,6 +55,10 @@
 #include "Classes/Fonts/ShellFonts.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/TextLayout/TextMeshGenerator.h"
+#include "Runtime/IMGUI/GUIElements/GUILayer.h"
+#include "Runtime/IMGUI/GUIElements/GUIText.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Player/PlayerScene.h"
@@ -251,6 +258,12 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterFontClass);
     ShellFonts::Install();
     GetEngineModuleHooks().fontFrameAdvance = [] { ++gFontFrameCount; };
+    GetEngineModuleHooks().textMeshGarbageCollect = &TextMeshGenerator::GarbageCollect;
+    GetEngineModuleHooks().textMeshFlush = &TextMeshGenerator::Flush;
+    AddNativeClassRegistrar(&RegisterGUITextClasses);
+    AddNativeClassRegistrar(&RegisterGUITextureClass);
+    AddNativeClassRegistrar(&RegisterGUILayerClass);
+    SetGUILayerRenderFunction(&GUILayer::RenderCameraGUILayer);
     InstallTexturePlayerHooks();
     PhysicsModule::Register();
     RegisterShaderAssetModule();
@@ -262,6 +275,7 @@ int main(int argc, char** argv)
     RegisterInputBindings();
     RegisterWWWBindings();
     RegisterRenderingBindings();
+    RenderingBindings::SetPackTexturesFunction(&PackTextures);
     RegisterMathsBindings();
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
@@ -279,6 +293,8 @@ int main(int argc, char** argv)
     RegisterDemoTextures();
     RegisterDemoMeshes();
     RegisterDemoMaterials();
+    RegisterDemoObjects();
+    RegisterDemoSkin();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);

@@ -19,7 +19,7 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           movra_startup_bench movra_prismel_bench movra_prismel_load_bench movra_textures_bench movra_meshes_bench
           movra_camera_bench movra_render_texture_pool_bench
           movra_image_decoding_bench movra_mesh_draw_bench movra_fonts_bench movra_material_bench
-          movra_engine_rendering_bench movra_camera_frame_bench)
+          movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -54,6 +54,7 @@ run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
 run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
 run movra_render_texture_pool_bench '^BM_(PoolTemporary|CreateReleaseEachTime)$'
 run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
+run movra_atlas_outline_bench '^BM_(OutlineBuild|ThresholdAlpha|PackTextures200|CopyIntoAtlasBuffer)$'
 run movra_image_decoding_bench '^BM_(LoadImagePNG|LibpngDecodePNG|LoadImageJPEG|LibjpegDecodeJPEG)$'
 run movra_fonts_bench '^BM_(RequestNewGlyphs|FreeTypeRenderGlyphs|RequestPresentCharacters|UnorderedMapCharacters)$'
 run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransformVertices|MeshVerticesGetSet|MemcpyMeshVertices|TwentyCubes)'
@@ -170,6 +171,16 @@ slower("all-present RequestCharactersInTexture, per character", "BM_RequestPrese
        "BM_UnorderedMapCharacters", "unordered_map lookup", 3)
 slower("one lit demo frame on llvmpipe: every camera culled and rendered, glFinish", "BM_CameraDemoFrame",
        "BM_BareGLDemoFrame", "bare OpenGL ES program, same triangles and programs", 1.1)
+# Reported ratios (no target): outlines and atlas packing against their plain passes.
+for path, name, base, baseline in (
+        ("OutlineGenerator::Build, 2048 x 2048 alpha image", "BM_OutlineBuild", "BM_ThresholdAlpha",
+         "one pass thresholding its alpha"),
+        ("PackTextures of 200 inputs", "BM_PackTextures200", "BM_CopyIntoAtlasBuffer",
+         "copying their pixels into an atlas-sized buffer")):
+    if name in times and base in times:
+        row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
+    else:
+        row(path, baseline, "n/a", "reported", "not run")
 # The engine's CPU time per frame outside GL: its submitting thread's time minus the bare program's.
 if ("BM_CameraDemoFrame", "thread_cpu_us") in counters and ("BM_BareGLDemoFrame", "thread_cpu_us") in counters:
     engine = counters[("BM_CameraDemoFrame", "thread_cpu_us")]

@@ -27,6 +27,8 @@ PACKAGES=(
   xdg-utils
   # graphics: OpenGL ES on Mesa's surfaceless EGL (llvmpipe), PNG read-back, a second GLSL compiler
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev glslang-tools
+  # sprite outlines: polygon triangulation through the GLU tessellator
+  libglu1-mesa-dev
   # libFuzzer targets (scripts/fuzz.sh): clang with its run-time libraries (libFuzzer and the
   # sanitizers), which the clang package only recommends
   clang libclang-rt-14-dev
@@ -48,6 +50,8 @@ PACKAGES=(
   # dynamic fonts: FreeType, the built-in font's DejaVu Sans and the Chinese fallback family;
   # the font tests' fixture maker and their independent face scanner
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei python3-fonttools fontconfig
+  # the rich-text tests' independent colour-name table
+  python3-webcolors
 )
 
 missing=()

@@ -174,8 +174,13 @@ int Renderer::GetPendingRegistrationCount()
 
 void Renderer::ProcessPendingSceneRegistrations()
 {
-    while (Renderer* renderer = RendererUnit::g_PendingHead)
+    // Renderers that update every frame link themselves in again from UpdateSceneRegistration;
+    // they wait for the next pass, so only the renderers listed now are worked off.
+    for (int remaining = GetPendingRegistrationCount(); remaining > 0; --remaining)
     {
+        Renderer* renderer = RendererUnit::g_PendingHead;
+        if (renderer == nullptr)
+            break;
         renderer->UnlinkPending();
         renderer->UpdateSceneRegistration();
     }

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OcclusionClasses.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Shaders/Material.h"
 
 void RegisterRenderingClasses()
@@ -15,4 +16,5 @@ void RegisterRenderingClasses()
     RegisterCameraClass();
     RegisterLODGroupClass();
     RegisterOcclusionClasses();
+    RegisterWindZoneClass();
 }

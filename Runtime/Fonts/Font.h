@@ -76,9 +76,12 @@ struct TextFormatChange
 {
     int32_t position = 0;
     int32_t skip = 0;
-    uint32_t color = 0;
+    int32_t reserved = 0;
+    uint32_t color = 0xFFFFFFFFu;
     int32_t size = 0;
     int32_t material = 0;
+    // Texture rectangle of an inline image.
+    float x = 0.0f, y = 0.0f, width = 1.0f, height = 1.0f;
     int32_t flags = 0;
 };
 
@@ -89,6 +92,7 @@ enum TextFormatFlags
     kFormatColor = 1 << 2,
     kFormatSize = 1 << 3,
     kFormatMaterial = 1 << 4,
+    kFormatImage = 1 << 5,
     kFormatPop = 1 << 15,
 };
 

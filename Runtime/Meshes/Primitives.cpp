@@ -4,7 +4,10 @@
 #include "Runtime/Camera/RenderingClasses.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Shaders/Material.h"
@@ -77,4 +80,7 @@ void RegisterMeshClasses()
     RegisterMeshClass();
     RegisterMeshFilterClass();
     RegisterMeshRendererClass();
+    RegisterSkinnedMeshRendererClass();
+    RegisterLineRendererClass();
+    RegisterTrailRendererClass();
 }

@@ -11,8 +11,11 @@
 //                               primitive meshes with their geometry
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
 //              [position=x,y,z] [lods=<game object>,...] [scale=x,y,z]
-//              [mesh=<Mesh object>] [materials=<Material object>,...]
+//              [mesh=<Mesh object>] [materials=<Material object>,...] [bones=<game object>,...]
 //              [rotation=x,y,z] [light="type:N;color:r,g,b,a;..."] [camera="path:N;clear:N;..."]
+//              [line="points:...;width:a,b;..."] [trail="time:F;width:a,b;..."]
+//              [guitext="text:T;color:r,g,b,a;size:N;anchor:N"]
+//              [wind="mode:N;radius:R;main:M;turbulence:T"]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
@@ -35,15 +38,22 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/IMGUI/GUIElements/GUILayer.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/IMGUI/GUIElements/GUIText.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Objects/BuildSettings.h"
@@ -53,6 +63,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Textures/Objects/Texture.h"
@@ -92,6 +103,8 @@
 #include "data/demo/scripts/DemoTextures.h"
 #include "data/demo/scripts/DemoMeshes.h"
 #include "data/demo/scripts/DemoMaterials.h"
+#include "data/demo/scripts/DemoObjects.h"
+#include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -137,8 +150,18 @@ struct Builder
         GameObject* gameObject;
         std::string mesh;
         std::vector<std::string> materials;
+        // bones= of a skinned mesh renderer: game objects whose transforms are its bones.
+        std::vector<std::string> bones;
     };
     std::vector<MeshAssignment> meshAssignments;
+    // skybox=<Material object> of render settings, resolved once every file is placed.
+    struct SkyboxAssignment
+    {
+        RenderSettings* settings;
+        std::string material;
+        int lineNumber;
+    };
+    std::vector<SkyboxAssignment> skyboxMaterials;
 };
 
 // Converts references while one file is written: the file itself is 0, others are its externals.
@@ -388,8 +411,10 @@ bool ApplyMaterialField(Builder& builder, Material& material, const std::string&
     return true;
 }
 
-// rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;mode:N" and
-// camera="path:N;clear:N;background:r,g,b,a;depth:F" of a game object's transform, light and camera.
+// rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;mode:N;halo:0|1" and
+// camera="path:N;clear:N;background:r,g,b,a;depth:F" of a game object's transform, light and camera;
+// line="points:x,y,z,...;width:start,end;colors:r,g,b,a,r,g,b,a;world:0|1" of its line renderer and
+// trail="time:F;width:start,end;mindistance:F;colors:five r,g,b,a" of its trail renderer.
 bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, std::string>& fields, int lineNumber)
 {
     auto numbers = [](const std::string& text, size_t count, float* out) {
@@ -440,8 +465,53 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
                 light->SetRange(v[0]);
             else if (entry.first == "mode")
                 light->SetRenderMode(static_cast<int>(v[0]));
+            else if (entry.first == "halo")
+                light->SetDrawHalo(v[0] != 0.0f);
             else
                 return Fail(lineNumber, "unknown light value " + entry.first);
+        }
+    }
+    if (fields.count("wind"))
+    {
+        WindZone* zone = dynamic_cast<WindZone*>(gameObject.FindComponentExact(WindZone::kClassId));
+        if (zone == nullptr)
+            return Fail(lineNumber, "wind= needs a WindZone component");
+        for (const auto& entry : settings(fields["wind"]))
+        {
+            float v[1] = {0};
+            if (!numbers(entry.second, 1, v))
+                return Fail(lineNumber, "bad wind value " + entry.first);
+            if (entry.first == "mode")
+                zone->SetMode(static_cast<int>(v[0]));
+            else if (entry.first == "radius")
+                zone->SetRadius(v[0]);
+            else if (entry.first == "main")
+                zone->SetWindMain(v[0]);
+            else if (entry.first == "turbulence")
+                zone->SetWindTurbulence(v[0]);
+            else
+                return Fail(lineNumber, "unknown wind value " + entry.first);
+        }
+    }
+    if (fields.count("guitext"))
+    {
+        GUIText* text = dynamic_cast<GUIText*>(gameObject.FindComponentExact(GUIText::kClassId));
+        if (text == nullptr)
+            return Fail(lineNumber, "guitext= needs a GUIText component");
+        for (const auto& entry : settings(fields["guitext"]))
+        {
+            float v[4] = {0, 0, 0, 0};
+            if (entry.first == "text")
+                text->SetText(entry.second);
+            else if (entry.first == "color" && numbers(entry.second, 4, v))
+                text->SetColor(ColorRGBA32(uint8_t(v[0] * 255.0f + 0.5f), uint8_t(v[1] * 255.0f + 0.5f),
+                                           uint8_t(v[2] * 255.0f + 0.5f), uint8_t(v[3] * 255.0f + 0.5f)));
+            else if (entry.first == "size" && numbers(entry.second, 1, v))
+                text->SetFontSize(static_cast<int>(v[0]));
+            else if (entry.first == "anchor" && numbers(entry.second, 1, v))
+                text->SetAnchor(static_cast<int>(v[0]));
+            else
+                return Fail(lineNumber, "bad guitext value " + entry.first);
         }
     }
     if (fields.count("camera"))
@@ -467,11 +537,67 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
                 return Fail(lineNumber, "unknown camera value " + entry.first);
         }
     }
+    if (fields.count("line"))
+    {
+        LineRenderer* line = dynamic_cast<LineRenderer*>(gameObject.FindComponentDerived(LineRenderer::kClassId));
+        if (line == nullptr)
+            return Fail(lineNumber, "line= needs a LineRenderer component");
+        for (const auto& entry : settings(fields["line"]))
+        {
+            const std::vector<std::string> parts = SplitList(entry.second);
+            std::vector<float> v(parts.size());
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!ParseReal(parts[i], v[i]))
+                    return Fail(lineNumber, "bad line value " + entry.first);
+            if (entry.first == "points" && !v.empty() && v.size() % 3 == 0)
+            {
+                line->SetVertexCount(static_cast<int>(v.size() / 3));
+                for (size_t i = 0; i < v.size() / 3; ++i)
+                    line->SetPosition(static_cast<int>(i), Vector3f(v[3 * i], v[3 * i + 1], v[3 * i + 2]));
+            }
+            else if (entry.first == "width" && v.size() == 2)
+                line->SetWidth(v[0], v[1]);
+            else if (entry.first == "colors" && v.size() == 8)
+                line->SetColors(ColorRGBAf(v[0], v[1], v[2], v[3]), ColorRGBAf(v[4], v[5], v[6], v[7]));
+            else if (entry.first == "world" && v.size() == 1)
+                line->SetUseWorldSpace(v[0] != 0.0f);
+            else
+                return Fail(lineNumber, "unknown or malformed line value " + entry.first);
+        }
+    }
+    if (fields.count("trail"))
+    {
+        TrailRenderer* trail = dynamic_cast<TrailRenderer*>(gameObject.FindComponentDerived(TrailRenderer::kClassId));
+        if (trail == nullptr)
+            return Fail(lineNumber, "trail= needs a TrailRenderer component");
+        for (const auto& entry : settings(fields["trail"]))
+        {
+            const std::vector<std::string> parts = SplitList(entry.second);
+            std::vector<float> v(parts.size());
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!ParseReal(parts[i], v[i]))
+                    return Fail(lineNumber, "bad trail value " + entry.first);
+            if (entry.first == "time" && v.size() == 1)
+                trail->SetTime(v[0]);
+            else if (entry.first == "width" && v.size() == 2)
+                trail->SetWidths(v[0], v[1]);
+            else if (entry.first == "mindistance" && v.size() == 1)
+                trail->SetMinVertexDistance(v[0]);
+            else if (entry.first == "colors" && v.size() == 20)
+            {
+                for (int i = 0; i < 5; ++i)
+                    trail->SetColor(i, ToColorRGBA32(ColorRGBAf(v[4 * size_t(i)], v[4 * size_t(i) + 1],
+                                                                v[4 * size_t(i) + 2], v[4 * size_t(i) + 3])));
+            }
+            else
+                return Fail(lineNumber, "unknown or malformed trail value " + entry.first);
+        }
+    }
     return true;
 }
 
 // fog=0|1 fogMode=N fogStart=F fogEnd=F fogDensity=F fogColor=r,g,b,a ambient=r,g,b,a of the
-// render settings.
+// render settings (skybox=<Material object> is resolved with the lists).
 bool ApplyRenderSettingsField(RenderSettings& settings, const std::string& key, const std::string& value,
                               int lineNumber)
 {
@@ -660,7 +786,9 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
         }
         else if (RenderSettings* renderSettings = dynamic_cast<RenderSettings*>(object))
         {
-            if (!ApplyRenderSettingsField(*renderSettings, key, value, lineNumber))
+            if (key == "skybox")
+                builder.skyboxMaterials.push_back({renderSettings, value, lineNumber});
+            else if (!ApplyRenderSettingsField(*renderSettings, key, value, lineNumber))
                 return false;
         }
         else if (NavMeshSettings* navSettings = dynamic_cast<NavMeshSettings*>(object))
@@ -807,6 +935,19 @@ bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
     font->SetName("BuiltinFont.ttf");
     font->GetTexturePPtr() = PPtr<Texture>(dynamic_cast<Texture*>(builtinFont["Texture2D"]));
     font->GetDefaultMaterialPPtr().SetInstanceID(builtinFont["Material"] ? builtinFont["Material"]->GetInstanceID() : 0);
+    // The font renders into its texture at run time; it is stored as a blank Alpha8 image so
+    // that it loads with pixels.
+    if (Texture2D* texture = dynamic_cast<Texture2D*>(builtinFont["Texture2D"]))
+        texture->InitTexture(font->GetTextureWidth(), font->GetTextureHeight(), kTexFormatAlpha8, 0, 1, 0);
+    // The font's material draws its texture with the built-in text shader, when the demo has it.
+    Material* material = dynamic_cast<Material*>(builtinFont["Material"]);
+    auto textShader = builder.byName.find("Font.shader");
+    if (material != nullptr && textShader != builder.byName.end() && builtinFont["Texture2D"] != nullptr)
+    {
+        material->SetShader(dynamic_cast<Shader*>(textShader->second));
+        material->GetWritableSavedProperties().texEnvs[FastPropertyName("_MainTex").index].textureID =
+            builtinFont["Texture2D"]->GetInstanceID();
+    }
     return true;
 }
 
@@ -959,7 +1100,15 @@ bool ParseDescription(Builder& builder, const std::string& path)
             if (fields.count("mesh") || fields.count("materials"))
                 builder.meshAssignments.push_back(
                     {gameObject, fields["mesh"], fields.count("materials") ? SplitList(fields["materials"])
-                                                                           : std::vector<std::string>()});
+                                                                           : std::vector<std::string>(),
+                     std::vector<std::string>()});
+            if (fields.count("bones"))
+            {
+                if (builder.meshAssignments.empty() || builder.meshAssignments.back().gameObject != gameObject)
+                    builder.meshAssignments.push_back(
+                        {gameObject, std::string(), std::vector<std::string>(), std::vector<std::string>()});
+                builder.meshAssignments.back().bones = SplitList(fields["bones"]);
+            }
             if (fields.count("active") && fields["active"] == "0")
                 gameObject->Deactivate(0);
             continue;
@@ -996,9 +1145,31 @@ bool ResolveLists(Builder& builder)
             auto found = builder.byName.find(entry.mesh);
             Mesh* mesh = found == builder.byName.end() ? nullptr : dynamic_cast<Mesh*>(found->second);
             auto* filter = dynamic_cast<MeshFilter*>(entry.gameObject->FindComponentExact(MeshFilter::kClassId));
-            if (mesh == nullptr || filter == nullptr)
+            auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(
+                entry.gameObject->FindComponentExact(SkinnedMeshRenderer::kClassId));
+            if (mesh != nullptr && filter == nullptr && skinned != nullptr)
+                skinned->SetSharedMesh(mesh->GetInstanceID());
+            else if (mesh == nullptr || filter == nullptr)
                 return Fail(0, owner + ": mesh= needs a MeshFilter and a Mesh object, not " + entry.mesh);
-            filter->SetSharedMesh(mesh->GetInstanceID());
+            else
+                filter->SetSharedMesh(mesh->GetInstanceID());
+        }
+        if (!entry.bones.empty())
+        {
+            auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(
+                entry.gameObject->FindComponentExact(SkinnedMeshRenderer::kClassId));
+            if (skinned == nullptr)
+                return Fail(0, owner + ": bones= needs a SkinnedMeshRenderer");
+            std::vector<int32_t> bones;
+            for (const std::string& name : entry.bones)
+            {
+                auto found = builder.byName.find(name);
+                GameObject* bone = found == builder.byName.end() ? nullptr : dynamic_cast<GameObject*>(found->second);
+                if (bone == nullptr || bone->GetTransform() == nullptr)
+                    return Fail(0, owner + ": unknown bone " + name);
+                bones.push_back(bone->GetTransform()->GetInstanceID());
+            }
+            skinned->SetBones(bones);
         }
         if (entry.materials.empty())
             continue;
@@ -1014,6 +1185,14 @@ bool ResolveLists(Builder& builder)
                 return Fail(0, owner + ": unknown material " + entry.materials[i]);
             renderer->SetMaterial(static_cast<int>(i), material->GetInstanceID());
         }
+    }
+    for (const Builder::SkyboxAssignment& entry : builder.skyboxMaterials)
+    {
+        auto found = builder.byName.find(entry.material);
+        Material* material = found == builder.byName.end() ? nullptr : dynamic_cast<Material*>(found->second);
+        if (material == nullptr)
+            return Fail(entry.lineNumber, "unknown skybox material " + entry.material);
+        entry.settings->SetSkyboxMaterialID(material->GetInstanceID());
     }
     for (auto& entry : builder.preloadAssets)
     {
@@ -1138,6 +1317,9 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterMeshClasses);
     AddNativeClassRegistrar(&RegisterTextureClasses);
     AddNativeClassRegistrar(&RegisterFontClass);
+    AddNativeClassRegistrar(&RegisterGUITextClasses);
+    AddNativeClassRegistrar(&RegisterGUITextureClass);
+    AddNativeClassRegistrar(&RegisterGUILayerClass);
     AddNativeClassRegistrar(&RegisterShaderAssetClasses);
     AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
     PhysicsModule::Register();
@@ -1156,6 +1338,8 @@ int main(int argc, char** argv)
     RegisterDemoTextures();
     RegisterDemoMeshes();
     RegisterDemoMaterials();
+    RegisterDemoObjects();
+    RegisterDemoSkin();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

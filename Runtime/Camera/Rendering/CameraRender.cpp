@@ -15,6 +15,9 @@
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Camera/Rendering/Halo.h"
+#include "Runtime/Camera/Rendering/ShadowSetup.h"
+#include "Runtime/Camera/Rendering/Skybox.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
@@ -43,6 +46,7 @@
 namespace CameraRenderUnit
 {
 void (*g_Skybox)(Camera&) = nullptr;
+void (*g_GUILayer)(Camera&) = nullptr;
 
 void SetVector(const char* name, float x, float y, float z, float w)
 {
@@ -193,6 +197,11 @@ void BindBuiltinValuesForPasses()
 void SetSkyboxRenderFunction(void (*function)(Camera& camera))
 {
     CameraRenderUnit::g_Skybox = function;
+}
+
+void SetGUILayerRenderFunction(void (*function)(Camera& camera))
+{
+    CameraRenderUnit::g_GUILayer = function;
 }
 
 RenderTexture* Camera::GetTargetTexture() const
@@ -484,6 +493,8 @@ void Camera::Render(CullResults& results, int flags)
     }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (!(flags & 32) && ((flags & 1) || GetEnabled()) && CameraRenderUnit::g_GUILayer != nullptr)
+        CameraRenderUnit::g_GUILayer(*this);
     if (!(flags & 64))
         m_IntermediateRenderers.ClearFrom(0);
     ReleaseRenderLoopTemporaries(context);
@@ -753,6 +764,9 @@ void InstallCameraRendering()
     RegisterVertexLightKeyword();
     RegisterLightmapKeywords();
     RegisterLODFadeKeyword();
+    InstallSkyboxRendering();
+    RegisterShadowKeywords();
+    InstallHaloHooks();
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
     hooks.attenuationTexture = &CameraRenderUnit::AttenuationTextureID;
     hooks.defaultSpotCookie = &CameraRenderUnit::DefaultSpotCookieID;
@@ -779,4 +793,6 @@ void RegisterCameraRenderingClasses()
 {
     RegisterRenderSettingsClass();
     RegisterGraphicsSettingsClass();
+    RegisterSkyboxClass();
+    RegisterHaloClasses();
 }

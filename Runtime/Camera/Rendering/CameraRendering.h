@@ -23,3 +23,5 @@ void BindBuiltinValuesForPasses();
 
 // The skybox step of a camera (the skybox module installs it); nothing without one.
 void SetSkyboxRenderFunction(void (*function)(Camera& camera));
+// The screen GUI step after a camera rendered (the GUI layer module installs it).
+void SetGUILayerRenderFunction(void (*function)(Camera& camera));

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Shader.h"
@@ -461,6 +462,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         }
     }
     batcher.Flush();
+    DisableShadowKeywords();
     RestoreScissor(scissorWasOn, savedScissor, device);
     if (results != nullptr)
         callbacks.Finish(context.queueStart, context.queueEnd, *results);

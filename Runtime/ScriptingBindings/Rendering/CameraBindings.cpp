@@ -380,4 +380,7 @@ void RegisterRenderingBindings()
     RenderingBindings::LinkMeshBindings();
     RenderingBindings::LinkGraphicsBindings();
     RenderingBindings::LinkRendererBindings();
+    RenderingBindings::LinkLineRendererBindings();
+    RenderingBindings::LinkSpriteBindings();
+    RenderingBindings::LinkSkinnedMeshBindings();
 }

@@ -18,6 +18,9 @@ void LinkMaterialBindings();
 void LinkMeshBindings();
 void LinkGraphicsBindings();
 void LinkRendererBindings();
+void LinkLineRendererBindings();
+void LinkSpriteBindings();
+void LinkSkinnedMeshBindings();
 
 // The oblique-near-plane projection of CalculateObliqueMatrix for a camera-space clip
 // plane (a, b, c, d); a singular projection or a zero divisor answers the projection.

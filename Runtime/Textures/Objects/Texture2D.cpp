@@ -1,4 +1,5 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Textures/Objects/Sprite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,6 +126,7 @@ void RegisterTextureClasses()
     AddClassRegistration(SparseTexture::kClassId, &RegisterTextureClass<SparseTexture>);
     RegisterRenderTextureClasses();
     RegisterLightmapClasses();
+    RegisterSpriteClass();
 }
 
 Texture2D::Texture2D(MemoryLabel label, int mode) : Texture(label, mode)

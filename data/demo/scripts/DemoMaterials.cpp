@@ -48,6 +48,8 @@ struct DemoMaterials : MovraEngine::MovraBehaviour
                                   static_cast<double>(color.g), static_cast<double>(color.b),
                                   static_cast<double>(color.a), static_cast<double>(shininess), keywords.c_str(),
                                   material->get_passCount(), material->get_renderQueue()));
+        // Compiles every variant once now instead of at its first draw; logs how many it made.
+        Shader::WarmupAllShaders();
     }
 };
 

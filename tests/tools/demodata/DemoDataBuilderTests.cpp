@@ -119,6 +119,9 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\nTimeManager fixedDeltaTime=nan\n", "line 2: fixedDeltaTime must be a number above 0, not \"nan\""},
         {"file a\nQualitySettings current=high\n", "line 2: current must be a whole number, not \"high\""},
         {"file a\ngameobject G parent=Nobody\n", "line 2: unknown parent Nobody"},
+        {"file a\nRenderSettings skybox=Nowhere\n", "line 2: unknown skybox material Nowhere"},
+        {"file a\nTexture2D name=t\nRenderSettings skybox=t\n", "line 3: unknown skybox material t"},
+        {"file a\ngameobject L components=Light light=\"halo:on\"\n", "line 2: bad light value halo"},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,245 @@
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
+
+namespace GUITextureUnit
+{
+// Position, colour and first texture coordinate.
+constexpr uint32_t kChannels = 13;
+int32_t g_MaterialID = 0;
+
+Material* SharedMaterial()
+{
+    if (g_MaterialID != 0)
+    {
+        if (Material* m = dynamic_cast<Material*>(PPtrResolve(g_MaterialID)))
+            return m;
+    }
+    Shader* shader =
+        dynamic_cast<Shader*>(GetBuiltinResourceTable().GetResource(Shader::kClassId, "Internal-GUITexture.shader"));
+    if (shader == nullptr)
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, 13);
+    g_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void CleanUp()
+{
+    g_MaterialID = 0;
+}
+
+float RoundPixel(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+uint8_t ToByte(float v)
+{
+    const float c = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
+// Writes the geometry into a dynamic-buffer chunk and draws it with every pass of the material.
+void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+               Texture& texture, Material& material)
+{
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    void* v = nullptr;
+    void* i = nullptr;
+    if (!vbo.GetChunk(kChannels, vertexCount, indexCount, kPrimitiveTriangles, &v, &i) || v == nullptr || i == nullptr)
+        return;
+    std::memcpy(v, vertices, vertexCount * sizeof(GUITextureVertex));
+    std::memcpy(i, indices, indexCount * sizeof(uint16_t));
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    static FastPropertyName s_MainTex("_MainTex");
+    material.SetTexture(s_MainTex.index, &texture);
+    const int passes = material.GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (const ShaderChannelBindings* bindings = material.SetPass(pass))
+            vbo.DrawChunk(*bindings);
+    }
+}
+
+struct GUITextureMatrixSaver
+{
+    Matrix4x4f world, view, projection;
+    explicit GUITextureMatrixSaver(GfxDevice& d) : device(d)
+    {
+        device.GetWorldMatrix(world);
+        device.GetViewMatrix(view);
+        device.GetProjectionMatrix(projection);
+    }
+    ~GUITextureMatrixSaver()
+    {
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+    }
+    GUITextureMatrixSaver(const GUITextureMatrixSaver&) = delete;
+    GUITextureMatrixSaver& operator=(const GUITextureMatrixSaver&) = delete;
+    GfxDevice& device;
+};
+
+void RegisterRecord()
+{
+    if (FindClassRecord(GUIElement::kClassId) == nullptr)
+        EnsureClassRegistered(GUIElement::kClassId);
+    RegisterClass(GUITexture::kClassId, GUIElement::kClassId, GUITexture::GetClassStringStatic(), sizeof(GUITexture),
+                  &ProduceObjectOf<GUITexture>, false);
+}
+} // namespace GUITextureUnit
+
+void BuildGUITextureGrid(const float xs[4], const float us[4], const float ys[4], const float vs[4],
+                         ColorRGBA32 color, GUITextureVertex vertices[16], uint16_t indices[54])
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+            vertices[4 * row + column] = GUITextureVertex{xs[column], ys[row], 0.0f, color, us[column], vs[row]};
+    }
+    int k = 0;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            const uint16_t i = static_cast<uint16_t>(4 * row + column);
+            const uint16_t cell[6] = {i, uint16_t(i + 4), uint16_t(i + 1), uint16_t(i + 1), uint16_t(i + 4),
+                                      uint16_t(i + 5)};
+            for (uint16_t index : cell)
+                indices[k++] = index;
+        }
+    }
+}
+
+GUITexture::GUITexture(MemoryLabel label, int mode) : GUIElement(label, mode) {}
+
+void GUITexture::SetDefaultValues()
+{
+    GUIElement::SetDefaultValues();
+    m_LeftBorder = m_RightBorder = m_TopBorder = m_BottomBorder = 0;
+    m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+    m_PixelInset = Rectf();
+}
+
+Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
+{
+    Vector2f p, s;
+    if (!GetGUIElementPlacement(*this, p, s))
+        return Rectf();
+    const float left = cameraRect.width * (p.x - s.x / 2.0f) + m_PixelInset.x;
+    const float right = cameraRect.width * (p.x + s.x / 2.0f) + m_PixelInset.x + m_PixelInset.width;
+    const float bottom = cameraRect.height * (p.y - s.y / 2.0f) + m_PixelInset.y;
+    const float top = cameraRect.height * (p.y + s.y / 2.0f) + m_PixelInset.y + m_PixelInset.height;
+    return Rectf(left, bottom, right - left, top - bottom);
+}
+
+void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    Texture* texture = m_Texture.Get();
+    Material* material = GUITextureUnit::SharedMaterial();
+    if (texture == nullptr || material == nullptr || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GUITextureUnit::GUITextureMatrixSaver saver(device);
+    Matrix4x4f projection;
+    projection.SetOrthoLike(0.0f, cameraRect.width, 0.0f, cameraRect.height, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+
+    const Rectf r = GetScreenRect(cameraRect);
+    const float X0 = GUITextureUnit::RoundPixel(r.x), X1 = GUITextureUnit::RoundPixel(r.x + r.width);
+    const float Y0 = GUITextureUnit::RoundPixel(r.y), Y1 = GUITextureUnit::RoundPixel(r.y + r.height);
+    const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    if (TW <= 0.0f || TH <= 0.0f)
+        return;
+    const float l = static_cast<float>(m_LeftBorder), rb = static_cast<float>(m_RightBorder);
+    const float t = static_cast<float>(m_TopBorder), b = static_cast<float>(m_BottomBorder);
+    const float xs[4] = {X0, X0 + l, X1 - rb, X1};
+    const float us[4] = {0.0f, l / TW, 1.0f - rb / TW, 1.0f};
+    const float ys[4] = {Y0, Y0 + b, Y1 - t, Y1};
+    const float vs[4] = {0.0f, b / TH, 1.0f - t / TH, 1.0f};
+    const ColorRGBA32 color(GUITextureUnit::ToByte(m_Color.r), GUITextureUnit::ToByte(m_Color.g),
+                            GUITextureUnit::ToByte(m_Color.b), GUITextureUnit::ToByte(m_Color.a));
+    GUITextureVertex vertices[16];
+    uint16_t indices[54];
+    BuildGUITextureGrid(xs, us, ys, vs, color, vertices, indices);
+    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, *texture, *material);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& source, int left, int right, int top,
+                    int bottom, ColorRGBA32 color, Material* material)
+{
+    Material* shared = GUITextureUnit::SharedMaterial();
+    if (texture == nullptr)
+    {
+        ErrorString("DrawGUITexture: texture is null");
+        return;
+    }
+    if (material == nullptr)
+        material = shared;
+    if (material == nullptr || !IsGfxDeviceCreated())
+        return;
+    const float X0 = GUITextureUnit::RoundPixel(screenRect.x);
+    const float X1 = GUITextureUnit::RoundPixel(screenRect.x + screenRect.width);
+    const float Y0 = GUITextureUnit::RoundPixel(screenRect.y);
+    const float Y1 = GUITextureUnit::RoundPixel(screenRect.y + screenRect.height);
+    const float u0 = source.x, v0 = source.y, u1 = source.x + source.width, v1 = source.y + source.height;
+    if (left == 0 && right == 0 && top == 0 && bottom == 0)
+    {
+        const GUITextureVertex vertices[4] = {{X0, Y1, 0.0f, color, u0, v0},
+                                              {X1, Y1, 0.0f, color, u1, v0},
+                                              {X0, Y0, 0.0f, color, u0, v1},
+                                              {X1, Y0, 0.0f, color, u1, v1}};
+        const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
+        GUITextureUnit::DrawChunk(vertices, 4, indices, 6, *texture, *material);
+        return;
+    }
+    const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    if (TW <= 0.0f || TH <= 0.0f)
+        return;
+    const float xs[4] = {X0, X0 + left, X1 - right, X1};
+    const float us[4] = {u0, u0 + left / TW, u1 - right / TW, u1};
+    const float ys[4] = {Y1, Y1 - bottom, Y0 + top, Y0};
+    const float vs[4] = {v0, v0 + bottom / TH, v1 - top / TH, v1};
+    GUITextureVertex vertices[16];
+    uint16_t indices[54];
+    BuildGUITextureGrid(xs, us, ys, vs, color, vertices, indices);
+    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, *texture, *material);
+}
+
+void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, 0, color, material);
+}
+
+void SetGUITextureSharedMaterial(Material* material)
+{
+    GUITextureUnit::g_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
+}
+
+void RegisterGUITextureClass()
+{
+    RegisterGUIElementClass();
+    AddClassRegistration(GUITexture::kClassId, &GUITextureUnit::RegisterRecord, nullptr, nullptr,
+                         &GUITextureUnit::CleanUp);
+}

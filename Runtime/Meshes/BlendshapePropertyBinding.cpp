@@ -1,0 +1,112 @@
+#include "Runtime/Meshes/BlendshapePropertyBinding.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+
+namespace BlendshapeBindingUnit
+{
+const char kAttributePrefix[] = "blendShape.";
+const char kWeightsPathPrefix[] = "m_BlendShapeWeights.Array.data[";
+
+uint32_t ChannelNameHash(const char* name, size_t length)
+{
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(name),
+                                       static_cast<uInt>(length)));
+}
+
+SkinnedMeshRenderer* SkinnedTarget(Object* target)
+{
+    return dynamic_cast<SkinnedMeshRenderer*>(target);
+}
+
+const BlendshapeBoundCurve* AsBlendshapeCurve(const BoundCurve& bound)
+{
+    return static_cast<const BlendshapeBoundCurve*>(&bound);
+}
+} // namespace BlendshapeBindingUnit
+
+using namespace BlendshapeBindingUnit;
+
+bool BlendshapePropertyBinding::ParseAttribute(const std::string& attribute, bool pptrCurve,
+                                               BlendshapeBoundCurve& binding) const
+{
+    const size_t prefix = sizeof(kAttributePrefix) - 1;
+    if (pptrCurve || attribute.compare(0, prefix, kAttributePrefix) != 0)
+        return false;
+    binding.attribute = ChannelNameHash(attribute.c_str() + prefix, attribute.size() - prefix);
+    return true;
+}
+
+int BlendshapePropertyBinding::BindValueType(Object& target, BlendshapeBoundCurve& binding) const
+{
+    SkinnedMeshRenderer* renderer = SkinnedTarget(&target);
+    Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+    if (mesh == nullptr)
+        return -1;
+    const int index = mesh->GetBlendShapeData().FindChannelByNameHash(binding.attribute);
+    if (index < 0)
+        return -1;
+    binding.targetObject = &target;
+    binding.boundIndex = index;
+    return kBoundValueType;
+}
+
+float BlendshapePropertyBinding::GetFloatValue(const BoundCurve& bound) const
+{
+    SkinnedMeshRenderer* renderer = SkinnedTarget(bound.targetObject);
+    return renderer != nullptr ? renderer->GetBlendShapeWeight(AsBlendshapeCurve(bound)->boundIndex) : 0.0f;
+}
+
+void BlendshapePropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
+{
+    if (SkinnedMeshRenderer* renderer = SkinnedTarget(bound.targetObject))
+        renderer->SetBlendShapeWeight(AsBlendshapeCurve(bound)->boundIndex, value);
+}
+
+bool BlendshapePropertyBinding::GenerateBinding(const std::string& attribute, bool pptrCurve) const
+{
+    BlendshapeBoundCurve unused;
+    return ParseAttribute(attribute, pptrCurve, unused);
+}
+
+int BlendshapePropertyBinding::BindValue(Object& target, const BoundCurve& bound) const
+{
+    BlendshapeBoundCurve probe = *AsBlendshapeCurve(bound);
+    return BindValueType(target, probe);
+}
+
+std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const
+{
+    const size_t prefix = sizeof(kWeightsPathPrefix) - 1;
+    if (path == nullptr || strncmp(path, kWeightsPathPrefix, prefix) != 0)
+        return std::string();
+    // The decimal number behind the prefix; whatever follows the digits is ignored.
+    const char* digits = path + prefix;
+    long index = 0;
+    size_t count = 0;
+    while (digits[count] >= '0' && digits[count] <= '9' && index < 0x7FFFFFFF)
+        index = index * 10 + (digits[count++] - '0');
+    if (count == 0)
+        return std::string();
+    SkinnedMeshRenderer* renderer = SkinnedTarget(&target);
+    Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+    if (mesh == nullptr || index >= mesh->GetBlendShapeChannelCount())
+        return std::string();
+    return std::string(kAttributePrefix) + mesh->GetBlendShapeData().channels[size_t(index)].name;
+}
+
+std::string BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
+{
+    return FormatString("%s%d]", kWeightsPathPrefix, AsBlendshapeCurve(bound)->boundIndex);
+}
+
+BlendshapePropertyBinding& GetBlendshapePropertyBinding()
+{
+    static BlendshapePropertyBinding binding;
+    return binding;
+}

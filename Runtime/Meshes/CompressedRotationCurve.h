@@ -1,0 +1,29 @@
+#pragma once
+// The compressed form of a clip's rotation curve: key times as hundredths of a second
+// (differences to the previous key), key values as 32-bit packed quaternions and slopes as
+// 6-bit floats, in the packed bit streams of compressed meshes.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Animation/QuaternionCurve.h"
+#include "Runtime/Meshes/CompressedMesh.h"
+
+struct CompressedAnimationCurve
+{
+    std::string m_Path;
+    PackedBitVector m_Times;
+    PackedBitVector m_Values;
+    PackedBitVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+};
+
+// Fills the compressed curve. False, with nothing changed, for a curve whose first key lies
+// before 0: its times could not come back unshifted, so the clip keeps it plain.
+bool CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve);
+// Rebuilds the curve's keys, wrap modes and path. False, with the curve unchanged, when the
+// streams disagree (values not one per key, slopes not 4 or 8 per key, damaged bits).
+bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& curve);
+// The time part of the two.
+void PackKeyTimes(PackedBitVector& times, const QuaternionAnimationCurve& curve);
+void UnpackKeyTimes(const PackedBitVector& times, QuaternionAnimationCurve& curve);

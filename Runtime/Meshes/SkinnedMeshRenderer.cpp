@@ -1,0 +1,722 @@
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Camera/BoundingVolumes.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
+
+namespace SkinnedMeshRendererUnit
+{
+// Weights at or below this take no part in the skin.
+constexpr float kActiveBlendShapeWeight = 0.0001f;
+// The channels a skinned stream may hold: positions, normals and tangents.
+constexpr uint32_t kSkinnedStreamChannels = 0x23;
+
+SkinnedMeshRenderer* g_SkinListHead = nullptr;
+int g_SkinListLength = 0;
+
+SkinnedMeshRenderer* SkinnedRendererOf(void* receiver)
+{
+    return dynamic_cast<SkinnedMeshRenderer*>(static_cast<Object*>(receiver));
+}
+
+void OnSkinnedMeshModified(void* receiver, int, MessageData&)
+{
+    if (SkinnedMeshRenderer* renderer = SkinnedRendererOf(receiver))
+        renderer->OnMeshModified();
+}
+
+void OnSkinnedRendererTransformChanged(void* receiver, int, MessageData&)
+{
+    if (SkinnedMeshRenderer* renderer = SkinnedRendererOf(receiver))
+        renderer->MarkTransformDirty();
+}
+
+void OnSkinnedMeshDeleted(void* receiver, int, MessageData&)
+{
+    if (SkinnedMeshRenderer* renderer = SkinnedRendererOf(receiver))
+        renderer->OnMeshDeleted();
+}
+
+void RegisterSkinnedMeshRendererRecord()
+{
+    if (FindClassRecord(Renderer::kClassId) == nullptr)
+        EnsureClassRegistered(Renderer::kClassId);
+    RegisterClass(SkinnedMeshRenderer::kClassId, Renderer::kClassId, SkinnedMeshRenderer::GetClassStringStatic(),
+                  sizeof(SkinnedMeshRenderer), &ProduceObjectOf<SkinnedMeshRenderer>, false);
+    RegisterRenamedField("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterRenamedField("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+}
+
+void InitializeSkinnedMeshRendererClass()
+{
+    RegisterMessageHandler(SkinnedMeshRenderer::kClassId, kDidModifyMesh, &OnSkinnedMeshModified,
+                           kDidModifyMesh.parameterType);
+    RegisterMessageHandler(SkinnedMeshRenderer::kClassId, kTransformChanged, &OnSkinnedRendererTransformChanged,
+                           kMessageParameterInt);
+    RegisterMessageHandler(SkinnedMeshRenderer::kClassId, kDidDeleteMesh, &OnSkinnedMeshDeleted,
+                           kDidDeleteMesh.parameterType);
+    GetEngineModuleHooks().skinnedMeshUpdateAll = &SkinnedMeshRenderer::UpdateAllFrame;
+}
+
+void CleanupSkinnedMeshRendererClass()
+{
+    if (GetEngineModuleHooks().skinnedMeshUpdateAll == &SkinnedMeshRenderer::UpdateAllFrame)
+        GetEngineModuleHooks().skinnedMeshUpdateAll = nullptr;
+}
+
+void GrowMinMax(MinMaxAABB& box, const AABB& add)
+{
+    const Vector3f lo = add.m_Center - add.m_Extent;
+    const Vector3f hi = add.m_Center + add.m_Extent;
+    box.m_Min = Vector3f(std::min(box.m_Min.x, lo.x), std::min(box.m_Min.y, lo.y), std::min(box.m_Min.z, lo.z));
+    box.m_Max = Vector3f(std::max(box.m_Max.x, hi.x), std::max(box.m_Max.y, hi.y), std::max(box.m_Max.z, hi.z));
+}
+
+bool IsEmptyBox(const MinMaxAABB& box)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return (box.m_Min.x == inf && box.m_Min.y == inf && box.m_Min.z == inf) ||
+           (box.m_Max.x == -inf && box.m_Max.y == -inf && box.m_Max.z == -inf);
+}
+
+AABB ToCenterExtent(const MinMaxAABB& box)
+{
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+
+// Up to this many bone matrices live on the stack while bounds are computed.
+constexpr int kStackBoneMatrices = 31;
+
+struct BoneMatrixScratch
+{
+    Matrix4x4f onStack[kStackBoneMatrices];
+    std::vector<Matrix4x4f> onHeap;
+    Matrix4x4f* For(int count)
+    {
+        if (count <= kStackBoneMatrices)
+            return onStack;
+        onHeap.resize(size_t(count));
+        return onHeap.data();
+    }
+};
+} // namespace SkinnedMeshRendererUnit
+
+using namespace SkinnedMeshRendererUnit;
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    UpdateSkinListMembership(false);
+    if (m_CachedMesh != nullptr && m_Mesh.Get() == m_CachedMesh)
+        m_CachedMesh->RemoveObjectUser(this);
+    DeleteSkinBuffer();
+}
+
+void SkinnedMeshRenderer::DeleteSkinBuffer()
+{
+    if (m_SkinBuffer != nullptr && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteVBO(m_SkinBuffer);
+    m_SkinBuffer = nullptr;
+}
+
+void SkinnedMeshRenderer::OnAfterLoad(int mode)
+{
+    Renderer::OnAfterLoad(mode);
+    UpdateCachedMesh();
+    UpdateSkinListMembership(IsActiveInHierarchy());
+    MarkTransformDirty();
+    m_BlendShapeWeights.resize(m_BlendShapeCount, 0.0f);
+}
+
+void SkinnedMeshRenderer::SetDefaultValues()
+{
+    Renderer::SetDefaultValues();
+    m_AABB = AABB();
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+}
+
+void SkinnedMeshRenderer::Deactivate(int operation)
+{
+    Renderer::Deactivate(operation);
+    UpdateSkinListMembership(false);
+}
+
+bool SkinnedMeshRenderer::IsActiveInHierarchy()
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh.Get();
+    if (mesh != m_CachedMesh)
+    {
+        m_MeshModified = true;
+        if (m_CachedMesh != nullptr)
+            m_CachedMesh->RemoveObjectUser(this);
+        m_CachedMesh = mesh;
+        if (mesh != nullptr)
+            mesh->AddObjectUser(this);
+        SetBoundsDirty();
+        MarkTransformDirty();
+    }
+    m_BlendShapeCount = mesh != nullptr ? uint32_t(mesh->GetBlendShapeChannelCount()) : 0u;
+}
+
+void SkinnedMeshRenderer::OnMeshDeleted()
+{
+    m_CachedMesh = nullptr;
+    m_BlendShapeCount = 0;
+}
+
+void SkinnedMeshRenderer::SetBones(const std::vector<int32_t>& transformIDs)
+{
+    m_Bones.clear();
+    for (int32_t id : transformIDs)
+        m_Bones.push_back(PPtr<Transform>(id));
+}
+
+std::vector<int32_t> SkinnedMeshRenderer::GetBones() const
+{
+    std::vector<int32_t> ids;
+    for (const PPtr<Transform>& bone : m_Bones)
+        ids.push_back(bone.GetInstanceID());
+    return ids;
+}
+
+void SkinnedMeshRenderer::SetSharedMesh(int32_t meshID)
+{
+    m_Mesh = PPtr<Mesh>(meshID);
+    UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
+{
+    m_UpdateWhenOffscreen = value;
+    SetBoundsDirty();
+    MarkTransformDirty();
+}
+
+AABB SkinnedMeshRenderer::GetLocalBounds()
+{
+    const TransformInfo& info = GetTransformInfo();
+    return m_UpdateWhenOffscreen ? info.localAABB : m_AABB;
+}
+
+void SkinnedMeshRenderer::SetLocalBounds(const AABB& bounds)
+{
+    m_AABB = bounds;
+    m_DirtyAABB = false;
+    SetBoundsDirty();
+    MarkTransformDirty();
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const
+{
+    const size_t limit = std::min<size_t>(m_BlendShapeCount, m_BlendShapeWeights.size());
+    return index >= 0 && size_t(index) < limit ? m_BlendShapeWeights[size_t(index)] : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight)
+{
+    if (index < 0 || uint32_t(index) >= m_BlendShapeCount)
+    {
+        ErrorStringMsg("Array index (%d) is out of bounds (size=%d)", index, int(m_BlendShapeWeights.size()));
+        return;
+    }
+    if (m_BlendShapeWeights.size() < m_BlendShapeCount)
+        m_BlendShapeWeights.resize(m_BlendShapeCount, 0.0f);
+    m_BlendShapeWeights[size_t(index)] = weight;
+}
+
+Transform* SkinnedMeshRenderer::GetActualRootBone()
+{
+    if (Transform* root = m_RootBone.Get())
+        return root;
+    return GetTransformForRendering();
+}
+
+int SkinnedMeshRenderer::GetBonesPerVertex() const
+{
+    if (m_Quality != 0)
+        return m_Quality;
+    QualitySettings* quality = GetQualitySettings();
+    return quality != nullptr ? quality->GetCurrent().blendWeights : 1;
+}
+
+// Skin list: visible, enabled and on an active game object.
+void SkinnedMeshRenderer::UpdateSkinListMembership(bool active)
+{
+    const bool wanted = m_SkinVisible && GetEnabled() && active;
+    if (m_InSkinList)
+    {
+        if (m_SkinPrevious != nullptr)
+            m_SkinPrevious->m_SkinNext = m_SkinNext;
+        else
+            g_SkinListHead = m_SkinNext;
+        if (m_SkinNext != nullptr)
+            m_SkinNext->m_SkinPrevious = m_SkinPrevious;
+        m_SkinPrevious = m_SkinNext = nullptr;
+        m_InSkinList = false;
+        --g_SkinListLength;
+    }
+    if (wanted)
+    {
+        m_SkinNext = g_SkinListHead;
+        if (g_SkinListHead != nullptr)
+            g_SkinListHead->m_SkinPrevious = this;
+        g_SkinListHead = this;
+        m_InSkinList = true;
+        ++g_SkinListLength;
+    }
+}
+
+int SkinnedMeshRenderer::GetSkinListLength()
+{
+    return g_SkinListLength;
+}
+
+void SkinnedMeshRenderer::BecameVisible()
+{
+    Renderer::BecameVisible();
+    m_SkinVisible = true;
+    if (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0)
+        MarkTransformDirty();
+    UpdateSkinListMembership(IsActiveInHierarchy());
+    m_NeedsSkin = true;
+}
+
+void SkinnedMeshRenderer::BecameInvisible()
+{
+    Renderer::BecameInvisible();
+    m_SkinVisible = false;
+    UpdateSkinListMembership(IsActiveInHierarchy());
+}
+
+void SkinnedMeshRenderer::UpdateSceneRegistration()
+{
+    if (GetEnabled() && IsActiveInHierarchy() && (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0))
+        MarkTransformDirty();
+    UpdateSkinListMembership(IsActiveInHierarchy());
+    Renderer::UpdateSceneRegistration();
+}
+
+bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)
+{
+    // Bones from an animator skeleton need the animation module's skeleton; only listed
+    // bone transforms are served here.
+    if (count <= 0 || size_t(count) > m_Bones.size())
+        return false;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+    {
+        if (Transform* bone = m_Bones[size_t(i)].Get())
+        {
+            out[i] = bone->GetLocalToWorldMatrix();
+            any = true;
+        }
+        else
+            out[i].SetIdentity();
+    }
+    return any;
+}
+
+bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetMaxBoneIndex() >= count)
+        return false;
+    const std::vector<MinMaxAABB>& boxes = mesh->GetCachedBoneBounds();
+    if (boxes.size() < size_t(count))
+        return false;
+    const float inf = std::numeric_limits<float>::infinity();
+    out.m_Min = Vector3f(inf, inf, inf);
+    out.m_Max = Vector3f(-inf, -inf, -inf);
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsEmptyBox(boxes[size_t(i)]))
+            continue;
+        GrowMinMax(out, TransformAABB(ToCenterExtent(boxes[size_t(i)]), matrices[i]));
+    }
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateLocalAABB()
+{
+    LocalAABB() = m_AABB;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    TransformInfo& info = m_TransformInfo;
+    Transform* root = GetActualRootBone();
+    Mesh* mesh = m_CachedMesh;
+    const bool skinned = mesh == nullptr || !mesh->GetSkin().empty();
+    Matrix4x4f full;
+    Matrix4x4f noScale;
+    int scaleKind = 0;
+    if (root != nullptr)
+    {
+        scaleKind = root->CalculateLocalToWorldMatrix(full);
+        noScale = root->GetLocalToWorldMatrixNoScale();
+    }
+    info.invScale = 1.0f;
+    if (skinned || scaleKind == 0)
+    {
+        // The bones carry the scale: the skinned vertices are drawn with position and rotation.
+        info.worldMatrix = noScale;
+        info.transformType = scaleKind & 4;
+    }
+    else
+    {
+        info.worldMatrix = full;
+        float scale = 1.0f;
+        const int classified = full.ClassifyScale(scale, 0.00001f);
+        info.transformType = classified == 0 ? 0 : classified == 1 ? 1 : 2;
+        info.transformType |= scaleKind & 4;
+        info.invScale = 1.0f / scale;
+    }
+    // Blending several bones shortens normals: they are renormalised when drawn.
+    if (GetBonesPerVertex() != 1)
+        info.transformType |= 2;
+
+    const int boneCount = mesh != nullptr ? int(mesh->GetBindPose().size()) : 0;
+    BoneMatrixScratch scratch;
+    if (m_UpdateWhenOffscreen && skinned && boneCount > 0)
+    {
+        Matrix4x4f* matrices = scratch.For(boneCount);
+        MinMaxAABB box;
+        if (GetBoneWorldMatrices(matrices, boneCount) && CalculateBoneBounds(matrices, boneCount, box))
+        {
+            info.worldAABB = ToCenterExtent(box);
+            Matrix4x4f inverse;
+            noScale.InvertAffine(inverse);
+            info.localAABB = TransformAABB(info.worldAABB, inverse);
+            return;
+        }
+    }
+    if (m_DirtyAABB)
+    {
+        if (skinned)
+        {
+            Matrix4x4f* matrices = scratch.For(std::max(boneCount, 1));
+            MinMaxAABB box;
+            bool ok = boneCount > 0 && GetBoneWorldMatrices(matrices, boneCount);
+            if (ok)
+            {
+                const Matrix4x4f toRoot = root != nullptr ? root->GetWorldToLocalMatrix() : Matrix4x4f();
+                for (int i = 0; i < boneCount; ++i)
+                {
+                    Matrix4x4f local = toRoot;
+                    local.Multiply(matrices[i]);
+                    matrices[i] = local;
+                }
+                ok = CalculateBoneBounds(matrices, boneCount, box);
+            }
+            if (ok && !IsEmptyBox(box))
+            {
+                m_AABB = ToCenterExtent(box);
+                m_DirtyAABB = false;
+            }
+            else
+                m_AABB = AABB();
+        }
+        else
+        {
+            m_AABB = mesh->GetLocalAABB();
+            m_DirtyAABB = false;
+        }
+        SetBoundsDirty();
+    }
+    info.worldAABB = TransformAABB(m_AABB, full);
+    Matrix4x4f inverse;
+    noScale.InvertAffine(inverse);
+    inverse.Multiply(full);
+    info.localAABB = TransformAABB(m_AABB, inverse);
+}
+
+bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, int flags)
+{
+    if (!skinned && !blending)
+        return false;
+    if (!IsGfxDeviceCreated())
+        return (flags & kSkinPassBake) != 0;
+    GfxDevice& device = GetGfxDevice();
+    bool fresh = false;
+    if (m_SkinBuffer == nullptr && (flags & kSkinPassBake) == 0)
+    {
+        m_SkinBuffer = device.CreateVBO();
+        if (m_SkinBuffer == nullptr)
+            return false;
+        m_SkinBuffer->SetStreamUsage(0, 2);
+        m_SkinBuffer->SetIndexUsageDynamic(false);
+        fresh = true;
+    }
+    if (m_SkinBuffer != nullptr &&
+        (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified) || m_SkinBuffer->VertexBufferNeedsRefill()))
+    {
+        m_CachedMesh->UploadToVBO(m_SkinChannels, m_SkinBuffer);
+        m_MeshModified = false;
+    }
+    return true;
+}
+
+bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info)
+{
+    m_NeedsSkin = false;
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
+        return false;
+
+    const int weightCount = int(std::min<size_t>(m_BlendShapeCount, m_BlendShapeWeights.size()));
+    int activeShapes = 0;
+    for (int i = 0; i < weightCount; ++i)
+        if (m_BlendShapeWeights[size_t(i)] > kActiveBlendShapeWeight)
+            activeShapes = i + 1;
+
+    const int bindPoseCount = int(mesh->GetBindPose().size());
+    bool skinned;
+    bool blending;
+    if (bindPoseCount > 0 && mesh->GetMaxBoneIndex() >= bindPoseCount)
+    {
+        ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
+        return false;
+    }
+    if (bindPoseCount > 0 && !mesh->GetSkin().empty())
+    {
+        skinned = true;
+        blending = activeShapes > 0;
+    }
+    else
+    {
+        skinned = false;
+        blending = m_BlendShapeCount != 0;
+    }
+
+    if ((channels & kVertexMaskColor) != 0 && (mesh->GetAvailableChannels() & kVertexMaskColor) == 0)
+        mesh->EnsureColorChannel(channels);
+    m_SkinChannels = mesh->GetAvailableChannels();
+    if (!UpdateSkinBuffer(skinned, blending, flags))
+        return false;
+
+    info.vertexCount = mesh->GetVertexCount();
+    if (!info.AllocateArrays(skinned ? bindPoseCount : 0, activeShapes))
+        return false;
+    if (skinned)
+    {
+        const int bonesPerVertex = GetBonesPerVertex();
+        info.bonesPerVertex = bonesPerVertex;
+        info.influences = mesh->GetBoneInfluences(bonesPerVertex);
+        Transform* root = GetActualRootBone();
+        Matrix4x4f rootMatrix;
+        if (root != nullptr)
+        {
+            if ((flags & kSkinPassRootAtOrigin) != 0)
+                rootMatrix.SetTranslate(Vector3f(0, 0, 0) - root->GetPosition());
+            else
+                rootMatrix = root->GetWorldToLocalMatrixNoScale();
+        }
+        Matrix4x4f* matrices = info.GetWritableBoneMatrices();
+        if (info.influences == nullptr || !GetBoneWorldMatrices(matrices, bindPoseCount))
+        {
+            info.Release();
+            return false;
+        }
+        const std::vector<Matrix4x4f>& bindPoses = mesh->GetBindPose();
+        for (int i = 0; i < bindPoseCount; ++i)
+        {
+            Matrix4x4f m = rootMatrix;
+            m.Multiply(matrices[i]);
+            m.Multiply(bindPoses[size_t(i)]);
+            matrices[i] = m;
+        }
+    }
+    if (activeShapes > 0)
+    {
+        memcpy(info.GetWritableBlendShapeWeights(), m_BlendShapeWeights.data(), sizeof(float) * size_t(activeShapes));
+        info.blendShapes = &mesh->GetBlendShapeData();
+    }
+
+    const VertexData& vertices = mesh->GetVertexData();
+    const StreamInfo& stream = vertices.GetStream(0);
+    info.inVertices = vertices.GetDataPtr() != nullptr ? vertices.GetDataPtr() + stream.offset : nullptr;
+    info.inStride = info.outStride = stream.stride;
+    if ((stream.channelMask & ~kSkinnedStreamChannels) != 0)
+        ErrorString(FormatString(
+            "Skinned mesh stream should contain only positions, normals and tangents. channelMask was %x",
+            stream.channelMask));
+    const ChannelInfo& normal = vertices.GetChannel(kVertexChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kVertexChannelTangent);
+    info.hasNormals = normal.IsValid() && normal.stream == 0;
+    info.normalOffset = normal.offset;
+    info.hasTangents = tangent.IsValid() && tangent.stream == 0;
+    info.tangentOffset = tangent.offset;
+    if ((flags & kSkinPassToCPUBuffer) != 0)
+    {
+        m_CPUSkinBuffer.resize(size_t(info.outStride) * size_t(std::max(info.vertexCount, 0)));
+        info.outVertices = m_CPUSkinBuffer.data();
+    }
+    return true;
+}
+
+void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags)
+{
+    VBO* target = (flags & kSkinPassToCPUBuffer) != 0 ? nullptr : m_SkinBuffer;
+    if (target == nullptr && info.outVertices == nullptr)
+    {
+        info.Release();
+        return;
+    }
+    m_CachedMesh->SetRenderFence(fence);
+    GetGfxDevice().SkinMesh(info, target);
+    info.Release();
+}
+
+void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned)
+{
+    // No cloth is ever attached here, so every renderer belongs to the main pass.
+    if (!mainPass || g_SkinListLength == 0 || !IsGfxDeviceCreated())
+        return;
+    const int flags = kSkinPassAllowGPU;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    std::vector<SkinMeshInfo> records(static_cast<size_t>(g_SkinListLength));
+    renderers.reserve(records.size());
+    for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr; r = r->m_SkinNext)
+    {
+        SkinMeshInfo& record = records[renderers.size()];
+        record.Clear();
+        if (r->PrepareSkin(r->m_SkinChannels, flags, record))
+            renderers.push_back(r);
+        if (renderers.size() == records.size())
+            break;
+    }
+    if (!renderers.empty())
+    {
+        GfxDevice& device = GetGfxDevice();
+        const uint32_t fence = device.GetNextCPUFence();
+        device.BeginSkinning(int(renderers.size()));
+        for (size_t i = 0; i < renderers.size(); ++i)
+            renderers[i]->SubmitSkin(records[i], fence, flags);
+        device.EndSkinning();
+        device.InsertCPUFence();
+    }
+    for (SkinMeshInfo& record : records)
+        record.Release();
+    if (skinned != nullptr)
+        skinned->insert(skinned->end(), renderers.begin(), renderers.end());
+}
+
+bool SkinnedMeshRenderer::SkinImmediately(uint32_t channels)
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t fence = device.GetNextCPUFence();
+    device.BeginSkinning(1);
+    SkinMeshInfo record;
+    const bool prepared = PrepareSkin(channels, 0, record);
+    if (prepared)
+        SubmitSkin(record, fence, 0);
+    device.EndSkinning();
+    device.InsertCPUFence();
+    record.Release();
+    return prepared;
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& target)
+{
+    Mesh* source = m_CachedMesh;
+    if (source == nullptr || source == &target)
+        return;
+    // The renderer's own transform is the root of a bake.
+    const PPtr<Transform> savedRoot = m_RootBone;
+    m_RootBone = PPtr<Transform>();
+    SkinMeshInfo info;
+    if (PrepareSkin(source->GetAvailableChannels(), kSkinPassBake, info) && info.inVertices != nullptr)
+    {
+        const size_t count = size_t(std::max(info.vertexCount, 0));
+        std::vector<uint8_t> skinned(size_t(info.outStride) * count);
+        info.outVertices = skinned.data();
+        if (DeformSkinnedMesh(info))
+        {
+            std::vector<Vector3f> positions(count);
+            std::vector<Vector3f> normals(info.hasNormals ? count : 0);
+            for (size_t v = 0; v < count; ++v)
+            {
+                memcpy(&positions[v], &skinned[v * size_t(info.outStride)], sizeof(Vector3f));
+                if (info.hasNormals)
+                    memcpy(&normals[v], &skinned[v * size_t(info.outStride) + size_t(info.normalOffset)],
+                           sizeof(Vector3f));
+            }
+            std::vector<Vector2f> uv(count);
+            const bool hasUV = (source->GetAvailableChannels() & kVertexMaskTexCoord0) != 0;
+            if (hasUV)
+                source->GetUV(0, uv.data());
+            target.SetBoneWeights(nullptr, 0);
+            target.SetSubMeshCount(0, false);
+            target.SetVertices(positions.data(), count);
+            target.SetNormals(normals.empty() ? nullptr : normals.data(), normals.size());
+            target.SetUV(0, hasUV ? uv.data() : nullptr, hasUV ? count : 0);
+            const int subMeshes = source->GetSubMeshCount();
+            target.SetSubMeshCount(subMeshes, false);
+            std::vector<uint32_t> indices;
+            for (int i = 0; i < subMeshes; ++i)
+            {
+                source->GetIndices(indices, i);
+                target.SetSubMeshIndices(indices.data(), uint32_t(indices.size()), i, source->GetSubMesh(i).topology,
+                                         0);
+            }
+            target.RecalculateBounds();
+        }
+    }
+    info.Release();
+    m_RootBone = savedRoot;
+}
+
+void SkinnedMeshRenderer::Render(int subsetIndex, const ShaderChannelBindings& bindings)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return;
+    if (mesh->GetSkin().empty() && mesh->GetBlendShapeChannelCount() == 0)
+    {
+        ErrorStringObject("SkinnedMeshRenderer requires a mesh with skinning or blendshape information.",
+                          GetInstanceID());
+        return;
+    }
+    if (m_NeedsSkin || m_MeshModified || m_SkinBuffer == nullptr || m_SkinBuffer->VertexBufferNeedsRefill())
+    {
+        if (!SkinImmediately(bindings.sourceMap))
+            return;
+    }
+    if (m_SkinBuffer == nullptr)
+        return;
+    const int count = mesh->GetSubMeshCount();
+    DrawVBOSubMesh(*m_SkinBuffer, *mesh, bindings, std::clamp(subsetIndex, 0, std::max(count - 1, 0)));
+}
+
+void RegisterSkinnedMeshRendererClass()
+{
+    AddClassRegistration(SkinnedMeshRenderer::kClassId, &RegisterSkinnedMeshRendererRecord,
+                         &InitializeSkinnedMeshRendererClass, nullptr, &CleanupSkinnedMeshRendererClass);
+}

@@ -1,0 +1,82 @@
+// Screen text: the vertex colour, its alpha times the coverage the font texture holds in its
+// alpha channel; drawn over everything, both faces, depth neither tested nor written.
+Shader "GUI/Text Shader" {
+Properties {
+  _MainTex ("Font Texture", 2D) = "white" {}
+}
+SubShader {
+  Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+  Pass {
+    Cull Off ZWrite Off ZTest Always Fog { Mode Off }
+    Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+        Bind "color" Color
+        Bind "texcoord" TexCoord0
+        Matrix 0 [glstate_matrix_mvp]
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main ()
+{
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+  xlv_COLOR = _glesColor;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+varying lowp vec4 xlv_COLOR;
+varying highp vec2 xlv_TEXCOORD0;
+void main ()
+{
+  gl_FragData[0] = vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        Bind "color" Color
+        Bind "texcoord" TexCoord0
+        Matrix 0 [glstate_matrix_mvp]
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+out lowp vec4 xlv_COLOR;
+out highp vec2 xlv_TEXCOORD0;
+void main ()
+{
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+  xlv_COLOR = _glesColor;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in lowp vec4 xlv_COLOR;
+in highp vec2 xlv_TEXCOORD0;
+layout(location = 0) out mediump vec4 _glesFragData;
+void main ()
+{
+  _glesFragData = vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture(_MainTex, xlv_TEXCOORD0).a);
+}
+#endif
+"
+      }
+    }
+  }
+}
+Fallback Off
+}

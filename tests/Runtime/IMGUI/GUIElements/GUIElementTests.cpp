@@ -1,0 +1,173 @@
+// The screen-space GUI elements: the registry's queued records, GUI text placement and the
+// GUI layer's hit test order over elements made in a small scene.
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/IMGUI/GUIElements/GUILayer.h"
+#include "Runtime/IMGUI/GUIElements/GUIText.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextLayout/TextMeshGenerator.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace
+{
+void StartGUIClasses()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    StartClassSystemForTests([] {
+        RegisterSceneClasses();
+        RegisterMeshClass();
+        RegisterFontClass();
+        RegisterShaderClass();
+        RegisterMaterialClass();
+        RegisterGUITextClasses();
+        RegisterCameraClass();
+        RegisterGUILayerClass();
+    });
+    CreateRenderManager();
+}
+
+// A static font: size 10, line spacing 12, every lower-case letter 5 wide, with a material.
+struct GUIWorld
+{
+    Font* font = nullptr;
+    Material* material = nullptr;
+    std::vector<GameObject*> objects;
+    GUIWorld()
+    {
+        StartGUIClasses();
+        font = static_cast<Font*>(ProduceObject(Font::kClassId, 0, 40, kCreateObjectDefault));
+        font->SetDefaultValues();
+        font->SetFontSize(10);
+        font->SetLineSpacingField(12.0f);
+        for (int c = 'a'; c <= 'z'; ++c)
+            font->AddCharacterInfo(Rectf(0, 0, 0.1f, 0.1f), Rectf(0, -1, 5, -9), c, false, 10, 0, 5.0f);
+        font->RebuildCharacterLookup();
+        material = static_cast<Material*>(ProduceObject(Material::kClassId, 0, 40, kCreateObjectDefault));
+        material->SetDefaultValues();
+        font->GetDefaultMaterialPPtr().SetInstanceID(material->GetInstanceID());
+        GetRenderManager().SetWindowRect(Rectf(0, 0, 1024, 768));
+        GetGUIManagerPtr()->ApplyPending();
+    }
+    ~GUIWorld()
+    {
+        for (GameObject* go : objects)
+            DestroyGameObjectHierarchy(*go);
+        GetGUIManagerPtr()->ApplyPending();
+        TextMeshGenerator::Flush();
+        DestroyObjectNoChecks(material);
+        DestroyObjectNoChecks(font);
+    }
+    GUIText* AddText(const char* text, Vector3f position)
+    {
+        GameObject* go = CreateGameObject("text", "Transform", "GUIText", nullptr);
+        objects.push_back(go);
+        dynamic_cast<Transform*>(go->GetTransform())->SetLocalPosition(position);
+        GUIText* t = dynamic_cast<GUIText*>(go->FindComponentExact(GUIText::kClassId));
+        t->SetText(text);
+        t->SetFont(font);
+        return t;
+    }
+};
+
+TEST(GUIElements, RecordsApplyInOrderSoAnOnOffPairLeavesTheSetAsItWas)
+{
+    GUIWorld world;
+    GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    GUIManager& manager = *GetGUIManagerPtr();
+    EXPECT_EQ(manager.GetElements().count(text->GetInstanceID()), 0u) << "listed only once a pass applied it";
+    manager.ApplyPending();
+    EXPECT_EQ(manager.GetElements().count(text->GetInstanceID()), 1u);
+    text->SetEnabled(false);
+    text->SetEnabled(true);
+    manager.ApplyPending();
+    EXPECT_EQ(manager.GetElements().count(text->GetInstanceID()), 1u);
+    text->SetEnabled(false);
+    manager.ApplyPending();
+    EXPECT_EQ(manager.GetElements().count(text->GetInstanceID()), 0u);
+}
+
+TEST(GUIElements, TextWithoutCharactersHasAnEmptyRectangle)
+{
+    GUIWorld world;
+    GUIText* text = world.AddText("", Vector3f(0.5f, 0.5f, 0));
+    EXPECT_EQ(text->GetScreenRect(Rectf()), Rectf());
+}
+
+TEST(GUIElements, PixelCorrectTextSitsOnWholePixelsOfTheWindow)
+{
+    GUIWorld world;
+    GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    text->SetPixelOffset(Vector2f(0.4f, 0.0f));
+    // X = floor(512.4 + 0.5) = 512, Y = 384; upper-left anchor: the block hangs below.
+    EXPECT_EQ(text->GetScreenRect(Rectf()), Rectf(512.0f, 372.0f, 15.0f, 12.0f));
+    text->SetAnchor(8);
+    EXPECT_EQ(text->GetScreenRect(Rectf()), Rectf(497.0f, 384.0f, 15.0f, 12.0f));
+}
+
+TEST(GUIElements, HitTestIncludesLeftAndBottomEdgesOnly)
+{
+    GUIWorld world;
+    GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    const Rectf cam;
+    EXPECT_TRUE(text->HitTest(Vector2f(512.0f, 372.0f), cam));
+    EXPECT_TRUE(text->HitTest(Vector2f(526.9f, 383.9f), cam));
+    EXPECT_FALSE(text->HitTest(Vector2f(527.0f, 380.0f), cam));
+    EXPECT_FALSE(text->HitTest(Vector2f(520.0f, 384.0f), cam));
+    EXPECT_FALSE(text->HitTest(Vector2f(511.9f, 380.0f), cam));
+}
+
+TEST(GUIElements, TheDefaultMaterialComesFromTheFont)
+{
+    GUIWorld world;
+    GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    EXPECT_EQ(text->GetFontAndMaterial().first, world.font);
+    EXPECT_EQ(text->GetFontAndMaterial().second, world.material);
+}
+
+struct LayerWorld : GUIWorld
+{
+    Camera* camera = nullptr;
+    GUILayer* layer = nullptr;
+    LayerWorld()
+    {
+        GameObject* go = CreateGameObject("camera", "Transform", "Camera", "GUILayer", nullptr);
+        objects.push_back(go);
+        camera = dynamic_cast<Camera*>(go->FindComponentExact(Camera::kClassId));
+        layer = dynamic_cast<GUILayer*>(go->FindComponentExact(GUILayer::kClassId));
+    }
+};
+
+TEST(GUILayerTest, TheDeepestElementUnderThePointWinsAndLayerTwoIsNeverHit)
+{
+    LayerWorld world;
+    ASSERT_NE(world.camera, nullptr);
+    ASSERT_NE(world.layer, nullptr);
+    GUIText* low = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    GUIText* high = world.AddText("abc", Vector3f(0.5f, 0.5f, 1));
+    GUIText* same = world.AddText("abc", Vector3f(0.5f, 0.5f, 1));
+    world.layer->RenderGUIElements();  // applies the records; draws nothing without a device
+    const Vector2f inside(514.0f, 380.0f);
+    GUIText* first = high->GetInstanceID() < same->GetInstanceID() ? high : same;
+    GUIText* second = first == high ? same : high;
+    EXPECT_EQ(world.layer->HitTest(inside), first) << "equal depths: the lower instance ID";
+    first->GetGameObject()->SetLayer(2);
+    EXPECT_EQ(world.layer->HitTest(inside), second) << "layer 2 is never hit";
+    second->SetEnabled(false);
+    EXPECT_EQ(world.layer->HitTest(inside), second) << "seen until a pass applies the record";
+    world.layer->RenderGUIElements();
+    EXPECT_EQ(world.layer->HitTest(inside), low);
+    EXPECT_EQ(world.layer->HitTest(Vector2f(10.0f, 10.0f)), nullptr);
+}
+}

@@ -1,0 +1,225 @@
+// A line and a trail drawn on Mesa (OpenGL ES 3.0, llvmpipe) with the sprite shader through the
+// device's dynamic vertex buffer, read back against a stored picture.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/OffscreenShellGLES2.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Prismel/RuntimeBuild.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "tests/Runtime/Meshes/Drawing/MeshDrawingTestSupport.h"
+#include "tools/prismel/PrismelDevice.h"
+
+namespace
+{
+constexpr int kRibbonSize = 64;
+const char kRibbonGolden[] = MOVRA_SOURCE_DIR "/tests/Runtime/Meshes/Drawing/fixtures/line-trail.png";
+
+std::string RibbonShaderText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Rows top-down, as PNG stores them.
+bool WriteRibbonPng(const std::string& path, const std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kRibbonSize;
+    image.height = kRibbonSize;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), kRibbonSize * 4, nullptr) != 0;
+}
+
+bool ReadRibbonPng(const std::string& path, std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width != kRibbonSize || image.height != kRibbonSize)
+    {
+        png_image_free(&image);
+        return false;
+    }
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgba.data(), kRibbonSize * 4, nullptr) != 0;
+}
+
+// Pixels whose channels differ by more than a few steps (rasterisation may round differently).
+int DifferingRibbonPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + size_t(c)]) - int(b[i + size_t(c)])) > 8)
+            {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+class RibbonMesa : public MeshDrawingTests::MeshDrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshDrawingTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(prismel_device::Start(3, error)) << "OpenGL ES 3 device on Mesa could not start: " << error;
+        m_Started = true;
+        ASSERT_TRUE(offscreen_gles3::InstallBackBuffer(kRibbonSize, kRibbonSize, 1)) << "the off-screen back buffer is incomplete";
+        m_BackBuffer = true;
+        static_cast<GfxDeviceGLES30&>(GetGfxDevice()).BindDefaultFramebuffer();
+        const std::string text = RibbonShaderText(MOVRA_SOURCE_DIR "/data/demo/shaders/Sprites-Default.shader");
+        ShaderErrors errors;
+        m_Shader.reset(Prismel::ParseShader(text.data(), text.size(), Prismel::kPlatformGLES3, errors, nullptr, nullptr));
+        ASSERT_TRUE(m_Shader) << "Sprites-Default does not build";
+        m_Time = dynamic_cast<TimeManager*>(MakeAt(TimeManager::kClassId, 0));
+        SetManagerInTable(kTimeManager, m_Time);
+        // A camera at (0, 0, -10) looking along +z.
+        GameObject* eye = Track(CreateGameObject("Eye", "Camera", nullptr));
+        dynamic_cast<Transform*>(eye->GetTransform())->SetLocalPosition(Vector3f(0, 0, -10));
+        m_Camera = dynamic_cast<Camera*>(eye->FindComponentExact(Camera::kClassId));
+        GetRenderManager().SetCurrentCamera(m_Camera);
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetCurrentCamera(nullptr);
+        for (int32_t id : m_Made)
+            if (Renderer* renderer = dynamic_cast<Renderer*>(FindObjectByInstanceId(id)))
+                renderer->UpdatePendingRegistration(false);
+        MeshDrawingTest::TearDown();
+        SetManagerInTable(kTimeManager, nullptr);
+        m_Shader.reset();
+        if (m_White != 0)
+            GetGfxDevice().DeleteTexture(m_White);
+        if (m_BackBuffer)
+            offscreen_gles3::RemoveBackBuffer();
+        if (m_Started)
+            prismel_device::Stop();
+    }
+    const ShaderChannelBindings* Begin()
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewport(0, 0, kRibbonSize, kRibbonSize);
+        const float grey[4] = {0.2f, 0.2f, 0.2f, 1};
+        device.Clear(7, grey, 1.0f, 0);
+        Matrix4x4f projection;
+        projection.SetOrthoLike(-4.0f, 4.0f, -4.0f, 4.0f, 0.1f, 100.0f);
+        device.SetViewMatrix(m_Camera->GetWorldToCameraMatrix());
+        device.SetProjectionMatrix(projection);
+        m_Sheet.SetVector(FastPropertyName("_Color").index, 1.0f, 1.0f, 1.0f, 1.0f);
+        if (m_White == 0)
+        {
+            // The sprite texture: one white texel, so the vertex colours show as they are.
+            m_White = device.CreateTextureID();
+            const uint8_t white[4] = {255, 255, 255, 255};
+            device.UploadTexture2D(m_White, kTexDim2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+        }
+        m_Sheet.SetTexture(FastPropertyName("_MainTex").index, m_White, kTexDim2D);
+        Prismel::Pass& pass = *m_Shader->subShaders[m_Shader->activeSubShader]->passes[0];
+        return Prismel::Pass::ApplyPass(pass, 0, &m_Sheet, nullptr);
+    }
+    std::vector<uint8_t> ReadTopDown()
+    {
+        std::vector<uint8_t> bottomUp(kRibbonSize * kRibbonSize * 4);
+        EXPECT_TRUE(GetGfxDevice().CaptureScreenshot(0, 0, kRibbonSize, kRibbonSize, bottomUp.data()));
+        std::vector<uint8_t> rgba(bottomUp.size());
+        for (int y = 0; y < kRibbonSize; ++y)
+            std::copy_n(bottomUp.begin() + (kRibbonSize - 1 - y) * kRibbonSize * 4, kRibbonSize * 4, rgba.begin() + y * kRibbonSize * 4);
+        return rgba;
+    }
+    const uint8_t* Pixel(const std::vector<uint8_t>& rgba, int x, int y) const
+    {
+        return rgba.data() + (size_t(y) * kRibbonSize + size_t(x)) * 4;
+    }
+
+    std::unique_ptr<Prismel::Shader> m_Shader;
+    Prismel::PropertySheet m_Sheet;
+    TextureID m_White = 0;
+    TimeManager* m_Time = nullptr;
+    Camera* m_Camera = nullptr;
+    bool m_Started = false;
+    bool m_BackBuffer = false;
+};
+} // namespace
+
+TEST_F(RibbonMesa, ALineAndATrailMatchTheStoredPicture)
+{
+    // A red-to-blue line across the upper half, 1 to 0.25 wide.
+    GameObject* lineHolder = Track(CreateGameObject("Line", "LineRenderer", nullptr));
+    LineRenderer* line = dynamic_cast<LineRenderer*>(lineHolder->FindComponentExact(LineRenderer::kClassId));
+    line->SetVertexCount(3);
+    line->SetPosition(0, Vector3f(-3, 1, 0));
+    line->SetPosition(1, Vector3f(0, 2.5f, 0));
+    line->SetPosition(2, Vector3f(3, 1, 0));
+    line->SetWidth(1.0f, 0.25f);
+    line->SetColors(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+
+    // A trail recorded along the lower half, white at its head fading out at its tail.
+    GameObject* trailHolder = Track(CreateGameObject("Trail", "TrailRenderer", nullptr));
+    TrailRenderer* trail = dynamic_cast<TrailRenderer*>(trailHolder->FindComponentExact(TrailRenderer::kClassId));
+    trail->SetWidths(0.8f, 0.8f);
+    Transform* mover = dynamic_cast<Transform*>(trailHolder->GetTransform());
+    for (int frame = 0; frame < 7; ++frame)
+    {
+        mover->SetLocalPosition(Vector3f(-3.0f + float(frame), -2.0f, 0));
+        m_Time->SetTime(double(frame) * 0.1);
+        GetRenderManager().UpdateAllRenderers();
+    }
+    ASSERT_EQ(trail->GetPoints().size(), 7u);
+
+    const ShaderChannelBindings* bindings = Begin();
+    ASSERT_NE(bindings, nullptr);
+    line->Render(0, *bindings);
+    trail->Render(0, *bindings);
+    const std::vector<uint8_t> frame = ReadTopDown();
+
+    // Spot checks: the line's left end is red, its right end blue; the trail's head (right)
+    // is white and its tail (left) has faded into the grey.
+    const uint8_t* left = Pixel(frame, 10, 24);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    const uint8_t* right = Pixel(frame, 55, 24);
+    EXPECT_GT(right[2], 150);
+    const uint8_t* head = Pixel(frame, 55, 48);
+    EXPECT_GT(head[1], 200);
+    const uint8_t* tail = Pixel(frame, 9, 48);
+    EXPECT_LT(tail[1], 100);
+
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        ASSERT_TRUE(WriteRibbonPng(kRibbonGolden, frame)) << kRibbonGolden;
+    }
+    std::vector<uint8_t> golden;
+    ASSERT_TRUE(ReadRibbonPng(kRibbonGolden, golden)) << "no stored picture " << kRibbonGolden
+                                                    << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+    const int differing = DifferingRibbonPixels(frame, golden);
+    if (differing > 20)
+        WriteRibbonPng(testing::TempDir() + "line-trail-actual.png", frame);
+    EXPECT_LE(differing, 20) << "pixels differ from " << kRibbonGolden;
+}

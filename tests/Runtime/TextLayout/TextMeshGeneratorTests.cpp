@@ -1,0 +1,132 @@
+// The cache of laid-out text meshes: keys, the any-anchor lookup, the six-frame collection, the
+// flush, anchors and cursor positions, and the mesh it builds.
+#include <gtest/gtest.h>
+
+#include "Runtime/TextLayout/TextMeshGenerator.h"
+#include "tests/Runtime/TextLayout/TextLayoutTestSupport.h"
+
+namespace
+{
+using text_test::FixtureFont;
+
+int g_TestFrame = 0;
+
+struct CacheWorld
+{
+    FixtureFont font;
+    CacheWorld()
+    {
+        g_TestFrame = 0;
+        TextMeshGenerator::SetFrameCounter([] { return g_TestFrame; });
+    }
+    ~CacheWorld()
+    {
+        TextMeshGenerator::Flush();
+        TextMeshGenerator::SetFrameCounter(nullptr);
+    }
+    TextMeshGenerator* Get(const char* text, int anchor = 0, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255),
+                           float width = 0.0f)
+    {
+        return TextMeshGenerator::Get(UTF16String(text), font.font, anchor, kTextAlignmentFromAnchor, false, false,
+                                      color, 0, width, 4.0f, 1.0f, 0);
+    }
+};
+
+TEST(TextMeshCache, SameParametersShareAGeneratorAndColourIsPartOfTheKey)
+{
+    CacheWorld world;
+    TextMeshGenerator* first = world.Get("abc");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(world.Get("abc"), first);
+    EXPECT_NE(world.Get("abd"), first);
+    EXPECT_NE(world.Get("abc", 0, ColorRGBA32(255, 0, 0, 255)), first);
+    EXPECT_NE(world.Get("abc", 0, ColorRGBA32(255, 255, 255, 255), 8.0f), first);
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 4u);
+}
+
+TEST(TextMeshCache, AnyAnchorFindsEveryAnchorAndIsStoredAsUpperLeft)
+{
+    CacheWorld world;
+    TextMeshGenerator* lowerRight = world.Get("abc", 8);
+    EXPECT_EQ(lowerRight->GetAlignment(), 2);
+    EXPECT_EQ(world.Get("abc", kTextAnchorAny), lowerRight);
+
+    TextMeshGenerator* any = world.Get("xyz", kTextAnchorAny);
+    EXPECT_EQ(any->GetAnchor(), 0);
+    EXPECT_EQ(any->GetAlignment(), 0);
+    const Vector2f offset = any->GetTextOffset(Rectf(10.0f, 20.0f, 100.0f, 50.0f));
+    EXPECT_EQ(offset.x, 10.0f);
+    EXPECT_EQ(offset.y, 20.0f);
+}
+
+TEST(TextMeshCache, TextOffsetFollowsTheAnchor)
+{
+    CacheWorld world;
+    // "abc" is 15 wide and one line (12) high; alignment from the anchor moves the block.
+    const Rectf rect(10.0f, 20.0f, 100.0f, 50.0f);
+    const struct
+    {
+        int anchor;
+        float x, y;
+    } cases[] = {{0, 10, 20}, {1, 60, 20}, {2, 110, 20}, {4, 60, 39}, {8, 110, 58}};
+    for (const auto& c : cases)
+    {
+        TextMeshGenerator* g = world.Get("abc", c.anchor);
+        const Vector2f offset = g->GetTextOffset(rect);
+        EXPECT_EQ(offset.x, c.x) << c.anchor;
+        EXPECT_EQ(offset.y, c.y) << c.anchor;
+    }
+    TextMeshGenerator* right = world.Get("abc", 2);
+    EXPECT_EQ(right->GetRect(), Rectf(-15.0f, 0.0f, 15.0f, 12.0f));
+}
+
+TEST(TextMeshCache, UnusedGeneratorsGoAfterSixFrames)
+{
+    CacheWorld world;
+    g_TestFrame = 100;
+    TextMeshGenerator* used = world.Get("abc");
+    EXPECT_EQ(used->GetLastUsedFrame(), 0);
+    EXPECT_EQ(world.Get("abc"), used);
+    EXPECT_EQ(used->GetLastUsedFrame(), 100);
+    world.Get("new");  // made at frame 100, never used again: last used frame 0
+    for (g_TestFrame = 101; g_TestFrame <= 105; ++g_TestFrame)
+    {
+        TextMeshGenerator::GarbageCollect();
+        EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 1u) << g_TestFrame;
+    }
+    g_TestFrame = 106;
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 0u);
+}
+
+TEST(TextMeshCache, FlushEmptiesTheCache)
+{
+    CacheWorld world;
+    world.Get("a");
+    world.Get("b");
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 0u);
+}
+
+TEST(TextMeshCache, CursorPositionsAndTheMesh)
+{
+    CacheWorld world;
+    TextMeshGenerator* g = world.Get("ab cd\nef");
+    const Rectf rect(10.0f, 20.0f, 100.0f, 50.0f);
+    EXPECT_EQ(g->GetCursorPosition(rect, 3).x, 23.0f);
+    // Beyond the text: the position after the last character.
+    const Vector2f end = g->GetCursorPosition(rect, 500);
+    EXPECT_EQ(end.x, 20.0f);
+    EXPECT_EQ(end.y, 32.0f);
+    EXPECT_EQ(g->GetCursorPosition(rect, -4).x, 10.0f);
+
+    Mesh* mesh = g->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetVertexCount(), 36);
+    EXPECT_EQ(mesh->GetSubMeshCount(), 1);
+    // Six glyphs, two triangles each.
+    EXPECT_EQ(mesh->GetTotalIndexCount(), 36u);
+    EXPECT_EQ(mesh->GetHideFlags(), 13);
+    EXPECT_EQ(g->GetRect(), Rectf(0.0f, 0.0f, 23.0f, 24.0f));
+}
+}

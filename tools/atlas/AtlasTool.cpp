@@ -1,0 +1,152 @@
+// movra-atlas: packs PNG images into one atlas PNG and prints each input's rectangle.
+//
+// Usage:
+//   movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...
+// Prints one line per input: "IN.png x y width height", in atlas units with x, y the
+// lower-left corner. Unreadable or empty inputs, images over 16384 pixels a side, a
+// maximum below 1 and inputs that do not fit are refused with one line and status 1; the
+// atlas is then not written.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Atlas/TexturePacking.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ClassSystemStart.h"
+#include "Runtime/Textures/ImageFileIO.h"
+#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+const int kLargestSide = 16384;
+
+int Fail(const std::string& message)
+{
+    fprintf(stderr, "movra-atlas: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage()
+{
+    return Fail("usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...");
+}
+
+bool ParseInt(const char* text, int& value)
+{
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < -1000000 || parsed > 1000000)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+struct TextureDeleter
+{
+    void operator()(Texture2D* t) const { DestroyObjectNoChecks(t); }
+};
+using TexturePtr = std::unique_ptr<Texture2D, TextureDeleter>;
+
+TexturePtr NewTexture()
+{
+    return TexturePtr(static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault)));
+}
+
+// The PNG as a readable ARGB32 texture, rows bottom-up as the engine keeps them.
+bool LoadTexture(const std::string& path, TexturePtr& texture, std::string& error)
+{
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!ReadPNGFile(path, rgba, width, height, error))
+        return false;
+    if (width <= 0 || height <= 0)
+    {
+        error = "the image is empty";
+        return false;
+    }
+    if (width > kLargestSide || height > kLargestSide)
+    {
+        error = "the image is larger than 16384 pixels a side";
+        return false;
+    }
+    texture = NewTexture();
+    texture->SetName(path.c_str());
+    if (!texture->InitTexture(width, height, kTexFormatARGB32, 0, 1))
+    {
+        error = "the image is too large for a texture";
+        return false;
+    }
+    ImageReference view;
+    texture->GetWriteImageReference(view, 0, 0);
+    view.BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba.data()));
+    view.FlipImageY();
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    int padding = 0, maximum = 2048;
+    std::string out;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if ((arg == "--padding" || arg == "--max" || arg == "--out") && i + 1 >= argc)
+            return Usage();
+        if (arg == "--padding")
+        {
+            if (!ParseInt(argv[++i], padding) || padding < 0)
+                return Fail("the padding must be a whole number of 0 or more");
+        }
+        else if (arg == "--max")
+        {
+            if (!ParseInt(argv[++i], maximum) || maximum < 1)
+                return Fail("the maximum atlas size must be a whole number of 1 or more");
+        }
+        else if (arg == "--out")
+            out = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else
+            inputs.push_back(arg);
+    }
+    if (out.empty() || inputs.empty())
+        return Usage();
+
+    StartClassSystem([] { RegisterTextureClasses(); });
+    std::vector<TexturePtr> owned(inputs.size());
+    std::vector<Texture2D*> textures;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        std::string error;
+        if (!LoadTexture(inputs[i], owned[i], error))
+            return Fail(inputs[i] + ": " + error);
+        textures.push_back(owned[i].get());
+    }
+    TexturePtr atlas = NewTexture();
+    atlas->SetName("atlas");
+    std::vector<Rectf> rects(inputs.size());
+    if (!PackTextures(atlas.get(), maximum, static_cast<int>(textures.size()), textures.data(), rects.data(), padding,
+                      false, false))
+        return Fail("the images do not fit into an atlas of at most " + std::to_string(maximum) + " x " +
+                    std::to_string(maximum) + " after 100 shrink rounds; nothing written");
+
+    const int width = atlas->GetDataWidth(), height = atlas->GetDataHeight();
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ImageReference pixels(width, height, width * 4, kTexFormatRGBA32, rgba.data());
+    ImageReference level;
+    if (!atlas->GetWriteImageReference(level, 0, 0) || !pixels.BlitImage(level))
+        return Fail("the atlas could not be read back");
+    std::string error;
+    if (!WritePNGFile(pixels, out, error))
+        return Fail(out + ": " + error);
+    for (size_t i = 0; i < inputs.size(); ++i)
+        printf("%s %.6g %.6g %.6g %.6g\n", inputs[i].c_str(), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return 0;
+}
