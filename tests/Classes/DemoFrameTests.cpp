@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Classes/DemoPlayerRun.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
@@ -98,37 +99,17 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
     ASSERT_FALSE(home.Path().empty());
     const std::string frame = home / "demo-frame.png";
     const std::string output = home / "player.out";
-    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                          "--frames", "300", "--capture-framerate", "30", "--screenshot", frame};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (strncmp(*entry, "XDG_", 4) != 0)
-            environment.push_back(*entry);
-    environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
-    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-    std::vector<char*> argv, envp;
-    for (std::string& text : arguments)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, MOVRA_PLAYER_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0) << "cannot start " << MOVRA_PLAYER_PATH << ": " << strerror(spawned);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
+                                           "300", "--capture-framerate", "30", "--screenshot", frame},
+                                          home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the player ended with status " << status << "\n" << ReadAll(output);
 
     golden::Image shot;
     golden::Image reference;
-    std::string error;
     ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error << "\n" << ReadAll(output);
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     const golden::Comparison result = golden::Compare(shot, reference);

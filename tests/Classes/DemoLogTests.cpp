@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
 
 extern char** environ;
@@ -162,32 +163,11 @@ TEST(DemoLogCheck, TheDemoPlayerLogsNoUnexpectedErrorOrWarning)
     ASSERT_FALSE(home.Path().empty());
     const std::string log = home / "player.log";
     const std::string output = home / "player.out";
-    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                          "--frames", "300", "--log", log};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (strncmp(*entry, "XDG_", 4) != 0)
-            environment.push_back(*entry);
-    environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
-    environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-    std::vector<char*> argv, envp;
-    for (std::string& text : arguments)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, MOVRA_PLAYER_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0) << "cannot start " << MOVRA_PLAYER_PATH << ": " << strerror(spawned);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status =
+        DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "300", "--log", log},
+                           home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
 
     const std::string text = ReadTextFile(log);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -27,60 +27,14 @@
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "tests/Runtime/Meshes/Drawing/MeshDrawingPictures.h"
 #include "tests/Runtime/Meshes/Drawing/MeshDrawingTestSupport.h"
 #include "tools/prismel/PrismelDevice.h"
 
 namespace
 {
-constexpr int kRibbonSize = 64;
+constexpr int kRibbonSize = MeshDrawingPictures::kPictureSize;
 const char kRibbonGolden[] = MOVRA_SOURCE_DIR "/tests/Runtime/Meshes/Drawing/fixtures/line-trail.png";
-
-std::string RibbonShaderText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Rows top-down, as PNG stores them.
-bool WriteRibbonPng(const std::string& path, const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kRibbonSize;
-    image.height = kRibbonSize;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), kRibbonSize * 4, nullptr) != 0;
-}
-
-bool ReadRibbonPng(const std::string& path, std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    if (image.width != kRibbonSize || image.height != kRibbonSize)
-    {
-        png_image_free(&image);
-        return false;
-    }
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgba.data(), kRibbonSize * 4, nullptr) != 0;
-}
-
-// Pixels whose channels differ by more than a few steps (rasterisation may round differently).
-int DifferingRibbonPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    int count = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a[i + size_t(c)]) - int(b[i + size_t(c)])) > 8)
-            {
-                ++count;
-                break;
-            }
-    return count;
-}
 
 class RibbonMesa : public MeshDrawingTests::MeshDrawingTest
 {
@@ -94,7 +48,7 @@ protected:
         ASSERT_TRUE(offscreen_gles3::InstallBackBuffer(kRibbonSize, kRibbonSize, 1)) << "the off-screen back buffer is incomplete";
         m_BackBuffer = true;
         static_cast<GfxDeviceGLES30&>(GetGfxDevice()).BindDefaultFramebuffer();
-        const std::string text = RibbonShaderText(MOVRA_SOURCE_DIR "/data/demo/shaders/Sprites-Default.shader");
+        const std::string text = MeshDrawingPictures::ReadShaderText(MOVRA_SOURCE_DIR "/data/demo/shaders/Sprites-Default.shader");
         ShaderErrors errors;
         m_Shader.reset(Prismel::ParseShader(text.data(), text.size(), Prismel::kPlatformGLES3, errors, nullptr, nullptr));
         ASSERT_TRUE(m_Shader) << "Sprites-Default does not build";
@@ -213,13 +167,13 @@ TEST_F(RibbonMesa, ALineAndATrailMatchTheStoredPicture)
 
     if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
     {
-        ASSERT_TRUE(WriteRibbonPng(kRibbonGolden, frame)) << kRibbonGolden;
+        ASSERT_TRUE(MeshDrawingPictures::WritePng(kRibbonGolden, frame)) << kRibbonGolden;
     }
     std::vector<uint8_t> golden;
-    ASSERT_TRUE(ReadRibbonPng(kRibbonGolden, golden)) << "no stored picture " << kRibbonGolden
+    ASSERT_TRUE(MeshDrawingPictures::ReadPng(kRibbonGolden, golden)) << "no stored picture " << kRibbonGolden
                                                     << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const int differing = DifferingRibbonPixels(frame, golden);
+    const int differing = MeshDrawingPictures::DifferingPixels(frame, golden);
     if (differing > 20)
-        WriteRibbonPng(testing::TempDir() + "line-trail-actual.png", frame);
+        MeshDrawingPictures::WritePng(testing::TempDir() + "line-trail-actual.png", frame);
     EXPECT_LE(differing, 20) << "pixels differ from " << kRibbonGolden;
 }

@@ -23,60 +23,15 @@
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "tests/Runtime/Meshes/Drawing/MeshDrawingPictures.h"
 #include "tests/Runtime/Meshes/Drawing/MeshDrawingTestSupport.h"
 #include "tools/prismel/PrismelDevice.h"
 
 namespace
 {
-constexpr int kSize = 64;
+using namespace MeshDrawingPictures;
+constexpr int kSize = kPictureSize;
 const char kGolden[] = MOVRA_SOURCE_DIR "/tests/Runtime/Meshes/Drawing/fixtures/mesh-batches.png";
-
-std::string ReadShaderText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Rows top-down, as PNG stores them.
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSize;
-    image.height = kSize;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), kSize * 4, nullptr) != 0;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    if (image.width != kSize || image.height != kSize)
-    {
-        png_image_free(&image);
-        return false;
-    }
-    rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgba.data(), kSize * 4, nullptr) != 0;
-}
-
-// Pixels whose channels differ by more than a few steps (rasterisation may round differently).
-int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    int count = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(a[i + size_t(c)]) - int(b[i + size_t(c)])) > 8)
-            {
-                ++count;
-                break;
-            }
-    return count;
-}
 
 class MeshRendererMesa : public MeshDrawingTests::MeshDrawingTest
 {

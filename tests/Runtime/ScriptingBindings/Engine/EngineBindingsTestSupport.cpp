@@ -93,14 +93,6 @@ public:
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 } // namespace
 
-const void* Body(const char* name)
-{
-    const void* body = ScriptApi::LookupInternalCall(name);
-    EXPECT_NE(body, nullptr) << name;
-    EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    return body;
-}
-
 const std::vector<std::string>& Console() { return g_Console; }
 void ClearConsole() { g_Console.clear(); }
 const std::string& TestHome() { return g_Home; }

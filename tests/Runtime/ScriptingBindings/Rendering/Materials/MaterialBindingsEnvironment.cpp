@@ -74,14 +74,6 @@ public:
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new MaterialBindingsEnvironment);
 } // namespace
 
-const void* Body(const char* name)
-{
-    const void* body = ScriptApi::LookupInternalCall(name);
-    EXPECT_NE(body, nullptr) << name;
-    EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    return body;
-}
-
 std::string ColorShaderText(const char* name)
 {
     std::string text = ReadShader("Unlit-Color.shader");

@@ -11,35 +11,13 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 
 namespace material_bindings_test
 {
-// The body registered for the full name; fails the test when there is none.
-const void* Body(const char* name);
-
-template <class R, class... A>
-R Call(const char* name, A... arguments)
-{
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(Body(name))(arguments...);
-}
-
-// The managed exception a call raised: "<class name>: <message>", or "" when none.
-template <class F>
-std::string Raised(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const tressel::ManagedException& exception)
-    {
-        tressel::Exception* object = exception.GetObject();
-        return std::string(tressel::ClassName(object->klass)) + ": " +
-               (object->message ? ScriptApi::StringToUtf8(object->message) : std::string());
-    }
-    return std::string();
-}
+using InternalCallTests::Body;
+using InternalCallTests::Call;
+using InternalCallTests::Raised;
 
 // The demo's unlit colour shader text under another name, with a float and a plain vector.
 std::string ColorShaderText(const char* name);

@@ -39,6 +39,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 
 namespace
 {
@@ -85,37 +86,9 @@ public:
 
 #define RENDERER_CALL(name) "MovraEngine.Renderer::" name
 
-const void* Body(const char* name)
-{
-    const void* body = ScriptApi::LookupInternalCall(name);
-    EXPECT_NE(body, nullptr) << name;
-    EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    return body;
-}
-
-template <class R, class... A>
-R Call(const char* name, A... arguments)
-{
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(Body(name))(arguments...);
-}
-
-// The managed exception a call raised: "<class name>: <message>", or "" when none.
-template <class F>
-std::string Raised(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const tressel::ManagedException& exception)
-    {
-        tressel::Exception* object = exception.GetObject();
-        return std::string(tressel::ClassName(object->klass)) + ": " +
-               (object->message ? ScriptApi::StringToUtf8(object->message) : std::string());
-    }
-    return std::string();
-}
+using InternalCallTests::Body;
+using InternalCallTests::Call;
+using InternalCallTests::Raised;
 
 struct Bounds
 {

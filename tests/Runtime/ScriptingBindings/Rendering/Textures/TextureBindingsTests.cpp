@@ -28,6 +28,7 @@
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 #include "tests/TestTempDir.h"
 
 namespace
@@ -66,35 +67,9 @@ public:
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new TextureBindingsEnvironment);
 
-const void* Body(const char* name)
-{
-    const void* body = ScriptApi::LookupInternalCall(name);
-    EXPECT_NE(body, nullptr) << name;
-    return body;
-}
-
-template <class R, class... A>
-R Call(const char* name, A... arguments)
-{
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(Body(name))(arguments...);
-}
-
-template <class F>
-std::string Raised(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const tressel::ManagedException& exception)
-    {
-        tressel::Exception* object = exception.GetObject();
-        return std::string(tressel::ClassName(object->klass)) + ": " +
-               (object->message ? ScriptApi::StringToUtf8(object->message) : std::string());
-    }
-    return std::string();
-}
+using InternalCallTests::Body;
+using InternalCallTests::Call;
+using InternalCallTests::Raised;
 
 int Count(const std::string& text)
 {
