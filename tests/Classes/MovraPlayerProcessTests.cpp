@@ -327,7 +327,10 @@ TEST_F(MovraPlayerProcess, WindowedRunShowsItsFramesUnderAnXServerOfItsOwn)
     const std::string shot = home / "window.png";
     const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--window", "--frames", "3", "--size", "400x300",
                                "--screenshot", shot},
-                              {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11"});
+                              // No session bus: with none named, the game-controller start
+                              // forks a bus launcher, which can hang in the sanitizers' allocator.
+                              {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                               "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home / "no-session-bus"});
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string check = movra_player_process_tests::RunCommand("pngcheck '" + shot + "' 2>&1");
     EXPECT_NE(check.find("(400x300, 24-bit RGB"), std::string::npos) << check << run.output;
