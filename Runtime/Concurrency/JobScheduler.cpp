@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -84,13 +85,20 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
     if (m_WorkerCount > 0)
     {
         m_Workers = new Thread[m_WorkerCount];
+        int started = 0;
         for (int i = 0; i < m_WorkerCount; ++i)
         {
             m_Workers[i].SetName("MovraWorker");
             // A worker the system refuses is reported by Run; the owners' waits
             // run the jobs it would have taken.
-            m_Workers[i].Run(WorkerEntry, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+            if (m_Workers[i].Run(WorkerEntry, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i))
+                ++started;
         }
+        // Every worker has attached to the memory manager before the scheduler is handed
+        // out: a thread still starting while the process exits would attach to a manager
+        // the exit has already torn down.
+        while (m_StartedWorkers.load(std::memory_order_acquire) < started)
+            std::this_thread::yield();
     }
 }
 
@@ -115,7 +123,9 @@ JobScheduler::~JobScheduler()
 
 void* JobScheduler::WorkerEntry(void* scheduler)
 {
-    return static_cast<JobScheduler*>(scheduler)->WorkerLoop();
+    JobScheduler* self = static_cast<JobScheduler*>(scheduler);
+    self->m_StartedWorkers.fetch_add(1, std::memory_order_release);
+    return self->WorkerLoop();
 }
 
 void* JobScheduler::WorkerLoop()

@@ -90,6 +90,8 @@ private:
     Thread* m_Workers = nullptr;
     // Read by every worker on every pass; written rarely.
     alignas(64) std::atomic<bool> m_Quit{false};
+    // Workers that have entered their loop; the constructor waits for every one it started.
+    std::atomic<int> m_StartedWorkers{0};
     std::atomic<int> m_ActiveGroup{0};
     alignas(64) std::atomic<int> m_IdleWorkers{0};
     alignas(64) SemaphoreLock m_Lock;
