@@ -231,12 +231,9 @@ bool IsReplayedSource(int source)
     return source == kSourceGlobal || source == kSourceBuiltin || source == kSourceDefault;
 }
 
-// Any dimension will do.
-constexpr int kTexDimAnyWanted = 5;
-
 bool IsUsableTexEnv(const Prismel::TexEnv* env, int dimension)
 {
-    return env != nullptr && env->textureID != 0 && (dimension == kTexDimAnyWanted || env->dimension == dimension);
+    return env != nullptr && env->IsUsable(dimension);
 }
 } // namespace
 
@@ -377,9 +374,10 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
         {
             // The sheet's lookup also tries the property's declared default ("white", ...)
             // when nothing is set, so an unset texture never keeps what the unit held last.
+            // Every source but the default one answers a usable environment.
             Prismel::PropertySource source = Prismel::kPropertySourceDefault;
             env = (sheet ? *sheet : global).FindTexEnvWithSource(param.nameID, param.dim, source);
-            if (source == Prismel::kPropertySourceDefault || !IsUsableTexEnv(env, param.dim))
+            if (source == Prismel::kPropertySourceDefault)
                 env = nullptr;
         }
         TextureUnitBinding binding;
