@@ -33,7 +33,12 @@
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "Runtime/ScriptingBindings/Text/TextBindings.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "Runtime/Camera/Atlas/TexturePacking.h"
+#include "Runtime/CanvasUI/CanvasManager.h"
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
@@ -42,6 +47,9 @@
 #include "data/demo/scripts/DemoMaterials.h"
 #include "data/demo/scripts/DemoObjects.h"
 #include "data/demo/scripts/DemoSkin.h"
+#include "data/demo/scripts/DemoEffects.h"
+#include "data/demo/scripts/DemoSprites.h"
+#include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -59,6 +67,9 @@
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
+#include "Runtime/IMGUI/Drawing/GUIDrawing.h"
+#include "Runtime/IMGUI/IMGUIManager.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Player/PlayerScene.h"
@@ -251,6 +262,7 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
+    AddNativeClassRegistrar(&RegisterAnimationClasses);
     AddNativeClassRegistrar(&RegisterTextureClasses);
     AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
     InstallCameraRendering();
@@ -263,6 +275,7 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterGUITextClasses);
     AddNativeClassRegistrar(&RegisterGUITextureClass);
     AddNativeClassRegistrar(&RegisterGUILayerClass);
+    AddNativeClassRegistrar(&UI::RegisterCanvasClasses);
     SetGUILayerRenderFunction(&GUILayer::RenderCameraGUILayer);
     InstallTexturePlayerHooks();
     PhysicsModule::Register();
@@ -274,8 +287,13 @@ int main(int argc, char** argv)
     InstallDisplayEventDelivery();
     RegisterInputBindings();
     RegisterWWWBindings();
+    RegisterIMGUIBindings();
+    InstallGUIDrawing();
     RegisterRenderingBindings();
     RenderingBindings::SetPackTexturesFunction(&PackTextures);
+    RegisterTextBindings();
+    AnimationBindings::LinkAnimationBindings();
+    MovraEngine::LinkAnimationApi();
     RegisterMathsBindings();
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
@@ -295,6 +313,9 @@ int main(int argc, char** argv)
     RegisterDemoMaterials();
     RegisterDemoObjects();
     RegisterDemoSkin();
+    RegisterDemoEffects();
+    RegisterDemoSprites();
+    RegisterDemoText();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -314,6 +335,8 @@ int main(int argc, char** argv)
     }
     SetInputTrace(options.inputTrace);
     SetRenderTrace(options.renderTrace);
+    UI::SetCanvasTrace(options.canvasTrace);
+    SetGUITrace(options.guiTrace, &GetShellInputFrame);
     SetPlayerCaptureFramerate(options.captureFramerate);
     InputModuleOptions inputOptions;
     inputOptions.gyroscopeFeature = IsGyroscopeFeatureEnabled();

@@ -15,11 +15,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
 jobs="${BENCH_JOBS:-3}"
 reps="${BENCH_REPETITIONS:-3}"
-programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench
+programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench game_lua_bench
           movra_startup_bench movra_prismel_bench movra_prismel_load_bench movra_textures_bench movra_meshes_bench
           movra_camera_bench movra_render_texture_pool_bench
           movra_image_decoding_bench movra_mesh_draw_bench movra_fonts_bench movra_material_bench
-          movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench)
+          movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench movra_text_layout_bench game_ui_toolkit_bench
+          movra_canvas_ui_bench movra_skinning_bench movra_shadow_bench movra_imgui_repaint_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -47,6 +48,7 @@ run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScalin
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
+run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent)' "${BENCH_STARTUP_RUNS:-9}"
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
@@ -57,10 +59,17 @@ run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|B
 run movra_atlas_outline_bench '^BM_(OutlineBuild|ThresholdAlpha|PackTextures200|CopyIntoAtlasBuffer)$'
 run movra_image_decoding_bench '^BM_(LoadImagePNG|LibpngDecodePNG|LoadImageJPEG|LibjpegDecodeJPEG)$'
 run movra_fonts_bench '^BM_(RequestNewGlyphs|FreeTypeRenderGlyphs|RequestPresentCharacters|UnorderedMapCharacters)$'
-run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransformVertices|MeshVerticesGetSet|MemcpyMeshVertices|TwentyCubes)'
+run movra_text_layout_bench '^BM_(TextMeshGeneratorGet|UnorderedMapTexts|LayoutThousandCharacters|GlyphLookups)$'
+run movra_canvas_ui_bench '^BM_(CanvasRebuildGamma|CanvasRebuildLinear|MemcpyCanvasVertices|CanvasSortItems|StdSortKeys)$'
+run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransformVertices|MeshVerticesGetSet|MemcpyMeshVertices|TwentyCubes|ThousandSprites|BuildLineStrip165|MemcpyLineStrip165)'
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
+run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
+run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
+run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
+run movra_shadow_bench '^BM_(ShadowCasterCullFourCascades|ShadowBareFrustumTest)$'
+run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|SplitTableBytes|SpringFactorSecond|OnePowf)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -130,6 +139,8 @@ faster("stream buffer, 4 KiB chunks, 2 threads", "BM_StreamBuffer/4096", "BM_Mem
 slower("cached block reader, 4-byte reads, file", "BM_CachedBlockReaderFile", "BM_FreadFile", "fread 4 B", 2)
 slower("Lua module call: cbinary read", "BM_CBinaryReadInt32", "BM_BareCFunction", "bare lua_CFunction", 1.2)
 slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction", "bare lua_CFunction", 1.2)
+slower("Lua bound static call (game binder)", "BM_BoundStaticMember", "BM_BareCFunctionInTable",
+       "bare lua_CFunction, same work, same lookup", 1.3)
 slower("LoadImage of a 1024 x 1024 PNG", "BM_LoadImagePNG", "BM_LibpngDecodePNG", "libpng decode to ARGB", 1.2)
 slower("LoadImage of a 1024 x 1024 JPEG", "BM_LoadImageJPEG", "BM_LibjpegDecodeJPEG", "libjpeg decode to RGB", 1.2)
 slower("Prismel parse of the demo shaders", "BM_PrismelParse", "BM_PrismelScanOnly", "scanner alone", 3)
@@ -157,6 +168,14 @@ for count in (10000, 100000):
            "memcpy of the bounds", 40)
 slower("CullForRendering, 10,000 renderers", "BM_CullForRendering", "BM_BarePlaneTest",
        "bare plane test of their boxes", 3)
+for bones in (1, 2, 4):
+    for workers in (1, 4):
+        faster(f"CPU skinning, {bones} bone(s), 10,000 vertices, {workers} worker(s)",
+               f"BM_SkinPackedJobs/{bones}/{workers}", f"BM_SkinGenericLoop/{bones}", "generic loop, 1 thread",
+               lambda r: f"{r:.2f}x", ">= 1x", 1.0)
+# Informational on Mesa's software rasteriser: transform feedback runs on the CPU there too.
+faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, frame", "BM_SkinPassGpu",
+       "BM_SkinPassCpu", "CPU jobs into the mapped skin buffer", lambda r: f"{r:.2f}x", "report", 0.0)
 slower("TransformVertices, 1,024 vertices (position, normal, uv)", "BM_TransformVertices", "BM_MemcpyVertices",
        "memcpy of the vertices", 8)
 faster("TransformVertices, 1,024 vertices", "BM_TransformVertices", "BM_ScalarTransformVertices",
@@ -165,6 +184,8 @@ slower("Mesh.vertices get+set through the internal calls, 1,024 vertices", "BM_M
        "BM_MemcpyMeshVertices", "memcpy out and back", 100)
 faster("twenty cubes in one dynamic batch, frame on llvmpipe", "BM_TwentyCubesDynamicBatch",
        "BM_TwentyCubesSingleDraws", "twenty single draws", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+faster("1,000 sprites in batches of up to 2,048 indices, frame on llvmpipe", "BM_ThousandSpritesBatched",
+       "BM_ThousandSpritesSingle", "1,000 single sprite draws", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
 slower("500 new glyphs through RequestCharactersInTexture, DejaVu Sans 16 px", "BM_RequestNewGlyphs",
        "BM_FreeTypeRenderGlyphs", "bare FreeType load+render of them", 2)
 slower("all-present RequestCharactersInTexture, per character", "BM_RequestPresentCharacters",
@@ -175,8 +196,29 @@ slower("one lit demo frame on llvmpipe: every camera culled and rendered, glFini
 for path, name, base, baseline in (
         ("OutlineGenerator::Build, 2048 x 2048 alpha image", "BM_OutlineBuild", "BM_ThresholdAlpha",
          "one pass thresholding its alpha"),
+        ("shadow casters of a directional light, 5,000 boxes: caster planes, four cascades, sorting",
+         "BM_ShadowCasterCullFourCascades", "BM_ShadowBareFrustumTest", "bare frustum test of the same boxes"),
         ("PackTextures of 200 inputs", "BM_PackTextures200", "BM_CopyIntoAtlasBuffer",
-         "copying their pixels into an atlas-sized buffer")):
+         "copying their pixels into an atlas-sized buffer"),
+        ("TextMeshGenerator::Get, a hit among 500 cached layouts", "BM_TextMeshGeneratorGet",
+         "BM_UnorderedMapTexts", "unordered_map lookup of the same texts"),
+        ("laying out 1,000 characters (PopulateTextGeneration)", "BM_LayoutThousandCharacters",
+         "BM_GlyphLookups", "1,000 glyph lookups of the font"),
+        ("refilling a GrowList of 4,096 vectors", "BM_GrowListRefill", "BM_StdVectorRefill",
+         "std::vector clear and push_back"),
+        ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
+         "splitting its bytes on line feeds and commas"),
+        ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
+        ("GUI repaint of 50 labels and 50 buttons on llvmpipe, glFinish", "BM_GUIRepaintLabelsButtons",
+         "BM_DynamicVBOPrebuiltQuads", "100 dynamic-VBO draws of the same prebuilt quads"),
+        ("canvas mesh rebuild of 10,000 quads, gamma", "BM_CanvasRebuildGamma", "BM_MemcpyCanvasVertices",
+         "memcpy of the same 2.4 MB"),
+        ("canvas mesh rebuild of 10,000 quads, linear", "BM_CanvasRebuildLinear", "BM_MemcpyCanvasVertices",
+         "memcpy of the same 2.4 MB"),
+        ("sorting 10,000 canvas items that overlap nothing", "BM_CanvasSortItems", "BM_StdSortKeys",
+         "std::sort of their keys"),
+        ("BuildLineStrip of 165 points", "BM_BuildLineStrip165", "BM_MemcpyLineStrip165",
+         "memcpy of the 330 vertices it writes")):
     if name in times and base in times:
         row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
     else:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -27,6 +28,13 @@ void RegisterAudioSource()
     EnsureClassRegistered(AudioSource::kAudioBehaviourClassId);
     RegisterClass(AudioSource::kClassId, AudioSource::kAudioBehaviourClassId, "AudioSource", sizeof(AudioSource),
                   &ProduceObjectOf<AudioSource>, false);
+}
+
+void RegisterAudioListener()
+{
+    EnsureClassRegistered(AudioListener::kAudioBehaviourClassId);
+    RegisterClass(AudioListener::kClassId, AudioListener::kAudioBehaviourClassId, "AudioListener",
+                  sizeof(AudioListener), &ProduceObjectOf<AudioListener>, false);
 }
 
 void AudioUpdateHook() { GetAudioManager().Update(); }
@@ -139,6 +147,7 @@ void Register()
     registered = true;
     AddClassRegistration(AudioClip::kClassId, &RegisterAudioClip);
     AddClassRegistration(AudioSource::kClassId, &RegisterAudioSource);
+    AddClassRegistration(AudioListener::kClassId, &RegisterAudioListener);
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.audioUpdate = &AudioUpdateHook;
     hooks.audioSetPause = &AudioPauseHook;

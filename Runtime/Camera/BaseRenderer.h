@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/AABB.h"
 
 struct ShaderChannelBindings;
+struct PropertyBlock;
 
 enum RendererType
 {
@@ -49,6 +50,9 @@ public:
     virtual int GetStaticBatchIndex() const { return 0; }
     virtual uint16_t GetMeshSortID() const { return 0; }
     virtual int16_t GetDistanceSortingOrder() const { return 0; }
+    // The sorting key (layer value low 16 bits, order high 16) of a renderer that is not a
+    // Renderer component, such as a one-frame renderer; a Renderer answers its own.
+    virtual uint32_t GetOwnSortingData() const { return 0; }
 
     int GetRendererType() const { return m_RendererType; }
     // Between the became-visible and the became-invisible calls.
@@ -59,12 +63,19 @@ public:
     void GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }
     bool IsTransformInfoDirty() const { return m_TransformDirty || m_BoundsDirty; }
 
+    // The renderer's own property values handed to the device with each of its draws; null
+    // when it has none. Draws with different hashes never share a batch.
+    const PropertyBlock* GetCustomPropertiesForDraw() const { return m_CustomProperties; }
+    uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
+
 protected:
     int32_t m_RendererType;
     bool m_IsVisible = false;
     bool m_TransformDirty = true;
     bool m_BoundsDirty = true;
     TransformInfo m_TransformInfo;
+    const PropertyBlock* m_CustomProperties = nullptr;
+    uint32_t m_CustomPropertiesHash = 0;
 };
 
 // One draw waiting in a BatchRenderer.
@@ -85,3 +96,6 @@ RenderMultipleFunction GetRenderMultipleFunction(int rendererType);
 
 // Sets the device's world matrix and transform type for one object.
 void SetupObjectMatrix(const Matrix4x4f& matrix, uint32_t transformType);
+
+// Hands the renderer's property block, when it has one, to the device for its next draw.
+void SetupCustomProperties(const BaseRenderer& renderer);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 
 namespace
 {
@@ -25,8 +26,16 @@ int SlotOf(int rendererType)
 void DrawOne(const BatchInstanceData& entry, const ShaderChannelBindings& bindings)
 {
     SetupObjectMatrix(entry.xform, entry.xformType);
+    SetupCustomProperties(*entry.renderer);
     entry.renderer->Render(entry.subsetIndex, bindings);
 }
+}
+
+void SetupCustomProperties(const BaseRenderer& renderer)
+{
+    const PropertyBlock* block = renderer.GetCustomPropertiesForDraw();
+    if (block != nullptr && IsGfxDeviceCreated())
+        GetGfxDevice().SetMaterialProperties(*block);
 }
 
 void SetRenderMultipleFunction(int rendererType, RenderMultipleFunction function)
@@ -55,6 +64,7 @@ void BatchRenderer::Init()
     m_Count = 0;
     m_Bindings = nullptr;
     m_Type = kRendererNone;
+    m_PropertiesHash = 0;
 }
 
 void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ShaderChannelBindings* bindings,
@@ -63,10 +73,12 @@ void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ShaderCha
     if (renderer == nullptr || bindings == nullptr)
         return;
     const int type = renderer->GetRendererType();
-    if (bindings != m_Bindings || type != m_Type)
+    const uint32_t propertiesHash = renderer->GetCustomPropertiesHash();
+    if (bindings != m_Bindings || type != m_Type || (m_Count > 0 && propertiesHash != m_PropertiesHash))
         Flush();
     m_Bindings = bindings;
     m_Type = type;
+    m_PropertiesHash = propertiesHash;
 
     bool canWait = (bindings->sourceMap & kShaderChannelMaskVertex) != 0;
     if (canWait && IsGfxDeviceCreated())
@@ -79,6 +91,7 @@ void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ShaderCha
     if (!canWait)
     {
         SetupObjectMatrix(worldMatrix, transformType);
+        SetupCustomProperties(*renderer);
         renderer->Render(subsetIndex, *bindings);
         return;
     }
@@ -99,7 +112,11 @@ void BatchRenderer::Flush()
     {
         RenderMultipleFunction renderMultiple = GetRenderMultipleFunction(m_Type);
         if (renderMultiple != nullptr)
+        {
+            // Every entry of the run has the same property values.
+            SetupCustomProperties(*m_Entries[0].renderer);
             renderMultiple(m_Entries.data(), m_Count, *m_Bindings);
+        }
         else
         {
             for (size_t i = 0; i < m_Count; ++i)

@@ -23,4 +23,5 @@ private:
     size_t m_Count = 0;
     const ShaderChannelBindings* m_Bindings = nullptr;
     int m_Type = kRendererNone;
+    uint32_t m_PropertiesHash = 0;
 };

@@ -2,10 +2,13 @@
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
 
 namespace IntermediateRendererUnit
 {
+StandaloneRenderHook g_StandaloneRenderHook = nullptr;
+
 void AddTo(MeshIntermediateRenderer* renderer, int layer, Camera* camera)
 {
     if (camera != nullptr)
@@ -42,6 +45,28 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
     m_BoundsDirty = false;
 }
 
+void SetStandaloneRenderHook(StandaloneRenderHook hook)
+{
+    IntermediateRendererUnit::g_StandaloneRenderHook = hook;
+}
+
+StandaloneRenderHook GetStandaloneRenderHook()
+{
+    return IntermediateRendererUnit::g_StandaloneRenderHook;
+}
+
+void IntermediateRenderer::SetCustomProperties(const PropertyBlock& block)
+{
+    m_OwnedProperties = std::make_unique<PropertyBlock>(block);
+    m_CustomProperties = m_OwnedProperties.get();
+    // FNV-1a over the values: equal blocks give equal hashes, so their draws may share a batch.
+    uint32_t hash = 2166136261u;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block.values.data());
+    for (size_t i = 0; i < block.values.size() * sizeof(float); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    m_CustomPropertiesHash = hash;
+}
+
 void MeshIntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, Mesh* mesh, const AABB& localBounds,
                                           int32_t materialID, int layer, bool castShadows, bool receiveShadows,
                                           int subMeshIndex)
@@ -58,9 +83,14 @@ Mesh* MeshIntermediateRenderer::GetMesh() const
     return m_MeshID != 0 ? dynamic_cast<Mesh*>(FindObjectByInstanceId(m_MeshID)) : nullptr;
 }
 
-void MeshIntermediateRenderer::Render(int, const ShaderChannelBindings&)
+void MeshIntermediateRenderer::Render(int, const ShaderChannelBindings& bindings)
 {
-    // Drawing a mesh's subset belongs to the render loops; without a mesh nothing is drawn.
+    // The loop has set the world matrix and the pass; without a mesh nothing is drawn.
+    if (Mesh* mesh = GetMesh())
+    {
+        if (m_SubMeshIndex < mesh->GetSubMeshCount())
+            DrawMeshSubset(bindings, *mesh, m_SubMeshIndex);
+    }
 }
 
 void IntermediateRendererList::Add(BaseRenderer* renderer, int layer)

@@ -4,10 +4,12 @@
 // and emptied once per frame after rendering, or into one camera's own list, emptied after
 // that camera rendered. Culling treats both lists like the scene's node arrays.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 
 class Camera;
 class Mesh;
@@ -25,10 +27,16 @@ public:
     int GetMaterialCount() const override { return 1; }
     int32_t GetMaterialID(int) const override { return m_MaterialID; }
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    // A copy of the block becomes the renderer's custom properties for its draw.
+    void SetCustomProperties(const PropertyBlock& block);
+    uint32_t GetOwnSortingData() const override { return m_SortingData; }
+    void SetSortingData(uint32_t data) { m_SortingData = data; }
     bool GetCastShadows() const { return m_CastShadows; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
 
 private:
+    std::unique_ptr<PropertyBlock> m_OwnedProperties;
+    uint32_t m_SortingData = 0;
     int32_t m_MaterialID = 0;
     int32_t m_Layer = 0;
     bool m_CastShadows = false;
@@ -74,6 +82,12 @@ struct IntermediateRendererList
     void Add(BaseRenderer* renderer, int layer);
     void ClearFrom(size_t first);
 };
+
+// Runs at the start of a camera render made on request, before it culls, so that a module can
+// hand that camera its one-frame renderers (the canvas UI installs it).
+typedef void (*StandaloneRenderHook)(Camera& camera);
+void SetStandaloneRenderHook(StandaloneRenderHook hook);
+StandaloneRenderHook GetStandaloneRenderHook();
 
 // A renderer for this frame: on the camera's own list, or on the scene-wide list without a
 // camera. The local bounds are the mesh's (zero bounds without a mesh).

@@ -37,6 +37,46 @@ void OnRendererLayersChanged(void* receiver, int, MessageData&)
         renderer->OnLayersChanged();
 }
 
+// MurmurHash2 (32-bit words, little-endian tail), the block's value words as the key.
+uint32_t PropertyValuesHash(const void* key, size_t length, uint32_t seed)
+{
+    const uint32_t m = 0x5bd1e995u;
+    const int r = 24;
+    uint32_t h = seed ^ static_cast<uint32_t>(length);
+    const unsigned char* data = static_cast<const unsigned char*>(key);
+    while (length >= 4)
+    {
+        uint32_t k = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
+                     (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        h *= m;
+        h ^= k;
+        data += 4;
+        length -= 4;
+    }
+    switch (length)
+    {
+    case 3:
+        h ^= static_cast<uint32_t>(data[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        h ^= static_cast<uint32_t>(data[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        h ^= data[0];
+        h *= m;
+        break;
+    default:
+        break;
+    }
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}
+
 void InitializeRendererClass()
 {
     RegisterMessageHandler(Renderer::kClassId, kTransformChanged, &OnRendererTransformChanged, kMessageParameterInt);
@@ -375,6 +415,34 @@ void Renderer::SetLightmapIndex(int index)
         m_LightmapIndex = 255;
         ErrorStringObject("Lightmap index must be less than 256", GetInstanceID());
     }
+}
+
+PropertyBlock& Renderer::GetCustomProperties()
+{
+    if (!m_OwnedProperties)
+    {
+        m_OwnedProperties = std::make_unique<PropertyBlock>();
+        m_CustomProperties = m_OwnedProperties.get();
+    }
+    return *m_OwnedProperties;
+}
+
+void Renderer::ClearPropertyBlock()
+{
+    m_OwnedProperties.reset();
+    m_CustomProperties = nullptr;
+    ComputeCustomPropertiesHash();
+}
+
+void Renderer::ComputeCustomPropertiesHash()
+{
+    if (!m_OwnedProperties)
+    {
+        m_CustomPropertiesHash = 0;
+        return;
+    }
+    const std::vector<float>& values = m_OwnedProperties->values;
+    m_CustomPropertiesHash = RendererUnit::PropertyValuesHash(values.data(), values.size() * sizeof(float), 0x9747b28cu);
 }
 
 Material* Renderer::GetMaterialInstance(int index)

@@ -5,6 +5,7 @@
 // membership in the renderer scene. A renderer that becomes eligible only joins the
 // pending list; the list is worked off just before cameras cull. It leaves at once.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 
 // The lightmap tiling and offset: UV scale (x, y) and offset (z, w).
 struct LightmapTilingOffset
@@ -117,6 +119,9 @@ public:
     void SetUseLightProbes(bool value) { m_UseLightProbes = value; }
     int32_t GetLightProbeAnchorID() const { return m_LightProbeAnchor.GetInstanceID(); }
     void SetLightProbeAnchorID(int32_t transformID) { m_LightProbeAnchor = PPtr<Transform>(transformID); }
+    // The light-probe cell found last for this renderer, where the next search starts.
+    int32_t GetLastLightProbeTetIndex() const { return m_LastLightProbeTetIndex; }
+    void SetLastLightProbeTetIndex(int32_t index) { m_LastLightProbeTetIndex = index; }
     // The transform a statically batched renderer draws with; stored as given, unchecked.
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = PPtr<Transform>(transformID); }
     int16_t GetSortingOrder() const { return m_SortingOrder; }
@@ -129,6 +134,13 @@ public:
         return (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingLayerID)) & 0xFFFFu) |
                (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingOrder)) << 16);
     }
+
+    // The renderer's property block, created empty on first use. Whoever writes into it
+    // recomputes the hash afterwards.
+    PropertyBlock& GetCustomProperties();
+    void ClearPropertyBlock();
+    // MurmurHash2 of the block's value words; 0 without a block.
+    void ComputeCustomPropertiesHash();
 
     // The local bounds, refreshed by UpdateLocalAABB when they were marked dirty.
     const AABB& GetLocalAABB();
@@ -157,6 +169,7 @@ private:
     bool m_Enabled = true;
     bool m_Visible = true;
     bool m_UseLightProbes = false;
+    int32_t m_LastLightProbeTetIndex = -1;
     LightmapTilingOffset m_LightmapTilingOffset;
     std::vector<PPtr<Material>> m_Materials;
     std::vector<uint32_t> m_SubsetIndices;
@@ -165,6 +178,7 @@ private:
     uint32_t m_SortingLayerID = 0;
     int16_t m_SortingOrder = 0;
     AABB m_LocalAABB;
+    std::unique_ptr<PropertyBlock> m_OwnedProperties;
 };
 
 template <class TransferFunction>

@@ -12,6 +12,11 @@ namespace Movra
 {
 class Component;
 }
+class Mesh;
+struct Matrix4x4f;
+// A cooked physics mesh and a cooked data stream: the physics module's own types.
+struct PhysicsMesh;
+struct PhysicsCookedStream;
 
 // The operations of each interface are added by the module that implements it.
 class IPhysics
@@ -20,12 +25,39 @@ public:
     virtual ~IPhysics() {}
     // Sets a capsule collider's height through its own setter (primitive creation).
     virtual void SetCapsuleHeight(Movra::Component& /*collider*/, float /*height*/) {}
+
+    // Collision meshes of a Mesh: kind 0 is a triangle mesh, kind 1 a convex mesh. What the
+    // module makes it takes back through the matching release; null means nothing was made.
+    virtual PhysicsMesh* CookMesh(Mesh& /*mesh*/, int /*kind*/, const Matrix4x4f& /*transform*/) { return nullptr; }
+    virtual PhysicsCookedStream* CookMeshToStream(Mesh& /*mesh*/, int /*kind*/) { return nullptr; }
+    virtual PhysicsMesh* CreateMeshFromStream(int /*kind*/, const PhysicsCookedStream& /*stream*/) { return nullptr; }
+    virtual void ReleaseTriangleMesh(PhysicsMesh* /*mesh*/) {}
+    virtual void ReleaseConvexMesh(PhysicsMesh* /*mesh*/) {}
+    virtual void FreeCookedStream(PhysicsCookedStream* /*stream*/) {}
+};
+
+// What a single ray cast hit.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    float distance = 0.0f;
+    int32_t colliderInstanceID = 0;
+    // The collider's rigid body, or the collider itself when it has none.
+    int32_t bodyInstanceID = 0;
 };
 
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+    // True when a collider on a layer of the mask lies on the ray (origin, unit direction)
+    // within the distance; the hit record then describes the nearest one.
+    virtual bool Raycast(const Vector3f& /*origin*/, const Vector3f& /*direction*/, float /*distance*/,
+                         uint32_t /*layerMask*/, RaycastHit& /*hit*/)
+    {
+        return false;
+    }
 };
 
 class ITerrainManager

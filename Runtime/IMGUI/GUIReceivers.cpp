@@ -1,13 +1,18 @@
 #include "Runtime/IMGUI/GUIReceivers.h"
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include "Runtime/IMGUI/GUIState.h"
 
 namespace
 {
 GUIReceiverCall g_Call = nullptr;
 GUIReceiverLayoutFlag g_LayoutFlag = nullptr;
-int g_EventType = 0;
-int g_StateDepth = 0;
+// Owner states of the receivers by instance ID (IDs are never reused), made on a
+// receiver's first GUI call.
+std::unordered_map<int, std::unique_ptr<GUIOwnerState>> g_OwnerStates;
 
 BehaviourListNode& Head()
 {
@@ -84,15 +89,74 @@ bool DoGUIPass()
     return false;
 }
 
-int CurrentGUIEventType() { return g_EventType; }
-void SetCurrentGUIEventType(int type) { g_EventType = type; }
-
-void BeginGUIState(Behaviour&) { ++g_StateDepth; }
-
-void EndGUIState(bool)
+int CurrentGUIEventType()
 {
-    if (g_StateDepth > 0)
-        --g_StateDepth;
+    const GUIState& state = GetGUIState();
+    return state.currentEvent != nullptr ? static_cast<int>(state.currentEvent->type) : 0;
 }
 
-int GUIStateDepth() { return g_StateDepth; }
+void SetCurrentGUIEventType(int type)
+{
+    GUIState& state = GetGUIState();
+    if (state.currentEvent != nullptr)
+        state.currentEvent->type = type;
+}
+
+GUIOwnerState& GetGUIOwnerStateOf(Behaviour& receiver)
+{
+    std::unique_ptr<GUIOwnerState>& owner = g_OwnerStates[receiver.GetInstanceID()];
+    if (!owner)
+        owner = std::make_unique<GUIOwnerState>();
+    return *owner;
+}
+
+void ForgetGUIOwnerStates()
+{
+    g_OwnerStates.clear();
+}
+
+void BeginGUIState(Behaviour& receiver)
+{
+    GUIState& state = GetGUIState();
+    state.clipState.BeginOnGUI(*state.currentEvent);
+    state.BeginOnGUI(GetGUIOwnerStateOf(receiver));
+}
+
+void EndGUIState(bool afterException)
+{
+    GUIState& state = GetGUIState();
+    if (state.guiCallDepth <= 0)
+        return;
+    state.EndOnGUI();
+    // Code that raised may have left clips pushed: empty the stack rather than report
+    // an imbalance it did not finish.
+    if (afterException)
+        state.clipState.Reset();
+    else
+        state.clipState.EndOnGUI(*state.currentEvent);
+}
+
+int GUIStateDepth()
+{
+    return HasGUIState() ? GetGUIState().guiCallDepth : 0;
+}
+
+std::vector<Behaviour*> GetGUIReceivers()
+{
+    return Snapshot();
+}
+
+bool IsGUIReceiverListed(Behaviour& receiver)
+{
+    return StillListed(&receiver);
+}
+
+bool CallGUIReceiver(Behaviour& receiver, int layout)
+{
+    return g_Call != nullptr && g_Call(receiver, layout, 0);
+}
+
+bool GUIReceiverUsesLayout(Behaviour& receiver)
+{
+    return g_LayoutFlag != nullptr && g_LayoutFlag(receiver);
+}

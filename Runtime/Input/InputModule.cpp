@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/IMGUI/IMGUIManager.h"
 #include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -155,6 +156,7 @@ void InstallInputModule(const InputModuleOptions& options)
     hooks.screenManagerCreate = &CreateScreenManager;
     hooks.screenManagerCleanup = &CleanupScreenManager;
     hooks.inputEventQueueClear = &ClearInputEvents;
+    InstallIMGUIPlayerHooks();
     hooks.deliverSendMessageQueue = &DeliverMessages;
     hooks.hideKeyboard = &HideKeyboard;
     hooks.shellInputStep = &ShellInputStep;

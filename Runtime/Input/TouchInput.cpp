@@ -197,12 +197,6 @@ void SimulateMouseWithTouches()
 }
 }
 
-InputEventQueue& GetInputEventQueue()
-{
-    static InputEventQueue queue;
-    return queue;
-}
-
 void ResetTouches()
 {
     g_UsedCount = 0;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,9 +25,9 @@ SkinnedMeshRenderer* SkinnedTarget(Object* target)
     return dynamic_cast<SkinnedMeshRenderer*>(target);
 }
 
-const BlendshapeBoundCurve* AsBlendshapeCurve(const BoundCurve& bound)
+int BoundChannelIndex(const BoundCurve& bound)
 {
-    return static_cast<const BlendshapeBoundCurve*>(&bound);
+    return static_cast<int>(reinterpret_cast<intptr_t>(bound.targetPtr));
 }
 } // namespace BlendshapeBindingUnit
 
@@ -53,31 +54,40 @@ int BlendshapePropertyBinding::BindValueType(Object& target, BlendshapeBoundCurv
         return -1;
     binding.targetObject = &target;
     binding.boundIndex = index;
+    binding.targetPtr = reinterpret_cast<void*>(static_cast<intptr_t>(index));
     return kBoundValueType;
 }
 
 float BlendshapePropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
     SkinnedMeshRenderer* renderer = SkinnedTarget(bound.targetObject);
-    return renderer != nullptr ? renderer->GetBlendShapeWeight(AsBlendshapeCurve(bound)->boundIndex) : 0.0f;
+    return renderer != nullptr ? renderer->GetBlendShapeWeight(BoundChannelIndex(bound)) : 0.0f;
 }
 
 void BlendshapePropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
     if (SkinnedMeshRenderer* renderer = SkinnedTarget(bound.targetObject))
-        renderer->SetBlendShapeWeight(AsBlendshapeCurve(bound)->boundIndex, value);
+        renderer->SetBlendShapeWeight(BoundChannelIndex(bound), value);
 }
 
-bool BlendshapePropertyBinding::GenerateBinding(const std::string& attribute, bool pptrCurve) const
+bool BlendshapePropertyBinding::ParseAttribute(const std::string& attribute, bool pptrCurve,
+                                               GenericBinding& binding) const
 {
-    BlendshapeBoundCurve unused;
-    return ParseAttribute(attribute, pptrCurve, unused);
+    BlendshapeBoundCurve parsed;
+    if (!ParseAttribute(attribute, pptrCurve, parsed))
+        return false;
+    binding.attribute = parsed.attribute;
+    return true;
 }
 
-int BlendshapePropertyBinding::BindValue(Object& target, const BoundCurve& bound) const
+int BlendshapePropertyBinding::ResolveTarget(Object& target, const GenericBinding& binding, BoundCurve& bound) const
 {
-    BlendshapeBoundCurve probe = *AsBlendshapeCurve(bound);
-    return BindValueType(target, probe);
+    BlendshapeBoundCurve probe;
+    probe.attribute = binding.attribute;
+    const int result = BindValueType(target, probe);
+    if (result != -1)
+        bound.targetPtr = probe.targetPtr;
+    return result;
 }
 
 std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const
@@ -102,11 +112,17 @@ std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Ob
 
 std::string BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
 {
-    return FormatString("%s%d]", kWeightsPathPrefix, AsBlendshapeCurve(bound)->boundIndex);
+    return FormatString("%s%d]", kWeightsPathPrefix, BoundChannelIndex(bound));
 }
 
 BlendshapePropertyBinding& GetBlendshapePropertyBinding()
 {
     static BlendshapePropertyBinding binding;
     return binding;
+}
+
+void RegisterBlendshapePropertyBinding()
+{
+    AnimationBindingRegistry::Get().Register(SkinnedMeshRenderer::kClassId, kBindBlendShapeWeight,
+                                             &GetBlendshapePropertyBinding());
 }

@@ -9,7 +9,8 @@
 #include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
 
 // A curve's binding record and bound record for this binding: the attribute identifier from
-// parsing, and the channel index found when binding to a target.
+// parsing, and the channel index found when binding to a target (also kept in targetPtr, where
+// the registry's records carry it).
 struct BlendshapeBoundCurve : BoundCurve
 {
     uint32_t attribute = 0;
@@ -35,11 +36,14 @@ public:
     void SetFloatValue(const BoundCurve& bound, float value) const override;
     void SetPPtrValue(const BoundCurve&, int) const override {}
     int GetPPtrValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const std::string& attribute, bool pptrCurve) const override;
-    int BindValue(Object& target, const BoundCurve& bound) const override;
+    bool ParseAttribute(const std::string& attribute, bool pptrCurve, GenericBinding& binding) const override;
+    // Stores the channel index in bound.targetPtr.
+    int ResolveTarget(Object& target, const GenericBinding& binding, BoundCurve& bound) const override;
     std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const override;
     std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override;
 };
 
 // The process's one instance (made on first use).
 BlendshapePropertyBinding& GetBlendshapePropertyBinding();
+// Hands the instance to the animation binding registry (class 137, slot 20).
+void RegisterBlendshapePropertyBinding();

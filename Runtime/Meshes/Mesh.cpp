@@ -93,6 +93,7 @@ Mesh::Mesh(MemoryLabel label, int mode) : NamedObject(label, mode), m_SubMeshes(
 
 Mesh::~Mesh()
 {
+    m_CollisionCache.Release();
     if (m_VBO != nullptr && CurrentGfxDevice() != nullptr)
         CurrentGfxDevice()->DeleteVBO(m_VBO);
     m_VBO = nullptr;
@@ -104,8 +105,7 @@ bool Mesh::CleanupBeforeDestroy()
 {
     WaitOnRenderThreadUse();
     NotifyObjectUsers(kDidDeleteMesh);
-    m_PhysicsStale = false;
-    m_PrecookedKinds = 0;
+    m_CollisionCache.Release();
     if (m_VBO != nullptr && CurrentGfxDevice() != nullptr)
         CurrentGfxDevice()->DeleteVBO(m_VBO);
     m_VBO = nullptr;
@@ -121,8 +121,7 @@ bool Mesh::CleanupBeforeDestroy()
 
 void Mesh::OnAfterLoad(int mode)
 {
-    if ((mode & 1) == 0)
-        m_PhysicsStale = true;
+    m_CollisionCache.OnMeshLoaded(*this, mode);
     UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = MeshIDList().Acquire();
@@ -130,8 +129,8 @@ void Mesh::OnAfterLoad(int mode)
 
 void Mesh::OnAfterLoadThreaded()
 {
-    // Cooking is the physics module's; the requests are kept for it.
-    m_PrecookedKinds = m_MeshUsageFlags & 6;
+    // Collision meshes the data asks to have ready are cooked here, off the main thread.
+    m_CollisionCache.PrepareCookedData(*this);
 }
 
 // ---------------------------------------------------------------------------------------

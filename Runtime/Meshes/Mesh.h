@@ -11,6 +11,7 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Meshes/BlendShapes.h"
+#include "Runtime/Meshes/MeshCollisionCache.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
 
@@ -208,9 +209,9 @@ public:
     bool AreIndicesDirty() const { return m_IndicesDirty; }
     void SetBufferFlag(bool flag) { m_BufferFlag = flag; }
 
-    // Physics meshes are recorded only: stale marks and pre-cook requests.
-    bool IsPhysicsStale() const { return m_PhysicsStale; }
-    int GetPrecookedKinds() const { return m_PrecookedKinds; }
+    // The physics meshes of its mesh colliders.
+    MeshCollisionCache& GetCollisionCache() { return m_CollisionCache; }
+    bool IsPhysicsStale() const { return m_CollisionCache.IsDirty(); }
 
     uint32_t GetMeshID() const { return m_MeshID; }
     int32_t GetOwner() const { return m_Owner; }
@@ -240,7 +241,7 @@ private:
     void SetIndexData(int subMesh, uint32_t count, const void* indices, int flags);
     void UpdateSubMeshVertexRange(int subMesh);
     void ComputeBoneBounds();
-    void MarkPhysicsStale() { m_PhysicsStale = true; }
+    void MarkPhysicsStale() { m_CollisionCache.MarkDirty(); }
     void NotifyBoundsChanged();
 
     VertexData m_VertexData;
@@ -255,8 +256,7 @@ private:
     std::vector<int32_t> m_CachedSkin1;
     int32_t m_MaxBoneIndex = -1;
     AABB m_LocalAABB;
-    bool m_PhysicsStale = false;
-    int m_PrecookedKinds = 0;
+    MeshCollisionCache m_CollisionCache;
     std::vector<Object*> m_ObjectUsers;
     uint32_t m_RenderFence = 0;
     bool m_RenderFencePending = false;

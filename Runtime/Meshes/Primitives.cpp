@@ -8,6 +8,9 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Meshes/TextMesh.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Shaders/Material.h"
@@ -83,4 +86,7 @@ void RegisterMeshClasses()
     RegisterSkinnedMeshRendererClass();
     RegisterLineRendererClass();
     RegisterTrailRendererClass();
+    RegisterSpriteRendererClass();
+    RegisterTextMeshClass();
+    RegisterParticleClasses();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 
+#include "Runtime/Meshes/BlendshapePropertyBinding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,11 +13,13 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -75,12 +79,14 @@ void InitializeSkinnedMeshRendererClass()
     RegisterMessageHandler(SkinnedMeshRenderer::kClassId, kDidDeleteMesh, &OnSkinnedMeshDeleted,
                            kDidDeleteMesh.parameterType);
     GetEngineModuleHooks().skinnedMeshUpdateAll = &SkinnedMeshRenderer::UpdateAllFrame;
+    RegisterBlendshapePropertyBinding();
 }
 
 void CleanupSkinnedMeshRendererClass()
 {
     if (GetEngineModuleHooks().skinnedMeshUpdateAll == &SkinnedMeshRenderer::UpdateAllFrame)
         GetEngineModuleHooks().skinnedMeshUpdateAll = nullptr;
+    AnimationBindingRegistry::Get().Unregister(kBindBlendShapeWeight, &GetBlendshapePropertyBinding());
 }
 
 void GrowMinMax(MinMaxAABB& box, const AABB& add)
@@ -135,6 +141,9 @@ void SkinnedMeshRenderer::DeleteSkinBuffer()
     if (m_SkinBuffer != nullptr && IsGfxDeviceCreated())
         GetGfxDevice().DeleteVBO(m_SkinBuffer);
     m_SkinBuffer = nullptr;
+    if (m_GPUSkinning != nullptr && IsGfxDeviceCreated())
+        GetGfxDevice().DeleteGPUSkinningInfo(m_GPUSkinning);
+    m_GPUSkinning = nullptr;
 }
 
 void SkinnedMeshRenderer::OnAfterLoad(int mode)
@@ -455,22 +464,38 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     info.localAABB = TransformAABB(m_AABB, inverse);
 }
 
-bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, int flags)
+bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, bool gpu, int flags)
 {
     if (!skinned && !blending)
         return false;
     if (!IsGfxDeviceCreated())
         return (flags & kSkinPassBake) != 0;
     GfxDevice& device = GetGfxDevice();
+    // A buffer of the other kind (dynamic stream 0 for the CPU, static for the GPU) goes.
+    if (m_SkinBuffer != nullptr && !blending && m_SkinBufferOnGPU != gpu)
+    {
+        device.DeleteVBO(m_SkinBuffer);
+        m_SkinBuffer = nullptr;
+        if (m_GPUSkinning != nullptr)
+            m_GPUSkinning->SetDestVBO(nullptr);
+    }
     bool fresh = false;
     if (m_SkinBuffer == nullptr && (flags & kSkinPassBake) == 0)
     {
         m_SkinBuffer = device.CreateVBO();
         if (m_SkinBuffer == nullptr)
             return false;
-        m_SkinBuffer->SetStreamUsage(0, 2);
+        m_SkinBuffer->SetStreamUsage(0, gpu ? 0 : 2);
         m_SkinBuffer->SetIndexUsageDynamic(false);
+        m_SkinBufferOnGPU = gpu;
         fresh = true;
+    }
+    if (gpu)
+    {
+        // The GPU source is refilled from the same flag afterwards, so it stays set here.
+        if (m_SkinBuffer != nullptr && (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified)))
+            m_CachedMesh->UploadToVBO(m_SkinChannels, m_SkinBuffer);
+        return true;
     }
     if (m_SkinBuffer != nullptr &&
         (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified) || m_SkinBuffer->VertexBufferNeedsRefill()))
@@ -516,7 +541,19 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
     if ((channels & kVertexMaskColor) != 0 && (mesh->GetAvailableChannels() & kVertexMaskColor) == 0)
         mesh->EnsureColorChannel(channels);
     m_SkinChannels = mesh->GetAvailableChannels();
-    if (!UpdateSkinBuffer(skinned, blending, flags))
+    // On the GPU when the device can, the player allows it and only bones deform the mesh.
+    bool gpu = false;
+    if ((flags & kSkinPassAllowGPU) != 0 && skinned && !blending && IsGfxDeviceCreated())
+    {
+        PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+        if (settings != nullptr && settings->gpuSkinning)
+        {
+            if (m_GPUSkinning == nullptr)
+                m_GPUSkinning = GetGfxDevice().CreateGPUSkinningInfo();
+            gpu = m_GPUSkinning != nullptr;
+        }
+    }
+    if (!UpdateSkinBuffer(skinned, blending, gpu, flags))
         return false;
 
     info.vertexCount = mesh->GetVertexCount();
@@ -571,6 +608,22 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
     info.normalOffset = normal.offset;
     info.hasTangents = tangent.IsValid() && tangent.stream == 0;
     info.tangentOffset = tangent.offset;
+    if (gpu)
+    {
+        info.onGPU = true;
+        if (m_GPUSkinning->GetDestVBO() == nullptr || m_MeshModified)
+        {
+            m_GPUSkinning->SetVertexCount(info.vertexCount);
+            m_GPUSkinning->SetChannelMask(stream.channelMask);
+            m_GPUSkinning->SetStride(stream.stride);
+            m_GPUSkinning->SetDestVBO(m_SkinBuffer);
+            m_GPUSkinning->SetBonesPerVertex(info.bonesPerVertex);
+            GetGfxDevice().UpdateSkinSourceData(m_GPUSkinning, info.inVertices, info.influences, m_MeshModified);
+        }
+        info.gpuSkinning = m_GPUSkinning;
+        m_MeshModified = false;
+        return true;
+    }
     if ((flags & kSkinPassToCPUBuffer) != 0)
     {
         m_CPUSkinBuffer.resize(size_t(info.outStride) * size_t(std::max(info.vertexCount, 0)));
@@ -579,8 +632,17 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
     return true;
 }
 
-void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags)
+void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags, bool lastGPU)
 {
+    if (info.onGPU)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UpdateSkinBonePoses(info.gpuSkinning, info.boneCount, info.cachedPose);
+        GPUSkinningInfo* skin = info.gpuSkinning;
+        info.Release();
+        device.SkinOnGPU(skin, lastGPU);
+        return;
+    }
     VBO* target = (flags & kSkinPassToCPUBuffer) != 0 ? nullptr : m_SkinBuffer;
     if (target == nullptr && info.outVertices == nullptr)
     {
@@ -614,9 +676,13 @@ void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRender
     {
         GfxDevice& device = GetGfxDevice();
         const uint32_t fence = device.GetNextCPUFence();
+        size_t lastGPU = renderers.size();
+        for (size_t i = 0; i < renderers.size(); ++i)
+            if (records[i].onGPU)
+                lastGPU = i;
         device.BeginSkinning(int(renderers.size()));
         for (size_t i = 0; i < renderers.size(); ++i)
-            renderers[i]->SubmitSkin(records[i], fence, flags);
+            renderers[i]->SubmitSkin(records[i], fence, flags, i == lastGPU);
         device.EndSkinning();
         device.InsertCPUFence();
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/SkinMeshInfo.h"
 
 class VBO;
+class GPUSkinningInfo;
 
 // Flags of one skinning pass.
 enum SkinPassFlags
@@ -75,13 +76,16 @@ public:
     static void UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned);
     static void UpdateAllFrame() { UpdateAll(true, nullptr); }
     bool PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info);
-    void SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags);
+    // lastGPU: the last record of the pass that skins on the GPU (the device runs its queue).
+    void SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags, bool lastGPU = false);
     bool SkinImmediately(uint32_t channels);
 
     // Skin-list state.
     bool IsInSkinList() const { return m_InSkinList; }
     static int GetSkinListLength();
     VBO* GetSkinBuffer() const { return m_SkinBuffer; }
+    // The device's GPU skinning object, once the renderer skinned on the GPU.
+    GPUSkinningInfo* GetGPUSkinning() const { return m_GPUSkinning; }
     bool NeedsSkin() const { return m_NeedsSkin; }
 
     // Message reactions.
@@ -94,7 +98,7 @@ protected:
 private:
     void UpdateCachedMesh();
     void UpdateSkinListMembership(bool active);
-    bool UpdateSkinBuffer(bool skinned, bool blending, int flags);
+    bool UpdateSkinBuffer(bool skinned, bool blending, bool gpu, int flags);
     bool GetBoneWorldMatrices(Matrix4x4f* out, int count);
     bool CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out);
     void DeleteSkinBuffer();
@@ -113,6 +117,9 @@ private:
     uint32_t m_BlendShapeCount = 0;
     bool m_SkinVisible = false;
     VBO* m_SkinBuffer = nullptr;
+    // Whether the skin buffer was made as a GPU skinning target (stream 0 static).
+    bool m_SkinBufferOnGPU = false;
+    GPUSkinningInfo* m_GPUSkinning = nullptr;
     std::vector<uint8_t> m_CPUSkinBuffer;
     uint32_t m_SkinChannels = 0;
     bool m_MeshModified = false;

@@ -3,12 +3,14 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/EngineInitialization.h"
 
 namespace PhysicsModuleUnit
 {
 PhysicsModule* g_PhysicsModule = nullptr;
+PhysicsRaycast* g_Raycast = nullptr;
 
 template <class T, class Base>
 void RegisterPhysicsClass()
@@ -35,6 +37,11 @@ void InstallPhysicsModule()
         g_PhysicsModule = new PhysicsModule();
         SetPhysicsInterface(g_PhysicsModule);
     }
+    if (g_Raycast == nullptr)
+    {
+        g_Raycast = new PhysicsRaycast();
+        SetRaycastInterface(g_Raycast);
+    }
 }
 
 void ReleasePhysicsModule()
@@ -43,13 +50,53 @@ void ReleasePhysicsModule()
         SetPhysicsInterface(nullptr);
     delete g_PhysicsModule;
     g_PhysicsModule = nullptr;
+    if (GetRaycastInterface() == g_Raycast)
+        SetRaycastInterface(nullptr);
+    delete g_Raycast;
+    g_Raycast = nullptr;
 }
 } // namespace PhysicsModuleUnit
+
+bool PhysicsRaycast::Raycast(const Vector3f&, const Vector3f&, float, uint32_t, RaycastHit& hit)
+{
+    hit = RaycastHit();
+    return false;
+}
 
 void PhysicsModule::SetCapsuleHeight(Movra::Component& collider, float height)
 {
     if (CapsuleCollider* capsule = dynamic_cast<CapsuleCollider*>(&collider))
         capsule->SetHeight(height);
+}
+
+PhysicsMesh* PhysicsModule::CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform)
+{
+    return CookPhysicsMesh(mesh, kind, transform);
+}
+
+PhysicsCookedStream* PhysicsModule::CookMeshToStream(Mesh& mesh, int kind)
+{
+    return CookPhysicsMeshStream(mesh, kind);
+}
+
+PhysicsMesh* PhysicsModule::CreateMeshFromStream(int kind, const PhysicsCookedStream& stream)
+{
+    return PhysicsMeshFromStream(kind, stream);
+}
+
+void PhysicsModule::ReleaseTriangleMesh(PhysicsMesh* mesh)
+{
+    delete mesh;
+}
+
+void PhysicsModule::ReleaseConvexMesh(PhysicsMesh* mesh)
+{
+    delete mesh;
+}
+
+void PhysicsModule::FreeCookedStream(PhysicsCookedStream* stream)
+{
+    delete stream;
 }
 
 void PhysicsModule::RegisterClasses()

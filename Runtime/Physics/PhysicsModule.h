@@ -7,10 +7,24 @@ class PhysicsModule : public IPhysics
 {
 public:
     void SetCapsuleHeight(Movra::Component& collider, float height) override;
+    PhysicsMesh* CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform) override;
+    PhysicsCookedStream* CookMeshToStream(Mesh& mesh, int kind) override;
+    PhysicsMesh* CreateMeshFromStream(int kind, const PhysicsCookedStream& stream) override;
+    void ReleaseTriangleMesh(PhysicsMesh* mesh) override;
+    void ReleaseConvexMesh(PhysicsMesh* mesh) override;
+    void FreeCookedStream(PhysicsCookedStream* stream) override;
 
     // Adds the class registrations; the module interface is installed when the classes
     // initialise and removed when they are cleaned up.
     static void RegisterClasses();
     // Hands RegisterClasses to the engine's class registration.
     static void Register();
+};
+
+// The module's ray casts. There is no collision scene to cast against yet: every ray misses.
+class PhysicsRaycast : public IRaycast
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                 RaycastHit& hit) override;
 };

@@ -928,6 +928,16 @@ void Transform::SendBeforeParentChangedThroughSubtree()
     }
 }
 
+namespace
+{
+RectTransformParentHook g_RectTransformParentHook = nullptr;
+}
+
+void SetRectTransformParentHook(RectTransformParentHook hook)
+{
+    g_RectTransformParentHook = hook;
+}
+
 bool Transform::SetParent(Transform* parent, int options)
 {
     GameObject* gameObject = GetGameObject();
@@ -954,6 +964,9 @@ bool Transform::SetParent(Transform* parent, int options)
     Quaternionf worldRotation;
     GetPositionAndRotation(worldPosition, worldRotation);
     const Matrix3x3f worldRotationAndScale = GetWorldRotationAndScale();
+    const bool rectHook = g_RectTransformParentHook != nullptr && GetClassIdOfInstance() == 224;
+    if (rectHook)
+        g_RectTransformParentHook(*this, 0);
 
     if (oldParent)
     {
@@ -982,6 +995,8 @@ bool Transform::SetParent(Transform* parent, int options)
     }
 
     SendTransformChanged(mask);
+    if (rectHook && (options & kWorldPositionStays))
+        g_RectTransformParentHook(*this, 1);
     if (oldParent)
         SendToGameObject(*oldParent, kTransformChildrenChanged);
     if (parent)

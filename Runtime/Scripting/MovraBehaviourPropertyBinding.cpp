@@ -28,9 +28,13 @@ void MovraBehaviourPropertyBinding::SetFloatValue(const BoundCurve& bound, float
     g_EnabledAccess->setEnabled(bound.targetObject, enabled);
 }
 
-bool MovraBehaviourPropertyBinding::GenerateBinding(const std::string& attribute, bool pptrCurve) const
+bool MovraBehaviourPropertyBinding::ParseAttribute(const std::string& attribute, bool pptrCurve,
+                                                   GenericBinding& binding) const
 {
-    return attribute == "m_Enabled" && !pptrCurve;
+    if (attribute != "m_Enabled" || pptrCurve)
+        return false;
+    binding.attribute = 0; // the enabled flag is the only property; the attribute is not looked at
+    return true;
 }
 
 void SetBehaviourEnabledAccess(const BehaviourEnabledAccess* access) { g_EnabledAccess = access; }

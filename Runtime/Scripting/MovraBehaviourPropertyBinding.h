@@ -5,28 +5,7 @@
 // installs the accessors of the enabled flag.
 #include <string>
 
-class Object;
-
-// A curve bound to a target object.
-struct BoundCurve
-{
-    Object* targetObject = nullptr;
-};
-
-// The operations of an animation binding, in slot order.
-class IAnimationBinding
-{
-public:
-    virtual ~IAnimationBinding() = default;
-    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
-    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
-    virtual void SetPPtrValue(const BoundCurve& bound, int value) const = 0;
-    virtual int GetPPtrValue(const BoundCurve& bound) const = 0;
-    virtual bool GenerateBinding(const std::string& attribute, bool pptrCurve) const = 0;
-    virtual int BindValue(Object& target, const BoundCurve& bound) const = 0;
-    virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const = 0;
-    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const = 0;
-};
+#include "Runtime/Animation/AnimationBinding.h"
 
 class MovraBehaviourPropertyBinding : public IAnimationBinding
 {
@@ -35,8 +14,8 @@ public:
     void SetFloatValue(const BoundCurve& bound, float value) const override;
     void SetPPtrValue(const BoundCurve&, int) const override {}
     int GetPPtrValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const std::string& attribute, bool pptrCurve) const override;
-    int BindValue(Object&, const BoundCurve&) const override { return kBoundValueType; }
+    bool ParseAttribute(const std::string& attribute, bool pptrCurve, GenericBinding& binding) const override;
+    int ResolveTarget(Object&, const GenericBinding&, BoundCurve&) const override { return kBoundValueType; }
     std::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return std::string(); }
     std::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return std::string(); }
 

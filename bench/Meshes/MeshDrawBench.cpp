@@ -1,7 +1,9 @@
 // Drawing meshes: the batch vertex transform of 1,024 vertices against memcpy of the same
 // bytes and against a plain scalar loop; Mesh.vertices read and written through the
 // internal calls against memcpy; and twenty cubes in one dynamic batch against twenty
-// single draws, a whole frame each on Mesa's llvmpipe (OpenGL ES 3.0).
+// single draws, a whole frame each on Mesa's llvmpipe (OpenGL ES 3.0); 1,000 sprites in
+// batches against 1,000 single sprite draws, the same way; the line strip builder for 165
+// points against memcpy of the vertex bytes it writes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,6 +21,9 @@
 #include "Runtime/Meshes/BatchTransforms.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Fonts/LineStrip.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -142,6 +147,7 @@ ScriptedMesh& GetScriptedMesh()
             RegisterSceneClasses();
             RegisterScriptingClasses();
             RegisterMeshClasses();
+            RegisterTextureClasses();
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterRenderingBindings();
@@ -270,6 +276,142 @@ void DrawCubeFrames(benchmark::State& state, bool batched)
 
 void BM_TwentyCubesDynamicBatch(benchmark::State& state) { DrawCubeFrames(state, true); }
 void BM_TwentyCubesSingleDraws(benchmark::State& state) { DrawCubeFrames(state, false); }
+
+// A thousand quad sprites of one 2 x 2 texture in a 40 x 25 grid, drawn with the sprite shader.
+struct SpriteScene
+{
+    bool ready = false;
+    std::unique_ptr<Prismel::Shader> shader;
+    Prismel::PropertySheet sheet;
+    std::vector<BatchInstanceData> entries;
+};
+
+SpriteScene& GetSpriteScene()
+{
+    static SpriteScene scene = [] {
+        SpriteScene s;
+        if (!GetCubeScene().ready)
+            return s;
+        std::ifstream in("data/demo/shaders/Sprites-Default.shader", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ShaderErrors errors;
+        s.shader.reset(Prismel::ParseShader(text.data(), text.size(), Prismel::kPlatformGLES3, errors, nullptr, nullptr));
+        if (!s.shader)
+            return s;
+        auto* texture = dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+        auto* sprite = dynamic_cast<Sprite*>(ProduceObject(Sprite::kClassId, 0, 40, kCreateObjectDefault));
+        if (texture == nullptr || sprite == nullptr || !texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1))
+            return s;
+        texture->UploadToGfxDevice();
+        SpriteRenderData& data = sprite->GetRenderData();
+        data.texture = PPtr<Texture2D>(texture->GetInstanceID());
+        data.vertices.resize(4);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            data.vertices[size_t(i)].pos = Vector3f(corners[i][0], corners[i][1], 0);
+            data.vertices[size_t(i)].uv = Vector2f(corners[i][0] * 0.5f + 0.5f, corners[i][1] * 0.5f + 0.5f);
+        }
+        data.indices = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 1000; ++i)
+        {
+            auto* renderer =
+                dynamic_cast<SpriteRenderer*>(ProduceObject(SpriteRenderer::kClassId, 0, 40, kCreateObjectDefault));
+            renderer->SetSprite(sprite->GetInstanceID());
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(-0.975f + float(i % 40) * 0.05f, -0.96f + float(i / 40) * 0.08f, 0));
+            world.Scale(Vector3f(0.02f, 0.02f, 0.02f));
+            s.entries.push_back(BatchInstanceData{world, renderer, 0, 2});
+        }
+        s.ready = true;
+        return s;
+    }();
+    return scene;
+}
+
+void DrawSpriteFrames(benchmark::State& state, bool batched)
+{
+    SpriteScene& scene = GetSpriteScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL ES 3 device on Mesa or no sprite shader");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    Prismel::Pass& pass = *scene.shader->subShaders[scene.shader->activeSubShader]->passes[0];
+    const float black[4] = {0, 0, 0, 1};
+    uint8_t pixel[4];
+    for (auto _ : state)
+    {
+        device.SetViewport(0, 0, 256, 256);
+        device.Clear(7, black, 1.0f, 0);
+        const ShaderChannelBindings* bindings = Prismel::Pass::ApplyPass(pass, 0, &scene.sheet, nullptr);
+        if (batched)
+            SpriteRenderer::RenderMultiple(scene.entries.data(), scene.entries.size(), *bindings);
+        else
+            for (const BatchInstanceData& entry : scene.entries)
+            {
+                SetupObjectMatrix(entry.xform, entry.xformType);
+                SetupCustomProperties(*entry.renderer);
+                entry.renderer->Render(0, *bindings);
+            }
+        device.CaptureScreenshot(128, 128, 1, 1, pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+    state.counters["sprites"] = double(scene.entries.size());
+}
+
+void BM_ThousandSpritesBatched(benchmark::State& state) { DrawSpriteFrames(state, true); }
+void BM_ThousandSpritesSingle(benchmark::State& state) { DrawSpriteFrames(state, false); }
+
+// 165 points: what the line renderer stages on its stack at most.
+constexpr int kLinePoints = 165;
+
+std::vector<float>& LinePoints()
+{
+    static std::vector<float> points = [] {
+        std::vector<float> p(kLinePoints * 3);
+        for (int i = 0; i < kLinePoints; ++i)
+        {
+            p[size_t(i) * 3] = float(i) * 0.1f;
+            p[size_t(i) * 3 + 1] = std::sin(float(i) * 0.3f);
+            p[size_t(i) * 3 + 2] = 5.0f;
+        }
+        return p;
+    }();
+    return points;
+}
+
+void BM_BuildLineStrip165(benchmark::State& state)
+{
+    std::vector<LineStripVertex> out(2 * kLinePoints);
+    float bounds[6];
+    LineParameters parameters;
+    parameters.vertexOutput = out.data();
+    parameters.boundsOutput = bounds;
+    parameters.m_StartColor = ColorRGBA32(255, 0, 0, 255);
+    parameters.m_EndColor = ColorRGBA32(0, 0, 255, 255);
+    parameters.startWidth = 0.2f;
+    parameters.endWidth = 0.05f;
+    const std::vector<float>& points = LinePoints();
+    for (auto _ : state)
+    {
+        BuildLineStrip(parameters, points.data(), kLinePoints);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MemcpyLineStrip165(benchmark::State& state)
+{
+    std::vector<LineStripVertex> source(2 * kLinePoints), out(2 * kLinePoints);
+    for (auto _ : state)
+    {
+        std::memcpy(out.data(), source.data(), out.size() * sizeof(LineStripVertex));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 BENCHMARK(BM_TransformVertices);
@@ -279,4 +421,8 @@ BENCHMARK(BM_MeshVerticesGetSet);
 BENCHMARK(BM_MemcpyMeshVertices);
 BENCHMARK(BM_TwentyCubesDynamicBatch)->UseRealTime();
 BENCHMARK(BM_TwentyCubesSingleDraws)->UseRealTime();
+BENCHMARK(BM_ThousandSpritesBatched)->UseRealTime();
+BENCHMARK(BM_ThousandSpritesSingle)->UseRealTime();
+BENCHMARK(BM_BuildLineStrip165);
+BENCHMARK(BM_MemcpyLineStrip165);
 

@@ -3,6 +3,7 @@
 // LuaVm::PCallNoResults against a raw lua_pcall.
 #include <benchmark/benchmark.h>
 
+#include "game/lua/LuaEngineStandIns.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
@@ -21,6 +22,13 @@ int BareFalse(lua_State* L)
     return 1;
 }
 
+// What the bound static member below does, written by hand.
+int BareTrackingEnabled(lua_State* L)
+{
+    lua_pushboolean(L, EngineStandIn::iPhone::get_advertisingTrackingEnabled() ? 1 : 0);
+    return 1;
+}
+
 LuaVm& Vm()
 {
     static LuaVm* vm = []
@@ -33,6 +41,12 @@ LuaVm& Vm()
         LuaGameLib::Register(v->L);
         lua_pushcfunction(v->L, &BareFalse);
         lua_setglobal(v->L, "bare");
+        // A hand-written function doing the bound static member's work, reached as that member is:
+        // a field of a global table.
+        lua_newtable(v->L);
+        lua_pushcfunction(v->L, &BareTrackingEnabled);
+        lua_setfield(v->L, -2, "get_advertisingTrackingEnabled");
+        lua_setglobal(v->L, "BareClass");
         LuaMarshal::PushManaged(v->L, QNET::Common::Octets::New(), "Octets");
         lua_setglobal(v->L, "octets");
         return v;
@@ -58,6 +72,7 @@ void RunLoop(benchmark::State& state, const char* body)
 }
 
 void BM_BareCFunction(benchmark::State& state) { RunLoop(state, "bare()"); }
+void BM_BareCFunctionInTable(benchmark::State& state) { RunLoop(state, "BareClass.get_advertisingTrackingEnabled()"); }
 void BM_BoundInstanceMember(benchmark::State& state) { RunLoop(state, "octets:get_size()"); }
 void BM_BoundStaticMember(benchmark::State& state) { RunLoop(state, "iPhoneClass.get_advertisingTrackingEnabled()"); }
 void BM_GameLibMember(benchmark::State& state) { RunLoop(state, "GameLib.ReturnFalse()"); }
@@ -109,6 +124,7 @@ void BM_PCallNoResults(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BareCFunction);
+BENCHMARK(BM_BareCFunctionInTable);
 BENCHMARK(BM_BoundInstanceMember);
 BENCHMARK(BM_BoundStaticMember);
 BENCHMARK(BM_GameLibMember);

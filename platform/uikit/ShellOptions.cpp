@@ -41,9 +41,19 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.inputTrace = true;
             continue;
         }
+        if (name == "--gui-trace")
+        {
+            options.guiTrace = true;
+            continue;
+        }
         if (name == "--render-trace")
         {
             options.renderTrace = true;
+            continue;
+        }
+        if (name == "--canvas-trace")
+        {
+            options.canvasTrace = true;
             continue;
         }
         if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&

@@ -16,9 +16,14 @@
 //   --input FILE   apply the scripted input events of FILE, frame by frame
 //   --input-trace  print, in every frame, the touches, mouse events, keys and axes
 //                  that scripts see
+//   --gui-trace    print a line per GUI pass: frame, event and position, the type
+//                  controls read, the behaviours called, the one that used it, the hot
+//                  and keyboard controls
 //   --render-trace print, in every frame, what each camera culled: its visible
 //                  renderers and those that became visible or invisible, and what it
 //                  rendered: path, visible lights, passes per loop, draw calls and batches
+//   --canvas-trace print, for every canvas that rebuilt its meshes, its runs: material,
+//                  texture, vertex count and mesh
 //   --capture-framerate N  step game time by 1/N second every frame (1 to 1000), so
 //                  that frame K looks the same on every run
 //
@@ -37,6 +42,8 @@ struct ShellOptions
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;
+    bool guiTrace = false;
+    bool canvasTrace = false;
     int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;
     int screenHeight = 640;

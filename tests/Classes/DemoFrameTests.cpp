@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTextRegions.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
@@ -112,6 +113,7 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
     golden::Image reference;
     ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error << "\n" << ReadAll(output);
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
+    ExpectDemoTextRegions(shot);
     const golden::Comparison result = golden::Compare(shot, reference);
     if (!result.passed)
     {

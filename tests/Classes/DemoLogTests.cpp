@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTextRegions.h"
 #include "tests/TestTempDir.h"
 
 extern char** environ;
@@ -174,6 +175,7 @@ TEST(DemoLogCheck, TheDemoPlayerLogsNoUnexpectedErrorOrWarning)
         << "the player ended with status " << status << "\n" << ReadTextFile(output) << text;
     // A run that stopped early would log nothing wrong and prove nothing.
     ASSERT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
+    ExpectDemoTextLogLine(text);
     const std::vector<std::string> unexpected = UnexpectedLogLines(text, expected);
     std::string listed;
     for (const std::string& line : unexpected)

@@ -15,16 +15,26 @@
 //              [rotation=x,y,z] [light="type:N;color:r,g,b,a;..."] [camera="path:N;clear:N;..."]
 //              [line="points:...;width:a,b;..."] [trail="time:F;width:a,b;..."]
 //              [guitext="text:T;color:r,g,b,a;size:N;anchor:N"]
+//              [guitexture="texture:<Texture object>;color:r,g,b,a;inset:x,y,w,h;border:l,r,t,b"]
 //              [wind="mode:N;radius:R;main:M;turbulence:T"]
+//              [sprite="sprite:<Sprite object>;color:r,g,b,a;order:N"]
+//              [textmesh="text:T;anchor:N;alignment:N;size:F;fontsize:N;color:r,g,b,a;offsetz:F"]
+//              [lensflare="flare:<Flare object>;color:r,g,b,a;brightness:F;fadespeed:F;directional:0|1"]
+//              [projector="material:<Material object>;near:F;far:F;fov:F;aspect:F;ortho:0|1;size:F;ignore:N"]
+//              [lightprobes=0|1]
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
 // A Mesh takes record=<file>: a record written by movra-mesh, relative to the folder that
 // holds the output Data folder; a Texture2D or Cubemap one written by movra-texture.
+// A Sprite takes record=<file> written by movra-texture sprite and texture=<Texture2D object>.
+// A TextAsset takes source=<file>: its text, relative to the description's folder.
 // A Shader takes source=<file>: its text, relative to the description's folder; a built-in
 // shader takes the text of shaders/<its name> there when that file exists. The ScriptMapper
 // takes shaders=<shader object>,... and lists each under the name its text declares.
 // A Material takes shader=, colors=, floats=, keywords= and textures= (see ApplyMaterialField).
+// A Flare takes texture=, layout=, fog= and elements= (see ApplyFlareField); a LightProbes
+// takes box= and colors= (see ApplyLightProbesField); LightmapSettings takes probes=<LightProbes>.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -50,10 +60,16 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/WindZone.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/Camera/Rendering/Flare.h"
+#include "Runtime/Camera/Rendering/LightProbes.h"
+#include "Runtime/Camera/Rendering/Projector.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Meshes/TextMesh.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Objects/BuildSettings.h"
@@ -105,6 +121,9 @@
 #include "data/demo/scripts/DemoMaterials.h"
 #include "data/demo/scripts/DemoObjects.h"
 #include "data/demo/scripts/DemoSkin.h"
+#include "data/demo/scripts/DemoEffects.h"
+#include "data/demo/scripts/DemoSprites.h"
+#include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -154,6 +173,18 @@ struct Builder
         std::vector<std::string> bones;
     };
     std::vector<MeshAssignment> meshAssignments;
+    // texture: of guitexture=, resolved once every file is read.
+    std::vector<std::pair<GameObject*, std::string>> guiTextures;
+    // sprite: of sprite= and texture= of Sprite objects, resolved once every file is read.
+    std::vector<std::pair<GameObject*, std::string>> rendererSprites;
+    // Lens flare components and the Flare asset each names; flares and their textures.
+    std::vector<std::pair<GameObject*, std::string>> lensFlares;
+    std::vector<std::pair<Flare*, std::string>> flareTextures;
+    // Projectors and the material each names.
+    std::vector<std::pair<GameObject*, std::string>> projectorMaterials;
+    // Lightmap settings and the light probes each names.
+    std::vector<std::pair<LightmapSettings*, std::string>> lightProbes;
+    std::vector<std::pair<Sprite*, std::string>> spriteTextures;
     // skybox=<Material object> of render settings, resolved once every file is placed.
     struct SkyboxAssignment
     {
@@ -411,7 +442,40 @@ bool ApplyMaterialField(Builder& builder, Material& material, const std::string&
     return true;
 }
 
-// rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;mode:N;halo:0|1" and
+// guitexture="texture:T;color:r,g,b,a;inset:x,y,w,h;border:l,r,t,b" of a game object's GUI texture;
+// the texture is looked up once every file is read.
+bool ApplyGUITextureFields(Builder& builder, GameObject& gameObject, const std::string& value, int lineNumber)
+{
+    GUITexture* element = dynamic_cast<GUITexture*>(gameObject.FindComponentExact(GUITexture::kClassId));
+    if (element == nullptr)
+        return Fail(lineNumber, "guitexture= needs a GUITexture component");
+    std::stringstream in(value);
+    std::string entry;
+    while (std::getline(in, entry, ';'))
+    {
+        const size_t colon = entry.find(':');
+        const std::string key = entry.substr(0, colon);
+        const std::string text = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        const std::vector<std::string> parts = SplitList(text);
+        float v[4] = {0, 0, 0, 0};
+        bool numbers = parts.size() == 4;
+        for (size_t i = 0; numbers && i < 4; ++i)
+            numbers = ParseReal(parts[i], v[i]);
+        if (key == "texture" && !text.empty())
+            builder.guiTextures.push_back({&gameObject, text});
+        else if (key == "color" && numbers)
+            element->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+        else if (key == "inset" && numbers)
+            element->SetPixelInset(Rectf(v[0], v[1], v[2], v[3]));
+        else if (key == "border" && numbers)
+            element->SetBorders(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+        else
+            return Fail(lineNumber, "bad guitexture value " + key);
+    }
+    return true;
+}
+
+// rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;angle:F;mode:N;halo:0|1;shadows:0|1|2" and
 // camera="path:N;clear:N;background:r,g,b,a;depth:F" of a game object's transform, light and camera;
 // line="points:x,y,z,...;width:start,end;colors:r,g,b,a,r,g,b,a;world:0|1" of its line renderer and
 // trail="time:F;width:start,end;mindistance:F;colors:five r,g,b,a" of its trail renderer.
@@ -467,6 +531,14 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
                 light->SetRenderMode(static_cast<int>(v[0]));
             else if (entry.first == "halo")
                 light->SetDrawHalo(v[0] != 0.0f);
+            else if (entry.first == "angle")
+                light->SetSpotAngle(v[0]);
+            else if (entry.first == "shadows")
+            {
+                if (v[0] != 0.0f && v[0] != 1.0f && v[0] != 2.0f)
+                    return Fail(lineNumber, "shadows must be 0 (none), 1 (hard) or 2 (soft)");
+                light->SetShadowType(static_cast<int>(v[0]));
+            }
             else
                 return Fail(lineNumber, "unknown light value " + entry.first);
         }
@@ -596,6 +668,261 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
     return true;
 }
 
+// sprite="sprite:<Sprite object>;color:r,g,b,a;order:N" of a sprite renderer (the sprite is
+// resolved with the lists; order is the sorting order).
+bool ApplySpriteRendererFields(Builder& builder, GameObject& gameObject, const std::string& text, int lineNumber)
+{
+    auto* renderer = dynamic_cast<SpriteRenderer*>(gameObject.FindComponentExact(SpriteRenderer::kClassId));
+    if (renderer == nullptr)
+        return Fail(lineNumber, "sprite= needs a SpriteRenderer component");
+    std::stringstream in(text);
+    std::string entry;
+    while (std::getline(in, entry, ';'))
+    {
+        const size_t colon = entry.find(':');
+        const std::string key = entry.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        const std::vector<std::string> parts = SplitList(value);
+        float v[4] = {0, 0, 0, 0};
+        bool numbers = parts.size() == 4;
+        for (size_t i = 0; numbers && i < 4; ++i)
+            numbers = ParseReal(parts[i], v[i]);
+        if (key == "sprite" && !value.empty())
+            builder.rendererSprites.push_back({&gameObject, value});
+        else if (key == "color" && numbers)
+            renderer->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+        else if (key == "order" && parts.size() == 1 && ParseReal(parts[0], v[0]) && v[0] >= -32768 && v[0] <= 32767)
+            renderer->SetSortingOrder(static_cast<int16_t>(v[0]));
+        else
+            return Fail(lineNumber, "bad sprite value " + key);
+    }
+    return true;
+}
+
+// A Flare takes texture=<Texture object> (looked up once every file is read), layout=N, fog=0|1
+// and elements="image,position,size,r,g,b,a,flags;..." where flags holds the letters l (use
+// the source's colour), r (rotate), z (zoom) and f (fade).
+bool ApplyFlareField(Builder& builder, Flare& flare, const std::string& key, const std::string& value, int lineNumber)
+{
+    int32_t number = 0;
+    if (key == "texture")
+        builder.flareTextures.push_back({&flare, value});
+    else if (key == "layout" && ParseWholeNumber(value, number) && number >= 0 && number <= 5)
+        flare.SetTextureLayout(number);
+    else if (key == "fog" && (value == "0" || value == "1"))
+        flare.SetUseFog(value == "1");
+    else if (key == "elements")
+    {
+        std::vector<FlareElement>& elements = flare.GetElements();
+        elements.clear();
+        std::stringstream in(value);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+        {
+            const std::vector<std::string> parts = SplitList(entry);
+            float v[7] = {};
+            bool ok = parts.size() == 8 && ParseWholeNumber(parts[0], number) && number >= 0;
+            for (size_t i = 1; ok && i < 7; ++i)
+                ok = ParseReal(parts[i], v[i]);
+            if (!ok || parts[7].find_first_not_of("lrzf-") != std::string::npos)
+                return Fail(lineNumber, "a flare element is image,position,size,r,g,b,a,flags (flags of lrzf or -)");
+            FlareElement element;
+            element.m_ImageIndex = static_cast<uint32_t>(number);
+            element.m_Position = v[1];
+            element.m_Size = v[2];
+            element.m_Color = ColorRGBAf(v[3], v[4], v[5], v[6]);
+            element.m_UseLightColor = parts[7].find('l') != std::string::npos;
+            element.m_Rotate = parts[7].find('r') != std::string::npos;
+            element.m_Zoom = parts[7].find('z') != std::string::npos;
+            element.m_Fade = parts[7].find('f') != std::string::npos;
+            elements.push_back(element);
+        }
+    }
+    else
+        return Fail(lineNumber, "bad Flare field " + key + "=" + value);
+    return true;
+}
+
+// lensflare="flare:<Flare object>;color:r,g,b,a;brightness:F;fadespeed:F;directional:0|1" of a
+// game object's LensFlare; the flare is looked up once every file is read.
+bool ApplyLensFlareFields(Builder& builder, GameObject& gameObject, const std::string& text, int lineNumber)
+{
+    auto* lens = dynamic_cast<LensFlare*>(gameObject.FindComponentExact(LensFlare::kClassId));
+    if (lens == nullptr)
+        return Fail(lineNumber, "lensflare= needs a LensFlare component");
+    std::stringstream in(text);
+    std::string entry;
+    while (std::getline(in, entry, ';'))
+    {
+        const size_t colon = entry.find(':');
+        const std::string key = entry.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        const std::vector<std::string> parts = SplitList(value);
+        float v[4] = {0, 0, 0, 0};
+        bool numbers = !parts.empty() && parts.size() <= 4;
+        for (size_t i = 0; numbers && i < parts.size(); ++i)
+            numbers = ParseReal(parts[i], v[i]);
+        if (key == "flare" && !value.empty())
+            builder.lensFlares.push_back({&gameObject, value});
+        else if (key == "color" && numbers && parts.size() == 4)
+            lens->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+        else if (key == "brightness" && numbers && parts.size() == 1)
+            lens->SetBrightness(v[0]);
+        else if (key == "fadespeed" && numbers && parts.size() == 1)
+            lens->SetFadeSpeed(v[0]);
+        else if (key == "directional" && (value == "0" || value == "1"))
+            lens->SetDirectional(value == "1");
+        else
+            return Fail(lineNumber, "bad lensflare value " + key);
+    }
+    return true;
+}
+
+// A LightProbes takes box=minx,miny,minz,maxx,maxy,maxz and colors=r,g,b;... (eight, one per
+// corner, corner k at x = max for bit 0, y for bit 1, z for bit 2): a probe at each corner of the
+// box lit by its colour as ambient light, and the box cut into five tetrahedra (the middle one
+// and one at each of corners 0, 3, 5 and 6; faces on the box lead back to the middle one).
+bool ApplyLightProbesField(LightProbes& probes, const std::string& key, const std::string& value, int lineNumber)
+{
+    if (key == "box")
+    {
+        const std::vector<std::string> parts = SplitList(value);
+        float v[6] = {};
+        bool ok = parts.size() == 6;
+        for (size_t i = 0; ok && i < 6; ++i)
+            ok = ParseReal(parts[i], v[i]);
+        if (!ok || v[0] >= v[3] || v[1] >= v[4] || v[2] >= v[5])
+            return Fail(lineNumber, "box must be minx,miny,minz,maxx,maxy,maxz with min below max");
+        probes.GetPositions().clear();
+        probes.GetHullRays().clear();
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            probes.GetPositions().push_back(Vector3f((corner & 1) ? v[3] : v[0], (corner & 2) ? v[4] : v[1],
+                                                     (corner & 4) ? v[5] : v[2]));
+            probes.GetHullRays().push_back(Vector3f(0, 0, 0));
+        }
+        const int cells[5][4] = {{1, 2, 4, 7}, {0, 1, 2, 4}, {3, 1, 2, 7}, {5, 1, 4, 7}, {6, 2, 4, 7}};
+        const int neighbors[5][4] = {{4, 3, 2, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        probes.GetTetrahedra().clear();
+        for (int i = 0; i < 5; ++i)
+        {
+            LightProbeTetrahedron cell;
+            for (int k = 0; k < 4; ++k)
+            {
+                cell.indices[k] = cells[i][k];
+                cell.neighbors[k] = neighbors[i][k];
+            }
+            probes.ComputeInnerMatrix(cell);
+            probes.GetTetrahedra().push_back(cell);
+        }
+    }
+    else if (key == "colors")
+    {
+        std::vector<LightProbeCoefficients> coefficients;
+        std::stringstream in(value);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+        {
+            const std::vector<std::string> parts = SplitList(entry);
+            float c[3] = {};
+            bool ok = parts.size() == 3;
+            for (size_t i = 0; ok && i < 3; ++i)
+                ok = ParseReal(parts[i], c[i]);
+            if (!ok)
+                return Fail(lineNumber, "colors must be eight r,g,b separated by ;");
+            // The constant term of ambient light of that colour (as the render settings write it).
+            LightProbeCoefficients probe;
+            for (int i = 0; i < 3; ++i)
+                probe.sh[i] = c[i] * 3.5449078f;
+            coefficients.push_back(probe);
+        }
+        if (coefficients.size() != 8)
+            return Fail(lineNumber, "colors must be eight r,g,b separated by ;");
+        probes.GetCoefficients() = coefficients;
+    }
+    else
+        return Fail(lineNumber, "unknown LightProbes field " + key);
+    return true;
+}
+
+// projector="material:<Material object>;near:F;far:F;fov:F;aspect:F;ortho:0|1;size:F;ignore:N" of a
+// game object's Projector; the material is looked up once every file is read.
+bool ApplyProjectorFields(Builder& builder, GameObject& gameObject, const std::string& text, int lineNumber)
+{
+    auto* projector = dynamic_cast<Projector*>(gameObject.FindComponentExact(Projector::kClassId));
+    if (projector == nullptr)
+        return Fail(lineNumber, "projector= needs a Projector component");
+    std::stringstream in(text);
+    std::string entry;
+    while (std::getline(in, entry, ';'))
+    {
+        const size_t colon = entry.find(':');
+        const std::string key = entry.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        float v = 0.0f;
+        const bool number = ParseReal(value, v);
+        if (key == "material" && !value.empty())
+            builder.projectorMaterials.push_back({&gameObject, value});
+        else if (key == "near" && number)
+            projector->SetNearClipPlane(v);
+        else if (key == "far" && number)
+            projector->SetFarClipPlane(v);
+        else if (key == "fov" && number)
+            projector->SetFieldOfView(v);
+        else if (key == "aspect" && number)
+            projector->SetAspectRatio(v);
+        else if (key == "size" && number)
+            projector->SetOrthographicSize(v);
+        else if (key == "ortho" && (value == "0" || value == "1"))
+            projector->SetOrthographic(value == "1");
+        else if (key == "ignore" && number && v >= 0.0f)
+            projector->SetIgnoreLayers(static_cast<uint32_t>(v));
+        else
+            return Fail(lineNumber, "bad projector value " + key);
+    }
+    projector->CheckConsistency();
+    return true;
+}
+
+// textmesh="text:T;anchor:N;alignment:N;size:F;fontsize:N;color:r,g,b,a;offsetz:F" of a text mesh.
+bool ApplyTextMeshFields(GameObject& gameObject, const std::string& text, int lineNumber)
+{
+    auto* mesh = dynamic_cast<TextMesh*>(gameObject.FindComponentExact(TextMesh::kClassId));
+    if (mesh == nullptr)
+        return Fail(lineNumber, "textmesh= needs a TextMesh component");
+    std::stringstream in(text);
+    std::string entry;
+    while (std::getline(in, entry, ';'))
+    {
+        const size_t colon = entry.find(':');
+        const std::string key = entry.substr(0, colon);
+        const std::string value = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+        const std::vector<std::string> parts = SplitList(value);
+        float v[4] = {0, 0, 0, 0};
+        bool numbers = !parts.empty() && parts.size() <= 4;
+        for (size_t i = 0; numbers && i < parts.size(); ++i)
+            numbers = ParseReal(parts[i], v[i]);
+        const bool one = numbers && parts.size() == 1;
+        if (key == "text")
+            mesh->SetText(value);
+        else if (key == "anchor" && one && v[0] >= 0 && v[0] <= 8)
+            mesh->SetAnchor(static_cast<int>(v[0]));
+        else if (key == "alignment" && one && v[0] >= 0 && v[0] <= 2)
+            mesh->SetAlignment(static_cast<int>(v[0]));
+        else if (key == "size" && one && v[0] > 0)
+            mesh->SetCharacterSize(v[0]);
+        else if (key == "fontsize" && one && v[0] >= 0)
+            mesh->SetFontSize(static_cast<int>(v[0]));
+        else if (key == "offsetz" && one)
+            mesh->SetOffsetZ(v[0]);
+        else if (key == "color" && numbers && parts.size() == 4)
+            mesh->SetColor(ToColorRGBA32(ColorRGBAf(v[0], v[1], v[2], v[3])));
+        else
+            return Fail(lineNumber, "bad textmesh value " + key);
+    }
+    return true;
+}
+
 // fog=0|1 fogMode=N fogStart=F fogEnd=F fogDensity=F fogColor=r,g,b,a ambient=r,g,b,a of the
 // render settings (skybox=<Material object> is resolved with the lists).
 bool ApplyRenderSettingsField(RenderSettings& settings, const std::string& key, const std::string& value,
@@ -673,6 +1000,22 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             else
                 return Fail(lineNumber, "unknown BuildSettings field " + key);
         }
+        else if (LightProbes* probes = dynamic_cast<LightProbes*>(object))
+        {
+            if (!ApplyLightProbesField(*probes, key, value, lineNumber))
+                return false;
+        }
+        else if (LightmapSettings* lightmaps = dynamic_cast<LightmapSettings*>(object))
+        {
+            if (key != "probes")
+                return Fail(lineNumber, "unknown LightmapSettings field " + key);
+            builder.lightProbes.push_back({lightmaps, value});
+        }
+        else if (Flare* flare = dynamic_cast<Flare*>(object))
+        {
+            if (!ApplyFlareField(builder, *flare, key, value, lineNumber))
+                return false;
+        }
         else if (QualitySettings* quality = dynamic_cast<QualitySettings*>(object))
         {
             if (key != "current")
@@ -727,6 +1070,21 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             if (name != fields.end())
                 texture->SetName(name->second.c_str());
         }
+        else if (Sprite* sprite = dynamic_cast<Sprite*>(object))
+        {
+            if (key == "record")
+            {
+                if (!ReadObjectRecord(builder, *sprite, value, "sprite", lineNumber))
+                    return false;
+                auto name = fields.find("name");
+                if (name != fields.end())
+                    sprite->SetName(name->second.c_str());
+            }
+            else if (key == "texture")
+                builder.spriteTextures.push_back({sprite, value});
+            else
+                return Fail(lineNumber, "unknown Sprite field " + key);
+        }
         else if (Font* font = dynamic_cast<Font*>(object))
         {
             // record=<file> written by movra-font; texture=<name> of a texture placed earlier.
@@ -762,6 +1120,17 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
                 return Fail(lineNumber, "unknown Shader field " + key);
             if (!ReadShaderSource(builder, *shader, value, lineNumber))
                 return false;
+        }
+        else if (TextAsset* textAsset = dynamic_cast<TextAsset*>(object))
+        {
+            // source=<file>: the asset's text, relative to the description's folder.
+            if (key != "source")
+                return Fail(lineNumber, "unknown TextAsset field " + key);
+            const std::string path = AppendPathName(builder.sourceFolder, value);
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return Fail(lineNumber, "cannot read the text " + path);
+            textAsset->SetScript(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
         }
         else if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(object))
         {
@@ -1097,6 +1466,23 @@ bool ParseDescription(Builder& builder, const std::string& path)
                     return Fail(lineNumber, "scale must be x,y,z");
                 static_cast<Transform*>(transform)->SetLocalScale(Vector3f(xyz[0], xyz[1], xyz[2]));
             }
+            if (fields.count("guitexture") && !ApplyGUITextureFields(builder, *gameObject, fields["guitexture"], lineNumber))
+                return false;
+            if (fields.count("sprite") && !ApplySpriteRendererFields(builder, *gameObject, fields["sprite"], lineNumber))
+                return false;
+            if (fields.count("textmesh") && !ApplyTextMeshFields(*gameObject, fields["textmesh"], lineNumber))
+                return false;
+            if (fields.count("lensflare") && !ApplyLensFlareFields(builder, *gameObject, fields["lensflare"], lineNumber))
+                return false;
+            if (fields.count("projector") && !ApplyProjectorFields(builder, *gameObject, fields["projector"], lineNumber))
+                return false;
+            if (fields.count("lightprobes"))
+            {
+                auto* renderer = dynamic_cast<Renderer*>(gameObject->FindComponentDerived(Renderer::kClassId));
+                if (renderer == nullptr || (fields["lightprobes"] != "0" && fields["lightprobes"] != "1"))
+                    return Fail(lineNumber, "lightprobes=0|1 needs a renderer");
+                renderer->SetUseLightProbes(fields["lightprobes"] == "1");
+            }
             if (fields.count("mesh") || fields.count("materials"))
                 builder.meshAssignments.push_back(
                     {gameObject, fields["mesh"], fields.count("materials") ? SplitList(fields["materials"])
@@ -1137,6 +1523,69 @@ bool ParseDescription(Builder& builder, const std::string& path)
 
 bool ResolveLists(Builder& builder)
 {
+    for (const auto& entry : builder.flareTextures)
+    {
+        auto found = builder.byName.find(entry.second);
+        Texture* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture*>(found->second);
+        if (texture == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": unknown flare texture ") + entry.second);
+        entry.first->SetTextureID(texture->GetInstanceID());
+    }
+    for (const auto& entry : builder.lensFlares)
+    {
+        auto found = builder.byName.find(entry.second);
+        Flare* flare = found == builder.byName.end() ? nullptr : dynamic_cast<Flare*>(found->second);
+        auto* lens = dynamic_cast<LensFlare*>(entry.first->FindComponentExact(LensFlare::kClassId));
+        if (flare == nullptr || lens == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": unknown flare ") + entry.second);
+        lens->SetFlareID(flare->GetInstanceID());
+    }
+    for (const auto& entry : builder.lightProbes)
+    {
+        auto found = builder.byName.find(entry.second);
+        LightProbes* probes = found == builder.byName.end() ? nullptr : dynamic_cast<LightProbes*>(found->second);
+        if (probes == nullptr)
+            return Fail(0, "LightmapSettings names unknown light probes " + entry.second);
+        const std::string problem = probes->Validate();
+        if (!problem.empty())
+            return Fail(0, entry.second + std::string(": ") + problem);
+        entry.first->SetLightProbesID(probes->GetInstanceID());
+    }
+    for (const auto& entry : builder.projectorMaterials)
+    {
+        auto found = builder.byName.find(entry.second);
+        Material* material = found == builder.byName.end() ? nullptr : dynamic_cast<Material*>(found->second);
+        auto* projector = dynamic_cast<Projector*>(entry.first->FindComponentExact(Projector::kClassId));
+        if (material == nullptr || projector == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": unknown projector material ") + entry.second);
+        projector->SetMaterialID(material->GetInstanceID());
+    }
+    for (const auto& entry : builder.spriteTextures)
+    {
+        auto found = builder.byName.find(entry.second);
+        Texture2D* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture2D*>(found->second);
+        if (texture == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": unknown sprite texture ") + entry.second);
+        entry.first->GetRenderData().texture = PPtr<Texture2D>(texture->GetInstanceID());
+    }
+    for (const auto& entry : builder.rendererSprites)
+    {
+        auto found = builder.byName.find(entry.second);
+        Sprite* sprite = found == builder.byName.end() ? nullptr : dynamic_cast<Sprite*>(found->second);
+        auto* renderer = dynamic_cast<SpriteRenderer*>(entry.first->FindComponentExact(SpriteRenderer::kClassId));
+        if (sprite == nullptr || renderer == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": sprite= needs a SpriteRenderer and a Sprite, not ") +
+                               entry.second);
+        renderer->SetSprite(sprite->GetInstanceID());
+    }
+    for (const auto& entry : builder.guiTextures)
+    {
+        auto found = builder.byName.find(entry.second);
+        Texture* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture*>(found->second);
+        if (texture == nullptr)
+            return Fail(0, entry.first->GetName() + std::string(": unknown GUI texture ") + entry.second);
+        dynamic_cast<GUITexture*>(entry.first->FindComponentExact(GUITexture::kClassId))->SetTexture(texture);
+    }
     for (const Builder::MeshAssignment& entry : builder.meshAssignments)
     {
         const std::string owner = entry.gameObject->GetName();
@@ -1340,6 +1789,9 @@ int main(int argc, char** argv)
     RegisterDemoMaterials();
     RegisterDemoObjects();
     RegisterDemoSkin();
+    RegisterDemoEffects();
+    RegisterDemoSprites();
+    RegisterDemoText();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

@@ -8,10 +8,17 @@
 //                    [--sizes <n,n,...>] --out <png>
 //       renders the text at each size into the font's texture, writes the texture above the
 //       text laid out from it, and prints each character's rectangles
+//   movra-font layout (--data <Data folder> --font <name> | --ttf <file>) --text <text>
+//                     [--size <n>] [--extents <w,h>] [--rich 0|1] [--bestfit <min,max>]
+//                     [--anchor <0..8>] [--pivot <x,y>]
+//       lays the text out as the managed text generator does (without extents it overflows
+//       both ways) and prints each best-fit trial size, the rectangle, the lines, the
+//       characters and the quads
 //   movra-font faces [--folder <folder>]
 //       prints SystemFontMap over the shell's font folders (or the folder given) and the
 //       fallback family order
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +46,7 @@
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/TextLayout/TextGeneration.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "platform/gles/GlesPlatform.h"
 #include "tools/ObjectRecordFile.h"
@@ -491,6 +499,143 @@ int Atlas(const std::map<std::string, std::string>& options)
     return status;
 }
 
+// Two numbers "a,b"; false for anything else.
+bool ParsePair(const std::string& text, float& a, float& b)
+{
+    const std::vector<std::string> parts = SplitText(text);
+    if (parts.size() != 2)
+        return false;
+    char* end = nullptr;
+    a = strtof(parts[0].c_str(), &end);
+    if (parts[0].empty() || *end != 0)
+        return false;
+    b = strtof(parts[1].c_str(), &end);
+    return !parts[1].empty() && *end == 0 && std::isfinite(a) && std::isfinite(b);
+}
+
+bool ParseWhole(const std::string& text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    const long value = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || value < low || value > high)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+int Layout(const std::map<std::string, std::string>& options)
+{
+    auto option = [&](const char* key) {
+        auto found = options.find(key);
+        return found == options.end() ? std::string() : found->second;
+    };
+    if (!options.count("--text"))
+        return Fail("layout needs --text <text>");
+    const std::string text = option("--text");
+    std::u16string units;
+    if (!DecodeUtf8(text, units))
+        return Fail("--text is not UTF-8");
+    TextGenerationSettings settings;
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    if (options.count("--size") && !ParseWhole(option("--size"), 0, 1000, settings.fontSize))
+        return Fail("--size takes a whole number 0 to 1000");
+    if (options.count("--extents"))
+    {
+        if (!ParsePair(option("--extents"), settings.extents.x, settings.extents.y) || settings.extents.x < 0.0f ||
+            settings.extents.y < 0.0f)
+            return Fail("--extents takes a width and a height, not negative");
+        settings.horizontalOverflow = 0;
+        settings.verticalOverflow = 0;
+    }
+    if (options.count("--rich"))
+    {
+        int rich = 0;
+        if (!ParseWhole(option("--rich"), 0, 1, rich))
+            return Fail("--rich takes 0 or 1");
+        settings.richText = rich == 1;
+    }
+    if (options.count("--bestfit"))
+    {
+        float low = 0.0f, high = 0.0f;
+        if (!ParsePair(option("--bestfit"), low, high) || low < 1.0f || high > 1000.0f || low > high)
+            return Fail("--bestfit takes the smallest and largest size, 1 to 1000");
+        settings.bestFit = true;
+        settings.minSize = static_cast<int>(low);
+        settings.maxSize = static_cast<int>(high);
+    }
+    if (options.count("--anchor") && !ParseWhole(option("--anchor"), 0, 8, settings.anchor))
+        return Fail("--anchor takes 0 to 8");
+    if (options.count("--pivot") && !ParsePair(option("--pivot"), settings.pivot.x, settings.pivot.y))
+        return Fail("--pivot takes x,y");
+
+    std::string error;
+    // A dynamic font renders its glyphs into a texture: the layout needs the device.
+    GfxDevice* device = StartDevice(error);
+    if (device == nullptr)
+        return Fail("the layout renders glyphs on Mesa's OpenGL ES 3: " + error);
+    Font* font = nullptr;
+    Texture2D* texture = nullptr;
+    if (!option("--ttf").empty())
+    {
+        std::vector<char> data;
+        if (!ReadBytes(option("--ttf"), data))
+            error = "cannot read " + option("--ttf");
+        else
+            font = MakeDynamicFont(data, 16, GetLastPathNameComponent(option("--ttf")), texture, error);
+    }
+    else if (!option("--data").empty() && !option("--font").empty())
+    {
+        font = LoadFontFromData(option("--data"), option("--font"), error);
+        if (font != nullptr)
+        {
+            texture = Make<Texture2D>();
+            font->GetTexturePPtr() = PPtr<Texture>(texture);
+        }
+    }
+    else
+    {
+        error = "layout needs --data <folder> --font <name>, or --ttf <file>";
+    }
+    int status = 0;
+    if (font == nullptr)
+        status = Fail(error);
+    else
+    {
+        font->OnAfterLoad(1);
+        TextGenerationResult result;
+        std::vector<int> trials;
+        PopulateTextGeneration(result, text, font, settings, &trials);
+        for (size_t i = 0; i + 1 < trials.size(); ++i)
+            printf("best-fit trial size %d\n", trials[i]);
+        printf("layout of %zu code units in \"%s\": %s, %d vertices, %zu characters, %zu lines, size %d\n",
+               units.size(), font->GetName(), result.hasResult ? "laid out" : "nothing laid out", result.vertexCount,
+               result.characters.size(), result.lines.size(), result.fontSizeUsed);
+        printf("rectangle 0 0 %g %g\n", result.extents.x, result.extents.y);
+        for (size_t i = 0; i < result.lines.size(); ++i)
+            printf("line %zu: first character %d, height %d\n", i, result.lines[i].startCharIdx,
+                   result.lines[i].height);
+        for (size_t i = 0; i < result.characters.size(); ++i)
+            printf("character %zu: cursor (%g, %g), width %g\n", i, result.characters[i].cursorPos.x,
+                   result.characters[i].cursorPos.y, result.characters[i].charWidth);
+        for (size_t i = 0; i + 3 < result.vertices.size() && static_cast<int>(i) < result.vertexCount; i += 4)
+        {
+            const UIVertex& first = result.vertices[i];
+            const UIVertex& third = result.vertices[i + 2];
+            printf("quad %zu: (%g, %g) to (%g, %g), uv (%g, %g) to (%g, %g)\n", i / 4, first.position.x,
+                   first.position.y, third.position.x, third.position.y, first.uv0.x, first.uv0.y, third.uv0.x,
+                   third.uv0.y);
+        }
+    }
+    if (font != nullptr)
+        DestroyObjectNoChecks(font);
+    if (texture != nullptr)
+        DestroyObjectNoChecks(texture);
+    StopDevice(device);
+    return status;
+}
+
 const char* StyleName(int style)
 {
     static const char* const kNames[4] = {"Regular", "Bold", "Italic", "Bold Italic"};
@@ -532,6 +677,8 @@ int Usage()
             "[--name <text>] <record>\n"
             "       movra-font atlas (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
             "[--sizes <n,n>] --out <png>\n"
+            "       movra-font layout (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
+            "[--size <n>] [--extents <w,h>] [--rich 0|1] [--bestfit <min,max>] [--anchor <0..8>] [--pivot <x,y>]\n"
             "       movra-font faces [--folder <folder>]\n");
     return 2;
 }
@@ -567,6 +714,8 @@ int main(int argc, char** argv)
         return Build(options, positional[0]);
     if (command == "atlas" && positional.empty())
         return Atlas(options);
+    if (command == "layout" && positional.empty())
+        return Layout(options);
     if (command == "faces" && positional.empty())
         return Faces(options);
     return Usage();

@@ -8,8 +8,15 @@
 //                                                          writes NAME_IMAGE_LEVEL.png there;
 //                                                          a serialized file (a data folder's
 //                                                          .assets): each of its textures
+//   movra-texture sprite <image> <record> [sprite options]  one Sprite of the image's pixels
+//                                                          (its texture is set where it is placed)
+// Sprite options: --name <text>, --rect x,y,w,h (pixels; default the whole image), --pivot x,y
+// (0..1 of the rectangle; default 0.5,0.5), --border l,b,r,t, --ppu <pixels per unit; 100>,
+// --mesh tight|rect (tight: the outline of the opaque pixels triangulated; default rect),
+// --alpha <0-255 tolerance; 0>, --extrude <pixels; 1>, --detail <0..1; 0.5>. Prints the sprite.
 // Options: --name <text>, --format <number> (an uncompressed format; default: as decoded,
 // RGB24 for JPEG and ARGB32 for PNG), --mips, --wrap <0|1>, --filter <0-2>, --readable <0|1>.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +37,8 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
+#include "Runtime/Textures/Objects/Sprite.h"
+#include "Runtime/Textures/Objects/SpriteOutline.h"
 
 namespace
 {
@@ -271,11 +280,155 @@ int Dump(const std::string& path, const std::string& folder)
     return status >= 0 ? status : DumpRecord(bytes, path, folder);
 }
 
+struct SpriteOptions
+{
+    std::string name;
+    bool hasRect = false;
+    float rect[4] = {0, 0, 0, 0};
+    float pivot[2] = {0.5f, 0.5f};
+    float border[4] = {0, 0, 0, 0};
+    float pixelsPerUnit = 100.0f;
+    bool tight = false;
+    int alpha = 0;
+    int extrude = 1;
+    float detail = 0.5f;
+};
+
+// n comma-separated finite numbers.
+bool ParseNumbers(const std::string& text, float* out, int n)
+{
+    const char* at = text.c_str();
+    for (int i = 0; i < n; ++i)
+    {
+        char* end = nullptr;
+        const float value = strtof(at, &end);
+        if (end == at || !std::isfinite(value))
+            return false;
+        out[i] = value;
+        at = end;
+        if (i + 1 < n)
+        {
+            if (*at != ',')
+                return false;
+            ++at;
+        }
+    }
+    return *at == '\0';
+}
+
+bool ParseSpriteOptions(int argc, char** argv, int first, SpriteOptions& options)
+{
+    for (int i = first; i < argc; ++i)
+    {
+        const std::string key = argv[i];
+        if (i + 1 >= argc)
+            return Fail("option " + key + " needs a value");
+        const std::string value = argv[++i];
+        float number = 0.0f;
+        const bool isNumber = ParseNumbers(value, &number, 1);
+        bool ok = true;
+        if (key == "--name")
+            options.name = value;
+        else if (key == "--rect")
+            ok = options.hasRect = ParseNumbers(value, options.rect, 4) && options.rect[2] > 0 && options.rect[3] > 0;
+        else if (key == "--pivot")
+            ok = ParseNumbers(value, options.pivot, 2);
+        else if (key == "--border")
+            ok = ParseNumbers(value, options.border, 4);
+        else if (key == "--ppu")
+            ok = isNumber && (options.pixelsPerUnit = number) > 0.0f;
+        else if (key == "--mesh")
+            ok = (value == "tight" || value == "rect") && ((options.tight = value == "tight"), true);
+        else if (key == "--alpha")
+            ok = isNumber && number >= 0 && number <= 255 && ((options.alpha = static_cast<int>(number)), true);
+        else if (key == "--extrude")
+            ok = isNumber && number >= 0 && number <= 32 && ((options.extrude = static_cast<int>(number)), true);
+        else if (key == "--detail")
+            ok = isNumber && number >= 0 && number <= 1 && ((options.detail = number), true);
+        else
+            ok = false;
+        if (!ok)
+            return Fail("bad option " + key + " " + value);
+    }
+    return true;
+}
+
+// The rectangle's four corners around the pivot, two triangles.
+void RectangleMesh(const Rectf& rect, float pivotX, float pivotY, float pixelsPerUnit, SpriteRenderData& data)
+{
+    const float left = -pivotX / pixelsPerUnit, right = (rect.width - pivotX) / pixelsPerUnit;
+    const float bottom = -pivotY / pixelsPerUnit, top = (rect.height - pivotY) / pixelsPerUnit;
+    const float corners[4][2] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
+    data.vertices.resize(4);
+    for (int i = 0; i < 4; ++i)
+        data.vertices[static_cast<size_t>(i)].pos = Vector3f(corners[i][0], corners[i][1], 0.0f);
+    data.indices = {0, 1, 2, 2, 3, 0};
+}
+
+int BuildSprite(const std::string& image, const std::string& record, const SpriteOptions& options)
+{
+    Texture2D* decoded = Make<Texture2D>();
+    Sprite* sprite = Make<Sprite>();
+    bool ok = decoded != nullptr && sprite != nullptr && Decode(image, *decoded);
+    if (ok)
+    {
+        const float width = static_cast<float>(decoded->GetDataWidth());
+        const float height = static_cast<float>(decoded->GetDataHeight());
+        const Rectf rect = options.hasRect ? Rectf(options.rect[0], options.rect[1], options.rect[2], options.rect[3])
+                                           : Rectf(0, 0, width, height);
+        if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > width || rect.y + rect.height > height)
+            ok = Fail("the rectangle lies outside the image");
+        const float pivotX = options.pivot[0] * rect.width, pivotY = options.pivot[1] * rect.height;
+        // The stored offset is the pivot's distance from the rectangle's centre.
+        const SpriteVector2 offset{pivotX - rect.width * 0.5f, pivotY - rect.height * 0.5f};
+        SpriteRenderData& data = sprite->GetRenderData();
+        if (ok && options.tight)
+        {
+            SpriteOutlineOutputs outputs;
+            outputs.vertices = &data.vertices;
+            outputs.indices = &data.indices;
+            GenerateSpriteOutline(decoded, rect, Vector2f(offset.x, offset.y), options.alpha, true, options.extrude, 1,
+                                  options.pixelsPerUnit, options.detail, outputs);
+        }
+        if (ok && data.indices.empty())
+            RectangleMesh(rect, pivotX, pivotY, options.pixelsPerUnit, data);
+        if (ok)
+        {
+            sprite->SetName(options.name.c_str());
+            sprite->SetRect(rect);
+            sprite->SetOffset(offset);
+            sprite->SetBorder(SpriteVector4{options.border[0], options.border[1], options.border[2], options.border[3]});
+            sprite->SetPixelsToUnits(options.pixelsPerUnit);
+            sprite->SetExtrude(static_cast<uint32_t>(options.extrude));
+            data.textureRect = rect;
+            data.textureRectOffset = SpriteVector2{0.0f, 0.0f};
+            // Full rectangle, UVs derived from the positions once the texture is known.
+            data.settingsRaw = kSpriteSettingUVsFromTransform;
+            data.uvTransform = SpriteVector4{options.pixelsPerUnit, pivotX + rect.x, options.pixelsPerUnit, pivotY + rect.y};
+            ok = g_Errors == 0 && WriteRecord(*sprite, record);
+        }
+        if (ok)
+            printf("name: %s\nrect: %g %g %g %g\noffset: %g %g\nborder: %g %g %g %g\npixels per unit: %g\n"
+                   "vertices: %zu\nindices: %zu\n",
+                   sprite->GetName(), rect.x, rect.y, rect.width, rect.height, offset.x, offset.y, options.border[0],
+                   options.border[1], options.border[2], options.border[3], options.pixelsPerUnit, data.vertices.size(),
+                   data.indices.size());
+    }
+    if (decoded != nullptr)
+        DestroyObjectNoChecks(decoded);
+    if (sprite != nullptr)
+        DestroyObjectNoChecks(sprite);
+    return ok ? 0 : 1;
+}
+
 int Usage()
 {
     fprintf(stderr, "usage: movra-texture build <image> <record> [options]\n"
                     "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
                     "       movra-texture dump <record or serialized file> [<folder>]\n"
+                    "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
+                    "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
+                    "            [--detail <f>]\n"
                     "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n");
     return 2;
 }
@@ -295,6 +448,11 @@ int main(int argc, char** argv)
         return ParseOptions(argc, argv, 9, options)
                    ? Build({argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]}, argv[8], options, true)
                    : 2;
+    if (command == "sprite" && argc >= 4)
+    {
+        SpriteOptions spriteOptions;
+        return ParseSpriteOptions(argc, argv, 4, spriteOptions) ? BuildSprite(argv[2], argv[3], spriteOptions) : 2;
+    }
     if (command == "dump" && (argc == 3 || argc == 4))
         return Dump(argv[2], argc == 4 ? argv[3] : "");
     return Usage();

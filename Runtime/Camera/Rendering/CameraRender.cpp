@@ -8,6 +8,9 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderObjectCallbacks.h"
 #include "Runtime/Camera/RenderTrace.h"
+#include "Runtime/Camera/Rendering/Flare.h"
+#include "Runtime/Camera/Rendering/Projector.h"
+#include "Runtime/Camera/Rendering/LightProbes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Camera/Rendering/ForwardLights.h"
@@ -484,6 +487,8 @@ void Camera::Render(CullResults& results, int flags)
     RenderDepthTextures(results);
     SetupRender(flags | 4);
     DoRender(results, flags);
+    if (CameraDrawsFlares(*this))
+        GetFlareManager().RenderFlares();
     RenderLoopContext& context = GetRenderLoopContext(*this);
     if ((flags & 1) || GetEnabled())
     {
@@ -559,6 +564,8 @@ void Camera::StandaloneRender(int flags, int32_t replacementShaderID, const std:
     const std::string savedTag = m_ReplacementTag;
     if (replacementShaderID != 0)
         SetReplacementShader(replacementShaderID, replacementTag);
+    if (StandaloneRenderHook hook = GetStandaloneRenderHook())
+        hook(*this);
     CullResults results;
     StandaloneCull(results);
     // Without a device (data tools, tests of the scripting side) the cull is all there is.
@@ -767,6 +774,7 @@ void InstallCameraRendering()
     InstallSkyboxRendering();
     RegisterShadowKeywords();
     InstallHaloHooks();
+    InstallFlareHooks();
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
     hooks.attenuationTexture = &CameraRenderUnit::AttenuationTextureID;
     hooks.defaultSpotCookie = &CameraRenderUnit::DefaultSpotCookieID;
@@ -795,4 +803,7 @@ void RegisterCameraRenderingClasses()
     RegisterGraphicsSettingsClass();
     RegisterSkyboxClass();
     RegisterHaloClasses();
+    RegisterFlareClasses();
+    RegisterProjectorClass();
+    RegisterLightProbesClass();
 }

@@ -1,5 +1,8 @@
 #include "Runtime/Camera/Rendering/ForwardLights.h"
 
+#include "Runtime/Camera/Rendering/LightProbes.h"
+#include "Runtime/Objects/PPtr.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -154,8 +157,9 @@ size_t ForwardLights::ComputeForObject(std::vector<uint8_t>& records, const int3
     using ForwardLightsUnit::RecordAt;
     const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
     const uint32_t layerBit = 1u << (node.renderer->GetLayer() & 31);
-    // Light probes are not part of this build: no renderer samples them.
-    const bool useProbes = false;
+    const LightProbes* probes = GetLightProbes();
+    const bool useProbes = renderer != nullptr && renderer->GetUseLightProbes() && !lightmapped && probes != nullptr &&
+                           probes->GetTetrahedronCount() > 0;
 
     int n = count;
     if (!vertexLitSubShader)
@@ -273,6 +277,21 @@ size_t ForwardLights::ComputeForObject(std::vector<uint8_t>& records, const int3
         AppendLight(records, light);
     if (extra != nullptr)
         AppendLight(records, extra);
+    if (useProbes)
+    {
+        // The probes' light at the anchor, or else at the middle of the bounds.
+        Vector3f position = node.transformInfo.worldAABB.m_Center;
+        if (const Transform* anchor =
+                dynamic_cast<const Transform*>(PPtrResolve(renderer->GetLightProbeAnchorID())))
+            position = anchor->GetPosition();
+        float probe[27];
+        float weights[4];
+        float t = 0.0f;
+        int hint = -1;
+        probes->GetInterpolatedSH(position, const_cast<Renderer*>(renderer), hint, probe, weights, t);
+        for (int k = 0; k < 27; ++k)
+            sh[k] += probe[k];
+    }
     ForwardLightRecord* record = RecordAt(records, offset);
     std::memcpy(record->shCoefficients, sh, sizeof(sh));
     record->mainLight = mainLight;

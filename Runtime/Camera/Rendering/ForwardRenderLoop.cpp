@@ -13,7 +13,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Camera/Rendering/ShadowMaps.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Shader.h"
@@ -73,12 +78,21 @@ bool RecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
            std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 0.000001f;
 }
 
+// Only the vertex-lit and forward-base passes read an object's lights; every other pass is
+// drawn with lights off and no ambient terms, so its objects batch whatever lights them.
+bool PassReadsLights(int lightMode)
+{
+    return lightMode == Prismel::kPassVertex || lightMode == Prismel::kPassVertexLM ||
+           lightMode == Prismel::kPassVertexLMRGBM || lightMode == Prismel::kPassForwardBase;
+}
+
 bool Compatible(const PassState& a, const PassState& b)
 {
     if (&a == &b)
         return true;
     return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && RecordsEqual(a.lightRecord, b.lightRecord) && a.subShader == b.subShader &&
+           a.shader == b.shader && (!PassReadsLights(a.lightMode) || RecordsEqual(a.lightRecord, b.lightRecord)) &&
+           a.subShader == b.subShader &&
            a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
            std::fabs(a.inverseScale - b.inverseScale) <= 0.000001f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f &&
            a.receiveShadows == b.receiveShadows && a.lightmapIndex == b.lightmapIndex && a.tiling.x == b.tiling.x &&
@@ -190,7 +204,96 @@ bool RGBMLightmaps()
 {
     return DeviceUsesRGBMLightmaps();
 }
+
+bool ReceivesShadows(const BaseRenderer* renderer)
+{
+    if (const Renderer* owner = dynamic_cast<const Renderer*>(renderer))
+        return owner->GetReceiveShadows();
+    if (const IntermediateRenderer* intermediate = dynamic_cast<const IntermediateRenderer*>(renderer))
+        return intermediate->GetReceiveShadows();
+    return false;
+}
+
+bool HasShadows(const VisibleLight* light)
+{
+    return light != nullptr && light->light != nullptr && light->light->GetShadows().m_Type != 0;
+}
+
+// A per-pixel light whose shadows some receivers of this list take, and its map once rendered.
+struct ShadowedLight
+{
+    const VisibleLight* light = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receivers;
+};
+
+ShadowedLight* FindShadowedLight(std::vector<ShadowedLight>& lights, const VisibleLight* light)
+{
+    for (ShadowedLight& entry : lights)
+        if (entry.light == light)
+            return &entry;
+    return nullptr;
+}
+
+void GrowByMargin(MinMaxAABB& box, float margin)
+{
+    box.m_Min = box.m_Min - Vector3f(margin, margin, margin);
+    box.m_Max = box.m_Max + Vector3f(margin, margin, margin);
+}
+
+// Renders one light's shadow map for the receivers inside `bounds`; the shadow keywords are
+// off afterwards (the devices here do not collect shadows in screen space).
+RenderTexture* RenderLightShadow(const RenderLoopContext& context, const VisibleLight& light, const MinMaxAABB& bounds,
+                                 bool soft, Matrix4x4f& worldToShadow)
+{
+    const QualitySettings* quality = GetQualitySettings();
+    SetShadowKeywords(light.type, light.light->GetShadows().m_Type, false, soft, GetShadowCapabilities(),
+                      quality != nullptr ? quality->GetCurrent() : QualitySetting());
+    GetGfxDevice().SetViewMatrix(context.viewMatrix);
+    Matrix4x4f matrices[4];
+    RenderTexture* map = context.cullingParameters != nullptr
+                             ? RenderLightShadowMaps(*context.cullingParameters, light, bounds, matrices)
+                             : nullptr;
+    worldToShadow = matrices[0];
+    DisableShadowKeywords();
+    return map;
+}
 } // namespace ForwardLoopUnit
+
+void SetupShadowReceiver(Camera& camera, const Light& light, RenderTexture* shadowMap, const Matrix4x4f& worldToShadow,
+                         bool zeroFadeTerms)
+{
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    int index = -1;
+    if (BuiltinShaderParams::FindMatrix("_World2Shadow", index))
+        values.SetMatrixParam(index, worldToShadow);
+    static const FastPropertyName s_ShadowMapName("_ShadowMapTexture");
+    shadowMap->SetGlobalShaderProperty(s_ShadowMapName.index);
+    auto setVector = [&values](const char* name, float x, float y, float z, float w) {
+        int slot = -1;
+        if (BuiltinShaderParams::Find(name, slot))
+            values.SetVectorParam(slot, x, y, z, w);
+    };
+    if (light.GetType() == kLightPoint)
+    {
+        const Vector3f& p = light.GetWorldPosition();
+        setVector("_LightPositionRange", p.x, p.y, p.z, 1.0f / light.GetRange());
+    }
+    float data[4];
+    float fade[4];
+    ComputeShadowFadeParams(camera, data, fade, light.GetShadows().m_Strength);
+    setVector("movra_LightmapFade", data[0], data[1], data[2], data[3]);
+    setVector("_LightShadowData", data[0], data[1], zeroFadeTerms ? 0.0f : data[2], zeroFadeTerms ? 0.0f : data[3]);
+    setVector("movra_ShadowFadeCenterAndType", fade[0], fade[1], fade[2], fade[3]);
+    const float w = 0.5f / static_cast<float>(std::max(shadowMap->GetWidth(), 1));
+    const float h = 0.5f / static_cast<float>(std::max(shadowMap->GetHeight(), 1));
+    setVector("_ShadowOffsets0", -w, -h, 0, 0);
+    setVector("_ShadowOffsets1", w, -h, 0, 0);
+    setVector("_ShadowOffsets2", -w, h, 0, 0);
+    setVector("_ShadowOffsets3", w, h, 0, 0);
+}
 
 bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
 {
@@ -244,7 +347,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                              bool linear, bool clearTarget)
 {
     using namespace ForwardLoopUnit;
-    (void)collectedShadows;
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
     const bool rgbm = RGBMLightmaps();
@@ -256,6 +358,14 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const ColorRGBAf ambient =
         settings != nullptr ? ColorToActiveColorSpace(settings->GetAmbientLight()) : ColorRGBAf(0, 0, 0, 0);
     const bool dualLightmaps = GetLightmapSettingsView().mode == 1;
+    const ShadowCapabilities shadowCaps = GetShadowCapabilities();
+    const bool shadowsOn = opaque && level != nullptr && DeviceSupportsShadows(shadowCaps) && level->shadows != 0 &&
+                           quality->GetShadowDistance() > 0.0f && context.cullingParameters != nullptr;
+    const bool softShadows = level != nullptr && SoftShadowsEnabled(shadowCaps, *level);
+    const VisibleLight* mainShadowLight = nullptr;
+    MinMaxAABB mainReceivers = EmptyBounds();
+    std::vector<ShadowedLight> shadowedLights;
+    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
 
     std::vector<ObjectRecord> objects;
     objects.reserve(list.size());
@@ -302,6 +412,43 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                                             vertexLit, pixelLightLimit, noForwardAdd, ambient);
         objects[i].subShaderIndex = sub;
         (void)owner;
+        if (shadowsOn && ReceivesShadows(node.renderer) &&
+            IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB))
+        {
+            const ForwardLightRecord* record = ForwardLightRecordAt(records, objects[i].lightRecordOffset);
+            const VisibleLight* main = record->mainLight;
+            if (mainShadowLight == nullptr && HasShadows(main))
+                mainShadowLight = main;
+            if (main != nullptr && main == mainShadowLight)
+                GrowBounds(mainReceivers, node.transformInfo.worldAABB);
+            if (subShader.forwardAddShadows)
+                for (int k = 0; k < record->perPixelLightCount; ++k)
+                {
+                    const VisibleLight* light = record->GetLights()[k];
+                    if (!HasShadows(light))
+                        continue;
+                    if (ShadowedLight* known = FindShadowedLight(shadowedLights, light))
+                    {
+                        GrowBounds(known->receivers, node.transformInfo.worldAABB);
+                        continue;
+                    }
+                    if (light->type != kLightDirectional)
+                    {
+                        // A local light whose whole volume lies beyond the shadow distance casts none.
+                        const Vector3f p = light->light->GetWorldPosition();
+                        const Matrix4x4f& view = context.viewMatrix;
+                        const float depth = -(view.Get(2, 0) * p.x + view.Get(2, 1) * p.y + view.Get(2, 2) * p.z +
+                                              view.Get(2, 3));
+                        if (depth - light->light->GetRange() > shadowDistance)
+                            continue;
+                    }
+                    ShadowedLight added;
+                    added.light = light;
+                    added.receivers = EmptyBounds();
+                    GrowBounds(added.receivers, node.transformInfo.worldAABB);
+                    shadowedLights.push_back(added);
+                }
+        }
 
         int accepted = 0;
         for (int p = 0; p < subShader.passCount && accepted < 2; ++p)
@@ -326,6 +473,28 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     std::sort(keys.begin(), keys.end(), [opaque](const KeyEntry& a, const KeyEntry& b) {
         return opaque ? ForwardOpaqueLess(a.key, b.key) : ForwardTransparentLess(a.key, b.key);
     });
+
+    // Shadow maps first: they take the device's target.
+    RenderTexture* mainShadowMap = nullptr;
+    Matrix4x4f mainWorldToShadow;
+    if (mainShadowLight != nullptr)
+    {
+        MinMaxAABB bounds = mainReceivers;
+        GrowByMargin(bounds, 0.01f);
+        mainShadowMap = RenderLightShadow(context, *mainShadowLight, bounds, softShadows, mainWorldToShadow);
+    }
+    for (ShadowedLight& shadowed : shadowedLights)
+    {
+        MinMaxAABB bounds = shadowed.receivers;
+        GrowByMargin(bounds, 0.01f);
+        shadowed.shadowMap = RenderLightShadow(context, *shadowed.light, bounds, softShadows, shadowed.worldToShadow);
+    }
+    if (mainShadowLight != nullptr || !shadowedLights.empty())
+    {
+        camera.SetupRender(2);
+        DisableShadowKeywords();
+    }
+    const QualitySetting currentLevel = level != nullptr ? *level : QualitySetting();
 
     // Drawing.
     int savedScissor[4] = {};
@@ -375,7 +544,10 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         state.lightMode = entry.lightMode;
         state.passIndex = entry.key.passIndex;
         state.lightRecord = record;
-        state.receiveShadows = 0;
+        state.receiveShadows = (mainShadowMap != nullptr || !shadowedLights.empty()) && ReceivesShadows(renderer) &&
+                                       IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB)
+                                   ? 1
+                                   : 0;
         state.lightmapIndex = item.lightmapIndex;
         state.tiling = staticBatched || owner == nullptr ? kIdentityTiling : owner->GetLightmapTilingOffset();
         const bool separate = !staticBatched && (noBatching || entry.multi);
@@ -406,14 +578,27 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 const bool local = light.type != kLightDirectional;
                 if (local)
                     SetLightScissorRect(light.screenRect, viewport, false, device);
+                const ShadowedLight* shadowed =
+                    state.receiveShadows && HasShadows(&light) ? FindShadowedLight(shadowedLights, &light) : nullptr;
+                if (shadowed != nullptr && shadowed->shadowMap != nullptr)
+                {
+                    SetupShadowReceiver(camera, *light.light, shadowed->shadowMap, shadowed->worldToShadow, false);
+                    SetShadowKeywords(light.type, light.light->GetShadows().m_Type, light.type == kLightDirectional,
+                                      softShadows, shadowCaps, currentLevel);
+                }
+                else
+                    shadowed = nullptr;
                 const ShaderChannelBindings* pass =
                     material->SetPassWithSubShader(entry.key.passIndex, item.shader, object.subShaderIndex);
                 if (pass != nullptr)
                 {
                     SetupObjectMatrix(node.transformInfo.worldMatrix, static_cast<uint32_t>(node.transformInfo.transformType));
+                    SetupCustomProperties(*renderer);
                     renderer->Render(item.subsetIndex, *pass);
                     ++context.stats.forwardPasses[Prismel::kPassForwardAdd];
                 }
+                if (shadowed != nullptr)
+                    DisableShadowKeywords();
                 if (local)
                     RestoreScissor(scissorWasOn, savedScissor, device);
             }
@@ -441,6 +626,13 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 device.SetWorldMatrix(Matrix4x4f());
                 SetupVertexLights(*record);
                 SetupLightmaps(lightmaps, item.lightmapIndex, state.tiling, false);
+                if (state.receiveShadows && mainShadowMap != nullptr && record->mainLight == mainShadowLight)
+                {
+                    const Light& light = *mainShadowLight->light;
+                    SetupShadowReceiver(camera, light, mainShadowMap, mainWorldToShadow, false);
+                    SetShadowKeywords(light.GetType(), light.GetShadows().m_Type, true, softShadows, shadowCaps,
+                                      currentLevel);
+                }
                 break;
             default:
             {
@@ -452,6 +644,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
             }
             }
             bindings = material->SetPassWithSubShader(entry.key.passIndex, item.shader, object.subShaderIndex);
+            if (entry.lightMode == Prismel::kPassForwardBase)
+                DisableShadowKeywords();
         }
         if (bindings != nullptr)
         {
@@ -464,6 +658,14 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     batcher.Flush();
     DisableShadowKeywords();
     RestoreScissor(scissorWasOn, savedScissor, device);
+    if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
+    {
+        if (mainShadowMap != nullptr && mainShadowMap != collectedShadows)
+            pool->ReleaseTempBuffer(mainShadowMap);
+        for (ShadowedLight& shadowed : shadowedLights)
+            if (shadowed.shadowMap != nullptr)
+                pool->ReleaseTempBuffer(shadowed.shadowMap);
+    }
     if (results != nullptr)
         callbacks.Finish(context.queueStart, context.queueEnd, *results);
     device.SetSRGBWrite(false);

@@ -158,7 +158,7 @@ void BuildRenderQueues(RenderLoopContext& context, CullResults& results)
             item.distance = distance;
             item.viewDepth = -z;
             item.node = &node;
-            item.sortingData = owner != nullptr ? owner->GetSortingData() : 0;
+            item.sortingData = owner != nullptr ? owner->GetSortingData() : renderer->GetOwnSortingData();
             (queue > 2500 ? context.transparent : context.opaque).push_back(item);
         }
     }
@@ -300,7 +300,8 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
             const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, material->GetShader());
             if (sub < 0)
                 continue;
-            items.push_back({z, sub, material, &node, slot, owner != nullptr ? owner->GetSortingData() : 0u,
+            items.push_back({z, sub, material, &node, slot,
+                             owner != nullptr ? owner->GetSortingData() : renderer->GetOwnSortingData(),
                              renderer->GetDistanceSortingOrder()});
         }
     }
@@ -330,6 +331,7 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
                 continue;
             SetupObjectMatrix(item.node->transformInfo.worldMatrix,
                               static_cast<uint32_t>(item.node->transformInfo.transformType));
+            SetupCustomProperties(*item.node->renderer);
             item.node->renderer->Render(item.node->renderer->GetSubsetIndex(item.materialIndex), *bindings);
         }
     }

@@ -417,7 +417,7 @@ void GfxDeviceGLES30::WriteConstantBufferValues()
     }
 }
 
-void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice&,
+void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
                                  UniformValueCache* cache)
 {
     if (params)
@@ -425,6 +425,20 @@ void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* par
         params->MakeReadyIfChanged();
         for (const PropertyBlockEntry& entry : block.entries)
         {
+            if (entry.isTexture)
+            {
+                // A renderer's own texture (a sprite's) replaces the material's on its unit.
+                const GpuProgramParameters::TextureParameter* texture =
+                    params->FindTextureParam(entry.nameID, entry.textureDimension);
+                if (texture != nullptr && entry.offset >= 0 && static_cast<size_t>(entry.offset) < block.values.size())
+                {
+                    uint32_t textureID = 0;
+                    std::memcpy(&textureID, block.values.data() + entry.offset, sizeof(textureID));
+                    device.SetTexture(kShaderFragment, texture->index, texture->samplerIndex, TextureID(textureID),
+                                      entry.textureDimension, 0.0f);
+                }
+                continue;
+            }
             const int kind = (entry.rows == 4 && entry.columns == 4) ? 4 : (entry.rows == 1 ? 1 : 0);
             const GpuProgramParameters::ValueParameter* param = params->FindParam(entry.nameID);
             if (!param || entry.offset < 0)

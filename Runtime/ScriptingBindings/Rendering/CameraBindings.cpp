@@ -382,5 +382,6 @@ void RegisterRenderingBindings()
     RenderingBindings::LinkRendererBindings();
     RenderingBindings::LinkLineRendererBindings();
     RenderingBindings::LinkSpriteBindings();
+    RenderingBindings::LinkParticleBindings();
     RenderingBindings::LinkSkinnedMeshBindings();
 }

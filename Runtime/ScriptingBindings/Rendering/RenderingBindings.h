@@ -20,6 +20,7 @@ void LinkGraphicsBindings();
 void LinkRendererBindings();
 void LinkLineRendererBindings();
 void LinkSpriteBindings();
+void LinkParticleBindings();
 void LinkSkinnedMeshBindings();
 
 // The oblique-near-plane projection of CalculateObliqueMatrix for a camera-space clip

@@ -1,9 +1,11 @@
-// Internal calls of Sprite (read access) and of Sprites.DataUtility (the UV rectangles,
-// padding and minimum size that user-interface layout reads).
+// Internal calls of Sprite (read access), of SpriteRenderer (its sprite and colour) and of
+// Sprites.DataUtility (the UV rectangles, padding and minimum size that user-interface layout
+// reads).
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
 
 #include <cstdint>
 
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
@@ -82,12 +84,45 @@ void DataUtility_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* value)
     SpriteOut(value) = Vector2f(border.x + border.z, border.y + border.w);
 }
 
+::SpriteRenderer& ThisSpriteRenderer(ScriptingObjectPtr self)
+{
+    ::SpriteRenderer* renderer = dynamic_cast<::SpriteRenderer*>(ScriptApi::ObjectFromManagedChecked<::Object>(self));
+    if (renderer == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    return *renderer;
+}
+
+ScriptingObjectPtr SpriteRenderer_GetSprite_INTERNAL(ScriptingObjectPtr self)
+{
+    return GetScriptingWrapperForInstanceID(ThisSpriteRenderer(self).GetSpriteID());
+}
+
+void SpriteRenderer_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
+{
+    ::SpriteRenderer& renderer = ThisSpriteRenderer(self);
+    renderer.SetSprite(sprite != nullptr ? ScriptApi::GetInstanceID(sprite) : 0);
+}
+
+void SpriteRenderer_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* value)
+{
+    const ColorRGBAf& color = ThisSpriteRenderer(self).GetColor();
+    SpriteOut(value) = color;
+}
+
+void SpriteRenderer_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    ::SpriteRenderer& renderer = ThisSpriteRenderer(self);
+    renderer.SetColor(SpriteOut(const_cast<ColorRGBAf*>(value)));
+}
+
 struct SpriteBodyEntry
 {
     const char* name;
     const void* body;
 };
 #define SPRITE_BODY(name) {"MovraEngine.Sprite::" #name, reinterpret_cast<const void*>(&Sprite_##name)}
+#define SPRITE_RENDERER_BODY(name) \
+    {"MovraEngine.SpriteRenderer::" #name, reinterpret_cast<const void*>(&SpriteRenderer_##name)}
 #define DATA_UTILITY_BODY(name) \
     {"MovraEngine.Sprites.DataUtility::" #name, reinterpret_cast<const void*>(&DataUtility_##name)}
 const SpriteBodyEntry kSpriteBodies[] = {
@@ -96,9 +131,12 @@ const SpriteBodyEntry kSpriteBodies[] = {
     SPRITE_BODY(Internal_GetTextureRectOffset), SPRITE_BODY(INTERNAL_get_border),
     DATA_UTILITY_BODY(GetInnerUV),          DATA_UTILITY_BODY(GetOuterUV),
     DATA_UTILITY_BODY(GetPadding),          DATA_UTILITY_BODY(Internal_GetMinSize),
+    SPRITE_RENDERER_BODY(GetSprite_INTERNAL), SPRITE_RENDERER_BODY(SetSprite_INTERNAL),
+    SPRITE_RENDERER_BODY(INTERNAL_get_color), SPRITE_RENDERER_BODY(INTERNAL_set_color),
 };
 #undef SPRITE_BODY
 #undef DATA_UTILITY_BODY
+#undef SPRITE_RENDERER_BODY
 
 const bool s_SpriteBodiesRegistered = [] {
     for (const SpriteBodyEntry& entry : kSpriteBodies)

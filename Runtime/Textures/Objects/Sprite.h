@@ -16,6 +16,7 @@
 #include "Runtime/Scene/Transform.h"
 
 class Texture2D;
+class Polygon2D;
 
 // A stored pair of floats under a "Vector2f" node.
 struct SpriteVector2
@@ -141,6 +142,9 @@ public:
     SpriteVector4 GetOuterUV() const;
     SpriteVector4 GetInnerUV() const;
     AABB CalculateBounds(float shiftX = 0.0f, float shiftY = 0.0f) const;
+    // Fills the polygon with the outline of the sprite's opaque pixels, in world units around
+    // the pivot; a negative extrude takes the sprite's own.
+    void GenerateOutline(int alphaTolerance, bool holeDetection, Polygon2D& polygon, int extrude, float detail) const;
     // Vertex, colour and UV always; normal and tangent when available.
     static uint32_t GetRenderChannels(uint32_t availableChannels);
 

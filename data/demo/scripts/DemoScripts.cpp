@@ -3,6 +3,7 @@
 // calls one method by name after a delay, logs each displays-updated event (at start and when
 // the window is resized) and logs when it is destroyed.
 #include "data/demo/scripts/DemoScripts.h"
+#include "data/demo/scripts/DemoUI.h"
 
 #include <string>
 
@@ -126,4 +127,4 @@ tressel::ClassDef<PulseRoutine> s_PulseRoutine(kScriptsGameImage, "Demo", "Pulse
 } // namespace
 } // namespace Demo
 
-void RegisterDemoScripts() {}
+void RegisterDemoScripts() { RegisterDemoUI(); }

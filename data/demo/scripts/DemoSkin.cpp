@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -25,6 +26,25 @@ struct DemoSkin : MovraEngine::MovraBehaviour
     // 0: not begun, 1: bending, 2: done.
     int32_t stage;
 
+    // The bulge is a legacy clip on the cylinder: "blendShape.bulge" from 0 to 100 over the
+    // bend, played once.
+    static void StartBulge(MovraEngine::GameObject* limb)
+    {
+        using namespace MovraEngine;
+        AnimationClip* clip = AnimationClip::New();
+        clip->set_wrapMode(WrapMode::Once);
+        clip->SetCurve(tressel::NewString(""), TypeOfClass<SkinnedMeshRenderer>(), tressel::NewString("blendShape.bulge"),
+                       AnimationCurve::Linear(0.0f, 0.0f, kBendSeconds, 100.0f));
+        Animation* animation = limb->AddComponent<Animation>();
+        if (animation == nullptr)
+        {
+            LogSkin("DemoSkin: no Animation component for the bulge");
+            return;
+        }
+        animation->AddClip(clip, tressel::NewString("Bulge"));
+        animation->Play(tressel::NewString("Bulge"));
+    }
+
     void Update()
     {
         using namespace MovraEngine;
@@ -40,14 +60,20 @@ struct DemoSkin : MovraEngine::MovraBehaviour
         }
         auto* skinned =
             static_cast<SkinnedMeshRenderer*>(limb->GetComponentByName(tressel::NewString("SkinnedMeshRenderer")));
+        auto* animation = static_cast<Animation*>(limb->GetComponentByName(tressel::NewString("Animation")));
+        if (stage == 0)
+        {
+            StartBulge(limb);
+            animation = static_cast<Animation*>(limb->GetComponentByName(tressel::NewString("Animation")));
+        }
         const float k = std::min(Time::get_time() / kBendSeconds, 1.0f);
         bone->get_transform()->set_localEulerAngles(Vector3(0.0f, 0.0f, kBendDegrees * k));
-        if (skinned != nullptr)
-            skinned->SetBlendShapeWeight(0, 100.0f * k);
-        if (stage == 0 || k >= 1.0f)
+        // Done when the bend is complete and the clip has played out.
+        const bool done = k >= 1.0f && (animation == nullptr || !animation->get_isPlaying());
+        if (stage == 0 || done)
             LogSkin(FormatString("DemoSkin: upper bone at %g degrees, bulge %g", static_cast<double>(kBendDegrees * k),
                                  skinned != nullptr ? static_cast<double>(skinned->GetBlendShapeWeight(0)) : -1.0));
-        stage = k >= 1.0f ? 2 : 1;
+        stage = done ? 2 : 1;
     }
 };
 

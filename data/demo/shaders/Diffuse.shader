@@ -1,7 +1,11 @@
 // Diffuse lighting, forward rendered: the base pass carries the main directional light, up to
 // four vertex lights and the spherical-harmonics light with ambient; one additive pass per
-// per-pixel light (point lights fade out towards their range). Vertex-lit cameras draw it
-// with the second sub-shader: fixed-function lighting by up to eight lights.
+// per-pixel light (point and spot lights fade out towards their range, spot lights also towards
+// the edge of their cone). Where a light has a shadow map
+// (the main directional light in the base pass, a spot light in its additive pass) the pass
+// reads it; the caster pass draws depth into shadow maps, pushed away from the light by the
+// bias. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
+// eight lights.
 Shader "Diffuse" {
 Properties {
   _Color ("Main Color", Color) = (1, 1, 1, 1)
@@ -296,6 +300,177 @@ void main ()
 #endif
 "
       }
+      SubProgram "gles3 " {
+        Keywords { "SHADOWS_SCREEN" "SHADOWS_NATIVE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_ShadowMapTexture] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+out highp vec3 xlv_LIGHT;
+out highp vec3 xlv_NORMAL;
+out highp vec2 xlv_UV;
+out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_WORLDPOS;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  xlv_SHADOW = _World2Shadow * vec4(worldPos, 1.0);
+  xlv_WORLDPOS = worldPos;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 movra_ShadowFadeCenterAndType;
+in highp vec3 xlv_LIGHT;
+in highp vec3 xlv_NORMAL;
+in highp vec2 xlv_UV;
+in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_WORLDPOS;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  highp float shadow = _LightShadowData.x + texture(_ShadowMapTexture, xlv_SHADOW.xyz / xlv_SHADOW.w) * (1.0 - _LightShadowData.x);
+  highp float fade = clamp(length(xlv_WORLDPOS - movra_ShadowFadeCenterAndType.xyz) * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+  diff *= min(1.0, shadow + fade);
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "VERTEXLIGHT_ON" "SHADOWS_SCREEN" "SHADOWS_NATIVE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_ShadowMapTexture] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+uniform highp vec4 movra_4LightPosX0;
+uniform highp vec4 movra_4LightPosY0;
+uniform highp vec4 movra_4LightPosZ0;
+uniform highp vec4 movra_4LightAtten0;
+uniform highp vec4 movra_LightColor0;
+uniform highp vec4 movra_LightColor1;
+uniform highp vec4 movra_LightColor2;
+uniform highp vec4 movra_LightColor3;
+out highp vec3 xlv_LIGHT;
+out highp vec3 xlv_NORMAL;
+out highp vec2 xlv_UV;
+out highp vec4 xlv_SHADOW;
+out highp vec3 xlv_WORLDPOS;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  highp vec4 toX = movra_4LightPosX0 - worldPos.x;
+  highp vec4 toY = movra_4LightPosY0 - worldPos.y;
+  highp vec4 toZ = movra_4LightPosZ0 - worldPos.z;
+  highp vec4 lengthSq = toX * toX + toY * toY + toZ * toZ;
+  highp vec4 ndotl = max(vec4(0.0), (toX * worldN.x + toY * worldN.y + toZ * worldN.z) * inversesqrt(max(lengthSq, vec4(0.000001))));
+  highp vec4 diff = ndotl / (1.0 + lengthSq * movra_4LightAtten0);
+  sh += movra_LightColor0.xyz * diff.x + movra_LightColor1.xyz * diff.y + movra_LightColor2.xyz * diff.z + movra_LightColor3.xyz * diff.w;
+  xlv_LIGHT = sh;
+  xlv_NORMAL = worldN;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  xlv_SHADOW = _World2Shadow * vec4(worldPos, 1.0);
+  xlv_WORLDPOS = worldPos;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform sampler2D _MainTex;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 movra_ShadowFadeCenterAndType;
+in highp vec3 xlv_LIGHT;
+in highp vec3 xlv_NORMAL;
+in highp vec2 xlv_UV;
+in highp vec4 xlv_SHADOW;
+in highp vec3 xlv_WORLDPOS;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), _WorldSpaceLightPos0.xyz));
+  highp float shadow = _LightShadowData.x + texture(_ShadowMapTexture, xlv_SHADOW.xyz / xlv_SHADOW.w) * (1.0 - _LightShadowData.x);
+  highp float fade = clamp(length(xlv_WORLDPOS - movra_ShadowFadeCenterAndType.xyz) * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+  diff *= min(1.0, shadow + fade);
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * 2.0) + albedo * xlv_LIGHT;
+  c.w = _Color.w;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
     }
   }
   Pass {
@@ -401,6 +576,176 @@ void main ()
   c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
   c.w = 0.0;
   _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "SPOT" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _WorldSpaceLightPos0.w);
+  highp vec4 spotCoord = _LightMatrix0 * vec4(xlv_WORLDPOS, 1.0);
+  highp float cone = spotCoord.z > 0.0 ? 1.0 - smoothstep(0.4, 0.5, length(spotCoord.xy / spotCoord.w)) : 0.0;
+  atten *= cone;
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_ShadowMapTexture] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightShadowData;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _WorldSpaceLightPos0.w);
+  highp vec4 spotCoord = _LightMatrix0 * vec4(xlv_WORLDPOS, 1.0);
+  highp float cone = spotCoord.z > 0.0 ? 1.0 - smoothstep(0.4, 0.5, length(spotCoord.xy / spotCoord.w)) : 0.0;
+  atten *= cone;
+  highp vec4 shadowCoord = _World2Shadow * vec4(xlv_WORLDPOS, 1.0);
+  highp float shadow = texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w);
+  atten *= _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+    }
+  }
+  Pass {
+    Name "SHADOWCASTER"
+    Tags { "LightMode" = "ShadowCaster" }
+    Fog { Mode Off }
+    ZWrite On ZTest LEqual
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 movra_LightShadowBias;
+void main ()
+{
+  highp vec4 p = glstate_matrix_mvp * _glesVertex;
+  p.z += movra_LightShadowBias.x * p.w;
+  gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+void main ()
+{
+  gl_FragData[0] = vec4(0.0);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 movra_LightShadowBias;
+void main ()
+{
+  highp vec4 p = glstate_matrix_mvp * _glesVertex;
+  p.z += movra_LightShadowBias.x * p.w;
+  gl_Position = p;
+}
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  _glesFragColor = vec4(0.0);
 }
 #endif
 "

@@ -10,15 +10,12 @@
 
 #include "game/app/services/ServiceFrame.h"
 #include "game/app/services/SleepRequests.h"
+#include "game/ui-toolkit/ValueHolders.h"
 
 namespace Game
 {
-template <typename T> class GenericHolder
-{
-public:
-    explicit GenericHolder(T v = T()) : value(v) {}
-    T value;
-};
+// The caller keeps the holder and reads the answer after the routine ended.
+using XUI::GenericHolder;
 
 // A spawned UI object: the least of the spawner's objects the prompts need.
 class SpawnedObject

@@ -10,6 +10,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Microphone.h"
 #include "Runtime/Core/FormatString.h"
@@ -243,5 +244,16 @@ TEST_F(AudioTest, ClipsOutliveARestartedKit)
     clip->GetData(out, 2, 0);
     EXPECT_EQ(out[0], 7.0f);
     DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioTest, AListenerIsARealComponent)
+{
+    GameObject* go = CreateGameObject("Ears", "Transform", "AudioListener", nullptr);
+    ASSERT_NE(go, nullptr);
+    auto* listener = dynamic_cast<AudioListener*>(go->FindComponentDerived(AudioListener::kClassId));
+    ASSERT_NE(listener, nullptr);
+    EXPECT_TRUE(listener->GetEnabled());
+    EXPECT_STREQ(listener->GetClassName(), "AudioListener");
+    DestroyObjectImmediately(go);
 }
 } // namespace AudioTests

@@ -351,7 +351,8 @@ TEST_F(MeshBufferTest, UsersHearOfChangesAndOfTheDeleteBeforeTheBufferGoes)
     ASSERT_EQ(g_MeshMessages.size(), 2u);
     EXPECT_EQ(g_MeshMessages[0].name, "OnDidModifyMesh");
     EXPECT_EQ(g_MeshMessages[1].name, "OnDidModifyMeshBounds");
-    EXPECT_TRUE(mesh->IsPhysicsStale());
+    // No collision mesh was ever made from it, so none is stale.
+    EXPECT_FALSE(mesh->IsPhysicsStale());
 
     // The destroy path's clean-up step.
     mesh->CleanupBeforeDestroy();

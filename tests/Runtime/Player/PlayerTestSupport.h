@@ -15,6 +15,10 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Fonts/Font.h"
+#include "Runtime/IMGUI/GUIElements/GUILayer.h"
+#include "Runtime/IMGUI/GUIElements/GUIText.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -82,6 +86,10 @@ public:
         // The demo data holds lights, primitives' classes and textures: registered as the player does.
         AddNativeClassRegistrar(&RegisterMeshClasses);
         AddNativeClassRegistrar(&RegisterTextureClasses);
+        AddNativeClassRegistrar(&RegisterFontClass);
+        AddNativeClassRegistrar(&RegisterGUITextClasses);
+        AddNativeClassRegistrar(&RegisterGUITextureClass);
+        AddNativeClassRegistrar(&RegisterGUILayerClass);
         InstallTexturePlayerHooks();
         PhysicsModule::Register();
         InitializeEngine();

@@ -95,10 +95,11 @@ TEST_F(BindingTest, EnabledFlagReadsAsOneOrZeroAndIsSetOutsideTheDeadBand)
         EXPECT_EQ(g_Enabled[behaviour], c.enabled) << c.value;
     }
 
-    EXPECT_TRUE(binding.GenerateBinding("m_Enabled", false));
-    EXPECT_FALSE(binding.GenerateBinding("m_Enabled", true));
-    EXPECT_FALSE(binding.GenerateBinding("m_enabled", false));
-    EXPECT_EQ(binding.BindValue(*behaviour, bound), 100001);
+    GenericBinding parsed;
+    EXPECT_TRUE(binding.ParseAttribute("m_Enabled", false, parsed));
+    EXPECT_FALSE(binding.ParseAttribute("m_Enabled", true, parsed));
+    EXPECT_FALSE(binding.ParseAttribute("m_enabled", false, parsed));
+    EXPECT_EQ(binding.ResolveTarget(*behaviour, parsed, bound), 100001);
     EXPECT_EQ(binding.GetPPtrValue(bound), 0);
     int calls = g_SetCalls;
     binding.SetPPtrValue(bound, 5);

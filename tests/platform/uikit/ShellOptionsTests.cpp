@@ -114,3 +114,14 @@ TEST(ShellOptions, CaptureFramerateIsAWholeRateFrom1To1000)
     }
     EXPECT_FALSE(ParseArgs({"--capture-framerate"}, options, error));
 }
+
+TEST(ShellOptions, CanvasTraceIsAFlagWithoutValue)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_FALSE(options.canvasTrace);
+    ASSERT_TRUE(ParseArgs({"--canvas-trace", "--frames", "3"}, options, error)) << error;
+    EXPECT_TRUE(options.canvasTrace);
+    EXPECT_EQ(options.frameLimit, 3u);
+}

@@ -78,6 +78,38 @@ TEST_F(DemoDataBuilderTest, AGoodDescriptionWritesItsFiles)
 // A script wakes as it is attached; what it adds to its game object then (the voice message
 // adds its audio source) is written with the game object, not left as a null reference
 // that the player drops with an error at every load.
+TEST_F(DemoDataBuilderTest, FlaresLensFlaresProjectorsAndLightProbesAreWrittenWithTheirReferences)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "gameobject Sun components=Light light=\"type:1;shadows:2\"\n"
+                    "gameobject Source components=LensFlare lensflare=\"flare:F;color:1,0.5,0.2,1;brightness:0.8;"
+                    "fadespeed:2;directional:0\"\n"
+                    "gameobject Eye components=Camera,FlareLayer\n"
+                    "gameobject Blob components=Projector projector=\"material:M;ortho:1;size:0.8;near:0.1;far:4\"\n"
+                    "file sharedassets0.assets\n"
+                    "Texture2D name=ring\n"
+                    "Material name=M\n"
+                    "LightProbes name=P box=-1,-1,-1,1,1,1 colors=\"1,0,0;1,0,0;1,0,0;1,0,0;0,0,1;0,0,1;0,0,1;0,0,1\"\n"
+                    "LightmapSettings probes=P\n"
+                    "Flare name=F texture=ring layout=3 fog=0 elements=\"0,0,2,1,1,1,1,lzf;1,0.5,1,0.5,0.5,1,1,r\"\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    EXPECT_NE(dump.find("class 123 (LensFlare)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 124 (FlareLayer)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 119 (Projector)"), std::string::npos) << dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/sharedassets0.assets' 2>&1",
+                  dump),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("class 121 (Flare)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 197 (LightProbes)"), std::string::npos) << dump;
+}
+
 TEST_F(DemoDataBuilderTest, ComponentsAScriptAddsWhenItWakesAreWrittenWithItsGameObject)
 {
     std::string output;
@@ -122,6 +154,32 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\nRenderSettings skybox=Nowhere\n", "line 2: unknown skybox material Nowhere"},
         {"file a\nTexture2D name=t\nRenderSettings skybox=t\n", "line 3: unknown skybox material t"},
         {"file a\ngameobject L components=Light light=\"halo:on\"\n", "line 2: bad light value halo"},
+        {"file a\ngameobject L components=Light light=\"shadows:3\"\n",
+         "line 2: shadows must be 0 (none), 1 (hard) or 2 (soft)"},
+        {"file a\nFlare name=f layout=9\n", "line 2: bad Flare field layout=9"},
+        {"file a\nFlare name=f elements=\"0,0,1,1,1,1,1\"\n",
+         "line 2: a flare element is image,position,size,r,g,b,a,flags (flags of lrzf or -)"},
+        {"file a\nFlare name=f elements=\"0,0,1,1,1,1,1,x\"\n",
+         "line 2: a flare element is image,position,size,r,g,b,a,flags (flags of lrzf or -)"},
+        {"file a\nFlare name=f texture=none\n", "line 0: f: unknown flare texture none"},
+        {"file a\ngameobject G lensflare=\"flare:f\"\n", "line 2: lensflare= needs a LensFlare component"},
+        {"file a\ngameobject G components=LensFlare lensflare=\"brightness:x\"\n",
+         "line 2: bad lensflare value brightness"},
+        {"file a\ngameobject G components=LensFlare lensflare=\"flare:none\"\n", "line 0: G: unknown flare none"},
+        {"file a\ngameobject G projector=\"near:1\"\n", "line 2: projector= needs a Projector component"},
+        {"file a\nLightProbes name=p box=0,0,0,1,1\n",
+         "line 2: box must be minx,miny,minz,maxx,maxy,maxz with min below max"},
+        {"file a\nLightProbes name=p colors=\"1,1,1;0,0,0\"\n", "line 2: colors must be eight r,g,b separated by ;"},
+        {"file a\nLightmapSettings probes=none\n", "line 0: LightmapSettings names unknown light probes none"},
+        {"file a\nLightProbes name=p box=0,0,0,1,1,1\nLightmapSettings probes=p\n",
+         "line 0: p: has 0 coefficient sets for 8 probes"},
+        {"file a\ngameobject G components=Projector projector=\"ortho:yes\"\n", "line 2: bad projector value ortho"},
+        {"file a\ngameobject G components=Projector projector=\"material:none\"\n",
+         "line 0: G: unknown projector material none"},
+        {"file a\ngameobject G guitexture=\"texture:t\"\n", "line 2: guitexture= needs a GUITexture component"},
+        {"file a\ngameobject G components=GUITexture guitexture=\"inset:1,2\"\n", "line 2: bad guitexture value inset"},
+        {"file a\ngameobject G components=GUITexture guitexture=\"texture:\"\n", "line 2: bad guitexture value texture"},
+        {"file a\ngameobject G components=GUITexture guitexture=\"texture:none\"\n", "line 0: G: unknown GUI texture none"},
     };
     for (const auto& c : cases)
     {

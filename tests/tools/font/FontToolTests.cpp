@@ -84,3 +84,66 @@ TEST(FontTool, FacesListsTheFolderAndTheFallbackOrder)
               std::string::npos)
         << run.output;
 }
+
+namespace
+{
+size_t CountLines(const std::string& output, const std::string& start)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < output.size();)
+    {
+        const size_t end = output.find('\n', at);
+        if (output.compare(at, start.size(), start) == 0)
+            ++count;
+        at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return count;
+}
+}
+
+TEST(FontTool, LayoutPrintsTheQuadsLinesAndRectangle)
+{
+    const movra_test::ToolRun run = Font(std::string("layout --ttf ") + kDejaVu + " --text 'ab c' --size 20");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("layout of 4 code units in \"DejaVuSans.ttf\": laid out, 20 vertices"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(CountLines(run.output, "quad "), 5u) << "a quad per character and the end quad\n" << run.output;
+    EXPECT_EQ(CountLines(run.output, "line "), 1u) << run.output;
+    EXPECT_EQ(CountLines(run.output, "best-fit trial"), 0u) << run.output;
+    EXPECT_NE(run.output.find("size 20\n"), std::string::npos) << run.output;
+}
+
+TEST(FontTool, LayoutWithBestFitPrintsEachTrialAndEndsAtASizeThatFits)
+{
+    const movra_test::ToolRun run = Font(std::string("layout --ttf ") + kDejaVu +
+                                         " --text 'Movra Demo' --extents 80,30 --bestfit 6,40 --anchor 4 --pivot 0.5,0.5");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(CountLines(run.output, "best-fit trial size "), 2u) << run.output;
+    const size_t at = run.output.find(" lines, size ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const int size = atoi(run.output.c_str() + at + 13);
+    EXPECT_GE(size, 6);
+    EXPECT_LT(size, 40) << "the text cannot fit 80 x 30 at the largest size";
+}
+
+TEST(FontTool, LayoutRefusesBadOptions)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--text x --anchor 9", "--anchor takes 0 to 8"},
+        {"--text x --bestfit 20,10", "--bestfit takes the smallest and largest size, 1 to 1000"},
+        {"--text x --extents 10", "--extents takes a width and a height, not negative"},
+        {"--text x --size 2000", "--size takes a whole number 0 to 1000"},
+        {"--size 10", "layout needs --text <text>"},
+    };
+    for (const Case& c : cases)
+    {
+        const movra_test::ToolRun run = Font(std::string("layout --ttf ") + kDejaVu + " " + c.arguments);
+        EXPECT_NE(run.status, 0) << c.arguments;
+        EXPECT_NE(run.output.find(std::string("movra-font: ") + c.message), std::string::npos) << run.output;
+    }
+}

@@ -104,3 +104,31 @@ TEST(TextureTool, BadInputsFailWithAStatus)
     std::remove(junk.c_str());
     std::remove(record.c_str());
 }
+
+TEST(TextureTool, BuildsSpriteRecordsWithARectangleOrATightMesh)
+{
+    const std::string png = Scratch("disc.png"), record = Scratch("disc.sprite"), listing = Scratch("disc.txt");
+    // A 64 x 32 image, transparent but for an opaque disc in its middle.
+    ASSERT_TRUE(Make("-size 64x32 xc:none -fill white -draw \"circle 32,16 32,4\" -strip PNG32:" + png))
+        << "ImageMagick's convert is needed (imagemagick)";
+    ASSERT_EQ(RunTool("sprite " + png + " " + record + " --name disc --pivot 0.25,0 --border 1,2,3,4 --ppu 32", listing),
+              0);
+    std::string text = ReadText(listing);
+    EXPECT_NE(text.find("name: disc"), std::string::npos) << text;
+    EXPECT_NE(text.find("rect: 0 0 64 32"), std::string::npos) << text;
+    EXPECT_NE(text.find("offset: -16 -16"), std::string::npos) << "pivot relative to the centre: " << text;
+    EXPECT_NE(text.find("border: 1 2 3 4"), std::string::npos) << text;
+    EXPECT_NE(text.find("vertices: 4\nindices: 6"), std::string::npos) << "a rectangle: " << text;
+
+    ASSERT_EQ(RunTool("sprite " + png + " " + record + " --mesh tight --rect 16,0,32,32", listing), 0);
+    text = ReadText(listing);
+    EXPECT_NE(text.find("rect: 16 0 32 32"), std::string::npos) << text;
+    EXPECT_EQ(text.find("vertices: 4\n"), std::string::npos) << "the disc's outline has more corners: " << text;
+    EXPECT_NE(text.find("indices: "), std::string::npos);
+
+    // Refusals: a rectangle outside the image, an unknown mesh kind, a file that is no image.
+    EXPECT_NE(RunTool("sprite " + png + " " + record + " --rect 60,0,8,8"), 0);
+    EXPECT_NE(RunTool("sprite " + png + " " + record + " --mesh round"), 0);
+    EXPECT_NE(RunTool("sprite " + listing + " " + record), 0);
+    std::system(("rm -f " + png + " " + record + " " + listing).c_str());
+}

@@ -29,6 +29,10 @@ end
 
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
+  if Localization then
+    printlog(string.format("demo: Localization.Get(\"Greeting\") = %s [%s]", Localization.Get("Greeting"),
+      Localization.get_language()))
+  end
   require("demo.assets_demo").Start()
   require("demo.voice_demo").Start()
 end

@@ -163,5 +163,41 @@ TEST_P(ForwardLoopMesaTest, LinearFogPullsTheQuadTowardsTheFogColour)
     EXPECT_EQ(clearAgain, clear);
 }
 
+TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassReadsNoLights)
+{
+    Scene& scene = *m_Scene;
+    scene.AddCamera(Vector3f(0, 0, -6), kRenderPathForward);
+    // A point light whose range reaches the left quads only, so the two halves get different
+    // light records.
+    scene.AddLight("Point", kLightPoint, Vector3f(-2.0f, 0.0f, -0.5f), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f,
+                   1.5f);
+    struct Case
+    {
+        const char* shader;
+        int batches;
+        int batchedCalls;
+    };
+    // Unlit: all four quads in one batch. Lit: the two the light misses share one record and
+    // batch; the two it reaches (at different distances) draw apart.
+    for (const Case& c : {Case{"Unlit-Color.shader", 1, 4}, Case{"Diffuse.shader", 1, 2}})
+    {
+        SCOPED_TRACE(c.shader);
+        Material* material = scene.MakeMaterial(scene.LoadShader(c.shader), ColorRGBAf(1, 1, 1, 1));
+        std::vector<MeshRenderer*> quads;
+        for (int i = 0; i < 4; ++i)
+            quads.push_back(scene.AddMesh(("Quad" + std::to_string(i)).c_str(), kPrimitiveQuad,
+                                          Vector3f(i < 2 ? -2.4f + 0.5f * i : 1.9f + 0.5f * i, 0, 0),
+                                          Vector3f(0.4f, 0.4f, 1), material));
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        scene.Render();
+        const GfxDeviceStats::BatchStats batches = device.GetFrameStats().GetBatchStats();
+        EXPECT_EQ(batches.batchedCalls, c.batchedCalls);
+        EXPECT_EQ(batches.batches, c.batches);
+        for (MeshRenderer* quad : quads)
+            quad->GetGameObject()->SetActivation(false);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ForwardLoopMesaTest, ::testing::Values(3, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "GLES" + std::to_string(info.param); });

@@ -508,8 +508,10 @@ TEST_F(RenderTablesTest, WarmupPrintsItsShadersAndCombinations)
     scene.LoadShader("Unlit-Color.shader");
     g_Console.clear();
     WarmupAllShaders();
-    // Diffuse: base (two variants), additive (one), vertex-lit (no programs: one); Unlit: one.
-    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 5 combinations"), std::string::npos) << g_Console;
+    // Diffuse: base (four variants: with and without vertex lights, each with and without the
+    // main light's shadows), shadow caster (one), additive (three: any light, a spot light, a
+    // shadowed spot light), vertex-lit (no programs: one); Unlit: one.
+    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 10 combinations"), std::string::npos) << g_Console;
     // The keyword set and the device frame are as they were.
     EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
 }

@@ -170,4 +170,15 @@ TEST(GUILayerTest, TheDeepestElementUnderThePointWinsAndLayerTwoIsNeverHit)
     EXPECT_EQ(world.layer->HitTest(inside), low);
     EXPECT_EQ(world.layer->HitTest(Vector2f(10.0f, 10.0f)), nullptr);
 }
+
+TEST(GUILayerTest, APointOnTheViewportsFarEdgeIsOutside)
+{
+    LayerWorld world;
+    ASSERT_NE(world.layer, nullptr);
+    // "abc" is 15 wide: placed at x 1013 it reaches past the window's right edge (1024).
+    GUIText* edge = world.AddText("abc", Vector3f(1013.0f / 1024.0f, 0.5f, 0));
+    world.layer->RenderGUIElements();
+    EXPECT_EQ(world.layer->HitTest(Vector2f(1023.5f, 380.0f)), edge);
+    EXPECT_EQ(world.layer->HitTest(Vector2f(1024.0f, 380.0f)), nullptr) << "viewport x 1.0";
+}
 }

@@ -1,5 +1,6 @@
 // A line and a trail drawn on Mesa (OpenGL ES 3.0, llvmpipe) with the sprite shader through the
-// device's dynamic vertex buffer, read back against a stored picture.
+// device's dynamic vertex buffer, read back against a stored picture; sprites drawn alone and
+// batched with their texture handed over in their renderer's property block.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -20,6 +21,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -35,6 +38,7 @@ namespace
 {
 constexpr int kRibbonSize = MeshDrawingPictures::kPictureSize;
 const char kRibbonGolden[] = MOVRA_SOURCE_DIR "/tests/Runtime/Meshes/Drawing/fixtures/line-trail.png";
+const char kSpriteGolden[] = MOVRA_SOURCE_DIR "/tests/Runtime/Meshes/Drawing/fixtures/sprites.png";
 
 class RibbonMesa : public MeshDrawingTests::MeshDrawingTest
 {
@@ -176,4 +180,85 @@ TEST_F(RibbonMesa, ALineAndATrailMatchTheStoredPicture)
     if (differing > 20)
         MeshDrawingPictures::WritePng(testing::TempDir() + "line-trail-actual.png", frame);
     EXPECT_LE(differing, 20) << "pixels differ from " << kRibbonGolden;
+}
+
+TEST_F(RibbonMesa, SpritesDrawTheirOwnTextureAloneAndInABatch)
+{
+    // A 2 x 2 texture: red, green (bottom row), blue, yellow (top row), sampled point-wise.
+    Texture2D* texture = dynamic_cast<Texture2D*>(MakeAt(Texture2D::kClassId, 0));
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1));
+    const ColorRGBA32 texels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255),
+                                   ColorRGBA32(255, 255, 0, 255)};
+    texture->SetPixels32(0, texels, 4);
+    texture->GetSettings().m_FilterMode = 0;
+    texture->UploadToGfxDevice();
+    ASSERT_TRUE(texture->IsUploaded());
+
+    // A quad sprite of 2 x 2 units around its centre, UVs over the whole texture.
+    Sprite* sprite = dynamic_cast<Sprite*>(MakeAt(Sprite::kClassId, 0));
+    SpriteRenderData& data = sprite->GetRenderData();
+    data.texture = PPtr<Texture2D>(texture->GetInstanceID());
+    data.vertices.resize(4);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        data.vertices[size_t(i)].pos = Vector3f(corners[i][0], corners[i][1], 0);
+        data.vertices[size_t(i)].uv = Vector2f(corners[i][0] * 0.5f + 0.5f, corners[i][1] * 0.5f + 0.5f);
+    }
+    data.indices = {0, 2, 1, 0, 3, 2};
+    sprite->SetRect(Rectf(0, 0, 200, 200));
+
+    std::vector<SpriteRenderer*> renderers;
+    const Vector3f places[4] = {Vector3f(-2.5f, 2.5f, 0), Vector3f(-2.5f, -1.5f, 0), Vector3f(0.5f, -1.5f, 0),
+                                Vector3f(2.5f, -1.5f, 0)};
+    for (const Vector3f& place : places)
+    {
+        GameObject* holder = Track(CreateGameObject("Sprite", "SpriteRenderer", nullptr));
+        dynamic_cast<Transform*>(holder->GetTransform())->SetLocalPosition(place);
+        renderers.push_back(dynamic_cast<SpriteRenderer*>(holder->FindComponentExact(SpriteRenderer::kClassId)));
+        renderers.back()->SetSprite(sprite->GetInstanceID());
+    }
+    renderers[3]->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+
+    // The pass's own texture is white: what shows is the texture of the renderers' block.
+    const ShaderChannelBindings* bindings = Begin();
+    ASSERT_NE(bindings, nullptr);
+    const TransformInfo& first = renderers[0]->GetTransformInfo();
+    SetupObjectMatrix(first.worldMatrix, uint32_t(first.transformType));
+    renderers[0]->Render(0, *bindings);
+    std::vector<BatchInstanceData> entries;
+    for (size_t i = 1; i < renderers.size(); ++i)
+    {
+        const TransformInfo& info = renderers[i]->GetTransformInfo();
+        entries.push_back(BatchInstanceData{info.worldMatrix, renderers[i], 0, uint32_t(info.transformType)});
+    }
+    SpriteRenderer::RenderMultiple(entries.data(), entries.size(), *bindings);
+    const std::vector<uint8_t> frame = ReadTopDown();
+
+    // The single sprite (top left): red bottom left, yellow top right.
+    const uint8_t* red = Pixel(frame, 7, 16);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1], 60);
+    const uint8_t* yellow = Pixel(frame, 16, 7);
+    EXPECT_GT(yellow[0], 200);
+    EXPECT_GT(yellow[1], 200);
+    // The batch: the third sprite's blue quarter, and the tinted fourth one's green at half.
+    const uint8_t* blue = Pixel(frame, 31, 39);
+    EXPECT_GT(blue[2], 200);
+    const uint8_t* dimGreen = Pixel(frame, 56, 48);
+    EXPECT_GT(dimGreen[1], 100);
+    EXPECT_LT(dimGreen[1], 160);
+
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        ASSERT_TRUE(MeshDrawingPictures::WritePng(kSpriteGolden, frame)) << kSpriteGolden;
+    }
+    std::vector<uint8_t> golden;
+    ASSERT_TRUE(MeshDrawingPictures::ReadPng(kSpriteGolden, golden)) << "no stored picture " << kSpriteGolden
+                                                     << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+    const int differing = MeshDrawingPictures::DifferingPixels(frame, golden);
+    if (differing > 20)
+        MeshDrawingPictures::WritePng(testing::TempDir() + "sprites-actual.png", frame);
+    EXPECT_LE(differing, 20) << "pixels differ from " << kSpriteGolden;
+    texture->UnloadFromGfxDevice(true);
 }

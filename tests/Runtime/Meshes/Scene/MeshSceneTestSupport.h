@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Fonts/Font.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -18,12 +19,14 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace MeshSceneTests
@@ -37,9 +40,13 @@ public:
             CreatePersistentManager();
             RegisterSceneClasses();
             RegisterMeshClasses();
+            RegisterTextureClasses();
+            RegisterFontClass();
             RegisterTextAssetClass();
             RegisterShaderAssetClasses();
             PhysicsModule::RegisterClasses();
+            // The player settings say whether skinning may run on the GPU.
+            RegisterPlayerSettingsClass();
         });
     }
 };

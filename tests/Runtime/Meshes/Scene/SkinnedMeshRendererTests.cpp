@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Meshes/BlendshapePropertyBinding.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Maths/Matrix4x4.h"
@@ -242,7 +243,10 @@ TEST_F(SkinnedRendererTest, BlendShapeAttributesHashNamesAsZlibDoes)
     BlendshapeBoundCurve curve;
     EXPECT_FALSE(binding.ParseAttribute("blendShape.bulge", true, curve)); // object-reference curve
     EXPECT_FALSE(binding.ParseAttribute("blendshape.bulge", false, curve));
-    EXPECT_FALSE(binding.GenerateBinding("m_Enabled", false));
+    GenericBinding generic;
+    EXPECT_FALSE(binding.ParseAttribute("m_Enabled", false, generic));
+    ASSERT_TRUE(binding.ParseAttribute("blendShape.bulge", false, generic));
+    EXPECT_EQ(std::to_string(generic.attribute), PythonCrc32("bulge"));
 }
 
 TEST_F(SkinnedRendererTest, BoundCurvesReadAndWriteTheChannelWeight)
@@ -290,4 +294,33 @@ TEST_F(SkinnedRendererTest, BoundCurvesReadAndWriteTheChannelWeight)
         EXPECT_EQ(binding.SerializedPropertyPathToCurveAttribute(*renderer, c.path), c.attribute) << c.path;
     // A target that is not a skinned renderer answers nothing.
     EXPECT_EQ(binding.SerializedPropertyPathToCurveAttribute(*holder, "m_BlendShapeWeights.Array.data[0]"), "");
+}
+
+TEST_F(SkinnedRendererTest, TheRegistryBindsBlendShapeCurvesThroughSlotTwenty)
+{
+    AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
+    ASSERT_EQ(registry.GetBinding(kBindBlendShapeWeight), &GetBlendshapePropertyBinding());
+    GameObject* holder = nullptr;
+    SkinnedMeshRenderer* renderer = MakeRenderer(holder);
+    Mesh* mesh = MakeSkinnedMesh(dynamic_cast<Mesh*>(MakeAt(Mesh::kClassId, 0)), 2, true);
+    mesh->GetBlendShapeData().channels[0].nameHash = AnimationAttributeHash("bulge");
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+
+    GenericBinding binding;
+    ASSERT_TRUE(registry.ParseCustomAttribute(SkinnedMeshRenderer::kClassId, "blendShape.bulge", false, binding));
+    EXPECT_EQ(binding.customType, kBindBlendShapeWeight);
+    BoundCurve bound;
+    Transform* transform = dynamic_cast<Transform*>(holder->GetTransform());
+    ASSERT_EQ(registry.BindFloat(binding, *transform, bound), kBindFloatValue);
+    EXPECT_EQ(bound.targetObject, renderer);
+    EXPECT_FALSE(bound.SetFloatValue(40.0f));
+    EXPECT_EQ(renderer->GetBlendShapeWeight(0), 40.0f);
+    EXPECT_EQ(bound.GetFloatValue(), 40.0f);
+
+    // A shape the mesh lacks stays unbound.
+    GenericBinding missing;
+    ASSERT_TRUE(registry.ParseCustomAttribute(SkinnedMeshRenderer::kClassId, "blendShape.wink", false, missing));
+    BoundCurve unbound;
+    EXPECT_EQ(registry.BindFloat(missing, *transform, unbound), kBindNoValue);
+    EXPECT_EQ(unbound.targetType, kUnbound);
 }

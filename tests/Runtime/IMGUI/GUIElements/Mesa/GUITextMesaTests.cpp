@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/TextLayout/TextMeshGenerator.h"
@@ -74,6 +75,9 @@ TEST(GUITextMesa, TheCamerasGUILayerDrawsTheTextOverTheScene)
             EXPECT_LT(rgba[0], 40) << p.x << "," << p.y;
         }
     }
+    gui_mesa::ExpectMatchesPicture(gui_mesa::ReadFrame(scene), "gui-text.png");
+    // The element would stay listed and draw again in the next test's scene.
+    DestroyGameObjectHierarchy(*go);
     TextMeshGenerator::Flush();
 }
 }

@@ -1,0 +1,355 @@
+#include "Runtime/Animation/AnimationBinding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptApi.h"
+
+namespace AnimationBindingUnit
+{
+constexpr float kBoolThreshold = 0.001f;
+constexpr int kGameObjectClassId = 1;
+constexpr int kAnimatorClassId = 95;
+constexpr int kMovraBehaviourClassId = 114;
+constexpr int kFirstModuleSlot = 20;
+
+bool AsBool(float value) { return value > kBoolThreshold || value < -kBoolThreshold; }
+
+uint32_t g_CrcTable[256];
+bool g_CrcTableBuilt = false;
+
+void BuildCrcTable()
+{
+    for (uint32_t n = 0; n < 256; ++n)
+    {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        g_CrcTable[n] = c;
+    }
+    g_CrcTableBuilt = true;
+}
+
+void RegistrarThunk(int classID, int slot, IAnimationBinding* binding)
+{
+    AnimationBindingRegistry::Get().Register(classID, slot, binding);
+}
+
+// Whether the behaviour runs the script of that instance ID: the same script asset, or a
+// behaviour added by class that runs the script's class. 0 names no script: any behaviour.
+bool RunsScript(MovraBehaviour& behaviour, int32_t script)
+{
+    if (script == 0 || behaviour.GetScriptInstanceID() == script)
+        return true;
+    MovraScript* asset = dynamic_cast<MovraScript*>(FindObjectByInstanceId(script));
+    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
+    return klass != nullptr && behaviour.GetScriptClass() == klass;
+}
+
+// The game object's script behaviour running the script of that instance ID (any script
+// behaviour when the binding names none).
+MovraBehaviour* FindScriptBehaviour(GameObject& gameObject, int32_t script)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+        if (behaviour != nullptr && RunsScript(*behaviour, script))
+            return behaviour;
+    }
+    return nullptr;
+}
+constexpr int kMaxValueNesting = 4;
+
+// Float and boolean fields of a managed class, by dotted path; fields of value types (a colour,
+// a vector) are walked into, their offsets taken into the holder's instance.
+void CollectScriptFieldRecords(ScriptingClassPtr klass, const std::string& prefix, int baseOffset, int limit, int depth,
+                               std::vector<AnimationBindingRegistry::FieldRecord>& records)
+{
+    std::vector<ScriptingFieldPtr> fields;
+    ScriptApi::CollectFields(klass, fields);
+    for (ScriptingFieldPtr field : fields)
+    {
+        const char* name = ScriptApi::FieldName(field);
+        const int fieldOffset = ScriptApi::FieldOffset(field);
+        if (name == nullptr || fieldOffset < 0)
+            continue; // static
+        // Fields of a value type count the object header in their offsets.
+        const int offset = baseOffset + (depth > 0 ? fieldOffset - tressel::kObjectHeaderSize : fieldOffset);
+        if (offset < 0 || offset >= limit)
+            continue;
+        const std::string path = prefix.empty() ? std::string(name) : prefix + "." + name;
+        ScriptingTypePtr type = ScriptApi::FieldType(field);
+        const int code = ScriptApi::TypeCode(type);
+        int kind = kUnbound;
+        if (code == tressel::kTypeCodeR4)
+            kind = kBindFieldFloat;
+        else if (code == tressel::kTypeCodeBoolean)
+            kind = kBindFieldBool;
+        else if (code == tressel::kTypeCodeValueType && depth < kMaxValueNesting)
+        {
+            ScriptingClassPtr valueClass = ScriptApi::ClassFromType(type);
+            if (valueClass != nullptr && !ScriptApi::ClassIsEnum(valueClass))
+                CollectScriptFieldRecords(valueClass, path, offset, limit, depth + 1, records);
+            continue;
+        }
+        if (kind != kUnbound)
+            records.push_back({AnimationAttributeHash(path), offset, kind, -1});
+    }
+}
+} // namespace AnimationBindingUnit
+
+using namespace AnimationBindingUnit;
+
+uint32_t AnimationAttributeHash(const char* text, size_t length)
+{
+    if (!g_CrcTableBuilt)
+        BuildCrcTable();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+        crc = g_CrcTable[(crc ^ static_cast<uint8_t>(text[i])) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool BoundCurve::SetFloatValue(float value) const
+{
+    switch (targetType)
+    {
+    case kBindFieldFloat:
+    {
+        float* field = static_cast<float*>(targetPtr);
+        // Not-equal, so a NaN always counts as a change.
+        const bool changed = *field != value;
+        *field = value;
+        return changed;
+    }
+    case kBindFieldBool:
+    {
+        uint8_t* field = static_cast<uint8_t*>(targetPtr);
+        const uint8_t next = AsBool(value) ? 1 : 0;
+        const bool changed = (*field != 0) != (next != 0);
+        *field = next;
+        return changed;
+    }
+    case kBindGameObjectActive:
+        if (GameObject* gameObject = dynamic_cast<GameObject*>(targetObject))
+            gameObject->SetActivation(AsBool(value));
+        return false;
+    default:
+        if (customBinding != nullptr && targetType >= kFirstModuleSlot)
+            customBinding->SetFloatValue(*this, value);
+        return false;
+    }
+}
+
+float BoundCurve::GetFloatValue() const
+{
+    switch (targetType)
+    {
+    case kBindFieldFloat:
+        return *static_cast<const float*>(targetPtr);
+    case kBindFieldBool:
+        return *static_cast<const uint8_t*>(targetPtr) != 0 ? 1.0f : 0.0f;
+    case kBindGameObjectActive:
+    {
+        GameObject* gameObject = dynamic_cast<GameObject*>(targetObject);
+        return gameObject != nullptr && gameObject->IsSelfActive() ? 1.0f : 0.0f;
+    }
+    default:
+        return customBinding != nullptr && targetType >= kFirstModuleSlot ? customBinding->GetFloatValue(*this) : 0.0f;
+    }
+}
+
+bool BoundCurve::SetPPtrValue(int instanceID) const
+{
+    // Object-reference fields of scripts are not bound yet; module bindings take references.
+    if (customBinding != nullptr && targetType >= kFirstModuleSlot)
+        customBinding->SetPPtrValue(*this, instanceID);
+    return false;
+}
+
+int BoundCurve::GetPPtrValue() const
+{
+    return customBinding != nullptr && targetType >= kFirstModuleSlot ? customBinding->GetPPtrValue(*this) : 0;
+}
+
+AnimationBindingRegistry::AnimationBindingRegistry()
+{
+    m_IsActiveHash = AnimationAttributeHash("m_IsActive", strlen("m_IsActive"));
+}
+
+AnimationBindingRegistry& AnimationBindingRegistry::Get()
+{
+    static AnimationBindingRegistry* registry = []
+    {
+        AnimationBindingRegistry* made = new AnimationBindingRegistry();
+        // Script behaviours hand their binding over through the scripting module's registrar;
+        // one registered before the registry existed is picked up here.
+        SetAnimationBindingRegistrar(&RegistrarThunk);
+        if (MovraBehaviourPropertyBinding* behaviourBinding = GetMovraBehaviourBinding())
+            made->Register(kMovraBehaviourClassId, kMovraBehaviourBindingTypeIndex, behaviourBinding);
+        return made;
+    }();
+    return *registry;
+}
+
+void AnimationBindingRegistry::Register(int, int slot, IAnimationBinding* binding)
+{
+    if (slot < kFirstModuleSlot || slot >= kBindingSlotCount)
+        return;
+    m_Bindings[slot] = binding;
+}
+
+void AnimationBindingRegistry::Unregister(int slot, IAnimationBinding* binding)
+{
+    if (slot >= kFirstModuleSlot && slot < kBindingSlotCount && m_Bindings[slot] == binding)
+        m_Bindings[slot] = nullptr;
+}
+
+IAnimationBinding* AnimationBindingRegistry::GetBinding(int slot) const
+{
+    if (slot < 0 || slot >= kBindingSlotCount)
+        return nullptr;
+    // The script behaviours' binding may have been freed and remade since it registered.
+    if (slot == kMovraBehaviourBindingTypeIndex && m_Bindings[slot] != GetMovraBehaviourBinding())
+        return GetMovraBehaviourBinding();
+    return m_Bindings[slot];
+}
+
+bool AnimationBindingRegistry::ParseCustomAttribute(int classID, const std::string& attribute, bool pptrCurve,
+                                                    GenericBinding& binding) const
+{
+    for (int slot = kFirstModuleSlot; slot < kBindingSlotCount; ++slot)
+    {
+        IAnimationBinding* custom = GetBinding(slot);
+        GenericBinding parsed = binding;
+        if (custom == nullptr || !custom->ParseAttribute(attribute, pptrCurve, parsed))
+            continue;
+        binding = parsed;
+        binding.customType = static_cast<uint8_t>(slot);
+        binding.classID = static_cast<uint16_t>(classID);
+        binding.isPPtrCurve = pptrCurve ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+int AnimationBindingRegistry::BindCustom(const GenericBinding& binding, Object& gameObjectObject, BoundCurve& bound)
+{
+    GameObject& gameObject = static_cast<GameObject&>(gameObjectObject);
+    IAnimationBinding* custom = GetBinding(binding.customType);
+    Object* component = binding.classID == kMovraBehaviourClassId
+                            ? static_cast<Object*>(FindScriptBehaviour(gameObject, binding.script))
+                            : static_cast<Object*>(gameObject.FindComponentDerived(binding.classID));
+    if (custom == nullptr || component == nullptr)
+        return kBindNoValue;
+    BoundCurve probe;
+    probe.targetType = binding.customType;
+    probe.customBinding = custom;
+    probe.targetObject = component;
+    const int result = custom->ResolveTarget(*component, binding, probe);
+    if (result != kBindNoValue)
+        bound = probe;
+    return result;
+}
+
+const AnimationBindingRegistry::FieldTable* AnimationBindingRegistry::ScriptTableFor(const void* scriptClass)
+{
+    for (const FieldTable& table : m_ScriptTables)
+        if (table.scriptClass == scriptClass)
+            return &table;
+    ScriptingClassPtr klass = static_cast<ScriptingClassPtr>(const_cast<void*>(scriptClass));
+    FieldTable table;
+    table.scriptClass = scriptClass;
+    CollectScriptFieldRecords(klass, std::string(), 0, ScriptApi::ClassInstanceSize(klass), 0, table.records);
+    std::sort(table.records.begin(), table.records.end(),
+              [](const FieldRecord& a, const FieldRecord& b) { return a.attribute < b.attribute; });
+    m_ScriptTables.push_back(std::move(table));
+    return &m_ScriptTables.back();
+}
+
+int AnimationBindingRegistry::BindScriptField(const GenericBinding& binding, Object& gameObjectObject, bool pptrCurve,
+                                              BoundCurve& bound)
+{
+    GameObject& gameObject = static_cast<GameObject&>(gameObjectObject);
+    // Without a script asset named, the first script behaviour that has the field is taken.
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
+        if (behaviour == nullptr || !RunsScript(*behaviour, binding.script))
+            continue;
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        ScriptingClassPtr klass = behaviour->GetScriptClass();
+        if (instance == nullptr || klass == nullptr)
+        {
+            if (binding.script != 0)
+                return kBindNoValue;
+            continue;
+        }
+        const FieldTable* table = ScriptTableFor(klass);
+        auto found = std::lower_bound(table->records.begin(), table->records.end(), binding.attribute,
+                                      [](const FieldRecord& record, uint32_t id) { return record.attribute < id; });
+        if (found == table->records.end() || found->attribute != binding.attribute)
+        {
+            if (binding.script != 0)
+                return kBindNoValue;
+            continue;
+        }
+        int result = kBindNoValue;
+        if (!pptrCurve && found->kind == kBindFieldBool)
+            result = kBindBoolValue;
+        else if (!pptrCurve && found->kind == kBindFieldFloat)
+            result = kBindFloatValue;
+        if (result == kBindNoValue)
+            return kBindNoValue;
+        bound.targetObject = behaviour;
+        bound.targetPtr = reinterpret_cast<char*>(instance) + found->offset;
+        bound.targetType = found->kind;
+        return result;
+    }
+    return kBindNoValue;
+}
+
+int AnimationBindingRegistry::BindFloat(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    bound = BoundCurve();
+    GameObject* gameObject = transform.GetGameObject();
+    if (gameObject == nullptr)
+        return kBindNoValue;
+    if (binding.customType != 0)
+        return BindCustom(binding, *gameObject, bound);
+    if (binding.classID == kMovraBehaviourClassId)
+        return BindScriptField(binding, *gameObject, false, bound);
+    if (binding.classID == kAnimatorClassId)
+        return kBindFloatValue; // fed by the controller's parameters, never bound here
+    if (binding.classID == kGameObjectClassId)
+    {
+        // An animation never switches off the game object of its own root.
+        if (binding.attribute != m_IsActiveHash || binding.path == 0)
+            return kBindNoValue;
+        bound.targetType = kBindGameObjectActive;
+        bound.targetObject = gameObject;
+        return kBindBoolValue;
+    }
+    // Fields of native components need their type trees; not animatable yet.
+    return kBindNoValue;
+}
+
+int AnimationBindingRegistry::BindPPtr(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    bound = BoundCurve();
+    GameObject* gameObject = transform.GetGameObject();
+    if (gameObject == nullptr)
+        return kBindNoValue;
+    if (binding.customType != 0)
+        return BindCustom(binding, *gameObject, bound);
+    if (binding.classID == kMovraBehaviourClassId)
+        return BindScriptField(binding, *gameObject, true, bound);
+    return kBindNoValue;
+}
+
+void AnimationBindingRegistry::ClearScriptTables() { m_ScriptTables.clear(); }

@@ -1,0 +1,3 @@
+#include "Runtime/Audio/AudioListener.h"
+
+AudioListener::AudioListener(MemoryLabel label, int mode) : Behaviour(label, mode) {}

@@ -1,0 +1,333 @@
+// Internal calls of AnimationCurve, AnimationClip, Animation and AnimationState (legacy
+// animation). A managed AnimationState holds its component and its state's name; each call
+// looks the state up again, so a removed state or a destroyed component fails cleanly.
+#include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Maths/AnimationCurve.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+
+namespace AnimationBindings
+{
+namespace
+{
+// Memory label of clips made by scripts (the label of script-made assets).
+constexpr int kClipMemoryLabel = 40;
+
+// The managed Keyframe's layout.
+struct ManagedKeyframe
+{
+    float time;
+    float value;
+    float inTangent;
+    float outTangent;
+    int32_t tangentMode;
+};
+
+// Byte offset of a field of an engine class, found once.
+int EngineFieldOffset(const char* className, const char* fieldName)
+{
+    ScriptingClassPtr klass = ScriptApi::FindClassInEngineAssembly(className, true);
+    ScriptingFieldPtr field = klass != nullptr ? ScriptApi::FieldByName(klass, fieldName) : nullptr;
+    if (field == nullptr)
+        ScriptApi::RaiseMovraException("The managed %s class has no field %s", className, fieldName);
+    return ScriptApi::FieldOffset(field);
+}
+
+template <class T>
+T& FieldAt(ScriptingObjectPtr object, int offset)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
+}
+
+std::string Utf8OrEmpty(ScriptingStringPtr text) { return text != nullptr ? ScriptApi::StringToUtf8(text) : std::string(); }
+
+// --- AnimationCurve ---
+
+int CurvePtrOffset()
+{
+    static const int offset = EngineFieldOffset("AnimationCurve", "m_Ptr");
+    return offset;
+}
+
+AnimationCurve& ThisCurve(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    auto* curve = reinterpret_cast<AnimationCurve*>(FieldAt<intptr_t>(self, CurvePtrOffset()));
+    if (curve == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    return *curve;
+}
+
+// Makes the native curve from the keys (null: empty); keys at a time already taken are dropped.
+void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
+{
+    if (self == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    intptr_t& slot = FieldAt<intptr_t>(self, CurvePtrOffset());
+    delete reinterpret_cast<AnimationCurve*>(slot);
+    auto* curve = new AnimationCurve();
+    slot = reinterpret_cast<intptr_t>(curve);
+    const int count = keys != nullptr ? static_cast<int>(ScriptApi::ArrayLength(keys)) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* key = static_cast<const ManagedKeyframe*>(ScriptApi::ArrayElementAddress(keys, i, sizeof(ManagedKeyframe)));
+        Keyframe native(key->time, key->value);
+        native.inSlope = key->inTangent;
+        native.outSlope = key->outTangent;
+        curve->AddKey(native);
+    }
+}
+
+void AnimationCurve_Cleanup(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return;
+    intptr_t& slot = FieldAt<intptr_t>(self, CurvePtrOffset());
+    delete reinterpret_cast<AnimationCurve*>(slot);
+    slot = 0;
+}
+
+float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time) { return ThisCurve(self).Evaluate(time); }
+int32_t AnimationCurve_get_length(ScriptingObjectPtr self) { return ThisCurve(self).GetKeyCount(); }
+
+// --- AnimationClip ---
+
+::AnimationClip& ThisClip(ScriptingObjectPtr self) { return *ScriptApi::ObjectFromManagedChecked<::AnimationClip>(self); }
+
+void AnimationClip_Internal_CreateAnimationClip(ScriptingObjectPtr self)
+{
+    Object* object = ProduceObject(::AnimationClip::kClassId, 0, kClipMemoryLabel, kCreateObjectDefault);
+    if (object == nullptr)
+        ScriptApi::RaiseMovraException("An animation clip could not be made");
+    object->OnAfterLoad(4);
+    BindScriptingWrapper(self, object);
+}
+
+float AnimationClip_get_length(ScriptingObjectPtr self) { return ThisClip(self).GetLength(); }
+int32_t AnimationClip_get_wrapMode(ScriptingObjectPtr self) { return ThisClip(self).GetWrapMode(); }
+void AnimationClip_set_wrapMode(ScriptingObjectPtr self, int32_t mode) { ThisClip(self).SetWrapMode(mode); }
+void AnimationClip_INTERNAL_CALL_ClearCurves(ScriptingObjectPtr self) { ThisClip(self).ClearCurves(); }
+
+void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr path, ScriptingObjectPtr type,
+                            ScriptingStringPtr property, ScriptingObjectPtr curve)
+{
+    ::AnimationClip& clip = ThisClip(self);
+    ScriptingClassPtr klass = type != nullptr ? ScriptApi::ClassFromSystemType(type) : nullptr;
+    ScriptingManager* manager = GetScriptingManager();
+    int classID = klass != nullptr && manager != nullptr ? manager->NativeClassIDFor(klass) : -1;
+    int32_t script = 0;
+    if (classID == 114)
+    {
+        // A script type names its script; one without a script asset cannot be animated.
+        MovraScript* asset = manager->FindScriptForClass(klass);
+        if (asset == nullptr)
+        {
+            ErrorString("The script class couldn't be found");
+            return;
+        }
+        script = asset->GetInstanceID();
+    }
+    clip.SetCurve(Utf8OrEmpty(path), classID, script, Utf8OrEmpty(property), curve != nullptr ? &ThisCurve(curve) : nullptr);
+}
+
+// --- Animation ---
+
+::Animation& ThisAnimation(ScriptingObjectPtr self) { return *ScriptApi::ObjectFromManagedChecked<::Animation>(self); }
+
+ScriptingObjectPtr Animation_get_clip(ScriptingObjectPtr self)
+{
+    ::AnimationClip* clip = ThisAnimation(self).GetDefaultClip();
+    return clip != nullptr ? GetScriptingWrapper(clip) : nullptr;
+}
+void Animation_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+{
+    ThisAnimation(self).SetDefaultClip(ScriptApi::GetInstanceID(clip));
+}
+bool Animation_get_playAutomatically(ScriptingObjectPtr self) { return ThisAnimation(self).GetPlayAutomatically(); }
+void Animation_set_playAutomatically(ScriptingObjectPtr self, bool on) { ThisAnimation(self).SetPlayAutomatically(on); }
+int32_t Animation_get_wrapMode(ScriptingObjectPtr self) { return ThisAnimation(self).GetWrapMode(); }
+void Animation_set_wrapMode(ScriptingObjectPtr self, int32_t mode) { ThisAnimation(self).SetWrapMode(mode); }
+bool Animation_get_isPlaying(ScriptingObjectPtr self) { return ThisAnimation(self).IsPlaying(); }
+bool Animation_IsPlaying(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    return ThisAnimation(self).IsPlayingState(Utf8OrEmpty(name));
+}
+bool Animation_Play(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t mode)
+{
+    return ThisAnimation(self).Play(Utf8OrEmpty(name), mode);
+}
+void Animation_CrossFade(ScriptingObjectPtr self, ScriptingStringPtr name, float length, int32_t mode)
+{
+    ThisAnimation(self).CrossFadeState(Utf8OrEmpty(name), length, mode);
+}
+void Animation_Blend(ScriptingObjectPtr self, ScriptingStringPtr name, float weight, float length)
+{
+    ThisAnimation(self).BlendState(Utf8OrEmpty(name), weight, length);
+}
+void Animation_INTERNAL_CALL_Stop(ScriptingObjectPtr self) { ThisAnimation(self).Stop(); }
+void Animation_Internal_StopByName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ThisAnimation(self).StopState(Utf8OrEmpty(name));
+}
+void Animation_INTERNAL_CALL_Rewind(ScriptingObjectPtr self) { ThisAnimation(self).Rewind(); }
+void Animation_Internal_RewindByName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ThisAnimation(self).RewindState(Utf8OrEmpty(name));
+}
+void Animation_INTERNAL_CALL_Sample(ScriptingObjectPtr self) { ThisAnimation(self).Sample(); }
+void Animation_AddClip(ScriptingObjectPtr self, ScriptingObjectPtr clip, ScriptingStringPtr name, int32_t firstFrame,
+                       int32_t lastFrame, bool addLoopFrame)
+{
+    ::Animation& animation = ThisAnimation(self);
+    if (clip == nullptr)
+        ScriptApi::RaiseNullReference("clip");
+    if (firstFrame != INT32_MIN || lastFrame != INT32_MAX || addLoopFrame)
+        WarningString("Animation.AddClip: frame ranges and loop frames are not supported; the whole clip is added");
+    animation.AddClip(ScriptApi::ObjectFromManaged<::AnimationClip>(clip), Utf8OrEmpty(name));
+}
+void Animation_RemoveClip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+{
+    ThisAnimation(self).RemoveClip(ScriptApi::ObjectFromManaged<::AnimationClip>(clip));
+}
+int32_t Animation_GetClipCount(ScriptingObjectPtr self) { return ThisAnimation(self).GetClipCount(); }
+
+int StateAnimationOffset()
+{
+    static const int offset = EngineFieldOffset("AnimationState", "m_Animation");
+    return offset;
+}
+int StateNameOffset()
+{
+    static const int offset = EngineFieldOffset("AnimationState", "m_Name");
+    return offset;
+}
+
+ScriptingObjectPtr Animation_GetState(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ::Animation& animation = ThisAnimation(self);
+    if (animation.GetState(Utf8OrEmpty(name)) == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = ScriptApi::FindClassInEngineAssembly("AnimationState", true);
+    if (klass == nullptr)
+        ScriptApi::RaiseMovraException("The managed AnimationState class is not loaded");
+    ScriptingObjectPtr state = ScriptApi::NewObject(klass);
+    FieldAt<ScriptingObjectPtr>(state, StateAnimationOffset()) = self;
+    FieldAt<ScriptingStringPtr>(state, StateNameOffset()) = name;
+    return state;
+}
+
+// --- AnimationState ---
+
+AnimationState& ThisState(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    ::Animation& animation = ThisAnimation(FieldAt<ScriptingObjectPtr>(self, StateAnimationOffset()));
+    const std::string name = Utf8OrEmpty(FieldAt<ScriptingStringPtr>(self, StateNameOffset()));
+    AnimationState* state = animation.GetState(name);
+    if (state == nullptr)
+        ScriptApi::RaiseNullReference("The animation state %s is no longer attached", name.c_str());
+    return *state;
+}
+
+double EngineNow()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+bool AnimationState_get_enabled(ScriptingObjectPtr self) { return ThisState(self).IsEnabled(); }
+void AnimationState_set_enabled(ScriptingObjectPtr self, bool on) { ThisState(self).SetEnabled(on, EngineNow()); }
+float AnimationState_get_weight(ScriptingObjectPtr self) { return ThisState(self).GetWeight(); }
+void AnimationState_set_weight(ScriptingObjectPtr self, float weight) { ThisState(self).SetWeight(weight); }
+int32_t AnimationState_get_wrapMode(ScriptingObjectPtr self) { return ThisState(self).GetWrapMode(); }
+void AnimationState_set_wrapMode(ScriptingObjectPtr self, int32_t mode) { ThisState(self).SetWrapMode(mode); }
+float AnimationState_get_time(ScriptingObjectPtr self) { return static_cast<float>(ThisState(self).GetTime()); }
+void AnimationState_set_time(ScriptingObjectPtr self, float time) { ThisState(self).SetTime(time); }
+float AnimationState_get_speed(ScriptingObjectPtr self) { return ThisState(self).GetSpeed(); }
+void AnimationState_set_speed(ScriptingObjectPtr self, float speed) { ThisState(self).SetSpeed(speed); }
+float AnimationState_get_length(ScriptingObjectPtr self) { return ThisState(self).GetLength(); }
+int32_t AnimationState_get_layer(ScriptingObjectPtr self) { return ThisState(self).GetLayer(); }
+void AnimationState_set_layer(ScriptingObjectPtr self, int32_t layer) { ThisState(self).SetLayer(layer); }
+int32_t AnimationState_get_blendMode(ScriptingObjectPtr self) { return ThisState(self).GetBlendMode(); }
+void AnimationState_set_blendMode(ScriptingObjectPtr self, int32_t mode) { ThisState(self).SetBlendMode(mode); }
+
+struct AnimationBodyEntry
+{
+    const char* name;
+    const void* body;
+};
+#define ANIMATION_BODY(klass, name)                                                                                    \
+    {"MovraEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+const AnimationBodyEntry kAnimationBodies[] = {
+    ANIMATION_BODY(AnimationCurve, Init),
+    ANIMATION_BODY(AnimationCurve, Cleanup),
+    ANIMATION_BODY(AnimationCurve, Evaluate),
+    ANIMATION_BODY(AnimationCurve, get_length),
+    ANIMATION_BODY(AnimationClip, Internal_CreateAnimationClip),
+    ANIMATION_BODY(AnimationClip, get_length),
+    ANIMATION_BODY(AnimationClip, get_wrapMode),
+    ANIMATION_BODY(AnimationClip, set_wrapMode),
+    ANIMATION_BODY(AnimationClip, SetCurve),
+    ANIMATION_BODY(AnimationClip, INTERNAL_CALL_ClearCurves),
+    ANIMATION_BODY(Animation, get_clip),
+    ANIMATION_BODY(Animation, set_clip),
+    ANIMATION_BODY(Animation, get_playAutomatically),
+    ANIMATION_BODY(Animation, set_playAutomatically),
+    ANIMATION_BODY(Animation, get_wrapMode),
+    ANIMATION_BODY(Animation, set_wrapMode),
+    ANIMATION_BODY(Animation, get_isPlaying),
+    ANIMATION_BODY(Animation, IsPlaying),
+    ANIMATION_BODY(Animation, GetState),
+    ANIMATION_BODY(Animation, Play),
+    ANIMATION_BODY(Animation, CrossFade),
+    ANIMATION_BODY(Animation, Blend),
+    ANIMATION_BODY(Animation, INTERNAL_CALL_Stop),
+    ANIMATION_BODY(Animation, Internal_StopByName),
+    ANIMATION_BODY(Animation, INTERNAL_CALL_Rewind),
+    ANIMATION_BODY(Animation, Internal_RewindByName),
+    ANIMATION_BODY(Animation, INTERNAL_CALL_Sample),
+    ANIMATION_BODY(Animation, AddClip),
+    ANIMATION_BODY(Animation, RemoveClip),
+    ANIMATION_BODY(Animation, GetClipCount),
+    ANIMATION_BODY(AnimationState, get_enabled),
+    ANIMATION_BODY(AnimationState, set_enabled),
+    ANIMATION_BODY(AnimationState, get_weight),
+    ANIMATION_BODY(AnimationState, set_weight),
+    ANIMATION_BODY(AnimationState, get_wrapMode),
+    ANIMATION_BODY(AnimationState, set_wrapMode),
+    ANIMATION_BODY(AnimationState, get_time),
+    ANIMATION_BODY(AnimationState, set_time),
+    ANIMATION_BODY(AnimationState, get_speed),
+    ANIMATION_BODY(AnimationState, set_speed),
+    ANIMATION_BODY(AnimationState, get_length),
+    ANIMATION_BODY(AnimationState, get_layer),
+    ANIMATION_BODY(AnimationState, set_layer),
+    ANIMATION_BODY(AnimationState, get_blendMode),
+    ANIMATION_BODY(AnimationState, set_blendMode),
+};
+#undef ANIMATION_BODY
+
+const bool s_AnimationBodiesRegistered = [] {
+    for (const AnimationBodyEntry& entry : kAnimationBodies)
+        InternalCallBody(entry.name, entry.body);
+    return true;
+}();
+} // namespace
+
+void LinkAnimationBindings() {}
+} // namespace AnimationBindings

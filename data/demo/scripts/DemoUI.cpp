@@ -1,0 +1,98 @@
+#include "data/demo/scripts/DemoUI.h"
+
+#include <string>
+
+#include "Runtime/Core/FormatString.h"
+#include "game/ui-toolkit/Localization.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-toolkit/XUITools.h"
+#include "platform/tressel/Registration.h"
+#include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace Demo
+{
+namespace
+{
+constexpr const char* kUIImage = "Game.dll";
+constexpr const char* kUIFile = "demo-ui.txt";
+// The frame whose update stops game time; the next one logs the clock and restores it.
+constexpr int32_t kPauseFrame = 20;
+
+void LogUI(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+
+void LogLookups(const std::string& language)
+{
+    LogUI("DemoUI: [" + language + "] " + XUI::Localization::Get("Demo Title") + " / " +
+          XUI::Localization::Get("Greeting") + " / " + XUI::Localization::Get("Farewell"));
+}
+
+struct DemoUI : MovraEngine::MovraBehaviour
+{
+    int32_t frames;
+    float savedTimeScale;
+
+    void Start()
+    {
+        // The clock starts sampling now, so it has a step when the game time stops.
+        XUI::UIRealTimeClock::get_time();
+        const std::string first = XUI::Localization::get_language();
+        std::string known;
+        for (const std::string& language : XUI::Localization::get_knownLanguages())
+            known += (known.empty() ? "" : ", ") + language;
+        LogUI("DemoUI: starting in " + first + " (known: " + known + ")");
+        LogLookups(first);
+        const std::string second = first == "English" ? "Deutsch" : "English";
+        XUI::Localization::set_language(second);
+        LogLookups(XUI::Localization::get_language());
+
+        const std::string note = "language=" + XUI::Localization::get_language();
+        auto* bytes = tressel::NewArrayOf<uint8_t>(tressel::ClassOf<uint8_t>(), static_cast<int32_t>(note.size()));
+        for (size_t i = 0; i < note.size(); ++i)
+            bytes->Items()[i] = static_cast<uint8_t>(note[i]);
+        const bool saved = XUI::XUITools::Save(tressel::NewString(kUIFile), bytes);
+        tressel::ArrayOf<uint8_t>* loaded = XUI::XUITools::Load(tressel::NewString(kUIFile));
+        const std::string back = loaded ? std::string(reinterpret_cast<char*>(loaded->Items()), loaded->length) : "";
+        LogUI(FormatString("DemoUI: saved %s, loaded %d bytes (%s)", saved ? "true" : "false",
+                           loaded ? static_cast<int>(loaded->length) : -1, back.c_str()));
+    }
+
+    void Update()
+    {
+        ++frames;
+        if (frames == kPauseFrame)
+        {
+            savedTimeScale = MovraEngine::Time::get_timeScale();
+            MovraEngine::Time::set_timeScale(0.0f);
+        }
+        else if (frames == kPauseFrame + 1)
+        {
+            LogUI(FormatString("DemoUI: real-time step %.4f s at time scale %.0f (game step %.4f s)",
+                               static_cast<double>(XUI::UIRealTimeClock::get_deltaTime()),
+                               static_cast<double>(MovraEngine::Time::get_timeScale()),
+                               static_cast<double>(MovraEngine::Time::get_deltaTime())));
+            MovraEngine::Time::set_timeScale(savedTimeScale);
+        }
+    }
+};
+
+tressel::ClassDef<DemoUI, MovraEngine::MovraBehaviour> s_DemoUI(kUIImage, "Demo", "DemoUI",
+                                                                [](tressel::ClassBuilder<DemoUI>& c)
+                                                                {
+                                                                    c.Field("frames", &DemoUI::frames,
+                                                                            tressel::kFieldPrivate);
+                                                                    c.Field("savedTimeScale", &DemoUI::savedTimeScale,
+                                                                            tressel::kFieldPrivate);
+                                                                    c.Method<&DemoUI::Start>("Start");
+                                                                    c.Method<&DemoUI::Update>("Update");
+                                                                });
+} // namespace
+} // namespace Demo
+
+void RegisterDemoUI()
+{
+    XUI::RegisterToolkitClasses();
+    (void)Demo::s_DemoUI;
+}

@@ -1,0 +1,33 @@
+#include "game/ui-toolkit/GrowList.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+
+namespace XUI
+{
+namespace
+{
+tressel::ClassDef<GrowListDefinition> s_GrowList(kToolkitImage, kToolkitNamespace, "GrowList`1",
+                                                 [](tressel::ClassBuilder<GrowListDefinition>& c)
+                                                 {
+                                                     c.GetClass()->genericDefinition = true;
+                                                     c.Field("items", &GrowListDefinition::items);
+                                                     c.Field("count", &GrowListDefinition::count);
+                                                 });
+} // namespace
+
+tressel::Class* GrowListDefinitionClass() { return tressel::ClassOf<GrowListDefinition>(); }
+
+void RegisterToolkitClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    detail::LinkEventDelegate();
+    detail::LinkTextBytesReader();
+    detail::LinkUIRoot();
+    detail::LinkXUITools();
+    detail::LinkRealTimeClock();
+    detail::LinkPropertyBinding();
+    detail::AddToolkitLuaBindings();
+}
+} // namespace XUI

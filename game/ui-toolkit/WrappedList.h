@@ -1,0 +1,81 @@
+#pragma once
+// A list that lives in an object pool: it empties its inner list when it goes back to
+// the pool and keeps the list itself for the next use. The inner storage is scanned by
+// the collector, so it may hold managed references.
+#include <gc/gc_allocator.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "game/ui-toolkit/PoolableObject.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Object.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace XUI
+{
+// Written in the brackets of a null item.
+inline constexpr const char* kNullItemText = "null";
+
+template <class T> class WrappedList : public PoolableObject
+{
+public:
+    using Inner = std::vector<T, traceable_allocator<T>>;
+
+    void OnAcquire() override {}
+    void OnRelease() override { m_List.clear(); }
+
+    int32_t get_Count() const { return static_cast<int32_t>(m_List.size()); }
+    void Add(T item) { m_List.push_back(item); }
+    Inner& get_List() { return m_List; }
+    typename Inner::iterator begin() { return m_List.begin(); }
+    typename Inner::iterator end() { return m_List.end(); }
+
+    T get_Item(int32_t index) { return m_List[CheckedIndex(index)]; }
+    void set_Item(int32_t index, T item) { m_List[CheckedIndex(index)] = item; }
+
+    // "[a],[b],[null]"; the empty string for an empty list.
+    std::string ToString() const
+    {
+        std::string text;
+        for (size_t i = 0; i < m_List.size(); ++i)
+        {
+            text += '[';
+            text += ItemText(m_List[i]);
+            text += ']';
+            if (i + 1 < m_List.size())
+                text += ',';
+        }
+        return text;
+    }
+
+private:
+    size_t CheckedIndex(int32_t index) const
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_List.size())
+            tressel::RaiseException(
+                "System", "ArgumentOutOfRangeException",
+                "Index was out of range. Must be non-negative and less than the size of the collection.");
+        return static_cast<size_t>(index);
+    }
+    static std::string ItemText(const T& item)
+    {
+        if constexpr (std::is_pointer_v<T> && std::is_base_of_v<tressel::Object, std::remove_pointer_t<T>>)
+        {
+            if (item == nullptr)
+                return kNullItemText;
+            return tressel::StringToUtf8(MovraEngine::ObjectToString(item));
+        }
+        else if constexpr (std::is_pointer_v<T>)
+            return item == nullptr ? std::string(kNullItemText) : item->ToString();
+        else if constexpr (std::is_arithmetic_v<T>)
+            return std::to_string(item);
+        else
+            return item.ToString();
+    }
+
+    Inner m_List;
+};
+} // namespace XUI

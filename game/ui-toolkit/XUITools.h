@@ -1,0 +1,81 @@
+#pragma once
+// The toolkit's object tools: activity, children and clones, layers, destruction and
+// broadcasts, names for diagnostics, interface sound volume, small files in the
+// persistent folder and the clipboard. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "platform/tressel/Object.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+
+namespace XUI
+{
+struct XUITools
+{
+    static bool soundEnabled;
+
+    static bool GetActive(MovraEngine::GameObject* gameObject);
+    static bool GetActive(MovraEngine::Behaviour* behaviour);
+    static bool GetActiveSelf(MovraEngine::GameObject* gameObject);
+    static bool IsEnabledAndActive(MovraEngine::Behaviour* behaviour) { return GetActive(behaviour); }
+    static void SetActiveTree(MovraEngine::GameObject* gameObject, bool state, bool compatibility = true);
+    static void ActivateTransform(MovraEngine::Transform* transform);
+    static void DeactivateTransform(MovraEngine::Transform* transform);
+    static void SetActiveSelf(MovraEngine::GameObject* gameObject, bool state);
+    static void SetActiveChildren(MovraEngine::GameObject* gameObject, bool state);
+
+    static MovraEngine::GameObject* AddEmptyChild(MovraEngine::GameObject* parent, bool undo = false);
+    template <class T> static T* AddChildWithComponent(MovraEngine::GameObject* parent)
+    {
+        MovraEngine::GameObject* child = AddEmptyChild(parent);
+        child->set_name(tressel::NewString(ShortTypeName(tressel::ClassFullName(tressel::ClassOf<T>())).c_str()));
+        return child->AddComponent<T>();
+    }
+    static MovraEngine::GameObject* InstantiateChild(MovraEngine::GameObject* parent, MovraEngine::Object* prefab);
+    static MovraEngine::GameObject* RootObject(MovraEngine::GameObject* gameObject);
+    static bool IsDescendant(MovraEngine::Transform* parent, MovraEngine::Transform* transform);
+    static void SetLayer(MovraEngine::GameObject* gameObject, int32_t layer);
+    static void SetChildLayer(MovraEngine::Transform* transform, int32_t layer);
+
+    static void DestroyUnparented(MovraEngine::Object* object);
+    static void DestroyObject(MovraEngine::Object* object);
+    static void Broadcast(tressel::String* message);
+    static void Broadcast(tressel::String* message, tressel::Object* argument);
+    static void RecordUndo(MovraEngine::Object*, tressel::String*) {}
+    static void MarkDirty(MovraEngine::Object*) {}
+
+    static std::string HierarchyPath(MovraEngine::GameObject* gameObject);
+    static std::string ShortTypeName(tressel::Object* object);
+    static std::string ShortTypeName(const std::string& fullTypeName);
+    static std::string CallbackName(tressel::Object* object, const std::string& methodName);
+
+    static float get_soundVolume();
+    static void set_soundVolume(float value);
+
+    static bool get_fileAccess();
+    // A plain file name in the persistent folder; null bytes delete the file. A refused
+    // name or a failed write logs an error and answers false, keeping the old file.
+    static bool Save(tressel::String* fileName, tressel::ArrayOf<uint8_t>* bytes);
+    // Null for a refused name, a missing file or a failed read.
+    static tressel::ArrayOf<uint8_t>* Load(tressel::String* fileName);
+    // The full path of a plain file name inside the persistent folder, or "" with the
+    // reason in `error`.
+    static std::string PersistentFilePath(const std::string& fileName, std::string& error);
+
+    static tressel::String* get_clipboard();
+    static void set_clipboard(tressel::String* text);
+
+    static int32_t RandomRange(int32_t min, int32_t max);
+
+private:
+    static bool s_VolumeLoaded;
+    static float s_GlobalVolume;
+};
+
+// Texts of XUITools.
+inline constexpr const char* kHierarchySeparator = "/";
+inline constexpr const char* kNoObjectText = "<null>";
+inline constexpr const char* kCallbackSeparator = ".";
+} // namespace XUI

@@ -1,0 +1,245 @@
+#include "scripting-api/MovraEngine/Animation/Animation.h"
+
+#include "platform/tressel/Registration.h"
+
+namespace MovraEngine
+{
+using tressel::ClassBuilder;
+using tressel::ClassDef;
+using tressel::String;
+using tressel::TypeObject;
+
+namespace
+{
+#define CURVE_CALL(name) "MovraEngine.AnimationCurve::" name
+#define CLIP_CALL(name) "MovraEngine.AnimationClip::" name
+#define STATE_CALL(name) "MovraEngine.AnimationState::" name
+#define ANIMATION_CALL(name) "MovraEngine.Animation::" name
+
+CallSlot<void, AnimationCurve*, tressel::ArrayOf<Keyframe>*> s_CurveInit(CURVE_CALL("Init(MovraEngine.Keyframe[])"));
+CallSlot<float, AnimationCurve*, float> s_CurveEvaluate(CURVE_CALL("Evaluate(System.Single)"));
+CallSlot<int32_t, AnimationCurve*> s_CurveLength(CURVE_CALL("get_length()"));
+CallSlot<void, AnimationCurve*> s_CurveCleanup(CURVE_CALL("Cleanup()"));
+
+CallSlot<void, AnimationClip*> s_ClipCreate(CLIP_CALL("Internal_CreateAnimationClip(MovraEngine.AnimationClip)"));
+CallSlot<float, AnimationClip*> s_ClipLength(CLIP_CALL("get_length()"));
+CallSlot<int32_t, AnimationClip*> s_ClipGetWrap(CLIP_CALL("get_wrapMode()"));
+CallSlot<void, AnimationClip*, int32_t> s_ClipSetWrap(CLIP_CALL("set_wrapMode(MovraEngine.WrapMode)"));
+CallSlot<void, AnimationClip*, String*, TypeObject*, String*, AnimationCurve*> s_ClipSetCurve(
+    CLIP_CALL("SetCurve(System.String,System.Type,System.String,MovraEngine.AnimationCurve)"));
+CallSlot<void, AnimationClip*> s_ClipClear(CLIP_CALL("INTERNAL_CALL_ClearCurves(MovraEngine.AnimationClip)"));
+
+CallSlot<bool, AnimationState*> s_StateGetEnabled(STATE_CALL("get_enabled()"));
+CallSlot<void, AnimationState*, bool> s_StateSetEnabled(STATE_CALL("set_enabled(System.Boolean)"));
+CallSlot<float, AnimationState*> s_StateGetWeight(STATE_CALL("get_weight()"));
+CallSlot<void, AnimationState*, float> s_StateSetWeight(STATE_CALL("set_weight(System.Single)"));
+CallSlot<int32_t, AnimationState*> s_StateGetWrap(STATE_CALL("get_wrapMode()"));
+CallSlot<void, AnimationState*, int32_t> s_StateSetWrap(STATE_CALL("set_wrapMode(MovraEngine.WrapMode)"));
+CallSlot<float, AnimationState*> s_StateGetTime(STATE_CALL("get_time()"));
+CallSlot<void, AnimationState*, float> s_StateSetTime(STATE_CALL("set_time(System.Single)"));
+CallSlot<float, AnimationState*> s_StateGetSpeed(STATE_CALL("get_speed()"));
+CallSlot<void, AnimationState*, float> s_StateSetSpeed(STATE_CALL("set_speed(System.Single)"));
+CallSlot<float, AnimationState*> s_StateLength(STATE_CALL("get_length()"));
+CallSlot<int32_t, AnimationState*> s_StateGetLayer(STATE_CALL("get_layer()"));
+CallSlot<void, AnimationState*, int32_t> s_StateSetLayer(STATE_CALL("set_layer(System.Int32)"));
+CallSlot<int32_t, AnimationState*> s_StateGetBlend(STATE_CALL("get_blendMode()"));
+CallSlot<void, AnimationState*, int32_t> s_StateSetBlend(STATE_CALL("set_blendMode(MovraEngine.AnimationBlendMode)"));
+
+CallSlot<AnimationClip*, Animation*> s_GetClip(ANIMATION_CALL("get_clip()"));
+CallSlot<void, Animation*, AnimationClip*> s_SetClip(ANIMATION_CALL("set_clip(MovraEngine.AnimationClip)"));
+CallSlot<bool, Animation*> s_GetAuto(ANIMATION_CALL("get_playAutomatically()"));
+CallSlot<void, Animation*, bool> s_SetAuto(ANIMATION_CALL("set_playAutomatically(System.Boolean)"));
+CallSlot<int32_t, Animation*> s_GetWrap(ANIMATION_CALL("get_wrapMode()"));
+CallSlot<void, Animation*, int32_t> s_SetWrap(ANIMATION_CALL("set_wrapMode(MovraEngine.WrapMode)"));
+CallSlot<bool, Animation*> s_IsPlayingAny(ANIMATION_CALL("get_isPlaying()"));
+CallSlot<bool, Animation*, String*> s_IsPlaying(ANIMATION_CALL("IsPlaying(System.String)"));
+CallSlot<AnimationState*, Animation*, String*> s_GetState(ANIMATION_CALL("GetState(System.String)"));
+CallSlot<bool, Animation*, String*, int32_t> s_Play(ANIMATION_CALL("Play(System.String,MovraEngine.PlayMode)"));
+CallSlot<void, Animation*, String*, float, int32_t> s_CrossFade(
+    ANIMATION_CALL("CrossFade(System.String,System.Single,MovraEngine.PlayMode)"));
+CallSlot<void, Animation*, String*, float, float> s_Blend(
+    ANIMATION_CALL("Blend(System.String,System.Single,System.Single)"));
+CallSlot<void, Animation*> s_Stop(ANIMATION_CALL("INTERNAL_CALL_Stop(MovraEngine.Animation)"));
+CallSlot<void, Animation*, String*> s_StopByName(ANIMATION_CALL("Internal_StopByName(System.String)"));
+CallSlot<void, Animation*> s_Rewind(ANIMATION_CALL("INTERNAL_CALL_Rewind(MovraEngine.Animation)"));
+CallSlot<void, Animation*, String*> s_RewindByName(ANIMATION_CALL("Internal_RewindByName(System.String)"));
+CallSlot<void, Animation*> s_Sample(ANIMATION_CALL("INTERNAL_CALL_Sample(MovraEngine.Animation)"));
+CallSlot<void, Animation*, AnimationClip*, String*, int32_t, int32_t, bool> s_AddClip(
+    ANIMATION_CALL("AddClip(MovraEngine.AnimationClip,System.String,System.Int32,System.Int32,System.Boolean)"));
+CallSlot<void, Animation*, AnimationClip*> s_RemoveClip(ANIMATION_CALL("RemoveClip(MovraEngine.AnimationClip)"));
+CallSlot<int32_t, Animation*> s_ClipCount(ANIMATION_CALL("GetClipCount()"));
+
+ClassDef<WrapMode> s_WrapMode(kEngineImageName, "MovraEngine", "WrapMode");
+ClassDef<PlayMode> s_PlayMode(kEngineImageName, "MovraEngine", "PlayMode");
+ClassDef<AnimationBlendMode> s_AnimationBlendMode(kEngineImageName, "MovraEngine", "AnimationBlendMode");
+
+ClassDef<Keyframe> s_Keyframe(kEngineImageName, "MovraEngine", "Keyframe", [](ClassBuilder<Keyframe>& c) {
+    c.Field("m_Time", &Keyframe::m_Time, tressel::kFieldPrivate);
+    c.Field("m_Value", &Keyframe::m_Value, tressel::kFieldPrivate);
+    c.Field("m_InTangent", &Keyframe::m_InTangent, tressel::kFieldPrivate);
+    c.Field("m_OutTangent", &Keyframe::m_OutTangent, tressel::kFieldPrivate);
+    c.Field("m_TangentMode", &Keyframe::m_TangentMode, tressel::kFieldPrivate);
+});
+
+ClassDef<AnimationCurve> s_AnimationCurve(kEngineImageName, "MovraEngine", "AnimationCurve",
+                                          [](ClassBuilder<AnimationCurve>& c) {
+    c.Field("m_Ptr", &AnimationCurve::m_Ptr, tressel::kFieldPrivate);
+    c.Method<&AnimationCurve::Construct>(".ctor");
+    c.Method<&AnimationCurve::Linear>("Linear");
+    c.Method<&AnimationCurve::Init>("Init", kPrivateMethod);
+    c.Method<&AnimationCurve::Evaluate>("Evaluate");
+    c.Method<&AnimationCurve::get_length>("get_length");
+    c.Finalizer<&AnimationCurve::Finalize>();
+});
+
+ClassDef<AnimationClip, Object> s_AnimationClip(kEngineImageName, "MovraEngine", "AnimationClip",
+                                                [](ClassBuilder<AnimationClip>& c) {
+    c.Method<&AnimationClip::Construct>(".ctor");
+    c.Method<&AnimationClip::get_length>("get_length");
+    c.Method<&AnimationClip::get_wrapMode>("get_wrapMode");
+    c.Method<&AnimationClip::set_wrapMode>("set_wrapMode");
+    c.Method<&AnimationClip::SetCurve>("SetCurve");
+    c.Method<&AnimationClip::ClearCurves>("ClearCurves");
+});
+
+ClassDef<AnimationState> s_AnimationState(kEngineImageName, "MovraEngine", "AnimationState",
+                                          [](ClassBuilder<AnimationState>& c) {
+    c.Field("m_Animation", &AnimationState::m_Animation, tressel::kFieldPrivate);
+    c.Field("m_Name", &AnimationState::m_Name, tressel::kFieldPrivate);
+    c.Method<&AnimationState::get_enabled>("get_enabled");
+    c.Method<&AnimationState::set_enabled>("set_enabled");
+    c.Method<&AnimationState::get_weight>("get_weight");
+    c.Method<&AnimationState::set_weight>("set_weight");
+    c.Method<&AnimationState::get_wrapMode>("get_wrapMode");
+    c.Method<&AnimationState::set_wrapMode>("set_wrapMode");
+    c.Method<&AnimationState::get_time>("get_time");
+    c.Method<&AnimationState::set_time>("set_time");
+    c.Method<&AnimationState::get_speed>("get_speed");
+    c.Method<&AnimationState::set_speed>("set_speed");
+    c.Method<&AnimationState::get_length>("get_length");
+    c.Method<&AnimationState::get_layer>("get_layer");
+    c.Method<&AnimationState::set_layer>("set_layer");
+    c.Method<&AnimationState::get_blendMode>("get_blendMode");
+    c.Method<&AnimationState::set_blendMode>("set_blendMode");
+    c.Method<&AnimationState::get_name>("get_name");
+});
+
+ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Animation", [](ClassBuilder<Animation>& c) {
+    c.Method<&Animation::get_clip>("get_clip");
+    c.Method<&Animation::set_clip>("set_clip");
+    c.Method<&Animation::get_playAutomatically>("get_playAutomatically");
+    c.Method<&Animation::set_playAutomatically>("set_playAutomatically");
+    c.Method<&Animation::get_wrapMode>("get_wrapMode");
+    c.Method<&Animation::set_wrapMode>("set_wrapMode");
+    c.Method<&Animation::get_isPlaying>("get_isPlaying");
+    c.Method<&Animation::IsPlaying>("IsPlaying");
+    c.Method<&Animation::get_Item>("get_Item");
+    c.Method<static_cast<bool (Animation::*)(String*, PlayMode)>(&Animation::Play)>("Play");
+    c.Method<&Animation::CrossFade>("CrossFade");
+    c.Method<&Animation::Blend>("Blend");
+    c.Method<static_cast<void (Animation::*)()>(&Animation::Stop)>("Stop");
+    c.Method<&Animation::Internal_StopByName>("Internal_StopByName", kPrivateMethod);
+    c.Method<static_cast<void (Animation::*)()>(&Animation::Rewind)>("Rewind");
+    c.Method<&Animation::Internal_RewindByName>("Internal_RewindByName", kPrivateMethod);
+    c.Method<&Animation::Sample>("Sample");
+    c.Method<static_cast<void (Animation::*)(AnimationClip*, String*, int32_t, int32_t, bool)>(&Animation::AddClip)>(
+        "AddClip");
+    c.Method<&Animation::RemoveClip>("RemoveClip");
+    c.Method<&Animation::GetClipCount>("GetClipCount");
+});
+} // namespace
+
+// AnimationCurve
+
+void AnimationCurve::Construct(tressel::ArrayOf<Keyframe>* keys) { Init(keys); }
+AnimationCurve* AnimationCurve::New(tressel::ArrayOf<Keyframe>* keys)
+{
+    auto* curve = static_cast<AnimationCurve*>(tressel::NewObject(tressel::ClassOf<AnimationCurve>()));
+    curve->Construct(keys);
+    return curve;
+}
+AnimationCurve* AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    const float slope = timeEnd != timeStart ? (valueEnd - valueStart) / (timeEnd - timeStart) : 0.0f;
+    auto* keys = tressel::NewArrayOf<Keyframe>(tressel::ClassOf<Keyframe>(), 2);
+    keys->Items()[0] = Keyframe{timeStart, valueStart, slope, slope, 0};
+    keys->Items()[1] = Keyframe{timeEnd, valueEnd, slope, slope, 0};
+    return New(keys);
+}
+void AnimationCurve::Init(tressel::ArrayOf<Keyframe>* keys) { s_CurveInit.Get()(this, keys); }
+float AnimationCurve::Evaluate(float time) { return s_CurveEvaluate.Get()(this, time); }
+int32_t AnimationCurve::get_length() { return s_CurveLength.Get()(this); }
+void AnimationCurve::Cleanup() { s_CurveCleanup.Get()(this); }
+
+// AnimationClip
+
+void AnimationClip::Construct()
+{
+    Object::Construct();
+    Internal_CreateAnimationClip(this);
+}
+AnimationClip* AnimationClip::New()
+{
+    auto* clip = static_cast<AnimationClip*>(tressel::NewObject(tressel::ClassOf<AnimationClip>()));
+    clip->Construct();
+    return clip;
+}
+void AnimationClip::Internal_CreateAnimationClip(AnimationClip* self) { s_ClipCreate.Get()(self); }
+float AnimationClip::get_length() { return s_ClipLength.Get()(this); }
+WrapMode AnimationClip::get_wrapMode() { return static_cast<WrapMode>(s_ClipGetWrap.Get()(this)); }
+void AnimationClip::set_wrapMode(WrapMode value) { s_ClipSetWrap.Get()(this, static_cast<int32_t>(value)); }
+void AnimationClip::SetCurve(String* relativePath, TypeObject* type, String* propertyName, AnimationCurve* curve)
+{
+    s_ClipSetCurve.Get()(this, relativePath, type, propertyName, curve);
+}
+void AnimationClip::ClearCurves() { s_ClipClear.Get()(this); }
+
+// AnimationState
+
+bool AnimationState::get_enabled() { return s_StateGetEnabled.Get()(this); }
+void AnimationState::set_enabled(bool value) { s_StateSetEnabled.Get()(this, value); }
+float AnimationState::get_weight() { return s_StateGetWeight.Get()(this); }
+void AnimationState::set_weight(float value) { s_StateSetWeight.Get()(this, value); }
+WrapMode AnimationState::get_wrapMode() { return static_cast<WrapMode>(s_StateGetWrap.Get()(this)); }
+void AnimationState::set_wrapMode(WrapMode value) { s_StateSetWrap.Get()(this, static_cast<int32_t>(value)); }
+float AnimationState::get_time() { return s_StateGetTime.Get()(this); }
+void AnimationState::set_time(float value) { s_StateSetTime.Get()(this, value); }
+float AnimationState::get_speed() { return s_StateGetSpeed.Get()(this); }
+void AnimationState::set_speed(float value) { s_StateSetSpeed.Get()(this, value); }
+float AnimationState::get_length() { return s_StateLength.Get()(this); }
+int32_t AnimationState::get_layer() { return s_StateGetLayer.Get()(this); }
+void AnimationState::set_layer(int32_t value) { s_StateSetLayer.Get()(this, value); }
+AnimationBlendMode AnimationState::get_blendMode() { return static_cast<AnimationBlendMode>(s_StateGetBlend.Get()(this)); }
+void AnimationState::set_blendMode(AnimationBlendMode value) { s_StateSetBlend.Get()(this, static_cast<int32_t>(value)); }
+
+// Animation
+
+AnimationClip* Animation::get_clip() { return s_GetClip.Get()(this); }
+void Animation::set_clip(AnimationClip* value) { s_SetClip.Get()(this, value); }
+bool Animation::get_playAutomatically() { return s_GetAuto.Get()(this); }
+void Animation::set_playAutomatically(bool value) { s_SetAuto.Get()(this, value); }
+WrapMode Animation::get_wrapMode() { return static_cast<WrapMode>(s_GetWrap.Get()(this)); }
+void Animation::set_wrapMode(WrapMode value) { s_SetWrap.Get()(this, static_cast<int32_t>(value)); }
+bool Animation::get_isPlaying() { return s_IsPlayingAny.Get()(this); }
+bool Animation::IsPlaying(String* name) { return s_IsPlaying.Get()(this, name); }
+AnimationState* Animation::get_Item(String* name) { return s_GetState.Get()(this, name); }
+bool Animation::Play(String* name, PlayMode mode) { return s_Play.Get()(this, name, static_cast<int32_t>(mode)); }
+void Animation::CrossFade(String* name, float fadeLength, PlayMode mode)
+{
+    s_CrossFade.Get()(this, name, fadeLength, static_cast<int32_t>(mode));
+}
+void Animation::Blend(String* name, float targetWeight, float fadeLength) { s_Blend.Get()(this, name, targetWeight, fadeLength); }
+void Animation::Stop() { s_Stop.Get()(this); }
+void Animation::Internal_StopByName(String* name) { s_StopByName.Get()(this, name); }
+void Animation::Rewind() { s_Rewind.Get()(this); }
+void Animation::Internal_RewindByName(String* name) { s_RewindByName.Get()(this, name); }
+void Animation::Sample() { s_Sample.Get()(this); }
+void Animation::AddClip(AnimationClip* clip, String* newName, int32_t firstFrame, int32_t lastFrame, bool addLoopFrame)
+{
+    s_AddClip.Get()(this, clip, newName, firstFrame, lastFrame, addLoopFrame);
+}
+void Animation::RemoveClip(AnimationClip* clip) { s_RemoveClip.Get()(this, clip); }
+int32_t Animation::GetClipCount() { return s_ClipCount.Get()(this); }
+
+void LinkAnimationApi() {}
+} // namespace MovraEngine

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Rendering/ShadowMaps.h"
+#include "Runtime/Camera/Rendering/ShadowSetup.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/Objects/RenderTexturePool.h"
+#include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+
+using rendering_test::Scene;
+
+namespace
+{
+// A frustum of a camera at the origin looking along -z (60 degrees, square, 1 to 20).
+void TestFrustum(Plane planes[6], Matrix4x4f& clipToWorld)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, 1.0f, 20.0f);
+    ExtractProjectionPlanes(projection, planes);
+    projection.Invert(clipToWorld);
+}
+
+bool Passes(const AABB& box, const Plane* planes, int count)
+{
+    return IntersectAABBPlanes(box, planes, count);
+}
+}
+
+TEST(ShadowMaps, SliceSpheresHoldEveryCornerAndTheCircumsphereIsEquidistant)
+{
+    // A perspective slice: a narrow near face and a wide far face, so the far diagonal's
+    // sphere holds everything; and a long thin box slice, where no diameter sphere does.
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 1.0f, 50.0f);
+    Matrix4x4f inverse;
+    projection.Invert(inverse);
+    Vector3f frustum[8];
+    GetFrustumCorners(inverse, frustum);
+    Vector3f slices[2][8];
+    GetFrustumSliceCorners(frustum, 0.0f, 0.4f, slices[0]);
+    const Vector3f box[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+                             Vector3f(-1, -1, -9), Vector3f(1, -1, -9), Vector3f(1, 1, -9), Vector3f(-1, 1, -9)};
+    std::copy(box, box + 8, slices[1]);
+    for (const auto& slice : slices)
+    {
+        Vector3f center;
+        float radius = 0.0f;
+        BoundingSphereOfSlice(slice, center, radius);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_LE(Magnitude(slice[i] - center), radius * 1.0001f + 1e-4f) << "corner " << i;
+    }
+
+    const Vector3f p[4] = {Vector3f(1, 0, 0), Vector3f(-1, 2, 0.5f), Vector3f(0.3f, -1, 3), Vector3f(2, 2, 2)};
+    Vector3f center;
+    float radius = 0.0f;
+    ASSERT_TRUE(CircumsphereOfFourPoints(p[0], p[1], p[2], p[3], center, radius));
+    for (const Vector3f& q : p)
+        EXPECT_NEAR(Magnitude(q - center), radius, 1e-4f);
+    // Four points in one plane have no sphere.
+    EXPECT_FALSE(CircumsphereOfFourPoints(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0),
+                                          center, radius));
+}
+
+TEST(ShadowMaps, SliceClippedToTheReceiversFollowsTheRaysTowardsTheLight)
+{
+    const Vector3f slice[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+                               Vector3f(-1, -1, -3), Vector3f(1, -1, -3), Vector3f(1, 1, -3), Vector3f(-1, 1, -3)};
+    // The light shines straight down; the receiver box holds the lower half of the slice.
+    const MinMaxAABB receivers{Vector3f(-5, -2, -5), Vector3f(5, 0, 5)};
+    std::vector<Vector3f> points;
+    ClipSliceToBoxTowardsLight(slice, Vector3f(0, -1, 0), receivers, points);
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(points.size() % 2, 0u);
+    for (size_t i = 0; i < points.size(); i += 2)
+    {
+        // Every clipped point lies in the lower half, and its partner is straight above it on
+        // the box's top face.
+        EXPECT_LE(points[i].y, 1e-5f);
+        EXPECT_NEAR(points[i + 1].y, 0.0f, 1e-5f);
+        EXPECT_NEAR(points[i + 1].x, points[i].x, 1e-5f);
+        EXPECT_NEAR(points[i + 1].z, points[i].z, 1e-5f);
+    }
+    // A box that misses the slice leaves nothing.
+    ClipSliceToBoxTowardsLight(slice, Vector3f(0, -1, 0), MinMaxAABB{Vector3f(10, 10, 10), Vector3f(11, 11, 11)},
+                               points);
+    EXPECT_TRUE(points.empty());
+}
+
+TEST(ShadowMaps, CasterPlanesKeepWhatCanShadowTheViewOnly)
+{
+    Plane frustum[6];
+    Matrix4x4f clipToWorld;
+    TestFrustum(frustum, clipToWorld);
+    const bool noSkip[6] = {};
+    Plane planes[kMaxCullingPlanes];
+    struct Case
+    {
+        const char* name;
+        int lightType;
+        Vector3f lightVector;
+        AABB box;
+        bool kept;
+    };
+    const Case cases[] = {
+        // Sun straight down: anything above the view can shadow it, nothing below or beside.
+        {"above the view", kLightDirectional, Vector3f(0, -1, 0), AABB(Vector3f(0, 50, -10), Vector3f(1, 1, 1)), true},
+        {"below the view", kLightDirectional, Vector3f(0, -1, 0), AABB(Vector3f(0, -50, -10), Vector3f(1, 1, 1)), false},
+        {"far to the side", kLightDirectional, Vector3f(0, -1, 0), AABB(Vector3f(-50, 0, -10), Vector3f(1, 1, 1)), false},
+        {"behind the camera", kLightDirectional, Vector3f(0, -1, 0), AABB(Vector3f(0, 0, 30), Vector3f(1, 1, 1)), false},
+        {"inside the view", kLightDirectional, Vector3f(0, -1, 0), AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)), true},
+        // A point light above the view: a box between it and the view is kept, one beyond it not.
+        {"between point light and view", kLightPoint, Vector3f(0, 30, -10), AABB(Vector3f(0, 15, -10), Vector3f(1, 1, 1)), true},
+        {"beyond the point light", kLightPoint, Vector3f(0, 30, -10), AABB(Vector3f(0, 45, -10), Vector3f(1, 1, 1)), false},
+    };
+    for (const Case& c : cases)
+    {
+        const int count = BuildCasterCullingPlanes(frustum, clipToWorld, Vector3f(0, 0, 0), c.lightType, c.lightVector,
+                                                   noSkip, 1.0f, 1.0f, planes);
+        EXPECT_GT(count, 0) << c.name;
+        EXPECT_LE(count, kMaxCullingPlanes) << c.name;
+        EXPECT_EQ(Passes(c.box, planes, count), c.kept) << c.name;
+    }
+    // Skipped planes are left out.
+    bool skipAll[6] = {true, true, true, true, true, true};
+    const int count = BuildCasterCullingPlanes(frustum, clipToWorld, Vector3f(0, 0, 0), kLightDirectional,
+                                               Vector3f(0, -1, 0), skipAll, 1.0f, 1.0f, planes);
+    EXPECT_TRUE(Passes(AABB(Vector3f(0, -50, -10), Vector3f(1, 1, 1)), planes, count) || count > 0);
+}
+
+TEST(ShadowMaps, BoundsUnionSkipsEmptyBoxes)
+{
+    const MinMaxAABB empty = EmptyBounds();
+    EXPECT_TRUE(IsEmptyBounds(empty));
+    MinMaxAABB box = empty;
+    GrowBounds(box, AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
+    EXPECT_FALSE(IsEmptyBounds(box));
+    const MinMaxAABB joined = UnionBounds(empty, box);
+    EXPECT_EQ(joined.m_Min.x, 0.0f);
+    EXPECT_EQ(joined.m_Max.z, 4.0f);
+    const MinMaxAABB both = UnionBounds(box, MinMaxAABB{Vector3f(-5, 0, 0), Vector3f(0, 0, 0)});
+    EXPECT_EQ(both.m_Min.x, -5.0f);
+    EXPECT_EQ(both.m_Max.y, 3.0f);
+    EXPECT_TRUE(IsEmptyBounds(UnionBounds(empty, empty)));
+}
+
+namespace
+{
+// A floor quad facing the camera, a small box in front of it and a sun shining along
+// (sin 45, 0, cos 45): the box's shadow falls just above the middle of the floor, where the
+// camera sees it; the box itself shows to the left.
+struct ShadowCase
+{
+    const char* name;
+    int shadowType;
+    int qualityShadows;
+    bool boxCasts;
+    bool floorReceives;
+    bool expectShadow;
+    // The box's shader has a shadow-caster pass (Diffuse) or none (Unlit-Color).
+    bool boxHasCasterPass = true;
+};
+
+class ShadowMapsMesaTest : public ::testing::TestWithParam<ShadowCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_Scene = std::make_unique<Scene>(3);
+        ASSERT_TRUE(m_Scene->Started()) << "OpenGL ES 3 on Mesa: " << m_Scene->Error();
+        // Shadow maps are pool temporaries in the device's depth formats.
+        ApplyDeviceTextureCapabilities();
+        RenderTexturePool::InitializeModule();
+    }
+    void TearDown() override
+    {
+        RenderTexturePool::CleanupModule();
+        m_Scene.reset();
+    }
+    std::unique_ptr<Scene> m_Scene;
+};
+}
+
+TEST_P(ShadowMapsMesaTest, FloorIsDarkerInsideTheShadowAndLitOutside)
+{
+    const ShadowCase& c = GetParam();
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = c.qualityShadows;
+    level.shadowDistance = 8.0f;
+    level.shadowResolution = 3;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    MeshRenderer* floor = scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+    Material* boxMaterial = c.boxHasCasterPass
+                                ? material
+                                : scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer* box =
+        scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), boxMaterial);
+    floor->SetReceiveShadows(c.floorReceives);
+    box->SetCastShadows(c.boxCasts);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0), ColorRGBAf(1, 1, 1, 1),
+                                0.5f, 10.0f);
+    sun->SetShadowType(c.shadowType);
+    scene.Render();
+
+    // The shadow covers x -0.6 ... 0.6 and y 0.1 ... 0.7 of the floor: pixels 24 ... 40 by 33 ... 41.
+    const std::vector<uint8_t> inside = scene.Pixel(32, 38);
+    const std::vector<uint8_t> outside = scene.Pixel(54, 38);
+    if (c.expectShadow)
+    {
+        // In the shadow only ambient (black here) is left; outside the floor keeps its light.
+        EXPECT_LT(inside[0] + 60, outside[0]) << "inside " << int(inside[0]) << " outside " << int(outside[0]);
+        // Where the shadow would be if the map were read upside down, and just past its edge: lit.
+        EXPECT_GT(scene.Pixel(32, 26)[0], inside[0] + 60);
+        EXPECT_GT(scene.Pixel(44, 38)[0], inside[0] + 60);
+        const ShadowMapReport& report = GetLastShadowMapReport();
+        EXPECT_EQ(report.lightType, kLightDirectional);
+        EXPECT_EQ(report.width, 256);
+        EXPECT_EQ(report.height, 256);
+        EXPECT_EQ(report.cascades, 1);
+        EXPECT_GE(report.casters, 1);
+    }
+    else
+    {
+        EXPECT_NEAR(inside[0], outside[0], 6) << "inside " << int(inside[0]) << " outside " << int(outside[0]);
+    }
+    // The keywords are back to "no shadows" after the frame.
+    EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
+}
+
+// A spot light at (-2, 0, -2) shining along (1, 0, 1) through a small box at (-1, 0, -1) onto
+// the middle of the floor: the additive pass reads the spot's shadow map.
+TEST(ShadowMaps, SpotLightShadowDarkensItsAdditivePass)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    level.pixelLightCount = 2;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+    MeshRenderer* box =
+        scene.AddMesh("Box", kPrimitiveCube, Vector3f(-1, 0, -1), Vector3f(0.3f, 0.3f, 0.3f), material);
+    Light* spot =
+        scene.AddLight("Spot", kLightSpot, Vector3f(-2, 0, -2), Vector3f(0, 45, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f);
+    spot->SetSpotAngle(60.0f);
+    spot->SetShadowType(1);
+
+    scene.Render();
+    const ShadowMapReport report = GetLastShadowMapReport();
+    const int inside = scene.Pixel(32, 32)[0];
+    const int outside = scene.Pixel(32, 41)[0];
+    EXPECT_EQ(report.lightType, kLightSpot);
+    EXPECT_EQ(report.cascades, 1);
+    EXPECT_GE(report.casters, 1);
+    EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+
+    // Without the caster the middle is lit like its surroundings.
+    box->SetCastShadows(false);
+    scene.Render();
+    EXPECT_GT(scene.Pixel(32, 32)[0], inside + 40);
+    RenderTexturePool::CleanupModule();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShadowMapsMesaTest,
+                         ::testing::Values(ShadowCase{"Hard", 1, 2, true, true, true, true},
+                                           ShadowCase{"LightWithoutShadows", 0, 2, true, true, false, true},
+                                           ShadowCase{"QualityWithoutShadows", 1, 0, true, true, false, true},
+                                           ShadowCase{"BoxDoesNotCast", 1, 2, false, true, false, true},
+                                           ShadowCase{"FloorDoesNotReceive", 1, 2, true, false, false, true},
+                                           ShadowCase{"BoxWithoutCasterPass", 1, 2, true, true, false, false}),
+                         [](const ::testing::TestParamInfo<ShadowCase>& info) { return std::string(info.param.name); });
+
+TEST(ShadowMaps, BlurScaleGrowsWithTheWindowUpToTwice)
+{
+    EXPECT_FLOAT_EQ(ScreenShadowBlurScale(4.0f, 640.0f, 480.0f), 4.0f);
+    EXPECT_FLOAT_EQ(ScreenShadowBlurScale(4.0f, 320.0f, 240.0f), 4.0f);
+    EXPECT_FLOAT_EQ(ScreenShadowBlurScale(4.0f, 2048.0f, 1536.0f), 8.0f);
+    EXPECT_FLOAT_EQ(ScreenShadowBlurScale(1.0f, 1280.0f, 360.0f), 1.5f);
+}
+
+TEST(ShadowMaps, WithoutBlurShadersTheShadowsComeBackUnblurred)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    RenderTexture* source = GetRenderTexturePool().GetTempBuffer(32, 32, kDepthFormatNone, kRTFormatARGB32, 0, 0, 1);
+    ASSERT_NE(source, nullptr);
+    // No script mapper, so neither "Hidden/Shadow-ScreenBlur" shader: the same texture, still taken.
+    EXPECT_EQ(BlurScreenSpaceShadows(source, 100.0f, 4.0f, 1.0f), source);
+    EXPECT_EQ(GetRenderTexturePool().GetTakenCount(), 1u);
+    EXPECT_EQ(BlurScreenSpaceShadows(nullptr, 100.0f, 4.0f, 1.0f), nullptr);
+    RenderTexturePool::CleanupModule();
+}

@@ -1,0 +1,87 @@
+// The toolkit members bound to Lua: lookups, the language, files with refused names
+// (errors stay out of Lua) and the clipboard, as case tables run in a Lua state.
+#include <lua.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/lua/LuaVm.h"
+#include "game/ui-toolkit/Localization.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "tests/game/ui-toolkit/ToolkitTestSupport.h"
+
+namespace
+{
+class ToolkitLuaTest : public ToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        XUI::RegisterToolkitClasses();
+        MovraEngine::PlayerPrefs::DeleteKey(tressel::NewString(XUI::Localization::kLanguagePreference));
+        XUI::Localization::Reset();
+        XUI::Localization::SetAssetSource(
+            [](const std::string& path, std::vector<uint8_t>& bytes, std::string& name)
+            {
+                if (path != XUI::Localization::kTablePath)
+                    return false;
+                const std::string table = "KEY,English,Deutsch\nGreeting,Hello,Hallo\n";
+                bytes.assign(table.begin(), table.end());
+                name = path;
+                return true;
+            });
+        Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+        Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    }
+    void TearDown() override
+    {
+        Game::LuaVmHolder::Reset();
+        XUI::Localization::SetAssetSource(nullptr);
+        XUI::Localization::Reset();
+        ToolkitTest::TearDown();
+    }
+    std::string Eval(const std::string& chunk)
+    {
+        lua_State* L = Game::LuaVmHolder::Get()->L;
+        const int top = lua_gettop(L);
+        EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0) << chunk;
+        EXPECT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << chunk;
+        const char* text = lua_tostring(L, -1);
+        std::string result = text ? text : "(nil)";
+        lua_settop(L, top);
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(ToolkitLuaTest, CaseTables)
+{
+    const struct
+    {
+        const char* chunk;
+        const char* result;
+    } cases[] = {
+        {"return Localization.Get('Greeting')", "Hello"},
+        {"return Localization.Get('Nothing')", "Nothing"},
+        {"return tostring(Localization.Exists('Greeting'))", "true"},
+        {"Localization.set_language('Deutsch') return Localization.Get('Greeting')", "Hallo"},
+        {"return Localization.get_language()", "Deutsch"},
+        {"Localization.set_language('Klingon') return Localization.get_language()", "Deutsch"},
+        {"return tostring(XUITools.Save('lua.txt', 'from lua'))", "true"},
+        {"local b = XUITools.Load('lua.txt') return tostring(b ~= nil)", "true"},
+        {"return tostring(XUITools.Save('../escape.txt', 'x'))", "false"},
+        {"return tostring(XUITools.Load('/etc/passwd'))", "nil"},
+        {"XUITools.set_clipboard('copied') return XUITools.get_clipboard()", "copied"},
+        {"XUITools.set_soundEnabled(false) local v = XUITools.get_soundEnabled() XUITools.set_soundEnabled(true) "
+         "return tostring(v)",
+         "false"},
+        {"return tostring(XUITools.RandomRange(4, 4))", "4"},
+        {"return type(UIRealTimeClock.get_deltaTime())", "number"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ToolkitTests::TestHome()) / "escape.txt"));
+}

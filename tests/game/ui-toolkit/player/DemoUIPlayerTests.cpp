@@ -1,0 +1,70 @@
+// The demo's interface texts in the real player: two runs with one home, the first
+// starting in the default language and storing the other, the second starting in it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the player on the demo data for 60 frames at 30 captured frames per second.
+std::string RunDemo(const std::filesystem::path& home, const std::string& name)
+{
+    const std::string log = (home / (name + ".log")).string();
+    const std::string output = (home / (name + ".out")).string();
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                           "--capture-framerate", "30", "--frames", "60", "--log", log},
+                                          home, output, error);
+    EXPECT_NE(status, -1) << error;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(output);
+    return ReadText(log);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+} // namespace
+
+TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    TestTempDir home("movra-demo-ui");
+    ASSERT_FALSE(home.Path().empty());
+
+    const std::string first = RunDemo(home.Path(), "first");
+    EXPECT_TRUE(Has(first, "DemoUI: starting in English (known: English, Deutsch)")) << first;
+    EXPECT_TRUE(Has(first, "DemoUI: [English] Movra Demo / Welcome, traveller / Goodbye, \"friend\"")) << first;
+    EXPECT_TRUE(Has(first, "DemoUI: [Deutsch] Movra-Demo / Willkommen, Reisender / Auf Wiedersehen")) << first;
+    EXPECT_TRUE(Has(first, "DemoUI: saved true, loaded 16 bytes (language=Deutsch)")) << first;
+    // One captured frame of real time while the game's time stands still.
+    EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
+    EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;
+
+    const std::string second = RunDemo(home.Path(), "second");
+    EXPECT_TRUE(Has(second, "DemoUI: starting in Deutsch (known: English, Deutsch)")) << second;
+    EXPECT_TRUE(Has(second, "DemoUI: saved true, loaded 16 bytes (language=English)")) << second;
+
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (entry.path().filename() == "demo-ui.txt")
+        {
+            found = true;
+            EXPECT_EQ(ReadText(entry.path()), "language=English");
+        }
+    EXPECT_TRUE(found) << "no demo-ui.txt under " << home.Path();
+}
