@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -56,6 +58,33 @@ std::string Utf8OrEmpty(ScriptingStringPtr text) { return text != nullptr ? Scri
 
 // --- AnimationCurve ---
 
+// The native curves that managed curves own, until their clean-up frees them. A managed
+// curve still alive when the process ends is never finalised; listing its record keeps it
+// owned rather than lost. Finalisers may run on any attached thread.
+std::mutex g_LiveCurvesMutex;
+std::unordered_set<AnimationCurve*> g_LiveCurves;
+
+AnimationCurve* NewOwnedCurve()
+{
+    auto* curve = new AnimationCurve();
+    std::lock_guard<std::mutex> lock(g_LiveCurvesMutex);
+    g_LiveCurves.insert(curve);
+    return curve;
+}
+
+void DeleteOwnedCurve(intptr_t& slot)
+{
+    auto* curve = reinterpret_cast<AnimationCurve*>(slot);
+    slot = 0;
+    if (curve == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_LiveCurvesMutex);
+        g_LiveCurves.erase(curve);
+    }
+    delete curve;
+}
+
 int CurvePtrOffset()
 {
     static const int offset = EngineFieldOffset("AnimationCurve", "m_Ptr");
@@ -78,8 +107,8 @@ void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     if (self == nullptr)
         ScriptApi::RaiseNullReferenceEmpty();
     intptr_t& slot = FieldAt<intptr_t>(self, CurvePtrOffset());
-    delete reinterpret_cast<AnimationCurve*>(slot);
-    auto* curve = new AnimationCurve();
+    DeleteOwnedCurve(slot);
+    auto* curve = NewOwnedCurve();
     slot = reinterpret_cast<intptr_t>(curve);
     const int count = keys != nullptr ? static_cast<int>(ScriptApi::ArrayLength(keys)) : 0;
     for (int i = 0; i < count; ++i)
@@ -96,9 +125,7 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    intptr_t& slot = FieldAt<intptr_t>(self, CurvePtrOffset());
-    delete reinterpret_cast<AnimationCurve*>(slot);
-    slot = 0;
+    DeleteOwnedCurve(FieldAt<intptr_t>(self, CurvePtrOffset()));
 }
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time) { return ThisCurve(self).Evaluate(time); }
