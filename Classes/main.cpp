@@ -33,7 +33,9 @@
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "Runtime/ScriptingBindings/Canvas/CanvasBindings.h"
 #include "Runtime/ScriptingBindings/Text/TextBindings.h"
+#include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
@@ -49,6 +51,7 @@
 #include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoEffects.h"
 #include "data/demo/scripts/DemoSprites.h"
+#include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
@@ -275,7 +278,7 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterGUITextClasses);
     AddNativeClassRegistrar(&RegisterGUITextureClass);
     AddNativeClassRegistrar(&RegisterGUILayerClass);
-    AddNativeClassRegistrar(&UI::RegisterCanvasClasses);
+    RegisterCanvasBindings();
     SetGUILayerRenderFunction(&GUILayer::RenderCameraGUILayer);
     InstallTexturePlayerHooks();
     PhysicsModule::Register();
@@ -292,6 +295,7 @@ int main(int argc, char** argv)
     RegisterRenderingBindings();
     RenderingBindings::SetPackTexturesFunction(&PackTextures);
     RegisterTextBindings();
+    RegisterPhysicsBindings();
     AnimationBindings::LinkAnimationBindings();
     MovraEngine::LinkAnimationApi();
     RegisterMathsBindings();
@@ -316,6 +320,7 @@ int main(int argc, char** argv)
     RegisterDemoEffects();
     RegisterDemoSprites();
     RegisterDemoText();
+    RegisterDemoCanvas();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);

@@ -18,6 +18,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/Runtime.h"
 
@@ -68,10 +69,24 @@ void CollectManagedGarbage()
     ScriptApi::CollectGarbage();
 }
 
+// Mouse messages for scene objects: the managed side finds what lies under the mouse through
+// the cameras. Its exceptions are logged and the frame goes on.
+void InvokeMouseEvents(int mouseUsed, int flag)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (manager == nullptr || !manager->GetCommonClasses().doSendMouseEvents)
+        return;
+    ScriptingInvocation invocation(manager->GetCommonClasses().doSendMouseEvents);
+    invocation.AddInt(mouseUsed);
+    invocation.AddInt(flag);
+    invocation.Invoke();
+}
+
 // The player reaches the run time only through these hooks.
 void InstallScriptingPlayerHooks()
 {
     EngineModuleHooks& hooks = GetEngineModuleHooks();
+    hooks.invokeMouseEvents = &InvokeMouseEvents;
     hooks.scriptingRootDomain = &ScriptingRootDomain;
     hooks.attachThreadToDomain = &AttachThreadToDomain;
     hooks.detachThreadFromDomain = &DetachThreadFromDomain;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoCanvasRegions.h"
 #include "tests/Classes/DemoTextRegions.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
@@ -114,6 +115,7 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
     ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error << "\n" << ReadAll(output);
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     ExpectDemoTextRegions(shot);
+    ExpectDemoCanvasRegion(shot);
     const golden::Comparison result = golden::Compare(shot, reference);
     if (!result.passed)
     {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoCanvasRegions.h"
 #include "tests/Classes/DemoTextRegions.h"
 #include "tests/TestTempDir.h"
 
@@ -176,6 +177,7 @@ TEST(DemoLogCheck, TheDemoPlayerLogsNoUnexpectedErrorOrWarning)
     // A run that stopped early would log nothing wrong and prove nothing.
     ASSERT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
     ExpectDemoTextLogLine(text);
+    ExpectDemoCanvasLogLine(text);
     const std::vector<std::string> unexpected = UnexpectedLogLines(text, expected);
     std::string listed;
     for (const std::string& line : unexpected)

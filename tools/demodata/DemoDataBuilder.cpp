@@ -22,6 +22,8 @@
 //              [lensflare="flare:<Flare object>;color:r,g,b,a;brightness:F;fadespeed:F;directional:0|1"]
 //              [projector="material:<Material object>;near:F;far:F;fov:F;aspect:F;ortho:0|1;size:F;ignore:N"]
 //              [lightprobes=0|1]
+//              [canvas="mode:N;order:N"] [canvasgroup="alpha:F"]
+// A game object whose components list RectTransform gets that as its transform (canvas UI).
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // A game object's first script behaviour takes script=<script asset name> and
 // fields=<field>:<value>;... for the serialised fields of its script instance.
@@ -56,6 +58,9 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/CanvasUI/Canvas.h"
+#include "Runtime/CanvasUI/CanvasGroup.h"
+#include "Runtime/CanvasUI/CanvasManager.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/WindZone.h"
@@ -123,6 +128,7 @@
 #include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoEffects.h"
 #include "data/demo/scripts/DemoSprites.h"
+#include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
@@ -884,6 +890,57 @@ bool ApplyProjectorFields(Builder& builder, GameObject& gameObject, const std::s
     return true;
 }
 
+// canvas="mode:N;order:N" of a game object's canvas and canvasgroup="alpha:F" of its group.
+bool ApplyCanvasFields(GameObject& gameObject, std::map<std::string, std::string>& fields, int lineNumber)
+{
+    auto entries = [](const std::string& text) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::stringstream in(text);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+        {
+            const size_t colon = entry.find(':');
+            out.emplace_back(entry.substr(0, colon), colon == std::string::npos ? std::string() : entry.substr(colon + 1));
+        }
+        return out;
+    };
+    if (fields.count("canvas"))
+    {
+        auto* canvas = dynamic_cast<UI::Canvas*>(gameObject.FindComponentExact(UI::Canvas::kClassId));
+        if (canvas == nullptr)
+            return Fail(lineNumber, "canvas= needs a Canvas component");
+        for (const auto& [key, text] : entries(fields["canvas"]))
+        {
+            float value = 0;
+            if (!ParseReal(text, value))
+                return Fail(lineNumber, "bad canvas value " + key);
+            if (key == "mode" && value >= 0 && value <= 2)
+                canvas->SetRenderMode(static_cast<int>(value));
+            else if (key == "order")
+            {
+                canvas->SetOverrideSorting(true);
+                canvas->SetSortingOrder(static_cast<int>(value));
+            }
+            else
+                return Fail(lineNumber, "bad canvas value " + key);
+        }
+    }
+    if (fields.count("canvasgroup"))
+    {
+        auto* group = dynamic_cast<UI::CanvasGroup*>(gameObject.FindComponentExact(UI::CanvasGroup::kClassId));
+        if (group == nullptr)
+            return Fail(lineNumber, "canvasgroup= needs a CanvasGroup component");
+        for (const auto& [key, text] : entries(fields["canvasgroup"]))
+        {
+            float value = 0;
+            if (key != "alpha" || !ParseReal(text, value))
+                return Fail(lineNumber, "bad canvasgroup value " + key);
+            group->SetAlpha(value);
+        }
+    }
+    return true;
+}
+
 // textmesh="text:T;anchor:N;alignment:N;size:F;fontsize:N;color:r,g,b,a;offsetz:F" of a text mesh.
 bool ApplyTextMeshFields(GameObject& gameObject, const std::string& text, int lineNumber)
 {
@@ -1398,7 +1455,9 @@ bool ParseDescription(Builder& builder, const std::string& path)
 
         if (tokens[0] == "gameobject")
         {
-            GameObject* gameObject = CreateGameObject(tokens[1], "Transform", nullptr);
+            const bool rectTransform = fields.count("components") != 0 &&
+                                       fields["components"].find("RectTransform") != std::string::npos;
+            GameObject* gameObject = CreateGameObject(tokens[1], rectTransform ? "RectTransform" : "Transform", nullptr);
             if (gameObject == nullptr)
                 return Fail(lineNumber, "cannot create game object " + tokens[1]);
             builder.byName[tokens[1]] = gameObject;
@@ -1412,7 +1471,7 @@ bool ParseDescription(Builder& builder, const std::string& path)
             {
                 for (const std::string& className : SplitList(fields["components"]))
                 {
-                    if (className == "Transform")
+                    if (className == "Transform" || className == "RectTransform")
                         continue;
                     std::string error;
                     Component* component = AddComponentByClassName(*gameObject, className.c_str(), &error);
@@ -1471,6 +1530,8 @@ bool ParseDescription(Builder& builder, const std::string& path)
             if (fields.count("sprite") && !ApplySpriteRendererFields(builder, *gameObject, fields["sprite"], lineNumber))
                 return false;
             if (fields.count("textmesh") && !ApplyTextMeshFields(*gameObject, fields["textmesh"], lineNumber))
+                return false;
+            if (!ApplyCanvasFields(*gameObject, fields, lineNumber))
                 return false;
             if (fields.count("lensflare") && !ApplyLensFlareFields(builder, *gameObject, fields["lensflare"], lineNumber))
                 return false;
@@ -1771,6 +1832,7 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterGUILayerClass);
     AddNativeClassRegistrar(&RegisterShaderAssetClasses);
     AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
+    AddNativeClassRegistrar(&UI::RegisterCanvasClasses);
     PhysicsModule::Register();
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
@@ -1792,6 +1854,7 @@ int main(int argc, char** argv)
     RegisterDemoEffects();
     RegisterDemoSprites();
     RegisterDemoText();
+    RegisterDemoCanvas();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

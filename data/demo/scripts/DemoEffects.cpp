@@ -4,11 +4,13 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "game/app/effects/MaterialAnimator.h"
+#include "game/app/effects/OverlayCamera.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -91,6 +93,41 @@ struct DemoEffects : MovraEngine::MovraBehaviour
     }
 };
 
+// The level's "Highlight" layer: the overlay camera draws it again over the main camera's image.
+constexpr int32_t kHighlightLayer = 8;
+
+// Puts DemoBox1 on the highlight layer and an OverlayCamera on the main camera whose second,
+// disabled camera draws that layer again in the flat "Hidden/DemoHighlight" shader.
+struct DemoOverlay : MovraEngine::MovraBehaviour
+{
+    void Awake()
+    {
+        using namespace MovraEngine;
+        GameObject* main = GameObject::Find(tressel::NewString("Main Camera"));
+        GameObject* box = GameObject::Find(tressel::NewString("DemoBox1"));
+        Shader* flat = Shader::Find(tressel::NewString("Hidden/DemoHighlight"));
+        if (!Object::op_Implicit(main) || !Object::op_Implicit(box) || !Object::op_Implicit(flat))
+        {
+            LogEffects("DemoOverlay: the main camera, DemoBox1 or the highlight shader is missing");
+            return;
+        }
+        box->set_layer(kHighlightLayer);
+        Camera* overlay = GameObject::New("Overlay Camera")->AddComponent<Camera>();
+        overlay->set_enabled(false);
+        auto* passes = main->AddComponent<Game::OverlayCamera>();
+        passes->replacementShader = flat;
+        passes->replacementMask = 1 << kHighlightLayer;
+        passes->normalMask = 0;
+        passes->overlayCamera = overlay;
+        LogEffects("DemoOverlay: DemoBox1 is drawn again in the highlight colour");
+    }
+};
+
+tressel::ClassDef<DemoOverlay, MovraEngine::MovraBehaviour> s_DemoOverlay("Game.dll", "Demo", "DemoOverlay",
+                                                                          [](tressel::ClassBuilder<DemoOverlay>& c) {
+    c.Method<&DemoOverlay::Awake>("Awake");
+});
+
 tressel::ClassDef<DemoEffects, MovraEngine::MovraBehaviour> s_DemoEffects("Game.dll", "Demo", "DemoEffects",
                                                                           [](tressel::ClassBuilder<DemoEffects>& c) {
     c.Method<&DemoEffects::Update>("Update");
@@ -98,4 +135,8 @@ tressel::ClassDef<DemoEffects, MovraEngine::MovraBehaviour> s_DemoEffects("Game.
 } // namespace
 } // namespace Demo
 
-void RegisterDemoEffects() { Game::RegisterMaterialAnimator(); }
+void RegisterDemoEffects()
+{
+    Game::RegisterMaterialAnimator();
+    Game::RegisterOverlayCamera();
+}

@@ -258,11 +258,8 @@ Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* element
 Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
 {
     EnsureUtility();
-    Rect value;
-    InternalCall<RECT_UTILITY_CALL("INTERNAL_CALL_PixelAdjustRect(MovraEngine.RectTransform,MovraEngine.Canvas,"
-                                   "MovraEngine.Rect&)"),
-                 void(RectTransform*, Canvas*, Rect*)>(rectTransform, canvas, &value);
-    return value;
+    return InternalCall<RECT_UTILITY_CALL("PixelAdjustRect(MovraEngine.RectTransform,MovraEngine.Canvas)"),
+                        Rect(RectTransform*, Canvas*)>(rectTransform, canvas);
 }
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* camera, Vector2 screenPos)

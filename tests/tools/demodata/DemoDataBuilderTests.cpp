@@ -129,6 +129,29 @@ TEST_F(DemoDataBuilderTest, ComponentsAScriptAddsWhenItWakesAreWrittenWithItsGam
     EXPECT_NE(dump.find("class 82 (AudioSource)"), std::string::npos) << dump;
 }
 
+// Canvas-UI game objects get a rect transform instead of a transform, with their canvas, group
+// and renderer beside it.
+TEST_F(DemoDataBuilderTest, CanvasObjectsAreWrittenWithRectTransforms)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "gameobject Root components=RectTransform,Canvas canvas=\"mode:0;order:2\"\n"
+                    "gameobject Group parent=Root components=RectTransform,CanvasGroup canvasgroup=\"alpha:0.5\"\n"
+                    "gameobject Item parent=Group components=RectTransform,CanvasRenderer\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    EXPECT_NE(dump.find("class 223 (Canvas)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 225 (CanvasGroup)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 222 (CanvasRenderer)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("class 224 (RectTransform)"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("class 4 (Transform)"), std::string::npos) << "no plain transform beside the rect transforms\n"
+                                                                   << dump;
+}
+
 TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
 {
     const struct
@@ -180,6 +203,13 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\ngameobject G components=GUITexture guitexture=\"inset:1,2\"\n", "line 2: bad guitexture value inset"},
         {"file a\ngameobject G components=GUITexture guitexture=\"texture:\"\n", "line 2: bad guitexture value texture"},
         {"file a\ngameobject G components=GUITexture guitexture=\"texture:none\"\n", "line 0: G: unknown GUI texture none"},
+        {"file a\ngameobject G canvas=\"mode:0\"\n", "line 2: canvas= needs a Canvas component"},
+        {"file a\ngameobject G components=RectTransform,Canvas canvas=\"mode:3\"\n", "line 2: bad canvas value mode"},
+        {"file a\ngameobject G components=RectTransform,Canvas canvas=\"order:x\"\n", "line 2: bad canvas value order"},
+        {"file a\ngameobject G components=RectTransform,Canvas canvas=\"depth:1\"\n", "line 2: bad canvas value depth"},
+        {"file a\ngameobject G canvasgroup=\"alpha:1\"\n", "line 2: canvasgroup= needs a CanvasGroup component"},
+        {"file a\ngameobject G components=RectTransform,CanvasGroup canvasgroup=\"alpha:half\"\n",
+         "line 2: bad canvasgroup value alpha"},
     };
     for (const auto& c : cases)
     {

@@ -32,6 +32,7 @@
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -51,12 +52,7 @@ public:
         MovraEngine::RegisterMovraEngineRendering();
         MovraEngine::LinkAnimationApi();
         AnimationBindings::LinkAnimationBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
     }
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new AnimationBindingsEnvironment);

@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -31,12 +32,7 @@ public:
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterInputBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
         Object* input = ProduceObject(InputManager::kClassId, 0, 40, kCreateObjectDefault);
         input->SetDefaultValues();
         SetManagerInTable(kInputManager, input);

@@ -45,6 +45,7 @@
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -99,12 +100,7 @@ public:
         RegisterEngineBindings();
         RegisterBehaviourBindings();
         RegisterTextBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
         if (GetTagManagerPtr() == nullptr)
             SetManagerInTable(kTagManager, ProduceObject(TagManager::kClassId, 0, 40, kCreateObjectDefault));
         CreateRenderManager();

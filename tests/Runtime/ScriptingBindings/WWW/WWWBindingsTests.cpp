@@ -28,6 +28,7 @@
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -43,12 +44,7 @@ public:
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterWWWBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
     }
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new WWWEnvironment);

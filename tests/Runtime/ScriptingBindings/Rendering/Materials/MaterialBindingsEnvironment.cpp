@@ -17,6 +17,7 @@
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/Rendering/Materials/MaterialBindingsTestSupport.h"
 #include "tools/prismel/PrismelDevice.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace material_bindings_test
 {
@@ -51,12 +52,7 @@ public:
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::RegisterMovraEngineRendering();
         RegisterRenderingBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
         std::string error;
         ASSERT_TRUE(prismel_device::Start(3, error)) << "OpenGL ES 3 device on Mesa could not start: " << error;
         ::Shader* errorShader = dynamic_cast<::Shader*>(ProduceObject(::Shader::kClassId, 0, 40, kCreateObjectDefault));

@@ -30,6 +30,7 @@
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 #include "tests/TestTempDir.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -57,12 +58,7 @@ public:
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::RegisterMovraEngineRendering();
         RegisterRenderingBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
     }
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new TextureBindingsEnvironment);

@@ -29,6 +29,7 @@
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
+#include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
 
 namespace
 {
@@ -52,12 +53,7 @@ public:
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::RegisterMovraEngineRendering();
         RegisterRenderingBindings();
-        const char* argv[] = {""};
-        InitScriptingRuntime(".", ".", 1, argv);
-        MovraManager* manager =
-            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
-        manager->GetAssemblyNames() = {"MovraEngine.dll"};
-        manager->OnAfterLoad(0);
+        StartEngineAssemblyForTests();
     }
 };
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new TextureRoundTripEnvironment);
