@@ -221,11 +221,10 @@ TEST_F(Bridge, WorkersOneAtATimeAndLocalPacks)
     ASSERT_TRUE(PatchPack::WritePack(reg.folder + "/bad", bad, nullptr));
     reg.records = {{"bad", 1, " (bad pack)"}, {"missing", 1, " (gone)"}, {"good", 1, ""}, {"done", 2, ""}};
     ASSERT_TRUE(bridge.StartNoop([](const std::exception_ptr&) {}));
-    // One worker at a time: while the no-op runs, a second start is refused. The no-op may
-    // already have ended on a busy machine; then the update starts and must be run to its end
-    // on this thread, which answers its prompts (joining it alone would wait for ever).
-    if (bridge.StartUpdate())
-        RunToEnd(true);
+    // A second start while the no-op may still run: refused, or (when the first has already
+    // ended on a busy machine) another no-op. It asks nothing, so joining cannot wait on a
+    // prompt nobody answers, as an update started here could once its answers stopped.
+    bridge.StartNoop([](const std::exception_ptr&) {});
     bridge.JoinWorker();
     EXPECT_EQ(RunToEnd(bridge.StartApplyLocalPacks()), 0);
     EXPECT_EQ(reg.Find("good")->state, 2);
