@@ -261,38 +261,68 @@ RenderTexture* RenderLightShadow(const RenderLoopContext& context, const Visible
 }
 } // namespace ForwardLoopUnit
 
+namespace ForwardLoopUnit
+{
+// The receiver's built-in slots, looked up by name once rather than at every draw (-1: none).
+struct ShadowReceiverSlots
+{
+    int worldToShadow = -1;
+    int lightPositionRange = -1;
+    int lightmapFade = -1;
+    int lightShadowData = -1;
+    int fadeCenterAndType = -1;
+    int offsets[4] = {-1, -1, -1, -1};
+};
+
+const ShadowReceiverSlots& GetShadowReceiverSlots()
+{
+    static const ShadowReceiverSlots slots = [] {
+        ShadowReceiverSlots found;
+        BuiltinShaderParams::FindMatrix("_World2Shadow", found.worldToShadow);
+        BuiltinShaderParams::Find("_LightPositionRange", found.lightPositionRange);
+        BuiltinShaderParams::Find("movra_LightmapFade", found.lightmapFade);
+        BuiltinShaderParams::Find("_LightShadowData", found.lightShadowData);
+        BuiltinShaderParams::Find("movra_ShadowFadeCenterAndType", found.fadeCenterAndType);
+        const char* const offsetNames[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+        for (int i = 0; i < 4; ++i)
+            BuiltinShaderParams::Find(offsetNames[i], found.offsets[i]);
+        return found;
+    }();
+    return slots;
+}
+} // namespace ForwardLoopUnit
+
 void SetupShadowReceiver(Camera& camera, const Light& light, RenderTexture* shadowMap, const Matrix4x4f& worldToShadow,
                          bool zeroFadeTerms)
 {
     GfxDevice& device = GetGfxDevice();
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    int index = -1;
-    if (BuiltinShaderParams::FindMatrix("_World2Shadow", index))
-        values.SetMatrixParam(index, worldToShadow);
+    const ForwardLoopUnit::ShadowReceiverSlots& slots = ForwardLoopUnit::GetShadowReceiverSlots();
+    if (slots.worldToShadow >= 0)
+        values.SetMatrixParam(slots.worldToShadow, worldToShadow);
     static const FastPropertyName s_ShadowMapName("_ShadowMapTexture");
     shadowMap->SetGlobalShaderProperty(s_ShadowMapName.index);
-    auto setVector = [&values](const char* name, float x, float y, float z, float w) {
-        int slot = -1;
-        if (BuiltinShaderParams::Find(name, slot))
+    auto setVector = [&values](int slot, float x, float y, float z, float w) {
+        if (slot >= 0)
             values.SetVectorParam(slot, x, y, z, w);
     };
     if (light.GetType() == kLightPoint)
     {
         const Vector3f& p = light.GetWorldPosition();
-        setVector("_LightPositionRange", p.x, p.y, p.z, 1.0f / light.GetRange());
+        setVector(slots.lightPositionRange, p.x, p.y, p.z, 1.0f / light.GetRange());
     }
     float data[4];
     float fade[4];
     ComputeShadowFadeParams(camera, data, fade, light.GetShadows().m_Strength);
-    setVector("movra_LightmapFade", data[0], data[1], data[2], data[3]);
-    setVector("_LightShadowData", data[0], data[1], zeroFadeTerms ? 0.0f : data[2], zeroFadeTerms ? 0.0f : data[3]);
-    setVector("movra_ShadowFadeCenterAndType", fade[0], fade[1], fade[2], fade[3]);
+    setVector(slots.lightmapFade, data[0], data[1], data[2], data[3]);
+    setVector(slots.lightShadowData, data[0], data[1], zeroFadeTerms ? 0.0f : data[2], zeroFadeTerms ? 0.0f : data[3]);
+    setVector(slots.fadeCenterAndType, fade[0], fade[1], fade[2], fade[3]);
     const float w = 0.5f / static_cast<float>(std::max(shadowMap->GetWidth(), 1));
     const float h = 0.5f / static_cast<float>(std::max(shadowMap->GetHeight(), 1));
-    setVector("_ShadowOffsets0", -w, -h, 0, 0);
-    setVector("_ShadowOffsets1", w, -h, 0, 0);
-    setVector("_ShadowOffsets2", -w, h, 0, 0);
-    setVector("_ShadowOffsets3", w, h, 0, 0);
+    setVector(slots.offsets[0], -w, -h, 0, 0);
+    setVector(slots.offsets[1], w, -h, 0, 0);
+    setVector(slots.offsets[2], -w, h, 0, 0);
+    setVector(slots.offsets[3], w, h, 0, 0);
 }
 
 bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
