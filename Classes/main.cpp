@@ -47,20 +47,27 @@
 #include "data/demo/scripts/DemoTextures.h"
 #include "data/demo/scripts/DemoMeshes.h"
 #include "data/demo/scripts/DemoMaterials.h"
+#include "data/demo/scripts/DemoProctex.h"
 #include "data/demo/scripts/DemoObjects.h"
 #include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoEffects.h"
 #include "data/demo/scripts/DemoSprites.h"
 #include "data/demo/scripts/DemoCanvas.h"
+#include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoText.h"
+#include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
+#include "data/demo/scripts/DemoXUI.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
 #include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
 #include "game/net/NetStandIn.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Events/EngineEvents.h"
+#include "scripting-api/UI/EventSystems/EventDispatch.h"
+#include "scripting-api/UI/UILibrary.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 #include "Classes/Fonts/ShellFonts.h"
@@ -81,6 +88,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/LowerResBlitTexture.h"
+#include "Runtime/Textures/Procedural/ProctexSystem.h"
 #include "Runtime/Camera/Rendering/ImageFilters.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputModule.h"
@@ -281,6 +289,7 @@ int main(int argc, char** argv)
     RegisterCanvasBindings();
     SetGUILayerRenderFunction(&GUILayer::RenderCameraGUILayer);
     InstallTexturePlayerHooks();
+    InstallProctexPlayerHooks();
     PhysicsModule::Register();
     RegisterShaderAssetModule();
     InstallScriptFieldTransfer();
@@ -307,6 +316,8 @@ int main(int argc, char** argv)
     MovraEngine::Events::RegisterMovraEngineEvents();
     MovraEngine::RegisterMovraEngineWeb();
     MovraEngine::RegisterMovraEngineAssets();
+    MovraEngine::UI::RegisterMovraEngineUI();
+    MovraEngine::RegisterMovraEngineIMGUI();
     RegisterDemoScripts();
     RegisterDemoWalker();
     RegisterDemoInspector();
@@ -315,12 +326,15 @@ int main(int argc, char** argv)
     RegisterDemoTextures();
     RegisterDemoMeshes();
     RegisterDemoMaterials();
+    RegisterDemoProctex();
     RegisterDemoObjects();
     RegisterDemoSkin();
     RegisterDemoEffects();
     RegisterDemoSprites();
     RegisterDemoText();
+    RegisterDemoGui();
     RegisterDemoCanvas();
+    RegisterDemoEngineUI();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -341,6 +355,8 @@ int main(int argc, char** argv)
     SetInputTrace(options.inputTrace);
     SetRenderTrace(options.renderTrace);
     UI::SetCanvasTrace(options.canvasTrace);
+    SetDemoXUITrace(options.uiTrace);
+    MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);
     SetGUITrace(options.guiTrace, &GetShellInputFrame);
     SetPlayerCaptureFramerate(options.captureFramerate);
     InputModuleOptions inputOptions;

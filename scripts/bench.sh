@@ -19,8 +19,10 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           movra_startup_bench movra_prismel_bench movra_prismel_load_bench movra_textures_bench movra_meshes_bench
           movra_camera_bench movra_render_texture_pool_bench
           movra_image_decoding_bench movra_mesh_draw_bench movra_fonts_bench movra_material_bench
-          movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench movra_text_layout_bench game_ui_toolkit_bench
-          movra_canvas_ui_bench movra_skinning_bench movra_shadow_bench movra_imgui_repaint_bench)
+          movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench movra_text_layout_bench game_ui_toolkit_bench game_ui_widgets_bench
+          movra_engine_ui_bench movra_canvas_ui_bench movra_skinning_bench movra_shadow_bench movra_imgui_repaint_bench game_rich_text_bench
+          game_markup_bench game_ui_glue_xml_bench game_ui_glue_effects_bench movra_procedural_bench
+          movra_bindings_imgui_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -54,6 +56,7 @@ run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerB
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
 run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
+run movra_procedural_bench '^BM_Proctex'
 run movra_render_texture_pool_bench '^BM_(PoolTemporary|CreateReleaseEachTime)$'
 run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
 run movra_atlas_outline_bench '^BM_(OutlineBuild|ThresholdAlpha|PackTextures200|CopyIntoAtlasBuffer)$'
@@ -68,8 +71,15 @@ run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
 run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
+run movra_bindings_imgui_bench '^BM_GUIButton(Managed|Native)$'
 run movra_shadow_bench '^BM_(ShadowCasterCullFourCascades|ShadowBareFrustumTest)$'
 run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|SplitTableBytes|SpringFactorSecond|OnePowf)$'
+run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices)$'
+run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
+run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
+run game_ui_glue_xml_bench '^BM_(XmlTreeBuilder1MB|LibxmlReadMemory1MB)$'
+run game_ui_glue_effects_bench '^BM_(PooledEffectSpawnRecycle1000|InstantiateDestroy1000)$'
+run movra_engine_ui_bench '^BM_(ClickUpTenDeepHierarchy|DirectHandlerCall)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -159,6 +169,10 @@ slower("bilinear mip chain of 1024 x 1024 ARGB32", "BM_BilinearMipChain", "BM_Me
        "memcpy of the chain's levels", 100)
 faster("ETC2 RGBA8 decode, 256 x 256", "BM_ETC2DecodeOurs", "BM_ETC2DecodeMesa", "Mesa upload, draw, read-back",
        lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+slower("procedural 512 x 512 through the system (queue, worker, upload)", "BM_ProctexSystemGeneration512",
+       "BM_ProctexKitDirect512", "the stand-in kit called on the main thread", 2.5)
+faster("procedural material load from the asset cache, 512 x 512", "BM_ProctexCachedLoad512",
+       "BM_ProctexGeneratedLoad512", "the same load generated", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
 slower("Mesh record read, 20,000 vertices", "BM_ReadMeshRecord", "BM_MemcpyMeshRecord", "memcpy of the record", 5)
 slower("DecompressMesh, the same mesh at level 2", "BM_DecompressMesh", "BM_ReadMeshRecord", "reading it plain", 40)
 faster("GetTemporary+ReleaseTemporary, 256 x 256, 20 free", "BM_PoolTemporary", "BM_CreateReleaseEachTime",
@@ -209,6 +223,25 @@ for path, name, base, baseline in (
         ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
          "splitting its bytes on line feeds and commas"),
         ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
+        ("XUI panel frame, 2,000 texture widgets in one draw call, one changing", "BM_PanelFrameOneWidgetChanging",
+         "BM_MemcpyPanelVertices", "memcpy of the draw call's 192 KB of vertices"),
+        ("XUI panel of 2,000 texture widgets rebuilt in full", "BM_PanelFullRebuild", "BM_MemcpyPanelVertices",
+         "a copy of all its vertices"),
+        ("a 1 MB XML document into a tree (XmlTreeBuilder)", "BM_XmlTreeBuilder1MB", "BM_LibxmlReadMemory1MB",
+         "libxml2's xmlReadMemory of the same document"),
+        ("1,000 pooled effects spawned, played and stopped (EffectPoolManager::Spawn)",
+         "BM_PooledEffectSpawnRecycle1000", "BM_InstantiateDestroy1000",
+         "1,000 Instantiate and DestroyImmediate of the same prefab"),
+        ("a UI click dispatched up a 10-deep hierarchy to one handler (EventDispatch::ExecuteHierarchy)",
+         "BM_ClickUpTenDeepHierarchy", "BM_DirectHandlerCall", "calling that handler's method directly"),
+        ("compiling a 10 KB rich-text notice, warm pools", "BM_CompileNotice10K", "BM_ReadNoticeReaderOnly",
+         "reading it through the markup reader alone"),
+        ("laying out one 2,000-unit rich-text word at width 400", "BM_LayoutLongWord", "BM_TwoThousandMeasures",
+         "2,000 Measure calls of its prefixes"),
+        ("chat markup to label markup, 1 MB of chat lines (ConvertToRichText)", "BM_MarkupRichText1MB",
+         "BM_LpegRichText1MB", "an LPeg grammar of the same shape, in-process"),
+        ("a line of 40 nested unterminated colour blocks, stopped by the step budget", "BM_MarkupPathologicalLine",
+         "BM_MarkupPlainLine", "a plain line of the same length"),
         ("GUI repaint of 50 labels and 50 buttons on llvmpipe, glFinish", "BM_GUIRepaintLabelsButtons",
          "BM_DynamicVBOPrebuiltQuads", "100 dynamic-VBO draws of the same prebuilt quads"),
         ("canvas mesh rebuild of 10,000 quads, gamma", "BM_CanvasRebuildGamma", "BM_MemcpyCanvasVertices",

@@ -47,11 +47,15 @@ PACKAGES=(
   libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
   # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg
   imagemagick libjpeg-turbo-progs
+  # the game's XML reader: Unicode categories of name characters
+  libicu-dev
   # dynamic fonts: FreeType, the built-in font's DejaVu Sans and the Chinese fallback family;
   # the font tests' fixture maker and their independent face scanner
   libfreetype-dev fonts-dejavu-core fonts-wqy-microhei python3-fonttools fontconfig
   # the rich-text tests' independent colour-name table
   python3-webcolors
+  # the rich-text engine's letter and punctuation categories and invariant lower case
+  libicu-dev
 )
 
 missing=()

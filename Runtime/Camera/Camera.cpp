@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -678,10 +679,10 @@ bool Camera::IsValidToRender() const
 
 int Camera::GetRenderingPath() const
 {
-    // The player settings' path is forward; deferred lighting needs render textures,
-    // which this build does not create, and never applies to orthographic cameras.
+    // The player settings' path is forward. Deferred lighting needs the device's support
+    // (render textures, stencil, depth textures) and never applies to orthographic cameras.
     int path = m_RenderingPath == kRenderPathUsePlayerSettings ? kRenderPathForward : m_RenderingPath;
-    if (path == kRenderPathDeferred)
+    if (path == kRenderPathDeferred && (m_Orthographic || !GetDeviceCapabilities().hasDeferredLighting))
         path = kRenderPathForward;
     return path;
 }

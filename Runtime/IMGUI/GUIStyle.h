@@ -26,6 +26,11 @@ struct RectOffset
     int32_t right = 0;
     int32_t top = 0;
     int32_t bottom = 0;
+
+    bool operator==(const RectOffset& o) const
+    {
+        return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+    }
 };
 
 enum GUIImagePosition

@@ -105,9 +105,17 @@ PreloadLevelOperation* PreloadLevelOperation::CreateCompleted()
     return operation;
 }
 
+// The procedural textures the loaded objects queued, counted into the load's progress.
+static void WaitForProceduralTextures(PlayerLoadProgress& progress)
+{
+    if (auto wait = GetEngineModuleHooks().proctexWaitUntilProcessed)
+        wait(progress.destination, progress.scale, &progress.total, &progress.done);
+}
+
 void PreloadLevelOperation::Perform()
 {
     PlayerLoadProgress progress;
+    CallHook(GetEngineModuleHooks().proctexBeginLoad);
     if (!m_SharedAssetsPath.empty())
     {
         const int32_t id = PersistenceGetInstanceIdForPath(m_SharedAssetsPath, 1);
@@ -137,11 +145,13 @@ void PreloadLevelOperation::Perform()
         PersistenceWaitForIntegration();
         PersistenceLoadFileCompletelyThreaded(m_LevelPath, &taken, &progress);
         PersistenceExtractAwakeQueue(m_AwakeQueue);
+        WaitForProceduralTextures(progress);
         SetProgress(0.9f);
     }
     else
     {
         PersistenceWaitForIntegration();
+        WaitForProceduralTextures(progress);
         SetProgress(1.0f);
         SetDone();
     }

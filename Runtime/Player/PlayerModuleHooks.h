@@ -64,6 +64,10 @@ struct EngineModuleHooks
     PlayerLoopHook textureUploadStep = nullptr;
     void (*proctexStep)(bool force) = nullptr;
     bool (*proctexIsBusy)() = nullptr;
+    // A level load starts (loader thread), and waits for the procedural textures it queued; the
+    // record is the operation's progress (destination, scale, total, done).
+    PlayerLoopHook proctexBeginLoad = nullptr;
+    void (*proctexWaitUntilProcessed)(float* progress, float scale, float* total, float* done) = nullptr;
     PlayerLoopHook materialPropertyFrameRelease = nullptr;
     PlayerLoopHook initGlobalPropertySheet = nullptr;
     PlayerLoopHook loadDefaultShader = nullptr;

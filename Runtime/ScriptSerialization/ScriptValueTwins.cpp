@@ -9,11 +9,22 @@
 #include "Runtime/Serialize/TransferString.h"
 #include "Runtime/Serialize/TypeTree.h"
 
-const char* const GUIStyle::kStateNames[GUIStyle::kStateCount] = {
-    "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
-
 namespace
 {
+constexpr int kGUIStyleStateCount = 8;
+const char* const kGUIStyleStateNames[kGUIStyleStateCount] = {
+    "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+
+// The eight states in stored order.
+template <class Style, class State>
+void StatesOf(Style& style, State* (&states)[kGUIStyleStateCount])
+{
+    State* all[kGUIStyleStateCount] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                       &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+    for (int i = 0; i < kGUIStyleStateCount; ++i)
+        states[i] = all[i];
+}
+
 template <class T>
 void WriteValue(BinaryWriteTransfer& transfer, const T& value)
 {
@@ -188,28 +199,30 @@ bool ReadAnimationCurve(BinaryReadTransfer& transfer, AnimationCurve& curve)
 
 void WriteRectOffset(BinaryWriteTransfer& transfer, const RectOffset& offset)
 {
-    WriteValue(transfer, offset.m_Left);
-    WriteValue(transfer, offset.m_Right);
-    WriteValue(transfer, offset.m_Top);
-    WriteValue(transfer, offset.m_Bottom);
+    WriteValue(transfer, offset.left);
+    WriteValue(transfer, offset.right);
+    WriteValue(transfer, offset.top);
+    WriteValue(transfer, offset.bottom);
 }
 
 void ReadRectOffset(BinaryReadTransfer& transfer, RectOffset& offset)
 {
-    ReadValue(transfer, offset.m_Left);
-    ReadValue(transfer, offset.m_Right);
-    ReadValue(transfer, offset.m_Top);
-    ReadValue(transfer, offset.m_Bottom);
+    ReadValue(transfer, offset.left);
+    ReadValue(transfer, offset.right);
+    ReadValue(transfer, offset.top);
+    ReadValue(transfer, offset.bottom);
 }
 
 void WriteGUIStyle(BinaryWriteTransfer& transfer, const GUIStyle& style)
 {
     TransferWriteString(transfer.GetWriter(), style.m_Name);
     transfer.Align();
-    for (const GUIStyleState& state : style.m_States)
+    const GUIStyleState* states[kGUIStyleStateCount];
+    StatesOf(style, states);
+    for (const GUIStyleState* state : states)
     {
-        WriteReference(transfer, state.m_Background);
-        state.m_TextColor.TransferWrite(transfer.GetWriter());
+        WriteReference(transfer, state->background);
+        state->textColor.TransferWrite(transfer.GetWriter());
     }
     WriteRectOffset(transfer, style.m_Border);
     WriteRectOffset(transfer, style.m_Margin);
@@ -237,10 +250,12 @@ void ReadGUIStyle(BinaryReadTransfer& transfer, GUIStyle& style)
 {
     TransferReadString(transfer, style.m_Name);
     transfer.Align();
-    for (GUIStyleState& state : style.m_States)
+    GUIStyleState* states[kGUIStyleStateCount];
+    StatesOf(style, states);
+    for (GUIStyleState* state : states)
     {
-        ReadReference(transfer, state.m_Background);
-        state.m_TextColor.TransferRead(transfer.GetReader());
+        ReadReference(transfer, state->background);
+        state->textColor.TransferRead(transfer.GetReader());
     }
     ReadRectOffset(transfer, style.m_Border);
     ReadRectOffset(transfer, style.m_Margin);
@@ -266,8 +281,10 @@ void ReadGUIStyle(BinaryReadTransfer& transfer, GUIStyle& style)
 
 void RemapGUIStyle(PPtrRemapTransfer& transfer, GUIStyle& style)
 {
-    for (GUIStyleState& state : style.m_States)
-        TransferPPtrInstanceId(state.m_Background, transfer);
+    GUIStyleState* states[kGUIStyleStateCount];
+    StatesOf(style, states);
+    for (GUIStyleState* state : states)
+        TransferPPtrInstanceId(state->background, transfer);
     TransferPPtrInstanceId(style.m_Font, transfer);
 }
 
@@ -343,7 +360,7 @@ void TypeTreeGUIStyle(TypeTreeBuildTransfer& transfer)
     TypeTreeStringArray(transfer);
     transfer.EndField();
     transfer.Align();
-    for (const char* stateName : GUIStyle::kStateNames)
+    for (const char* stateName : kGUIStyleStateNames)
     {
         transfer.BeginField(stateName, "GUIStyleState", nullptr, 0);
         TypeTreeReference(transfer, "m_Background", "PPtr<Texture2D>", 0);

@@ -413,6 +413,12 @@ void Material::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer)
     transfer.EndField();
 }
 
+void Material::BuildMaterialTypeTreeFields(TypeTreeBuildTransfer& transfer)
+{
+    MaterialUnit::TransferMaterial(*this, m_ShaderID, m_ShaderKeywords, m_CustomRenderQueue, m_SavedProperties,
+                                   transfer);
+}
+
 // ---- Creation ----
 
 Material* Material::Produce(int mode)

@@ -74,6 +74,8 @@ public:
     void VirtualRead(BinaryReadTransfer& transfer) override;
     void VirtualRemapPPtrs(PPtrRemapTransfer& transfer) override;
     void VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer) override;
+    // The material's fields into a root node a subclass opened with its own class name.
+    void BuildMaterialTypeTreeFields(TypeTreeBuildTransfer& transfer);
 
     // Creation: every material made here has memory label 40.
     static Material* Produce(int mode);

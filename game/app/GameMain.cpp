@@ -25,6 +25,7 @@
 #include "game/lua/LuaException.h"
 #include "game/systems/DeviceInfo.h"
 #include "game/systems/FrameServices.h"
+#include "game/ui-glue/markup/MarkupText.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Text.h"
@@ -452,6 +453,7 @@ GameMain::Yield GameMain::StepStartup()
         BiLogNative::UploadLogByLogCode(kCodePhase2);
         PublishLaunchParams();
         LuaGameLib::Register(L);
+        MarkupLua::Register(L);
         UpdateProgress();
         m_SavedTop = lua_gettop(L);
         // A failing readiness chunk is logged with its traceback and ends the start-up.

@@ -1,31 +1,24 @@
 #include "game/systems/XmlNodes.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <stdexcept>
+
+#include "game/ui-glue/xml/XmlTreeBuilder.h"
 
 namespace Game
 {
 namespace
 {
-std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
-
-XmlNode Convert(xmlNode* element)
+XmlNode TakeOver(XmlTreeNode& source)
 {
     XmlNode node;
-    node.tag = Text(element->name);
-    for (xmlAttr* a = element->properties; a != nullptr; a = a->next)
-    {
-        xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
-        node.attributes.emplace_back(Text(a->name), Text(value));
-        xmlFree(value);
-    }
-    for (xmlNode* child = element->children; child != nullptr; child = child->next)
-        if (child->type == XML_ELEMENT_NODE)
-            node.children.push_back(Convert(child));
+    node.tag = source.GetTag();
+    node.attributes = source.GetAttributes();
+    node.text = source.GetText();
+    node.children.reserve(source.GetChildren().size());
+    for (XmlTreeNode& child : source.GetChildren())
+        node.children.push_back(TakeOver(child));
     return node;
 }
-
-void Quiet(void*, const char*, ...) {}
 } // namespace
 
 const std::string* XmlNode::Attribute(const std::string& name) const
@@ -44,26 +37,49 @@ const XmlNode* XmlNode::FirstChild(const std::string& tagName) const
     return nullptr;
 }
 
+std::string XmlNode::ToXml() const
+{
+    std::string out = "<" + tag;
+    for (const auto& [name, value] : attributes)
+    {
+        out += " " + name + "=\"";
+        AppendXmlEscaped(out, value);
+        out += "\"";
+    }
+    if (!text && children.empty())
+        return out + "/>";
+    out += ">";
+    if (text)
+        AppendXmlEscaped(out, *text);
+    for (const XmlNode& child : children)
+        out += child.ToXml();
+    return out + "</" + tag + ">";
+}
+
 std::optional<XmlNode> XmlNode::Parse(const std::string& text, std::string& error)
 {
-    xmlSetGenericErrorFunc(nullptr, &Quiet);
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "config.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (doc == nullptr)
+    XmlTreeBuilder builder;
+    try
     {
-        const xmlError* last = xmlGetLastError();
-        error = last && last->message ? last->message : "the text is not well-formed XML";
-        while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-            error.pop_back();
+        builder.LoadXml(text);
+    }
+    catch (const XmlParseError& e)
+    {
+        error = e.what();
         return std::nullopt;
     }
-    xmlNode* root = xmlDocGetRootElement(doc);
-    std::optional<XmlNode> result;
-    if (root != nullptr)
-        result = Convert(root);
-    else
+    catch (const std::invalid_argument& e)
+    {
+        error = std::string(e.what()) + " (line " + std::to_string(builder.GetLine()) + ", column " +
+                std::to_string(builder.GetColumn()) + ")";
+        return std::nullopt;
+    }
+    std::optional<XmlTreeNode> root = builder.TakeRoot();
+    if (!root)
+    {
         error = "the document has no root element";
-    xmlFreeDoc(doc);
-    return result;
+        return std::nullopt;
+    }
+    return TakeOver(*root);
 }
 } // namespace Game

@@ -114,8 +114,11 @@ bool BundleHeader::Read(const uint8_t* data, size_t length, size_t& consumed, st
     }
     if (ok && h.version >= 2)
     {
+        // No records when the count is 0 or less.
         int32_t records = 0;
-        ok = r.Count(records, 8, "binding record");
+        ok = r.Int32(records);
+        if (ok && records > 0 && static_cast<size_t>(records) > r.Left() / 8)
+            ok = r.Fail("bad binding record count " + std::to_string(records));
         for (int32_t i = 0; ok && i < records; ++i)
         {
             BindingRecord record;
@@ -132,12 +135,14 @@ bool BundleHeader::Read(const uint8_t* data, size_t length, size_t& consumed, st
             {
                 RendererEntry renderer;
                 int32_t materialCount = 0;
-                ok = r.Int16(renderer.rendererIndex) && r.Count(materialCount, 8, "material");
+                ok = r.Int16(renderer.rendererIndex) &&
+                     r.Count(materialCount, h.version >= 3 ? 8 : 6, "material");
                 for (int32_t m = 0; ok && m < materialCount; ++m)
                 {
                     MaterialEntry material;
                     int32_t textureCount = 0;
-                    ok = r.Int16(material.materialIndex) && r.Int16(material.shaderIndex) &&
+                    // The second value is stored from version 3 on.
+                    ok = r.Int16(material.materialIndex) && (h.version < 3 || r.Int16(material.shaderIndex)) &&
                          r.Count(textureCount, 3, "texture binding");
                     for (int32_t t = 0; ok && t < textureCount; ++t)
                     {
@@ -165,7 +170,7 @@ bool BundleHeader::Read(const uint8_t* data, size_t length, size_t& consumed, st
 std::vector<uint8_t> BundleHeader::Write() const
 {
     std::vector<uint8_t> out;
-    PutInt32(out, version);
+    PutInt32(out, kWriteVersion);
     PutInt32(out, kind);
     PutInt32(out, flags);
     PutInt32(out, static_cast<int32_t>(dependencies.size()));
@@ -174,7 +179,6 @@ std::vector<uint8_t> BundleHeader::Write() const
         PutString(out, d.property);
         PutString(out, d.bundle);
     }
-    if (version >= 2)
     {
         PutInt32(out, static_cast<int32_t>(bindings.size()));
         for (const BindingRecord& record : bindings)

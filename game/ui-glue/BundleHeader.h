@@ -1,7 +1,8 @@
 #pragma once
 // BundleHeader: the record at the start of every bundle file: version, kind, flags, the
-// dependency pairs and (version 2 on) the renderer binding records. Little-endian integers
-// and strings with a 7-bit encoded byte length followed by UTF-8 bytes.
+// dependency pairs and (version 2 on) the renderer binding records, whose material entries
+// store their shader index from version 3 on (-1 when read from older files). Little-endian
+// integers and strings with a 7-bit encoded byte length followed by UTF-8 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ struct BundleHeader
         kPinMainAsset = 8,
     };
     static constexpr int32_t kMaterialKind = 1;
+    // Write always produces this version.
+    static constexpr int32_t kWriteVersion = 3;
 
     struct TextureBinding
     {
@@ -61,7 +64,8 @@ struct BundleHeader
     // against the bytes left before anything is allocated; a damaged record gives false and
     // an error text, and leaves *this empty. `consumed` receives the record's length.
     bool Read(const uint8_t* data, size_t length, size_t& consumed, std::string& error);
-    // The record's bytes (the bundle tools' writer and tests).
+    // The record's bytes in version kWriteVersion, whatever `version` holds (the bundle
+    // tools' writer and tests).
     std::vector<uint8_t> Write() const;
 };
 } // namespace Game

@@ -1,21 +1,15 @@
 #pragma once
-// The least of the object pools that the rich-text engine builds on: a poolable base told
-// when it is taken from and given back to its pool, and a typed pool that keeps released
-// objects for reuse. Pools own their objects. Main thread only.
+// The toolkit's pooled objects: the rich-text engine's poolable base, and a small typed pool
+// that keeps released objects for reuse and owns them. Main thread only.
 #include <memory>
 #include <vector>
 
+#include "game/rich-text/core/ObjectPool.h"
+
 namespace XUI
 {
-class PoolableObject
-{
-public:
-    virtual ~PoolableObject() = default;
-    // Runs when the object is taken from its pool (new or reused).
-    virtual void OnAcquire() {}
-    // Runs when the object goes back to its pool.
-    virtual void OnRelease() {}
-};
+// The rich-text engine's poolable base: told when it is taken from and given back to a pool.
+using PoolableObject = MarkupEngine::PoolableObject;
 
 template <class T> class ObjectPool
 {

@@ -49,6 +49,13 @@ void detail::AddToolkitLuaBindings()
         .Static<&UIRealTimeClock::get_time>("get_time")
         .Static<&UIRealTimeClock::get_deltaTime>("get_deltaTime")
         .Commit();
-    LuaClass<UIRoot>("UIRoot").Static<&BroadcastToRoots>("Broadcast").Commit();
+    LuaClass<UIRoot>("UIRoot")
+        .Method<&UIRoot::get_layoutHeight>("get_layoutHeight")
+        .Method<&UIRoot::get_pixelSizeAdjustment>("get_pixelSizeAdjustment")
+        .Method<static_cast<float (UIRoot::*)(int32_t)>(&UIRoot::GetPixelSizeAdjustment)>("GetPixelSizeAdjustment")
+        .Static<static_cast<float (*)(MovraEngine::GameObject*)>(&UIRoot::GetPixelSizeAdjustment)>(
+            "GetPixelSizeAdjustmentOf")
+        .Static<&BroadcastToRoots>("Broadcast")
+        .Commit();
 }
 } // namespace XUI

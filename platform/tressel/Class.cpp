@@ -303,9 +303,12 @@ Class* InflateGenericClass(Class* definition, Class* argument)
         instance->byReference = Type{instance, true};
         instance->vtable = definition->vtable;
         instance->described = true;
-        // Fields take the argument in place of the parameter (or of its array).
+        // Fields take the argument in place of the parameter (or of its array). The
+        // parameter's own class may not be described yet when another image asks first.
         for (const Field& field : definition->fields)
         {
+            if (Class* declared = field.type ? field.type->klass : nullptr)
+                EnsureDescribed(declared->rank == 1 ? declared->elementClass : declared);
             Field& copy = instance->fields.emplace_back(field);
             copy.parent = instance;
             Class* fieldClass = field.type ? field.type->klass : nullptr;

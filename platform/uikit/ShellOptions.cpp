@@ -56,6 +56,16 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.canvasTrace = true;
             continue;
         }
+        if (name == "--event-trace")
+        {
+            options.eventTrace = true;
+            continue;
+        }
+        if (name == "--ui-trace")
+        {
+            options.uiTrace = true;
+            continue;
+        }
         if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
             name != "--size" && name != "--screenshot" && name != "--capture-framerate")
         {

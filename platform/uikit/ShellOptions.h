@@ -24,6 +24,10 @@
 //                  rendered: path, visible lights, passes per loop, draw calls and batches
 //   --canvas-trace print, for every canvas that rebuilt its meshes, its runs: material,
 //                  texture, vertex count and mesh
+//   --event-trace  print every UI event dispatch: handler interface, target, receivers
+//                  and failed handlers
+//   --ui-trace     print every XUI draw call a panel rebuilds or refills: panel, render
+//                  queue, layer, vertex count, shader, texture and clip ranges
 //   --capture-framerate N  step game time by 1/N second every frame (1 to 1000), so
 //                  that frame K looks the same on every run
 //
@@ -44,6 +48,8 @@ struct ShellOptions
     bool renderTrace = false;
     bool guiTrace = false;
     bool canvasTrace = false;
+    bool eventTrace = false;
+    bool uiTrace = false;
     int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;
     int screenHeight = 640;

@@ -9,7 +9,7 @@
 //   file <name>                 starts a serialized file; "builtin" after the name writes
 //                               every built-in resource at its local identifier, the
 //                               primitive meshes with their geometry
-//   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N]
+//   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N] [layer=0..31]
 //              [position=x,y,z] [lods=<game object>,...] [scale=x,y,z]
 //              [mesh=<Mesh object>] [materials=<Material object>,...] [bones=<game object>,...]
 //              [rotation=x,y,z] [light="type:N;color:r,g,b,a;..."] [camera="path:N;clear:N;..."]
@@ -25,8 +25,19 @@
 //              [canvas="mode:N;order:N"] [canvasgroup="alpha:F"]
 // A game object whose components list RectTransform gets that as its transform (canvas UI).
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
-// A game object's first script behaviour takes script=<script asset name> and
-// fields=<field>:<value>;... for the serialised fields of its script instance.
+// A game object's script behaviours take script=<script asset name>[,<script asset name>...]
+// in the order of their MovraBehaviour components; fields=<field>:<value>;... sets the
+// serialised fields of the first script instance, fields2=, fields3=, ... those of the
+// later ones. A reference field takes @<game object> (an earlier one of this file),
+// @<game object>/<class> (its component of that native or script class) or
+// asset:<object name> (a named object of the description). An event
+// trigger script takes trigger="<kind>:<game object>.<method>[:<mode>[=<value>]];...": one
+// entry per item, answering that event kind (enter, exit, down, up, click, drag, drop, scroll,
+// updateselected, select, deselect, move, initdrag, begindrag, enddrag, submit, cancel) with a
+// stored call to the method of the named earlier game object's script; the mode is event (the
+// default: the event's data), none, int, float, string or bool with its value.
+//   include <file>              reads that description (relative to this one's folder) in
+//                               place; its game objects name parents in that file only
 // A Mesh takes record=<file>: a record written by movra-mesh, relative to the folder that
 // holds the output Data folder; a Texture2D or Cubemap one written by movra-texture.
 // A Sprite takes record=<file> written by movra-texture sprite and texture=<Texture2D object>.
@@ -37,6 +48,9 @@
 // A Material takes shader=, colors=, floats=, keywords= and textures= (see ApplyMaterialField).
 // A Flare takes texture=, layout=, fog= and elements= (see ApplyFlareField); a LightProbes
 // takes box= and colors= (see ApplyLightProbesField); LightmapSettings takes probes=<LightProbes>.
+// After a "builtin" file line, GUISkin and GUIStyle lines fill the built-in GUI skin: its
+// script, backgrounds and styles (see ApplySkinLine).
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -109,6 +123,7 @@
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -117,19 +132,24 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/ScriptSerialization/ScriptValueTwins.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "data/demo/scripts/DemoCameras.h"
 #include "data/demo/scripts/DemoInspector.h"
 #include "data/demo/scripts/DemoPrimitives.h"
 #include "data/demo/scripts/DemoTextures.h"
 #include "data/demo/scripts/DemoMeshes.h"
 #include "data/demo/scripts/DemoMaterials.h"
+#include "data/demo/scripts/DemoProctex.h"
 #include "data/demo/scripts/DemoObjects.h"
 #include "data/demo/scripts/DemoSkin.h"
 #include "data/demo/scripts/DemoEffects.h"
 #include "data/demo/scripts/DemoSprites.h"
 #include "data/demo/scripts/DemoCanvas.h"
+#include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoText.h"
+#include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoWalker.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
@@ -138,8 +158,12 @@
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Events/EngineEvents.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
+#include "platform/tressel/ListOps.h"
+#include "scripting-api/UI/EventSystems/EventTrigger.h"
+#include "tools/proctex/ProctexDemoData.h"
 
 namespace
 {
@@ -482,7 +506,7 @@ bool ApplyGUITextureFields(Builder& builder, GameObject& gameObject, const std::
 }
 
 // rotation=x,y,z (Euler degrees), light="type:N;color:r,g,b,a;intensity:F;range:F;angle:F;mode:N;halo:0|1;shadows:0|1|2" and
-// camera="path:N;clear:N;background:r,g,b,a;depth:F" of a game object's transform, light and camera;
+// camera="path:N;clear:N;background:r,g,b,a;depth:F;ortho:size;mask:bits;near:F;far:F" of a game object's transform, light and camera;
 // line="points:x,y,z,...;width:start,end;colors:r,g,b,a,r,g,b,a;world:0|1" of its line renderer and
 // trail="time:F;width:start,end;mindistance:F;colors:five r,g,b,a" of its trail renderer.
 bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, std::string>& fields, int lineNumber)
@@ -601,9 +625,12 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
         {
             float v[4] = {0, 0, 0, 0};
             const bool color = entry.first == "background";
-            if (!numbers(entry.second, color ? 4 : 1, v))
+            const bool rect = entry.first == "rect";
+            if (!numbers(entry.second, color || rect ? 4 : 1, v))
                 return Fail(lineNumber, "bad camera value " + entry.first);
-            if (entry.first == "path")
+            if (rect)
+                camera->SetNormalizedViewportRect(Rectf(v[0], v[1], v[2], v[3]));
+            else if (entry.first == "path")
                 camera->SetRenderingPathSetting(static_cast<int>(v[0]));
             else if (entry.first == "clear")
                 camera->SetClearFlags(static_cast<int>(v[0]));
@@ -611,6 +638,17 @@ bool ApplyRenderingObjectFields(GameObject& gameObject, std::map<std::string, st
                 camera->SetBackgroundColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
             else if (entry.first == "depth")
                 camera->SetDepth(v[0]);
+            else if (entry.first == "ortho")
+            {
+                camera->SetOrthographic(true);
+                camera->SetOrthographicSize(v[0]);
+            }
+            else if (entry.first == "mask")
+                camera->SetCullingMask(static_cast<uint32_t>(v[0]));
+            else if (entry.first == "near")
+                camera->SetNear(v[0]);
+            else if (entry.first == "far")
+                camera->SetFar(v[0]);
             else
                 return Fail(lineNumber, "unknown camera value " + entry.first);
         }
@@ -1025,6 +1063,17 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
             object->SetName(value.c_str());
             builder.byName[value] = object;
         }
+        else if (proctex_demo::IsProceduralObject(object) ||
+                 (dynamic_cast<ProceduralMaterial*>(object) != nullptr &&
+                  (key == "procedural" || key == "package" || key == "outputs")))
+        {
+            std::string error;
+            const auto read = [&](Object& target, const std::string& file) {
+                return ReadObjectRecord(builder, target, file, "procedural", lineNumber);
+            };
+            if (!proctex_demo::ApplyField(object, key, value, read, error))
+                return error.empty() ? false : Fail(lineNumber, error);
+        }
         else if (MovraManager* manager = dynamic_cast<MovraManager*>(object))
         {
             if (key != "assemblies")
@@ -1248,10 +1297,90 @@ bool InitScript(MovraScript& script, const std::map<std::string, std::string>& f
     return true;
 }
 
-// Sets one serialised field of a script instance from its text.
-bool SetScriptField(ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber)
+// The object a reference field's text names: @<game object>[/<class>] or asset:<name>.
+Object* FindReferencedObject(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
+                             const std::string& text)
 {
-    ScriptingFieldPtr field = ScriptApi::FieldByName(ScriptApi::ObjectClass(instance), name.c_str());
+    if (text.rfind("asset:", 0) == 0)
+    {
+        auto found = builder.byName.find(text.substr(6));
+        return found == builder.byName.end() ? nullptr : found->second;
+    }
+    if (text.empty() || text[0] != '@')
+        return nullptr;
+    const size_t slash = text.find('/');
+    auto owner = gameObjects.find(text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+    if (owner == gameObjects.end())
+        return nullptr;
+    if (slash == std::string::npos)
+        return owner->second;
+    const std::string className = text.substr(slash + 1);
+    for (int i = 0; i < owner->second->GetComponentCount(); ++i)
+    {
+        Component* component = owner->second->GetComponentAtIndex(i);
+        if (component == nullptr)
+            continue;
+        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component);
+        if ((behaviour != nullptr && behaviour->GetInstance() != nullptr &&
+             className == ScriptApi::ClassName(behaviour->GetScriptClass())) ||
+            (behaviour == nullptr && className == component->GetClassName()))
+            return component;
+    }
+    return nullptr;
+}
+
+// A reference field naming an asset that a later line of the description makes: set once
+// the whole description is read.
+struct PendingScriptReference
+{
+    ScriptingObjectPtr instance;
+    ScriptingFieldPtr field;
+    std::string name;
+    std::string text;
+    int lineNumber;
+};
+std::vector<PendingScriptReference>& PendingScriptReferences()
+{
+    static std::vector<PendingScriptReference> pending;
+    return pending;
+}
+
+bool StoreScriptReference(Object* object, ScriptingObjectPtr instance, ScriptingFieldPtr field,
+                          const std::string& name, const std::string& text, int lineNumber)
+{
+    ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
+    ScriptingClassPtr wanted = ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field));
+    if (wrapper == nullptr || wanted == nullptr || !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), wanted))
+        return Fail(lineNumber, "field " + name + " cannot hold \"" + text + "\"");
+    *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(instance) + ScriptApi::FieldOffset(field)) =
+        wrapper;
+    return true;
+}
+
+bool ResolvePendingScriptReferences(Builder& builder)
+{
+    for (const PendingScriptReference& entry : PendingScriptReferences())
+    {
+        auto found = builder.byName.find(entry.text.substr(6));
+        if (found == builder.byName.end())
+            return Fail(entry.lineNumber, "field " + entry.name + " names nothing known: \"" + entry.text + "\"");
+        if (!StoreScriptReference(found->second, entry.instance, entry.field, entry.name, entry.text,
+                                  entry.lineNumber))
+            return false;
+    }
+    PendingScriptReferences().clear();
+    return true;
+}
+
+// Sets one serialised field of a script instance from its text.
+bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
+                    ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber)
+{
+    // Fields of the script's base classes count too.
+    ScriptingFieldPtr field = nullptr;
+    for (ScriptingClassPtr klass = ScriptApi::ObjectClass(instance); klass != nullptr && field == nullptr;
+         klass = ScriptApi::ClassParent(klass))
+        field = ScriptApi::FieldByName(klass, name.c_str());
     if (field == nullptr)
         return Fail(lineNumber, "the script has no field " + name);
     uint8_t* address = reinterpret_cast<uint8_t*>(instance) + ScriptApi::FieldOffset(field);
@@ -1279,41 +1408,89 @@ bool SetScriptField(ScriptingObjectPtr instance, const std::string& name, const 
     case tressel::kTypeCodeString:
         *reinterpret_cast<ScriptingStringPtr*>(address) = ScriptApi::NewString(text.c_str());
         return true;
+    case tressel::kTypeCodeValueType:
+    {
+        // Enumerations take their whole number; vectors, colours and rectangles their
+        // comma-separated components.
+        ScriptingClassPtr klass = ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field));
+        if (klass != nullptr && klass->enumType)
+        {
+            int32_t number = 0;
+            if (!ParseWholeNumber(text, number))
+                return Fail(lineNumber, "field " + name + " needs a whole number, not \"" + text + "\"");
+            *reinterpret_cast<int32_t*>(address) = number;
+            return true;
+        }
+        static const std::map<std::string, size_t> s_FloatCounts = {
+            {"Vector2", 2}, {"Vector3", 3}, {"Vector4", 4}, {"Color", 4}, {"Rect", 4}};
+        auto count = klass != nullptr ? s_FloatCounts.find(ScriptApi::ClassName(klass)) : s_FloatCounts.end();
+        if (count == s_FloatCounts.end())
+            return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
+        const std::vector<std::string> parts = SplitString(text.data(), text.size(), ',');
+        if (parts.size() != count->second)
+            return Fail(lineNumber, "field " + name + " needs " + std::to_string(count->second) + " numbers");
+        float* target = reinterpret_cast<float*>(address);
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!ParseReal(parts[i], target[i]))
+                return Fail(lineNumber, "field " + name + " needs numbers, not \"" + text + "\"");
+        return true;
+    }
+    case tressel::kTypeCodeClass:
+    {
+        Object* object = FindReferencedObject(builder, gameObjects, text);
+        if (object == nullptr && text.rfind("asset:", 0) == 0)
+        {
+            PendingScriptReferences().push_back({instance, field, name, text, lineNumber});
+            return true;
+        }
+        if (object == nullptr)
+            return Fail(lineNumber, "field " + name + " names nothing known: \"" + text + "\"");
+        return StoreScriptReference(object, instance, field, name, text, lineNumber);
+    }
     default:
         return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
     }
 }
 
-// script=<script asset name> and fields=<field>:<value>;... of a game object's script behaviour.
+// script=<script asset name>[,...] and fields=, fields2=, ... of a game object's script behaviours.
 bool ApplyScript(Builder& builder, GameObject& gameObject, const std::map<std::string, std::string>& fields,
-                 int lineNumber)
+                 const std::map<std::string, GameObject*>& gameObjects, int lineNumber)
 {
     auto script = fields.find("script");
     if (script == fields.end())
         return fields.count("fields") == 0 || Fail(lineNumber, "fields= needs script=");
-    MovraBehaviour* behaviour = nullptr;
-    for (int i = 0; i < gameObject.GetComponentCount() && behaviour == nullptr; ++i)
-        behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
-    if (behaviour == nullptr)
+    std::vector<MovraBehaviour*> behaviours;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i)))
+            behaviours.push_back(behaviour);
+    const std::vector<std::string> scripts = SplitString(script->second.data(), script->second.size(), ',');
+    if (behaviours.empty())
         return Fail(lineNumber, "script= needs a MovraBehaviour component");
-    auto asset = builder.byName.find(script->second);
-    MovraScript* scriptAsset = asset == builder.byName.end() ? nullptr : dynamic_cast<MovraScript*>(asset->second);
-    if (scriptAsset == nullptr)
-        return Fail(lineNumber, "unknown script asset " + script->second);
-    behaviour->SetScript(scriptAsset->GetInstanceID());
-    ScriptingObjectPtr instance = behaviour->GetInstance();
-    if (instance == nullptr)
-        return Fail(lineNumber, "the script " + script->second + " has no instance");
-    auto values = fields.find("fields");
-    if (values == fields.end())
-        return true;
-    for (const std::string& item : SplitString(values->second.data(), values->second.size(), ';'))
+    if (scripts.size() > behaviours.size())
+        return Fail(lineNumber, "script= names more scripts than the game object has MovraBehaviour components");
+    for (size_t index = 0; index < scripts.size(); ++index)
     {
-        const size_t colon = item.find(':');
-        if (colon == std::string::npos)
-            return Fail(lineNumber, "expected <field>:<value>, found " + item);
-        if (!SetScriptField(instance, item.substr(0, colon), item.substr(colon + 1), lineNumber))
-            return false;
+        auto asset = builder.byName.find(scripts[index]);
+        MovraScript* scriptAsset = asset == builder.byName.end() ? nullptr : dynamic_cast<MovraScript*>(asset->second);
+        if (scriptAsset == nullptr)
+            return Fail(lineNumber, "unknown script asset " + scripts[index]);
+        MovraBehaviour* behaviour = behaviours[index];
+        behaviour->SetScript(scriptAsset->GetInstanceID());
+        ScriptingObjectPtr instance = behaviour->GetInstance();
+        if (instance == nullptr)
+            return Fail(lineNumber, "the script " + scripts[index] + " has no instance");
+        auto values = fields.find(index == 0 ? std::string("fields") : "fields" + std::to_string(index + 1));
+        if (values == fields.end())
+            continue;
+        for (const std::string& item : SplitString(values->second.data(), values->second.size(), ';'))
+        {
+            const size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                return Fail(lineNumber, "expected <field>:<value>, found " + item);
+            if (!SetScriptField(builder, gameObjects, instance, item.substr(0, colon), item.substr(colon + 1),
+                                lineNumber))
+                return false;
+        }
     }
     return true;
 }
@@ -1342,6 +1519,9 @@ bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
             return false;
         if (std::string(row.name) == "BuiltinFont.ttf")
             builtinFont[row.className] = object;
+        // The skin's lines name its objects: the skin, its textures and its script.
+        if (std::string(row.name).rfind("GameSkin/", 0) == 0 || std::string(row.name) == "GUISkin")
+            builder.byName.emplace(row.name, object);
         Shader* shader = dynamic_cast<Shader*>(object);
         const std::string source = std::string("shaders/") + row.name;
         if (shader != nullptr && IsFileAtPath(AppendPathName(builder.sourceFolder, source)))
@@ -1407,6 +1587,236 @@ bool ApplyLODs(GameObject& gameObject, const std::vector<std::string>& names,
     return true;
 }
 
+// The built-in GUI skin (its objects come with the "builtin" file):
+//   GUISkin skin=<skin object> script=<GUISkin script> [font=<Font object>] [textures=<record folder>]
+// binds the skin to the managed GUISkin class and, with textures=, reads each built-in
+// "GameSkin/<name>.png" texture from <record folder>/<name, spaces as dashes>.tex;
+//   GUIStyle skin=<skin object> field=<style field> [normal|hover|active|focused|onnormal|onhover|
+//            onactive|onfocused="background:<Texture2D object>;color:r,g,b,a"] [border|margin|
+//            padding|overflow=l,r,t,b] [fontsize=N] [alignment=N] [wordwrap=0|1] [fixedheight=F]
+// fills one style of that skin's script instance (the style is made when the field is empty).
+bool ApplySkinLine(Builder& builder, const std::string& kind, std::map<std::string, std::string>& fields,
+                   int lineNumber)
+{
+    auto skinFound = builder.byName.find(fields["skin"]);
+    MovraBehaviour* skin = skinFound == builder.byName.end() ? nullptr : dynamic_cast<MovraBehaviour*>(skinFound->second);
+    if (skin == nullptr)
+        return Fail(lineNumber, kind + " needs skin=<built-in skin object>");
+    if (kind == "GUISkin")
+    {
+        auto scriptFound = builder.byName.find(fields["script"]);
+        MovraScript* script =
+            scriptFound == builder.byName.end() ? nullptr : dynamic_cast<MovraScript*>(scriptFound->second);
+        if (script == nullptr)
+            return Fail(lineNumber, "GUISkin needs script=<built-in script object>");
+        if (!InitScript(*script, {{"class", "GUISkin"}, {"namespace", "MovraEngine"}, {"assembly", "MovraEngine.dll"}},
+                        lineNumber))
+            return false;
+        skin->SetScript(script->GetInstanceID());
+        ScriptingObjectPtr instance = skin->GetInstance();
+        if (instance == nullptr)
+            return Fail(lineNumber, "the skin has no script instance");
+        if (fields.count("font"))
+        {
+            auto fontFound = builder.byName.find(fields["font"]);
+            Font* font = fontFound == builder.byName.end() ? nullptr : dynamic_cast<Font*>(fontFound->second);
+            ScriptingFieldPtr field = ScriptApi::FieldByName(ScriptApi::ObjectClass(instance), "m_Font");
+            if (font == nullptr || field == nullptr)
+                return Fail(lineNumber, "unknown skin font " + fields["font"]);
+            *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(instance) + ScriptApi::FieldOffset(field)) =
+                GetScriptingWrapper(font);
+        }
+        if (fields.count("textures"))
+        {
+            for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
+            {
+                const std::string name = row.name;
+                if (name.rfind("GameSkin/", 0) != 0 || std::string(row.className) != "Texture2D")
+                    continue;
+                std::string file = name.substr(9, name.size() - 9 - 4) + ".tex";
+                for (char& c : file)
+                    c = c == ' ' ? '-' : c;
+                Texture2D* texture = dynamic_cast<Texture2D*>(builder.byName[name]);
+                if (texture == nullptr || !ReadObjectRecord(builder, *texture, fields["textures"] + "/" + file, "texture",
+                                                            lineNumber))
+                    return Fail(lineNumber, "cannot read the skin texture " + name);
+                texture->SetName(name.c_str());
+            }
+        }
+        return true;
+    }
+    ScriptingObjectPtr instance = skin->GetInstance();
+    ScriptingFieldPtr field =
+        instance == nullptr ? nullptr : ScriptApi::FieldByName(ScriptApi::ObjectClass(instance), fields["field"].c_str());
+    if (field == nullptr)
+        return Fail(lineNumber, "the skin has no style field " + fields["field"]);
+    auto* slot = reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<uint8_t*>(instance) + ScriptApi::FieldOffset(field));
+    ::GUIStyle* style = NativeTwinOf<::GUIStyle>(
+        EnsureManagedInstance(slot, ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field))));
+    if (style == nullptr)
+        return Fail(lineNumber, "the style field " + fields["field"] + " cannot hold a style");
+    const std::pair<const char*, ::GUIStyleState*> states[] = {
+        {"normal", &style->m_Normal},     {"hover", &style->m_Hover},       {"active", &style->m_Active},
+        {"focused", &style->m_Focused},   {"onnormal", &style->m_OnNormal}, {"onhover", &style->m_OnHover},
+        {"onactive", &style->m_OnActive}, {"onfocused", &style->m_OnFocused}};
+    const std::pair<const char*, ::RectOffset*> offsets[] = {
+        {"border", &style->m_Border}, {"margin", &style->m_Margin}, {"padding", &style->m_Padding},
+        {"overflow", &style->m_Overflow}};
+    for (const auto& [key, value] : fields)
+    {
+        if (key == "skin" || key == "field")
+            continue;
+        bool done = false;
+        for (const auto& [name, state] : states)
+        {
+            if (key != name)
+                continue;
+            for (const std::string& entry : SplitString(value.data(), value.size(), ';'))
+            {
+                const size_t colon = entry.find(':');
+                const std::string part = entry.substr(0, colon);
+                const std::string text = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+                if (part == "background")
+                {
+                    auto found = builder.byName.find(text);
+                    Texture2D* texture = found == builder.byName.end() ? nullptr : dynamic_cast<Texture2D*>(found->second);
+                    if (texture == nullptr)
+                        return Fail(lineNumber, "unknown style background " + text);
+                    state->background = texture->GetInstanceID();
+                }
+                else if (part == "color")
+                {
+                    const std::vector<std::string> parts = SplitList(text);
+                    float c[4];
+                    if (parts.size() != 4 || !ParseReal(parts[0], c[0]) || !ParseReal(parts[1], c[1]) ||
+                        !ParseReal(parts[2], c[2]) || !ParseReal(parts[3], c[3]))
+                        return Fail(lineNumber, key + " color must be r,g,b,a");
+                    state->textColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+                }
+                else
+                    return Fail(lineNumber, "unknown style state entry " + part);
+            }
+            done = true;
+        }
+        for (const auto& [name, offset] : offsets)
+        {
+            if (key != name)
+                continue;
+            const std::vector<std::string> parts = SplitList(value);
+            int32_t v[4];
+            if (parts.size() != 4 || !ParseWholeNumber(parts[0], v[0]) || !ParseWholeNumber(parts[1], v[1]) ||
+                !ParseWholeNumber(parts[2], v[2]) || !ParseWholeNumber(parts[3], v[3]))
+                return Fail(lineNumber, key + " must be left,right,top,bottom");
+            *offset = ::RectOffset{v[0], v[1], v[2], v[3]};
+            done = true;
+        }
+        if (done)
+            continue;
+        if (key == "fontsize" && ParseWholeNumber(value, style->m_FontSize))
+            continue;
+        if (key == "alignment" && ParseWholeNumber(value, style->m_Alignment) && style->m_Alignment >= 0 &&
+            style->m_Alignment <= 8)
+            continue;
+        if (key == "fixedheight" && ParseReal(value, style->m_FixedHeight))
+            continue;
+        if (key == "wordwrap" && (value == "0" || value == "1"))
+        {
+            style->m_WordWrap = value == "1";
+            continue;
+        }
+        return Fail(lineNumber, "bad or unknown style field " + key + "=" + value);
+    }
+    return true;
+}
+
+// trigger="<kind>:<game object>.<method>[:<mode>[=<value>]];...": the entries of the event
+// trigger script on this game object, in that order, each with one stored call.
+bool ApplyTriggerEntries(GameObject& gameObject, const std::string& text,
+                         const std::map<std::string, GameObject*>& gameObjects, int lineNumber)
+{
+    namespace UI = MovraEngine::UI;
+    using MovraEngine::Events::StoredCall;
+    using MovraEngine::Events::StoredCallMode;
+    // The first script of the game object that passes the test.
+    auto scriptOf = [](GameObject& owner, auto accepts) -> ScriptingObjectPtr
+    {
+        for (int i = 0; i < owner.GetComponentCount(); ++i)
+            if (auto* behaviour = dynamic_cast<MovraBehaviour*>(owner.GetComponentAtIndex(i)))
+                if (behaviour->GetInstance() != nullptr && accepts(behaviour->GetInstance()))
+                    return behaviour->GetInstance();
+        return nullptr;
+    };
+    auto isTrigger = [](ScriptingObjectPtr script) { return MovraEngine::AsInstance<UI::EventTrigger>(script) != nullptr; };
+    auto* trigger = static_cast<UI::EventTrigger*>(scriptOf(gameObject, isTrigger));
+    if (trigger == nullptr)
+        return Fail(lineNumber, "trigger= needs an event trigger script");
+    static const char* const kKinds[] = {"enter", "exit", "down", "up", "click", "drag", "drop", "scroll",
+                                         "updateselected", "select", "deselect", "move", "initdrag",
+                                         "begindrag", "enddrag", "submit", "cancel"};
+    static const char* const kModes[] = {"event", "none", "object", "int", "float", "string", "bool"};
+    trigger->delegates = tressel::NewList<UI::EventTriggerEntry*>();
+    for (const std::string& item : SplitString(text.data(), text.size(), ';'))
+    {
+        const std::vector<std::string> parts = SplitString(item.data(), item.size(), ':');
+        const size_t dot = parts.size() >= 2 ? parts[1].rfind('.') : std::string::npos;
+        if (parts.size() < 2 || parts.size() > 3 || dot == std::string::npos)
+            return Fail(lineNumber,
+                        "trigger entries are <kind>:<game object>.<method>[:<mode>[=<value>]], not " + item);
+        const auto kind = std::find(std::begin(kKinds), std::end(kKinds), parts[0]);
+        if (kind == std::end(kKinds))
+            return Fail(lineNumber, "unknown trigger kind " + parts[0]);
+        auto target = gameObjects.find(parts[1].substr(0, dot));
+        const std::string method = parts[1].substr(dot + 1);
+        // The target is the first script of that game object whose class has the method.
+        ScriptingObjectPtr targetScript =
+            target == gameObjects.end()
+                ? nullptr
+                : scriptOf(*target->second, [&](ScriptingObjectPtr script)
+                           { return tressel::FindMethod(script->klass, method.c_str(), -1).method != nullptr; });
+        if (targetScript == nullptr)
+            return Fail(lineNumber, "trigger target " + parts[1] + " is no method of an earlier game object's script");
+        const std::string modeText = parts.size() == 3 ? parts[2].substr(0, parts[2].find('=')) : "event";
+        const std::string value =
+            parts.size() == 3 && parts[2].find('=') != std::string::npos ? parts[2].substr(parts[2].find('=') + 1) : "";
+        const auto mode = std::find(std::begin(kModes), std::end(kModes), modeText);
+        if (mode == std::end(kModes) || modeText == "object")
+            return Fail(lineNumber, "unknown stored call mode " + modeText);
+        UI::EventTriggerEntry* entry = UI::EventTriggerEntry::New();
+        entry->eventID = static_cast<UI::EventTriggerKind>(kind - std::begin(kKinds));
+        auto* call = static_cast<StoredCall*>(tressel::NewObject(tressel::ClassOf<StoredCall>()));
+        call->Construct();
+        call->m_Target = static_cast<MovraEngine::Object*>(targetScript);
+        call->m_MethodName = tressel::NewString(method.c_str());
+        call->m_Mode = static_cast<StoredCallMode>(mode - std::begin(kModes));
+        call->m_CallState = MovraEngine::Events::StoredCallState::On;
+        bool valid = true;
+        switch (call->m_Mode)
+        {
+        case StoredCallMode::IntArgument:
+            valid = ParseWholeNumber(value, call->m_Arguments->m_IntArgument);
+            break;
+        case StoredCallMode::FloatArgument:
+            valid = ParseReal(value, call->m_Arguments->m_FloatArgument);
+            break;
+        case StoredCallMode::StringArgument:
+            call->m_Arguments->m_StringArgument = tressel::NewString(value.c_str());
+            break;
+        case StoredCallMode::BoolArgument:
+            valid = value == "0" || value == "1";
+            call->m_Arguments->m_BoolArgument = value == "1";
+            break;
+        default:
+            valid = value.empty();
+            break;
+        }
+        if (!valid)
+            return Fail(lineNumber, "bad value for the " + modeText + " stored call: \"" + value + "\"");
+        tressel::ListAdd(entry->callback->m_StoredCalls->m_Calls, call);
+        tressel::ListAdd(trigger->delegates, entry);
+    }
+    return true;
+}
+
 bool ParseDescription(Builder& builder, const std::string& path)
 {
     std::ifstream input(path);
@@ -1436,6 +1846,21 @@ bool ParseDescription(Builder& builder, const std::string& path)
                 if (!AddBuiltinResources(builder, fontRecord))
                     return false;
             }
+            continue;
+        }
+        if (tokens[0] == "include")
+        {
+            // A description that includes itself, directly or not, would never end.
+            static int s_IncludeDepth = 0;
+            if (tokens.size() != 2)
+                return Fail(lineNumber, "include needs one file name");
+            if (s_IncludeDepth >= 8)
+                return Fail(lineNumber, "includes nest deeper than 8 files");
+            ++s_IncludeDepth;
+            const bool included = ParseDescription(builder, AppendPathName(builder.sourceFolder, tokens[1]));
+            --s_IncludeDepth;
+            if (!included)
+                return Fail(lineNumber, "in the included description " + tokens[1]);
             continue;
         }
         if (builder.files.empty())
@@ -1481,7 +1906,9 @@ bool ParseDescription(Builder& builder, const std::string& path)
                         return false;
                 }
             }
-            if (!ApplyScript(builder, *gameObject, fields, lineNumber))
+            if (!ApplyScript(builder, *gameObject, fields, gameObjects, lineNumber))
+                return false;
+            if (fields.count("trigger") && !ApplyTriggerEntries(*gameObject, fields["trigger"], gameObjects, lineNumber))
                 return false;
             Component* transform = gameObject->GetTransform();
             if (transform != nullptr && !Place(builder, transform, {}, lineNumber))
@@ -1511,6 +1938,13 @@ bool ParseDescription(Builder& builder, const std::string& path)
                     !ParseReal(parts[2], xyz[2]))
                     return Fail(lineNumber, "position must be x,y,z");
                 static_cast<Transform*>(transform)->SetLocalPosition(Vector3f(xyz[0], xyz[1], xyz[2]));
+            }
+            if (fields.count("layer"))
+            {
+                int32_t layer = -1;
+                if (!ParseWholeNumber(fields["layer"], layer) || layer < 0 || layer > 31 ||
+                    !gameObject->SetLayer(static_cast<uint32_t>(layer)))
+                    return Fail(lineNumber, "layer must be 0 to 31");
             }
             if (fields.count("lods") && !ApplyLODs(*gameObject, SplitList(fields["lods"]), gameObjects, lineNumber))
                 return false;
@@ -1561,6 +1995,12 @@ bool ParseDescription(Builder& builder, const std::string& path)
             continue;
         }
 
+        if (tokens[0] == "GUISkin" || tokens[0] == "GUIStyle")
+        {
+            if (!ApplySkinLine(builder, tokens[0], fields, lineNumber))
+                return false;
+            continue;
+        }
         const int classId = ClassNameToId(tokens[0]);
         if (classId < 0)
             return Fail(lineNumber, "unknown class " + tokens[0]);
@@ -1620,6 +2060,11 @@ bool ResolveLists(Builder& builder)
         if (material == nullptr || projector == nullptr)
             return Fail(0, entry.first->GetName() + std::string(": unknown projector material ") + entry.second);
         projector->SetMaterialID(material->GetInstanceID());
+    }
+    {
+        std::string error;
+        if (!proctex_demo::ResolveReferences(builder.byName, error))
+            return Fail(0, error);
     }
     for (const auto& entry : builder.spriteTextures)
     {
@@ -1826,6 +2271,7 @@ int main(int argc, char** argv)
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
     AddNativeClassRegistrar(&RegisterTextureClasses);
+    AddNativeClassRegistrar(&ProctexArchive::RegisterClass);
     AddNativeClassRegistrar(&RegisterFontClass);
     AddNativeClassRegistrar(&RegisterGUITextClasses);
     AddNativeClassRegistrar(&RegisterGUITextureClass);
@@ -1837,6 +2283,8 @@ int main(int argc, char** argv)
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
+    RegisterIMGUIBindings();
+    MovraEngine::RegisterMovraEngineIMGUI();
     MovraEngine::RegisterMovraEngineCore();
     MovraEngine::Events::RegisterMovraEngineEvents();
     MovraEngine::RegisterMovraEngineWeb();
@@ -1849,12 +2297,15 @@ int main(int argc, char** argv)
     RegisterDemoTextures();
     RegisterDemoMeshes();
     RegisterDemoMaterials();
+    RegisterDemoProctex();
     RegisterDemoObjects();
     RegisterDemoSkin();
     RegisterDemoEffects();
     RegisterDemoSprites();
     RegisterDemoText();
+    RegisterDemoGui();
     RegisterDemoCanvas();
+    RegisterDemoEngineUI();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};
@@ -1870,7 +2321,8 @@ int main(int argc, char** argv)
     Builder builder;
     builder.recordFolder = DeleteLastPathNameComponent(argv[2]);
     builder.sourceFolder = DeleteLastPathNameComponent(argv[1]);
-    if (!ParseDescription(builder, argv[1]) || !ResolveLists(builder) || !CheckComponentsPlaced(builder) ||
+    if (!ParseDescription(builder, argv[1]) || !ResolvePendingScriptReferences(builder) || !ResolveLists(builder) ||
+        !CheckComponentsPlaced(builder) ||
         !WriteFiles(builder, argv[2]))
         return 1;
     return 0;

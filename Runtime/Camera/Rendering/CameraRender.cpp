@@ -225,8 +225,9 @@ bool Camera::GetImageFilterForce() const
 {
     Camera& self = const_cast<Camera&>(*this);
     const ImageFilters& filters = GetRenderLoopContext(self).filters;
-    // Without multisampled render textures, after-opaque filters need the image in a texture.
-    return !filters.GetAfterOpaqueFilters().empty();
+    // Without multisampled render textures, after-opaque filters need the image in a texture;
+    // deferred lighting needs a target whose depth and stencil it can pair with its buffers.
+    return GetRenderingPath() == kRenderPathDeferred || !filters.GetAfterOpaqueFilters().empty();
 }
 
 bool Camera::ImageFiltersReadBackBuffer(bool force)
@@ -250,7 +251,7 @@ void Camera::SetupRender(int flags)
 
     m_CurrentTargetTexture = nullptr;
     bool tookChainTarget = false;
-    if (filters.HasFilters() && !filters.IsSkipped() && !ImageFiltersReadBackBuffer(force))
+    if ((filters.HasFilters() || force) && !filters.IsSkipped() && !ImageFiltersReadBackBuffer(force))
     {
         RenderTexture* chain = (flags & 16) ? filters.GetLastTarget() : filters.GetFirstTarget();
         if (chain != nullptr)
@@ -579,7 +580,15 @@ void Camera::StandaloneRender(int flags, int32_t replacementShaderID, const std:
     if (began)
         device.BeginFrame();
     if (device.IsValidState())
+    {
         Render(results, flags | (replacementShaderID != 0 ? 33 : 1));
+        // Renders a script asks for (image effects, overlays, render textures) join the trace
+        // between the frame's cameras, marked as explicit.
+        if (IsRenderTraceEnabled())
+            ConsolePrintf("render-trace explicit render%s\n%s%s",
+                          replacementShaderID != 0 ? " with replacement shader" : "",
+                          DescribeCameraCull(*this, results).c_str(), DescribeCameraRender(*this, results).c_str());
+    }
     SetReplacementShader(savedShader, savedTag);
     if (save)
         saver.Restore();
@@ -741,7 +750,10 @@ void RenderCulledCamera(Camera& camera, CullResults& results, int renderFlags)
 std::string DescribeCameraRender(Camera& camera, const CullResults& results)
 {
     RenderLoopContext& context = GetRenderLoopContext(camera);
-    const char* path = results.renderingPath == kRenderPathVertex ? "vertex-lit" : "forward";
+    const RenderLoopStats& loopStats = context.stats;
+    const char* path = results.renderingPath == kRenderPathVertex
+                           ? "vertex-lit"
+                           : (loopStats.deferredRenders > 0 ? "deferred" : "forward");
     std::string text = FormatString("render-trace camera \"%s\" path %s lights %d\n", camera.GetName(), path,
                                     static_cast<int>(results.visibleLights.lights.size()));
     for (size_t i = 0; i < results.visibleLights.lights.size(); ++i)
@@ -752,7 +764,10 @@ std::string DescribeCameraRender(Camera& camera, const CullResults& results)
                              i == 0 && results.visibleLights.hasMainLight ? " main" : "",
                              light.offScreen ? " off-screen" : "");
     }
-    const RenderLoopStats& loopStats = context.stats;
+    if (loopStats.deferredRenders > 0)
+        text += FormatString("  passes deferred base %d lights %d final %d left to forward %d\n",
+                             loopStats.deferredBasePasses, loopStats.deferredLights, loopStats.deferredFinalPasses,
+                             loopStats.deferredLeftovers);
     if (results.renderingPath == kRenderPathVertex)
         text += FormatString("  passes vertex-lit always %d vertex %d vertexlm %d\n", loopStats.vertexLitPasses[0],
                              loopStats.vertexLitPasses[1], loopStats.vertexLitPasses[2] + loopStats.vertexLitPasses[3]);

@@ -251,7 +251,10 @@ void ImageFilters::DoRender(RenderTexture* destination, bool force, bool afterOp
     bool wrote = !list.empty();
     if (list.empty() && !afterOpaque && force)
     {
+        // Lands in the camera's own rectangle of the back buffer, as a chain's last filter does.
+        ImageFiltersUnit::g_Chain.running = true;
         Blit(source, destination);
+        ImageFiltersUnit::g_Chain.running = false;
         wrote = true;
     }
     if (wrote)

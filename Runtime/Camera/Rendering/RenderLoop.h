@@ -39,6 +39,13 @@ struct RenderLoopStats
     int forwardPasses[6] = {};
     int vertexLitPasses[4] = {};
     int forwardAddObjects = 0;
+    // The deferred loop: whether it ran, its base and final passes, lights drawn into the light
+    // buffer and the items it left to the forward loop.
+    int deferredRenders = 0;
+    int deferredBasePasses = 0;
+    int deferredFinalPasses = 0;
+    int deferredLights = 0;
+    int deferredLeftovers = 0;
 };
 
 struct RenderLoopContext
@@ -92,6 +99,24 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                              bool linear, bool clearTarget);
 bool PassAcceptedForForward(uint32_t availableOptions, uint32_t requiredOptions, int lightMode, bool lightmapped,
                             bool rgbm, bool vertexLitSubShader, bool hasLights);
+
+// Layers that some light leaves out get stencil values: the first four 3, 2, 1, 0 (-1 none).
+struct LightLayerMap
+{
+    uint32_t mask = 0;
+    int value[32] = {};
+    int count = 0;
+};
+void BuildLightLayerMap(LightLayerMap& map, uint32_t mask);
+// The layers at least one of the lights leaves out (a culling mask of 0 counts as all layers).
+uint32_t LightLayerMaskOf(const VisibleLightList& lights);
+
+// Deferred lighting of the opaque list: normals and stencil codes, the light buffer, then the
+// objects' final passes. Items without a deferred sub-shader are copied to leftovers for the
+// forward loop. Answers false, drawing nothing, when the device or the camera's target cannot
+// take it (the caller then renders the list forward).
+bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list,
+                       std::vector<RenderQueueItem>& leftovers, const VisibleLightList& lights, bool linear);
 
 void VertexLitRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
                          const VisibleLightList& lights, bool linear, bool clearTarget);

@@ -176,8 +176,15 @@ void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResul
 
     context.queueStart = 0;
     context.queueEnd = 2501;
+    std::vector<RenderQueueItem> leftovers;
     if (renderingPath == kRenderPathVertex)
         VertexLitRenderLoop(context, context.opaque, true, results.visibleLights, linear, true);
+    else if (renderingPath == kRenderPathDeferred &&
+             PrePassRenderLoop(context, context.opaque, leftovers, results.visibleLights, linear))
+    {
+        if (!leftovers.empty())
+            ForwardShaderRenderLoop(context, leftovers, true, true, nullptr, results.visibleLights, linear, false);
+    }
     else
         ForwardShaderRenderLoop(context, context.opaque, true, false, nullptr, results.visibleLights, linear, true);
 

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
@@ -57,6 +58,27 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
+bool IsPowerOfTwoSide(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// A 2D texture the device could only take padded to a power of two keeps an unscaled copy:
+// the original pixels in the corner of the padded size. Sampling that copy over the data's
+// part of it shows the texture exactly instead of resampled. Answers the coordinate scale.
+bool UnscaledPlacement(const Texture& texture, float& sx, float& sy)
+{
+    const int width = texture.GetDataWidth(), height = texture.GetDataHeight();
+    if (texture.GetDimension() != kTexDim2D || (IsPowerOfTwoSide(width) && IsPowerOfTwoSide(height)) ||
+        texture.IsNonPowerOfTwoSizeUsable() || texture.GetLightmapFormat() == 6)
+        return false;
+    const int skip = texture.HasMipMap() ? (Texture::GetMasterTextureLimit() & 31) : 0;
+    const int glWidth = texture.GetGLWidth() >> skip, glHeight = texture.GetGLHeight() >> skip;
+    sx = glWidth < 1 ? 1.0f : static_cast<float>(width >> skip) / static_cast<float>(glWidth);
+    sy = glHeight < 1 ? 1.0f : static_cast<float>(height >> skip) / static_cast<float>(glHeight);
+    return true;
+}
+
 // Writes the geometry into a dynamic-buffer chunk and draws it with every pass of the material.
 void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                Texture& texture, Material& material)
@@ -71,6 +93,19 @@ void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uin
     vbo.ReleaseChunk(vertexCount, indexCount);
     static FastPropertyName s_MainTex("_MainTex");
     material.SetTexture(s_MainTex.index, &texture);
+    float sx = 1.0f, sy = 1.0f;
+    if (UnscaledPlacement(texture, sx, sy))
+    {
+        if (Prismel::PropertySheet* sheet = material.GetProperties())
+        {
+            const int glWidth = texture.GetGLWidth(), glHeight = texture.GetGLHeight();
+            material.SetPropertiesDirty();
+            sheet->SetTextureWithPlacement(s_MainTex.index, texture.GetUnscaledTextureID(), glWidth, glHeight,
+                                           1.0f / static_cast<float>(glWidth > 0 ? glWidth : 1),
+                                           1.0f / static_cast<float>(glHeight > 0 ? glHeight : 1),
+                                           sx * texture.GetUVScaleX(), sy * texture.GetUVScaleY());
+        }
+    }
     const int passes = material.GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
     {

@@ -213,4 +213,5 @@ bool IsOwnedEventRecord(const void* record)
 void RegisterIMGUIBindings()
 {
     SetMakeMasterEventCurrentCall(&MakeMasterEventCurrent);
+    InstallGUIWindowFunctionCalls();
 }

@@ -22,6 +22,17 @@
 namespace Prismel
 {
 int gGlobalMaximumLOD = INT_MAX;
+bool gPassStencilEnabled = true;
+
+void SetPassStencilEnabled(bool enabled)
+{
+    gPassStencilEnabled = enabled;
+}
+
+bool IsPassStencilEnabled()
+{
+    return gPassStencilEnabled;
+}
 
 namespace
 {
@@ -500,8 +511,8 @@ const ShaderChannelBindings* PassStateBlock::Apply(int key, const PropertySheet*
         device->SetBlendState(entry->blendObject, ResolveFloat(alphaTestRef, sheet));
         device->SetDepthState(entry->depthObject);
         device->SetRasterState(entry->rasterObject);
-        // No deferred lighting path reserves the stencil buffer in this build.
-        device->SetStencilState(entry->stencilObject, TruncateStateInt(ResolveFloat(stencilRef, sheet)));
+        if (gPassStencilEnabled)
+            device->SetStencilState(entry->stencilObject, TruncateStateInt(ResolveFloat(stencilRef, sheet)));
     }
     return selected[kProgramVertex] ? &selected[kProgramVertex]->GetChannels() : nullptr;
 }

@@ -235,6 +235,10 @@ void ParseSubShaderTags(SubShader& subShader);
 
 // The maximum LOD of shaders that set none of their own.
 extern int gGlobalMaximumLOD;
+// While off, applying a pass leaves the device's stencil state as it is, so that a render
+// loop's own stencil codes stay in force across material passes. On at start-up.
+void SetPassStencilEnabled(bool enabled);
+bool IsPassStencilEnabled();
 
 class Shader
 {

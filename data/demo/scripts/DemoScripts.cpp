@@ -3,7 +3,9 @@
 // calls one method by name after a delay, logs each displays-updated event (at start and when
 // the window is resized) and logs when it is destroyed.
 #include "data/demo/scripts/DemoScripts.h"
+#include "data/demo/scripts/DemoMarkup.h"
 #include "data/demo/scripts/DemoUI.h"
+#include "data/demo/scripts/DemoXUI.h"
 
 #include <string>
 
@@ -127,4 +129,9 @@ tressel::ClassDef<PulseRoutine> s_PulseRoutine(kScriptsGameImage, "Demo", "Pulse
 } // namespace
 } // namespace Demo
 
-void RegisterDemoScripts() { RegisterDemoUI(); }
+void RegisterDemoScripts()
+{
+    RegisterDemoUI();
+    RegisterDemoMarkup();
+    RegisterDemoXUI();
+}

@@ -3,13 +3,19 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/UnicodeText.h"
+#include "game/rich-text/core/RichTextDocument.h"
+#include "game/rich-text/core/RichTextSettings.h"
 #include "game/ui-toolkit/Localization.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Demo
@@ -27,6 +33,37 @@ void LogLookups(const std::string& language)
 {
     LogUI("DemoUI: [" + language + "] " + XUI::Localization::Get("Demo Title") + " / " +
           XUI::Localization::Get("Greeting") + " / " + XUI::Localization::Get("Farewell"));
+}
+
+// The notice (resource "notice", data/demo/text/notice.rt) laid out at width 400 through the
+// current rich-text device: its size and where its link to the shop lies.
+void LogRichNotice()
+{
+    MovraEngine::Object* loaded =
+        MovraEngine::Resources::Load(tressel::NewString("notice"), MovraEngine::TypeOfClass<MovraEngine::TextAsset>());
+    auto* asset = MovraEngine::AsInstance<MovraEngine::TextAsset>(loaded);
+    tressel::ArrayOf<uint8_t>* bytes = MovraEngine::Object::op_Implicit(asset) ? asset->get_bytes() : nullptr;
+    if (bytes == nullptr)
+    {
+        MovraEngine::Debug::LogError(tressel::NewString("DemoUI: no rich-text notice"));
+        return;
+    }
+    const std::u16string markup =
+        Utf8ToUtf16(reinterpret_cast<const char*>(bytes->Items()), static_cast<size_t>(bytes->length));
+    MarkupEngine::RichTextDocument* document = MarkupEngine::RichTextSettings::TakeDocument();
+    document->Compile(markup, 400, false, false);
+    std::string shop = "none";
+    for (const MarkupEngine::LayoutLine* line : document->Compiler()->Lines())
+        for (const MarkupEngine::DrawChunk* chunk : line->Chunks())
+        {
+            const MarkupEngine::LinkInfo* link = document->Compiler()->LinkOf(chunk);
+            if (shop == "none" && link != nullptr && link->target == u"shop")
+                shop = FormatString("%d, %d", chunk->x, chunk->y);
+        }
+    LogUI(FormatString("rich text: %d lines, %d x %d, link shop at %s",
+                       static_cast<int>(document->Compiler()->Lines().size()), document->CompiledWidth(),
+                       document->CompiledHeight(), shop.c_str()));
+    document->Dispose();
 }
 
 struct DemoUI : MovraEngine::MovraBehaviour
@@ -57,11 +94,27 @@ struct DemoUI : MovraEngine::MovraBehaviour
         const std::string back = loaded ? std::string(reinterpret_cast<char*>(loaded->Items()), loaded->length) : "";
         LogUI(FormatString("DemoUI: saved %s, loaded %d bytes (%s)", saved ? "true" : "false",
                            loaded ? static_cast<int>(loaded->length) : -1, back.c_str()));
+        LogRichNotice();
+    }
+
+    // The first UI root's layout height and pixel-size adjustment for this screen.
+    static void LogRoot()
+    {
+        XUI::GrowList<XUI::UIRoot*>* roots = XUI::UIRoot::Roots();
+        if (roots->count == 0)
+            return;
+        XUI::UIRoot* root = roots->items->Items()[0];
+        LogUI(FormatString("DemoUI: root layout height %d, pixel-size adjustment %g on %dx%d",
+                           root->get_layoutHeight(), static_cast<double>(root->get_pixelSizeAdjustment()),
+                           MovraEngine::Screen::get_width(), MovraEngine::Screen::get_height()));
     }
 
     void Update()
     {
         ++frames;
+        // The roots have started (and scaled themselves) by the second frame.
+        if (frames == 2)
+            LogRoot();
         if (frames == kPauseFrame)
         {
             savedTimeScale = MovraEngine::Time::get_timeScale();

@@ -1,10 +1,12 @@
-// Diffuse lighting, forward rendered: the base pass carries the main directional light, up to
+// Diffuse lighting, forward or deferred. Forward: the base pass carries the main directional light, up to
 // four vertex lights and the spherical-harmonics light with ambient; one additive pass per
 // per-pixel light (point and spot lights fade out towards their range, spot lights also towards
 // the edge of their cone). Where a light has a shadow map
-// (the main directional light in the base pass, a spot light in its additive pass) the pass
-// reads it; the caster pass draws depth into shadow maps, pushed away from the light by the
-// bias. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
+// (the main directional light in the base pass, a spot or point light in its additive pass)
+// the pass reads it; the caster pass draws depth into shadow maps, pushed away from the light by
+// the bias, or for a point light's cube map the distance to the light over its range, packed
+// into the four 8-bit channels. Deferred cameras draw the normals pass and then the final pass, which reads the light
+// buffer (stored as exp2(-light)) and adds the spherical-harmonics light. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
 // eight lights.
 Shader "Diffuse" {
 Properties {
@@ -697,6 +699,246 @@ void main ()
 #endif
 "
       }
+      SubProgram "gles3 " {
+        Keywords { "SHADOWS_CUBE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_ShadowMapTexture] CUBE 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _WorldSpaceLightPos0.w);
+  highp vec3 fromLight = xlv_WORLDPOS - _LightPositionRange.xyz;
+  highp float distance = length(fromLight) * _LightPositionRange.w;
+  highp float stored = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+  atten *= distance * 0.97 > stored ? _LightShadowData.x : 1.0;
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+    }
+  }
+  Pass {
+    Name "PREPASS"
+    Tags { "LightMode" = "PrePassBase" }
+    Fog { Mode Off }
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+varying highp vec3 xlv_NORMAL;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+varying highp vec3 xlv_NORMAL;
+void main ()
+{
+  gl_FragData[0] = vec4(normalize(xlv_NORMAL) * 0.5 + 0.5, 0.0);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+in highp vec3 xlv_NORMAL;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  _glesFragColor = vec4(normalize(xlv_NORMAL) * 0.5 + 0.5, 0.0);
+}
+#endif
+"
+      }
+    }
+  }
+  Pass {
+    Name "PREPASS"
+    Tags { "LightMode" = "PrePassFinal" }
+    ZWrite Off
+    Program "vp" {
+      SubProgram "gles " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_LightBuffer] 2D 1
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+varying highp vec3 xlv_LIGHT;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform sampler2D _MainTex;
+uniform highp sampler2D _LightBuffer;
+uniform highp vec4 _ScreenParams;
+varying highp vec3 xlv_LIGHT;
+varying highp vec2 xlv_UV;
+void main ()
+{
+  lowp vec3 albedo = texture2D(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 buffered = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).xyz;
+  highp vec3 light = -log2(max(buffered, vec3(0.0001))) + xlv_LIGHT;
+  gl_FragData[0] = vec4(albedo * light, _Color.w);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_LightBuffer] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+out highp vec3 xlv_LIGHT;
+out highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform sampler2D _MainTex;
+uniform highp sampler2D _LightBuffer;
+uniform highp vec4 _ScreenParams;
+in highp vec3 xlv_LIGHT;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 buffered = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).xyz;
+  highp vec3 light = -log2(max(buffered, vec3(0.0001))) + xlv_LIGHT;
+  _glesFragColor = vec4(albedo * light, _Color.w);
+}
+#endif
+"
+      }
     }
   }
   Pass {
@@ -746,6 +988,34 @@ layout(location = 0) out mediump vec4 _glesFragColor;
 void main ()
 {
   _glesFragColor = vec4(0.0);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "SHADOWS_CUBE" }
+        Bind "vertex" Vertex
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_WORLDPOS;
+void main ()
+{
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _LightPositionRange;
+in highp vec3 xlv_WORLDPOS;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  highp float distance = min(length(xlv_WORLDPOS - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);
+  highp vec4 encoded = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * distance);
+  _glesFragColor = encoded - encoded.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 }
 #endif
 "

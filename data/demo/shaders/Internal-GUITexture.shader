@@ -1,5 +1,6 @@
 // Screen textures: the texture times twice the vertex colour (a colour of 0.5 shows the texture
-// as it is), blended over everything, depth neither tested nor written.
+// as it is), blended over everything, depth neither tested nor written. _MainTex_ST narrows the
+// coordinates to the data's part of a texture the device had to pad.
 Shader "Hidden/Internal-GUITexture" {
 Properties {
   _MainTex ("Texture", 2D) = "white" {}
@@ -15,6 +16,7 @@ SubShader {
         Bind "color" Color
         Bind "texcoord" TexCoord0
         Matrix 0 [glstate_matrix_mvp]
+        Vector 4 [_MainTex_ST]
         SetTexture 0 [_MainTex] 2D 0
 "!!GLES
 #ifdef VERTEX
@@ -22,13 +24,14 @@ attribute vec4 _glesVertex;
 attribute vec4 _glesColor;
 attribute vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
 varying lowp vec4 xlv_COLOR;
 varying highp vec2 xlv_TEXCOORD0;
 void main ()
 {
   gl_Position = (glstate_matrix_mvp * _glesVertex);
   xlv_COLOR = _glesColor;
-  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
 #ifdef FRAGMENT
@@ -47,6 +50,7 @@ void main ()
         Bind "color" Color
         Bind "texcoord" TexCoord0
         Matrix 0 [glstate_matrix_mvp]
+        Vector 4 [_MainTex_ST]
         SetTexture 0 [_MainTex] 2D 0
 "!!GLES3#version 300 es
 #ifdef VERTEX
@@ -54,13 +58,14 @@ in vec4 _glesVertex;
 in vec4 _glesColor;
 in vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
 out lowp vec4 xlv_COLOR;
 out highp vec2 xlv_TEXCOORD0;
 void main ()
 {
   gl_Position = (glstate_matrix_mvp * _glesVertex);
   xlv_COLOR = _glesColor;
-  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
 #ifdef FRAGMENT

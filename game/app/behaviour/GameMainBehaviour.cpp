@@ -21,9 +21,12 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/PreparationObject.h"
+#include "game/ui-glue/markup/engine/HomingMover.h"
+#include "game/ui-glue/services/ServiceLuaBindings.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Game
@@ -73,6 +76,18 @@ public:
     // The platform has no full-screen movie player: the movie counts as played and the
     // intro waits its frames as after one.
     bool PlayFullScreenMovie(const std::string&, int, int) override { return true; }
+    // The skin's label style at the given font size, in white.
+    void Label(const GuiRect& rect, const std::string& text, int fontSize) override
+    {
+        MovraEngine::GUISkin* skin = MovraEngine::GUI::get_skin();
+        if (skin == nullptr)
+            tressel::RaiseNullReferenceEmpty();
+        MovraEngine::GUIStyle* style = skin->get_label();
+        style->set_fontSize(fontSize);
+        MovraEngine::GUI::set_contentColor(MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        MovraEngine::GUI::Label(MovraEngine::Rect(rect.x, rect.y, rect.width, rect.height),
+                                tressel::NewString(text.c_str()), style);
+    }
     void DestroyGameMainObject() override
     {
         if (gameObjectId != 0)
@@ -259,6 +274,8 @@ void RegisterGameMainBehaviour()
 {
     // The game library's members and the asset loader behind them, before GameMain starts.
     Game::RegisterGameLibMembers();
+    Game::RegisterServiceLuaBindings();
+    Game::RegisterMarkupEngineLuaBindings();
     Game::Assets::RegisterEngineAssetLoader();
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());

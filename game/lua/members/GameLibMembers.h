@@ -48,7 +48,7 @@ void SetLightmapSink(std::function<void(const LightmapList&)> sink);
 // What the stand-in sink holds (without a sink installed).
 const LightmapList& CurrentLightmaps();
 
-// The screen capture component: captures the whole screen into a PNG built from the
+// The screen capture component: captures the whole screen into a JPG file named after the
 // name and calls back once with (success, path). The stand-in reports failure.
 typedef std::function<void(const std::string& name, std::function<void(bool, const std::string&)> done)>
     ScreenCapture;

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string out = argv[1];
     Game::BundleHeader header;
-    header.version = 1;
+    header.version = Game::BundleHeader::kWriteVersion;
     AssetBundleWriterOptions options;
     for (int i = 2; i < argc; ++i)
     {

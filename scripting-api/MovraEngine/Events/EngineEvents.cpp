@@ -5,6 +5,7 @@
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Maths/StringUtility.h"
+#include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 
 namespace MovraEngine
 {
@@ -28,6 +29,13 @@ constexpr const char* kEngineAssembly = "MovraEngine, Version=0.0.0.0, Culture=n
 constexpr uint32_t kAbstract = tressel::kTypePublic | tressel::kTypeAbstract;
 constexpr uint32_t kInterface = tressel::kTypePublic | tressel::kTypeInterface | tressel::kTypeAbstract;
 
+// The stored calls travel with their owner's saved state although their fields are private.
+void Stored(tressel::FieldBuilder field)
+{
+    if (tressel::Class* attribute = tressel::ClassOf<SerializeField>())
+        field.Get()->attributeClasses.push_back(attribute);
+}
+
 ClassDef<ISerializationCallbackReceiver> s_Receiver(kEngineImageName, "MovraEngine", "ISerializationCallbackReceiver",
                                                     [](ClassBuilder<ISerializationCallbackReceiver>& c) {
     c.Abstract<void()>("OnBeforeSerialize");
@@ -39,13 +47,13 @@ ClassDef<StoredCallState> s_State(kEngineImageName, kNamespace, "StoredCallState
 
 ClassDef<StoredCallArguments> s_Arguments(kEngineImageName, kNamespace, "StoredCallArguments",
                                           [](ClassBuilder<StoredCallArguments>& c) {
-    c.Field("m_ObjectArgument", &StoredCallArguments::m_ObjectArgument, tressel::kFieldPrivate);
-    c.Field("m_ObjectArgumentAssemblyTypeName", &StoredCallArguments::m_ObjectArgumentAssemblyTypeName,
-            tressel::kFieldPrivate);
-    c.Field("m_IntArgument", &StoredCallArguments::m_IntArgument, tressel::kFieldPrivate);
-    c.Field("m_FloatArgument", &StoredCallArguments::m_FloatArgument, tressel::kFieldPrivate);
-    c.Field("m_StringArgument", &StoredCallArguments::m_StringArgument, tressel::kFieldPrivate);
-    c.Field("m_BoolArgument", &StoredCallArguments::m_BoolArgument, tressel::kFieldPrivate);
+    Stored(c.Field("m_ObjectArgument", &StoredCallArguments::m_ObjectArgument, tressel::kFieldPrivate));
+    Stored(c.Field("m_ObjectArgumentAssemblyTypeName", &StoredCallArguments::m_ObjectArgumentAssemblyTypeName,
+                   tressel::kFieldPrivate));
+    Stored(c.Field("m_IntArgument", &StoredCallArguments::m_IntArgument, tressel::kFieldPrivate));
+    Stored(c.Field("m_FloatArgument", &StoredCallArguments::m_FloatArgument, tressel::kFieldPrivate));
+    Stored(c.Field("m_StringArgument", &StoredCallArguments::m_StringArgument, tressel::kFieldPrivate));
+    Stored(c.Field("m_BoolArgument", &StoredCallArguments::m_BoolArgument, tressel::kFieldPrivate));
     c.Method<&StoredCallArguments::get_objectArgument>("get_objectArgument");
     c.Method<&StoredCallArguments::get_objectArgumentAssemblyTypeName>("get_objectArgumentAssemblyTypeName");
     c.Method<&StoredCallArguments::get_intArgument>("get_intArgument");
@@ -125,11 +133,11 @@ ClassDef<EngineCallList> s_CallList(kEngineImageName, kNamespace, "EngineCallLis
 });
 
 ClassDef<StoredCall> s_StoredCall(kEngineImageName, kNamespace, "StoredCall", [](ClassBuilder<StoredCall>& c) {
-    c.Field("m_Target", &StoredCall::m_Target, tressel::kFieldPrivate);
-    c.Field("m_MethodName", &StoredCall::m_MethodName, tressel::kFieldPrivate);
-    c.Field("m_Mode", &StoredCall::m_Mode, tressel::kFieldPrivate);
-    c.Field("m_Arguments", &StoredCall::m_Arguments, tressel::kFieldPrivate);
-    c.Field("m_CallState", &StoredCall::m_CallState, tressel::kFieldPrivate);
+    Stored(c.Field("m_Target", &StoredCall::m_Target, tressel::kFieldPrivate));
+    Stored(c.Field("m_MethodName", &StoredCall::m_MethodName, tressel::kFieldPrivate));
+    Stored(c.Field("m_Mode", &StoredCall::m_Mode, tressel::kFieldPrivate));
+    Stored(c.Field("m_Arguments", &StoredCall::m_Arguments, tressel::kFieldPrivate));
+    Stored(c.Field("m_CallState", &StoredCall::m_CallState, tressel::kFieldPrivate));
     c.Constructor<&StoredCall::Construct>();
     c.Method<&StoredCall::get_target>("get_target");
     c.Method<&StoredCall::get_methodName>("get_methodName");
@@ -141,7 +149,7 @@ ClassDef<StoredCall> s_StoredCall(kEngineImageName, kNamespace, "StoredCall", []
 }, tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<StoredCallGroup> s_Group(kEngineImageName, kNamespace, "StoredCallGroup", [](ClassBuilder<StoredCallGroup>& c) {
-    c.Field("m_Calls", &StoredCallGroup::m_Calls, tressel::kFieldPrivate);
+    Stored(c.Field("m_Calls", &StoredCallGroup::m_Calls, tressel::kFieldPrivate));
     c.Constructor<&StoredCallGroup::Construct>();
     c.Method<&StoredCallGroup::BuildCalls>("BuildCalls");
 }, tressel::kTypePublic | tressel::kTypeSerializable);
@@ -149,8 +157,8 @@ ClassDef<StoredCallGroup> s_Group(kEngineImageName, kNamespace, "StoredCallGroup
 ClassDef<EngineEventBase> s_EventBase(kEngineImageName, kNamespace, "EngineEventBase", [](ClassBuilder<EngineEventBase>& c) {
     c.Implements<ISerializationCallbackReceiver>();
     c.Field("m_Calls", &EngineEventBase::m_Calls, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
-    c.Field("m_StoredCalls", &EngineEventBase::m_StoredCalls, tressel::kFieldPrivate);
-    c.Field("m_TypeName", &EngineEventBase::m_TypeName, tressel::kFieldPrivate);
+    Stored(c.Field("m_StoredCalls", &EngineEventBase::m_StoredCalls, tressel::kFieldPrivate));
+    Stored(c.Field("m_TypeName", &EngineEventBase::m_TypeName, tressel::kFieldPrivate));
     c.Field("m_CallsDirty", &EngineEventBase::m_CallsDirty, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
     c.Constructor<&EngineEventBase::Construct>();
     c.Virtual<&EngineEventBase::OnBeforeSerialize>("OnBeforeSerialize");

@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroup.h"
@@ -331,6 +332,31 @@ TEST_F(CameraTest, ConsistencyClampsClipPlanesAndPath)
         EXPECT_TRUE(Near(camera->GetFar(), c.farOut, 1e-6f)) << c.farIn;
         EXPECT_EQ(camera->GetRenderingPathSetting(), c.pathOut);
     }
+}
+
+// Deferred lighting only where the device offers it and the camera has a perspective; the
+// player settings' path is forward.
+TEST_F(CameraTest, DeferredPathFallsBackToForwardWithoutSupportOrForOrthographicCameras)
+{
+    const bool saved = GetDeviceCapabilities().hasDeferredLighting;
+    const struct
+    {
+        int setting;
+        bool supported, orthographic;
+        int path;
+    } cases[] = {
+        {2, true, false, 2}, {2, false, false, 1}, {2, true, true, 1}, {-1, true, false, 1}, {0, true, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GetDeviceCapabilities().hasDeferredLighting = c.supported;
+        Camera* camera = NewCamera();
+        camera->SetOrthographic(c.orthographic);
+        camera->SetRenderingPathSetting(c.setting);
+        EXPECT_EQ(camera->GetRenderingPath(), c.path)
+            << "setting " << c.setting << " supported " << c.supported << " orthographic " << c.orthographic;
+    }
+    GetDeviceCapabilities().hasDeferredLighting = saved;
 }
 
 TEST_F(CameraTest, PixelRectangleOfAViewportIsClippedToTheWindow)

@@ -26,6 +26,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "Runtime/Textures/Procedural/ProctexArchive.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/TestTempDir.h"
 
@@ -86,6 +87,7 @@ public:
         // The demo data holds lights, primitives' classes and textures: registered as the player does.
         AddNativeClassRegistrar(&RegisterMeshClasses);
         AddNativeClassRegistrar(&RegisterTextureClasses);
+        AddNativeClassRegistrar(&ProctexArchive::RegisterClass);
         AddNativeClassRegistrar(&RegisterFontClass);
         AddNativeClassRegistrar(&RegisterGUITextClasses);
         AddNativeClassRegistrar(&RegisterGUITextureClass);

@@ -65,8 +65,8 @@ TEST_F(ScriptFieldReadTest, EveryFieldKindRoundTrips)
     *source->offset->ptr = RectOffset{1, 2, 3, 4};
     source->style = NewConstructed<MGUIStyle>();
     source->style->ptr->m_Name = "box";
-    source->style->ptr->m_States[3].m_Background = target->GetInstanceID();
-    source->style->ptr->m_Border.m_Top = 5;
+    source->style->ptr->m_Focused.background = target->GetInstanceID();
+    source->style->ptr->m_Border.top = 5;
     source->style->ptr->m_WordWrap = true;
     source->style->ptr->m_StretchHeight = true;
     source->style->ptr->m_ContentOffset = Vector2f(1, 2);
@@ -119,8 +119,8 @@ TEST_F(ScriptFieldReadTest, EveryFieldKindRoundTrips)
     EXPECT_EQ(*copy->offset->ptr, (RectOffset{1, 2, 3, 4}));
     ASSERT_NE(copy->style, nullptr);
     EXPECT_EQ(copy->style->ptr->m_Name, "box");
-    EXPECT_EQ(copy->style->ptr->m_States[3].m_Background, target->GetInstanceID());
-    EXPECT_EQ(copy->style->ptr->m_Border.m_Top, 5);
+    EXPECT_EQ(copy->style->ptr->m_Focused.background, target->GetInstanceID());
+    EXPECT_EQ(copy->style->ptr->m_Border.top, 5);
     EXPECT_TRUE(copy->style->ptr->m_WordWrap);
     EXPECT_TRUE(copy->style->ptr->m_StretchHeight);
     EXPECT_EQ(copy->style->ptr->m_ContentOffset, Vector2f(1, 2));

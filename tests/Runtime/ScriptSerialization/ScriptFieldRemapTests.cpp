@@ -56,7 +56,7 @@ TEST_F(ScriptFieldRemapTest, CloningRemapRewritesEveryReference)
     fields->targets = MakeArray<EngineGameObject*>({originalWrapper, nullptr});
     fields->style = NewConstructed<MGUIStyle>();
     fields->style->ptr->m_Font = from;
-    fields->style->ptr->m_States[7].m_Background = from;
+    fields->style->ptr->m_OnFocused.background = from;
     fields->styles = MakeArray<MGUIStyle*>({nullptr});
 
     MapFunctor functor(from, to);
@@ -66,8 +66,8 @@ TEST_F(ScriptFieldRemapTest, CloningRemapRewritesEveryReference)
     EXPECT_EQ(fields->targets->Items()[0], cloneWrapper);
     EXPECT_EQ(fields->targets->Items()[1], nullptr);
     EXPECT_EQ(fields->style->ptr->m_Font, to);
-    EXPECT_EQ(fields->style->ptr->m_States[7].m_Background, to);
-    EXPECT_EQ(fields->style->ptr->m_States[0].m_Background, 0);
+    EXPECT_EQ(fields->style->ptr->m_OnFocused.background, to);
+    EXPECT_EQ(fields->style->ptr->m_Normal.background, 0);
     EXPECT_EQ(fields->style->afterDeserializeCalls, 1);
     // A null style element gets a new style; a null list gets an empty one.
     ASSERT_NE(fields->styles->Items()[0], nullptr);

@@ -53,21 +53,36 @@ Game::BundleHeader Material()
     return h;
 }
 
-Game::BundleHeader Prefab()
+Game::BundleHeader Prefab(int32_t version = 3)
 {
     Game::BundleHeader h;
-    h.version = 2;
+    h.version = version;
     h.kind = 0;
     h.flags = 2 | 8;
     h.dependencies = {{"__shader__", "shaders/s"}, {"__bind__", "tex/t"}, {"x", "plain"}};
     Game::BundleHeader::MaterialEntry m;
     m.materialIndex = 1;
-    m.shaderIndex = 0;
+    m.shaderIndex = version >= 3 ? 0 : -1;
     m.textures = {{"_MainTex", 1}};
     Game::BundleHeader::BindingRecord r;
     r.path = {0, 2};
     r.renderers = {{3, {m}}};
     h.bindings = {r, Game::BundleHeader::BindingRecord{}};
+    return h;
+}
+
+Game::BundleHeader Pair()
+{
+    Game::BundleHeader h;
+    h.version = 3;
+    h.dependencies = {{"a", "bc"}};
+    return h;
+}
+
+Game::BundleHeader V3Plain()
+{
+    Game::BundleHeader h;
+    h.version = 3;
     return h;
 }
 
@@ -82,9 +97,21 @@ TEST(BundleHeaderTest, FixturesFromAnIndependentWriter)
         {"material", "i(1)+i(1)+i(4)+i(3)+s('')+s('common/a')+s('__shader__')+s('shaders/s')+s('_MainTex')+s('tex/t\\u00e9')",
          true, Material()},
         {"prefab with bindings",
-         "i(2)+i(0)+i(10)+i(3)+s('__shader__')+s('shaders/s')+s('__bind__')+s('tex/t')+s('x')+s('plain')"
+         "i(3)+i(0)+i(10)+i(3)+s('__shader__')+s('shaders/s')+s('__bind__')+s('tex/t')+s('x')+s('plain')"
          "+i(2)+i(2)+h(0)+h(2)+i(1)+h(3)+i(1)+h(1)+h(0)+i(1)+s('_MainTex')+h(1)+i(0)+i(0)",
          true, Prefab()},
+        // Version 2 stores no second record value: it reads as -1.
+        {"version 2 prefab",
+         "i(2)+i(0)+i(10)+i(3)+s('__shader__')+s('shaders/s')+s('__bind__')+s('tex/t')+s('x')+s('plain')"
+         "+i(2)+i(2)+h(0)+h(2)+i(1)+h(3)+i(1)+h(1)+i(1)+s('_MainTex')+h(1)+i(0)+i(0)",
+         true, Prefab(2)},
+        {"pair of one- and two-byte strings", "i(3)+i(0)+i(0)+i(1)+bytes([1,0x61,2,0x62,0x63])+i(0)", true, Pair()},
+        {"no groups for a negative group count", "i(3)+i(0)+i(0)+i(0)+i(-5)", true, V3Plain()},
+        {"set count beyond the bytes", "i(3)+i(0)+i(0)+i(0)+i(1)+i(0)+i(0x7fffffff)", false, {}},
+        {"negative value count", "i(3)+i(0)+i(0)+i(0)+i(1)+i(-1)", false, {}},
+        {"entry count beyond the bytes", "i(3)+i(0)+i(0)+i(0)+i(1)+i(0)+i(1)+h(0)+i(1)+h(0)+h(0)+i(3)+s('a')+h(1)",
+         false, {}},
+        {"record count beyond the bytes", "i(3)+i(0)+i(0)+i(0)+i(1)+i(0)+i(1)+h(0)+i(2)+h(0)+h(0)+i(0)", false, {}},
         {"dependency count beyond the bytes", "i(1)+i(0)+i(0)+i(1000000)+s('a')", false, {}},
         {"negative dependency count", "i(1)+i(0)+i(0)+i(-1)", false, {}},
         {"string length beyond the bytes", "i(1)+i(0)+i(0)+i(1)+bytes([0xff,0x7f])+b'ab'", false, {}},
@@ -107,7 +134,13 @@ TEST(BundleHeaderTest, FixturesFromAnIndependentWriter)
         {
             EXPECT_EQ(consumed, recordLength) << c.name;
             EXPECT_TRUE(SameHeader(header, c.expected)) << c.name;
-            EXPECT_EQ(header.Write(), std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)) << c.name;
+            EXPECT_EQ(header.version, c.expected.version) << c.name;
+            // The writer writes version 3 only (and a group count of 0 for none); older files
+            // read into the same header.
+            if (header.version == 3 && std::string(c.name).find("negative") == std::string::npos)
+                EXPECT_EQ(header.Write(), std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)) << c.name;
+            else
+                EXPECT_EQ(header.Write().at(0), 3) << c.name;
         }
         else
         {

@@ -125,3 +125,25 @@ TEST(ShellOptions, CanvasTraceIsAFlagWithoutValue)
     EXPECT_TRUE(options.canvasTrace);
     EXPECT_EQ(options.frameLimit, 3u);
 }
+
+TEST(ShellOptions, EventTraceIsAFlagWithoutValue)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_FALSE(options.eventTrace);
+    ASSERT_TRUE(ParseArgs({"--event-trace", "--frames", "30"}, options, error)) << error;
+    EXPECT_TRUE(options.eventTrace);
+    EXPECT_EQ(options.frameLimit, 30u);
+}
+
+TEST(ShellOptions, UITraceIsAFlagWithoutValue)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_FALSE(options.uiTrace);
+    ASSERT_TRUE(ParseArgs({"--ui-trace", "--frames", "2"}, options, error)) << error;
+    EXPECT_TRUE(options.uiTrace);
+    EXPECT_EQ(options.frameLimit, 2u);
+}

@@ -207,6 +207,7 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\ngameobject G components=RectTransform,Canvas canvas=\"mode:3\"\n", "line 2: bad canvas value mode"},
         {"file a\ngameobject G components=RectTransform,Canvas canvas=\"order:x\"\n", "line 2: bad canvas value order"},
         {"file a\ngameobject G components=RectTransform,Canvas canvas=\"depth:1\"\n", "line 2: bad canvas value depth"},
+        {"file a\ngameobject G components=Camera camera=\"rect:0,0,1\"\n", "line 2: bad camera value rect"},
         {"file a\ngameobject G canvasgroup=\"alpha:1\"\n", "line 2: canvasgroup= needs a CanvasGroup component"},
         {"file a\ngameobject G components=RectTransform,CanvasGroup canvasgroup=\"alpha:half\"\n",
          "line 2: bad canvasgroup value alpha"},
@@ -299,4 +300,187 @@ TEST_F(DemoDataBuilderTest, BuiltinPrimitiveMeshesCarryGeometry)
     } primitives[] = {{10202, 24}, {10206, 102}, {10207, 425}, {10208, 450}, {10209, 121}, {10210, 4}};
     for (const auto& p : primitives)
         EXPECT_GE(meshSize(p.pathID), empty + p.vertices * 32) << "path " << p.pathID << "\n" << dump;
+}
+
+// An included description adds its objects to the file being written; an event trigger's
+// entries carry their stored calls to an earlier object's script.
+TEST_F(DemoDataBuilderTest, IncludedTriggersAreWrittenWithTheirScripts)
+{
+    std::ofstream(m_Folder + "/part.txt", std::ios::binary | std::ios::trunc)
+        << "MovraScript name=TriggerScript class=EventTrigger namespace=MovraEngine.EventSystems "
+           "assembly=MovraEngine.UI.dll\n"
+           "MovraScript name=TargetScript class=DemoEngineUI namespace=Demo assembly=Game.dll\n"
+           "gameobject Target components=MovraBehaviour script=TargetScript\n"
+           "gameobject Panel parent=Target components=MovraBehaviour script=TriggerScript "
+           "trigger=\"click:Target.OnTriggerClick;select:Target.OnTriggerSelect:none;drop:Target.OnTriggerSelect:int=3\"\n";
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "MovraManager assemblies=MovraEngine.dll,Game.dll,MovraEngine.UI.dll\n"
+                    "include part.txt\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    size_t behaviours = 0;
+    for (size_t at = dump.find("class 114 (MovraBehaviour)"); at != std::string::npos;
+         at = dump.find("class 114 (MovraBehaviour)", at + 1))
+        ++behaviours;
+    EXPECT_EQ(behaviours, 2u) << dump;
+}
+
+TEST_F(DemoDataBuilderTest, BadTriggersAndIncludesAreRefusedWithTheirLine)
+{
+    std::ofstream(m_Folder + "/self.txt", std::ios::binary | std::ios::trunc) << "include self.txt\n";
+    const std::string scripts =
+        "file a\n"
+        "MovraManager assemblies=MovraEngine.dll,Game.dll,MovraEngine.UI.dll\n"
+        "MovraScript name=T class=EventTrigger namespace=MovraEngine.EventSystems assembly=MovraEngine.UI.dll\n"
+        "MovraScript name=D class=DemoEngineUI namespace=Demo assembly=Game.dll\n"
+        "gameobject Target components=MovraBehaviour script=D\n";
+    const struct
+    {
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {scripts + "gameobject P components=MovraBehaviour script=D trigger=\"click:Target.OnTriggerClick\"\n",
+         "line 6: trigger= needs an event trigger script"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"hover:Target.OnTriggerClick\"\n",
+         "line 6: unknown trigger kind hover"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Nobody.OnTriggerClick\"\n",
+         "line 6: trigger target Nobody.OnTriggerClick is no method of an earlier game object's script"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Target.Missing\"\n",
+         "line 6: trigger target Target.Missing is no method of an earlier game object's script"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Target\"\n",
+         "line 6: trigger entries are <kind>:<game object>.<method>[:<mode>[=<value>]], not click:Target"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Target.OnTriggerClick:object\"\n",
+         "line 6: unknown stored call mode object"},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Target.OnTriggerClick:int=x\"\n",
+         "line 6: bad value for the int stored call: \"x\""},
+        {scripts + "gameobject P components=MovraBehaviour script=T trigger=\"click:Target.OnTriggerClick:event=1\"\n",
+         "line 6: bad value for the event stored call: \"1\""},
+        {"file a\ninclude missing.txt\n", "line 2: in the included description missing.txt"},
+        {"file a\ninclude\n", "line 2: include needs one file name"},
+        {"file a\ninclude self.txt\n", "line 1: includes nest deeper than 8 files"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
+            << c.description << output;
+    }
+}
+
+// The built-in skin's lines: the skin takes its script, its styles their states, offsets and
+// sizes; bad lines are refused with their line.
+TEST_F(DemoDataBuilderTest, SkinLinesFillTheBuiltinSkinAndBadOnesAreRefused)
+{
+    const std::string start = "file mainData\nMovraManager assemblies=MovraEngine.dll\nfile res builtin\n";
+    const std::string skin = "GUISkin skin=GameSkin/GameSkin.guiskin script=GUISkin\n";
+    const std::string style = "GUIStyle skin=GameSkin/GameSkin.guiskin field=m_Button ";
+    std::string output;
+    EXPECT_EQ(Build(start + skin + style +
+                        "normal=\"background:GameSkin/button.png;color:1,1,1,1\" border=4,4,4,4 padding=6,6,3,3 "
+                        "fontsize=14 alignment=4 wordwrap=1 fixedheight=20\n",
+                    output),
+              0)
+        << output;
+    const struct
+    {
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {start + "GUIStyle skin=Nothing field=m_Box\n", "line 4: GUIStyle needs skin=<built-in skin object>"},
+        {start + "GUISkin skin=GameSkin/GameSkin.guiskin script=Nothing\n",
+         "line 4: GUISkin needs script=<built-in script object>"},
+        {start + style + "border=1,2\n", "line 4: the skin has no style field m_Button"},
+        {start + skin + "GUIStyle skin=GameSkin/GameSkin.guiskin field=m_Nothing\n",
+         "line 5: the skin has no style field m_Nothing"},
+        {start + skin + style + "border=1,2,3\n", "line 5: border must be left,right,top,bottom"},
+        {start + skin + style + "normal=\"background:nothing.png\"\n", "line 5: unknown style background nothing.png"},
+        {start + skin + style + "hover=\"shade:1\"\n", "line 5: unknown style state entry shade"},
+        {start + skin + style + "active=\"color:1,1\"\n", "line 5: active color must be r,g,b,a"},
+        {start + skin + style + "alignment=9\n", "line 5: bad or unknown style field alignment=9"},
+        {start + skin + style + "tint=1\n", "line 5: bad or unknown style field tint=1"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
+            << c.description << output;
+    }
+}
+
+// Several script behaviours on one game object, each with its own fields: numbers, vectors,
+// enumerations, fields of base classes, a camera of the interface's layer, and a reference to an
+// asset that a later line makes (stored as a reference to the other file).
+TEST_F(DemoDataBuilderTest, SeveralScriptsPerGameObjectTakeTheirOwnFieldsAndReferences)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "MovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                    "MovraScript name=RootScript class=UIRoot assembly=Game.dll\n"
+                    "MovraScript name=PanelScript class=UIPanel assembly=Game.dll\n"
+                    "MovraScript name=TextureScript class=UITexture assembly=Game.dll\n"
+                    "gameobject Root components=MovraBehaviour,MovraBehaviour script=RootScript,PanelScript "
+                    "fields2=\"mDepth:7;mClipRange:1,2,30,40;mClipping:3\" layer=5\n"
+                    "gameobject Pic parent=Root components=MovraBehaviour script=TextureScript "
+                    "fields=\"mTexture:asset:tex;mWidth:33;mPivot:6;mColor:1,0,0,1\" layer=5\n"
+                    "gameobject Eye components=Camera layer=5 camera=\"clear:3;ortho:320;mask:32;near:1;far:200\"\n"
+                    "file sharedassets0.assets\n"
+                    "Texture2D name=tex\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    size_t behaviours = 0;
+    for (size_t at = dump.find("(MovraBehaviour)"); at != std::string::npos; at = dump.find("(MovraBehaviour)", at + 1))
+        ++behaviours;
+    EXPECT_EQ(behaviours, 3u) << dump;
+    // The texture lives in the other file: the scene names it.
+    EXPECT_NE(dump.find("\"sharedassets0.assets\""), std::string::npos) << dump;
+}
+
+TEST_F(DemoDataBuilderTest, BadScriptListsAndFieldValuesAreRefusedWithTheirLine)
+{
+    const std::string head = "file a\nMovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                             "MovraScript name=P class=UIPanel assembly=Game.dll\n"
+                             "MovraScript name=T class=UITexture assembly=Game.dll\n"
+                             "gameobject Other\n";
+    const struct
+    {
+        const char* lines;
+        const char* message;
+    } cases[] = {
+        {"gameobject G components=MovraBehaviour script=P,T\n",
+         "line 6: script= names more scripts than the game object has MovraBehaviour components"},
+        {"gameobject G components=MovraBehaviour,MovraBehaviour script=P,Nothing\n", "line 6: unknown script asset Nothing"},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mNothing:1\"\n", "line 6: the script has no field mNothing"},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mTexture:@Missing\"\n",
+         "line 6: field mTexture names nothing known: \"@Missing\""},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mTexture:asset:never\"\n",
+         "line 6: field mTexture names nothing known: \"asset:never\""},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mTexture:@Other\"\n",
+         "line 6: field mTexture cannot hold \"@Other\""},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mTexture:@Other/Camera\"\n",
+         "line 6: field mTexture names nothing known: \"@Other/Camera\""},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mColor:1,0,0\"\n", "line 6: field mColor needs 4 numbers"},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mBorder:1,2,x,4\"\n",
+         "line 6: field mBorder needs numbers, not \"1,2,x,4\""},
+        {"gameobject G components=MovraBehaviour script=T fields=\"mPivot:left\"\n",
+         "line 6: field mPivot needs a whole number, not \"left\""},
+        {"gameobject G layer=32\n", "line 6: layer must be 0 to 31"},
+        {"gameobject G layer=x\n", "line 6: layer must be 0 to 31"},
+        {"gameobject G components=Camera camera=\"ortho:x\"\n", "line 6: bad camera value ortho"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Build(head + c.lines, output), 1) << c.lines << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.lines << output;
+    }
 }

@@ -27,18 +27,50 @@ function GetResidentBundles()
   return {}
 end
 
+-- The markup handlers of chat texts: an emote tag becomes a symbol, a link shows its body
+-- in brackets, and a click acts only on link ids of the demo's own list (link texts come
+-- from other players: they are data, never code).
+local chatLinkIds = { item = true }
+local emotes = { ["1"] = "(^_^)", ["2"] = "(T_T)" }
+local markupHandlers = {
+  OnTag = function(self, text, name, arg1, arg2, flag)
+    if name == "em" and emotes[arg1] then
+      return emotes[arg1], nil, true
+    end
+    return nil, nil, false
+  end,
+  OnLink = function(self, id, label, body)
+    return "[" .. body .. "]"
+  end,
+  OnLinkClick = function(self, object, linkText)
+    local id, label = string.match(linkText or "", "^(%a[%w_]*)|(%d+)$")
+    if id ~= nil and chatLinkIds[id] then
+      printlog("chat link: " .. id .. " " .. label)
+    end
+  end,
+}
+
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
+  if MarkupText then
+    MarkupText.SetHandlers(markupHandlers, {})
+  end
   if Localization then
     printlog(string.format("demo: Localization.Get(\"Greeting\") = %s [%s]", Localization.Get("Greeting"),
       Localization.get_language()))
   end
   require("demo.assets_demo").Start()
   require("demo.voice_demo").Start()
+  require("demo.services_demo").Start()
+  require("demo.chat_demo").Start()
+  -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
+  -- application's GameLib members has no overlay).
+  pcall(GameLib.SetShowFps, true)
 end
 
 function OnUpdate(dt)
   Ticker.Update(dt)
+  require("demo.services_demo").Update(dt)
 end
 
 function OnLateUpdate(dt)
@@ -47,4 +79,11 @@ end
 
 function OnAppPause(paused)
   printlog("demo: OnAppPause " .. tostring(paused))
+end
+
+-- The XUI draw calls ask here for a replacement of a shader the device cannot run: the
+-- asset name of one, or nil to keep the unsupported shader.
+function XUIShaderFallback(name)
+  printlog("demo: XUIShaderFallback " .. tostring(name))
+  return nil
 end

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -509,9 +510,10 @@ TEST_F(RenderTablesTest, WarmupPrintsItsShadersAndCombinations)
     g_Console.clear();
     WarmupAllShaders();
     // Diffuse: base (four variants: with and without vertex lights, each with and without the
-    // main light's shadows), shadow caster (one), additive (three: any light, a spot light, a
-    // shadowed spot light), vertex-lit (no programs: one); Unlit: one.
-    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 10 combinations"), std::string::npos) << g_Console;
+    // main light's shadows), shadow caster (two: depth, a point light's distance), additive
+    // (four: any light, a spot light, a shadowed spot light, a shadowed point light), deferred
+    // normals and final passes (one each), vertex-lit (no programs: one); Unlit: one.
+    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 14 combinations"), std::string::npos) << g_Console;
     // The keyword set and the device frame are as they were.
     EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
 }
@@ -536,6 +538,34 @@ TEST_F(RenderTablesTest, StandaloneRenderDrawsAndRestoresTheState)
     EXPECT_FALSE(device.IsInsideFrame());
     const std::vector<uint8_t> pixel = scene.Pixel(32, 32);
     EXPECT_EQ(pixel[1], 255) << "a disabled camera still renders when asked to";
+}
+
+// A render a script asks for shows in the render trace, marked as explicit, with its cull and
+// its loop lines; nothing is printed with the trace off.
+TEST_F(RenderTablesTest, ExplicitRendersJoinTheRenderTrace)
+{
+    Scene& scene = *m_Scene;
+    Shader* unlit = scene.LoadShader("Unlit-Color.shader");
+    Material* material = scene.MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1), material);
+    camera->SetEnabled(false);
+    g_Console.clear();
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_EQ(g_Console.find("render-trace"), std::string::npos) << g_Console;
+
+    SetRenderTrace(true);
+    g_Console.clear();
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_EQ(g_Console.find("render-trace explicit render\nrender-trace frame "), 0u) << g_Console;
+    EXPECT_NE(g_Console.find("camera \"Camera\" depth 0 path forward rect 0,0,64,64"), std::string::npos) << g_Console;
+    EXPECT_NE(g_Console.find("  visible \"Quad\""), std::string::npos) << g_Console;
+    EXPECT_NE(g_Console.find("render-trace camera \"Camera\" path forward lights 0"), std::string::npos) << g_Console;
+
+    g_Console.clear();
+    camera->StandaloneRender(0, unlit->GetInstanceID(), "RenderType");
+    EXPECT_EQ(g_Console.find("render-trace explicit render with replacement shader\n"), 0u) << g_Console;
+    SetRenderTrace(false);
 }
 
 TEST_F(RenderTablesTest, ReplacementShaderTakesTheSubShaderOfTheMatchingTag)

@@ -278,6 +278,51 @@ TEST(ShadowMaps, SpotLightShadowDarkensItsAdditivePass)
     RenderTexturePool::CleanupModule();
 }
 
+// A point light at (-2, 0, -2) with a small box at (-1, 0, -1) between it and the middle of the
+// floor: the additive pass reads the light's cube map of distances.
+TEST(ShadowMaps, PointLightShadowDarkensItsAdditivePass)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    level.pixelLightCount = 2;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+    MeshRenderer* box =
+        scene.AddMesh("Box", kPrimitiveCube, Vector3f(-1, 0, -1), Vector3f(0.3f, 0.3f, 0.3f), material);
+    // A block on the right whose own far faces lie in the map behind its lit near faces.
+    scene.AddMesh("Block", kPrimitiveCube, Vector3f(1.0f, 0, -0.6f), Vector3f(0.6f, 0.6f, 0.6f), material);
+    Light* point =
+        scene.AddLight("Point", kLightPoint, Vector3f(-2, 0, -2), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.5f, 10.0f);
+    point->SetShadowType(1);
+
+    scene.Render();
+    const ShadowMapReport report = GetLastShadowMapReport();
+    const int inside = scene.Pixel(32, 32)[0];
+    const int outside = scene.Pixel(32, 41)[0];
+    EXPECT_EQ(report.lightType, kLightPoint);
+    EXPECT_EQ(report.cascades, 6);
+    EXPECT_GE(report.casters, 1);
+    EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+    // Floor beyond the shadow on the other sides stays lit as well, and so does the block's face
+    // towards the camera and the light: it does not shadow itself.
+    EXPECT_GT(scene.Pixel(41, 32)[0], inside + 40);
+    EXPECT_GT(scene.Pixel(32, 23)[0], inside + 40);
+    EXPECT_GT(scene.Pixel(50, 32)[0], inside + 30) << "block " << int(scene.Pixel(50, 32)[0]);
+
+    // Without the caster the middle is lit like its surroundings.
+    box->SetCastShadows(false);
+    scene.Render();
+    EXPECT_GT(scene.Pixel(32, 32)[0], inside + 40);
+    RenderTexturePool::CleanupModule();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ShadowMapsMesaTest,
                          ::testing::Values(ShadowCase{"Hard", 1, 2, true, true, true, true},
                                            ShadowCase{"LightWithoutShadows", 0, 2, true, true, false, true},

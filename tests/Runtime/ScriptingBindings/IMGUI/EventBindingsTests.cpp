@@ -13,7 +13,10 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
@@ -35,6 +38,9 @@ public:
             RegisterScriptingClasses();
         });
         MovraEngine::RegisterMovraEngineScripting();
+        MovraEngine::RegisterMovraEngineIMGUI();
+        RegisterEngineBindings();
+        RegisterBehaviourBindings();
         RegisterIMGUIBindings();
         StartEngineAssemblyForTests();
     }

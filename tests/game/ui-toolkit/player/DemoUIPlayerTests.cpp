@@ -51,6 +51,8 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     EXPECT_TRUE(Has(first, "DemoUI: [English] Movra Demo / Welcome, traveller / Goodbye, \"friend\"")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: [Deutsch] Movra-Demo / Willkommen, Reisender / Auf Wiedersehen")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: saved true, loaded 16 bytes (language=Deutsch)")) << first;
+    // The rich-text notice at width 400 with the default device, as movra-richtext lays it out.
+    EXPECT_TRUE(Has(first, "rich text: 5 lines, 368 x 108, link shop at 192, 92")) << first;
     // One captured frame of real time while the game's time stands still.
     EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
     EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;

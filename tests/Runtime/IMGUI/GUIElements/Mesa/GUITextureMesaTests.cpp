@@ -3,17 +3,22 @@
 // its corners 8 pixels wide.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
@@ -21,6 +26,33 @@
 
 namespace
 {
+// The device's texture capabilities and master texture limit, put back when a test ends.
+struct TextureCapabilitiesGuard
+{
+    TextureCapabilities saved = GetTextureCapabilities();
+    int limit = Texture::GetMasterTextureLimit();
+    ~TextureCapabilitiesGuard()
+    {
+        GetTextureCapabilities() = saved;
+        Texture::SetMasterTextureLimit(limit, false);
+    }
+};
+
+const float* MainTexPlacement(Material& material)
+{
+    static FastPropertyName s_ST("_MainTex_ST");
+    Prismel::PropertySheet* sheet = material.GetProperties();
+    return sheet != nullptr ? sheet->FindVector(s_ST.index) : nullptr;
+}
+
+TextureID MainTexBinding(Material& material)
+{
+    static FastPropertyName s_Main("_MainTex");
+    Prismel::PropertySheet* sheet = material.GetProperties();
+    const Prismel::TexEnv* env = sheet != nullptr ? sheet->FindTexEnv(s_Main.index) : nullptr;
+    return env != nullptr ? env->textureID : 0;
+}
+
 // A 64 x 64 texture with red 8 x 8 corners, blue edges and a green middle, drawn over a
 // 48 x 48 rectangle with 8-pixel borders: the corners come from uv 0 to 0.125 and 0.875 to 1
 // and keep 8 pixels, the edges and the middle stretch.
@@ -111,6 +143,132 @@ TEST(GUITextureMesa, NinePiecesKeepTheirCornerSizes)
         EXPECT_NEAR(rgba[1], p.g, 8) << p.x << "," << p.y;
     }
     // The element would stay listed and draw again in the next test's scene.
+    DestroyGameObjectHierarchy(*go);
+}
+
+// Red and green texels alternate; the last column of the 100-texel row is blue.
+std::array<uint8_t, 3> CheckerTexel(int x, int y)
+{
+    if (x == 99)
+        return {0, 0, 255};
+    return (x + y) % 2 == 0 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{0, 255, 0};
+}
+
+// A 100 x 60 texture on a device without non-power-of-two textures is uploaded at 128 x 64;
+// the element draws the padded original through the scale (0.78125, 0.9375), so a one-texel
+// checkerboard drawn at one texel per pixel comes out exact, not resampled. A power-of-two
+// texture drawn next through the same shared material is bound as it is again.
+TEST(GUITextureMesa, NonPowerOfTwoTextureDrawsItsUnscaledPixels)
+{
+    gui_mesa::RegisterGUIClassesOnce();
+    rendering_test::Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << scene.Error();
+    TextureCapabilitiesGuard guard;
+    GetTextureCapabilities().nonPowerOfTwoSupport = 0;
+    Texture::SetMasterTextureLimit(0, false);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));
+    Material* material = Material::CreateMaterial(scene.LoadShader("Internal-GUITexture.shader"), 13);
+    ASSERT_NE(material, nullptr);
+    SetGUITextureSharedMaterial(material);
+    Texture2D* checker = BuildTexture(100, 60, kTexFormatRGBA32, [](uint8_t* p, int x, int y, int, int) {
+        const std::array<uint8_t, 3> c = CheckerTexel(x, y);
+        p[0] = c[0];
+        p[1] = c[1];
+        p[2] = c[2];
+        p[3] = 255;
+    }, false);
+    ASSERT_NE(checker, nullptr);
+    ASSERT_EQ(checker->GetGLWidth(), 128);
+    ASSERT_EQ(checker->GetGLHeight(), 64);
+    checker->SetFilterMode(0);
+    checker->ApplySettings();
+    ASSERT_NE(checker->GetUnscaledTextureID(), checker->GetTextureID());
+
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -10), 1);
+    AddComponentToGameObject(*camera->GetGameObject(), GUILayer::kClassId, {}, nullptr);
+    GameObject* go = CreateGameObject("Checker", "GUITexture", nullptr);
+    Transform* transform = dynamic_cast<Transform*>(go->GetTransform());
+    transform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    transform->SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+    GUITexture* element = dynamic_cast<GUITexture*>(go->FindComponentExact(GUITexture::kClassId));
+    ASSERT_NE(element, nullptr);
+    element->SetTexture(checker);
+    // Pixel (x, y) shows texel (x + 36, y - 2): the right part of the texture, its blue column at x 63.
+    element->SetPixelInset(Rectf(-36.0f, 2.0f, 100.0f, 60.0f));
+    scene.Render();
+
+    const float* st = MainTexPlacement(*material);
+    ASSERT_NE(st, nullptr);
+    EXPECT_FLOAT_EQ(st[0], 0.78125f);
+    EXPECT_FLOAT_EQ(st[1], 0.9375f);
+    EXPECT_FLOAT_EQ(st[2], 0.0f);
+    EXPECT_FLOAT_EQ(st[3], 0.0f);
+    EXPECT_EQ(MainTexBinding(*material), checker->GetUnscaledTextureID());
+    int wrong = 0;
+    for (int y = 2; y < 62; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const std::array<uint8_t, 3> want = CheckerTexel(x + 36, y - 2);
+            const std::vector<uint8_t> got = scene.Pixel(x, y);
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(static_cast<int>(got[static_cast<size_t>(c)]) - want[static_cast<size_t>(c)]) <= 8;
+            if (!same && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(got[0]) << "," << int(got[1]) << ","
+                              << int(got[2]);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    Texture2D* square = BuildTexture(64, 64, kTexFormatRGBA32, [](uint8_t* p, int, int, int, int) {
+        p[0] = p[1] = p[2] = p[3] = 255;
+    }, false);
+    element->SetTexture(square);
+    scene.Render();
+    st = MainTexPlacement(*material);
+    ASSERT_NE(st, nullptr);
+    EXPECT_FLOAT_EQ(st[0], 1.0f);
+    EXPECT_FLOAT_EQ(st[1], 1.0f);
+    EXPECT_EQ(MainTexBinding(*material), square->GetTextureID());
+    DestroyGameObjectHierarchy(*go);
+}
+
+// With mip maps the scale is taken at the size the master texture limit leaves: a 101 x 61
+// texture (GL 128 x 64) scales by 101/128, 61/64 at full size and by 50/64, 30/32 one level down.
+TEST(GUITextureMesa, NonPowerOfTwoScaleFollowsTheMasterTextureLimit)
+{
+    gui_mesa::RegisterGUIClassesOnce();
+    rendering_test::Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << scene.Error();
+    TextureCapabilitiesGuard guard;
+    GetTextureCapabilities().nonPowerOfTwoSupport = 0;
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));
+    Material* material = Material::CreateMaterial(scene.LoadShader("Internal-GUITexture.shader"), 13);
+    ASSERT_NE(material, nullptr);
+    SetGUITextureSharedMaterial(material);
+    Texture2D* odd = BuildTexture(101, 61, kTexFormatRGBA32, [](uint8_t* p, int, int, int, int) {
+        p[0] = p[1] = p[2] = p[3] = 255;
+    }, true);
+    ASSERT_NE(odd, nullptr);
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -10), 1);
+    AddComponentToGameObject(*camera->GetGameObject(), GUILayer::kClassId, {}, nullptr);
+    GameObject* go = CreateGameObject("Odd", "GUITexture", nullptr);
+    GUITexture* element = dynamic_cast<GUITexture*>(go->FindComponentExact(GUITexture::kClassId));
+    ASSERT_NE(element, nullptr);
+    element->SetTexture(odd);
+    const struct
+    {
+        int limit;
+        float sx, sy;
+    } cases[] = {{0, 101.0f / 128.0f, 61.0f / 64.0f}, {1, 50.0f / 64.0f, 30.0f / 32.0f}};
+    for (const auto& c : cases)
+    {
+        Texture::SetMasterTextureLimit(c.limit, false);
+        scene.Render();
+        const float* st = MainTexPlacement(*material);
+        ASSERT_NE(st, nullptr);
+        EXPECT_FLOAT_EQ(st[0], c.sx) << "limit " << c.limit;
+        EXPECT_FLOAT_EQ(st[1], c.sy) << "limit " << c.limit;
+    }
     DestroyGameObjectHierarchy(*go);
 }
 }

@@ -1,0 +1,113 @@
+-- The services demo: the client configuration read by the game's XML reader (with the arena's
+-- markers placed and numbered from it), a team voice room joined on the platform's voice kit
+-- (its result arrives a few updates later), and a screenshot of frame 200 written as a JPG
+-- file to the capture folder.
+local Ticker = require "demo.ticker"
+
+local M = {}
+
+local kCaptureFrame = 200
+local kCaptureName = "demo_shot"
+local kTeamRoom = "demo-team"
+
+-- Pooled effects: five spawns at effect level 10 at the start, five at level 4 two seconds
+-- later (frames counted from the start), each played for a second; the demo's bundles hold no
+-- effect prefab of their own, so a plain model stands in (it has no level switch, so the
+-- budget counts stay at zero).
+local kEffect = "models/demo_plain"
+local kEffectSpawns = 5
+local kEffectLevels = {[0] = 10, [60] = 4}
+local kEffectReports = {[20] = 10, [61] = 4}
+local sinceStart = -1
+
+local hosted = false
+local captured = false
+local voice = false
+local effects = {}
+
+local function spawnEffects(level)
+  EffectPoolManager.set_effectLevel(level)
+  local manager = EffectPoolManager.get_Instance()
+  -- Stopped instances go back to the pool and come out again: the list holds this round's.
+  effects = {}
+  local spawned = 0
+  for _ = 1, kEffectSpawns do
+    local effect = manager:Spawn(kEffect, 0)
+    if effect ~= nil then
+      effect:Play(1.0)
+      spawned = spawned + 1
+      effects[#effects + 1] = effect
+    end
+  end
+  printlog(string.format("services demo: effects level %d, tier %d, spawned %d", level,
+    EffectPoolManager.get_budgetTier(), spawned))
+end
+
+local function reportEffects(level)
+  local playing = 0
+  for _, effect in ipairs(effects) do
+    if effect:get_playing() then
+      playing = playing + 1
+    end
+  end
+  local row = EffectPoolManager.get_budgetTier()
+  printlog(string.format("services demo: effects level %d playing %d, budget row %d category 1: %d of %d", level,
+    playing, row, EffectPoolManager.GetBudgetCount(row, 0), EffectPoolManager.GetBudgetLimit(row, 0)))
+end
+
+function M.Start()
+  -- A host without the game library's members (a bare GameMain in tests) answers with an error.
+  local ok, value = pcall(GameLib.GetConfigValue)
+  if not ok then
+    printlog("services demo: no client configuration in this host")
+    return
+  end
+  hosted = true
+  printlog("services demo: client config value " .. tostring(value))
+  if SceneMarkers ~= nil then
+    local names, err = SceneMarkers.LoadArena()
+    printlog("services demo: arena markers " .. tostring(names or err))
+  end
+  if EffectPoolManager ~= nil then
+    spawnEffects(kEffectLevels[0])
+    sinceStart = 0
+  end
+  if VoiceRoomService == nil then
+    printlog("services demo: no voice room service in this host")
+    return
+  end
+  VoiceRoomService.SetJoinResultHandler(function(code, room, member)
+    printlog(string.format("services demo: voice join %d %s member %d", code, room, member))
+  end)
+  local init = VoiceRoomService.Init("demo-app", "", "demo-player")
+  local join = VoiceRoomService.JoinTeamRoom(kTeamRoom)
+  printlog(string.format("services demo: voice init %d, join %s %d", init, kTeamRoom, join))
+  voice = true
+end
+
+function M.Update(dt)
+  if not hosted then
+    return
+  end
+  if EffectPoolManager ~= nil and sinceStart >= 0 then
+    sinceStart = sinceStart + 1
+    local frame = sinceStart
+    if kEffectLevels[frame] ~= nil and frame > 0 then
+      spawnEffects(kEffectLevels[frame])
+    end
+    if kEffectReports[frame] ~= nil then
+      reportEffects(kEffectReports[frame])
+    end
+  end
+  if voice then
+    VoiceRoomService.Update()
+  end
+  if not captured and Ticker.frames >= kCaptureFrame then
+    captured = true
+    GameLib.CaptureScreenToFile(kCaptureName, function(ok, path)
+      printlog(string.format("services demo: capture %s %s", tostring(ok), tostring(path)))
+    end)
+  end
+end
+
+return M

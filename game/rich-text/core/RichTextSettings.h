@@ -1,0 +1,45 @@
+#pragma once
+// The process-wide services of the rich-text engine: device, logger, default text style, link
+// appearance and object finder. The values here are the engine's own defaults; the UI kit
+// replaces device, logger and finder at start.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/rich-text/core/RichColor.h"
+#include "game/rich-text/core/RichContracts.h"
+
+namespace MarkupEngine
+{
+class RichTextDocument;
+
+class RichTextSettings
+{
+public:
+    // Turns a name into an engine object (null when there is none).
+    using ObjectFinder = std::function<void*(const std::u16string& name)>;
+
+    static RichDevice* get_device();
+    // The installed device is released first, also when it is the one installed again.
+    static void set_device(std::shared_ptr<RichDevice> device);
+    static RichLogger* get_logger();
+    static void set_logger(std::shared_ptr<RichLogger> logger);
+
+    static RichColor defaultTextColor;
+    static RichColor linkColor;
+    static float linkDimFactor;
+    static std::u16string linkMessage;
+    static std::u16string defaultFace;
+    static int32_t defaultSize;
+    static ObjectFinder objectFinder;
+
+    // A document from its pool; the caller disposes it.
+    static RichTextDocument* TakeDocument();
+    // Hands the message to the logger; nothing without one.
+    static void Log(int32_t level, const std::string& message);
+};
+
+// The face of the fixed-face tag and the settings' initial default face.
+inline constexpr const char16_t* kFixedFace = u"default";
+} // namespace MarkupEngine

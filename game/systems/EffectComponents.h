@@ -1,0 +1,31 @@
+#pragma once
+// The least effect components the pooled effects need ("Game.dll", namespace Game).
+// EffectLevelSwitch shows the children of an effect by the game's effect level: child i shows
+// while the effect is shown and the level is at least its minimum level (0 for children past
+// the list), and the effect's category (1 to 3 are budgeted) says which budget it counts in.
+// EffectLifetime gives an effect prefab's play time in seconds.
+#include <cstdint>
+
+#include "platform/tressel/CoreLibrary.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+
+namespace Game
+{
+struct EffectLevelSwitch : MovraEngine::MovraBehaviour
+{
+    int32_t category;
+    tressel::ArrayOf<int32_t>* minimumLevels;
+
+    int32_t get_category() { return category; }
+    // Minimum level of child `index`.
+    int32_t MinimumLevel(int32_t index);
+    void Apply(bool show, int32_t level);
+};
+
+struct EffectLifetime : MovraEngine::MovraBehaviour
+{
+    float lifetime;
+};
+
+void LinkEffectComponents();
+} // namespace Game

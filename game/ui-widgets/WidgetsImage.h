@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the widget library's managed classes (in the toolkit's image).
+namespace XUI
+{
+// Call before the run time starts; once is enough.
+void RegisterWidgetClasses();
+// Binds the members the game's Lua scripts use (RegisterWidgetClasses does it once).
+void AddWidgetLuaBindings();
+} // namespace XUI

@@ -1,0 +1,104 @@
+// The widget, panel, texture and draw-call members the game's Lua scripts use, bound with
+// the template binder (members of the managed vector, colour and rectangle types wait for
+// the binder to read them).
+#include "game/lua/LuaBinder.h"
+#include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/draw/UIDrawCall.h"
+#include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/widgets/UITexture.h"
+#include "game/ui-widgets/widgets/UIWidget.h"
+
+namespace XUI
+{
+namespace
+{
+float GetRectAlpha(UIAnchoredRect* rect) { return rect->get_alpha(); }
+void SetRectAlpha(UIAnchoredRect* rect, float value) { rect->set_alpha(value); }
+} // namespace
+
+void AddWidgetLuaBindings()
+{
+    using Game::LuaClass;
+    LuaClass<UIAnchoredRect>("UIAnchoredRect")
+        .Method<&UIAnchoredRect::get_gameObjectCached>("get_cachedGameObject")
+        .Method<&UIAnchoredRect::get_transformCached>("get_cachedTransform")
+        .Method<&UIAnchoredRect::get_isFullyAnchored>("get_isFullyAnchored")
+        .Method<&UIAnchoredRect::get_isAnchoredHorizontally>("get_isAnchoredHorizontally")
+        .Method<&UIAnchoredRect::get_isAnchoredVertically>("get_isAnchoredVertically")
+        .Method<&UIAnchoredRect::get_parent>("get_parent")
+        .Method<&UIAnchoredRect::get_root>("get_root")
+        .Method<&UIAnchoredRect::Update>("Update")
+        .Method<&UIAnchoredRect::UpdateAnchors>("UpdateAnchors")
+        .Method<&UIAnchoredRect::ResetAnchors>("ResetAnchors")
+        .Static<&GetRectAlpha>("get_alpha")
+        .Static<&SetRectAlpha>("set_alpha")
+        .Commit();
+    LuaClass<UIWidget>("UIWidget")
+        .Base("UIAnchoredRect")
+        .Method<&UIWidget::get_width>("get_width")
+        .Method<&UIWidget::set_width>("set_width")
+        .Method<&UIWidget::get_height>("get_height")
+        .Method<&UIWidget::set_height>("set_height")
+        .Method<&UIWidget::SetDimensions>("SetDimensions")
+        .Method<&UIWidget::get_depth>("get_depth")
+        .Method<&UIWidget::set_depth>("set_depth")
+        .Method<&UIWidget::get_raycastDepth>("get_raycastDepth")
+        .Method<&UIWidget::get_isVisible>("get_isVisible")
+        .Method<&UIWidget::get_hasVertices>("get_hasVertices")
+        .Method<&UIWidget::MarkAsChanged>("MarkAsChanged")
+        .Method<&UIWidget::MakePixelPerfect>("MakePixelPerfect")
+        .Method<&UIWidget::AttachToPanel>("CreatePanel")
+        .Method<&UIWidget::MatchPanelLayer>("CheckLayer")
+        .Method<&UIWidget::MarkDrawCallDirty>("SetDirty")
+        .Method<&UIWidget::ResizeCollider>("ResizeCollider")
+        .Commit();
+    LuaClass<UISpriteBase>("UIBasicSprite")
+        .Base("UIWidget")
+        .Method<&UISpriteBase::get_type>("get_type")
+        .Method<&UISpriteBase::set_type>("set_type")
+        .Method<&UISpriteBase::get_flip>("get_flip")
+        .Method<&UISpriteBase::set_flip>("set_flip")
+        .Method<&UISpriteBase::get_fillAmount>("get_fillAmount")
+        .Method<&UISpriteBase::set_fillAmount>("set_fillAmount")
+        .Method<&UISpriteBase::get_invert>("get_invert")
+        .Method<&UISpriteBase::set_invert>("set_invert")
+        .Method<&UISpriteBase::get_hasBorder>("get_hasBorder")
+        .Commit();
+    LuaClass<UITexture>("UITexture")
+        .Base("UIBasicSprite")
+        .Method<&UIWidget::get_mainTexture>("get_mainTexture")
+        .Method<&UIWidget::set_mainTexture>("set_mainTexture")
+        .Commit();
+    LuaClass<UIPanel>("UIPanel")
+        .Base("UIAnchoredRect")
+        .Method<&UIPanel::get_depth>("get_depth")
+        .Method<&UIPanel::set_depth>("set_depth")
+        .Method<&UIPanel::get_sortingOrder>("get_sortingOrder")
+        .Method<&UIPanel::set_sortingOrder>("set_sortingOrder")
+        .Static<&UIPanel::get_nextUnusedDepth>("get_nextUnusedDepth")
+        .Method<&UIPanel::RefreshNow>("Refresh")
+        .Method<&UIPanel::RequestRebuild>("RebuildAllDrawCalls")
+        .Method<&UIPanel::get_clipMode>("get_clipping")
+        .Method<&UIPanel::set_clipMode>("set_clipping")
+        .Method<&UIPanel::get_clipCount>("get_clipCount")
+        .Method<&UIPanel::get_hasClipping>("get_hasClipping")
+        .Method<&UIPanel::get_width>("get_width")
+        .Method<&UIPanel::get_height>("get_height")
+        .Method<static_cast<bool (UIPanel::*)(UIWidget*)>(&UIPanel::IsVisible)>("IsVisible")
+        .Method<&UIPanel::AddWidget>("AddWidget")
+        .Method<&UIPanel::RemoveWidget>("RemoveWidget")
+        .Method<&UIPanel::SortWidgets>("SortWidgets")
+        .Static<&UIPanel::FindAbove>("Find")
+        .Commit();
+    LuaClass<UIDrawCall>("UIDrawCall")
+        .Method<&UIDrawCall::get_renderQueue>("get_renderQueue")
+        .Method<&UIDrawCall::set_renderQueue>("set_renderQueue")
+        .Method<&UIDrawCall::get_finalRenderQueue>("get_finalRenderQueue")
+        .Method<&UIDrawCall::get_triangles>("get_triangles")
+        .Method<&UIDrawCall::get_isClipped>("get_isClipped")
+        .Static<&UIDrawCall::Count>("Count")
+        .Static<&UIDrawCall::ReleaseAll>("ReleaseAll")
+        .Static<&UIDrawCall::ReleaseInactive>("ReleaseInactive")
+        .Commit();
+}
+} // namespace XUI

@@ -1,0 +1,228 @@
+#include "scripting-api/UI/EventSystems/EventDispatch.h"
+
+#include <string>
+
+#include "Runtime/Core/Logging.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/CoreLibrary.h"
+#include "platform/tressel/Exception.h"
+#include "scripting-api/MovraEngine/Events/ClassReflection.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/UI/Core/ObjectPool.h"
+#include "scripting-api/UI/UILibrary.h"
+
+namespace MovraEngine::UI
+{
+namespace
+{
+bool g_EventTrace = false;
+
+// The dispatch's own pool of handler lists; giving one back empties it.
+ObjectPool<HandlerList>& HandlerListPool()
+{
+    static ObjectPool<HandlerList> pool(nullptr, [](HandlerList* list) { tressel::ListClear(list); });
+    return pool;
+}
+
+bool IsLive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
+
+std::string TraceName(MovraEngine::Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    if (!IsLive(object))
+        return "destroyed";
+    return tressel::StringToUtf8(object->get_name());
+}
+
+void LogCastFailure(tressel::Class* handlerClass, tressel::Object* entry, const tressel::ManagedException& failure)
+{
+    const std::string text = std::string("Type ") + tressel::ClassFullName(handlerClass) +
+                             " expected, but the handler list held an entry of type " +
+                             tressel::ClassFullName(tressel::ObjectClass(entry)) + ".";
+    tressel::Exception* wrapped =
+        tressel::NewException(tressel::ClassOf<tressel::InvalidCastException>(), text.c_str());
+    wrapped->innerException = failure.GetObject();
+    Debug::LogException(wrapped);
+}
+
+// One callable per interface, in table order: check the data's kind, call the
+// interface's method on the handler.
+template <class Interface, class Data>
+tressel::Method* InterfaceMethod(const char* name)
+{
+    static tressel::Method* const method = tressel::FindMethod(tressel::ClassOf<Interface>(), name, 1).method;
+    return method;
+}
+
+#define MOVRA_UI_DEFINE_CALLABLE(index, Interface, Method, Data)                                                       \
+    void Call##Interface(Interface* handler, BaseEventInfo* data)                                                      \
+    {                                                                                                                  \
+        Data* typed = EventDispatch::CheckEventData<Data>(data);                                                       \
+        Reflection::CallVirtual<void>(handler, InterfaceMethod<Interface, Data>(#Method), typed);                      \
+    }
+MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_CALLABLE)
+#undef MOVRA_UI_DEFINE_CALLABLE
+} // namespace
+
+#define MOVRA_UI_DEFINE_GETTER(index, Interface, Method, Data)                                                         \
+    EventFunction<Interface> EventDispatch::get_##Interface() { return &Call##Interface; }
+MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_GETTER)
+#undef MOVRA_UI_DEFINE_GETTER
+
+void EventDispatch::SetTrace(bool enabled) { g_EventTrace = enabled; }
+
+void EventDispatch::GetEventChain(GameObject* root, TransformList* chain)
+{
+    if (chain == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: eventChain");
+    tressel::ListClear(chain);
+    if (!IsLive(root))
+        return;
+    for (Transform* t = root->get_transform(); t != nullptr; t = t->get_parent())
+        tressel::ListAdd(chain, t);
+}
+
+namespace detail
+{
+// Calls every handler of the list; one failing never stops the others.
+int32_t DeliverToHandlers(tressel::Class* handlerClass, HandlerList* handlers, BaseEventInfo* data,
+                          const HandlerCall& call)
+{
+    int32_t failures = 0;
+    for (int32_t i = 0; i < handlers->size; ++i)
+    {
+        tressel::Object* entry = handlers->items->Items()[i];
+        try
+        {
+            tressel::CastClass(entry, handlerClass);
+        }
+        catch (const tressel::ManagedException& failure)
+        {
+            LogCastFailure(handlerClass, entry, failure);
+            ++failures;
+            continue;
+        }
+        try
+        {
+            call.invoke(call.function, entry, data);
+        }
+        catch (const tressel::ManagedException& failure)
+        {
+            Debug::LogException(failure.GetObject());
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+bool IsEligibleReceiverOf(tressel::Class* handlerClass, Component* component)
+{
+    if (component == nullptr || !tressel::IsInstanceOf(component, handlerClass))
+        return false;
+    if (Behaviour* behaviour = AsInstance<Behaviour>(component))
+        return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
+    return true;
+}
+
+void CollectHandlersOf(tressel::Class* handlerClass, GameObject* gameObject, HandlerList* results)
+{
+    if (results == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException",
+                                "The handler result list must not be null.\nParameter name: results");
+    if (!IsLive(gameObject) || !gameObject->get_activeInHierarchy())
+        return;
+    tressel::List<Component*>* components = ListPool<Component*>::Get();
+    gameObject->GetComponents<Component>(components);
+    for (int32_t i = 0; i < components->size; ++i)
+    {
+        Component* component = components->items->Items()[i];
+        if (IsEligibleReceiverOf(handlerClass, component))
+            tressel::ListAdd(results, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
+    }
+    ListPool<Component*>::Release(components);
+}
+
+bool ExecuteOn(tressel::Class* handlerClass, GameObject* target, BaseEventInfo* data, const HandlerCall& call)
+{
+    HandlerList* handlers = HandlerListPool().Get();
+    CollectHandlersOf(handlerClass, target, handlers);
+    const int32_t count = handlers->size;
+    int32_t failures = 0;
+    if (g_EventTrace)
+        ConsolePrintf("event-trace: %s on '%s': %d receivers\n", tressel::ClassName(handlerClass),
+                    TraceName(target).c_str(), count);
+    failures = DeliverToHandlers(handlerClass, handlers, data, call);
+    if (g_EventTrace && failures > 0)
+        ConsolePrintf("event-trace: %s on '%s': %d failed\n", tressel::ClassName(handlerClass),
+                    TraceName(target).c_str(), failures);
+    HandlerListPool().Release(handlers);
+    return count > 0;
+}
+
+// Each walk takes its own chain from the pool: a handler that starts another walk no
+// longer refills the list this one is reading.
+GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
+                               const HandlerCall& call)
+{
+    TransformList* chain = ListPool<Transform*>::Get();
+    EventDispatch::GetEventChain(root, chain);
+    GameObject* answer = nullptr;
+    try
+    {
+        for (int32_t i = 0; i < chain->size; ++i)
+        {
+            GameObject* current = chain->items->Items()[i]->get_gameObject();
+            if (ExecuteOn(handlerClass, current, data, call))
+            {
+                answer = current;
+                break;
+            }
+        }
+    }
+    catch (...)
+    {
+        ListPool<Transform*>::Release(chain);
+        throw;
+    }
+    ListPool<Transform*>::Release(chain);
+    return answer;
+}
+
+bool HasHandlerOf(tressel::Class* handlerClass, GameObject* gameObject)
+{
+    HandlerList* handlers = HandlerListPool().Get();
+    CollectHandlersOf(handlerClass, gameObject, handlers);
+    const int32_t count = handlers->size;
+    HandlerListPool().Release(handlers);
+    return count != 0;
+}
+
+GameObject* FindEventHandler(tressel::Class* handlerClass, GameObject* root)
+{
+    if (!IsLive(root))
+        return nullptr;
+    for (Transform* t = root->get_transform(); t != nullptr; t = t->get_parent())
+    {
+        GameObject* current = t->get_gameObject();
+        if (HasHandlerOf(handlerClass, current))
+            return current;
+    }
+    return nullptr;
+}
+
+tressel::Object* CheckEventDataOf(tressel::Class* kind, BaseEventInfo* data)
+{
+    if (data == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    if (!tressel::IsInstanceOf(data, kind))
+        tressel::RaiseArgumentException("Invalid type: %s passed to event expecting %s",
+                                        tressel::ClassFullName(tressel::ObjectClass(data)).c_str(),
+                                        tressel::ClassFullName(kind).c_str());
+    return data;
+}
+
+void LinkEventDispatch() {}
+} // namespace detail
+} // namespace MovraEngine::UI

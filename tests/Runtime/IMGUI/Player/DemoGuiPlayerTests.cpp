@@ -1,0 +1,135 @@
+// The demo's managed GUI on the real program: the tap file presses and releases the "Tap me"
+// button, the click is logged and the frame shows "Taps: 1"; a press held down shows the
+// button active and clicks nothing; the frames are checked
+// against stored crops of the GUI region (the demo's picture tolerance; MOVRA_UPDATE_GOLDEN=1
+// writes them).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../../Classes/DemoPlayerRun.h"
+#include "../../../Classes/GoldenImage.h"
+#include "../../../TestTempDir.h"
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The button, the box and the count: the GUI region's first row.
+constexpr int kCropX = 8;
+constexpr int kCropY = 30;
+constexpr int kCropWidth = 240;
+constexpr int kCropHeight = 40;
+
+golden::Image CropGUIRow(const golden::Image& image)
+{
+    golden::Image out;
+    if (image.width < kCropX + kCropWidth || image.height < kCropY + kCropHeight)
+        return out;
+    out.width = kCropWidth;
+    out.height = kCropHeight;
+    for (int row = 0; row < kCropHeight; ++row)
+    {
+        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(kCropY + row) * image.width + kCropX) * 4;
+        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(kCropWidth) * 4);
+    }
+    return out;
+}
+
+// Runs the player with an input file of data/demo/input (none for null) for the given frames;
+// the log and the last frame.
+void RunWithInput(const char* input, const char* frames, std::string& log, golden::Image& shot)
+{
+    TestTempDir home("movra-demo-gui");
+    ASSERT_FALSE(home.Path().empty());
+    const std::string output = home / "player.out";
+    const std::string frame = home / "frame.png";
+    const std::string tapFile = std::string(MOVRA_SOURCE_DIR) + "/data/demo/input/" + (input ? input : "");
+    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
+        frames, "--capture-framerate", "30", "--screenshot", frame};
+    if (input != nullptr)
+    {
+        arguments.push_back("--input");
+        arguments.push_back(tapFile);
+    }
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
+    log = ReadText(output);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << log;
+    ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error;
+}
+
+void ExpectCropMatches(const golden::Image& shot, const char* name)
+{
+    const std::string path = std::string(MOVRA_SOURCE_DIR) + "/tests/Runtime/IMGUI/Player/golden/" + name;
+    const golden::Image crop = CropGUIRow(shot);
+    ASSERT_EQ(crop.width, kCropWidth) << "the frame is " << shot.width << " x " << shot.height;
+    std::string error;
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
+    }
+    golden::Image reference;
+    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+    const golden::Comparison result = golden::Compare(crop, reference);
+    if (!result.passed)
+    {
+        const std::filesystem::path kept = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "golden-output";
+        std::filesystem::create_directories(kept);
+        golden::WritePng((kept / name).string(), crop, error);
+    }
+    EXPECT_TRUE(result.passed) << name << ": " << 100.0 * result.shareOverLimit
+                               << " % of the channel values differ by more than 8, the worst tile's mean by "
+                               << result.worstTileMean;
+}
+} // namespace
+
+TEST(DemoGuiPlayer, TheTapClicksTheButtonOnceAndTheCountShowsIt)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    std::string log;
+    golden::Image shot;
+    RunWithInput("gui-tap.txt", "64", log, shot);
+    if (HasFatalFailure())
+        return;
+    EXPECT_NE(log.find("DemoGui: button clicked (1)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DemoGui: button clicked (2)"), std::string::npos);
+    ExpectCropMatches(shot, "demo-gui-tapped.png");
+}
+
+TEST(DemoGuiPlayer, AHeldPressDrawsTheButtonActiveAndClicksNothing)
+{
+    std::string log;
+    golden::Image shot;
+    RunWithInput("gui-press.txt", "64", log, shot);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(log.find("DemoGui: button clicked"), std::string::npos) << log;
+    ExpectCropMatches(shot, "demo-gui-pressed.png");
+}
+
+TEST(DemoGuiPlayer, WithoutInputTheCountIsZero)
+{
+    std::string log;
+    golden::Image shot;
+    RunWithInput(nullptr, "30", log, shot);
+    if (HasFatalFailure())
+        return;
+    ExpectCropMatches(shot, "demo-gui-untouched.png");
+}

@@ -1,0 +1,544 @@
+// The managed M::GUI classes over their registered bodies, as game scripts use them: handles
+// of styles, states and offsets, events, temporary contents, skins and the pass protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "platform/tressel/Collector.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
+
+using InternalCallTests::Call;
+using InternalCallTests::Raised;
+namespace M = MovraEngine;
+
+namespace
+{
+const char kGUIGetRef[] = "NullReferenceException: GetRef";
+
+// A class derived from the exit signal: not recognised, the match is by exact class.
+struct DerivedExitSignal : M::GUIExitSignal
+{
+};
+tressel::ClassDef<DerivedExitSignal, M::GUIExitSignal> s_DerivedExitSignal("MovraEngine.dll", "GUITests",
+                                                                        "DerivedExitSignal");
+
+// A window function: records the skin and layout state it runs under.
+struct WindowScript : tressel::Object
+{
+    static inline int32_t s_CalledWith = -1;
+    static inline M::GUISkin* s_Skin = nullptr;
+    static inline M::GUILayoutState* s_State = nullptr;
+    static void DrawWindow(int32_t id)
+    {
+        s_CalledWith = id;
+        s_Skin = M::GUI::s_Skin;
+        s_State = M::GUILayoutUtility::current;
+    }
+};
+tressel::ClassDef<WindowScript> s_WindowScript("MovraEngine.dll", "GUITests", "WindowScript",
+                                               [](tressel::ClassBuilder<WindowScript>& c) {
+    c.Method<&WindowScript::DrawWindow>("DrawWindow");
+});
+
+M::GUI::WindowFunction* NewWindowFunction()
+{
+    const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<WindowScript>(), "DrawWindow", 1).method;
+    return static_cast<M::GUI::WindowFunction*>(
+        tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
+}
+
+template <class T>
+T* NewManaged()
+{
+    return static_cast<T*>(tressel::NewObject(tressel::ClassOf<T>()));
+}
+
+tressel::String* Text(const char* text) { return tressel::NewString(text); }
+std::string Utf8(tressel::String* text) { return tressel::StringToUtf8(text); }
+
+const ::GUIStyle& NativeOf(M::GUIStyle* style) { return *static_cast<const ::GUIStyle*>(style->nativeStyle); }
+
+// A M::GUI pass as the native layer opens it: the depth raised and an event current.
+class GUIPassScope
+{
+public:
+    explicit GUIPassScope(int32_t type)
+    {
+        if (!HasGUIState())
+            CreateGUIState();
+        m_Event.type = type;
+        GetGUIState().depth = 1;
+        GetGUIState().SetEvent(&m_Event);
+        // The root clip, as the manager opens it for every pass: whether the pointer is inside
+        // it decides how pointer events read.
+        GetGUIState().clipState.BeginOnGUI(m_Event);
+        m_Managed = NewManaged<M::Event>();
+        m_Managed->Construct(reinterpret_cast<intptr_t>(&m_Event));
+        M::Event::s_Current = m_Managed;
+    }
+    ~GUIPassScope()
+    {
+        GetGUIState().clipState.EndOnGUI(m_Event);
+        GetGUIState().depth = 0;
+        GetGUIState().SetEvent(nullptr);
+        M::Event::s_Current = nullptr;
+    }
+    InputEvent m_Event;
+    M::Event* m_Managed;
+};
+} // namespace
+
+TEST(GUIClasses, EveryCallHasABody)
+{
+    const char* const names[] = {
+        "GUI::INTERNAL_set_backgroundColor", "GUI::INTERNAL_set_contentColor", "GUI::set_changed",
+        "GUI::INTERNAL_CALL_DoLabel", "GUI::INTERNAL_CALL_DoButton", "GUI::INTERNAL_CALL_DoWindow",
+        "GUILayoutUtility::Internal_GetWindowRect", "GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+        "GUIUtility::GetControlID", "GUIUtility::get_systemCopyBuffer", "GUIUtility::set_systemCopyBuffer",
+        "GUIUtility::Internal_GetDefaultSkin", "GUIUtility::Internal_ExitGUI", "GUIUtility::Internal_GetGUIDepth",
+        "GUIStyleState::Init", "GUIStyleState::Cleanup", "GUIStyleState::SetBackgroundInternal",
+        "GUIStyleState::GetBackgroundInternal", "GUIStyleState::INTERNAL_set_textColor", "RectOffset::Init",
+        "RectOffset::Cleanup", "RectOffset::get_left", "RectOffset::set_left", "RectOffset::get_right",
+        "RectOffset::set_right", "RectOffset::get_top", "RectOffset::set_top", "RectOffset::get_bottom",
+        "RectOffset::set_bottom", "RectOffset::get_horizontal", "RectOffset::get_vertical",
+        "RectOffset::INTERNAL_CALL_Remove", "GUIStyle::Init", "GUIStyle::Cleanup", "GUIStyle::get_name",
+        "GUIStyle::set_name", "GUIStyle::GetStyleStatePtr", "GUIStyle::GetRectOffsetPtr",
+        "GUIStyle::get_imagePosition", "GUIStyle::set_alignment", "GUIStyle::get_wordWrap", "GUIStyle::set_wordWrap",
+        "GUIStyle::INTERNAL_set_contentOffset", "GUIStyle::get_fixedWidth", "GUIStyle::get_fixedHeight",
+        "GUIStyle::get_stretchWidth", "GUIStyle::set_stretchWidth", "GUIStyle::get_stretchHeight",
+        "GUIStyle::set_stretchHeight", "GUIStyle::SetFontInternal", "GUIStyle::GetFontInternal",
+        "GUIStyle::get_fontSize", "GUIStyle::set_fontSize", "GUIStyle::get_fontStyle", "GUIStyle::set_fontStyle",
+        "GUIStyle::Internal_GetLineHeight", "GUIStyle::INTERNAL_CALL_Internal_Draw2", "GUIStyle::SetDefaultFont",
+        "GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition", "GUIStyle::Internal_CalcSize",
+        "GUIStyle::Internal_CalcHeight", "GUIStyle::Internal_CalcMinMaxWidth"};
+    for (const char* name : names)
+        EXPECT_TRUE(InternalCallHasBody((std::string("MovraEngine.") + name).c_str())) << name;
+}
+
+TEST(GUIClasses, ANewStyleHasItsDefaultsAndStateViewThreeIsTheFocusedBlock)
+{
+    M::GUIStyle* style = M::GUIStyle::New();
+    EXPECT_FALSE(style->get_wordWrap());
+    EXPECT_TRUE(NativeOf(style).m_RichText);
+    EXPECT_TRUE(style->get_stretchWidth());
+    EXPECT_FALSE(style->get_stretchHeight());
+
+    // Views are made once and write into the style's own record.
+    EXPECT_EQ(style->get_focused(), style->get_focused());
+    style->get_focused()->set_textColor(M::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(NativeOf(style).m_Focused.textColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(NativeOf(style).m_Normal.textColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    style->get_padding()->set_left(6);
+    EXPECT_EQ(NativeOf(style).m_Padding.left, 6);
+    style->get_margin()->set_bottom(2);
+    EXPECT_EQ(NativeOf(style).m_Margin.bottom, 2);
+
+    style->set_name(Text("Tap"));
+    EXPECT_EQ(Utf8(style->get_name()), "Tap");
+    EXPECT_EQ(Utf8(style->ToString()), "GUIStyle \"Tap\"");
+}
+
+TEST(GUIClasses, StateAndOffsetIndicesOutsideTheRecordRaise)
+{
+    M::GUIStyle* style = M::GUIStyle::New();
+    struct Case
+    {
+        const char* call;
+        int32_t index;
+        bool raises;
+    };
+    const Case cases[] = {{"MovraEngine.GUIStyle::GetStyleStatePtr", 0, false},
+                          {"MovraEngine.GUIStyle::GetStyleStatePtr", 7, false},
+                          {"MovraEngine.GUIStyle::GetStyleStatePtr", 8, true},
+                          {"MovraEngine.GUIStyle::GetStyleStatePtr", -1, true},
+                          {"MovraEngine.GUIStyle::GetRectOffsetPtr", 3, false},
+                          {"MovraEngine.GUIStyle::GetRectOffsetPtr", 4, true},
+                          {"MovraEngine.GUIStyle::GetRectOffsetPtr", -1, true}};
+    for (const Case& c : cases)
+    {
+        const std::string raised = Raised([&] { Call<intptr_t>(c.call, static_cast<tressel::Object*>(style), c.index); });
+        if (c.raises)
+            EXPECT_EQ(raised.rfind("IndexOutOfRangeException", 0), 0u) << c.call << " " << c.index << ": " << raised;
+        else
+            EXPECT_EQ(raised, "") << c.call << " " << c.index;
+    }
+}
+
+TEST(GUIClasses, CleanupClearsTheHandleAndLaterMembersRaiseGetRef)
+{
+    M::GUIStyle* style = M::GUIStyle::New();
+    Call<void>("MovraEngine.GUIStyle::Cleanup", static_cast<tressel::Object*>(style));
+    EXPECT_EQ(style->nativeStyle, nullptr);
+    Call<void>("MovraEngine.GUIStyle::Cleanup", static_cast<tressel::Object*>(style)); // nothing left to free
+    EXPECT_EQ(Raised([&] { style->get_fontSize(); }), kGUIGetRef);
+    // Statics handed a style address of 0.
+    EXPECT_EQ(Raised([&] { style->get_lineHeight(); }), kGUIGetRef);
+    EXPECT_EQ(Raised([&] { style->CalcSize(M::GUIContent::New()); }), kGUIGetRef);
+
+    M::RectOffset* offset = M::RectOffset::New(1, 2, 3, 4);
+    Call<void>("MovraEngine.RectOffset::Cleanup", static_cast<tressel::Object*>(offset));
+    Call<void>("MovraEngine.RectOffset::Cleanup", static_cast<tressel::Object*>(offset));
+    EXPECT_EQ(Raised([&] { offset->get_left(); }), kGUIGetRef);
+
+    M::GUIStyleState* state = NewManaged<M::GUIStyleState>();
+    state->Construct();
+    Call<void>("MovraEngine.GUIStyleState::Cleanup", static_cast<tressel::Object*>(state));
+    EXPECT_EQ(Raised([&] { state->set_textColor(M::Color()); }), kGUIGetRef);
+    EXPECT_EQ(Raised([&] { Call<void>("MovraEngine.RectOffset::Init", static_cast<tressel::Object*>(nullptr)); }),
+              kGUIGetRef);
+}
+
+TEST(GUIClasses, RectOffsetSumsAndRemoves)
+{
+    M::RectOffset* offset = M::RectOffset::New(1, 2, 3, 4);
+    EXPECT_EQ(offset->get_horizontal(), 3);
+    EXPECT_EQ(offset->get_vertical(), 7);
+    const M::Rect removed = offset->Remove(M::Rect(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_EQ(removed.m_XMin, 1.0f);
+    EXPECT_EQ(removed.m_YMin, 3.0f);
+    EXPECT_EQ(removed.m_Width, 7.0f);
+    EXPECT_EQ(removed.m_Height, 3.0f);
+    M::RectOffset* other = M::RectOffset::New(2, 3, 4, 5);
+    const M::Rect second = other->Remove(M::Rect(0.0f, 0.0f, 100.0f, 50.0f));
+    EXPECT_EQ(second.m_XMin, 2.0f);
+    EXPECT_EQ(second.m_YMin, 4.0f);
+    EXPECT_EQ(second.m_Width, 95.0f);
+    EXPECT_EQ(second.m_Height, 41.0f);
+    EXPECT_EQ(Utf8(offset->ToString()), "RectOffset left 1, right 2, top 3, bottom 4");
+}
+
+TEST(GUIClasses, LineHeightRoundsHalvesToEven)
+{
+    GUIStyleRenderer saved = GetGUIStyleRenderer();
+    GUIStyleRenderer renderer = saved;
+    static float s_Spacing = 0.0f;
+    renderer.lineSpacing = [](int32_t, int) { return s_Spacing; };
+    SetGUIStyleRenderer(renderer);
+    M::GUIStyle* style = M::GUIStyle::New();
+    for (auto [spacing, expected] : {std::pair{12.5f, 12.0f}, std::pair{13.5f, 14.0f}, std::pair{12.4f, 12.0f}})
+    {
+        s_Spacing = spacing;
+        EXPECT_EQ(style->get_lineHeight(), expected) << spacing;
+    }
+    SetGUIStyleRenderer(saved);
+    // Height depends on width only for wrapping styles without a fixed height or image-only placement.
+    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    style->set_wordWrap(true);
+    EXPECT_TRUE(style->get_heightDependsOnWidth());
+    const_cast<::GUIStyle&>(NativeOf(style)).m_ImagePosition = kImageOnly;
+    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    const_cast<::GUIStyle&>(NativeOf(style)).m_ImagePosition = kImageLeft;
+    const_cast<::GUIStyle&>(NativeOf(style)).m_FixedHeight = 20.0f;
+    EXPECT_FALSE(style->get_heightDependsOnWidth());
+}
+
+TEST(GUIClasses, ANewEventIsIgnoreAndModifiersSetSingleBits)
+{
+    M::Event* event = M::Event::New();
+    EXPECT_EQ(event->get_rawType(), M::kEventIgnore);
+    EXPECT_FALSE(event->get_isKey());
+    EXPECT_FALSE(event->get_isMouse());
+    EXPECT_EQ(Utf8(event->get_commandName()), "");
+    event->set_modifiers(1 | 64);
+    event->set_numeric(true);
+    EXPECT_EQ(event->get_modifiers(), 1 | 16 | 64);
+    event->set_numeric(false);
+    EXPECT_EQ(event->get_modifiers(), 1 | 64);
+    EXPECT_TRUE(event->get_functionKey());
+    event->set_commandName(Text("Copy"));
+    EXPECT_EQ(Utf8(event->get_commandName()), "");
+    event->Use();
+    EXPECT_EQ(event->get_rawType(), M::kEventUsed);
+    EXPECT_EQ(Raised([] {
+        M::Event* copy = NewManaged<M::Event>();
+        copy->Construct(static_cast<M::Event*>(nullptr));
+    }).rfind("ArgumentException", 0), 0u);
+}
+
+TEST(GUIClasses, EventEqualityAndHash)
+{
+    GUIPassScope pass(M::kEventLayout);
+    auto mouse = [](float x, float y) {
+        M::Event* event = M::Event::New();
+        event->set_type(M::kEventMouseDown);
+        event->set_mousePosition(M::Vector2(x, y));
+        return event;
+    };
+    EXPECT_TRUE(mouse(10.0f, 10.0f)->Equals(mouse(10.000001f, 10.0f)));
+    EXPECT_FALSE(mouse(10.0f, 10.0f)->Equals(mouse(10.1f, 10.0f)));
+    M::Event* shifted = mouse(10.0f, 10.0f);
+    shifted->set_shift(true);
+    EXPECT_FALSE(mouse(10.0f, 10.0f)->Equals(shifted));
+
+    M::Event* repaint = M::Event::New();
+    repaint->set_type(M::kEventRepaint);
+    M::Event* copy = NewManaged<M::Event>();
+    copy->Construct(repaint);
+    EXPECT_FALSE(repaint->Equals(copy));
+    EXPECT_TRUE(repaint->Equals(repaint));
+    EXPECT_FALSE(repaint->Equals(Text("Repaint")));
+
+    M::Event* key = M::Event::New();
+    key->set_type(M::kEventKeyDown);
+    key->set_keyCode(0x10000 + 97);
+    key->set_modifiers(2);
+    EXPECT_EQ(key->GetHashCode(), 97 * 37 | 2);
+    M::Event* other = M::Event::New();
+    other->set_type(M::kEventKeyDown);
+    other->set_keyCode(97);
+    other->set_modifiers(2);
+    EXPECT_TRUE(key->Equals(other));
+    EXPECT_EQ(M::Event::New()->GetHashCode(), 37);
+
+    // The text form by kind.
+    EXPECT_EQ(Utf8(mouse(10.0f, 12.5f)->ToString()), "mouse down at (10.0, 12.5), modifiers 0");
+    EXPECT_EQ(Utf8(key->ToString()), "key down, key 97, modifiers 2");
+    key->set_character(u'a');
+    EXPECT_EQ(Utf8(key->ToString()), "key down, character 97, key 97, modifiers 2");
+    EXPECT_EQ(Utf8(repaint->ToString()), "repaint");
+}
+
+TEST(GUIClasses, TemporaryContentsAreSharedAndCleared)
+{
+    M::GUIContent* first = M::GUIContent::TempText(Text("a"));
+    M::GUIContent* second = M::GUIContent::TempText(Text("b"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Utf8(second->get_text()), "b");
+    M::GUIContent::ClearTempCache();
+    EXPECT_EQ(first->get_text(), nullptr);
+    EXPECT_EQ(Utf8(M::GUIContent::get_none()->get_text()), "");
+
+    M::GUIContent* source = M::GUIContent::New();
+    source->set_text(Text("x"));
+    source->m_Image = reinterpret_cast<M::Texture*>(source); // any reference: copied as it is
+    M::GUIContent* copy = NewManaged<M::GUIContent>();
+    copy->Construct(source);
+    EXPECT_EQ(copy->m_Image, source->m_Image);
+    EXPECT_EQ(copy->get_text(), source->get_text());
+    EXPECT_EQ(Raised([] { NewManaged<M::GUIContent>()->Construct(static_cast<M::GUIContent*>(nullptr)); }),
+              "NullReferenceException: ");
+}
+
+TEST(GUIClasses, EndGUIRunsLayoutOnlyInLayoutEventsAndAlwaysEndsThePass)
+{
+    struct Case
+    {
+        int32_t eventType;
+        int32_t layoutType;
+    };
+    for (const Case& c : {Case{M::kEventLayout, 1}, Case{M::kEventLayout, 2}, Case{M::kEventLayout, 3},
+                          Case{M::kEventRepaint, 1}, Case{M::kEventRepaint, 2}})
+    {
+        GUIPassScope pass(c.eventType);
+        ASSERT_EQ(Raised([] { M::GUIUtility::BeginGUI(0, 4242, 1); }), "");
+        EXPECT_EQ(M::GUILayoutUtility::current->ownerID, 4242);
+        M::GUILayoutUtility::SelectLayoutState(7, true); // a window's state, as a window function leaves it
+        M::GUIContent::TempText(Text("temporary"));
+        M::GUIUtility::EndGUI(c.layoutType);
+        EXPECT_EQ(M::GUILayoutUtility::current->ownerID, 4242) << c.eventType << " " << c.layoutType;
+        EXPECT_FALSE(M::GUILayoutUtility::current->isWindow);
+        EXPECT_EQ(M::GUIContent::tempText->get_text(), nullptr);
+    }
+    // The same owner keeps its one state.
+    const int32_t states = M::GUILayoutUtility::StateCount();
+    {
+        GUIPassScope pass(M::kEventRepaint);
+        M::GUIUtility::BeginGUI(0, 4242, 1);
+        M::GUIUtility::EndGUI(1);
+    }
+    EXPECT_EQ(M::GUILayoutUtility::StateCount(), states);
+}
+
+TEST(GUIClasses, TheExitSignalIsRecognisedByExactClassAlsoAsInnerException)
+{
+    auto exception = [](tressel::Class* klass, tressel::Exception* inner) {
+        tressel::Exception* made = tressel::NewException(klass, "x");
+        made->innerException = inner;
+        return made;
+    };
+    tressel::Class* signal = tressel::ClassOf<M::GUIExitSignal>();
+    tressel::Class* derived = tressel::ClassOf<DerivedExitSignal>();
+    tressel::Class* plain = tressel::ClassOf<tressel::ArgumentException>();
+    EXPECT_FALSE(M::GUIUtility::EndGUIFromException(nullptr));
+    EXPECT_TRUE(M::GUIUtility::EndGUIFromException(exception(signal, nullptr)));
+    EXPECT_TRUE(M::GUIUtility::EndGUIFromException(exception(plain, exception(signal, nullptr))));
+    EXPECT_FALSE(M::GUIUtility::EndGUIFromException(exception(derived, nullptr)));
+    EXPECT_FALSE(M::GUIUtility::EndGUIFromException(exception(plain, exception(derived, nullptr))));
+    EXPECT_FALSE(M::GUIUtility::EndGUIFromException(exception(plain, nullptr)));
+}
+
+TEST(GUIClasses, GUICallsCheckForAPass)
+{
+    if (HasGUIState())
+        GetGUIState().depth = 0;
+    EXPECT_EQ(Raised([] { M::GUI::get_skin(); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_EQ(Raised([] { M::GUI::Box(M::Rect(), M::GUIContent::get_none(), M::GUIStyle::get_none()); }).rfind("ArgumentException", 0),
+              0u);
+    // The default skin query does not check.
+    EXPECT_EQ(Raised([] { M::GUIUtility::GetDefaultSkin(); }), "");
+}
+
+TEST(GUIClasses, ABoxTakesAnIDInEveryEventAndDrawsOnlyInRepaints)
+{
+    GUIStyleRenderer saved = GetGUIStyleRenderer();
+    GUIStyleRenderer renderer = saved;
+    static int s_Drawn = 0;
+    renderer.textureExists = [](int32_t) { return true; };
+    renderer.getTextureSize = [](int32_t, float& w, float& h) {
+        w = h = 4.0f;
+        return true;
+    };
+    renderer.drawTexture = [](const Rectf&, int32_t, const ::RectOffset&, GUIColorBytes) { ++s_Drawn; };
+    SetGUIStyleRenderer(renderer);
+    M::GUIStyle* style = M::GUIStyle::New();
+    const_cast<::GUIStyle&>(NativeOf(style)).m_Normal.background = 99;
+    for (int32_t type : {M::kEventLayout, M::kEventRepaint})
+    {
+        GUIPassScope pass(type);
+        GUIOwnerState owner;
+        GetGUIState().BeginOnGUI(owner);
+        s_Drawn = 0;
+        M::GUI::Box(M::Rect(0.0f, 0.0f, 20.0f, 20.0f), M::GUIContent::get_none(), style);
+        M::GUI::Box(M::Rect(0.0f, 30.0f, 20.0f, 20.0f), M::GUIContent::get_none(), style);
+        GetGUIState().EndOnGUI();
+        EXPECT_EQ(owner.controls.size(), 2u) << type;
+        EXPECT_EQ(s_Drawn, type == M::kEventRepaint ? 2 : 0) << type;
+    }
+    SetGUIStyleRenderer(saved);
+}
+
+TEST(GUIClasses, SkinCachesFindStylesByNameIgnoringCase)
+{
+    M::GUISkin* skin = nullptr;
+    ASSERT_EQ(Raised([&] { skin = M::ScriptableObject::CreateInstance<M::GUISkin>(); }), "");
+    ASSERT_NE(skin, nullptr);
+    skin->BuildStyleCache();
+    EXPECT_EQ(skin->FindStyle(Text("BUTTON")), skin->get_button());
+    EXPECT_EQ(Utf8(skin->get_window()->get_name()), "window");
+
+    M::GUIStyle* custom = M::GUIStyle::New();
+    custom->set_name(Text("Label"));
+    M::GUIStyle* first = M::GUIStyle::New();
+    first->set_name(Text("extra"));
+    M::GUIStyle* second = M::GUIStyle::New();
+    second->set_name(Text("EXTRA"));
+    auto* customs = tressel::NewArrayOf<M::GUIStyle*>(tressel::ClassOf<M::GUIStyle>(), 4);
+    customs->Items()[0] = custom;
+    customs->Items()[1] = nullptr;
+    customs->Items()[2] = first;
+    customs->Items()[3] = second;
+    skin->set_customStyles(customs);
+    // A custom style takes a built-in name's place in lookups, not in the slot.
+    EXPECT_EQ(skin->FindStyle(Text("label")), custom);
+    EXPECT_NE(skin->get_label(), custom);
+    EXPECT_EQ(skin->FindStyle(Text("Extra")), second);
+
+    // A renamed style keeps its old cache name until the next rebuild.
+    second->set_name(Text("renamed"));
+    EXPECT_EQ(skin->FindStyle(Text("extra")), second);
+    EXPECT_EQ(skin->FindStyle(Text("renamed")), nullptr);
+    skin->Apply();
+    EXPECT_EQ(skin->FindStyle(Text("renamed")), second);
+
+    // Unknown names give the red error style; outside a pass the warning names no event.
+    M::Event::s_Current = nullptr;
+    M::GUIStyle* error = skin->GetStyle(Text("missing"));
+    EXPECT_EQ(error, M::GUISkin::get_error());
+    EXPECT_TRUE(error->get_stretchHeight());
+    EXPECT_EQ(NativeOf(error).m_Normal.textColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+
+    skin->MakeCurrent();
+    EXPECT_EQ(M::GUISkin::current, skin);
+    EXPECT_EQ(M::GUIStyle::op_Implicit(Text("BOX")), skin->get_box());
+}
+
+TEST(GUIClasses, FinalisersReleaseOwnedRecordsAndViewsNever)
+{
+    // Styles with their views and standalone offsets and states become garbage; the
+    // collector runs their finalisers (the sanitizer build checks each record is freed once).
+    for (int i = 0; i < 50; ++i)
+    {
+        M::GUIStyle* style = M::GUIStyle::New();
+        style->get_normal();
+        style->get_border();
+        M::RectOffset::New(i, i, i, i);
+        NewManaged<M::GUIStyleState>()->Construct();
+    }
+    M::GUIStyle* kept = M::GUIStyle::New();
+    M::GUIStyleState* view = kept->get_hover();
+    view->set_textColor(M::Color(1.0f, 1.0f, 0.0f, 1.0f));
+    tressel::CollectGarbage();
+    tressel::CollectGarbage();
+    EXPECT_EQ(NativeOf(kept).m_Hover.textColor, ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+}
+
+TEST(GUIClasses, AWindowFunctionRunsUnderTheWindowsSkinAndStateAndTheSkinComesBack)
+{
+    M::GUISkin* windowSkin = M::ScriptableObject::CreateInstance<M::GUISkin>();
+    ASSERT_NE(windowSkin, nullptr);
+    M::GUISkin* passSkin = M::ScriptableObject::CreateInstance<M::GUISkin>();
+    ASSERT_NE(passSkin, nullptr);
+    passSkin->Apply();
+    GUIPassScope pass(M::kEventLayout);
+    M::GUIUtility::BeginGUI(0, 88, 1);
+    M::GUI::set_skin(passSkin);
+    // GUI.Window declares the window with its rectangle forced on layout.
+    const M::Rect shown = M::GUI::Window(31, M::Rect(10.0f, 20.0f, 200.0f, 100.0f), NewWindowFunction(), Text("W"));
+    EXPECT_EQ(shown.m_XMin, 10.0f);
+    ASSERT_NE(GetGUIState().windowList, nullptr);
+    bool declared = false;
+    for (GUIWindow* window : GetGUIState().windowList->windows)
+        if (window->id == 31)
+            declared = window->forceRect && window->function != 0;
+    EXPECT_TRUE(declared);
+
+    WindowScript::s_CalledWith = -1;
+    M::GUI::CallWindowDelegate(NewWindowFunction(), 31, windowSkin, 0, 200.0f, 100.0f, M::GUIStyle::New());
+    EXPECT_EQ(WindowScript::s_CalledWith, 31);
+    EXPECT_EQ(WindowScript::s_Skin, windowSkin);
+    ASSERT_NE(WindowScript::s_State, nullptr);
+    EXPECT_TRUE(WindowScript::s_State->isWindow);
+    EXPECT_EQ(WindowScript::s_State->ownerID, 31);
+    EXPECT_EQ(M::GUI::s_Skin, passSkin);
+
+    // A missing function raises after the window's skin was set; the pass's error handling ends it.
+    EXPECT_EQ(Raised([&] { M::GUI::CallWindowDelegate(nullptr, 32, windowSkin, 0, 0.0f, 0.0f, nullptr); }),
+              "NullReferenceException: ");
+    EXPECT_EQ(M::GUI::s_Skin, windowSkin);
+    M::GUIUtility::EndGUI(1);
+    delete GetGUIState().windowList;
+    GetGUIState().windowList = nullptr;
+}
+
+TEST(GUIClasses, ADestroyedSkinIsReplacedByTheDefaultSkin)
+{
+    M::GUISkin* skin = M::ScriptableObject::CreateInstance<M::GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    GUIPassScope pass(M::kEventRepaint);
+    M::GUI::set_skin(skin);
+    EXPECT_EQ(M::GUI::get_skin(), skin);
+    EXPECT_EQ(M::GUISkin::current, skin);
+    M::Object::DestroyImmediate(skin);
+    M::GUI::set_skin(skin);
+    EXPECT_EQ(M::GUI::get_skin(), M::GUIUtility::GetDefaultSkin());
+    EXPECT_NE(M::GUI::get_skin(), skin);
+    // A destroyed skin finds no styles.
+    EXPECT_EQ(skin->FindStyle(Text("box")), nullptr);
+}
+
+TEST(GUIClasses, TheCopyBufferIsTheEnginesOwnText)
+{
+    M::GUIUtility::set_systemCopyBuffer(Text("copied \xc3\xa9"));
+    EXPECT_EQ(Utf8(M::GUIUtility::get_systemCopyBuffer()), "copied \xc3\xa9");
+    M::GUIUtility::set_systemCopyBuffer(nullptr);
+    EXPECT_EQ(Utf8(M::GUIUtility::get_systemCopyBuffer()), "");
+    // The skin mode argument is not used.
+    EXPECT_EQ(Call<tressel::Object*>("MovraEngine.GUIUtility::Internal_GetDefaultSkin", int32_t{0}),
+              Call<tressel::Object*>("MovraEngine.GUIUtility::Internal_GetDefaultSkin", int32_t{5}));
+}

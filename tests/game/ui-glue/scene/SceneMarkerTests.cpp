@@ -1,0 +1,239 @@
+// Scene markers and record holders on managed game objects: the run time with the engine's
+// and the game's classes and the binding bodies.
+#include <gtest/gtest.h>
+
+#include <gc/gc_allocator.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "game/systems/XmlNodes.h"
+#include "game/ui-glue/scene/SceneMarkers.h"
+#include "game/ui-glue/scene/SceneRecords.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace SceneMarkerTests
+{
+using MovraEngine::GameObject;
+
+class SceneEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetMainThreadId(CurrentThreadId());
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+        });
+        MovraEngine::RegisterMovraEngineScripting();
+        // Copies of objects (the pooled effects' prefabs) carry their managed fields.
+        InstallScriptFieldTransfer();
+        Game::LinkSceneMarkers();
+        Game::LinkSceneRecords();
+        RegisterBehaviourBindings();
+        RegisterMathsBindings();
+        RegisterEngineBindings();
+        const char* argv[] = {""};
+        InitScriptingRuntime(".", ".", 1, argv);
+        MovraManager* manager =
+            dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+        manager->GetAssemblyNames() = {"MovraEngine.dll", "Game.dll"};
+        manager->OnAfterLoad(0);
+        SetManagerInTable(kDelayedCallManager, ProduceObject(DelayedCallManager::kClassId, 0, 40, kCreateObjectDefault));
+        Object* time = ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault);
+        time->SetDefaultValues();
+        SetManagerInTable(kTimeManager, time);
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SceneEnvironment);
+
+std::string Name(MovraEngine::Object* object) { return tressel::StringToUtf8(object->get_name()); }
+
+class SceneMarkerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            MovraEngine::Object::DestroyImmediate(*it);
+    }
+    GameObject* Make(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* object = GameObject::New(name);
+        if (parent != nullptr)
+            object->get_transform()->SetParent(parent->get_transform(), false);
+        made.push_back(object);
+        return object;
+    }
+    Game::SceneMarker* AddMarker(GameObject* parent, int32_t kind, int32_t index)
+    {
+        Game::SceneMarker* marker = Make("m", parent)->AddComponent<Game::SceneMarker>();
+        if (marker->shapeA == nullptr)
+            marker->Construct();
+        marker->kind = kind;
+        marker->index = index;
+        return marker;
+    }
+    Game::SceneMarkerGroup* MakeGroup(GameObject*& holder)
+    {
+        holder = Make("markers");
+        return holder->AddComponent<Game::SceneMarkerGroup>();
+    }
+    // Scanned by the collector while the test runs.
+    std::vector<GameObject*, traceable_allocator<GameObject*>> made;
+};
+
+TEST_F(SceneMarkerTest, RebuildRenumbersAGroupUnlessItsLastIndexEqualsItsSize)
+{
+    struct Case
+    {
+        std::vector<int32_t> before, after;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{1, 5, 9}, {1, 2, 3}, {"1 Gate marker", "2 Gate marker", "3 Gate marker"}},
+        {{4, 2, 3}, {4, 2, 3}, {"m", "m", "m"}},
+        {{0}, {1}, {"1 Gate marker"}},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* holder;
+        Game::SceneMarkerGroup* group = MakeGroup(holder);
+        std::vector<Game::SceneMarker*> markers;
+        for (int32_t index : c.before)
+            markers.push_back(AddMarker(holder, 2, index));
+        group->Rebuild();
+        EXPECT_EQ(group->markerCount, static_cast<int32_t>(c.before.size()));
+        for (size_t i = 0; i < markers.size(); ++i)
+        {
+            EXPECT_EQ(markers[i]->index, c.after[i]);
+            EXPECT_EQ(Name(markers[i]->get_gameObject()), c.names[i]);
+        }
+        EXPECT_EQ(tressel::ListCount(group->GetGroup(2)), static_cast<int32_t>(c.before.size()));
+        EXPECT_EQ(tressel::ListCount(group->GetGroup(0)), 0);
+    }
+}
+
+TEST_F(SceneMarkerTest, CreateMarkerPlacesNumbersAndNamesANewMarker)
+{
+    GameObject* holder;
+    Game::SceneMarkerGroup* group = MakeGroup(holder);
+    EXPECT_THROW(group->GetGroup(0), tressel::ManagedException);
+    EXPECT_EQ(group->NextIndex(3), 1); // builds the groups
+    Game::SceneMarker* first = group->CreateMarker(3, 1.0f, 2.0f, 3.0f);
+    made.push_back(first->get_gameObject());
+    Game::SceneMarker* second = group->CreateMarker(3, 4.0f, 5.0f, 6.0f);
+    made.push_back(second->get_gameObject());
+    EXPECT_EQ(first->index, 1);
+    EXPECT_EQ(second->index, 2);
+    EXPECT_EQ(Name(second->get_gameObject()), "2 Trigger marker");
+    const MovraEngine::Vector3 p = second->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(p.x, 4.0f);
+    EXPECT_FLOAT_EQ(p.z, 6.0f);
+    EXPECT_EQ(second->get_transform()->get_parent(), holder->get_transform());
+    EXPECT_EQ(group->markerCount, 2);
+    EXPECT_EQ(tressel::ListCount(group->GetAllMarkers()), 2);
+    EXPECT_EQ(tressel::ListCount(group->GetMarkersWithMode(0)), 2);
+    EXPECT_EQ(tressel::ListCount(group->GetMarkersWithMode(1)), 0);
+    // A child without a marker makes every check rebuild; the count stays that of markers.
+    Make("plain", holder);
+    group->LateUpdate();
+    EXPECT_EQ(group->markerCount, 2);
+}
+
+TEST_F(SceneMarkerTest, ShapesAndKindRecordsBySlot)
+{
+    GameObject* holder = Make("holder");
+    Game::SceneMarker* marker = AddMarker(holder, 6, 1);
+    ASSERT_NE(marker->GetKindData(), nullptr);
+    EXPECT_EQ(tressel::ObjectClass(marker->GetKindData()), tressel::ClassOf<Game::PropMarkerData>());
+    marker->kind = 9;
+    EXPECT_EQ(marker->GetKindData(), nullptr);
+    marker->kind = 2;
+    auto* gate = static_cast<Game::GateMarkerData*>(marker->GetKindData());
+    EXPECT_TRUE(gate->open && gate->twoWay);
+    EXPECT_THROW(marker->SetKindData(Game::NewMarkerKindData(4)), tressel::ManagedException);
+
+    auto* a = static_cast<Game::MarkerShapeA*>(marker->GetShape());
+    EXPECT_EQ(a->width, 5.0f);
+    EXPECT_EQ(a->height, 1.0f);
+    marker->shapeMode = 1;
+    EXPECT_EQ(static_cast<Game::MarkerShapeB*>(marker->GetShape())->settingB, 1);
+    EXPECT_THROW(marker->SetShape(Game::MarkerShapeA::New()), tressel::ManagedException);
+    marker->shapeMode = 2;
+    auto* polygon = static_cast<Game::MarkerPolygonShape*>(marker->GetShape());
+    ASSERT_EQ(tressel::ListCount(polygon->points), 4);
+    EXPECT_EQ(tressel::ListAt(polygon->points, 2).z, 5.0f);
+    tressel::ListClear(polygon->points);
+    marker->ResetShape();
+    EXPECT_EQ(tressel::ListCount(static_cast<Game::MarkerPolygonShape*>(marker->GetShape())->points), 4);
+    marker->shapeMode = 3;
+    EXPECT_EQ(marker->GetShape(), nullptr);
+}
+
+TEST_F(SceneMarkerTest, MarkersLoadTheirIndexAndTextsFromXml)
+{
+    std::string error;
+    auto root = Game::XmlNode::Parse("<arena><marker index='7' label='spawn' note='north'/>"
+                                     "<marker index='x' label='b' note=''/><marker index='1' label='c'/></arena>",
+                                     error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_STREQ(Game::MarkerNameTable::Get(28), "index");
+    GameObject* holder = Make("holder");
+    Game::SceneMarker* marker = AddMarker(holder, 0, 0);
+    marker->LoadFromXmlNode(root->children[0]);
+    EXPECT_EQ(marker->index, 7);
+    EXPECT_EQ(tressel::StringToUtf8(marker->note), "north");
+    EXPECT_EQ(Name(marker->get_gameObject()), "7 Spawn spawn");
+    marker->LoadFromXmlNode(root->children[1]);
+    EXPECT_EQ(marker->index, 0);
+    EXPECT_THROW(marker->LoadFromXmlNode(root->children[2]), std::invalid_argument);
+    EXPECT_EQ(Name(marker->get_gameObject()), "0 Spawn b");
+}
+
+TEST_F(SceneMarkerTest, RecordHoldersKeepTheirChildrenAndPoses)
+{
+    GameObject* holder = Make("records");
+    auto* group = holder->AddComponent<Game::SceneRecordGroup>();
+    if (group->entries == nullptr)
+        group->Construct();
+    group->Awake();
+    GameObject* withGroup = Make("a", holder);
+    auto* inner = withGroup->AddComponent<Game::SceneRecordGroup>();
+    Make("b", holder);
+    group->Update();
+    ASSERT_EQ(tressel::ListCount(group->children), 2);
+    EXPECT_EQ(tressel::ListAt(group->children, 0), inner);
+    EXPECT_EQ(tressel::ListAt(group->children, 1), nullptr);
+    Game::SceneRecordEntry* entry = Game::SceneRecordEntry::New();
+    EXPECT_TRUE(entry->enabled);
+    EXPECT_NE(entry->first, entry->second);
+
+    auto* recorder = holder->AddComponent<Game::PoseRecorder>();
+    holder->get_transform()->set_position(MovraEngine::Vector3{1, 2, 3});
+    recorder->RecordPose();
+    EXPECT_EQ(recorder->countedPose->count, 1);
+    EXPECT_TRUE(recorder->countedPose->active);
+    EXPECT_EQ(recorder->flaggedPose->flags, 1);
+    EXPECT_FLOAT_EQ(recorder->flaggedPose->position.y, 2.0f);
+    EXPECT_FLOAT_EQ(recorder->countedPose->position.z, 3.0f);
+}
+} // namespace SceneMarkerTests

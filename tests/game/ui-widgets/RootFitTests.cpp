@@ -1,0 +1,338 @@
+// Fitting the UI to the screen: the root with an orthographic camera component below it,
+// the two camera components, screen anchors and stretches, and the screen-size notice
+// that places run-once components again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Input/ScreenManager.h"
+#include "game/ui-toolkit/UIRoot.h"
+#include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/root/UIAnchor.h"
+#include "game/ui-widgets/root/UICameraComponents.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
+#include "game/ui-widgets/widgets/UITexture.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "tests/game/ui-widgets/WidgetsTestSupport.h"
+
+namespace
+{
+using MovraEngine::Vector2;
+using MovraEngine::Vector3;
+using XUI::UIAnchor;
+using XUI::UIPanel;
+using XUI::UIRoot;
+using XUI::UIStretch;
+
+class RootFitTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        m_Previous = GetScreenManagerPtr();
+        SetScreenManager(&m_Screen);
+        Screen(1136.0f, 640.0f);
+        XUI::UIScreenSizeNotice::Check();
+    }
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        XUI::UIScreenSizeNotice::Check();
+        SetScreenManager(m_Previous);
+        UIPanel::mUpdateFrame = -1;
+    }
+    void Screen(float width, float height) { m_Screen.SetScreenSize(width, height); }
+    UIRoot* MakeRoot(int32_t fixedHeight)
+    {
+        UIRoot* root = WidgetTests::MakeObject("Root")->AddComponent<UIRoot>();
+        if (fixedHeight > 0)
+        {
+            root->scalingMode = UIRoot::ManualHeight;
+            root->fixedHeight = fixedHeight;
+        }
+        return root;
+    }
+    UIPanel* MakePanel(MovraEngine::GameObject* parent)
+    {
+        UIPanel* panel = WidgetTests::MakeObject("Panel", parent)->AddComponent<UIPanel>();
+        panel->Start();
+        return panel;
+    }
+    XUI::UITexture* MakeWidget(const char* name, MovraEngine::GameObject* parent, int width, int height)
+    {
+        auto* widget = WidgetTests::MakeObject(name, parent)->AddComponent<XUI::UITexture>();
+        widget->set_width(width);
+        widget->set_height(height);
+        return widget;
+    }
+    ScreenManager m_Screen;
+    ScreenManager* m_Previous = nullptr;
+};
+
+void ExpectNear(Vector3 actual, Vector3 expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-3f);
+}
+} // namespace
+
+TEST_F(RootFitTest, TheRootSwitchesAnOrthographicCameraComponentOffAndSetsSizeOne)
+{
+    UIRoot* root = MakeRoot(0);
+    MovraEngine::GameObject* cameraObject = WidgetTests::MakeObject("Camera", root->get_gameObject());
+    MovraEngine::Camera* camera = cameraObject->AddComponent<MovraEngine::Camera>();
+    camera->set_orthographicSize(320.0f);
+    auto* ortho = cameraObject->AddComponent<XUI::UIOrthographicCamera>();
+    root->Start();
+    EXPECT_FALSE(ortho->get_enabled());
+    EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 1.0f);
+    EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kUIRootOrthographicCameraWarning), 1);
+    // The start step does not scale in that case.
+    EXPECT_FLOAT_EQ(root->get_transform()->get_localScale().x, 1.0f);
+}
+
+TEST_F(RootFitTest, TheOrthographicCameraComponentMapsPixelsToUnits)
+{
+    MovraEngine::GameObject* parent = WidgetTests::MakeObject("Scaled");
+    MovraEngine::GameObject* cameraObject = WidgetTests::MakeObject("Camera", parent);
+    MovraEngine::Camera* camera = cameraObject->AddComponent<MovraEngine::Camera>();
+    auto* ortho = cameraObject->AddComponent<XUI::UIOrthographicCamera>();
+    ortho->Start();
+    EXPECT_TRUE(camera->get_orthographic());
+    ortho->Refresh();
+    EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 320.0f);
+    parent->get_transform()->set_localScale(Vector3(2.0f / 640.0f, 2.0f / 640.0f, 2.0f / 640.0f));
+    ortho->Refresh();
+    EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 1.0f);
+}
+
+TEST_F(RootFitTest, TheViewportCameraFollowsItsMarkersAndWaitsForBoth)
+{
+    Screen(1000.0f, 1000.0f);
+    MovraEngine::GameObject* cameraObject = WidgetTests::MakeObject("Viewport");
+    MovraEngine::Camera* camera = cameraObject->AddComponent<MovraEngine::Camera>();
+    camera->set_orthographic(true);
+    camera->set_orthographicSize(5.0f);
+    auto* viewport = cameraObject->AddComponent<XUI::UIViewportCamera>();
+    EXPECT_FLOAT_EQ(viewport->fullSize, 1.0f);
+    viewport->sourceCamera = camera;
+    viewport->Start();
+    MovraEngine::GameObject* topLeft = WidgetTests::MakeObject("TopLeft");
+    viewport->topLeftCorner = topLeft->get_transform();
+    viewport->Refresh();
+    EXPECT_FLOAT_EQ(camera->get_orthographicSize(), 5.0f);
+
+    // Markers at screen points (100, 500) and (300, 200) through the source camera.
+    MovraEngine::Camera* source = WidgetTests::MakeCamera()->GetComponent<MovraEngine::Camera>();
+    const Vector3 tl = source->ScreenToWorldPoint(Vector3(100.0f, 500.0f, 10.0f));
+    const Vector3 br = source->ScreenToWorldPoint(Vector3(300.0f, 200.0f, 10.0f));
+    const MovraEngine::Rect pixels = source->get_pixelRect();
+    topLeft->get_transform()->set_position(tl);
+    viewport->bottomRightCorner = WidgetTests::MakeObject("BottomRight")->get_transform();
+    viewport->bottomRightCorner->set_position(br);
+    viewport->sourceCamera = source;
+    viewport->Refresh();
+    // The screen points are divided by the screen's size.
+    const MovraEngine::Rect r = camera->get_rect();
+    EXPECT_NEAR(r.get_x(), 100.0f / 1000.0f, 1e-4f) << "source pixels " << pixels.get_width();
+    EXPECT_NEAR(r.get_y(), 200.0f / 1000.0f, 1e-4f);
+    EXPECT_NEAR(r.get_width(), 0.2f, 1e-4f);
+    EXPECT_NEAR(r.get_height(), 0.3f, 1e-4f);
+    EXPECT_NEAR(camera->get_orthographicSize(), 0.3f, 1e-4f);
+}
+
+TEST_F(RootFitTest, AnAnchorPinsToTheScreenOfAPanelUnderALayoutHeight)
+{
+    UIRoot* root = MakeRoot(720);
+    UIPanel* panel = MakePanel(root->get_gameObject());
+    MovraEngine::GameObject* badge = WidgetTests::MakeObject("Badge", panel->get_gameObject());
+    auto* anchor = badge->AddComponent<UIAnchor>();
+    EXPECT_EQ(anchor->side, UIAnchor::Center);
+    EXPECT_TRUE(anchor->runOnce);
+    anchor->container = panel->get_gameObject();
+    anchor->side = UIAnchor::TopRight;
+    anchor->offsetPixels = Vector2(-10.0f, -10.0f);
+    anchor->Start();
+    // 720 / 640 / 2 = 0.5625: the screen spans +/-639 x +/-360 units.
+    ExpectNear(badge->get_transform()->get_localPosition(), Vector3(629.0f, 350.0f, 0.0f));
+
+    struct Case
+    {
+        int side;
+        Vector2 fraction, pixels;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {UIAnchor::Left, Vector2(0.5f, 0.0f), Vector2(0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)},
+        {UIAnchor::BottomLeft, Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), Vector3(-639.0f, -360.0f, 0.0f)},
+        {UIAnchor::Bottom, Vector2(0.0f, 0.0f), Vector2(2.5f, 3.5f), Vector3(2.0f, -356.0f, 0.0f)},
+        {UIAnchor::Center, Vector2(0.0f, 0.0f), Vector2(3.5f, 0.0f), Vector3(4.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.side);
+        anchor->side = c.side;
+        anchor->offsetFraction = c.fraction;
+        anchor->offsetPixels = c.pixels;
+        anchor->Update();
+        ExpectNear(badge->get_transform()->get_localPosition(), c.expected);
+    }
+}
+
+TEST_F(RootFitTest, AnAnchorFollowsAClippingPanelAndKeepsItsDepth)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    panel->set_clipMode(3);
+    panel->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 200.0f, 100.0f));
+    panel->set_clipRegionOffset(Vector2(20.0f, 10.0f));
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Pinned");
+    object->get_transform()->set_position(Vector3(5.0f, 5.0f, 7.0f));
+    auto* anchor = object->AddComponent<UIAnchor>();
+    anchor->container = panel->get_gameObject();
+    anchor->side = UIAnchor::TopRight;
+    anchor->Start();
+    ExpectNear(object->get_transform()->get_position(), Vector3(120.0f, 60.0f, 7.0f));
+}
+
+TEST_F(RootFitTest, ARunOnceAnchorPlacesAgainAfterTheScreenSizeChanges)
+{
+    UIRoot* root = MakeRoot(0);
+    UIPanel* panel = MakePanel(root->get_gameObject());
+    MovraEngine::GameObject* badge = WidgetTests::MakeObject("Badge", panel->get_gameObject());
+    auto* anchor = badge->AddComponent<UIAnchor>();
+    anchor->container = panel->get_gameObject();
+    anchor->side = UIAnchor::TopRight;
+    anchor->Start();
+    ExpectNear(badge->get_transform()->get_localPosition(), Vector3(568.0f, 320.0f, 0.0f));
+    anchor->set_enabled(false);
+    Screen(1334.0f, 750.0f);
+    XUI::UIScreenSizeNotice::Check();
+    ExpectNear(badge->get_transform()->get_localPosition(), Vector3(667.0f, 375.0f, 0.0f));
+    // No change, no placement.
+    badge->get_transform()->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
+    XUI::UIScreenSizeNotice::Check();
+    ExpectNear(badge->get_transform()->get_localPosition(), Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(RootFitTest, StretchStylesSizeToTheirArea)
+{
+    struct Case
+    {
+        int style;
+        Vector2 expected;
+    };
+    const Vector2 current(7.0f, 9.0f);
+    const Vector2 half(0.5f, 1.0f);
+    const Case cases[] = {
+        {UIStretch::Width, Vector2(500.0f, 9.0f)},       {UIStretch::Height, Vector2(7.0f, 500.0f)},
+        {UIStretch::WidthAndHeight, Vector2(500.0f, 500.0f)}, {UIStretch::FromHeight, Vector2(250.0f, 500.0f)},
+        {UIStretch::Cover, Vector2(1000.0f, 750.0f)},    {UIStretch::Contain, Vector2(666.6667f, 500.0f)},
+        {UIStretch::Off, Vector2(7.0f, 9.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        const Vector2 size = UIStretch::StretchedSize(c.style, 1000.0f, 500.0f, current, half, Vector2(4.0f, 3.0f));
+        EXPECT_NEAR(size.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(size.y, c.expected.y, 1e-3f);
+    }
+}
+
+TEST_F(RootFitTest, AStretchedWidgetTakesItsContainersSizeLessPadding)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    auto* container = MakeWidget("Container", panel->get_gameObject(), 400, 300);
+    auto* widget = MakeWidget("Stretched", panel->get_gameObject(), 10, 10);
+    widget->get_transform()->set_localScale(Vector3(2.0f, 2.0f, 2.0f));
+    auto* stretch = widget->get_gameObject()->AddComponent<UIStretch>();
+    EXPECT_EQ(stretch->stretchStyle, UIStretch::Off);
+    stretch->container = container->get_gameObject();
+    stretch->Start();
+    EXPECT_EQ(widget->get_width(), 10);
+
+    stretch->stretchStyle = UIStretch::WidthAndHeight;
+    stretch->relativeSize = Vector2(0.5f, 1.0f);
+    stretch->borderPadding = Vector2(10.0f, 0.0f);
+    stretch->Update();
+    EXPECT_EQ(widget->get_width(), 190);
+    EXPECT_EQ(widget->get_height(), 300);
+    ExpectNear(widget->get_transform()->get_localScale(), Vector3(1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(RootFitTest, AStretchedBarSpansTheScreenOfItsPanel)
+{
+    UIRoot* root = MakeRoot(0);
+    UIPanel* panel = MakePanel(root->get_gameObject());
+    auto* bar = MakeWidget("Bar", panel->get_gameObject(), 10, 24);
+    auto* stretch = bar->get_gameObject()->AddComponent<UIStretch>();
+    stretch->container = panel->get_gameObject();
+    stretch->stretchStyle = UIStretch::Width;
+    stretch->borderPadding = Vector2(16.0f, 0.0f);
+    stretch->Start();
+    EXPECT_EQ(bar->get_width(), 1120);
+    EXPECT_EQ(bar->get_height(), 24);
+    stretch->set_enabled(false);
+    Screen(1334.0f, 750.0f);
+    XUI::UIScreenSizeNotice::Check();
+    EXPECT_EQ(bar->get_width(), 1318);
+}
+
+TEST_F(RootFitTest, TheLayerCameraFallsBackToTheRootsCamera)
+{
+    MovraEngine::Camera* recorded = WidgetTests::MakeObject("Recorded")->AddComponent<MovraEngine::Camera>();
+    recorded->set_enabled(false);
+    UIRoot::uiCamera = nullptr;
+    EXPECT_EQ(XUI::CameraRenderingLayer(30), nullptr);
+    UIRoot::uiCamera = recorded;
+    EXPECT_EQ(XUI::CameraRenderingLayer(30), recorded);
+    UIRoot::uiCamera = nullptr;
+}
+
+TEST_F(RootFitTest, DepthsRenumberWithoutGapsAndAGroupComesForward)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    EXPECT_EQ(XUI::UIWidgetTools::NextWidgetDepth(panel->get_gameObject()), 0);
+    const int depths[] = {5, 5, 9, 20};
+    XUI::UITexture* widgets[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        widgets[i] = MakeWidget("W", panel->get_gameObject(), 10, 10);
+        widgets[i]->set_depth(depths[i]);
+    }
+    EXPECT_EQ(XUI::UIWidgetTools::NextWidgetDepth(panel->get_gameObject()), 21);
+    XUI::UIWidgetTools::NormalizeWidgetDepths();
+    EXPECT_EQ(widgets[0]->get_depth(), 0);
+    EXPECT_EQ(widgets[1]->get_depth(), 0);
+    EXPECT_EQ(widgets[2]->get_depth(), 1);
+    EXPECT_EQ(widgets[3]->get_depth(), 2);
+
+    // The first widget's object as a group: raised by 1000, then renumbered in front.
+    XUI::UIWidgetTools::BringForward(widgets[0]->get_gameObject());
+    EXPECT_EQ(widgets[0]->get_depth(), 3);
+    EXPECT_EQ(widgets[1]->get_depth(), 0);
+    EXPECT_EQ(widgets[3]->get_depth(), 2);
+    XUI::UIWidgetTools::PushBack(widgets[3]->get_gameObject());
+    EXPECT_EQ(widgets[3]->get_depth(), 0);
+    EXPECT_EQ(widgets[1]->get_depth(), 1);
+    EXPECT_EQ(XUI::UIWidgetTools::AdjustDepth(nullptr, 5), 0);
+    EXPECT_EQ(XUI::UIWidgetTools::AdjustDepth(panel->get_gameObject(), 0), 1);
+}
+
+TEST_F(RootFitTest, ACameraViewsSidesAndCornersSpanTheScreen)
+{
+    MovraEngine::Camera* camera = WidgetTests::MakeObject("View")->AddComponent<MovraEngine::Camera>();
+    tressel::ArrayOf<Vector3>* corners = XUI::UIWidgetTools::GetWorldCorners(camera, 5.0f, nullptr);
+    ExpectNear(corners->Items()[0], Vector3(-568.0f, -320.0f, 5.0f));
+    ExpectNear(corners->Items()[1], Vector3(-568.0f, 320.0f, 5.0f));
+    ExpectNear(corners->Items()[2], Vector3(568.0f, 320.0f, 5.0f));
+    ExpectNear(corners->Items()[3], Vector3(568.0f, -320.0f, 5.0f));
+    MovraEngine::Transform* other = WidgetTests::MakeObject("Other")->get_transform();
+    other->set_position(Vector3(100.0f, 0.0f, 0.0f));
+    tressel::ArrayOf<Vector3>* sides = XUI::UIWidgetTools::GetSides(camera, 5.0f, other);
+    ExpectNear(sides->Items()[0], Vector3(-668.0f, 0.0f, 5.0f));
+    ExpectNear(sides->Items()[1], Vector3(-100.0f, 320.0f, 5.0f));
+    ExpectNear(XUI::UIWidgetTools::Round(Vector3(2.5f, 3.5f, -0.5f)), Vector3(2.0f, 4.0f, 0.0f));
+}

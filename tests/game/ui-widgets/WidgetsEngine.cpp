@@ -1,0 +1,109 @@
+#include "tests/game/ui-widgets/WidgetsEngine.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/Texture.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-widgets/WidgetsImage.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tools/prismel/PrismelDevice.h"
+
+namespace WidgetTests
+{
+bool StartWidgetsEngine(std::string& error)
+{
+    SetMainThreadId(CurrentThreadId());
+    StartClassSystemForTests(
+        []
+        {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+            RegisterQualitySettingsClass();
+            RegisterMeshClasses();
+            RegisterShaderAssetClasses();
+            RegisterTextureClasses();
+            RegisterCameraRenderingClasses();
+            PhysicsModule::RegisterClasses();
+        });
+    InstallCameraRendering();
+    MovraEngine::RegisterMovraEngineScripting();
+    MovraEngine::RegisterMovraEngineRendering();
+    XUI::RegisterToolkitClasses();
+    XUI::RegisterWidgetClasses();
+    RegisterBehaviourBindings();
+    RegisterMathsBindings();
+    RegisterEngineBindings();
+    RegisterInputBindings();
+    RegisterWWWBindings();
+    RegisterRenderingBindings();
+    const char* argv[] = {""};
+    InitScriptingRuntime(".", ".", 1, argv);
+    MovraManager* manager =
+        dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+    manager->GetAssemblyNames() = {"MovraEngine.dll", "Game.dll"};
+    manager->OnAfterLoad(0);
+    SetManagerInTable(kDelayedCallManager,
+                      ProduceObject(DelayedCallManager::kClassId, 0, 40, kCreateObjectDefault));
+    Object* time = ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault);
+    time->SetDefaultValues();
+    SetManagerInTable(kTimeManager, time);
+    Object* quality = ProduceObject(QualitySettings::kClassId, 0, 40, kCreateObjectDefault);
+    quality->SetDefaultValues();
+    SetManagerInTable(kQualitySettings, quality);
+    if (!prismel_device::Start(3, error))
+    {
+        error = "OpenGL ES 3 device on Mesa could not start: " + error;
+        return false;
+    }
+    ::Shader* errorShader = dynamic_cast<::Shader*>(ProduceObject(::Shader::kClassId, 0, 40, kCreateObjectDefault));
+    if (errorShader == nullptr)
+    {
+        error = "no shader class";
+        return false;
+    }
+    errorShader->SetScript(ShaderFileText("Internal-ErrorShader.shader"), true);
+    ::Shader::InstallErrorShader(errorShader);
+    SetManagerInTable(kScriptMapper, ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    return true;
+}
+
+
+std::string ShaderFileText(const char* file)
+{
+    std::ifstream in(std::filesystem::path(MOVRA_SOURCE_DIR "/data/demo/shaders") / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+MovraEngine::Shader* RegisterShaderText(const std::string& text)
+{
+    ::Shader* shader = dynamic_cast<::Shader*>(ProduceObject(::Shader::kClassId, 0, 40, kCreateObjectDefault));
+    if (shader == nullptr)
+        return nullptr;
+    shader->SetScript(text, true);
+    if (ScriptMapper* mapper = GetScriptMapper())
+        mapper->AddShader(shader, shader->GetName());
+    return MovraEngine::Shader::Find(tressel::NewString(shader->GetName()));
+}
+} // namespace WidgetTests

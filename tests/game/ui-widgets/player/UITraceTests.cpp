@@ -1,0 +1,151 @@
+// The demo's interface in the real player: --ui-trace lists the HUD's draw calls against a
+// stored listing, and the frame shows the textures and the clipped banner in the bands.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> TraceLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("XUI draw call", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+bool ReadFrame(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+TEST(DemoXUI, TheTraceListsTheHudDrawCallsAndTheFrameShowsThem)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    TestTempDir home("movra-demo-xui");
+    ASSERT_FALSE(home.Path().empty());
+    const std::string output = home / "player.out";
+    const std::string screenshot = home / "frame.png";
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                           "--frames", "30", "--capture-framerate", "30", "--ui-trace",
+                                           "--screenshot", screenshot},
+                                          home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
+    const std::string text = ReadAll(output);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status << "\n"
+                                                               << text;
+    const std::vector<std::string> expected =
+        TraceLines(ReadAll(MOVRA_SOURCE_DIR "/tests/game/ui-widgets/player/ui_trace_expected.txt"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(TraceLines(text), expected) << text;
+
+    std::vector<uint8_t> frame;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(ReadFrame(screenshot, frame, width, height)) << screenshot;
+    ASSERT_EQ(width, 1136);
+    ASSERT_EQ(height, 640);
+    auto pixel = [&](int x, int y) { return &frame[(static_cast<size_t>(y) * 1136 + static_cast<size_t>(x)) * 4]; };
+    // The logo's red disc, left in the top band (panel space -270 + 568 minus a quarter).
+    const uint8_t* logo = pixel(274, 40);
+    EXPECT_GT(logo[0], 180);
+    EXPECT_LT(logo[1], 90);
+    // The clipped banner in the bottom band: its dark middle inside both clip regions, and
+    // nothing of it left of the inner region's edge (x -60 in panel space, 508 on screen)
+    // beyond the soft ramp, where the level shows.
+    const uint8_t* inside = pixel(580, 600);
+    EXPECT_LT(inside[0] + inside[1] + inside[2], 150);
+    const uint8_t* cut = pixel(470, 600);
+    EXPECT_GT(cut[0] + cut[1] + cut[2], 300);
+}
+
+// The badge pinned top-right and the bar stretched along the bottom keep to their edges on
+// screens of other sizes, and the root reports the layout height of each.
+TEST(DemoXUI, TheBadgeAndTheBarKeepToTheirEdgesOnEveryScreen)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    struct Case
+    {
+        int width, height;
+    };
+    for (const Case c : {Case{1136, 640}, Case{1334, 750}})
+    {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        TestTempDir home("movra-demo-xui-fit");
+        ASSERT_FALSE(home.Path().empty());
+        const std::string output = home / "player.out";
+        const std::string screenshot = home / "frame.png";
+        std::string error;
+        const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                              {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                               "--frames", "30", "--capture-framerate", "30", "--size", size,
+                                               "--screenshot", screenshot},
+                                              home.Path(), output, error);
+        ASSERT_NE(status, -1) << error;
+        const std::string text = ReadAll(output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
+        EXPECT_NE(text.find("DemoUI: root layout height " + std::to_string(c.height) +
+                            ", pixel-size adjustment 1 on " + size),
+                  std::string::npos)
+            << text;
+
+        std::vector<uint8_t> frame;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(ReadFrame(screenshot, frame, width, height)) << screenshot;
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        auto pixel = [&](int x, int y)
+        { return &frame[(static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)) * 4]; };
+        // The badge: 48 x 48, centred 150 from the right edge and 24 from the top; the
+        // logo's red disc fills its left half.
+        const uint8_t* badge = pixel(c.width - 150 - 12, 24);
+        EXPECT_GT(badge[0], 180);
+        EXPECT_LT(badge[1], 90);
+        // The bar: the bottom 12 rows from 20 to width - 20, the banner's dark middle in
+        // rows 4 to 8 from the bottom (its right end lies under the corner viewport); the
+        // level shows left of it.
+        for (const int x : {40, c.width / 2})
+        {
+            const uint8_t* bar = pixel(x, c.height - 6);
+            EXPECT_LT(bar[0] + bar[1] + bar[2], 150) << x;
+        }
+        const uint8_t* outside = pixel(8, c.height - 6);
+        EXPECT_GT(outside[0] + outside[1] + outside[2], 250);
+    }
+}
+} // namespace

@@ -1,0 +1,260 @@
+// Dispatch to handler components: eligibility, component order, the hierarchy walk,
+// failures that are logged while the others still run, and no allocation per dispatch.
+#include <gc/gc.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/EventSystems/EventDispatch.h"
+#include "scripting-api/UI/EventSystems/EventSystemBase.h"
+#include "tests/scripting-api/UI/UITestSupport.h"
+
+namespace
+{
+namespace UI = MovraEngine::UI;
+using EngineApiTests::AddScript;
+using EngineApiTests::Raised;
+using UI::EventDispatch;
+using UITests::Calls;
+using UITests::Label;
+using UITests::Recorder;
+using Strings = std::vector<std::string>;
+
+class UIDispatchTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        Calls().clear();
+        m_Data = UI::PointerEventInfo::New(nullptr);
+    }
+    MovraEngine::GameObject* Child(const char* name, MovraEngine::GameObject* parent)
+    {
+        MovraEngine::GameObject* child = Make(name);
+        child->get_transform()->SetParent(parent->get_transform());
+        return child;
+    }
+    bool Click(MovraEngine::GameObject* target)
+    {
+        return EventDispatch::Execute<UI::PointerClickHandler>(target, m_Data,
+                                                               EventDispatch::get_PointerClickHandler());
+    }
+    UI::PointerEventInfo* m_Data = nullptr;
+};
+
+TEST_F(UIDispatchTest, DeadOrInactiveTargetsReceiveNothing)
+{
+    MovraEngine::GameObject* destroyed = Make("Destroyed");
+    Label(AddScript<Recorder>(destroyed), "d");
+    DestroyNow(destroyed);
+    MovraEngine::GameObject* inactive = Make("Inactive");
+    Label(AddScript<Recorder>(inactive), "i");
+    inactive->SetActive(false);
+    for (MovraEngine::GameObject* target : {static_cast<MovraEngine::GameObject*>(nullptr), destroyed, inactive})
+        EXPECT_FALSE(Click(target));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(UIDispatchTest, HandlersRunInComponentOrderAndDisabledBehavioursAreSkipped)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    Label(AddScript<Recorder>(target), "first");
+    Label(AddScript<Recorder>(target), "off")->set_enabled(false);
+    Label(AddScript<Recorder>(target), "second");
+    EXPECT_TRUE(Click(target));
+    EXPECT_EQ(Calls(), (Strings{"first:click", "second:click"}));
+}
+
+TEST_F(UIDispatchTest, AComponentOfAnotherInterfaceIsNoReceiver)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    AddScript<UITests::CallTarget>(target);
+    EXPECT_FALSE(Click(target));
+    EXPECT_FALSE(EventDispatch::HasHandler<UI::PointerClickHandler>(target));
+    EXPECT_FALSE(EventDispatch::IsEligibleReceiver<UI::PointerClickHandler>(target->get_transform()));
+}
+
+TEST_F(UIDispatchTest, TheHierarchyWalkStopsAtTheFirstObjectWithHandlers)
+{
+    MovraEngine::GameObject* top = Make("Top");
+    MovraEngine::GameObject* grandparent = Child("Grandparent", top);
+    MovraEngine::GameObject* parent = Child("Parent", grandparent);
+    MovraEngine::GameObject* child = Child("Child", parent);
+    Label(AddScript<Recorder>(top), "top");
+    Label(AddScript<Recorder>(grandparent), "grandparent");
+    EXPECT_EQ(EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(child, m_Data,
+                                                                       EventDispatch::get_PointerClickHandler()),
+              grandparent);
+    EXPECT_EQ(Calls(), (Strings{"grandparent:click"}));
+    EXPECT_EQ(EventDispatch::ExecuteHierarchy<UI::DropHandler>(child, m_Data, EventDispatch::get_DropHandler()),
+              nullptr);
+}
+
+TEST_F(UIDispatchTest, GetEventHandlerFindsTheObjectWithoutCallingIt)
+{
+    MovraEngine::GameObject* parent = Make("Parent");
+    MovraEngine::GameObject* child = Child("Child", parent);
+    Label(AddScript<Recorder>(parent), "parent");
+    EXPECT_EQ(EventDispatch::GetEventHandler<UI::PointerClickHandler>(child), parent);
+    EXPECT_EQ(EventDispatch::GetEventHandler<UI::ScrollHandler>(child), nullptr);
+    EXPECT_EQ(EventDispatch::GetEventHandler<UI::PointerClickHandler>(nullptr), nullptr);
+    EXPECT_TRUE(EventDispatch::HasHandler<UI::PointerClickHandler>(parent));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(UIDispatchTest, AThrowingHandlerIsLoggedAndTheNextOneStillRuns)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    Label(AddScript<UITests::Thrower>(target), "thrower");
+    Label(AddScript<Recorder>(target), "after");
+    EXPECT_TRUE(Click(target));
+    EXPECT_EQ(Calls(), (Strings{"thrower:throw", "after:click"}));
+    EXPECT_TRUE(ConsoleContains("handler failed on purpose"));
+}
+
+TEST_F(UIDispatchTest, PointerHandlersGivenPlainDataLogTheArgumentErrorAndAreSkipped)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    Label(AddScript<Recorder>(target), "r");
+    UI::BaseEventInfo* plain = UI::BaseEventInfo::New(nullptr);
+    EXPECT_TRUE(EventDispatch::Execute<UI::PointerClickHandler>(target, plain,
+                                                                EventDispatch::get_PointerClickHandler()));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(ConsoleContains("ArgumentException"));
+    // Select takes plain data.
+    EXPECT_TRUE(EventDispatch::Execute<UI::SelectHandler>(target, plain, EventDispatch::get_SelectHandler()));
+    EXPECT_EQ(Calls(), (Strings{"r:select"}));
+}
+
+TEST_F(UIDispatchTest, AnEntryOfTheWrongInterfaceIsLoggedAndTheOthersRun)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    Recorder* recorder = Label(AddScript<Recorder>(target), "r");
+    UI::HandlerList* handlers = tressel::NewList<UI::EventHandlerBase*>();
+    tressel::ListAdd(handlers, static_cast<UI::EventHandlerBase*>(
+                                   tressel::NewObject(tressel::ClassOf<UITests::NotAHandler>())));
+    tressel::ListAdd(handlers, reinterpret_cast<UI::EventHandlerBase*>(recorder));
+    UI::EventFunction<UI::PointerClickHandler> function = EventDispatch::get_PointerClickHandler();
+    const int32_t failures = UI::detail::DeliverToHandlers(
+        tressel::ClassOf<UI::PointerClickHandler>(), handlers, m_Data,
+        {&UI::detail::InvokeTyped<UI::PointerClickHandler>, &function});
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(Calls(), (Strings{"r:click"}));
+    EXPECT_TRUE(ConsoleContains("UINotAHandler"));
+}
+
+TEST_F(UIDispatchTest, CollectingIntoNoListIsAnArgumentError)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    EXPECT_EQ(Raised([&] { EventDispatch::CollectHandlers<UI::PointerClickHandler>(target, nullptr); })
+                  .rfind("ArgumentNullException: ", 0),
+              0u);
+}
+
+TEST_F(UIDispatchTest, CheckEventDataAcceptsItsKindAndRefusesOthers)
+{
+    UI::BaseEventInfo* plain = UI::BaseEventInfo::New(nullptr);
+    UI::MoveEventInfo* move = UI::MoveEventInfo::New(nullptr);
+    EXPECT_EQ(EventDispatch::CheckEventData<UI::PointerEventInfo>(m_Data), m_Data);
+    EXPECT_EQ(EventDispatch::CheckEventData<UI::BaseEventInfo>(move), move);
+    EXPECT_EQ(Raised([&] { EventDispatch::CheckEventData<UI::MoveEventInfo>(plain); }).rfind("ArgumentException: ", 0),
+              0u);
+    EXPECT_EQ(Raised([&] { EventDispatch::CheckEventData<UI::MoveEventInfo>(nullptr); })
+                  .rfind("NullReferenceException", 0),
+              0u);
+}
+
+TEST_F(UIDispatchTest, ANestedWalkFromAHandlerLeavesTheOuterWalkAlone)
+{
+    // Outer: Child -> Panel (forwarder). The forwarder sends a press up an unrelated,
+    // deeper hierarchy whose root alone handles it.
+    MovraEngine::GameObject* panel = Make("Panel");
+    MovraEngine::GameObject* child = Child("Child", panel);
+    MovraEngine::GameObject* otherRoot = Make("OtherRoot");
+    MovraEngine::GameObject* other = otherRoot;
+    for (const char* name : {"O1", "O2", "O3"})
+        other = Child(name, other);
+    Label(AddScript<Recorder>(otherRoot), "otherRoot");
+    UITests::Forwarder* forwarder = Label(AddScript<UITests::Forwarder>(panel), "panel");
+    forwarder->forwardTo = other;
+    EXPECT_EQ(EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(child, m_Data,
+                                                                       EventDispatch::get_PointerClickHandler()),
+              panel);
+    EXPECT_EQ(forwarder->nestedAnswer, otherRoot);
+    EXPECT_EQ(Calls(), (Strings{"panel:click", "otherRoot:down"}));
+}
+
+TEST_F(UIDispatchTest, TheCallablesFollowTheTableOrder)
+{
+    const char* names[] = {"PointerEnterHandler", "PointerExitHandler", "PointerDownHandler", "PointerUpHandler",
+                           "PointerClickHandler", "InitializePotentialDragHandler", "BeginDragHandler",
+                           "DragHandler", "EndDragHandler", "DropHandler", "ScrollHandler", "UpdateSelectedHandler",
+                           "SelectHandler", "DeselectHandler", "MoveHandler", "SubmitHandler", "CancelHandler"};
+#define MOVRA_UI_TEST_ORDER(index, Interface, Method, Data)                                                            \
+    EXPECT_STREQ(tressel::ClassName(tressel::ClassOf<UI::Interface>()), names[index]);                                 \
+    EXPECT_NE(EventDispatch::get_##Interface(), nullptr);
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TEST_ORDER)
+#undef MOVRA_UI_TEST_ORDER
+    EXPECT_EQ(UI::kHandlerInterfaceCount, 17);
+}
+
+TEST_F(UIDispatchTest, SteadyStateDispatchAllocatesNothing)
+{
+    MovraEngine::GameObject* top = Make("Top");
+    MovraEngine::GameObject* leaf = top;
+    for (const char* name : {"L1", "L2", "L3", "L4"})
+        leaf = Child(name, leaf);
+    Label(AddScript<Recorder>(top), "top");
+    auto dispatch = [&] {
+        EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(leaf, m_Data,
+                                                                 EventDispatch::get_PointerClickHandler());
+    };
+    for (int i = 0; i < 3; ++i)
+        dispatch(); // fills the pools
+    Calls().reserve(Calls().size() + 200);
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 100; ++i)
+        dispatch();
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_EQ(Calls().size(), 103u);
+}
+
+TEST_F(UIDispatchTest, TheTraceListsEachDispatch)
+{
+    MovraEngine::GameObject* target = Make("Traced");
+    Label(AddScript<Recorder>(target), "r");
+    EventDispatch::SetTrace(true);
+    Click(target);
+    Label(AddScript<UITests::Thrower>(target), "thrower");
+    Click(target);
+    EventDispatch::SetTrace(false);
+    Click(target);
+    const Strings expected = {"event-trace: PointerClickHandler on 'Traced': 1 receivers\n",
+                              "event-trace: PointerClickHandler on 'Traced': 2 receivers\n",
+                              "event-trace: PointerClickHandler on 'Traced': 1 failed\n"};
+    Strings traced;
+    for (const std::string& line : Console())
+        if (line.rfind("event-trace:", 0) == 0)
+            traced.push_back(line);
+    EXPECT_EQ(traced, expected);
+}
+
+TEST_F(UIDispatchTest, SelectionDeselectsTheOldObjectThenSelectsTheNew)
+{
+    MovraEngine::GameObject* a = Make("A");
+    MovraEngine::GameObject* b = Make("B");
+    Label(AddScript<Recorder>(a), "a");
+    Label(AddScript<Recorder>(b), "b");
+    auto* system = AddScript<UI::EventSystem>(Make("Events"));
+    UI::BaseEventInfo* data = UI::BaseEventInfo::New(system);
+    data->set_selectedObject(a);
+    data->set_selectedObject(a);
+    data->set_selectedObject(b);
+    EXPECT_EQ(data->get_selectedObject(), b);
+    EXPECT_EQ(Calls(), (Strings{"a:select", "a:deselect", "b:select"}));
+}
+} // namespace

@@ -1,0 +1,123 @@
+#include "tests/scripting-api/UI/UITestSupport.h"
+
+#include <algorithm>
+
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/UI/EventSystems/EventDispatch.h"
+#include "scripting-api/UI/EventSystems/EventHandlers.h"
+#include "scripting-api/UI/UILibrary.h"
+
+namespace UITests
+{
+namespace
+{
+using MovraEngine::UI::BaseEventInfo;
+using MovraEngine::UI::PointerEventInfo;
+using tressel::ClassBuilder;
+using tressel::ClassDef;
+namespace UI = MovraEngine::UI;
+
+// Referenced, not called: calling it during static start-up would register stand-in
+// classes ahead of the real ones. The reference keeps the library's units in the program.
+[[maybe_unused]] void (*const g_KeepLibrary)() = &UI::RegisterMovraEngineUI;
+
+ClassDef<Recorder, MovraEngine::MovraBehaviour> s_Recorder(EngineApiTests::kGameImage, "Game", "UIRecorder",
+                                                           [](ClassBuilder<Recorder>& c) {
+    c.Implements<UI::PointerClickHandler>();
+    c.Implements<UI::PointerDownHandler>();
+    c.Implements<UI::SelectHandler>();
+    c.Implements<UI::DeselectHandler>();
+    c.Field("label", &Recorder::label);
+    c.Method<&Recorder::OnPointerClick>("OnPointerClick");
+    c.Method<&Recorder::OnPointerDown>("OnPointerDown");
+    c.Method<&Recorder::OnSelect>("OnSelect");
+    c.Method<&Recorder::OnDeselect>("OnDeselect");
+});
+
+ClassDef<Thrower, MovraEngine::MovraBehaviour> s_Thrower(EngineApiTests::kGameImage, "Game", "UIThrower",
+                                                         [](ClassBuilder<Thrower>& c) {
+    c.Implements<UI::PointerClickHandler>();
+    c.Field("label", &Thrower::label);
+    c.Method<&Thrower::OnPointerClick>("OnPointerClick");
+});
+
+ClassDef<Forwarder, MovraEngine::MovraBehaviour> s_Forwarder(EngineApiTests::kGameImage, "Game", "UIForwarder",
+                                                             [](ClassBuilder<Forwarder>& c) {
+    c.Implements<UI::PointerClickHandler>();
+    c.Field("label", &Forwarder::label);
+    c.Field("forwardTo", &Forwarder::forwardTo);
+    c.Field("nestedAnswer", &Forwarder::nestedAnswer);
+    c.Method<&Forwarder::OnPointerClick>("OnPointerClick");
+});
+
+ClassDef<CallTarget, MovraEngine::MovraBehaviour> s_CallTarget(EngineApiTests::kGameImage, "Game", "UICallTarget",
+                                                               [](ClassBuilder<CallTarget>& c) {
+    c.Field("label", &CallTarget::label);
+    c.Method<&CallTarget::TakeColor>("TakeColor");
+    c.Method<&CallTarget::TakeFloat>("TakeFloat");
+    c.Method<static_cast<void (CallTarget::*)(float)>(&CallTarget::Take)>("Take");
+    c.Method<static_cast<void (CallTarget::*)(MovraEngine::Color)>(&CallTarget::Take)>("Take");
+    c.Method<&CallTarget::TakeText>("TakeText");
+    c.Method<&CallTarget::TakeInfo>("TakeInfo");
+});
+
+ClassDef<NotAHandler> s_NotAHandler(EngineApiTests::kGameImage, "Game", "UINotAHandler");
+} // namespace
+
+void ListUIImage()
+{
+    MovraManager* manager = GetMovraManager();
+    std::vector<std::string>& names = manager->GetAssemblyNames();
+    if (std::find(names.begin(), names.end(), UI::kUIImageName) != names.end())
+        return;
+    names.push_back(UI::kUIImageName);
+    manager->OnAfterLoad(0);
+}
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void Record(tressel::String* label, const char* what)
+{
+    Calls().push_back(tressel::StringToUtf8(label) + ":" + what);
+}
+
+void Thrower::OnPointerClick(PointerEventInfo*)
+{
+    Record(label, "throw");
+    tressel::RaiseException("System", "InvalidOperationException", "handler failed on purpose");
+}
+
+void Forwarder::OnPointerClick(PointerEventInfo* data)
+{
+    Record(label, "click");
+    nestedAnswer = UI::EventDispatch::ExecuteHierarchy<UI::PointerDownHandler>(
+        forwardTo, data, UI::EventDispatch::get_PointerDownHandler());
+}
+
+void CallTarget::TakeColor(MovraEngine::Color value)
+{
+    lastColor = value;
+    Record(label, "TakeColor");
+}
+
+void CallTarget::TakeFloat(float value)
+{
+    lastFloat = value;
+    Record(label, "TakeFloat");
+}
+
+void CallTarget::TakeText(tressel::String* value)
+{
+    Record(label, ("text " + tressel::StringToUtf8(value)).c_str());
+}
+
+void CallTarget::TakeInfo(BaseEventInfo* data)
+{
+    Record(label, data == nullptr ? "info null" : "info");
+}
+} // namespace UITests

@@ -1,0 +1,12 @@
+# Runs movra-richtext with ARGS ("|" between the words) and compares its standard output with
+# the stored file EXPECTED and its exit status with STATUS.
+string(REPLACE "|" ";" arguments "${ARGS}")
+execute_process(COMMAND ${TOOL} ${arguments} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status STREQUAL "${STATUS}")
+  message(FATAL_ERROR "movra-richtext ${ARGS}: exit status ${status}, expected ${STATUS}\n${errors}")
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT output STREQUAL expected)
+  file(WRITE ${OUTPUT} "${output}")
+  message(FATAL_ERROR "movra-richtext ${ARGS}: the output (kept in ${OUTPUT}) differs from ${EXPECTED}:\n${output}")
+endif()
