@@ -3,7 +3,9 @@
 // holds the record's address: records made by Init belong to the handle, the state and
 // offset addresses a style hands out stay inside the style.
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "Runtime/Core/Word.h"
 #include "Runtime/Fonts/Font.h"
@@ -36,6 +38,25 @@ struct ManagedRect
 };
 
 void*& HandleField(ScriptingObjectPtr self) { return static_cast<ManagedNativePointerHolder*>(self)->m_Ptr; }
+
+// The records that handles own, until their clean-up frees them. A handle still alive when
+// the process ends (the default skin's styles) is never finalised; listing its record keeps
+// it owned rather than lost. Finalisers may run on any attached thread.
+std::mutex g_OwnedRecordsMutex;
+std::unordered_set<const void*> g_OwnedRecords;
+
+template <class T>
+void InitRecord(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        ScriptApi::RaiseNullReference("GetRef");
+    T* record = new T();
+    {
+        std::lock_guard<std::mutex> lock(g_OwnedRecordsMutex);
+        g_OwnedRecords.insert(record);
+    }
+    HandleField(self) = record;
+}
 
 template <class T>
 T& HandleRef(ScriptingObjectPtr self)
@@ -154,12 +175,7 @@ int32_t GUIUtility_GetGUIDepth() { return HasGUIState() ? GetGUIState().depth : 
 
 // --- GUIStyleState and RectOffset ---
 
-void GUIStyleState_Init(ScriptingObjectPtr self)
-{
-    if (self == nullptr)
-        ScriptApi::RaiseNullReference("GetRef");
-    HandleField(self) = new GUIStyleState();
-}
+void GUIStyleState_Init(ScriptingObjectPtr self) { InitRecord<GUIStyleState>(self); }
 
 // The address is cleared first, so a second cleanup or a later member finds nothing.
 template <class T>
@@ -169,6 +185,10 @@ void CleanupRecord(ScriptingObjectPtr self)
         return;
     T* record = static_cast<T*>(HandleField(self));
     HandleField(self) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_OwnedRecordsMutex);
+        g_OwnedRecords.erase(record);
+    }
     delete record;
 }
 
@@ -188,12 +208,7 @@ void GUIStyleState_SetTextColor(ScriptingObjectPtr self, const ColorRGBAf* value
     HandleRef<GUIStyleState>(self).textColor = *value;
 }
 
-void RectOffset_Init(ScriptingObjectPtr self)
-{
-    if (self == nullptr)
-        ScriptApi::RaiseNullReference("GetRef");
-    HandleField(self) = new RectOffset();
-}
+void RectOffset_Init(ScriptingObjectPtr self) { InitRecord<RectOffset>(self); }
 
 int32_t RectOffset_GetLeft(ScriptingObjectPtr self) { return HandleRef<RectOffset>(self).left; }
 void RectOffset_SetLeft(ScriptingObjectPtr self, int32_t value) { HandleRef<RectOffset>(self).left = value; }
@@ -224,12 +239,7 @@ ManagedRect RectOffset_Remove(ScriptingObjectPtr self, const ManagedRect* rect)
 
 // --- GUIStyle ---
 
-void GUIStyle_Init(ScriptingObjectPtr self)
-{
-    if (self == nullptr)
-        ScriptApi::RaiseNullReference("GetRef");
-    HandleField(self) = new GUIStyle();
-}
+void GUIStyle_Init(ScriptingObjectPtr self) { InitRecord<GUIStyle>(self); }
 
 ScriptingStringPtr GUIStyle_GetName(ScriptingObjectPtr self)
 {
