@@ -6,4 +6,6 @@ namespace XUI
 void RegisterWidgetClasses();
 // Binds the members the game's Lua scripts use (RegisterWidgetClasses does it once).
 void AddWidgetLuaBindings();
+// The atlas, sprite-record and sprite-widget members (after AddWidgetLuaBindings).
+void AddSpriteLuaBindings();
 } // namespace XUI

@@ -30,7 +30,8 @@
 // serialised fields of the first script instance, fields2=, fields3=, ... those of the
 // later ones. A reference field takes @<game object> (an earlier one of this file),
 // @<game object>/<class> (its component of that native or script class) or
-// asset:<object name> (a named object of the description). An event
+// asset:<object name> (a named object of the description); a list of serializable class
+// items takes list:<file> (see SetScriptListField). An event
 // trigger script takes trigger="<kind>:<game object>.<method>[:<mode>[=<value>]];...": one
 // entry per item, answering that event kind (enter, exit, down, up, click, drag, drop, scroll,
 // updateselected, select, deselect, move, initdrag, begindrag, enddrag, submit, cancel) with a
@@ -1372,6 +1373,53 @@ bool ResolvePendingScriptReferences(Builder& builder)
     return true;
 }
 
+bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
+                    ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber);
+
+// list:<file>: a list of serializable class items read from a file of the record folder
+// (written by a tool beside its records), one item a line as <field>:<value>;...
+bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects, uint8_t* address,
+                        ScriptingFieldPtr field, const std::string& name, const std::string& text, int lineNumber)
+{
+    ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));
+    ScriptingClassPtr itemClass = listClass != nullptr ? listClass->genericArgument : nullptr;
+    if (listClass == nullptr || itemClass == nullptr || itemClass->valueType ||
+        (ScriptApi::ClassFlags(itemClass) & tressel::kTypeSerializable) == 0)
+        return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
+    if (text.rfind("list:", 0) != 0)
+        return Fail(lineNumber, "field " + name + " needs list:<file>, not \"" + text + "\"");
+    const std::string path = AppendPathName(builder.recordFolder, text.substr(5));
+    std::ifstream file(path);
+    if (!file)
+        return Fail(lineNumber, "cannot read the list " + path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    // The items go straight into the managed array, where the collector sees them.
+    auto* array = static_cast<tressel::ArrayOf<ScriptingObjectPtr>*>(
+        ScriptApi::NewArray(itemClass, static_cast<int>(lines.size())));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ScriptingObjectPtr item = ScriptApi::NewObject(itemClass);
+        array->Items()[i] = item;
+        for (const std::string& entry : SplitString(lines[i].data(), lines[i].size(), ';'))
+        {
+            const size_t colon = entry.find(':');
+            if (colon == std::string::npos)
+                return Fail(lineNumber, path + ": expected <field>:<value>, found " + entry);
+            if (!SetScriptField(builder, gameObjects, item, entry.substr(0, colon), entry.substr(colon + 1),
+                                lineNumber))
+                return false;
+        }
+    }
+    auto* list = reinterpret_cast<tressel::List<ScriptingObjectPtr>*>(ScriptApi::NewObject(listClass));
+    list->items = array;
+    list->size = static_cast<int32_t>(lines.size());
+    *reinterpret_cast<ScriptingObjectPtr*>(address) = reinterpret_cast<ScriptingObjectPtr>(list);
+    return true;
+}
+
 // Sets one serialised field of a script instance from its text.
 bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
                     ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber)
@@ -1447,6 +1495,8 @@ bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& 
             return Fail(lineNumber, "field " + name + " names nothing known: \"" + text + "\"");
         return StoreScriptReference(object, instance, field, name, text, lineNumber);
     }
+    case tressel::kTypeCodeGenericInst:
+        return SetScriptListField(builder, gameObjects, address, field, name, text, lineNumber);
     default:
         return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
     }

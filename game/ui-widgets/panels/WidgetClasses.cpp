@@ -29,6 +29,7 @@ void RegisterWidgetClasses()
     detail::LinkUICameraComponents();
     detail::LinkUIAnchor();
     AddWidgetLuaBindings();
+    AddSpriteLuaBindings();
     // Widgets activated below an object look for their panel again.
     AddPanelAttachStep(
         [](MovraEngine::Transform* transform)

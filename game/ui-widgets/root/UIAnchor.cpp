@@ -4,6 +4,7 @@
 
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-widgets/root/UIWidgetMath.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 
@@ -224,7 +225,11 @@ void UIAnchor::Update()
     else if (FitAlive(panel))
         area = panel->get_clipMode() != 0 ? ClipArea(panel) : ScreenArea(root);
     else if (hasContainer)
-        return; // the bounds of widgets under a plain container are not available here
+    {
+        MovraEngine::Transform* content = container->get_transform();
+        MovraEngine::Transform* parent = content->get_parent();
+        area = BoundsArea(UIWidgetMath::RelativeWidgetBounds(FitAlive(parent) ? parent : content, content));
+    }
     else if (FitAlive(viewCamera))
     {
         area = viewCamera->get_pixelRect();
@@ -339,7 +344,11 @@ void UIStretch::Update()
     else if (FitAlive(containerPanel))
         area = containerPanel->get_clipMode() == 0 ? ScreenArea(root) : ClipArea(containerPanel);
     else if (hasContainer)
-        return; // the bounds of widgets under a plain container are not available here
+    {
+        MovraEngine::Transform* parent = cachedTransform->get_parent();
+        MovraEngine::Transform* content = container->get_transform();
+        area = BoundsArea(UIWidgetMath::RelativeWidgetBounds(FitAlive(parent) ? parent : content, content));
+    }
     else if (FitAlive(viewCamera))
     {
         area = viewCamera->get_pixelRect();

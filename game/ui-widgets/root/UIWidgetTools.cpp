@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/root/UIAnchor.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
 {
@@ -158,5 +162,129 @@ tressel::ArrayOf<MovraEngine::Vector3>* UIWidgetTools::GetWorldCorners(MovraEngi
 {
     static const float points[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
     return ViewPoints(camera, depth, relativeTo, points);
+}
+
+UIPanel* UIWidgetTools::CreateUI(MovraEngine::Transform* transform, bool advanced3D)
+{
+    UIRoot* root = ToolAlive(transform) ? FindComponentUpward<UIRoot>(transform->get_gameObject()) : nullptr;
+    if (!ToolAlive(root))
+    {
+        GrowList<UIRoot*>* roots = UIRoot::Roots();
+        root = roots != nullptr && roots->count > 0 ? roots->items->Items()[0] : nullptr;
+    }
+    // A root whose event camera uses the other projection is not the one asked for.
+    if (ToolAlive(root) && UIRoot::eventCameraType != nullptr)
+    {
+        MovraEngine::Component* eventCamera = root->GetComponentInChildren(UIRoot::eventCameraType());
+        MovraEngine::Camera* camera =
+            ToolAlive(eventCamera) ? eventCamera->GetComponent<MovraEngine::Camera>() : nullptr;
+        if (ToolAlive(camera) && camera->get_orthographic() == advanced3D)
+        {
+            root = nullptr;
+            transform = nullptr;
+        }
+    }
+    UIPanel* panel = ToolAlive(root) ? root->GetComponentInChildren<UIPanel>() : nullptr;
+    if (!ToolAlive(panel))
+    {
+        MovraEngine::Debug::LogWarning(tressel::NewString(kCreateUINoRootWarning));
+        return nullptr;
+    }
+    if (ToolAlive(transform))
+    {
+        while (ToolAlive(transform->get_parent()))
+            transform = transform->get_parent();
+        MovraEngine::Transform* panelTransform = panel->get_transform();
+        if (panelTransform == transform || XUITools::IsDescendant(transform, panelTransform))
+            return transform->get_gameObject()->AddComponent<UIPanel>();
+        transform->set_parent(panelTransform);
+        transform->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        transform->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
+        XUITools::SetLayer(transform->get_gameObject(), panel->get_gameObject()->get_layer());
+    }
+    return panel;
+}
+
+void UIWidgetTools::MakePixelPerfect(MovraEngine::Transform* transform)
+{
+    if (!ToolAlive(transform))
+        return;
+    if (UIWidget* widget = transform->GetComponent<UIWidget>(); ToolAlive(widget))
+        widget->MakePixelPerfect();
+    if (!ToolAlive(transform->GetComponent<UIAnchor>()) && !ToolAlive(transform->GetComponent<UIStretch>()))
+    {
+        transform->set_localPosition(Round(transform->get_localPosition()));
+        transform->set_localScale(Round(transform->get_localScale()));
+    }
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+        MakePixelPerfect(transform->GetChild(i));
+}
+
+void UIWidgetTools::MarkParentAsChanged(MovraEngine::GameObject* gameObject)
+{
+    if (!ToolAlive(gameObject))
+        return;
+    tressel::ArrayOf<UIAnchoredRect*>* rects = gameObject->GetComponentsInChildren<UIAnchoredRect>(false);
+    for (uint32_t i = 0; rects != nullptr && i < rects->length; ++i)
+        rects->Items()[i]->ParentHasChanged();
+}
+
+void UIWidgetTools::AttachWidgetsToPanels(MovraEngine::Transform* transform)
+{
+    if (!ToolAlive(transform))
+        return;
+    if (UIWidget* widget = transform->GetComponent<UIWidget>(); ToolAlive(widget))
+        widget->AttachToPanel();
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+        AttachWidgetsToPanels(transform->GetChild(i));
+}
+
+int32_t UIWidgetTools::RaycastDepth(MovraEngine::GameObject* gameObject)
+{
+    if (!ToolAlive(gameObject))
+        return 0;
+    if (UIWidget* own = gameObject->GetComponent<UIWidget>(); ToolAlive(own))
+        return own->get_raycastDepth();
+    tressel::ArrayOf<UIWidget*>* widgets = gameObject->GetComponentsInChildren<UIWidget>(false);
+    if (widgets == nullptr || widgets->length == 0)
+        return 0;
+    int32_t smallest = std::numeric_limits<int32_t>::max();
+    for (uint32_t i = 0; i < widgets->length; ++i)
+        if (UIWidget* w = widgets->Items()[i]; ToolAlive(w) && w->get_enabled())
+            smallest = std::min(smallest, w->get_raycastDepth());
+    return smallest;
+}
+
+void UIWidgetTools::SendToTree(MovraEngine::GameObject* gameObject, tressel::TypeObject* type,
+                               tressel::String* message)
+{
+    if (!ToolAlive(gameObject))
+        return;
+    tressel::ArrayOf<MovraEngine::Component*>* found = gameObject->GetComponents(type);
+    for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+        if (ToolAlive(found->Items()[i]))
+            found->Items()[i]->SendMessage(message, nullptr, MovraEngine::SendMessageOptions::DontRequireReceiver);
+    MovraEngine::Transform* t = gameObject->get_transform();
+    const int32_t count = t->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+        SendToTree(t->GetChild(i)->get_gameObject(), type, message);
+}
+
+void UIWidgetTools::RunTreeMessages(MovraEngine::GameObject* root)
+{
+    SendToTree<UIWidget>(root, "Start");
+    SendToTree<UIPanel>(root, "Start");
+    SendToTree<UIWidget>(root, "Update");
+    SendToTree<UIPanel>(root, "Update");
+    SendToTree<UIPanel>(root, "LateUpdate");
+}
+
+MovraEngine::Color UIWidgetTools::PremultiplyAlpha(MovraEngine::Color colour)
+{
+    if (colour.a == 1.0f)
+        return colour;
+    return MovraEngine::Color(colour.r * colour.a, colour.g * colour.a, colour.b * colour.a, colour.a);
 }
 } // namespace XUI

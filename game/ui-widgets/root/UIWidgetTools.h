@@ -4,12 +4,17 @@
 // of a camera's view.
 #include <cstdint>
 
+#include "game/ui-toolkit/XUITools.h"
+#include "game/ui-widgets/widgets/UIWidget.h"
+#include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 
 namespace XUI
 {
+struct UIPanel;
+
 struct UIWidgetTools
 {
     // 0 without active widgets at or under the object, else one more than their deepest.
@@ -30,5 +35,45 @@ struct UIWidgetTools
                                                              MovraEngine::Transform* relativeTo);
     static tressel::ArrayOf<MovraEngine::Vector3>* GetWorldCorners(MovraEngine::Camera* camera, float depth,
                                                                     MovraEngine::Transform* relativeTo);
+
+    // A 100 x 100 widget on a new child, in front of what the object already holds and on
+    // its layer.
+    template <class T> static T* CreateChildWidget(MovraEngine::GameObject* gameObject)
+    {
+        const int32_t depth = NextWidgetDepth(gameObject);
+        T* widget = XUITools::AddChildWithComponent<T>(gameObject);
+        widget->set_width(100);
+        widget->set_height(100);
+        widget->set_depth(depth);
+        widget->get_gameObject()->set_layer(gameObject->get_layer());
+        return widget;
+    }
+    // The panel new UI goes under: the root above the transform (else the first root) and its
+    // first panel; never creates a root. Absent, with a warning, without root or panel.
+    static UIPanel* CreateUI(MovraEngine::Transform* transform, bool advanced3D);
+    static UIPanel* CreateUI(bool advanced3D) { return CreateUI(nullptr, advanced3D); }
+    static UIPanel* CreateUI(bool advanced3D, int32_t) { return CreateUI(nullptr, advanced3D); }
+    // Widgets snap themselves; the rest of the tree gets whole positions and scales, except
+    // objects that anchors or stretches place.
+    static void MakePixelPerfect(MovraEngine::Transform* transform);
+    static void MarkParentAsChanged(MovraEngine::GameObject* gameObject);
+    // Each widget of the tree finds its panel, depth first.
+    static void AttachWidgetsToPanels(MovraEngine::Transform* transform);
+    // The object's own widget's raycast depth; else the smallest of the enabled widgets
+    // under it (the largest int when all are disabled), 0 without widgets.
+    static int32_t RaycastDepth(MovraEngine::GameObject* gameObject);
+    // The message to every T on the object and below, depth first; no receiver required.
+    template <class T> static void SendToTree(MovraEngine::GameObject* gameObject, const char* message)
+    {
+        SendToTree(gameObject, MovraEngine::TypeOfClass<T>(), tressel::NewString(message));
+    }
+    static void SendToTree(MovraEngine::GameObject* gameObject, tressel::TypeObject* type, tressel::String* message);
+    // Brings a tree built in one step to its drawn state: widgets and panels start, update,
+    // and the panels fill their draw calls.
+    static void RunTreeMessages(MovraEngine::GameObject* root);
+    static MovraEngine::Color PremultiplyAlpha(MovraEngine::Color colour);
 };
+
+// Logged when no root or no panel is there for new UI.
+inline constexpr const char* kCreateUINoRootWarning = "No UI root with a panel to put the new UI under";
 } // namespace XUI

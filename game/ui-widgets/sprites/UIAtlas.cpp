@@ -44,7 +44,8 @@ tressel::ClassDef<UISpriteEntry> s_UISpriteEntry(
         c.Method<&UISpriteEntry::SetBorder>("SetBorder");
         c.Method<&UISpriteEntry::CopyFrom>("CopyFrom");
         c.Method<&UISpriteEntry::CopyBorderFrom>("CopyBorderFrom");
-    });
+    },
+    tressel::kTypePublic | tressel::kTypeSerializable);
 
 tressel::ClassDef<UIAtlas::LegacySprite> s_LegacySprite(
     kToolkitImage, kToolkitNamespace, "UIAtlas/LegacySprite",
@@ -57,7 +58,8 @@ tressel::ClassDef<UIAtlas::LegacySprite> s_LegacySprite(
         c.Field("paddingRight", &UIAtlas::LegacySprite::paddingRight);
         c.Field("paddingTop", &UIAtlas::LegacySprite::paddingTop);
         c.Field("paddingBottom", &UIAtlas::LegacySprite::paddingBottom);
-    });
+    },
+    tressel::kTypePublic | tressel::kTypeSerializable);
 
 tressel::ClassDef<UIAtlas, MovraEngine::MovraBehaviour> s_UIAtlas(
     kToolkitImage, kToolkitNamespace, "UIAtlas",

@@ -335,8 +335,8 @@ private:
     void EnterCache(tressel::String* name, GUIStyle* style);
 };
 
-// Least layout bookkeeping: one state per owner and one per window, selected by the pass
-// and by window functions. Items and the layout itself come with the automatic layout.
+// Layout bookkeeping: one state per owner and one per window, selected by the pass and by
+// window functions; each holds the layout event's tree (GUILayoutItems.h).
 struct GUILayoutState : tressel::Object
 {
     tressel::Object* topContainer;
@@ -346,15 +346,32 @@ struct GUILayoutState : tressel::Object
     bool isWindow;
 };
 
+struct GUILayoutContainer;
+
 struct GUILayoutUtility : tressel::Object
 {
     static GUILayoutState* current;
+    // The empty style of spaces, made on first use; every read clears its stretch-width flag.
+    static GUIStyle* s_SpaceStyle;
+    static GUIStyle* get_spaceStyle();
 
     static void SelectLayoutState(int32_t instanceID, bool isWindow);
     static void BeginLayout(int32_t instanceID);
     static void BeginWindowLayout(int32_t windowID, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static void RunLayout();
     static void RunScreenLayout();
+    // A new state: a fresh top container on its stack and a fresh container of free groups.
+    static void InitLayoutState(GUILayoutState* state);
+    static void LayoutFreeGroups(GUILayoutContainer* container);
+    static void LayoutOneGroup(GUILayoutContainer* group);
+    // A class that is not a container raises ArgumentException.
+    static GUILayoutContainer* CreateContainerOfType(tressel::Class* containerClass);
+    static GUILayoutContainer* BeginContainer(GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options,
+                                              tressel::Class* containerClass);
+    static void EndContainer();
+    static GUILayoutContainer* TopContainer();
+    static Rect ReserveRect(GUIContent* content, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
+    static Rect ReserveRect(float width, float height, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static Rect GetWindowRect(int32_t windowID);
     static void MoveWindow(int32_t windowID, Rect rect);
     // Forgets every stored state (start of a fresh run).
@@ -425,6 +442,7 @@ namespace detail
 void LinkIMGUIEvent();
 void LinkIMGUIStyles();
 void LinkIMGUISkin();
+void LinkIMGUILayout();
 } // namespace detail
 
 // Keeps the managed GUI classes in the program; call before the run time starts.

@@ -9,6 +9,7 @@
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/IMGUI/GUILayoutItems.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
@@ -150,6 +151,15 @@ ClassDef<GUILayoutUtility> s_GUILayoutUtility(kEngineImageName, "MovraEngine", "
     c.Method<&GUILayoutUtility::RunScreenLayout>("RunScreenLayout", kPrivateMethod);
     c.Method<&GUILayoutUtility::GetWindowRect>("GetWindowRect", kPrivateMethod);
     c.Method<&GUILayoutUtility::MoveWindow>("MoveWindow", kPrivateMethod);
+    c.StaticField("s_SpaceStyle", &GUILayoutUtility::s_SpaceStyle, tressel::kFieldPrivate);
+    c.Method<&GUILayoutUtility::get_spaceStyle>("get_spaceStyle");
+    c.Method<&GUILayoutUtility::LayoutFreeGroups>("LayoutFreeGroups", kPrivateMethod);
+    c.Method<&GUILayoutUtility::LayoutOneGroup>("LayoutOneGroup", kPrivateMethod);
+    c.Method<&GUILayoutUtility::EndContainer>("EndContainer");
+    c.Method<static_cast<Rect (*)(GUIContent*, GUIStyle*, tressel::ArrayOf<tressel::Object*>*)>(
+        &GUILayoutUtility::ReserveRect)>("ReserveRect");
+    c.Method<static_cast<Rect (*)(float, float, GUIStyle*, tressel::ArrayOf<tressel::Object*>*)>(
+        &GUILayoutUtility::ReserveRect)>("ReserveRect");
 });
 
 ClassDef<GUIExitSignal, tressel::Exception> s_GUIExitSignal(kEngineImageName, "MovraEngine", "GUIExitSignal",
@@ -424,17 +434,11 @@ void GUILayoutUtility::SelectLayoutState(int32_t instanceID, bool isWindow)
     auto* state = static_cast<GUILayoutState*>(tressel::NewObject(tressel::ClassOf<GUILayoutState>()));
     state->ownerID = instanceID;
     state->isWindow = isWindow;
+    InitLayoutState(state);
     store.emplace(instanceID, tressel::NewGCHandle(state));
     current = state;
 }
 
-void GUILayoutUtility::BeginLayout(int32_t instanceID) { SelectLayoutState(instanceID, false); }
-void GUILayoutUtility::BeginWindowLayout(int32_t windowID, GUIStyle*, tressel::ArrayOf<tressel::Object*>*)
-{
-    SelectLayoutState(windowID, true);
-}
-void GUILayoutUtility::RunLayout() {}
-void GUILayoutUtility::RunScreenLayout() {}
 
 Rect GUILayoutUtility::GetWindowRect(int32_t windowID)
 {
@@ -637,12 +641,15 @@ void GUI::CallWindowDelegate(WindowFunction* function, int32_t id, GUISkin* skin
     GUISkin* keep = get_skin();
     if (CurrentEventType() == kEventLayout)
     {
-        // Fixed width and height options come with the automatic layout; without them the
-        // window lays out free.
-        (void)forceRect;
-        (void)width;
-        (void)height;
-        GUILayoutUtility::BeginWindowLayout(id, style, nullptr);
+        // A forced rectangle fixes the window's layout size; otherwise it lays out free.
+        tressel::ArrayOf<tressel::Object*>* options = nullptr;
+        if (forceRect != 0)
+        {
+            options = tressel::NewArrayOf<tressel::Object*>(tressel::ClassOf<tressel::Object>(), 2);
+            options->Items()[0] = GUILayout::FixedWidth(width);
+            options->Items()[1] = GUILayout::FixedHeight(height);
+        }
+        GUILayoutUtility::BeginWindowLayout(id, style, options);
     }
     set_skin(skin);
     if (function == nullptr)
@@ -665,5 +672,6 @@ void RegisterMovraEngineIMGUI()
     detail::LinkIMGUIEvent();
     detail::LinkIMGUIStyles();
     detail::LinkIMGUISkin();
+    detail::LinkIMGUILayout();
 }
 } // namespace MovraEngine

@@ -197,6 +197,38 @@ TEST_F(RootFitTest, AnAnchorFollowsAClippingPanelAndKeepsItsDepth)
     ExpectNear(object->get_transform()->get_position(), Vector3(120.0f, 60.0f, 7.0f));
 }
 
+TEST_F(RootFitTest, APlainContainerGivesTheBoundsOfTheWidgetsUnderIt)
+{
+    // Two widgets under a container at (100, 0) in a parent scaled by 2: x 20..80, y -10..30
+    // in the container, 140..260 and -20..60 in the world.
+    MovraEngine::GameObject* parent = WidgetTests::MakeObject("Parent");
+    parent->get_transform()->set_localScale(Vector3(2.0f, 2.0f, 1.0f));
+    MovraEngine::GameObject* container = WidgetTests::MakeObject("Group", parent);
+    MakeWidget("A", container, 20, 20)->get_transform()->set_localPosition(Vector3(30.0f, 0.0f, 0.0f));
+    MakeWidget("B", container, 40, 20)->get_transform()->set_localPosition(Vector3(60.0f, 20.0f, 0.0f));
+    container->get_transform()->set_localPosition(Vector3(100.0f, 0.0f, 0.0f));
+
+    MovraEngine::GameObject* pinned = WidgetTests::MakeObject("Pinned");
+    pinned->get_transform()->set_position(Vector3(0.0f, 0.0f, 4.0f));
+    auto* anchor = pinned->AddComponent<UIAnchor>();
+    anchor->container = container;
+    anchor->side = UIAnchor::TopRight;
+    anchor->Start();
+    ExpectNear(pinned->get_transform()->get_position(), Vector3(360.0f, 60.0f, 4.0f));
+
+    // The stretch measures in its own object's parent, else in the container's space.
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("Holder");
+    MovraEngine::GameObject* scaled = WidgetTests::MakeObject("Scaled", holder);
+    auto* stretch = scaled->AddComponent<UIStretch>();
+    stretch->container = container;
+    stretch->stretchStyle = UIStretch::WidthAndHeight;
+    stretch->Start();
+    ExpectNear(scaled->get_transform()->get_localScale(), Vector3(120.0f, 80.0f, 1.0f));
+    scaled->get_transform()->SetParent(nullptr);
+    stretch->Update();
+    ExpectNear(scaled->get_transform()->get_localScale(), Vector3(60.0f, 40.0f, 1.0f));
+}
+
 TEST_F(RootFitTest, ARunOnceAnchorPlacesAgainAfterTheScreenSizeChanges)
 {
     UIRoot* root = MakeRoot(0);

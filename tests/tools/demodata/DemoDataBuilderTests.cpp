@@ -445,6 +445,43 @@ TEST_F(DemoDataBuilderTest, SeveralScriptsPerGameObjectTakeTheirOwnFieldsAndRefe
     EXPECT_NE(dump.find("\"sharedassets0.assets\""), std::string::npos) << dump;
 }
 
+// A list of serializable records comes from a file beside the Data folder, one item a line;
+// the records' fields are stored with the script.
+TEST_F(DemoDataBuilderTest, ListFieldsReadTheirItemsFromAFile)
+{
+    std::ofstream(m_Folder + "/sprites.txt", std::ios::binary | std::ios::trunc)
+        << "name:frameSprite;x:1;y:2;width:30;height:20;borderLeft:4\n\nname:wheelSprite;x:40;y:0;width:16;height:16\n";
+    std::ofstream(m_Folder + "/broken.txt", std::ios::binary | std::ios::trunc) << "name:a;x:1\nname:b;size:2\n";
+    const std::string head = "file mainData\nMovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                             "MovraScript name=A class=UIAtlas assembly=Game.dll\n";
+    std::string output;
+    ASSERT_EQ(Build(head + "gameobject G components=MovraBehaviour script=A fields=\"mSprites:list:sprites.txt\"\n",
+                    output),
+              0)
+        << output;
+    std::ifstream data(m_Folder + "/Data/mainData", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("frameSprite"), std::string::npos);
+    EXPECT_NE(bytes.find("wheelSprite"), std::string::npos);
+
+    const struct
+    {
+        const char* fields;
+        const char* message;
+    } cases[] = {
+        {"mSprites:list:missing.txt", "line 4: cannot read the list"},
+        {"mSprites:sprites.txt", "line 4: field mSprites needs list:<file>, not \"sprites.txt\""},
+        {"mSprites:list:broken.txt", "line 4: the script has no field size"},
+        {"mPixelSize:list:sprites.txt", "line 4: field mPixelSize needs a number"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Build(head + "gameobject G components=MovraBehaviour script=A fields=\"" + c.fields + "\"\n", output), 1)
+            << c.fields << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.fields << output;
+    }
+}
+
 TEST_F(DemoDataBuilderTest, BadScriptListsAndFieldValuesAreRefusedWithTheirLine)
 {
     const std::string head = "file a\nMovraManager assemblies=MovraEngine.dll,Game.dll\n"

@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
+#include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
@@ -42,6 +43,8 @@ public:
         RegisterEngineBindings();
         RegisterBehaviourBindings();
         RegisterIMGUIBindings();
+        // Screen sizes bound the top level of automatic layout.
+        RegisterInputBindings();
         StartEngineAssemblyForTests();
     }
 };

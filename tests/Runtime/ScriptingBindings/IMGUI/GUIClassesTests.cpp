@@ -508,7 +508,9 @@ TEST(GUIClasses, AWindowFunctionRunsUnderTheWindowsSkinAndStateAndTheSkinComesBa
     EXPECT_EQ(M::GUI::s_Skin, passSkin);
 
     // A missing function raises after the window's skin was set; the pass's error handling ends it.
-    EXPECT_EQ(Raised([&] { M::GUI::CallWindowDelegate(nullptr, 32, windowSkin, 0, 0.0f, 0.0f, nullptr); }),
+    EXPECT_EQ(Raised([&] {
+                  M::GUI::CallWindowDelegate(nullptr, 32, windowSkin, 0, 0.0f, 0.0f, M::GUIStyle::New());
+              }),
               "NullReferenceException: ");
     EXPECT_EQ(M::GUI::s_Skin, windowSkin);
     M::GUIUtility::EndGUI(1);

@@ -13,6 +13,8 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
 #include "platform/tressel/ListOps.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -284,6 +286,63 @@ TEST_F(AtlasSpriteTest, SpritesResolveByNameAndAnEmptyNameTakesTheFirst)
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Invisible);
     named->set_fillCenter(true);
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Sliced9);
+}
+
+// The game's scripts reach the atlas, its records and the sprite widget by their member names;
+// the sprite's inherited members come from the sprite base's binding.
+TEST_F(AtlasSpriteTest, LuaScriptsReachAtlasRecordAndSpriteMembers)
+{
+    UIAtlas* atlas = MakeAtlas("LuaIcons");
+    tressel::ListAdd(atlas->mSprites, AtlasTestEntry("zeta", 0, 0, 8, 8));
+    tressel::ListAdd(atlas->mSprites, AtlasTestEntry("alpha", 8, 0, 6, 4));
+    UIAtlas* other = MakeAtlas("LuaOther");
+    UISprite* sprite = MakeSprite("LuaSprite", atlas, "zeta", 8, 8);
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    Game::LuaMarshal::PushManaged(L, atlas, "UIAtlas");
+    lua_setglobal(L, "atlas");
+    Game::LuaMarshal::PushManaged(L, other, "UIAtlas");
+    lua_setglobal(L, "other");
+    Game::LuaMarshal::PushManaged(L, sprite, "UISprite");
+    lua_setglobal(L, "sprite");
+    const char* chunk = R"(
+        local failures = {}
+        local function check(ok, what) if not ok then failures[#failures + 1] = what end end
+        atlas:set_pixelSize(9)
+        check(atlas:get_pixelSize() == 4, "pixel size clamped")
+        local entry = atlas:FindSprite("alpha")
+        check(entry ~= nil and entry:get_width() == 6 and entry:get_x() == 8, "record found")
+        entry:SetBorder(1, 2, 3, 4)
+        check(entry:get_hasBorder() and entry:get_borderTop() == 4, "record border")
+        check(atlas:FindSprite("none") == nil, "unknown name")
+        atlas:SortByName()
+        check(atlas:FindSprite("zeta") ~= nil, "sorted")
+        check(not UIAtlas.AreRelated(atlas, other), "unrelated")
+        other:set_replacement(atlas)
+        -- The replaced atlas answers from its replacement's records.
+        check(UIAtlas.AreRelated(atlas, other) and other:get_replacement() ~= nil, "replacement")
+        check(other:FindSprite("alpha") ~= nil, "lookup through the replacement")
+        atlas:set_suppressChangeBroadcast(true)
+        check(atlas:get_suppressChangeBroadcast(), "suppress flag")
+        atlas:set_suppressChangeBroadcast(false)
+        check(sprite:get_atlas():FindSprite("zeta") ~= nil and sprite:get_atlasSpriteName() == "zeta", "sprite atlas")
+        sprite:set_atlasSpriteName("alpha")
+        check(sprite:get_isValid() and sprite:ResolveSprite():get_height() == 4, "sprite switched")
+        sprite:set_atlasSpriteName("none")
+        check(not sprite:get_isValid(), "unknown sprite")
+        sprite:set_fillAmount(0.25)
+        check(sprite:get_fillAmount() == 0.25, "base member")
+        sprite:set_uvScaleX(0.5)
+        check(sprite:get_uvScaleX() == 0.5, "uv window")
+        return table.concat(failures, ", ")
+    )";
+    ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_settop(L, 0);
+    Game::LuaVmHolder::Reset();
+    EXPECT_FLOAT_EQ(atlas->get_pixelSize(), 4.0f);
 }
 
 TEST_F(AtlasSpriteTest, PaddingBordersAndTheUVWindowShapeTheQuads)

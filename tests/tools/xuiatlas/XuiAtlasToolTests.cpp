@@ -1,0 +1,173 @@
+// movra-xuiatlas run on fixtures ImageMagick makes: the records it writes, the atlas's pixels
+// against their sources, and the inputs it refuses without writing anything.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Textures/ImageFileIO.h"
+
+namespace
+{
+std::string XuiScratch(const std::string& name)
+{
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/movra-xuiatlas-" + std::to_string(getpid()) + "-" + name;
+}
+
+int RunXuiAtlas(const std::string& arguments, const std::string& errors)
+{
+    const std::string command = std::string(MOVRA_XUIATLAS_TOOL) + " " + arguments + " > /dev/null 2> " + errors;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Convert(const std::string& arguments)
+{
+    return std::system(("/usr/bin/convert " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+std::string XuiReadAll(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = fopen(path.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            text.append(buffer, n);
+        fclose(f);
+    }
+    return text;
+}
+
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// Each record line as its field map, keyed by the sprite's name.
+std::map<std::string, std::map<std::string, int>> ParseRecords(const std::string& text)
+{
+    std::map<std::string, std::map<std::string, int>> records;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::map<std::string, int> fields;
+        std::string name;
+        std::istringstream items(line);
+        std::string item;
+        while (std::getline(items, item, ';'))
+        {
+            const size_t colon = item.find(':');
+            if (item.substr(0, colon) == "name")
+                name = item.substr(colon + 1);
+            else
+                fields[item.substr(0, colon)] = std::atoi(item.c_str() + colon + 1);
+        }
+        records[name] = fields;
+    }
+    return records;
+}
+}
+
+TEST(XuiAtlasTool, PackedSpritesMatchTheirSourcesWithoutOverlap)
+{
+    const std::string frame = XuiScratch("frame.png"), bar = XuiScratch("bar.png"), dot = XuiScratch("dot.png");
+    const std::string atlas = XuiScratch("atlas.png"), records = XuiScratch("sprites.txt"), err = XuiScratch("err.txt");
+    ASSERT_TRUE(Convert("-size 24x24 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 4,4 19,19' PNG32:" + frame))
+        << "ImageMagick's convert is needed (imagemagick)";
+    ASSERT_TRUE(Convert("-size 40x8 gradient:'#0000ff-#ffffff' PNG32:" + bar));
+    ASSERT_TRUE(Convert("-size 9x7 xc:'#80808080' PNG32:" + dot));
+    ASSERT_EQ(RunXuiAtlas("pack --padding 1 --max 128 --border frame=4,4,4,4 --out " + atlas + " --sprites " +
+                              records + " frame=" + frame + " bar=" + bar + " dot=" + dot,
+                          err),
+              0)
+        << XuiReadAll(err);
+
+    auto parsed = ParseRecords(XuiReadAll(records));
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed["frame"]["borderLeft"], 4);
+    EXPECT_EQ(parsed["frame"]["borderTop"], 4);
+    EXPECT_EQ(parsed["bar"]["borderLeft"], 0);
+    EXPECT_EQ(parsed["dot"]["width"], 9);
+    EXPECT_EQ(parsed["dot"]["height"], 7);
+
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPNGFile(atlas, rgba, width, height, error)) << error;
+    const std::map<std::string, std::string> sources = {{"frame", frame}, {"bar", bar}, {"dot", dot}};
+    std::vector<std::vector<int>> owner(height, std::vector<int>(width, 0));
+    for (const auto& [name, path] : sources)
+    {
+        auto& r = parsed[name];
+        ASSERT_GE(r["x"], 0) << name;
+        ASSERT_GE(r["y"], 0) << name;
+        ASSERT_LE(r["x"] + r["width"], width) << name;
+        ASSERT_LE(r["y"] + r["height"], height) << name;
+        for (int y = r["y"]; y < r["y"] + r["height"]; ++y)
+            for (int x = r["x"]; x < r["x"] + r["width"]; ++x)
+                EXPECT_EQ(owner[y][x]++, 0) << name << " overlaps another sprite at " << x << "," << y;
+        // The sprite's window of the atlas, pixel for pixel against its source.
+        const std::string window = XuiScratch(name + "-window.png");
+        ASSERT_TRUE(Convert(atlas + " -crop " + std::to_string(r["width"]) + "x" + std::to_string(r["height"]) + "+" +
+                            std::to_string(r["x"]) + "+" + std::to_string(r["y"]) + " +repage PNG32:" + window));
+        const std::string metric = XuiScratch(name + "-ae.txt");
+        std::system(("/usr/bin/compare -metric AE " + window + " " + path + " null: 2> " + metric).c_str());
+        EXPECT_EQ(std::atoi(XuiReadAll(metric).c_str()), 0) << name << ": " << XuiReadAll(metric);
+        EXPECT_FALSE(XuiReadAll(metric).empty());
+        std::remove(window.c_str());
+        std::remove(metric.c_str());
+    }
+    for (const std::string& path : {frame, bar, dot, atlas, records, err})
+        std::remove(path.c_str());
+}
+
+TEST(XuiAtlasTool, RefusesBadInputsNamingThemAndWritesNothing)
+{
+    const std::string good = XuiScratch("good.png"), big = XuiScratch("big.png"), broken = XuiScratch("broken.png");
+    const std::string atlas = XuiScratch("refused.png"), records = XuiScratch("refused.txt"), err = XuiScratch("e.txt");
+    ASSERT_TRUE(Convert("-size 16x16 xc:'#ffffff' PNG32:" + good)) << "ImageMagick's convert is needed (imagemagick)";
+    ASSERT_TRUE(Convert("-size 80x20 xc:'#ffffff' PNG32:" + big));
+    {
+        FILE* f = fopen(broken.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("\x89PNG\r\n\x1a\n truncated", f);
+        fclose(f);
+    }
+    const std::string outputs = " --out " + atlas + " --sprites " + records + " ";
+    const struct
+    {
+        std::string arguments;
+        std::string named;
+    } cases[] = {
+        {"pack" + outputs + "good=" + good + " torn=" + broken, "torn"},
+        {"pack" + outputs + "good=" + good + " gone=" + XuiScratch("missing.png"), "gone"},
+        {"pack --border good=9,0,8,0" + outputs + "good=" + good, "good"},
+        {"pack --border good=1,-1,1,1" + outputs + "good=" + good, "good"},
+        {"pack --border good=1,1,1" + outputs + "good=" + good, "good"},
+        {"pack --border other=1,1,1,1" + outputs + "good=" + good, "other"},
+        {"pack --max 64" + outputs + "good=" + good + " wide=" + big, "wide"},
+        {"pack" + outputs + "good=" + good + " good=" + good, "good"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(RunXuiAtlas(c.arguments, err), 1) << c.arguments;
+        const std::string message = XuiReadAll(err);
+        EXPECT_NE(message.find(c.named), std::string::npos) << c.arguments << ": " << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+        EXPECT_FALSE(Exists(atlas)) << c.arguments;
+        EXPECT_FALSE(Exists(records)) << c.arguments;
+    }
+    for (const std::string& path : {good, big, broken, err})
+        std::remove(path.c_str());
+}
