@@ -20,10 +20,14 @@
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "tools/atlas/AtlasImages.h"
 
 namespace
 {
-const int kLargestSide = 16384;
+using AtlasImages::kLargestSide;
+using AtlasImages::LoadTexture;
+using AtlasImages::NewTexture;
+using AtlasImages::TexturePtr;
 
 int Fail(const std::string& message)
 {
@@ -43,48 +47,6 @@ bool ParseInt(const char* text, int& value)
     if (end == text || *end != '\0' || parsed < -1000000 || parsed > 1000000)
         return false;
     value = static_cast<int>(parsed);
-    return true;
-}
-
-struct TextureDeleter
-{
-    void operator()(Texture2D* t) const { DestroyObjectNoChecks(t); }
-};
-using TexturePtr = std::unique_ptr<Texture2D, TextureDeleter>;
-
-TexturePtr NewTexture()
-{
-    return TexturePtr(static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault)));
-}
-
-// The PNG as a readable ARGB32 texture, rows bottom-up as the engine keeps them.
-bool LoadTexture(const std::string& path, TexturePtr& texture, std::string& error)
-{
-    std::vector<uint8_t> rgba;
-    int width = 0, height = 0;
-    if (!ReadPNGFile(path, rgba, width, height, error))
-        return false;
-    if (width <= 0 || height <= 0)
-    {
-        error = "the image is empty";
-        return false;
-    }
-    if (width > kLargestSide || height > kLargestSide)
-    {
-        error = "the image is larger than 16384 pixels a side";
-        return false;
-    }
-    texture = NewTexture();
-    texture->SetName(path.c_str());
-    if (!texture->InitTexture(width, height, kTexFormatARGB32, 0, 1))
-    {
-        error = "the image is too large for a texture";
-        return false;
-    }
-    ImageReference view;
-    texture->GetWriteImageReference(view, 0, 0);
-    view.BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba.data()));
-    view.FlipImageY();
     return true;
 }
 }
