@@ -173,6 +173,7 @@ void IMGUIManager::ProcessInputEvents()
 
 void IMGUIManager::Repaint()
 {
+    GetInputFocusFlag() = 0;
     InputEvent event = m_LastEvent;
     event.type = kInputRepaint;
     DoGUIEvent(event, false);

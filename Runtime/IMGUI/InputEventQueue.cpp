@@ -28,3 +28,9 @@ InputEventQueue& GetInputEventQueue()
     static InputEventQueue queue;
     return queue;
 }
+
+uint8_t& GetInputFocusFlag()
+{
+    static uint8_t flag = 0;
+    return flag;
+}

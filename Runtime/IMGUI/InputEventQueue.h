@@ -25,3 +25,7 @@ private:
 };
 
 InputEventQueue& GetInputEventQueue();
+
+// The input manager's focus flag. It lives beside the queue so that the GUI, which the
+// input library builds on, can clear it before each repaint.
+uint8_t& GetInputFocusFlag();

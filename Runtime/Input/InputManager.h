@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/IMGUI/InputEventQueue.h"
 #include "Runtime/Objects/GameManager.h"
 
 enum
@@ -137,6 +138,7 @@ public:
     void SetInputString(const std::string& text) { m_InputString = text; }
     bool GetEatKeyPressOnTextFieldFocus() const { return m_EatKeyPressOnTextFieldFocus; }
     void SetEatKeyPressOnTextFieldFocus(bool value) { m_EatKeyPressOnTextFieldFocus = value; }
+    uint8_t& GetFocusFlag() { return GetInputFocusFlag(); }
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int32_t mode) { m_IMECompositionMode = mode; }
     const std::string& GetCompositionString() const { return m_CompositionString; }

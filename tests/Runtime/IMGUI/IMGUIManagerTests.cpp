@@ -209,8 +209,11 @@ TEST_F(IMGUIManagerTest, UsedEventsLeaveTheQueueAndPlainMovesGetNoPass)
     EXPECT_EQ(queue.Get(0).type, kInputMouseMove);
     EXPECT_TRUE(GetIMGUIManager().GetMouseUsed());
 
-    // The repaint takes the newest event of the frame as its template.
+    // The repaint takes the newest event of the frame as its template, and clears the input
+    // manager's focus flag first.
+    GetInputFocusFlag() = 1;
     GetIMGUIManager().Repaint();
+    EXPECT_EQ(GetInputFocusFlag(), 0);
     EXPECT_EQ(Log(), "A:8 A:7");
     EXPECT_TRUE(GetIMGUIManager().GetMouseUsed()); // the pointer lies over the control
 }
