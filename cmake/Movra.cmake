@@ -18,10 +18,12 @@ endfunction()
 # Libraries and test executables compile as unity builds (batches of 16 files): most of the
 # build's cost is headers parsed again by every file, and CI must stay short on small machines.
 # File-local names (anonymous namespace, statics, file-scope using) must be unique in their target.
+# CI's one-off builds take larger batches (MOVRA_UNITY_BATCH): fewer files parse the same headers.
 option(MOVRA_UNITY "Build libraries and test executables as unity builds" ON)
+set(MOVRA_UNITY_BATCH 16 CACHE STRING "Files per unity batch (0: one batch per target)")
 function(movra_unity target)
   if(MOVRA_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MOVRA_UNITY_BATCH})
     # Types in a file's anonymous namespace used by a class of another included file read
     # to GCC as a base or member with internal linkage; each file still sees only its own.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

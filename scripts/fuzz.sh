@@ -2,7 +2,9 @@
 # Runs one libFuzzer target: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   TARGET: a folder of tests/fuzz/corpus/ (tests/fuzz/CMakeLists.txt lists the targets), e.g.
 #           serialized_file, web_stream, navmesh_tile or glsl_fog.
-# scripts/fuzz.sh --build only builds every target (CI does, so the clang build cannot break).
+# scripts/fuzz.sh --build only builds every target. scripts/fuzz.sh --check builds every target
+# with clang at -O0 with the fuzzer's instrumentation alone, into build-fuzz-check/: CI does, so
+# the clang build cannot break, at a third of the cost of the sanitized build.
 # Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
 # starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
 # build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
@@ -11,10 +13,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_only=0
+check=0
 if [ "${1:-}" = "--build" ]; then
   build_only=1
+elif [ "${1:-}" = "--check" ]; then
+  build_only=1
+  check=1
 elif [ $# -lt 2 ]; then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | scripts/fuzz.sh --build" >&2
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | scripts/fuzz.sh --build | --check" >&2
   exit 2
 else
   target="$1"
@@ -31,15 +37,24 @@ fi
 "$root/scripts/setup.sh"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -gline-tables-only"
+opt="-O1"
+link="-fsanitize=address,undefined"
+if [ "$check" = 1 ]; then
+  build="${FUZZ_BUILD_DIR:-$root/build-fuzz-check}"
+  flags="-fsanitize=fuzzer-no-link"
+  opt="-O0"
+  link=""
+fi
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^MOVRA_FUZZ:BOOL=ON" "$build/CMakeCache.txt"; then
   # -O1, as is usual for libFuzzer with the sanitizers: it finds the same faults as -O3 and
-  # compiles in much less time (CI builds every target on each run).
+  # compiles in much less time; the compile check takes -O0.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="$opt -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_FUZZ=ON -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$link" \
+    -DMOVRA_FUZZ=ON -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
+    -DMOVRA_UNITY_BATCH="${MOVRA_UNITY_BATCH:-0}" >/dev/null
 fi
 if [ "$build_only" = 1 ]; then
   # Every target that has a stored corpus; a target missing from the build is an error.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev python3
   # reference encoder of the push message tests

@@ -23,6 +23,9 @@ case "$type" in
   *) echo "test: BUILD_TYPE must be Debug, RelWithDebInfo or Release (not $type)" >&2; exit 2 ;;
 esac
 jobs="${BUILD_JOBS:-$(nproc)}"
+# One unity batch per target: these builds start from scratch, and fewer, larger files parse
+# the shared headers fewer times (interactive builds keep CMake's smaller default batches).
+unity="${MOVRA_UNITY_BATCH:-0}"
 
 "$root/scripts/setup.sh"
 
@@ -32,7 +35,7 @@ if [ "$sanitize" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_TEST_OPT=-O0 -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF >/dev/null
+    -DMOVRA_TEST_OPT=-O0 -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF -DMOVRA_UNITY_BATCH="$unity" >/dev/null
   # Warnings are errors in the other builds; GCC's flow warnings give false positives in
   # the standard library under the sanitizers' instrumentation, so here they stay warnings.
   # Halt on the first report of either sanitizer; leaks are errors too.
@@ -48,7 +51,7 @@ else
     build="$root/build-$(printf '%s' "$type" | tr '[:upper:]' '[:lower:]')"
   fi
   # Benchmarks are built unless MOVRA_BUILD_BENCH=OFF (CI leaves them out: it never runs them).
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DMOVRA_BUILD_BENCH="${MOVRA_BUILD_BENCH:-ON}" >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DMOVRA_BUILD_BENCH="${MOVRA_BUILD_BENCH:-ON}" -DMOVRA_UNITY_BATCH="$unity" >/dev/null
 fi
 
 cmake --build "$build" -j"$jobs"

@@ -42,14 +42,14 @@ void ShowOnQuad(MovraEngine::Texture* texture, const char* name, MovraEngine::Ve
     quad->set_name(tressel::NewString(name));
     quad->get_transform()->set_position(position);
     quad->get_transform()->set_localScale(Vector3(0.9f, 0.9f, 0.9f));
-    Shader* shader = Shader::Find(tressel::NewString("Unlit/Texture"));
+    MovraEngine::Shader* shader = MovraEngine::Shader::Find(tressel::NewString("Unlit/Texture"));
     auto* renderer = static_cast<Renderer*>(quad->get_renderer());
     if (!MovraEngine::Object::op_Implicit(shader) || !MovraEngine::Object::op_Implicit(renderer))
     {
         LogTextures(FormatString("DemoTextures: no unlit texture shader for %s", name));
         return;
     }
-    Material* material = Material::New(shader);
+    MovraEngine::Material* material = MovraEngine::Material::New(shader);
     material->set_mainTexture(texture);
     try
     {
@@ -87,7 +87,7 @@ struct DemoTextures : MovraEngine::MovraBehaviour
         ShowOnQuad(topView, "TopViewQuad", Vector3(-0.55f, 2.15f, -2.0f));
 
         // A 64 x 64 gradient: red across, green up.
-        Texture2D* gradient = Texture2D::New(kGradientSize, kGradientSize);
+        MovraEngine::Texture2D* gradient = MovraEngine::Texture2D::New(kGradientSize, kGradientSize);
         auto* colors = tressel::NewArrayOf<Color>(tressel::ClassOf<Color>(), kGradientSize * kGradientSize);
         for (int32_t y = 0; y < kGradientSize; ++y)
             for (int32_t x = 0; x < kGradientSize; ++x)
@@ -103,7 +103,7 @@ struct DemoTextures : MovraEngine::MovraBehaviour
         auto* data = tressel::NewArrayOf<uint8_t>(tressel::ClassOf<uint8_t>(), static_cast<int32_t>(bytes.size()));
         for (size_t i = 0; i < bytes.size(); ++i)
             (*data)[static_cast<int32_t>(i)] = bytes[i];
-        Texture2D* loaded = Texture2D::New(2, 2);
+        MovraEngine::Texture2D* loaded = MovraEngine::Texture2D::New(2, 2);
         const bool ok = !bytes.empty() && loaded->LoadImage(data);
         LogTextures(FormatString("DemoTextures: gradient %dx%d, loaded %s %s (%dx%d)", gradient->get_width(),
                                  gradient->get_height(), "ring.png", ok ? "ok" : "failed", loaded->get_width(),
@@ -133,7 +133,7 @@ struct DemoTextures : MovraEngine::MovraBehaviour
         using namespace MovraEngine;
         RenderTexture* previous = RenderTexture::get_active();
         RenderTexture::set_active(topView);
-        auto* copy = static_cast<Texture2D*>(tressel::NewObject(tressel::ClassOf<Texture2D>()));
+        auto* copy = static_cast<MovraEngine::Texture2D*>(tressel::NewObject(tressel::ClassOf<MovraEngine::Texture2D>()));
         copy->Construct(kTopViewSize, kTopViewSize, kFormatRGB24, false);
         copy->ReadPixels(Rect(0.0f, 0.0f, kTopViewSize, kTopViewSize), 0, 0);
         RenderTexture::set_active(previous);

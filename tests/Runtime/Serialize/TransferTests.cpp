@@ -14,10 +14,10 @@
 
 namespace
 {
-std::string g_Console;
-int Capture(int, const char* format, va_list args)
+std::string g_TransferConsole;
+int CaptureTransferConsole(int, const char* format, va_list args)
 {
-    g_Console += VFormatString(format, args);
+    g_TransferConsole += VFormatString(format, args);
     return 0;
 }
 
@@ -107,8 +107,8 @@ class TransferTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Console.clear();
-        SetConsoleOutputHook(Capture);
+        g_TransferConsole.clear();
+        SetConsoleOutputHook(CaptureTransferConsole);
     }
     void TearDown() override { SetConsoleOutputHook(nullptr); }
 };
@@ -291,7 +291,7 @@ TEST_F(TransferTest, DamagedLengthsAreRefusedBeforeAnythingIsReserved)
     } cases[] = {{"negative", -1}, {"huge", 0x7FFFFFFF}, {"one past the end", 9}};
     for (const Case& c : cases)
     {
-        g_Console.clear();
+        g_TransferConsole.clear();
         MemoryStreamBytes bytes;
         Put<int32_t>(bytes, c.stored);
         bytes.insert(bytes.end(), 8, 'x');
@@ -304,7 +304,7 @@ TEST_F(TransferTest, DamagedLengthsAreRefusedBeforeAnythingIsReserved)
         EXPECT_TRUE(text.empty());
         EXPECT_TRUE(transfer.GetReader().IsOutOfRange());
         transfer.GetReader().End();
-        EXPECT_NE(g_Console.find("Stored length out of bounds!"), std::string::npos) << c.what;
+        EXPECT_NE(g_TransferConsole.find("Stored length out of bounds!"), std::string::npos) << c.what;
 
         std::vector<int32_t> numbers(3, 1);
         MemoryCacheReader source2(bytes);
@@ -432,5 +432,5 @@ TEST_F(TransferTest, ResourceImageRequestReadsSizeAndOffsetInsteadOfTheText)
     transfer.ReadInt32(&next);
     EXPECT_EQ(next, 3);
     transfer.GetReader().End();
-    EXPECT_EQ(g_Console, "");
+    EXPECT_EQ(g_TransferConsole, "");
 }
