@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -58,18 +59,13 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(c * 255.0f + 0.5f);
 }
 
-bool IsPowerOfTwoSide(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
 // A 2D texture the device could only take padded to a power of two keeps an unscaled copy:
 // the original pixels in the corner of the padded size. Sampling that copy over the data's
 // part of it shows the texture exactly instead of resampled. Answers the coordinate scale.
 bool UnscaledPlacement(const Texture& texture, float& sx, float& sy)
 {
     const int width = texture.GetDataWidth(), height = texture.GetDataHeight();
-    if (texture.GetDimension() != kTexDim2D || (IsPowerOfTwoSide(width) && IsPowerOfTwoSide(height)) ||
+    if (texture.GetDimension() != kTexDim2D || (IsPowerOfTwo(width) && IsPowerOfTwo(height)) ||
         texture.IsNonPowerOfTwoSizeUsable() || texture.GetLightmapFormat() == 6)
         return false;
     const int skip = texture.HasMipMap() ? (Texture::GetMasterTextureLimit() & 31) : 0;

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -24,10 +25,6 @@ int64_t g_RenderTextureBytes = 0;
 // stores them as native depth.
 const int kColorBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4};
 
-bool IsPowerOfTwoSize(int x)
-{
-    return x > 0 && (x & (x - 1)) == 0;
-}
 
 void RegisterRenderTextureClass()
 {
@@ -129,7 +126,7 @@ bool RenderTexture::IsEnabled()
 
 bool RenderTexture::IsPowerOfTwo() const
 {
-    return IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
+    return ::IsPowerOfTwo(m_Width) && ::IsPowerOfTwo(m_Height);
 }
 
 bool RenderTexture::IsNativeDepthTarget() const

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -13,11 +14,6 @@ IMPLEMENT_OBJECT_SERIALIZE(Sprite)
 
 namespace SpriteUnit
 {
-bool IsPowerOfTwoSide(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 void RegisterSpriteRecord()
 {
     if (FindClassRecord(NamedObject::kClassId) == nullptr)
@@ -51,7 +47,7 @@ void SpriteRenderData::UpdateUVs()
     float height = static_cast<float>(tex->GetDataHeight());
     // A texture the device holds at another size than its data: the uploaded size counts.
     if (tex->GetDimension() == 2 &&
-        !(SpriteUnit::IsPowerOfTwoSide(tex->GetDataWidth()) && SpriteUnit::IsPowerOfTwoSide(tex->GetDataHeight())) &&
+        !(IsPowerOfTwo(tex->GetDataWidth()) && IsPowerOfTwo(tex->GetDataHeight())) &&
         !tex->IsNonPowerOfTwoSizeUsable())
     {
         width = static_cast<float>(tex->GetGLWidth());

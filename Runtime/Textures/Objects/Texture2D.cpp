@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -42,19 +43,6 @@ std::vector<Texture2D*>& PendingUploads()
 {
     static std::vector<Texture2D*> list;
     return list;
-}
-
-bool IsPowerOfTwo(int x)
-{
-    return (x & (x - 1)) == 0;
-}
-
-int NextPowerOfTwo(int x)
-{
-    int p = 1;
-    while (p < x && p < (1 << 30))
-        p <<= 1;
-    return p;
 }
 
 int CeilLog2(int x)

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -31,10 +32,6 @@ uint8_t* AllocateVolumeData(size_t bytes, int format, bool fill)
     return data;
 }
 
-bool IsPowerOfTwoSide(int x)
-{
-    return (x & (x - 1)) == 0;
-}
 }
 
 Texture3D::~Texture3D()
@@ -80,7 +77,7 @@ int Texture3D::CountGLMipmaps() const
 
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool hasMipMap)
 {
-    if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height) || !IsPowerOfTwoSide(depth))
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth))
     {
         ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
         return false;
