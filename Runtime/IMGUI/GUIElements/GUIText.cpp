@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/UnicodeText.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -40,27 +41,6 @@ float RoundPixel(float v)
 {
     return std::floor(v + 0.5f);
 }
-
-// The device's matrices, put back on every way out of a draw.
-struct GUITextMatrixSaver
-{
-    Matrix4x4f world, view, projection;
-    explicit GUITextMatrixSaver(GfxDevice& d) : device(d)
-    {
-        device.GetWorldMatrix(world);
-        device.GetViewMatrix(view);
-        device.GetProjectionMatrix(projection);
-    }
-    ~GUITextMatrixSaver()
-    {
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-    }
-    GUITextMatrixSaver(const GUITextMatrixSaver&) = delete;
-    GUITextMatrixSaver& operator=(const GUITextMatrixSaver&) = delete;
-    GfxDevice& device;
-};
 
 void RegisterElementRecord()
 {
@@ -177,7 +157,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
         !IsGfxDeviceCreated() || !GetGUIElementPlacement(*this, position, scale))
         return;
     GfxDevice& device = GetGfxDevice();
-    GUITextUnit::GUITextMatrixSaver saver(device);
+    DeviceMatrixSaver saver(device);
     const float w = g->GetRect().width;
     if (m_Alignment == 1)
         offset.x += m_PixelCorrect ? GUITextUnit::RoundPixel(w * 0.5f) : w * 0.5f;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -110,26 +111,6 @@ void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uin
     }
 }
 
-struct GUITextureMatrixSaver
-{
-    Matrix4x4f world, view, projection;
-    explicit GUITextureMatrixSaver(GfxDevice& d) : device(d)
-    {
-        device.GetWorldMatrix(world);
-        device.GetViewMatrix(view);
-        device.GetProjectionMatrix(projection);
-    }
-    ~GUITextureMatrixSaver()
-    {
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-    }
-    GUITextureMatrixSaver(const GUITextureMatrixSaver&) = delete;
-    GUITextureMatrixSaver& operator=(const GUITextureMatrixSaver&) = delete;
-    GfxDevice& device;
-};
-
 void RegisterRecord()
 {
     if (FindClassRecord(GUIElement::kClassId) == nullptr)
@@ -190,7 +171,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     if (texture == nullptr || material == nullptr || !IsGfxDeviceCreated())
         return;
     GfxDevice& device = GetGfxDevice();
-    GUITextureUnit::GUITextureMatrixSaver saver(device);
+    DeviceMatrixSaver saver(device);
     Matrix4x4f projection;
     projection.SetOrthoLike(0.0f, cameraRect.width, 0.0f, cameraRect.height, -1.0f, 100.0f);
     device.SetProjectionMatrix(projection);
