@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -69,14 +70,6 @@ struct PackEntry
     int height = 0;
     PackNode* node = nullptr;
 };
-
-int NextPowerOfTwoAtLeast(int64_t value)
-{
-    int64_t p = 1;
-    while (p < value && p < (int64_t(1) << 30))
-        p <<= 1;
-    return static_cast<int>(p);
-}
 
 int BlockBytes(int format)
 {
@@ -228,8 +221,8 @@ bool PackTexturesIntoAtlas(Texture2D& atlas, int maximumAtlasSize, int count, Te
     int64_t area = 0;
     for (const PackEntry& e : entries)
         area += int64_t(e.width) * e.height;
-    int width = std::min(maximum, NextPowerOfTwoAtLeast(static_cast<int64_t>(std::floor(std::sqrt(double(area))))));
-    int height = std::min(maximum, NextPowerOfTwoAtLeast(area / width));
+    int width = std::min(maximum, NextPowerOfTwo(static_cast<int64_t>(std::floor(std::sqrt(double(area))))));
+    int height = std::min(maximum, NextPowerOfTwo(area / width));
 
     std::unique_ptr<PackNode> root;
     int shrinkRounds = 0;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureUnitBinding.h"
+#include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -41,14 +42,6 @@ void Set(int which, bool on)
         EnableKeyword(GlobalShaderKeywords, g_Keywords[which]);
     else
         DisableKeyword(GlobalShaderKeywords, g_Keywords[which]);
-}
-
-int NextPowerOfTwo(int v)
-{
-    int p = 1;
-    while (p < v && p < (1 << 30))
-        p <<= 1;
-    return p;
 }
 
 void SetBuiltinVector(const char* name, float x, float y, float z, float w)
@@ -154,7 +147,6 @@ ShadowSplits ComputeShadowSplits(bool directionalPerspective, int qualityCascade
 bool ChooseShadowMapLayout(int lightType, int shadowResolution, int cascades, float targetWidth, float targetHeight,
                            const Rectf& lightScreenRect, const ShadowCapabilities& caps, ShadowMapLayout& out)
 {
-    using ShadowSetupUnit::NextPowerOfTwo;
     const int shift = std::clamp(3 - shadowResolution, 0, 3);
     const bool bigMemory = caps.videoMemoryMB >= 480.0f;
     int size = 128;
