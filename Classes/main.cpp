@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -37,6 +38,7 @@
 #include "Runtime/ScriptingBindings/Text/TextBindings.h"
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "Runtime/Camera/Atlas/TexturePacking.h"
@@ -54,6 +56,7 @@
 #include "data/demo/scripts/DemoSprites.h"
 #include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoEngineUI.h"
+#include "data/demo/scripts/DemoEngineGraphics.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -274,6 +277,7 @@ int main(int argc, char** argv)
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
     AddNativeClassRegistrar(&RegisterAnimationClasses);
+    AddNativeClassRegistrar(&RegisterAnimatorClass);
     AddNativeClassRegistrar(&RegisterTextureClasses);
     AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
     InstallCameraRendering();
@@ -291,6 +295,7 @@ int main(int argc, char** argv)
     InstallTexturePlayerHooks();
     InstallProctexPlayerHooks();
     PhysicsModule::Register();
+    Physics2DModule::Register();
     RegisterShaderAssetModule();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
@@ -335,6 +340,7 @@ int main(int argc, char** argv)
     RegisterDemoGui();
     RegisterDemoCanvas();
     RegisterDemoEngineUI();
+    RegisterDemoEngineGraphics();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);

@@ -22,7 +22,8 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           movra_engine_rendering_bench movra_camera_frame_bench movra_atlas_outline_bench movra_text_layout_bench game_ui_toolkit_bench game_ui_widgets_bench
           movra_engine_ui_bench movra_canvas_ui_bench movra_skinning_bench movra_shadow_bench movra_imgui_repaint_bench game_rich_text_bench
           game_markup_bench game_ui_glue_xml_bench game_ui_glue_effects_bench movra_procedural_bench
-          movra_bindings_imgui_bench)
+          movra_bindings_imgui_bench movra_bindings_imgui_layout_bench movra_engine_ui_frame_bench
+          game_ui_widgets_layout_bench movra_bindings_canvas_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -72,14 +73,18 @@ run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
 run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
 run movra_bindings_imgui_bench '^BM_GUIButton(Managed|Native)$'
+run movra_bindings_imgui_layout_bench '^BM_GUILayoutWindow(LaidOut|Fixed)$'
 run movra_shadow_bench '^BM_(ShadowCasterCullFourCascades|ShadowBareFrustumTest)$'
-run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|SplitTableBytes|SpringFactorSecond|OnePowf)$'
-run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices)$'
+run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|SplitTableBytes|SpringFactorSecond|OnePowf|WrapPrintChinese10K|FreeTypeAdvances10K)$'
+run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices|AtlasMarkAsChanged|FindAtlasSprites|RadialFill|SimpleFill|StepThousandTweenPositions|SetThousandPositions)$'
+run game_ui_widgets_layout_bench '^BM_(NormalizeWidgetDepths2000|StableSortDepths2000|ShrinkLabel500|WrapLabelTextOnce500)$'
+run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVertices60K)$'
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
 run game_ui_glue_xml_bench '^BM_(XmlTreeBuilder1MB|LibxmlReadMemory1MB)$'
 run game_ui_glue_effects_bench '^BM_(PooledEffectSpawnRecycle1000|InstantiateDestroy1000)$'
 run movra_engine_ui_bench '^BM_(ClickUpTenDeepHierarchy|DirectHandlerCall)$'
+run movra_engine_ui_frame_bench '^BM_(TouchModuleFrameTenFingers|TenPhysicsRaycastAll|GraphicRaycastThousand|ThousandRectangleContainsScreenPoint|RebuildThousandSlicedImages|CopyThousandSlicedImagesVertices)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -223,10 +228,23 @@ for path, name, base, baseline in (
         ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
          "splitting its bytes on line feeds and commas"),
         ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
+        ("wrapping and printing a 10,000-character Chinese paragraph (XUIText WrapLines + PrintQuads)",
+         "BM_WrapPrintChinese10K", "BM_FreeTypeAdvances10K", "FreeType's FT_Get_Advance for the same characters"),
+        ("a 500-character shrinking label (UILabel::ProcessText)", "BM_ShrinkLabel500", "BM_WrapLabelTextOnce500",
+         "one wrap of the same text"),
+        ("1,000 running TweenPosition tweens stepped in one frame", "BM_StepThousandTweenPositions",
+         "BM_SetThousandPositions", "setting the same 1,000 positions directly"),
+        ("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
+         "std::stable_sort of their depths"),
+        ("CanvasRenderer.SetVerticesInternal of 1,000 UI vertices", "BM_CanvasSetVerticesInternal",
+         "BM_MemcpyCanvasVertices60K", "memcpy of their 60,000 bytes"),
         ("XUI panel frame, 2,000 texture widgets in one draw call, one changing", "BM_PanelFrameOneWidgetChanging",
          "BM_MemcpyPanelVertices", "memcpy of the draw call's 192 KB of vertices"),
         ("XUI panel of 2,000 texture widgets rebuilt in full", "BM_PanelFullRebuild", "BM_MemcpyPanelVertices",
          "a copy of all its vertices"),
+        ("UIAtlas::MarkAsChanged broadcast to 2,000 atlas sprites", "BM_AtlasMarkAsChanged", "BM_FindAtlasSprites",
+         "finding those sprites alone"),
+        ("radial 360 fill of an atlas sprite", "BM_RadialFill", "BM_SimpleFill", "a simple fill of the same sprite"),
         ("a 1 MB XML document into a tree (XmlTreeBuilder)", "BM_XmlTreeBuilder1MB", "BM_LibxmlReadMemory1MB",
          "libxml2's xmlReadMemory of the same document"),
         ("1,000 pooled effects spawned, played and stopped (EffectPoolManager::Spawn)",
@@ -234,6 +252,12 @@ for path, name, base, baseline in (
          "1,000 Instantiate and DestroyImmediate of the same prefab"),
         ("a UI click dispatched up a 10-deep hierarchy to one handler (EventDispatch::ExecuteHierarchy)",
          "BM_ClickUpTenDeepHierarchy", "BM_DirectHandlerCall", "calling that handler's method directly"),
+        ("a touch-module frame with 10 fingers over 200 colliders (input step, EventSystem.Update)",
+         "BM_TouchModuleFrameTenFingers", "BM_TenPhysicsRaycastAll", "the 10 Physics.RaycastAll calls alone"),
+        ("GraphicRaycaster.Raycast over 1,000 graphics of one canvas", "BM_GraphicRaycastThousand",
+         "BM_ThousandRectangleContainsScreenPoint", "1,000 RectangleContainsScreenPoint calls"),
+        ("rebuilding 1,000 sliced images (marked dirty, rebuilt before drawing)", "BM_RebuildThousandSlicedImages",
+         "BM_CopyThousandSlicedImagesVertices", "copying their 36,000 vertices"),
         ("compiling a 10 KB rich-text notice, warm pools", "BM_CompileNotice10K", "BM_ReadNoticeReaderOnly",
          "reading it through the markup reader alone"),
         ("laying out one 2,000-unit rich-text word at width 400", "BM_LayoutLongWord", "BM_TwoThousandMeasures",
@@ -242,6 +266,8 @@ for path, name, base, baseline in (
          "BM_LpegRichText1MB", "an LPeg grammar of the same shape, in-process"),
         ("a line of 40 nested unterminated colour blocks, stopped by the step budget", "BM_MarkupPathologicalLine",
          "BM_MarkupPlainLine", "a plain line of the same length"),
+        ("a layout event and a repaint of a window of 100 GUILayout labels and buttons", "BM_GUILayoutWindowLaidOut",
+         "BM_GUILayoutWindowFixed", "the same controls at fixed rectangles"),
         ("GUI repaint of 50 labels and 50 buttons on llvmpipe, glFinish", "BM_GUIRepaintLabelsButtons",
          "BM_DynamicVBOPrebuiltQuads", "100 dynamic-VBO draws of the same prebuilt quads"),
         ("canvas mesh rebuild of 10,000 quads, gamma", "BM_CanvasRebuildGamma", "BM_MemcpyCanvasVertices",

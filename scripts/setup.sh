@@ -56,6 +56,8 @@ PACKAGES=(
   python3-webcolors
   # the rich-text engine's letter and punctuation categories and invariant lower case
   libicu-dev
+  # physics: ray queries over Bullet (3D) and Box2D (2D)
+  libbullet-dev libbox2d-dev
 )
 
 missing=()

@@ -8,6 +8,10 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "platform/occlusionkit/OcclusionKit.h"
 
 namespace CullingUnit
@@ -249,15 +253,39 @@ void Camera::StandaloneCull(CullResults& results)
          results);
 }
 
+namespace CullingUnit
+{
+// Deferred lighting lights an object in screen space unless one of its materials has no
+// deferred pass: only those objects, drawn forward afterwards, need their own light list.
+bool DrawnForwardInDeferred(const BaseRenderer& renderer)
+{
+    for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+    {
+        const Material* material = dynamic_cast<const Material*>(PPtrResolve(renderer.GetMaterialID(i)));
+        const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+        const Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr || runtime->pathSubShaders[3] < 0)
+            return true;
+    }
+    return false;
+}
+} // namespace CullingUnit
+
 void CullLightsForResults(Camera& camera, CullResults& results)
 {
     SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
     CullLights(results.parameters.cullingPlanes, results.parameters.cullingPlaneCount, results.cameraParameters,
                results.visibleLights);
     results.objectLightIndices.clear();
+    const bool deferred = camera.GetRenderingPath() == kRenderPathDeferred;
     for (VisibleNode& node : results.nodes)
     {
         node.lightIndexStart = static_cast<uint32_t>(results.objectLightIndices.size());
+        if (deferred && !CullingUnit::DrawnForwardInDeferred(*node.renderer))
+        {
+            node.lightIndexCount = 0;
+            continue;
+        }
         const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
         const int layer = node.renderer->GetLayer();
         const bool lightmapped = renderer != nullptr && renderer->IsLightmapped();

@@ -5,6 +5,7 @@
 // The box routines serve the raycaster's batched queries.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Maths/Vector3.h"
 
@@ -57,6 +58,13 @@ public:
                          uint32_t /*layerMask*/, RaycastHit& /*hit*/)
     {
         return false;
+    }
+    // Every collider on the ray within the distance, once each, unsorted; the count.
+    virtual int RaycastAll(const Vector3f& /*origin*/, const Vector3f& /*direction*/, float /*distance*/,
+                           uint32_t /*layerMask*/, std::vector<RaycastHit>& hits)
+    {
+        hits.clear();
+        return 0;
     }
 };
 

@@ -108,6 +108,17 @@ void SetGUITrace(bool enabled, unsigned (*frame)())
     IMGUIManager::SetPassObserver(enabled ? &PrintGUIPass : nullptr);
 }
 
+bool IsGUITraceOn()
+{
+    return g_PassObserver == &PrintGUIPass;
+}
+
+void PrintGUILayoutTree(const std::string& owner, const std::string& tree)
+{
+    ConsolePrintf("frame %u: gui layout of %s\n%s\n", g_TraceFrame != nullptr ? g_TraceFrame() : 0, owner.c_str(),
+                  tree.c_str());
+}
+
 void GUIPersistentState::MoveIntoState(GUIState& state)
 {
     state.keyboardControl = keyboardControl;

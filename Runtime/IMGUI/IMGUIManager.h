@@ -46,6 +46,9 @@ struct GUIPassRecord
 std::string FormatGUIPassLine(unsigned frame, const GUIPassRecord& record);
 // The player's --gui-trace: prints a line per pass with the frame the callback gives.
 void SetGUITrace(bool enabled, unsigned (*frame)());
+bool IsGUITraceOn();
+// Under --gui-trace: "frame F: gui layout of OWNER" and the tree's debug text below it.
+void PrintGUILayoutTree(const std::string& owner, const std::string& tree);
 
 class IMGUIManager
 {

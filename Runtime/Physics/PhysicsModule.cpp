@@ -4,6 +4,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/EngineInitialization.h"
 
@@ -54,13 +55,22 @@ void ReleasePhysicsModule()
         SetRaycastInterface(nullptr);
     delete g_Raycast;
     g_Raycast = nullptr;
+    PhysicsQueries::ReleaseScene();
 }
 } // namespace PhysicsModuleUnit
 
-bool PhysicsRaycast::Raycast(const Vector3f&, const Vector3f&, float, uint32_t, RaycastHit& hit)
+bool PhysicsRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                             RaycastHit& hit)
 {
     hit = RaycastHit();
-    return false;
+    return PhysicsQueries::Raycast(origin, direction, distance, layerMask, hit);
+}
+
+int PhysicsRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance,
+                               uint32_t layerMask, std::vector<RaycastHit>& hits)
+{
+    PhysicsQueries::RaycastAll(origin, direction, distance, layerMask, hits);
+    return static_cast<int>(hits.size());
 }
 
 void PhysicsModule::SetCapsuleHeight(Movra::Component& collider, float height)

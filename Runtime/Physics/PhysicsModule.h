@@ -21,10 +21,12 @@ public:
     static void Register();
 };
 
-// The module's ray casts. There is no collision scene to cast against yet: every ray misses.
+// The module's ray casts, against the enabled box, sphere and capsule colliders.
 class PhysicsRaycast : public IRaycast
 {
 public:
     bool Raycast(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
                  RaycastHit& hit) override;
+    int RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
+                   std::vector<RaycastHit>& hits) override;
 };

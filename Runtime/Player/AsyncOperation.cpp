@@ -1,6 +1,8 @@
 #include "Runtime/Player/AsyncOperation.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/GarbageCollector.h"
@@ -219,4 +221,24 @@ AsyncOperation* UnloadUnusedAssets()
     GetPreloadManager().AddToQueue(operation);
     return operation;
 }
+}
+
+namespace
+{
+std::mutex g_WrappedOperationsMutex;
+std::unordered_set<const AsyncOperation*> g_WrappedOperations;
+} // namespace
+
+void ListWrappedOperation(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(g_WrappedOperationsMutex);
+    g_WrappedOperations.insert(operation);
+}
+
+void UnlistWrappedOperation(AsyncOperation* operation)
+{
+    std::lock_guard<std::mutex> lock(g_WrappedOperationsMutex);
+    g_WrappedOperations.erase(operation);
 }

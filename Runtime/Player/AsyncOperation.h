@@ -120,6 +120,12 @@ public:
     bool MustCompleteNextFrame() const override { return false; }
 };
 
+// Operations that a managed wrapper holds are listed from the wrapping until the wrapper's
+// clean-up: a wrapper still alive when the process ends is never finalised, and the list keeps
+// its operation owned rather than lost. Safe from any thread (finalisers run on any).
+void ListWrappedOperation(AsyncOperation* operation);
+void UnlistWrappedOperation(AsyncOperation* operation);
+
 namespace ApplicationImpl
 {
 // The caller owns the creation reference.

@@ -91,6 +91,8 @@ std::vector<BuiltinResourceRow> MakeRows()
         "GameSkin/toggle.png", "GameSkin/vertical scrollbar thumb.png", "GameSkin/vertical scrollbar.png",
         "GameSkin/verticalslider.png", "GameSkin/window on.png", "GameSkin/window.png",
         "GameSkin/textfield.png", "GameSkin/textfield on.png", "GameSkin/textfield hover.png",
+        // The consent dialog's warning sign.
+        "GameSkin/warning.png",
     };
     int32_t local = 11001;
     for (const char* name : kSkinTextures)

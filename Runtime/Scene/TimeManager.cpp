@@ -139,6 +139,10 @@ void TimeManager::Update()
     if (m_CaptureFramerate > 0)
     {
         SetTime(m_DynamicTime.currentTime + (1.0 / m_CaptureFramerate) * m_TimeScale);
+        // Unscaled time steps with the captured frames too, so timings measured in it (click
+        // counts, fades) repeat exactly from run to run.
+        m_UnscaledDeltaTime = 1.0 / m_CaptureFramerate;
+        m_UnscaledTime += m_UnscaledDeltaTime;
         return;
     }
     if (m_FirstFrame)

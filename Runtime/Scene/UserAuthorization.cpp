@@ -28,8 +28,9 @@ namespace UserAuthorizationDialog
 {
 void Reply(bool allowed, bool)
 {
+    const uint32_t kinds = g_State.requested;
     if (allowed)
-        g_State.granted |= g_State.requested;
+        g_State.granted |= kinds;
     g_State.requested = 0;
     if (g_State.pendingOperation != nullptr)
     {
@@ -38,6 +39,18 @@ void Reply(bool allowed, bool)
         if (g_State.completeAndRelease)
             g_State.completeAndRelease(operation);
     }
+    if (g_State.answered != nullptr)
+    {
+        void (*answered)(uint32_t, bool) = g_State.answered;
+        g_State.answered = nullptr;
+        answered(kinds, allowed);
+    }
+}
+
+void Ask(uint32_t kinds, void (*answered)(uint32_t kinds, bool granted))
+{
+    g_State.requested |= kinds;
+    g_State.answered = answered;
 }
 
 Component* Refresh()

@@ -12,6 +12,8 @@ struct UserAuthorizationState
     // The operation completed when the user answers; completeAndRelease fires it and drops it.
     void* pendingOperation = nullptr;
     void (*completeAndRelease)(void* operation) = nullptr;
+    // Told the kinds of the request and the reply once the user answers (see Ask).
+    void (*answered)(uint32_t kinds, bool granted) = nullptr;
     int32_t dialog = 0;
 };
 
@@ -22,6 +24,9 @@ uint32_t GetUserAuthorizationRequestMode();
 namespace UserAuthorizationDialog
 {
 void Reply(bool allowed, bool remember);
+// Puts kinds to the dialog: they join the requested mode, and the reply tells `answered`
+// which kinds were answered and how.
+void Ask(uint32_t kinds, void (*answered)(uint32_t kinds, bool granted));
 // The dialog's script behaviour, or null.
 Component* Refresh();
 }

@@ -1,5 +1,8 @@
 #include "game/ui-toolkit/GrowList.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
+#include "game/ui-toolkit/UIWidgetContainer.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 
 namespace XUI
 {
@@ -22,12 +25,19 @@ void RegisterToolkitClasses()
     if (registered)
         return;
     registered = true;
+    // The clipboard goes through the managed GUI's text editor.
+    MovraEngine::RegisterMovraEngineIMGUI();
     detail::LinkEventDelegate();
     detail::LinkTextBytesReader();
     detail::LinkUIRoot();
     detail::LinkXUITools();
     detail::LinkRealTimeClock();
     detail::LinkPropertyBinding();
+    detail::LinkTextFontData();
+    detail::LinkXUIText();
+    detail::LinkUIWidgetContainer();
+    detail::LinkActiveAnimation();
+    detail::LinkPlayTriggers();
     detail::AddToolkitLuaBindings();
 }
 } // namespace XUI

@@ -19,6 +19,9 @@ void LinkUIRoot();
 void LinkXUITools();
 void LinkRealTimeClock();
 void LinkPropertyBinding();
+void LinkTextFontData();
+void LinkXUIText();
 void AddToolkitLuaBindings();
+void AddTextLuaBindings();
 } // namespace detail
 } // namespace XUI

@@ -43,6 +43,7 @@ void detail::AddToolkitLuaBindings()
         .Static<&XUITools::get_clipboard>("get_clipboard")
         .Static<&XUITools::set_clipboard>("set_clipboard")
         .Static<&XUITools::RandomRange>("RandomRange")
+        .Static<&XUITools::StripSymbols>("StripSymbols")
         .Release()
         .Commit();
     LuaClass<UIRealTimeClock>("UIRealTimeClock")
@@ -57,5 +58,6 @@ void detail::AddToolkitLuaBindings()
             "GetPixelSizeAdjustmentOf")
         .Static<&BroadcastToRoots>("Broadcast")
         .Commit();
+    detail::AddTextLuaBindings();
 }
 } // namespace XUI

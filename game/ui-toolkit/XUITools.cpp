@@ -1,5 +1,7 @@
 #include "game/ui-toolkit/XUITools.h"
 
+#include "game/ui-toolkit/XUIText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/TagManager.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "platform/tressel/Class.h"
@@ -17,6 +27,7 @@
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -24,17 +35,11 @@ namespace XUI
 bool XUITools::soundEnabled = true;
 bool XUITools::s_VolumeLoaded = false;
 float XUITools::s_GlobalVolume = 1.0f;
+int32_t XUITools::s_Listener = 0;
 
 namespace
 {
 namespace fs = std::filesystem;
-
-// The engine's in-process copy buffer, which the clipboard reads and writes.
-std::u16string& CopyBuffer()
-{
-    static std::u16string buffer;
-    return buffer;
-}
 
 bool Alive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
 
@@ -85,12 +90,16 @@ tressel::ClassDef<XUITools> s_Tools(
         c.StaticField("soundEnabled", &XUITools::soundEnabled);
         c.Method<&XUITools::get_soundVolume>("get_soundVolume");
         c.Method<&XUITools::set_soundVolume>("set_soundVolume");
+        c.Method<static_cast<bool (*)(MovraEngine::Object*, float, float)>(&XUITools::PlaySound)>("PlaySound");
         c.Method<&XUITools::get_fileAccess>("get_fileAccess");
         c.Method<&XUITools::Save>("Save");
         c.Method<&XUITools::Load>("Load");
         c.Method<&XUITools::get_clipboard>("get_clipboard");
         c.Method<&XUITools::set_clipboard>("set_clipboard");
         c.Method<&XUITools::RandomRange>("RandomRange");
+        c.Method<&XUITools::EncodeColor>("EncodeColor");
+        c.Method<&XUITools::ParseColor>("ParseColor");
+        c.Method<&XUITools::StripSymbols>("StripSymbols");
     },
     tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed);
 } // namespace
@@ -386,15 +395,23 @@ tressel::ArrayOf<uint8_t>* XUITools::Load(tressel::String* fileName)
     return array;
 }
 
+// The clipboard is the engine's copy buffer, reached through a text editor as a text field would:
+// a paste into an empty editor reads it, a focused editor over the text copies it.
 tressel::String* XUITools::get_clipboard()
 {
-    const std::u16string& text = CopyBuffer();
-    return tressel::NewStringUtf16(text.data(), static_cast<int32_t>(text.size()));
+    MovraEngine::TextEditor* editor = MovraEngine::TextEditor::New();
+    editor->Paste();
+    return editor->get_text();
 }
 
 void XUITools::set_clipboard(tressel::String* text)
 {
-    CopyBuffer() = text ? std::u16string(text->Chars(), static_cast<size_t>(text->length)) : std::u16string();
+    MovraEngine::TextEditor* editor = MovraEngine::TextEditor::New();
+    MovraEngine::GUIContent* content = MovraEngine::GUIContent::New();
+    content->set_text(text);
+    editor->content = content;
+    editor->OnFocus();
+    editor->Copy();
 }
 
 int32_t XUITools::RandomRange(int32_t min, int32_t max)
@@ -404,5 +421,113 @@ int32_t XUITools::RandomRange(int32_t min, int32_t max)
     // The engine's range excludes its upper end; at the largest integer it cannot be exceeded.
     return MovraEngine::Random::RandomRangeInt(min, max == INT32_MAX ? max : max + 1);
 }
+tressel::String* XUITools::EncodeColor(MovraEngine::Color colour)
+{
+    return tressel::NewString(XUIText::EncodeRgbCode(colour).c_str());
+}
+
+MovraEngine::Color XUITools::ParseColor(tressel::String* text, int32_t offset)
+{
+    return XUIText::ParseRgbCode(XUIText::View(text), offset);
+}
+
+tressel::String* XUITools::StripSymbols(tressel::String* text)
+{
+    if (text == nullptr || text->length == 0)
+        return text;
+    const std::u16string stripped = XUIText::StripSymbols(XUIText::View(text));
+    return tressel::NewStringUtf16(stripped.data(), static_cast<int32_t>(stripped.size()));
+}
+
 void detail::LinkXUITools() {}
+} // namespace XUI
+
+namespace XUI
+{
+namespace
+{
+// A listener that can play: enabled, on an object active in the hierarchy.
+bool ListenerUsable(AudioListener* listener)
+{
+    return listener != nullptr && listener->GetEnabled() && listener->GetGameObject() != nullptr &&
+           listener->GetGameObject()->IsActive();
+}
+
+AudioListener* FindOrAddListener(int32_t& remembered)
+{
+    auto* listener = remembered != 0 ? dynamic_cast<AudioListener*>(FindObjectByInstanceId(remembered)) : nullptr;
+    if (ListenerUsable(listener))
+        return listener;
+    remembered = 0;
+    std::vector<Object*> found;
+    FindAllObjectsOfClass(AudioListener::kClassId, &found, true);
+    for (Object* object : found)
+        if (auto* candidate = dynamic_cast<AudioListener*>(object); ListenerUsable(candidate))
+        {
+            remembered = candidate->GetInstanceID();
+            return candidate;
+        }
+    // None: the main camera (else the first camera) gets one.
+    found.clear();
+    FindAllObjectsOfClass(Camera::kClassId, &found, true);
+    ::GameObject* holder = nullptr;
+    for (Object* object : found)
+        if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && camera->GetGameObject() != nullptr)
+        {
+            if (holder == nullptr)
+                holder = camera->GetGameObject();
+            if (camera->GetGameObject()->GetTag() == kMainCameraTag)
+            {
+                holder = camera->GetGameObject();
+                break;
+            }
+        }
+    if (holder == nullptr)
+        return nullptr;
+    std::string error;
+    listener = dynamic_cast<AudioListener*>(AddComponentByClassName(*holder, "AudioListener", &error));
+    if (!ListenerUsable(listener))
+        return nullptr;
+    remembered = listener->GetInstanceID();
+    return listener;
+}
+} // namespace
+
+bool XUITools::PlaySound(MovraEngine::Object* clip, float volume, float pitch)
+{
+    auto* native = MovraEngine::Object::op_Implicit(clip)
+                       ? dynamic_cast<AudioClip*>(FindObjectByInstanceId(clip->GetInstanceID()))
+                       : nullptr;
+    if (native == nullptr)
+        return false;
+    volume = soundEnabled ? volume * get_soundVolume() : 0.0f;
+    if (!(volume > 0.01f))
+        return false;
+    AudioListener* listener = FindOrAddListener(s_Listener);
+    if (listener == nullptr)
+        return false;
+    ::GameObject* holder = listener->GetGameObject();
+    auto* source = dynamic_cast<AudioSource*>(holder->FindComponentDerived(AudioSource::kClassId));
+    if (source == nullptr)
+    {
+        std::string error;
+        source = dynamic_cast<AudioSource*>(AddComponentByClassName(*holder, "AudioSource", &error));
+        if (source == nullptr)
+            return false;
+    }
+    source->SetPitch(pitch);
+    // A one-shot: a channel of its own beside the source's main channel, at the source's
+    // volume scaled by the requested one.
+    AudioManager& manager = GetAudioManager();
+    AudioKit::System* system = manager.GetSystem();
+    if (manager.IsAudioDisabled() || system == nullptr)
+        return false;
+    AudioKit::ChannelHandle channel = native->CreateChannel(source);
+    if (channel == 0)
+        return false;
+    system->SetVolume(channel, source->GetVolume() * volume);
+    system->SetPitch(channel, pitch);
+    system->SetPaused(channel, manager.IsPaused());
+    return true;
+}
 } // namespace XUI

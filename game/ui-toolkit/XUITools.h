@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/tressel/Object.h"
+#include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -53,6 +54,12 @@ struct XUITools
 
     static float get_soundVolume();
     static void set_soundVolume(float value);
+    // Plays the clip (the managed handle of an engine clip) once on the audio source of the
+    // scene's audio listener, adding a listener to a camera and a source when missing; false
+    // when nothing plays (no clip, sound off or too quiet, no listener).
+    static bool PlaySound(MovraEngine::Object* clip) { return PlaySound(clip, 1.0f, 1.0f); }
+    static bool PlaySound(MovraEngine::Object* clip, float volume) { return PlaySound(clip, volume, 1.0f); }
+    static bool PlaySound(MovraEngine::Object* clip, float volume, float pitch);
 
     static bool get_fileAccess();
     // A plain file name in the persistent folder; null bytes delete the file. A refused
@@ -69,13 +76,22 @@ struct XUITools
 
     static int32_t RandomRange(int32_t min, int32_t max);
 
+    // Older names of the text engine's colour codes and markup removal.
+    static tressel::String* EncodeColor(MovraEngine::Color colour);
+    static MovraEngine::Color ParseColor(tressel::String* text, int32_t offset);
+    static tressel::String* StripSymbols(tressel::String* text);
+
 private:
     static bool s_VolumeLoaded;
     static float s_GlobalVolume;
+    static int32_t s_Listener; // instance ID of the engine listener that plays sounds
 };
 
 // Texts of XUITools.
 inline constexpr const char* kHierarchySeparator = "/";
 inline constexpr const char* kNoObjectText = "<null>";
 inline constexpr const char* kCallbackSeparator = ".";
+inline constexpr const char* kEncodeColorObsoleteText = "Use XUIText.EncodeColor instead";
+inline constexpr const char* kParseColorObsoleteText = "Use XUIText.ParseColor instead";
+inline constexpr const char* kStripSymbolsObsoleteText = "Use XUIText.StripSymbols instead";
 } // namespace XUI

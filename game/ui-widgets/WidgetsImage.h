@@ -8,4 +8,6 @@ void RegisterWidgetClasses();
 void AddWidgetLuaBindings();
 // The atlas, sprite-record and sprite-widget members (after AddWidgetLuaBindings).
 void AddSpriteLuaBindings();
+// The font, label and localisation members (after AddWidgetLuaBindings).
+void AddTextLuaBindings();
 } // namespace XUI

@@ -1,6 +1,7 @@
 // The engine UI library in the demo: with --event-trace the player prints the click's walk
 // from EngineUI/Panel/Child up to Panel, whose event trigger answers with the stored call
-// its scene data holds, back to DemoEngineUI.
+// its scene data holds, back to DemoEngineUI; the engine UI tour's touches reach the demo
+// cube through the physics raycaster and the coin sprite through the 2D one.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
@@ -51,5 +54,60 @@ TEST(DemoEngineUI, TheTracedClickReachesThePanelsTriggerAndItsStoredCall)
     EXPECT_LT(panel, answered);
     EXPECT_EQ(text.find("DemoEngineUI: trigger click", answered + 1), std::string::npos) << "one click, one answer";
     EXPECT_EQ(text.find("DemoEngineUI: trigger select"), std::string::npos) << "no selection was sent";
+}
+
+TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    const char* source = std::getenv("MOVRA_SOURCE_DIR");
+    const std::string tour = std::string(source != nullptr ? source : ".") + "/data/demo/input/engine-ui-tour.txt";
+    ASSERT_TRUE(std::filesystem::is_regular_file(tour)) << "no tour at " << tour;
+    TestTempDir home("movra-demo-engine-ui-tour");
+    ASSERT_FALSE(home.Path().empty());
+    const std::string log = home / "player.log";
+    const std::string output = home / "player.out";
+    std::string error;
+    const int status = DemoPlayerRun::Run(
+        MOVRA_PLAYER_PATH,
+        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "100", "--capture-framerate",
+         "30", "--input", tour, "--event-trace", "--log", log},
+        home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
+    const std::string text = ReadWholeFile(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the player ended with status " << status << "\n" << ReadWholeFile(output) << text;
+
+    // Taps 0.2 s apart count as one double click; the count logged is the pointer's at each
+    // event (the press updates it after the down handlers ran).
+    const std::vector<std::string> expected = {
+        "DemoEngineUI: Cube enter count 0 at (568, 224)\n",
+        "DemoEngineUI: Cube down count 0 at (568, 224)\n",
+        "DemoEngineUI: Cube up count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube click count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube exit count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube enter count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube down count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube up count 2 at (568, 224)\n",
+        "DemoEngineUI: Cube click count 2 at (568, 224)\n",
+        "DemoEngineUI: Cube exit count 2 at (568, 224)\n",
+        "DemoEngineUI: DemoDragCoin begin drag count 1 at (716, 258)\n",
+        "DemoEngineUI: DemoDragCoin drag count 1 at (716, 258)\n",
+        "DemoEngineUI: DemoDragCoin drag count 1 at (736, 258)\n",
+        "DemoEngineUI: DemoDragCoin end drag count 1 at (736, 258)\n",
+    };
+    size_t from = 0;
+    for (const std::string& line : expected)
+    {
+        const size_t at = text.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << text;
+        from = at + line.size();
+    }
+    size_t logged = 0;
+    for (size_t at = text.find("DemoEngineUI: Cube "); at != std::string::npos; at = text.find("DemoEngineUI: Cube ", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 10u) << "no event beyond the two taps' reached the cube";
+    EXPECT_NE(text.find("event-trace: frame module TouchInputModule"), std::string::npos);
+    EXPECT_NE(text.find("over 'DemoDragCoin' layer 0 order 5"), std::string::npos) << "the coin's sorting keys";
 }
 } // namespace

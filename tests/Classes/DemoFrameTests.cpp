@@ -17,6 +17,7 @@
 
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/Classes/DemoCanvasRegions.h"
+#include "tests/Classes/DemoEngineGraphicsColumn.h"
 #include "tests/Classes/DemoTextRegions.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
@@ -116,6 +117,7 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     ExpectDemoTextRegions(shot);
     ExpectDemoCanvasRegion(shot);
+    ExpectDemoEngineGraphicsColumn(shot);
     const golden::Comparison result = golden::Compare(shot, reference);
     if (!result.passed)
     {

@@ -42,7 +42,8 @@
 // A Mesh takes record=<file>: a record written by movra-mesh, relative to the folder that
 // holds the output Data folder; a Texture2D or Cubemap one written by movra-texture.
 // A Sprite takes record=<file> written by movra-texture sprite and texture=<Texture2D object>.
-// A TextAsset takes source=<file>: its text, relative to the description's folder.
+// A TextAsset takes source=<file>: its text, relative to the description's folder, or
+// record=<file>: bytes a tool wrote, relative to the folder that holds the output Data folder.
 // A Shader takes source=<file>: its text, relative to the description's folder; a built-in
 // shader takes the text of shaders/<its name> there when that file exists. The ScriptMapper
 // takes shaders=<shader object>,... and lists each under the name its text declares.
@@ -82,6 +83,7 @@
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Camera/Rendering/Flare.h"
 #include "Runtime/Camera/Rendering/LightProbes.h"
+#include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Camera/Rendering/Projector.h"
 #include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
@@ -107,6 +109,7 @@
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
@@ -134,6 +137,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/ScriptSerialization/ScriptValueTwins.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "data/demo/scripts/DemoCameras.h"
@@ -149,6 +153,7 @@
 #include "data/demo/scripts/DemoSprites.h"
 #include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoEngineUI.h"
+#include "data/demo/scripts/DemoEngineGraphics.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -1230,10 +1235,11 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
         }
         else if (TextAsset* textAsset = dynamic_cast<TextAsset*>(object))
         {
-            // source=<file>: the asset's text, relative to the description's folder.
-            if (key != "source")
+            // source=<file>: the asset's text, relative to the description's folder; record=<file>:
+            // bytes a tool wrote, relative to the folder that holds the output Data folder.
+            if (key != "source" && key != "record")
                 return Fail(lineNumber, "unknown TextAsset field " + key);
-            const std::string path = AppendPathName(builder.sourceFolder, value);
+            const std::string path = AppendPathName(key == "record" ? builder.recordFolder : builder.sourceFolder, value);
             std::ifstream in(path, std::ios::binary);
             if (!in)
                 return Fail(lineNumber, "cannot read the text " + path);
@@ -1561,6 +1567,10 @@ bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
         const int primitive = mesh != nullptr ? FindPrimitiveMeshType(row.name) : -1;
         if (primitive >= 0 && !BuildPrimitiveMesh(primitive, *mesh))
             return Fail(0, std::string("cannot make the built-in mesh ") + row.name);
+        // So do the light volumes of deferred lighting.
+        const int volume = mesh != nullptr ? FindLightVolumeMeshType(row.name) : -1;
+        if (volume >= 0 && !BuildLightVolumeMesh(volume, *mesh))
+            return Fail(0, std::string("cannot make the built-in mesh ") + row.name);
         // Game objects name the primitive meshes by their resource names (mesh=Cube.fbx).
         if (primitive >= 0)
             builder.byName[row.name] = object;
@@ -1569,6 +1579,13 @@ bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
             return false;
         if (std::string(row.name) == "BuiltinFont.ttf")
             builtinFont[row.className] = object;
+        // The consent dialog's script: the engine adds it by class name while a request waits
+        // (programs without the managed GUI leave it unbound).
+        if (MovraScript* script = dynamic_cast<MovraScript*>(object); script && std::string(row.name) == "UserAuthorizationDialog")
+        {
+            script->Init("", "UserAuthorizationDialog", "MovraEngine", "MovraEngine.dll", false);
+            script->RebuildFromNames();
+        }
         // The skin's lines name its objects: the skin, its textures and its script.
         if (std::string(row.name).rfind("GameSkin/", 0) == 0 || std::string(row.name) == "GUISkin")
             builder.byName.emplace(row.name, object);
@@ -1589,6 +1606,8 @@ bool AddBuiltinResources(Builder& builder, const std::string& fontRecord)
     if (!ReadObjectRecord(builder, *font, fontRecord, "font", 0))
         return false;
     font->SetName("BuiltinFont.ttf");
+    // Script fields name it as asset:BuiltinFont.ttf (interface labels drawing with it).
+    builder.byName.emplace("BuiltinFont.ttf", font);
     font->GetTexturePPtr() = PPtr<Texture>(dynamic_cast<Texture*>(builtinFont["Texture2D"]));
     font->GetDefaultMaterialPPtr().SetInstanceID(builtinFont["Material"] ? builtinFont["Material"]->GetInstanceID() : 0);
     // The font renders into its texture at run time; it is stored as a blank Alpha8 image so
@@ -2330,9 +2349,12 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterCameraRenderingClasses);
     AddNativeClassRegistrar(&UI::RegisterCanvasClasses);
     PhysicsModule::Register();
+    Physics2DModule::Register();
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
+    // Curves of script fields (the tweens' default curve) are made while their objects are built.
+    AnimationBindings::LinkAnimationBindings();
     RegisterIMGUIBindings();
     MovraEngine::RegisterMovraEngineIMGUI();
     MovraEngine::RegisterMovraEngineCore();
@@ -2356,6 +2378,7 @@ int main(int argc, char** argv)
     RegisterDemoGui();
     RegisterDemoCanvas();
     RegisterDemoEngineUI();
+    RegisterDemoEngineGraphics();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

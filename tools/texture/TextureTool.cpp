@@ -13,9 +13,12 @@
 // Sprite options: --name <text>, --rect x,y,w,h (pixels; default the whole image), --pivot x,y
 // (0..1 of the rectangle; default 0.5,0.5), --border l,b,r,t, --ppu <pixels per unit; 100>,
 // --mesh tight|rect (tight: the outline of the opaque pixels triangulated; default rect),
-// --alpha <0-255 tolerance; 0>, --extrude <pixels; 1>, --detail <0..1; 0.5>. Prints the sprite.
+// --alpha <0-255 tolerance; 0>, --extrude <pixels; 1>, --detail <0..1; 0.5>, --trim 1 (store only
+// the part of the rectangle holding pixels above the alpha tolerance: the texture rectangle
+// and its offset inside the rectangle). Prints the sprite.
 // Options: --name <text>, --format <number> (an uncompressed format; default: as decoded,
 // RGB24 for JPEG and ARGB32 for PNG), --mips, --wrap <0|1>, --filter <0-2>, --readable <0|1>.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -292,6 +295,7 @@ struct SpriteOptions
     int alpha = 0;
     int extrude = 1;
     float detail = 0.5f;
+    bool trim = false;
 };
 
 // n comma-separated finite numbers.
@@ -345,6 +349,8 @@ bool ParseSpriteOptions(int argc, char** argv, int first, SpriteOptions& options
             ok = isNumber && number >= 0 && number <= 32 && ((options.extrude = static_cast<int>(number)), true);
         else if (key == "--detail")
             ok = isNumber && number >= 0 && number <= 1 && ((options.detail = number), true);
+        else if (key == "--trim")
+            ok = (value == "0" || value == "1") && ((options.trim = value == "1"), true);
         else
             ok = false;
         if (!ok)
@@ -363,6 +369,35 @@ void RectangleMesh(const Rectf& rect, float pivotX, float pivotY, float pixelsPe
     for (int i = 0; i < 4; ++i)
         data.vertices[static_cast<size_t>(i)].pos = Vector3f(corners[i][0], corners[i][1], 0.0f);
     data.indices = {0, 1, 2, 2, 3, 0};
+}
+
+// The smallest rectangle inside rect (texture pixels, rows from the bottom) holding every
+// pixel whose alpha exceeds the tolerance, as the sprite's texture rectangle and offset.
+bool TrimRect(Texture2D& decoded, const Rectf& rect, int alpha, SpriteRenderData& data)
+{
+    const int width = decoded.GetDataWidth(), height = decoded.GetDataHeight();
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ImageReference pixels(width, height, width * 4, kTexFormatRGBA32, rgba.data()), source;
+    if (!decoded.GetWriteImageReference(source, 0, 0) || !pixels.BlitImage(source, ImageBlitMode::Copy))
+        return false;
+    const int x0 = static_cast<int>(rect.x), y0 = static_cast<int>(rect.y);
+    const int x1 = static_cast<int>(rect.x + rect.width), y1 = static_cast<int>(rect.y + rect.height);
+    int minX = x1, minY = y1, maxX = x0 - 1, maxY = y0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] > alpha)
+            {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < minX)
+        return false;
+    data.textureRect = Rectf(static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX + 1),
+                             static_cast<float>(maxY - minY + 1));
+    data.textureRectOffset = SpriteVector2{static_cast<float>(minX - x0), static_cast<float>(minY - y0)};
+    return true;
 }
 
 int BuildSprite(const std::string& image, const std::string& record, const SpriteOptions& options)
@@ -402,17 +437,20 @@ int BuildSprite(const std::string& image, const std::string& record, const Sprit
             sprite->SetExtrude(static_cast<uint32_t>(options.extrude));
             data.textureRect = rect;
             data.textureRectOffset = SpriteVector2{0.0f, 0.0f};
+            if (options.trim && !TrimRect(*decoded, rect, options.alpha, data))
+                ok = Fail("the rectangle holds no pixel above the alpha tolerance");
             // Full rectangle, UVs derived from the positions once the texture is known.
             data.settingsRaw = kSpriteSettingUVsFromTransform;
             data.uvTransform = SpriteVector4{options.pixelsPerUnit, pivotX + rect.x, options.pixelsPerUnit, pivotY + rect.y};
-            ok = g_Errors == 0 && WriteRecord(*sprite, record);
+            ok = ok && g_Errors == 0 && WriteRecord(*sprite, record);
         }
         if (ok)
             printf("name: %s\nrect: %g %g %g %g\noffset: %g %g\nborder: %g %g %g %g\npixels per unit: %g\n"
-                   "vertices: %zu\nindices: %zu\n",
+                   "vertices: %zu\nindices: %zu\ntexture rect: %g %g %g %g at %g %g\n",
                    sprite->GetName(), rect.x, rect.y, rect.width, rect.height, offset.x, offset.y, options.border[0],
                    options.border[1], options.border[2], options.border[3], options.pixelsPerUnit, data.vertices.size(),
-                   data.indices.size());
+                   data.indices.size(), data.textureRect.x, data.textureRect.y, data.textureRect.width,
+                   data.textureRect.height, data.textureRectOffset.x, data.textureRectOffset.y);
     }
     if (decoded != nullptr)
         DestroyObjectNoChecks(decoded);
@@ -428,7 +466,7 @@ int Usage()
                     "       movra-texture dump <record or serialized file> [<folder>]\n"
                     "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
                     "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
-                    "            [--detail <f>]\n"
+                    "            [--detail <f>] [--trim 0|1]\n"
                     "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n");
     return 2;
 }

@@ -9,9 +9,23 @@
 // sprite list. Unreadable or empty PNGs, duplicate names, borders that are negative, name no
 // sprite or do not fit inside their sprite, and sprites that do not fit into the largest
 // allowed atlas are refused with one line naming them and status 1; nothing is written then.
+//
+//   movra-xuiatlas tight [--cell N] [--alpha A] [--group X,Y,W,H]... --out DATA.bytes IN.png
+// writes a sprite's tight data: quads over the cells (N x N pixels, default 4) that hold a
+// pixel with alpha above A (default 0), runs of cells in a row merged into one quad. A
+// group rectangle (pixels, y from the top) gathers the quads of the cells whose centre lies
+// inside it into its own group (the first rectangle that holds it); the other quads form
+// group 0. Layout, little-endian: the sprite rectangle (four floats: 0, 0, width, height),
+// the group count (int32), 12 unused bytes; then per group its point count (int32) and the
+// points (two floats each, from (0, 0) at the bottom-left to (1, 1) at the top-right), four a
+// quad, corners bottom-left, top-left, top-right, bottom-right.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -43,7 +57,8 @@ int Fail(const std::string& message)
 int Usage()
 {
     return Fail("usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
-                "--sprites SPRITES.txt NAME=IN.png...");
+                "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
+                "[--group X,Y,W,H]... --out DATA.bytes IN.png");
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -224,9 +239,155 @@ int Pack(int argc, char** argv)
 }
 }
 
+namespace
+{
+void PutTightInt(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xffu));
+}
+
+void PutTightFloat(std::string& out, float value)
+{
+    uint32_t raw = 0;
+    std::memcpy(&raw, &value, 4);
+    PutTightInt(out, raw);
+}
+
+int Tight(int argc, char** argv)
+{
+    int cell = 4, alpha = 0;
+    std::string out, input;
+    std::vector<std::array<int, 4>> groups;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--cell" || arg == "--alpha" || arg == "--group" || arg == "--out";
+        if (takesValue && i + 1 >= argc)
+            return Usage();
+        if (arg == "--cell")
+        {
+            if (!ParseInt(argv[++i], cell) || cell < 1 || cell > 1024)
+                return Fail("the cell size must be a whole number from 1 to 1024");
+        }
+        else if (arg == "--alpha")
+        {
+            if (!ParseInt(argv[++i], alpha) || alpha < 0 || alpha > 254)
+                return Fail("the alpha threshold must be a whole number from 0 to 254");
+        }
+        else if (arg == "--group")
+        {
+            const std::string value = argv[++i];
+            int rect[4] = {0, 0, 0, 0};
+            if (!ParseBorder(value, rect) || rect[2] < 1 || rect[3] < 1)
+                return Fail("bad group \"" + value + "\": expected X,Y,W,H, whole numbers, W and H of 1 or more");
+            groups.push_back({rect[0], rect[1], rect[2], rect[3]});
+        }
+        else if (arg == "--out")
+            out = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else if (input.empty())
+            input = arg;
+        else
+            return Usage();
+    }
+    if (out.empty() || input.empty())
+        return Usage();
+
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!ReadPNGFile(input, rgba, width, height, error))
+        return Fail(input + ": " + error);
+    if (width <= 0 || height <= 0)
+        return Fail(input + ": the image is empty");
+    for (const auto& g : groups)
+        if (g[0] + g[2] > width || g[1] + g[3] > height)
+            return Fail("the group " + std::to_string(g[0]) + "," + std::to_string(g[1]) + "," + std::to_string(g[2]) +
+                        "," + std::to_string(g[3]) + " lies outside the " + std::to_string(width) + " x " +
+                        std::to_string(height) + " image");
+
+    // Cells counted from the bottom row up; -1 marks a transparent cell, else its group.
+    const int columns = (width + cell - 1) / cell, rows = (height + cell - 1) / cell;
+    std::vector<int> cellGroup(static_cast<size_t>(columns) * static_cast<size_t>(rows), -1);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+        {
+            const int x0 = column * cell, x1 = std::min(width, x0 + cell);
+            const int yBottom = row * cell, yTop = std::min(height, yBottom + cell);
+            bool opaque = false;
+            for (int y = yBottom; y < yTop && !opaque; ++y)
+                for (int x = x0; x < x1 && !opaque; ++x)
+                    opaque = rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4 + 3] > alpha;
+            if (!opaque)
+                continue;
+            const float cx = (x0 + x1) * 0.5f, cy = height - (yBottom + yTop) * 0.5f;
+            int group = 0;
+            for (size_t g = 0; g < groups.size() && group == 0; ++g)
+                if (cx >= groups[g][0] && cx < groups[g][0] + groups[g][2] && cy >= groups[g][1] &&
+                    cy < groups[g][1] + groups[g][3])
+                    group = static_cast<int>(g) + 1;
+            cellGroup[static_cast<size_t>(row) * columns + column] = group;
+        }
+
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    std::string data;
+    for (float value : {0.0f, 0.0f, fw, fh})
+        PutTightFloat(data, value);
+    PutTightInt(data, static_cast<uint32_t>(groups.size() + 1));
+    data.append(12, '\0');
+    for (int group = 0; group <= static_cast<int>(groups.size()); ++group)
+    {
+        std::vector<float> points;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns;)
+            {
+                if (cellGroup[static_cast<size_t>(row) * columns + column] != group)
+                {
+                    ++column;
+                    continue;
+                }
+                int end = column;
+                while (end < columns && cellGroup[static_cast<size_t>(row) * columns + end] == group)
+                    ++end;
+                const float x0 = column * cell / fw, x1 = std::min(width, end * cell) / fw;
+                const float y0 = row * cell / fh, y1 = std::min(height, (row + 1) * cell) / fh;
+                for (float value : {x0, y0, x0, y1, x1, y1, x1, y0})
+                    points.push_back(value);
+                column = end;
+            }
+        PutTightInt(data, static_cast<uint32_t>(points.size() / 2));
+        for (float value : points)
+            PutTightFloat(data, value);
+    }
+
+    // Written under a temporary name and renamed, so that a failed write leaves no partial data.
+    const std::string temporary = out + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << data;
+        if (!file.flush())
+        {
+            std::remove(temporary.c_str());
+            return Fail(out + ": cannot write the tight data");
+        }
+    }
+    if (std::rename(temporary.c_str(), out.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return Fail(out + ": cannot write the tight data");
+    }
+    return 0;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::string(argv[1]) != "pack")
-        return Usage();
-    return Pack(argc, argv);
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "pack")
+        return Pack(argc, argv);
+    if (command == "tight")
+        return Tight(argc, argv);
+    return Usage();
 }

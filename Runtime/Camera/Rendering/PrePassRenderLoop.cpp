@@ -3,11 +3,14 @@
 
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Rendering/ForwardLights.h"
+#include "Runtime/Camera/Rendering/ImageFilters.h"
 #include "Runtime/Camera/Rendering/LightProbes.h"
+#include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
@@ -18,6 +21,8 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/Transform.h"
@@ -37,20 +42,23 @@ namespace PrePassLoopUnit
 constexpr int kRendererGLES30 = 11;
 
 int32_t g_LightingMaterial = 0;
+int32_t g_CollectMaterial = 0;
+int32_t g_CombineMaterial = 0;
+int32_t g_VolumeMeshes[3] = {};
 int g_HDRKeyword = -1;
 
-// The lighting material, made once; it follows the shader when the one found by name changes
-// (a reloaded shader asset).
-Material* LightingMaterial()
+// A hidden material made once from the shader found by name (the script mapper, then the
+// built-in resources); it follows the shader when the one found changes (a reloaded asset).
+// Null while the shader is missing.
+Material* HiddenMaterial(int32_t& kept, const char* shaderName, const char* resourceName)
 {
     ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassLighting") : nullptr;
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     if (shader == nullptr)
-        shader = dynamic_cast<Shader*>(
-            GetBuiltinResourceTable().GetResource(Shader::kClassId, "Internal-PrePassLighting.shader"));
+        shader = dynamic_cast<Shader*>(GetBuiltinResourceTable().GetResource(Shader::kClassId, resourceName));
     if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
         return nullptr;
-    Material* material = g_LightingMaterial != 0 ? dynamic_cast<Material*>(PPtrResolve(g_LightingMaterial)) : nullptr;
+    Material* material = kept != 0 ? dynamic_cast<Material*>(PPtrResolve(kept)) : nullptr;
     if (material != nullptr)
     {
         if (material->GetShader() != shader)
@@ -58,8 +66,44 @@ Material* LightingMaterial()
         return material;
     }
     material = Material::CreateMaterial(shader, 13);
-    g_LightingMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    kept = material != nullptr ? material->GetInstanceID() : 0;
     return material;
+}
+
+Material* LightingMaterial()
+{
+    return HiddenMaterial(g_LightingMaterial, "Hidden/Internal-PrePassLighting", "Internal-PrePassLighting.shader");
+}
+
+Material* CombineMaterial()
+{
+    return HiddenMaterial(g_CombineMaterial, "Hidden/Internal-CombineDepthNormals",
+                          "Internal-CombineDepthNormals.shader");
+}
+
+Material* CollectMaterial()
+{
+    return HiddenMaterial(g_CollectMaterial, "Hidden/Internal-PrePassCollectShadows",
+                          "Internal-PrePassCollectShadows.shader");
+}
+
+// A built-in light-volume mesh, looked up again whenever the kept one is gone or the table
+// names another object (built-in resources loaded anew); null when it is missing or has no
+// geometry.
+Mesh* LightVolumeMesh(int type)
+{
+    int32_t& kept = g_VolumeMeshes[type];
+    const BuiltinResourceTable& table = GetBuiltinResourceTable();
+    const char* name = GetLightVolumeMeshName(type);
+    Mesh* mesh = kept != 0 && kept == table.GetInstanceID(Mesh::kClassId, name)
+                     ? dynamic_cast<Mesh*>(PPtrResolve(kept))
+                     : nullptr;
+    if (mesh == nullptr)
+    {
+        mesh = dynamic_cast<Mesh*>(table.GetResource(Mesh::kClassId, name));
+        kept = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+    return mesh != nullptr && mesh->GetVertexCount() > 0 && mesh->GetSubMeshCount() > 0 ? mesh : nullptr;
 }
 
 int DeferredSubShader(const RenderQueueItem& item)
@@ -367,12 +411,206 @@ struct LightingInputs
 {
     RenderTexture* target = nullptr;
     RenderTexture* lightBuffer = nullptr;
+    RenderTexture* sceneDepth = nullptr;
     const LightLayerMap* layers = nullptr;
+    const StateObjects* states = nullptr;
     float fade[4] = {};
     int lightmapsMode = 0;
+    int qualityShadows = 0;
+    MinMaxAABB receivers;
+    // The camera's matrices, put back after a light's shadow map took the device.
+    Matrix4x4f view;
+    Matrix4x4f projection;
 };
 
-void RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible, Material& lighting)
+// The mesh that encloses a point or spot light and its matrix; null for other lights or when
+// the built-in mesh is missing (the light is then drawn as a screen quad).
+Mesh* LightVolume(const VisibleLight& visible, Matrix4x4f& matrix)
+{
+    const Light& light = *visible.light;
+    const float range = light.GetRange();
+    if (visible.type == kLightPoint)
+    {
+        // The finer sphere only where the light covers much of the view.
+        const int shape = visible.screenRect.height > 0.25f ? kLightVolumeIcosphere : kLightVolumeIcosahedron;
+        Mesh* mesh = LightVolumeMesh(shape);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(range, range, range));
+        matrix.SetTranslate(light.GetWorldPosition());
+        matrix.Multiply(scale);
+        return mesh;
+    }
+    if (visible.type == kLightSpot)
+    {
+        Mesh* mesh = LightVolumeMesh(kLightVolumePyramid);
+        const float c = std::max(light.GetCotanHalfSpotAngle(), 0.0001f);
+        Matrix4x4f lightMatrix;
+        light.GetWorldToLightMatrix().Invert(lightMatrix);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(range / c, range / c, range));
+        matrix = lightMatrix;
+        matrix.Multiply(scale);
+        return mesh;
+    }
+    return nullptr;
+}
+
+// Collects a directional light's shadow map into a screen-sized texture: a full-screen quad
+// whose corners carry the camera-frame point of the far plane behind them. The map goes back to
+// the pool; answers the collected texture (null when none could be made).
+RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int width, int height)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexturePool* pool = GetRenderTexturePoolPtr();
+    Material* collect = CollectMaterial();
+    RenderTexture* collected = collect != nullptr ? TakeTemporary(width, height, kDepthFormatNone, kRTFormatARGB32)
+                                                  : nullptr;
+    if (collected == nullptr)
+    {
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    RenderTexture::SetActive(collected);
+    const float clear[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+    device.Clear(1, clear, 1.0f, 0);
+    Matrix4x4f ortho;
+    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+    static const FastPropertyName s_ShadowMap("_ShadowMapTexture");
+    collect->SetTexture(s_ShadowMap.index, shadowMap);
+    Matrix4x4f worldToCamera;
+    if (Transform* transform = GetTransformOf(camera.GetGameObject()))
+        worldToCamera = transform->GetWorldToLocalMatrixNoScale();
+    if (collect->SetPass(0) != nullptr)
+    {
+        const float far = camera.GetProjectionFar();
+        const float xs[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+        const float ys[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f world = camera.ViewportToWorldPoint(Vector3f(xs[i], ys[i], far));
+            Vector3f ray;
+            TransformPoints3x4(worldToCamera, &world, &ray, 1);
+            device.ImmediateTexCoordAll(xs[i], ys[i], 0.0f);
+            device.ImmediateNormal(ray.x, ray.y, ray.z);
+            device.ImmediateVertex(xs[i], ys[i], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    collect->SetTexture(s_ShadowMap.index, nullptr);
+    if (pool != nullptr)
+        pool->ReleaseTempBuffer(shadowMap);
+    return collected;
+}
+
+// Renders a light's shadow map for the receivers and readies the lighting material to read it:
+// a directional light's map collected in screen space, a spot light's map or a point light's
+// cube read directly. Answers the texture the lighting reads (a pool temporary), null without
+// shadows. The light buffer and the camera's matrices are bound again afterwards.
+RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible,
+                                  Material& lighting)
+{
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.camera;
+    const Light& light = *visible.light;
+    const QualitySettings* quality = GetQualitySettings();
+    const QualitySetting level = quality != nullptr ? quality->GetCurrent() : QualitySetting();
+    const ShadowCapabilities caps = GetShadowCapabilities();
+    const ShadowSettings& settings = light.GetShadows();
+    const int shadowType = in.qualityShadows == 1 ? 1 : settings.m_Type;
+    SetShadowKeywords(visible.type, shadowType, false, true, caps, level);
+    device.SetViewMatrix(context.viewMatrix);
+    device.SetStencilState(in.states->defaultStencil, 0);
+    device.DiscardActiveRenderTargets();
+    Matrix4x4f matrices[4];
+    ShadowCullingParameters split;
+    RenderTexture* texture = RenderLightShadowMaps(*context.cullingParameters, visible, in.receivers, matrices, &split);
+    if (texture != nullptr)
+    {
+        SetGlobalVector("_LightShadowData", 1.0f - settings.m_Strength, 0.0f, 0.0f, 0.0f);
+        int slot = -1;
+        if (visible.type != kLightPoint && BuiltinShaderParams::FindMatrix("_World2Shadow", slot))
+            device.GetBuiltinParamValues().SetMatrixParam(slot, matrices[0]);
+        if (visible.type == kLightPoint)
+        {
+            const Vector3f& p = light.GetWorldPosition();
+            SetGlobalVector("_LightPositionRange", p.x, p.y, p.z, 1.0f / std::max(light.GetRange(), 0.0001f));
+        }
+        if (visible.type == kLightDirectional)
+        {
+            SetupShadowCollectorParams(matrices, split.splitDistances, split.splitSpheres);
+            SetShadowKeywords(visible.type, shadowType, false, false, caps, level);
+            texture = CollectShadows(camera, texture, in.target->GetWidth(), in.target->GetHeight());
+            SetShadowKeywords(visible.type, shadowType, true, true, caps, level);
+            if (texture != nullptr && shadowType == 2 && SoftShadowsEnabled(caps, level))
+                texture =
+                    BlurScreenSpaceShadows(texture, camera.GetFar(), settings.m_Softness, settings.m_SoftnessFade);
+        }
+    }
+    if (texture != nullptr)
+    {
+        const float w = 0.5f / static_cast<float>(std::max(texture->GetWidth(), 1));
+        const float h = 0.5f / static_cast<float>(std::max(texture->GetHeight(), 1));
+        SetGlobalVector("_ShadowOffsets0", -w, -h, 0, 0);
+        SetGlobalVector("_ShadowOffsets1", w, -h, 0, 0);
+        SetGlobalVector("_ShadowOffsets2", -w, h, 0, 0);
+        SetGlobalVector("_ShadowOffsets3", w, h, 0, 0);
+        static const FastPropertyName s_ShadowMap("_ShadowMapTexture");
+        lighting.SetTexture(s_ShadowMap.index, texture);
+        ++context.stats.deferredShadowedLights;
+    }
+    else
+        DisableShadowKeywords();
+    BindWithDepth(in.lightBuffer, in.target, kFlagDontRestoreColor);
+    camera.SetupRender(0);
+    device.SetProjectionMatrix(in.projection);
+    device.SetViewMatrix(in.view);
+    device.SetWorldMatrix(Matrix4x4f());
+    device.SetWorldTransformKind(0, false);
+    return texture;
+}
+
+// The volume meshes carry positions only: the pass's other inputs are left unfed (the lighting
+// shader does not read them for a mesh) rather than read from channels the mesh lacks.
+ShaderChannelBindings PositionsOnly(const ShaderChannelBindings& bindings)
+{
+    ShaderChannelBindings positions = bindings;
+    for (int target = 0; target < kVertexCompTargetCount; ++target)
+    {
+        const int source = positions.GetSourceForTarget(target);
+        if (source >= 0 && source != kShaderChannelVertex)
+            positions.Unbind(target);
+    }
+    positions.sourceMap &= kShaderChannelMaskVertex;
+    return positions;
+}
+
+void SetDepthAndCull(GfxDevice& device, int cull, int depthFunc)
+{
+    GfxRasterState raster;
+    raster.cullMode = cull;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxDepthState depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = depthFunc;
+    device.SetDepthState(device.CreateDepthState(depth));
+}
+
+void SetColorWrites(GfxDevice& device, int mask)
+{
+    GfxBlendState blend;
+    blend.renderTargetWriteMask = mask;
+    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
+}
+
+// One light into the light buffer. Answers the main light's shadow texture (for the objects
+// drawn forward afterwards); any other light's goes back to the pool here.
+RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible,
+                           Material& lighting, bool isMain)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
@@ -384,7 +622,7 @@ void RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLi
         in.lightBuffer =
             TakeTemporary(in.target->GetWidth(), in.target->GetHeight(), kDepthFormatNone, kRTFormatARGB32);
         if (in.lightBuffer == nullptr)
-            return;
+            return nullptr;
         BindWithDepth(in.lightBuffer, in.target, kFlagDontRestoreColor);
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         device.Clear(1, white, 1.0f, 0);
@@ -395,15 +633,32 @@ void RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLi
     if (type != kLightArea && BuiltinShaderParams::FindMatrix("_LightMatrix0", matrixIndex))
         light.ComputeTextureMatrix(light.GetWorldToLightMatrix(),
                                    device.GetBuiltinParamValues().GetWritableMatrixParam(matrixIndex));
+
+    // A volume reaching both in front of the near plane and beyond the far plane covers the
+    // whole view: a screen quad does the same with fewer pixels tested.
+    const bool local = type == kLightPoint || type == kLightSpot;
+    Matrix4x4f volumeMatrix;
+    Mesh* volume = nullptr;
+    if (local && !(visible.touchesNearPlane && visible.touchesFarPlane))
+        volume = LightVolume(visible, volumeMatrix);
+    const bool asQuad = volume == nullptr;
     const Vector3f p = light.GetWorldPosition();
     const Vector3f d = light.GetWorldForward();
     const float range = light.GetRange();
     static const FastPropertyName s_AsQuad("_LightAsQuad");
-    Prismel::GetGlobalProperties().SetFloat(s_AsQuad.index, 1.0f);
+    Prismel::GetGlobalProperties().SetFloat(s_AsQuad.index, asQuad ? 1.0f : 0.0f);
     SetGlobalVector("_LightPos", p.x, p.y, p.z, range > 0.0f ? 1.0f / (range * range) : 0.0f);
     SetGlobalVector("_LightDir", d.x, d.y, d.z, 0.0f);
     SetGlobalVector("_LightColor", color.r * 2.0f, color.g * 2.0f, color.b * 2.0f, color.a * 2.0f);
-    DisableShadowKeywords();
+
+    RenderTexture* shadows = nullptr;
+    if (light.GetShadows().m_Type != 0 && visible.castsShadowsInView && !IsEmptyBounds(in.receivers) &&
+        in.qualityShadows != 0 && context.cullingParameters != nullptr &&
+        DeviceSupportsShadows(GetShadowCapabilities()))
+        shadows = RenderLightShadows(context, in, visible, lighting);
+    else
+        DisableShadowKeywords();
+    light.ApplyKeyword();
 
     // Which pixels the light may touch: deferred objects (bit 7), lit dynamically (bit 6) when
     // the light is baked, outside the layers the light leaves out.
@@ -422,64 +677,130 @@ void RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLi
             if (!(visible.cullingMask & (1u << layer)) && in.layers->value[layer] >= 0)
                 excluded |= 1 << in.layers->value[layer];
 
+    // A volume wholly between the clip planes first marks (bit 4) the pixels whose surface lies
+    // inside it: the depth test fails for exactly one of its faces there.
+    bool markVolume =
+        volume != nullptr && !visible.touchesNearPlane && !visible.touchesFarPlane && baked == 0 && local;
+    if (markVolume)
+    {
+        // Only positions matter with colour writes off: without a usable empty material (its
+        // shader missing) the lighting pass draws the marks as well; without either no marks.
+        const ShaderChannelBindings* marker = Material::GetEmptyMaterial()->SetPass(0);
+        if (marker == nullptr)
+            marker = lighting.SetPass(0);
+        markVolume = marker != nullptr;
+        if (markVolume)
+        {
+            SetColorWrites(device, 0);
+            SetDepthAndCull(device, kCullOff, kFuncLEqual);
+            DeviceStencilState* mark = MakeStencil(true, 255, 16, excluded != 0 ? kFuncNotEqual : kFuncAlways,
+                                                   kStencilOpKeep, kStencilOpKeep, kStencilOpInvert);
+            device.SetStencilState(mark, excluded | 192);
+            DrawMeshNowWithMatrix(PositionsOnly(*marker), *volume, volumeMatrix, -1);
+            SetColorWrites(device, 15);
+        }
+    }
+    // Seen from inside (the camera within the volume, its far side before the far plane) only
+    // the back faces lie beyond the lit surfaces.
+    const bool fromInside = volume != nullptr && visible.touchesNearPlane && !visible.touchesFarPlane;
+
     ++context.stats.deferredLights;
+    if (volume != nullptr)
+        ++context.stats.deferredLightVolumes;
+    const float strength = light.GetShadows().m_Strength;
     for (int i = 0; i < passes; ++i)
     {
         const bool first = baked == 0 || i == 0;
         SetGlobalVector("movra_LightmapFade", in.fade[0], in.fade[1], first ? 0.0f : in.fade[2],
                         first ? 0.0f : in.fade[3]);
+        SetGlobalVector("_LightShadowData", 1.0f - strength, in.fade[1], first ? in.fade[2] : 0.0f,
+                        first ? in.fade[3] : 0.0f);
         const ShaderChannelBindings* bindings = lighting.SetPass(0);
-        const int readMask = excluded | (first ? (baked ? 192 : 128) : (baked ? 224 : 160));
-        DeviceStencilState* stencil =
-            MakeStencil(true, static_cast<uint8_t>(readMask), 255, kFuncEqual, kStencilOpKeep, kStencilOpKeep,
-                        kStencilOpKeep);
-        device.SetStencilState(stencil, references[i] + 128);
+        int readMask = excluded | (first ? (baked ? 192 : 128) : (baked ? 224 : 160));
+        int reference = references[i] + 128;
+        DeviceStencilState* stencil = nullptr;
+        if (markVolume)
+        {
+            readMask |= 16;
+            reference |= 16;
+            stencil = MakeStencil(true, static_cast<uint8_t>(readMask), 16, kFuncEqual, kStencilOpZero, kStencilOpZero,
+                                  kStencilOpZero);
+        }
+        else
+            stencil = MakeStencil(true, static_cast<uint8_t>(readMask), 255, kFuncEqual, kStencilOpKeep,
+                                  kStencilOpKeep, kStencilOpKeep);
+        device.SetStencilState(stencil, reference);
         // A screen quad has no back to cull, whichever way the target flips it.
-        GfxRasterState raster;
-        raster.cullMode = kCullOff;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = kFuncLEqual;
-        device.SetDepthState(device.CreateDepthState(depth));
-        if (bindings != nullptr)
+        if (asQuad)
+            SetDepthAndCull(device, kCullOff, kFuncLEqual);
+        else if (fromInside)
+            SetDepthAndCull(device, kCullFront, kFuncGreater);
+        else
+            SetDepthAndCull(device, kCullBack, kFuncLEqual);
+        if (bindings == nullptr)
+            continue;
+        if (asQuad)
             DrawLightQuad(camera, visible);
+        else
+            DrawMeshNowWithMatrix(PositionsOnly(*bindings), *volume, volumeMatrix, -1);
     }
+    if (shadows != nullptr)
+    {
+        static const FastPropertyName s_ShadowMap("_ShadowMapTexture");
+        lighting.SetTexture(s_ShadowMap.index, nullptr);
+        if (!isMain)
+        {
+            if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
+                pool->ReleaseTempBuffer(shadows);
+            shadows = nullptr;
+        }
+    }
+    return shadows;
 }
 
 // Draws every visible light into the light buffer (the main light last); without lights a
-// small buffer stands for "no light".
+// small buffer stands for "no light". Answers the light buffer; the main light's collected
+// shadows go to `collected`.
 RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList& lights, LightingInputs& in,
-                              RenderTexture* depthTexture, RenderTexture* normals, StateObjects& states)
+                              RenderTexture* normals, RenderTexture*& collected)
 {
     GfxDevice& device = GetGfxDevice();
     Material* lighting = LightingMaterial();
+    const QualitySettings* quality = GetQualitySettings();
+    in.qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    if (!IsEmptyBounds(in.receivers))
+    {
+        in.receivers.m_Min = in.receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+        in.receivers.m_Max = in.receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+    }
     static const FastPropertyName s_Depth("_CameraDepthTexture");
     static const FastPropertyName s_Normals("_CameraNormalsTexture");
-    if (depthTexture != nullptr)
-        depthTexture->SetGlobalShaderProperty(s_Depth.index);
+    if (in.sceneDepth != nullptr)
+        in.sceneDepth->SetGlobalShaderProperty(s_Depth.index);
     normals->SetGlobalShaderProperty(s_Normals.index);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetWorldTransformKind(0, false);
-    Matrix4x4f view, projection, world;
-    device.GetViewMatrix(view);
-    device.GetProjectionMatrix(projection);
+    Matrix4x4f world;
+    device.GetViewMatrix(in.view);
+    device.GetProjectionMatrix(in.projection);
     device.GetWorldMatrix(world);
     device.SetWorldMatrix(Matrix4x4f());
-    if (lighting != nullptr && depthTexture != nullptr)
+    if (lighting != nullptr && in.sceneDepth != nullptr)
     {
         const size_t first = lights.hasMainLight ? 1 : 0;
         for (size_t i = first; i < lights.lights.size(); ++i)
             if (lights.lights[i].onScreen)
-                RenderLight(context, in, lights.lights[i], *lighting);
+                RenderLight(context, in, lights.lights[i], *lighting, false);
         if (lights.hasMainLight && !lights.lights.empty())
-            RenderLight(context, in, lights.lights[0], *lighting);
+            collected = RenderLight(context, in, lights.lights[0], *lighting, true);
+        if (collected != nullptr)
+            AddRenderLoopTemporary(context, collected);
     }
     DisableShadowKeywords();
     const bool dual = in.lightmapsMode == 1;
     SetGlobalVector("movra_LightmapFade", in.fade[0], in.fade[1], dual ? in.fade[2] : 1.0f, dual ? in.fade[3] : 1.0f);
-    device.SetStencilState(states.defaultStencil, 0);
+    device.SetStencilState(in.states->defaultStencil, 0);
     if (in.lightBuffer == nullptr)
     {
         in.lightBuffer = TakeTemporary(16, 16, kDepthFormatNone, kRTFormatARGB32);
@@ -490,8 +811,8 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
             device.Clear(1, white, 1.0f, 0);
         }
     }
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(in.projection);
+    device.SetViewMatrix(in.view);
     device.SetWorldMatrix(world);
     device.SetWireframe(wireframe);
     return in.lightBuffer;
@@ -586,6 +907,26 @@ void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& l
     batcher.Flush();
     device.SetSRGBWrite(false);
 }
+// The camera's depth-normals texture from the scene depth and the normals texture, for a
+// camera that asks for one; none while the combine shader is missing.
+void CombineDepthNormals(RenderLoopContext& context, RenderTexture* target)
+{
+    Material* combine = CombineMaterial();
+    RenderTexture* combined =
+        combine != nullptr ? TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormatNone, kRTFormatARGB32)
+                           : nullptr;
+    if (combined == nullptr)
+        return;
+    AddRenderLoopTemporary(context, combined);
+    RenderTexture::SetActive(combined);
+    const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GetGfxDevice().Clear(1, cleared, 1.0f, 0);
+    ImageFilters::BlitMaterial(nullptr, combined, combine, 0, false);
+    static const FastPropertyName s_DepthNormals("_CameraDepthNormalsTexture");
+    combined->SetGlobalShaderProperty(s_DepthNormals.index);
+    ++context.stats.deferredDepthNormals;
+    context.camera->SetupRender(2);
+}
 } // namespace PrePassLoopUnit
 
 void BuildLightLayerMap(LightLayerMap& map, uint32_t mask)
@@ -615,9 +956,11 @@ uint32_t LightLayerMaskOf(const VisibleLightList& lights)
 }
 
 bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list,
-                       std::vector<RenderQueueItem>& leftovers, const VisibleLightList& lights, bool linear)
+                       std::vector<RenderQueueItem>& leftovers, RenderTexture*& collectedShadows,
+                       const VisibleLightList& lights, bool linear)
 {
     using namespace PrePassLoopUnit;
+    collectedShadows = nullptr;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
     RenderTexture* target = camera.GetCurrentTargetTexture();
@@ -645,8 +988,9 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     states.defaultStencil = MakeStencil(false, 255, 255, kFuncAlways, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);
     Prismel::SetPassStencilEnabled(false);
 
-    MinMaxAABB receivers = EmptyBounds();
-    RenderTexture* normals = RenderBasePass(context, list, target, layers, leftovers, receivers, states);
+    LightingInputs in;
+    in.receivers = EmptyBounds();
+    RenderTexture* normals = RenderBasePass(context, list, target, layers, leftovers, in.receivers, states);
     if (normals == nullptr)
     {
         Prismel::SetPassStencilEnabled(true);
@@ -663,16 +1007,19 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
         device.ResolveDepthIntoTexture(depth->GetColorSurfaceHandle(), depth->GetDepthSurfaceHandle());
     }
 
-    LightingInputs in;
     in.target = target;
+    in.sceneDepth = depth;
     in.layers = &layers;
+    in.states = &states;
     in.lightmapsMode = GetLightmapSettingsView().mode;
     std::copy(data, data + 4, in.fade);
-    RenderTexture* lightBuffer = RenderLighting(context, lights, in, depth, normals, states);
+    RenderTexture* lightBuffer = RenderLighting(context, lights, in, normals, collectedShadows);
     Prismel::SetPassStencilEnabled(true);
     if (lightBuffer != nullptr)
         AddRenderLoopTemporary(context, lightBuffer);
     RenderFinalPass(context, list, lightBuffer, linear);
+    if ((camera.GetDepthTextureMode() & 2) != 0)
+        CombineDepthNormals(context, target);
     device.SetViewMatrix(context.viewMatrix);
     device.SetWorldTransformKind(0, false);
     ++context.stats.deferredRenders;

@@ -40,12 +40,16 @@ struct RenderLoopStats
     int vertexLitPasses[4] = {};
     int forwardAddObjects = 0;
     // The deferred loop: whether it ran, its base and final passes, lights drawn into the light
-    // buffer and the items it left to the forward loop.
+    // buffer (of them drawn as volume meshes, and with shadows), the items it left to the
+    // forward loop and whether it combined a depth-normals texture.
     int deferredRenders = 0;
     int deferredBasePasses = 0;
     int deferredFinalPasses = 0;
     int deferredLights = 0;
+    int deferredLightVolumes = 0;
+    int deferredShadowedLights = 0;
     int deferredLeftovers = 0;
+    int deferredDepthNormals = 0;
 };
 
 struct RenderLoopContext
@@ -113,10 +117,12 @@ uint32_t LightLayerMaskOf(const VisibleLightList& lights);
 
 // Deferred lighting of the opaque list: normals and stencil codes, the light buffer, then the
 // objects' final passes. Items without a deferred sub-shader are copied to leftovers for the
-// forward loop. Answers false, drawing nothing, when the device or the camera's target cannot
-// take it (the caller then renders the list forward).
+// forward loop; collectedShadows receives the main light's shadows collected in screen space
+// (a temporary of the context, or null). Answers false, drawing nothing, when the device or the
+// camera's target cannot take it (the caller then renders the list forward).
 bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list,
-                       std::vector<RenderQueueItem>& leftovers, const VisibleLightList& lights, bool linear);
+                       std::vector<RenderQueueItem>& leftovers, RenderTexture*& collectedShadows,
+                       const VisibleLightList& lights, bool linear);
 
 void VertexLitRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
                          const VisibleLightList& lights, bool linear, bool clearTarget);

@@ -177,13 +177,15 @@ void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResul
     context.queueStart = 0;
     context.queueEnd = 2501;
     std::vector<RenderQueueItem> leftovers;
+    RenderTexture* collectedShadows = nullptr;
     if (renderingPath == kRenderPathVertex)
         VertexLitRenderLoop(context, context.opaque, true, results.visibleLights, linear, true);
     else if (renderingPath == kRenderPathDeferred &&
-             PrePassRenderLoop(context, context.opaque, leftovers, results.visibleLights, linear))
+             PrePassRenderLoop(context, context.opaque, leftovers, collectedShadows, results.visibleLights, linear))
     {
         if (!leftovers.empty())
-            ForwardShaderRenderLoop(context, leftovers, true, true, nullptr, results.visibleLights, linear, false);
+            ForwardShaderRenderLoop(context, leftovers, true, true, collectedShadows, results.visibleLights, linear,
+                                    false);
     }
     else
         ForwardShaderRenderLoop(context, context.opaque, true, false, nullptr, results.visibleLights, linear, true);

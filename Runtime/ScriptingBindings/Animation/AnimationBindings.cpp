@@ -356,5 +356,5 @@ const bool s_AnimationBodiesRegistered = [] {
 }();
 } // namespace
 
-void LinkAnimationBindings() {}
+void LinkAnimationBindings() { LinkAnimatorBindings(); }
 } // namespace AnimationBindings

@@ -6,4 +6,6 @@
 namespace AnimationBindings
 {
 void LinkAnimationBindings();
+// The least Animator's bodies (called by LinkAnimationBindings).
+void LinkAnimatorBindings();
 }

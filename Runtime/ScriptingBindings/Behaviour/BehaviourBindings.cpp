@@ -123,6 +123,7 @@ void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 {
     AsyncOperation& operation = Operation(self);
     static_cast<ManagedNativePointerHolder*>(self)->m_Ptr = nullptr;
+    UnlistWrappedOperation(&operation);
     operation.Release();
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "platform/media/CaptureConsent.h"
 
 extern char** environ;
 
@@ -57,6 +58,7 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
     }
     ScriptingObjectPtr managed = ScriptApi::NewObject(klass);
     static_cast<ManagedNativePointerHolder*>(managed)->m_Ptr = operation;
+    ListWrappedOperation(operation);
     return managed;
 }
 
@@ -251,6 +253,20 @@ void ForwardLogToScripts(const char* message, const char* stackTrace, int logTyp
 }
 
 void SetOpenURLLaunchesBrowser(bool launches) { g_OpenURLLaunchesBrowser = launches; }
+
+// The dialog's reply decides the stand-in's kinds, which completes the request's operation.
+void AnswerCaptureConsent(uint32_t kinds, bool granted) { CaptureConsent::Answer(kinds, granted); }
+void AskCaptureConsentThroughDialog(uint32_t kind) { UserAuthorizationDialog::Ask(kind, &AnswerCaptureConsent); }
+
+void InstallCaptureConsent(bool ask)
+{
+    if (!ask)
+        return;
+    CaptureConsent::Reset(true);
+    CaptureConsent::SetAsker(&AskCaptureConsentThroughDialog);
+    GetUserAuthorizationDialog().granted &= ~static_cast<uint32_t>(kCaptureCamera | kCaptureMicrophone);
+    SetCaptureAuthorizationHooks({&CaptureConsent::GetStatus, &CaptureConsent::RequestAccess});
+}
 
 void LinkApplicationBindings() {}
 } // namespace EngineBindings

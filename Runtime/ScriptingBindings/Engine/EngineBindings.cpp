@@ -1,8 +1,8 @@
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 
 #include "Runtime/Input/CaptureAuthorization.h"
-
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "platform/media/CaptureConsent.h"
 
 namespace EngineBindings
 {
@@ -20,4 +20,5 @@ void RegisterEngineBindings()
     EngineBindings::LinkLightBindings();
     EngineBindings::LinkPrimitiveBindings();
     InstallCaptureAuthorization();
+    EngineBindings::InstallCaptureConsent(CaptureConsent::AskModeFromEnvironment());
 }

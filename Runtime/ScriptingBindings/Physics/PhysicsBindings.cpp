@@ -1,10 +1,14 @@
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
@@ -20,6 +24,13 @@ struct ManagedRaycastHit
     float distance;
     Vector2f uv;
     ScriptingObjectPtr collider;
+};
+
+// The managed Ray: origin, then direction.
+struct ManagedRay
+{
+    Vector3f origin;
+    Vector3f direction;
 };
 
 // Directions this short give no usable ray.
@@ -53,10 +64,156 @@ bool Physics_Internal_Raycast(const Vector3f* origin, const Vector3f* direction,
     return true;
 }
 
-void Physics2D_Internal_Raycast(const Vector2f*, const Vector2f*, float, int32_t, float, float, void*)
+int32_t RaycastHitCount(const std::vector<RaycastHit>& hits) { return static_cast<int32_t>(hits.size()); }
+
+// Physics.RaycastAll: every hit along the ray as a managed array, in the scene's order.
+ScriptingArrayPtr Physics_RaycastAll(const ManagedRay* ray, float distance, int32_t layerMask)
 {
+    static ScriptingClassPtr hitClass = ScriptApi::FindClassInEngineAssembly("RaycastHit");
+    std::vector<RaycastHit> hits;
+    IRaycast* raycast = GetRaycastInterface();
+    if (ray != nullptr && raycast != nullptr)
+    {
+        const float length = Magnitude(ray->direction);
+        if (length > kShortestDirection)
+            raycast->RaycastAll(ray->origin, ray->direction / length, distance, static_cast<uint32_t>(layerMask),
+                                hits);
+    }
+    ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, RaycastHitCount(hits));
+    for (int32_t k = 0; k < RaycastHitCount(hits); ++k)
+    {
+        auto* out = static_cast<ManagedRaycastHit*>(ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit)));
+        out->point = hits[k].point;
+        out->normal = hits[k].normal;
+        out->faceID = 0;
+        out->distance = hits[k].distance;
+        out->uv = Vector2f(0.0f, 0.0f);
+        out->collider = GetScriptingWrapperForInstanceID(hits[k].colliderInstanceID);
+    }
+    return array;
 }
 
+// The native collider behind a managed one; null references raise NullReferenceException.
+template <class T>
+T* NativeCollider(ScriptingObjectPtr self)
+{
+    T* native = dynamic_cast<T*>(ScriptApi::ObjectFromManagedChecked<::Object>(self));
+    if (native == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    return native;
+}
+
+bool Collider_get_enabled(ScriptingObjectPtr self) { return NativeCollider<Collider>(self)->GetEnabled(); }
+void Collider_set_enabled(ScriptingObjectPtr self, bool value) { NativeCollider<Collider>(self)->SetEnabled(value); }
+bool Collider_get_isTrigger(ScriptingObjectPtr self) { return NativeCollider<Collider>(self)->GetIsTrigger(); }
+// No rigid bodies exist yet: every collider is static, so none has one attached.
+ScriptingObjectPtr Collider_get_attachedRigidbody(ScriptingObjectPtr self)
+{
+    NativeCollider<Collider>(self);
+    return nullptr;
+}
+void Collider_set_isTrigger(ScriptingObjectPtr self, bool value)
+{
+    NativeCollider<Collider>(self)->SetIsTrigger(value);
+}
+void BoxCollider_get_center(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = NativeCollider<BoxCollider>(self)->GetCenter();
+}
+void BoxCollider_set_center(ScriptingObjectPtr self, const Vector3f* value)
+{
+    NativeCollider<BoxCollider>(self)->SetCenter(*value);
+}
+void BoxCollider_get_size(ScriptingObjectPtr self, Vector3f* value)
+{
+    *value = NativeCollider<BoxCollider>(self)->GetSize();
+}
+void BoxCollider_set_size(ScriptingObjectPtr self, const Vector3f* value)
+{
+    NativeCollider<BoxCollider>(self)->SetSize(*value);
+}
+
+void Collider2D_set_isTrigger(ScriptingObjectPtr self, bool value)
+{
+    NativeCollider<Collider2D>(self)->SetIsTrigger(value);
+}
+void BoxCollider2D_set_size(ScriptingObjectPtr self, const Vector2f* value)
+{
+    NativeCollider<BoxCollider2D>(self)->SetSize(*value);
+}
+void BoxCollider2D_set_center(ScriptingObjectPtr self, const Vector2f* value)
+{
+    NativeCollider<BoxCollider2D>(self)->SetCenter(*value);
+}
+
+// The managed RaycastHit2D as the caller lays it out.
+struct ManagedRaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance;
+    float fraction;
+    ScriptingObjectPtr collider;
+};
+
+void FillHit2D(const RayHit2D& hit, ManagedRaycastHit2D& out)
+{
+    out.centroid = hit.centroid;
+    out.point = hit.point;
+    out.normal = hit.normal;
+    out.distance = hit.distance;
+    out.fraction = hit.fraction;
+    out.collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
+}
+
+// The nearest 2D hit, written only when there is one.
+void Physics2D_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance, int32_t layerMask,
+                                float minDepth, float maxDepth, ManagedRaycastHit2D* hitInfo)
+{
+    if (origin == nullptr || direction == nullptr || hitInfo == nullptr)
+        return;
+    RayHit2D hit;
+    if (Physics2DQueries::Raycast(*origin, *direction, distance, layerMask, minDepth, maxDepth, &hit, 1) == 1)
+        FillHit2D(hit, *hitInfo);
+}
+
+ScriptingArrayPtr Physics2D_RaycastAll(const Vector2f* origin, const Vector2f* direction, float distance,
+                                       int32_t layerMask, float minDepth, float maxDepth)
+{
+    static ScriptingClassPtr hitClass = ScriptApi::FindClassInEngineAssembly("RaycastHit2D");
+    std::vector<RayHit2D> hits;
+    if (origin != nullptr && direction != nullptr)
+        Physics2DQueries::RaycastAll(*origin, *direction, distance, layerMask, minDepth, maxDepth, hits);
+    ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, static_cast<int>(hits.size()));
+    for (size_t k = 0; k < hits.size(); ++k)
+        FillHit2D(hits[k], *static_cast<ManagedRaycastHit2D*>(ScriptApi::ArrayElementAddress(
+                               array, static_cast<int>(k), sizeof(ManagedRaycastHit2D))));
+    return array;
+}
+
+ScriptingObjectPtr Physics2D_OverlapPoint(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    if (point == nullptr)
+        return nullptr;
+    return GetScriptingWrapperForInstanceID(Physics2DQueries::OverlapPoint(*point, layerMask, minDepth, maxDepth));
+}
+
+ScriptingArrayPtr Physics2D_OverlapPointAll(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    static ScriptingClassPtr colliderClass = ScriptApi::FindClassInEngineAssembly("Collider2D");
+    std::vector<int32_t> colliders;
+    if (point != nullptr)
+        Physics2DQueries::OverlapPointAll(*point, layerMask, minDepth, maxDepth, colliders);
+    ScriptingArrayPtr array = ScriptApi::NewArray(colliderClass, static_cast<int>(colliders.size()));
+    for (size_t k = 0; k < colliders.size(); ++k)
+        *static_cast<ScriptingObjectPtr*>(ScriptApi::ArrayElementAddress(array, static_cast<int>(k),
+                                                                         sizeof(ScriptingObjectPtr))) =
+            GetScriptingWrapperForInstanceID(colliders[k]);
+    return array;
+}
+
+// Rays from 3D into the 2D world are not cast yet: nothing is found.
 int32_t Physics2D_GetRayIntersectionNonAlloc(const void*, ScriptingArrayPtr, float, int32_t)
 {
     return 0;
@@ -66,6 +223,22 @@ int32_t Physics2D_GetRayIntersectionNonAlloc(const void*, ScriptingArrayPtr, flo
 BODY("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast", Physics_Internal_Raycast);
 BODY("MovraEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", Physics2D_Internal_Raycast);
 BODY("MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc", Physics2D_GetRayIntersectionNonAlloc);
+BODY("MovraEngine.Physics::INTERNAL_CALL_RaycastAll", Physics_RaycastAll);
+BODY("MovraEngine.Collider::get_enabled", Collider_get_enabled);
+BODY("MovraEngine.Collider::set_enabled", Collider_set_enabled);
+BODY("MovraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
+BODY("MovraEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody);
+BODY("MovraEngine.Collider::set_isTrigger", Collider_set_isTrigger);
+BODY("MovraEngine.BoxCollider::INTERNAL_get_center", BoxCollider_get_center);
+BODY("MovraEngine.BoxCollider::INTERNAL_set_center", BoxCollider_set_center);
+BODY("MovraEngine.BoxCollider::INTERNAL_get_size", BoxCollider_get_size);
+BODY("MovraEngine.BoxCollider::INTERNAL_set_size", BoxCollider_set_size);
+BODY("MovraEngine.Collider2D::set_isTrigger", Collider2D_set_isTrigger);
+BODY("MovraEngine.BoxCollider2D::INTERNAL_set_size", BoxCollider2D_set_size);
+BODY("MovraEngine.BoxCollider2D::INTERNAL_set_center", BoxCollider2D_set_center);
+BODY("MovraEngine.Physics2D::INTERNAL_CALL_RaycastAll", Physics2D_RaycastAll);
+BODY("MovraEngine.Physics2D::INTERNAL_CALL_OverlapPoint", Physics2D_OverlapPoint);
+BODY("MovraEngine.Physics2D::INTERNAL_CALL_OverlapPointAll", Physics2D_OverlapPointAll);
 #undef BODY
 } // namespace
 

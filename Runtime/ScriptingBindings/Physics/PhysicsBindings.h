@@ -1,7 +1,8 @@
 #pragma once
-// Native bodies of the ray queries of Physics and Physics2D. The 3D cast goes through the
-// raycast module interface (a miss when none is installed); there is no 2D world, so the
-// 2D queries find nothing and leave the caller's hits as they were.
+// Native bodies of the managed physics classes: the ray queries of Physics through the
+// raycast module interface (a miss when none is installed), the ray and point queries of
+// Physics2D over the 2D world, and the collider properties. Rays from 3D into the 2D world
+// find nothing yet.
 
 // Keeps the unit with these bodies in the program; call before the run time registers its calls.
 void RegisterPhysicsBindings();

@@ -54,6 +54,7 @@ ScriptingObjectPtr AssetBundle_CreateFromMemory(ScriptingArrayPtr bytes)
         return nullptr;
     ScriptingObjectPtr managed = ScriptApi::NewObject(klass);
     static_cast<ManagedNativePointerHolder*>(managed)->m_Ptr = request;
+    ListWrappedOperation(request);
     return managed;
 }
 
@@ -115,6 +116,7 @@ ScriptingObjectPtr AssetBundle_LoadAsync(ScriptingObjectPtr self, ScriptingStrin
     PreloadLevelOperation* operation = AssetBundleImpl::LoadAsync(bundle, ScriptApi::StringFieldToUtf8(&name));
     auto* request = static_cast<ManagedAssetBundleRequest*>(ScriptApi::NewObject(klass));
     request->m_Ptr = operation;
+    ListWrappedOperation(operation);
     // A bare operation class (no request fields registered) keeps only the operation.
     if (ScriptApi::ClassInstanceSize(klass) < static_cast<int>(sizeof(ManagedAssetBundleRequest)))
         return request;

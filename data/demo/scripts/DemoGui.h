@@ -1,7 +1,9 @@
 #pragma once
 // The demo's immediate-mode GUI script (class Demo.DemoGui in "Game.dll"), in the top-left
-// GUI region: every GUI pass draws a button "Tap me" and beside it a label "Taps: N" on a box,
-// with the built-in skin; a click counts and logs "DemoGui: button clicked (N)".
+// GUI region: a window laid out automatically with the tap count "Taps: N", a wrapped
+// paragraph and a button "Tap me" (a click counts and logs "DemoGui: button clicked (N)"),
+// with the built-in skin. At start it asks for the camera and logs the answer
+// ("DemoGui: camera allowed").
 
 // Keeps the script's class and the managed GUI classes in the program; call before the run
 // time starts.

@@ -6,6 +6,7 @@
 #include "data/demo/scripts/DemoMarkup.h"
 #include "data/demo/scripts/DemoUI.h"
 #include "data/demo/scripts/DemoXUI.h"
+#include "data/demo/scripts/DemoHudFloat.h"
 
 #include <string>
 
@@ -134,4 +135,5 @@ void RegisterDemoScripts()
     RegisterDemoUI();
     RegisterDemoMarkup();
     RegisterDemoXUI();
+    RegisterDemoHudFloat();
 }

@@ -1,4 +1,5 @@
 #include "data/demo/scripts/DemoUI.h"
+#include "data/demo/scripts/DemoUIEvents.h"
 
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-toolkit/XUITools.h"
+#include "game/ui-widgets/sprites/UI2DSprite.h"
+#include "game/ui-widgets/sprites/UISprite.h"
+#include "game/ui-widgets/tweens/Tweens.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
@@ -26,6 +30,8 @@ constexpr const char* kUIImage = "Game.dll";
 constexpr const char* kUIFile = "demo-ui.txt";
 // The frame whose update stops game time; the next one logs the clock and restores it.
 constexpr int32_t kPauseFrame = 20;
+// The frame at which the HUD's sprite atlas is replaced by its half-resolution copy.
+constexpr int32_t kAtlasSwapFrame = 100;
 
 void LogUI(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
@@ -95,6 +101,67 @@ struct DemoUI : MovraEngine::MovraBehaviour
         LogUI(FormatString("DemoUI: saved %s, loaded %d bytes (%s)", saved ? "true" : "false",
                            loaded ? static_cast<int>(loaded->length) : -1, back.c_str()));
         LogRichNotice();
+        StartUIEventLog();
+        WatchTweens();
+        TintHudCross();
+    }
+
+    // The HUD's tight cross: its quads from the tight data, the top arm (group 1) gold.
+    static void TintHudCross()
+    {
+        auto* cross = MovraEngine::GameObject::Find(tressel::NewString("HUDSpriteCross"));
+        auto* tight = MovraEngine::Object::op_Implicit(cross) ? cross->GetComponent<XUI::UI2DSpriteTight>() : nullptr;
+        if (!MovraEngine::Object::op_Implicit(tight))
+            return;
+        tight->LoadTightData();
+        tight->SetGroupColor(1, MovraEngine::Color(1.0f, 0.75f, 0.1f, 1.0f));
+    }
+
+    // Every sprite drawing from the HUD atlas refreshes when the half-resolution copy replaces it.
+    static void SwapHudAtlas()
+    {
+        auto* full = MovraEngine::GameObject::Find(tressel::NewString("HudAtlas"));
+        auto* half = MovraEngine::GameObject::Find(tressel::NewString("HudAtlasHalf"));
+        if (!MovraEngine::Object::op_Implicit(full) || !MovraEngine::Object::op_Implicit(half))
+            return;
+        XUI::UIAtlas* atlas = full->GetComponent<XUI::UIAtlas>();
+        atlas->set_replacement(half->GetComponent<XUI::UIAtlas>());
+        tressel::ArrayOf<MovraEngine::Object*>* sprites =
+            MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UISprite>());
+        int refreshed = 0;
+        for (uint32_t i = 0; sprites != nullptr && i < sprites->length; ++i)
+        {
+            auto* sprite = static_cast<XUI::UISprite*>(sprites->Items()[i]);
+            if (XUI::UIAtlas::AreRelated(sprite->get_atlas(), atlas) && !sprite->mSpriteSet)
+                ++refreshed;
+        }
+        LogUI(FormatString("DemoUI: HUD atlas replaced by its half-resolution copy (pixel size %g), %d sprites refreshed",
+                           static_cast<double>(atlas->get_pixelSize()), refreshed));
+    }
+
+    // Every tween of the scene reports its finish here, and the demo light turns warm.
+    void WatchTweens()
+    {
+        auto* light = MovraEngine::GameObject::Find(tressel::NewString("Light"));
+        if (MovraEngine::Object::op_Implicit(light))
+            XUI::TweenColor::StartOn(light, 2.0f, MovraEngine::Color(1.0f, 0.55f, 0.2f, 1.0f));
+        tressel::ArrayOf<MovraEngine::Object*>* tweens =
+            MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UITweener>());
+        for (uint32_t i = 0; tweens != nullptr && i < tweens->length; ++i)
+        {
+            auto* tween = static_cast<XUI::UITweener*>(tweens->Items()[i]);
+            tween->finishReceiver = get_gameObject();
+            tween->finishMessage = tressel::NewString("OnTweenFinished");
+        }
+    }
+
+    void OnTweenFinished(tressel::Object* finished)
+    {
+        auto* tween = MovraEngine::AsInstance<XUI::UITweener>(finished);
+        if (tween == nullptr)
+            return;
+        const std::string type = XUI::XUITools::ShortTypeName(tween);
+        LogUI("DemoUI: " + type + " on " + tressel::StringToUtf8(tween->get_gameObject()->get_name()) + " finished");
     }
 
     // The first UI root's layout height and pixel-size adjustment for this screen.
@@ -115,6 +182,8 @@ struct DemoUI : MovraEngine::MovraBehaviour
         // The roots have started (and scaled themselves) by the second frame.
         if (frames == 2)
             LogRoot();
+        if (frames == kAtlasSwapFrame)
+            SwapHudAtlas();
         if (frames == kPauseFrame)
         {
             savedTimeScale = MovraEngine::Time::get_timeScale();
@@ -140,6 +209,8 @@ tressel::ClassDef<DemoUI, MovraEngine::MovraBehaviour> s_DemoUI(kUIImage, "Demo"
                                                                             tressel::kFieldPrivate);
                                                                     c.Method<&DemoUI::Start>("Start");
                                                                     c.Method<&DemoUI::Update>("Update");
+                                                                    c.Method<&DemoUI::OnTweenFinished>(
+                                                                        "OnTweenFinished");
                                                                 });
 } // namespace
 } // namespace Demo

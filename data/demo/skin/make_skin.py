@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the built-in GUI skin's backgrounds: 16 x 16 nine-slice PNGs (a 2-pixel frame
 around a flat middle, corners cut, drawn with 4-pixel borders) whose colours tell the
-control and its state apart. The colours below are those shown on screen.
+control and its state apart, and the 32 x 32 warning sign of the consent dialog. The colours
+below are those shown on screen.
 
 Usage: python3 make_skin.py [output folder]   (default: this script's folder)
 
@@ -62,6 +63,26 @@ def pixel(x, y, frame, middle):
     return frame if edge < FRAME // 2 else middle
 
 
+ICON = 32
+AMBER = (240, 180, 40, 255)
+INK = (40, 32, 20, 255)
+
+
+def warning_pixel(x, y):
+    # The consent dialog's warning sign: an amber triangle, point up, with a dark "!".
+    cx = (ICON - 1) / 2.0
+    top, bottom = 3, ICON - 4
+    if y < top or y > bottom:
+        return (0, 0, 0, 0)
+    reach = (y - top + 1) * (ICON / 2.0 - 1) / (bottom - top + 1)
+    if abs(x - cx) > reach:
+        return (0, 0, 0, 0)
+    bar = abs(x - cx) < 1.6
+    if bar and (11 <= y <= 21 or 24 <= y <= 26):
+        return half(INK)
+    return half(AMBER)
+
+
 def png(width, height, rows):
     def chunk(kind, data):
         body = kind + data
@@ -81,6 +102,10 @@ def main():
         with open(os.path.join(folder, file_name), "wb") as out:
             out.write(png(SIZE, SIZE, rows))
         names.append(file_name)
+    rows = [[warning_pixel(x, y) for x in range(ICON)] for y in range(ICON)]
+    with open(os.path.join(folder, "warning.png"), "wb") as out:
+        out.write(png(ICON, ICON, rows))
+    names.append("warning.png")
     with open(os.path.join(folder, "skin-textures.txt"), "w") as out:
         out.write("\n".join(names) + "\n")
 

@@ -1,11 +1,24 @@
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/draw/UIGeometry.h"
+#include "game/ui-widgets/events/UICamera.h"
+#include "game/ui-widgets/events/UIDebug.h"
+#include "game/ui-widgets/events/UIEventListener.h"
+#include "game/ui-widgets/events/UIKeyNavigation.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
 #include "game/ui-widgets/root/UICameraComponents.h"
+#include "game/ui-widgets/sprites/UI2DSprite.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "game/ui-widgets/tweens/AnimatedComponents.h"
+#include "game/ui-widgets/tweens/Tweens.h"
+#include "game/ui-widgets/tweens/UIPlayTween.h"
+#include "game/ui-toolkit/ActiveAnimation.h"
+#include "game/ui-widgets/sprites/UISpriteAnimation.h"
+#include "game/ui-widgets/text/UIFont.h"
+#include "game/ui-widgets/text/UILabel.h"
+#include "game/ui-widgets/text/UILocalize.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 
@@ -26,10 +39,36 @@ void RegisterWidgetClasses()
     detail::LinkUITexture();
     detail::LinkUIAtlas();
     detail::LinkUISprite();
+    detail::LinkUI2DSprite();
+    detail::LinkUISpriteAnimation();
     detail::LinkUICameraComponents();
     detail::LinkUIAnchor();
+    detail::LinkUIFont();
+    detail::LinkUILabel();
+    detail::LinkUILocalize();
+    detail::LinkUICamera();
+    detail::LinkUIEventListener();
+    detail::LinkUIKeyNavigation();
+    detail::LinkUIDebug();
+    detail::LinkUITweener();
+    detail::LinkTweens();
+    detail::LinkAnimatedComponents();
+    detail::LinkUIPlayTween();
+    // A play that activates an object runs the panels' frame step again at once, even when it
+    // already ran this frame, so the activated widgets are drawn in this frame.
+    ActiveAnimation::refreshPanels = [](MovraEngine::GameObject* gameObject)
+    {
+        tressel::ArrayOf<UIPanel*>* panels = gameObject->GetComponentsInChildren<UIPanel>(false);
+        if (panels == nullptr || panels->length == 0)
+            return;
+        UIPanel::mUpdateFrame = -1;
+        for (uint32_t i = 0; i < panels->length; ++i)
+            panels->Items()[i]->RefreshNow();
+    };
     AddWidgetLuaBindings();
     AddSpriteLuaBindings();
+    AddTweenLuaBindings();
+    AddTextLuaBindings();
     // Widgets activated below an object look for their panel again.
     AddPanelAttachStep(
         [](MovraEngine::Transform* transform)

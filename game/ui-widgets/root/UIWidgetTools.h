@@ -19,6 +19,9 @@ struct UIWidgetTools
 {
     // 0 without active widgets at or under the object, else one more than their deepest.
     static int32_t NextWidgetDepth(MovraEngine::GameObject* gameObject);
+    // The same counting, when asked, only the object's own widget and widgets below it that
+    // carry no collider (3D or 2D).
+    static int32_t NextWidgetDepth(MovraEngine::GameObject* gameObject, bool ignoreChildrenWithColliders);
     // 0 for an absent object; 1 when the object's panels moved, 2 when its widgets did.
     static int32_t AdjustDepth(MovraEngine::GameObject* gameObject, int32_t adjustment);
     static void BringForward(MovraEngine::GameObject* gameObject);
@@ -72,6 +75,13 @@ struct UIWidgetTools
     // and the panels fill their draw calls.
     static void RunTreeMessages(MovraEngine::GameObject* root);
     static MovraEngine::Color PremultiplyAlpha(MovraEngine::Color colour);
+
+    // A trigger box collider over the object's drawn area: an existing box collider is only
+    // refitted, any other collider is left alone. The object's widget keeps it fitted.
+    static void AddWidgetCollider(MovraEngine::GameObject* gameObject, bool considerInactive = false);
+    // Fits the object's box collider to its widget's drawn area (or to the widgets under
+    // it); nothing without one.
+    static void UpdateWidgetCollider(MovraEngine::GameObject* gameObject, bool considerInactive = false);
 };
 
 // Logged when no root or no panel is there for new UI.

@@ -1,12 +1,23 @@
-// The atlas, sprite-record and sprite-widget members the game's Lua scripts use. The
+// The atlas, sprite-record, sprite-widget and flip-book members the game's Lua scripts use. The
 // atlas's sprite list stays unbound: the binder has no reading of managed lists.
 #include "game/lua/LuaBinder.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
+#include "game/ui-widgets/sprites/UI2DSprite.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "game/ui-widgets/sprites/UISpriteAnimation.h"
 
 namespace XUI
 {
+namespace
+{
+// Colours reach the scripts as four numbers (r, g, b, a).
+void SetTightGroupColor(UI2DSpriteTight* sprite, int32_t group, Vector4f rgba)
+{
+    sprite->SetGroupColor(group, MovraEngine::Color(rgba.x, rgba.y, rgba.z, rgba.w));
+}
+} // namespace
+
 void AddSpriteLuaBindings()
 {
     using Game::LuaClass;
@@ -66,6 +77,30 @@ void AddSpriteLuaBindings()
         .Method<&UISprite::get_isValid>("get_isValid")
         .Method<&UISprite::get_fillCenter>("get_fillCenter")
         .Method<&UISprite::set_fillCenter>("set_fillCenter")
+        .Commit();
+    LuaClass<UI2DSprite>("UI2DSprite")
+        .Base("UIBasicSprite")
+        .Method<&UI2DSprite::get_sprite2D>("get_sprite2D")
+        .Method<&UI2DSprite::set_sprite2D>("set_sprite2D")
+        .Commit();
+    LuaClass<UI2DSpriteTight>("UI2DSpriteTight")
+        .Base("UIBasicSprite")
+        .Method<&UI2DSpriteTight::get_sprite2D>("get_sprite2D")
+        .Method<&UI2DSpriteTight::set_sprite2D>("set_sprite2D")
+        .Method<&UI2DSpriteTight::LoadTightData>("LoadTightData")
+        .Method<&SetTightGroupColor>("SetGroupColor")
+        .Commit();
+    LuaClass<UISpriteAnimation>("UISpriteAnimation")
+        .Method<&UISpriteAnimation::get_frames>("get_frames")
+        .Method<&UISpriteAnimation::get_framesPerSecond>("get_framesPerSecond")
+        .Method<&UISpriteAnimation::set_framesPerSecond>("set_framesPerSecond")
+        .Method<&UISpriteAnimation::get_namePrefix>("get_namePrefix")
+        .Method<&UISpriteAnimation::set_namePrefix>("set_namePrefix")
+        .Method<&UISpriteAnimation::get_loop>("get_loop")
+        .Method<&UISpriteAnimation::set_loop>("set_loop")
+        .Method<&UISpriteAnimation::get_isPlaying>("get_isPlaying")
+        .Method<&UISpriteAnimation::RebuildSpriteList>("RebuildSpriteList")
+        .Method<&UISpriteAnimation::Restart>("Restart")
         .Commit();
 }
 } // namespace XUI

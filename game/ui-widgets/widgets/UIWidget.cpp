@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/UIMath.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Exception.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
@@ -401,7 +402,11 @@ MovraEngine::Bounds UIWidget::ComputeCornerBounds(MovraEngine::Transform* relati
 }
 
 // Colliders follow widgets once the event camera's colliders exist.
-void UIWidget::ResizeCollider() {}
+void UIWidget::ResizeCollider()
+{
+    if (get_enabled() && XUITools::GetActive(get_gameObject()))
+        UIWidgetTools::UpdateWidgetCollider(get_gameObject());
+}
 
 void UIWidget::UpgradeFromScale()
 {

@@ -1,4 +1,5 @@
 #include "scripting-api/MovraEngine/Animation/Animation.h"
+#include "scripting-api/MovraEngine/Animation/Animator.h"
 
 #include "platform/tressel/Registration.h"
 
@@ -241,5 +242,5 @@ void Animation::AddClip(AnimationClip* clip, String* newName, int32_t firstFrame
 void Animation::RemoveClip(AnimationClip* clip) { s_RemoveClip.Get()(this, clip); }
 int32_t Animation::GetClipCount() { return s_ClipCount.Get()(this); }
 
-void LinkAnimationApi() {}
+void LinkAnimationApi() { LinkAnimatorApi(); }
 } // namespace MovraEngine

@@ -67,8 +67,15 @@ ClassDef<Canvas, Behaviour> s_Canvas(kEngineImageName, "MovraEngine", "Canvas", 
     c.Method<&Canvas::GetDefaultCanvasTextMaterial>("GetDefaultCanvasTextMaterial");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
+ClassDef<CanvasRaycastFilter> s_CanvasRaycastFilter(kEngineImageName, "MovraEngine", "CanvasRaycastFilter",
+                                                    [](ClassBuilder<CanvasRaycastFilter>& c) {
+    c.Abstract<bool(Vector2, Camera*)>("AcceptsRaycastAt");
+}, tressel::kTypePublic | tressel::kTypeInterface | tressel::kTypeAbstract);
+
 ClassDef<CanvasGroup, Behaviour> s_CanvasGroup(kEngineImageName, "MovraEngine", "CanvasGroup",
                                                [](ClassBuilder<CanvasGroup>& c) {
+    c.Implements<CanvasRaycastFilter>();
+    c.Method<&CanvasGroup::AcceptsRaycastAt>("AcceptsRaycastAt");
     c.Method<&CanvasGroup::get_interactable>("get_interactable");
     c.Method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts");
     c.Method<&CanvasGroup::get_ignoreParentGroups>("get_ignoreParentGroups");

@@ -54,6 +54,12 @@ struct Canvas : Behaviour
     static Material* GetDefaultCanvasTextMaterial();
 };
 
+// The interface of components that can veto a UI raycast: AcceptsRaycastAt(screen point,
+// event camera) answers whether the point is a valid raycast location.
+struct CanvasRaycastFilter : tressel::Object
+{
+};
+
 struct CanvasGroup : Behaviour
 {
     bool get_interactable();
@@ -61,6 +67,7 @@ struct CanvasGroup : Behaviour
     bool get_ignoreParentGroups();
     // The ray-cast filter's answer: the blocks-raycasts flag, whatever the point and camera.
     bool AcceptsRaycast(Vector2 screenPoint, Camera* camera);
+    bool AcceptsRaycastAt(Vector2 screenPoint, Camera* camera) { return AcceptsRaycast(screenPoint, camera); }
 };
 
 struct CanvasRenderer : Component

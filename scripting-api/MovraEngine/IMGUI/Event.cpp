@@ -75,6 +75,7 @@ ClassDef<Event> s_Event(kEngineImageName, "MovraEngine", "Event", [](ClassBuilde
     c.Virtual<&Event::GetHashCode>("GetHashCode");
     c.Virtual<&Event::Equals>("Equals");
     c.Virtual<&Event::ToString>("ToString");
+    c.Method<&Event::FromKeyString>("FromKeyString");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
 bool IsKeyType(int32_t type) { return type == kEventKeyDown || type == kEventKeyUp; }

@@ -162,6 +162,7 @@ void GUILayoutUtility::RunLayout()
         LayoutOneGroup(top);
     }
     LayoutFreeGroups(static_cast<GUILayoutContainer*>(state->windowsContainer));
+    TraceLayout(state);
 }
 
 void GUILayoutUtility::RunScreenLayout()
@@ -173,6 +174,7 @@ void GUILayoutUtility::RunScreenLayout()
     top->MeasureHeight();
     top->PlaceVertically(0.0f, static_cast<float>(Screen::get_height()));
     LayoutFreeGroups(static_cast<GUILayoutContainer*>(state->windowsContainer));
+    TraceLayout(state);
 }
 
 void GUILayoutUtility::LayoutFreeGroups(GUILayoutContainer* container)
@@ -275,6 +277,9 @@ void GUILayoutUtility::EndContainer()
 Rect GUILayoutUtility::ReserveRect(GUIContent* content, GUIStyle* style, LayoutOptionArray* options)
 {
     GUIUtility::CheckInsideGUIPass();
+    // A skin without the style asked for: a managed error, not a read through null.
+    if (style == nullptr)
+        tressel::RaiseNullReferenceEmpty();
     struct Wish
     {
         GUIContent* content;

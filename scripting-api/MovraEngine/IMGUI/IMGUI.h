@@ -105,6 +105,11 @@ struct Event : tressel::Object
     bool Equals(tressel::Object* other);
     tressel::String* ToString();
 
+    // A key-down event from text: modifier characters ('#' shift, '^' control, '&' alt,
+    // '%' command) then a key name or one character. Never null; unknown names log an error
+    // and leave key code 0.
+    static Event* FromKeyString(tressel::String* text);
+
 private:
     bool HasModifier(int32_t bit) { return (get_modifiers() & bit) != 0; }
     void SetModifier(int32_t bit, bool value);
@@ -335,6 +340,39 @@ private:
     void EnterCache(tressel::String* name, GUIStyle* style);
 };
 
+// The editing state of one text field; above all the door to the engine's copy buffer:
+// copying focuses an editor over the text and copies, pasting pastes into an empty one.
+struct TextEditor : tressel::Object
+{
+    int32_t cursorIndex;
+    int32_t selectIndex;
+    GUIContent* content;
+    GUIStyle* style;
+    Rect position;
+    bool multiline;
+    bool cursorColumnKept;
+    bool passwordMode;
+    bool hasFocus;
+    Vector2 scrollOffset;
+    bool heightMayChange;
+    Vector2 cursorPixelPos;
+    int32_t altCursorIndex;
+
+    void Construct();
+    static TextEditor* New();
+
+    tressel::String* get_text();
+    void set_text(tressel::String* value);
+    void OnFocus();
+    void SelectAll();
+    void ForgetCursorColumn();
+    bool DeleteSelection();
+    void ReplaceSelection(tressel::String* replace);
+    void UpdateScrollOffset();
+    void Copy();
+    bool Paste();
+};
+
 // Layout bookkeeping: one state per owner and one per window, selected by the pass and by
 // window functions; each holds the layout event's tree (GUILayoutItems.h).
 struct GUILayoutState : tressel::Object
@@ -360,6 +398,8 @@ struct GUILayoutUtility : tressel::Object
     static void BeginWindowLayout(int32_t windowID, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static void RunLayout();
     static void RunScreenLayout();
+    // Prints the state's tree as debug text when the player traces the GUI.
+    static void TraceLayout(GUILayoutState* state);
     // A new state: a fresh top container on its stack and a fresh container of free groups.
     static void InitLayoutState(GUILayoutState* state);
     static void LayoutFreeGroups(GUILayoutContainer* container);
@@ -437,12 +477,39 @@ struct GUI : tressel::Object
                                    float height, GUIStyle* style);
 };
 
+// The engine's camera and microphone consent dialog, attached while a user-authorisation
+// request waits: a warning icon, a message naming what is asked and three answers, drawn
+// with its own skin so that it looks the same whatever skin the game uses.
+struct UserAuthorizationDialog : MovraBehaviour
+{
+    static constexpr int32_t kWidth = 385;
+    static constexpr int32_t kHeight = 155;
+
+    Rect windowRect;
+    Texture2D* warningIcon;
+    // The dialog's skin: made once, its styles set again on every pass.
+    GUISkin* dialogSkin;
+
+    void Construct();
+    void Start();
+    void OnGUI();
+    void DrawWindow(int32_t windowID);
+    void OnDestroy();
+    // The skin the window draws with, its styles as the dialog wants them.
+    GUISkin* PrepareSkin();
+    // The message for a request mode (1 camera, 2 microphone, 3 both); null for others.
+    static tressel::String* Message(int32_t mode);
+};
+
 namespace detail
 {
 void LinkIMGUIEvent();
 void LinkIMGUIStyles();
 void LinkIMGUISkin();
 void LinkIMGUILayout();
+void LinkIMGUITextEditor();
+void LinkIMGUIKeyStrings();
+void LinkIMGUIDialog();
 } // namespace detail
 
 // Keeps the managed GUI classes in the program; call before the run time starts.

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "Runtime/IMGUI/IMGUIManager.h"
+#include "Runtime/Objects/Object.h"
 #include "platform/tressel/GCHandle.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
@@ -451,6 +453,22 @@ void GUILayoutUtility::MoveWindow(int32_t windowID, Rect rect)
                  void(int32_t, Rect*)>(windowID, &rect);
 }
 
+void GUILayoutUtility::TraceLayout(GUILayoutState* state)
+{
+    if (!IsGUITraceOn())
+        return;
+    // An owner by its object's name (instance numbers differ between runs), a window by its number.
+    std::string owner = state->isWindow ? "window " + std::to_string(state->ownerID) : "an unnamed object";
+    if (!state->isWindow)
+    {
+        const ::Object* object = FindObjectByInstanceId(state->ownerID);
+        if (object != nullptr && object->GetName()[0] != 0)
+            owner = object->GetName();
+    }
+    auto* top = static_cast<GUILayoutItem*>(state->topContainer);
+    PrintGUILayoutTree(owner, tressel::StringToUtf8(top->ToString()));
+}
+
 void GUILayoutUtility::ClearStates()
 {
     for (bool isWindow : {false, true})
@@ -673,5 +691,8 @@ void RegisterMovraEngineIMGUI()
     detail::LinkIMGUIStyles();
     detail::LinkIMGUISkin();
     detail::LinkIMGUILayout();
+    detail::LinkIMGUITextEditor();
+    detail::LinkIMGUIKeyStrings();
+    detail::LinkIMGUIDialog();
 }
 } // namespace MovraEngine

@@ -62,12 +62,6 @@ ClassDef<MovraBehaviour, Behaviour> s_MovraBehaviour(kEngineImageName, "MovraEng
     c.Method<&MovraBehaviour::StopAllCoroutines>("StopAllCoroutines");
 });
 
-ClassDef<UserAuthorizationDialog, MovraBehaviour> s_UserAuthorizationDialog(kEngineImageName, "MovraEngine",
-                                                                            "UserAuthorizationDialog",
-                                                                            [](ClassBuilder<UserAuthorizationDialog>& c) {
-    c.Constructor<&UserAuthorizationDialog::Construct>();
-});
-
 ClassDef<YieldInstruction> s_YieldInstruction(kEngineImageName, "MovraEngine", "YieldInstruction",
                                               [](ClassBuilder<YieldInstruction>& c) {
     c.Constructor<&YieldInstruction::Construct>();

@@ -39,13 +39,6 @@ struct MovraBehaviour : Behaviour
     void StopAllCoroutines();
 };
 
-// The engine's own dialog script, attached while a user-authorisation request waits; it
-// draws with the immediate-mode GUI, which owns its other members.
-struct UserAuthorizationDialog : MovraBehaviour
-{
-    void Construct() { MovraBehaviour::Construct(); }
-};
-
 // Base of the objects a coroutine yields to the scheduler; the scheduler knows them by
 // class name.
 struct YieldInstruction : tressel::Object

@@ -44,6 +44,9 @@ bool UIComponentBase::CallIsActive()
 {
     if (s_IsActiveSlot == nullptr)
         s_IsActiveSlot = Reflection::BaseVirtual(tressel::ClassOf<UIComponentBase>(), "IsActive", 0);
+    // Not overridden: answered here, without the boxed result of a managed call.
+    if (tressel::VirtualMethodFor(this, tressel::MethodHandle{s_IsActiveSlot, nullptr}).method == s_IsActiveSlot)
+        return IsActive();
     return Reflection::CallVirtual<bool>(this, s_IsActiveSlot);
 }
 

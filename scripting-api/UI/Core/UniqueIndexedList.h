@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/tressel/CoreLibrary.h"
@@ -36,7 +37,7 @@ public:
         if (m_IndexOf.count(item) != 0)
             return;
         m_Items.push_back(item);
-        m_IndexOf.emplace(item, static_cast<int32_t>(m_Items.size() - 1));
+        Index(item, static_cast<int32_t>(m_Items.size() - 1));
     }
 
     bool Remove(T item)
@@ -51,7 +52,7 @@ public:
     void RemoveAt(int32_t index)
     {
         CheckIndex(index);
-        m_IndexOf.erase(m_Items[static_cast<size_t>(index)]);
+        Unindex(m_Items[static_cast<size_t>(index)]);
         const size_t last = m_Items.size() - 1;
         if (static_cast<size_t>(index) != last)
         {
@@ -65,7 +66,8 @@ public:
     void Clear()
     {
         m_Items.clear();
-        m_IndexOf.clear();
+        while (!m_IndexOf.empty())
+            Recycle(m_IndexOf.extract(m_IndexOf.begin()));
     }
 
     bool Contains(T item) const { return m_IndexOf.count(item) != 0; }
@@ -96,9 +98,13 @@ public:
     {
         CheckIndex(index);
         T old = m_Items[static_cast<size_t>(index)];
-        m_IndexOf.erase(old);
+        Unindex(old);
         m_Items[static_cast<size_t>(index)] = value;
-        m_IndexOf[value] = index;
+        auto found = m_IndexOf.find(value);
+        if (found != m_IndexOf.end())
+            found->second = index;
+        else
+            Index(value, index);
     }
 
     // Removes every item the predicate holds for; the item moved into a hole is tested next.
@@ -136,6 +142,35 @@ public:
     [[noreturn]] void GetEnumerator() { detail::RaiseEnumerationNotImplemented(); }
 
 private:
+    using Node = typename IndexMap::node_type;
+
+    // Map entries are kept for reuse once their item leaves, so a list that is filled and
+    // emptied again and again (a rebuild queue, say) stops allocating once it has grown.
+    void Index(T item, int32_t index)
+    {
+        if (m_FreeNodes.empty())
+        {
+            m_IndexOf.emplace(item, index);
+            return;
+        }
+        Node node = std::move(m_FreeNodes.back());
+        m_FreeNodes.pop_back();
+        node.key() = item;
+        node.mapped() = index;
+        m_IndexOf.insert(std::move(node));
+    }
+    void Unindex(T item)
+    {
+        auto found = m_IndexOf.find(item);
+        if (found != m_IndexOf.end())
+            Recycle(m_IndexOf.extract(found));
+    }
+    void Recycle(Node node)
+    {
+        node.key() = T(); // holds no item alive
+        m_FreeNodes.push_back(std::move(node));
+    }
+
     void CheckIndex(int32_t index) const
     {
         if (index < 0 || static_cast<size_t>(index) >= m_Items.size())
@@ -144,5 +179,6 @@ private:
 
     Items m_Items;
     IndexMap m_IndexOf;
+    std::vector<Node> m_FreeNodes;
 };
 } // namespace MovraEngine::UI

@@ -72,6 +72,7 @@ MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_GETTER)
 #undef MOVRA_UI_DEFINE_GETTER
 
 void EventDispatch::SetTrace(bool enabled) { g_EventTrace = enabled; }
+bool EventDispatch::GetTrace() { return g_EventTrace; }
 
 void EventDispatch::GetEventChain(GameObject* root, TransformList* chain)
 {

@@ -110,5 +110,6 @@ struct EventDispatch
 
     // Every dispatch printed to the engine console: interface, target, receivers, failures.
     static void SetTrace(bool enabled);
+    static bool GetTrace();
 };
 } // namespace MovraEngine::UI

@@ -204,7 +204,7 @@ TEST_F(ColliderTest, ModuleInterfaceSetsOnlyCapsuleHeights)
     EXPECT_EQ(TestConsoleText(), "");
 }
 
-TEST_F(ColliderTest, RaycastsAreInstalledWithTheModuleAndMissForNow)
+TEST_F(ColliderTest, RaycastsAreInstalledWithTheModuleAndAMissLeavesNoStaleHit)
 {
     IRaycast* raycast = GetRaycastInterface();
     ASSERT_NE(raycast, nullptr);
@@ -213,7 +213,7 @@ TEST_F(ColliderTest, RaycastsAreInstalledWithTheModuleAndMissForNow)
     RaycastHit hit;
     hit.distance = 5.0f;
     hit.colliderInstanceID = 7;
-    EXPECT_FALSE(raycast->Raycast(Vector3f(0, 0, -5), Vector3f(0, 0, 1), 100.0f, ~0u, hit));
+    EXPECT_FALSE(raycast->Raycast(Vector3f(3, 0, -5), Vector3f(0, 0, 1), 100.0f, ~0u, hit));
     EXPECT_EQ(hit.colliderInstanceID, 0) << "a miss leaves no stale hit behind";
     EXPECT_EQ(hit.distance, 0.0f);
 }

@@ -98,6 +98,17 @@ TEST_F(TimeManagerTest, CaptureFramerateAdvancesExactlyOneFramePerUpdate)
     EXPECT_NEAR(time->GetCurTime() - start, 2.0 / 30.0, 1e-9);
 }
 
+TEST_F(TimeManagerTest, CaptureFramerateStepsUnscaledTimeByOneFrameToo)
+{
+    time->SetCaptureFramerate(30);
+    ASSERT_TRUE(time->SetTimeScale(0.5f));
+    const double start = time->GetUnscaledTime();
+    Frame(0.5);
+    Frame(0.001);
+    EXPECT_NEAR(time->GetUnscaledTime() - start, 2.0 / 30.0, 1e-9);
+    EXPECT_NEAR(time->GetUnscaledDeltaTime(), 1.0 / 30.0, 1e-9);
+}
+
 TEST_F(TimeManagerTest, LevelLoadRestartsTimeSinceLevelLoad)
 {
     Frame(0.0);

@@ -80,6 +80,15 @@ TEST_F(ToolkitLuaTest, CaseTables)
          "false"},
         {"return tostring(XUITools.RandomRange(4, 4))", "4"},
         {"return type(UIRealTimeClock.get_deltaTime())", "number"},
+        {"return XUIText.StripSymbols('[b]a[FF0000]b[-]c[/b]')", "abc"},
+        {"return XUITools.StripSymbols('[u]x[/u]')", "x"},
+        {"return XUIText.EncodeColor(1, 0.5, 0, 1)", "FF8000"},
+        {"return XUIText.EncodeRgbaCode(1, 0, 0, 0.5)", "FF000080"},
+        {"return XUIText.EncodeAlphaCode(0.5)", "80"},
+        {"local c = XUIText.ParseRgbCode('[00FF00]', 1) return tostring(c.y)", "1"},
+        {"return tostring(XUIText.IsCjk(0x2E80)) .. tostring(XUIText.IsCjk(0x2E7F))", "truefalse"},
+        {"XUIText.set_rectWidth(77) return tostring(XUIText.get_rectWidth())", "77"},
+        {"return tostring(XUIText.MeasureText('').x)", "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -18,16 +23,22 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
+
+// The legacy animation classes (Runtime/Animation).
+void RegisterAnimationClasses();
 
 namespace ToolkitTests
 {
@@ -64,14 +75,20 @@ public:
                 RegisterQualitySettingsClass();
                 RegisterMeshClasses();
                 PhysicsModule::RegisterClasses();
+                RegisterAnimationClasses();
+                RegisterAnimatorClass();
+                AudioModule::Register();
             });
         MovraEngine::RegisterMovraEngineScripting();
         XUI::RegisterToolkitClasses();
+        MovraEngine::LinkAnimationApi();
+        AnimationBindings::LinkAnimationBindings();
         RegisterBehaviourBindings();
         RegisterMathsBindings();
         RegisterEngineBindings();
         RegisterInputBindings();
         RegisterWWWBindings();
+        RegisterIMGUIBindings();
         const char* argv[] = {""};
         InitScriptingRuntime(".", ".", 1, argv);
         MovraManager* manager =
@@ -116,6 +133,49 @@ MovraEngine::GameObject* MakeObject(const char* name, MovraEngine::GameObject* p
         made->get_transform()->SetParent(parent->get_transform(), false);
     g_Made.push_back(made);
     return made;
+}
+
+void StartMemoryAudio()
+{
+    AudioKit::SystemSettings settings;
+    settings.outputRate = 8000;
+    settings.outputChannels = 1;
+    settings.output = AudioKit::OutputKind::Memory;
+    GetAudioManager().Init(settings);
+}
+
+std::vector<float> MixAudio(int frames)
+{
+    AudioKit::System* kit = GetAudioManager().GetSystem();
+    if (kit == nullptr)
+        return {};
+    kit->Mix(static_cast<uint32_t>(frames));
+    return kit->Captured();
+}
+
+void StopAudio() { GetAudioManager().Shutdown(); }
+
+MovraEngine::Object* MakeToneClip(float level, int frames)
+{
+    AudioClip* clip = AudioClip::Create("tone", frames, 1, 8000, false, false);
+    std::vector<float> samples(static_cast<size_t>(frames), level);
+    clip->SetData(samples.data(), frames, 0);
+    return static_cast<MovraEngine::Object*>(GetScriptingWrapper(clip));
+}
+
+void AddNativeComponent(MovraEngine::GameObject* gameObject, const char* className)
+{
+    auto* native = dynamic_cast<::GameObject*>(FindObjectByInstanceId(gameObject->GetInstanceID()));
+    ASSERT_NE(native, nullptr);
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*native, className, &error), nullptr) << error;
+}
+
+void AddAnimatorState(MovraEngine::Component* animator, const char* name, float length)
+{
+    auto* native = dynamic_cast<::Animator*>(FindObjectByInstanceId(animator->GetInstanceID()));
+    ASSERT_NE(native, nullptr);
+    native->AddState(name, length);
 }
 } // namespace ToolkitTests
 

@@ -19,6 +19,17 @@ int ConsoleCount(const std::string& part);
 const std::string& TestHome();
 // A new managed game object with the name (destroyed by the fixture's tear-down).
 MovraEngine::GameObject* MakeObject(const char* name, MovraEngine::GameObject* parent = nullptr);
+// The mixer writing into memory (8000 Hz, one channel); MixAudio mixes the frames and
+// answers everything captured so far.
+void StartMemoryAudio();
+std::vector<float> MixAudio(int frames);
+void StopAudio();
+// The managed handle of a new engine clip holding `frames` samples of the level.
+MovraEngine::Object* MakeToneClip(float level, int frames);
+// Adds the engine component of the class to the object behind the handle.
+void AddNativeComponent(MovraEngine::GameObject* gameObject, const char* className);
+// Adds a state of the length to the engine animator behind the handle.
+void AddAnimatorState(MovraEngine::Component* animator, const char* name, float length);
 } // namespace ToolkitTests
 
 class ToolkitTest : public ::testing::Test

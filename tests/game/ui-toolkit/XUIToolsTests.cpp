@@ -9,6 +9,7 @@
 #include "game/ui-toolkit/XUITools.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tests/game/ui-toolkit/ToolkitTestSupport.h"
 
 using ToolkitTests::MakeObject;
@@ -124,10 +125,16 @@ TEST_F(XUIToolsTest, ChildrenLayersAndNames)
 
 TEST_F(XUIToolsTest, ClipboardAndRandomRange)
 {
+    // The clipboard is the engine's copy buffer, the one GUI text fields copy into.
     XUITools::set_clipboard(tressel::NewString("copied ü"));
     EXPECT_EQ(tressel::StringToUtf8(XUITools::get_clipboard()), "copied ü");
+    EXPECT_EQ(tressel::StringToUtf8(MovraEngine::GUIUtility::get_systemCopyBuffer()), "copied ü");
+    MovraEngine::GUIUtility::set_systemCopyBuffer(tressel::NewString("from a text field"));
+    EXPECT_EQ(tressel::StringToUtf8(XUITools::get_clipboard()), "from a text field");
+    // An empty text selects nothing, and an editor copies only a selection: the buffer stays.
     XUITools::set_clipboard(nullptr);
-    EXPECT_EQ(XUITools::get_clipboard()->length, 0);
+    XUITools::set_clipboard(tressel::NewString(""));
+    EXPECT_EQ(tressel::StringToUtf8(XUITools::get_clipboard()), "from a text field");
     EXPECT_EQ(XUITools::RandomRange(3, 3), 3);
     std::set<int32_t> seen;
     for (int i = 0; i < 400; ++i)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Concurrency/ThreadId.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
@@ -26,9 +28,14 @@
 #include "Runtime/Textures/Objects/Texture.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-widgets/WidgetsImage.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tools/prismel/PrismelDevice.h"
+
+// The legacy animation classes (Runtime/Animation), declared here to keep the engine's
+// object headers out of this unit.
+void RegisterAnimationClasses();
 
 namespace WidgetTests
 {
@@ -46,12 +53,16 @@ bool StartWidgetsEngine(std::string& error)
             RegisterTextureClasses();
             RegisterCameraRenderingClasses();
             PhysicsModule::RegisterClasses();
+            RegisterInputManagerClass();
+            RegisterAnimationClasses();
         });
     InstallCameraRendering();
     MovraEngine::RegisterMovraEngineScripting();
     MovraEngine::RegisterMovraEngineRendering();
     XUI::RegisterToolkitClasses();
     XUI::RegisterWidgetClasses();
+    MovraEngine::LinkAnimationApi();
+    AnimationBindings::LinkAnimationBindings();
     RegisterBehaviourBindings();
     RegisterMathsBindings();
     RegisterEngineBindings();

@@ -300,6 +300,16 @@ TEST_F(DemoDataBuilderTest, BuiltinPrimitiveMeshesCarryGeometry)
     } primitives[] = {{10202, 24}, {10206, 102}, {10207, 425}, {10208, 450}, {10209, 121}, {10210, 4}};
     for (const auto& p : primitives)
         EXPECT_GE(meshSize(p.pathID), empty + p.vertices * 32) << "path " << p.pathID << "\n" << dump;
+    // The light volumes of deferred lighting (icosphere, icosahedron, pyramid): positions only,
+    // 12 bytes a vertex, and three 16-bit indices a triangle.
+    const struct
+    {
+        int pathID;
+        long vertices, triangles;
+    } volumes[] = {{10211, 162, 320}, {10212, 12, 20}, {10213, 5, 6}};
+    for (const auto& v : volumes)
+        EXPECT_GE(meshSize(v.pathID), empty + v.vertices * 12 + v.triangles * 6)
+            << "path " << v.pathID << "\n" << dump;
 }
 
 // An included description adds its objects to the file being written; an event trigger's
@@ -520,4 +530,21 @@ TEST_F(DemoDataBuilderTest, BadScriptListsAndFieldValuesAreRefusedWithTheirLine)
         EXPECT_EQ(Build(head + c.lines, output), 1) << c.lines << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.lines << output;
     }
+}
+
+// A text asset's bytes from a file a tool wrote beside the Data folder (record=), zero bytes
+// included; a missing file or an unknown field is refused with its line.
+TEST_F(DemoDataBuilderTest, TextAssetsTakeToolWrittenBytesFromTheRecordFolder)
+{
+    const std::string bytes("\x01\x00\x02tight", 8);
+    std::ofstream(m_Folder + "/cross.tight", std::ios::binary) << bytes;
+    std::string output;
+    ASSERT_EQ(Build("file sharedassets0.assets\nTextAsset name=CrossTight record=cross.tight\n", output), 0) << output;
+    std::ifstream written(m_Folder + "/Data/sharedassets0.assets", std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(data.find(bytes), std::string::npos) << "the bytes are stored whole";
+    EXPECT_EQ(Build("file sharedassets0.assets\nTextAsset name=Gone record=missing.tight\n", output), 1);
+    EXPECT_NE(output.find("line 2"), std::string::npos) << output;
+    EXPECT_EQ(Build("file sharedassets0.assets\nTextAsset name=Odd bytes=cross.tight\n", output), 1);
+    EXPECT_NE(output.find("unknown TextAsset field"), std::string::npos) << output;
 }

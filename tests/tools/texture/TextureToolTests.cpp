@@ -132,3 +132,32 @@ TEST(TextureTool, BuildsSpriteRecordsWithARectangleOrATightMesh)
     EXPECT_NE(RunTool("sprite " + listing + " " + record), 0);
     std::system(("rm -f " + png + " " + record + " " + listing).c_str());
 }
+
+TEST(TextureTool, TrimmedSpritesStoreOnlyTheirOpaquePart)
+{
+    const std::string png = Scratch("patch.png"), record = Scratch("patch.sprite"), listing = Scratch("patch.txt");
+    // A 16 x 12 image, transparent but for an opaque block at x 3..9 and rows 2..7 from the top
+    // (rows 4..9 from the bottom, where texture rectangles count from).
+    ASSERT_TRUE(Make("-size 16x12 xc:none -fill white -draw \"rectangle 3,2 9,7\" -strip PNG32:" + png))
+        << "ImageMagick's convert is needed (imagemagick)";
+    struct Case
+    {
+        std::string options;
+        std::string stored; // texture rectangle and its offset inside the sprite's rectangle
+    };
+    const Case cases[] = {
+        {"", "texture rect: 0 0 16 12 at 0 0"},
+        {"--trim 1", "texture rect: 3 4 7 6 at 3 4"},
+        {"--trim 1 --rect 2,1,12,10", "texture rect: 3 4 7 6 at 1 3"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(RunTool("sprite " + png + " " + record + " " + c.options, listing), 0) << c.options;
+        const std::string text = ReadText(listing);
+        EXPECT_NE(text.find(c.stored), std::string::npos) << c.options << ": " << text;
+    }
+    // Nothing above the alpha tolerance inside the rectangle, and a bad flag, are refused.
+    EXPECT_NE(RunTool("sprite " + png + " " + record + " --trim 1 --rect 12,0,4,4"), 0);
+    EXPECT_NE(RunTool("sprite " + png + " " + record + " --trim yes"), 0);
+    std::system(("rm -f " + png + " " + record + " " + listing).c_str());
+}

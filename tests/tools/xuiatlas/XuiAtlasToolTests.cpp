@@ -1,5 +1,6 @@
 // movra-xuiatlas run on fixtures ImageMagick makes: the records it writes, the atlas's pixels
-// against their sources, and the inputs it refuses without writing anything.
+// against their sources, the tight quads over a sprite's opaque cells, and the inputs it
+// refuses without writing anything.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -169,5 +171,130 @@ TEST(XuiAtlasTool, RefusesBadInputsNamingThemAndWritesNothing)
         EXPECT_FALSE(Exists(records)) << c.arguments;
     }
     for (const std::string& path : {good, big, broken, err})
+        std::remove(path.c_str());
+}
+
+// The tight data's groups as lists of quads (x0, y0, x1, y1 in normalised units, y up), read
+// with every count checked.
+struct TightQuad
+{
+    float x0, y0, x1, y1;
+};
+static bool ReadTight(const std::string& bytes, float size[2], std::vector<std::vector<TightQuad>>& groups)
+{
+    auto number = [&bytes](size_t at, void* out)
+    {
+        if (at + 4 > bytes.size())
+            return false;
+        std::memcpy(out, bytes.data() + at, 4);
+        return true;
+    };
+    int32_t count = 0;
+    if (!number(8, &size[0]) || !number(12, &size[1]) || !number(16, &count) || count < 0)
+        return false;
+    size_t at = 32;
+    for (int32_t g = 0; g < count; ++g)
+    {
+        int32_t points = 0;
+        if (!number(at, &points) || points < 0 || points % 4 != 0)
+            return false;
+        at += 4;
+        std::vector<TightQuad> quads;
+        for (int32_t q = 0; q < points / 4; ++q, at += 32)
+        {
+            float p[8];
+            for (int i = 0; i < 8; ++i)
+                if (!number(at + 4 * i, &p[i]))
+                    return false;
+            // Corners bottom-left, top-left, top-right, bottom-right.
+            if (p[0] != p[2] || p[4] != p[6] || p[1] != p[7] || p[3] != p[5] || p[0] >= p[4] || p[1] >= p[3])
+                return false;
+            quads.push_back({p[0], p[1], p[4], p[3]});
+        }
+        groups.push_back(quads);
+    }
+    return at == bytes.size();
+}
+
+TEST(XuiAtlasTool, TightQuadsCoverEveryOpaquePixelAndSkipEmptyCells)
+{
+    const std::string shape = XuiScratch("shape.png"), data = XuiScratch("shape.tight"), err = XuiScratch("t.txt");
+    // An L of 22 x 14 pixels with a lone opaque pixel far from it.
+    ASSERT_TRUE(Convert("-size 22x14 xc:none -fill '#ff0000' -draw 'rectangle 0,0 5,13' -draw 'rectangle 0,9 21,13' "
+                        "-draw 'point 17,2' PNG32:" + shape))
+        << "ImageMagick's convert is needed (imagemagick)";
+    ASSERT_EQ(RunXuiAtlas("tight --cell 4 --group 0,0,8,8 --out " + data + " " + shape, err), 0) << XuiReadAll(err);
+    float size[2] = {0, 0};
+    std::vector<std::vector<TightQuad>> groups;
+    ASSERT_TRUE(ReadTight(XuiReadAll(data), size, groups)) << "the layout holds exactly what its counts announce";
+    EXPECT_FLOAT_EQ(size[0], 22.0f);
+    EXPECT_FLOAT_EQ(size[1], 14.0f);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_FALSE(groups[1].empty());
+
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPNGFile(shape, rgba, width, height, error)) << error;
+    // Pixel centres in normalised units, y up; covered at most once.
+    float coveredArea = 0.0f;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (const TightQuad& q : groups[g])
+        {
+            coveredArea += (q.x1 - q.x0) * width * (q.y1 - q.y0) * height;
+            // The group's rectangle: x 0..8, y 0..8 from the top.
+            EXPECT_TRUE(g != 1 || (q.x1 * width <= 8.0f + 1e-3f && q.y0 * height >= height - 8 - 1e-3f));
+        }
+    int opaque = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const bool solid = rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] > 0;
+            const float px = (x + 0.5f) / width, py = (height - y - 0.5f) / height;
+            int covering = 0;
+            for (const auto& quads : groups)
+                for (const TightQuad& q : quads)
+                    covering += px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1 ? 1 : 0;
+            EXPECT_LE(covering, 1) << x << "," << y;
+            if (solid)
+            {
+                ++opaque;
+                EXPECT_EQ(covering, 1) << "opaque pixel " << x << "," << y << " left out";
+            }
+        }
+    // Only cells holding an opaque pixel are drawn (4 x 4, clipped at the image's edge): from the
+    // bottom, two full rows of the L (5 cells and a 2-wide one each), the L's upright with the
+    // lone pixel's cell, and the upright's 2-high top.
+    EXPECT_GT(coveredArea, static_cast<float>(opaque));
+    EXPECT_NEAR(coveredArea, 88 + 88 + 48 + 16, 1e-2f);
+
+    // Refusals: one line naming the cause, nothing written.
+    const std::string broken = XuiScratch("torn.png");
+    {
+        FILE* f = fopen(broken.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("\x89PNG\r\n\x1a\n truncated", f);
+        fclose(f);
+    }
+    const std::string refused = XuiScratch("refused.tight");
+    const struct
+    {
+        std::string arguments;
+        std::string named;
+    } cases[] = {
+        {"tight --out " + refused + " " + broken, "torn.png"},
+        {"tight --group 16,8,8,8 --out " + refused + " " + shape, "16,8,8,8"},
+        {"tight --group 1,1,0,4 --out " + refused + " " + shape, "1,1,0,4"},
+        {"tight --cell 0 --out " + refused + " " + shape, "cell"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(RunXuiAtlas(c.arguments, err), 1) << c.arguments;
+        const std::string message = XuiReadAll(err);
+        EXPECT_NE(message.find(c.named), std::string::npos) << c.arguments << ": " << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+        EXPECT_FALSE(Exists(refused)) << c.arguments;
+    }
+    for (const std::string& path : {shape, data, err, broken})
         std::remove(path.c_str());
 }

@@ -1,6 +1,7 @@
 // Deferred lighting against forward rendering: the same small scene through both paths on
-// Mesa's OpenGL ES 3.0, read back and compared with the golden-image tolerance; objects without
-// a deferred pass drawn by the forward loop afterwards; the light-layer stencil values.
+// Mesa's OpenGL ES 3.0, read back and compared with the golden-image tolerance (lights drawn as
+// volume meshes or screen quads, with and without shadows); objects without a deferred pass
+// drawn by the forward loop afterwards; the light-layer stencil values; the light-volume meshes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,19 +11,27 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
@@ -105,11 +114,15 @@ protected:
             << "the OpenGL ES 3.0 device on Mesa does not offer deferred lighting";
         m_Mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
         m_Mapper->AddShader(m_Scene->LoadShader("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
+        m_Mapper->AddShader(m_Scene->LoadShader("Internal-PrePassCollectShadows.shader"),
+                            "Hidden/Internal-PrePassCollectShadows");
         SetManagerInTable(kScriptMapper, m_Mapper);
         m_Diffuse = m_Scene->LoadShader("Diffuse.shader");
+        PlaceLightVolumes();
     }
     void TearDown() override
     {
+        RemoveLightVolumes();
         SetManagerInTable(kScriptMapper, nullptr);
         if (m_Mapper != nullptr)
             DestroyObjectImmediately(m_Mapper);
@@ -131,14 +144,53 @@ protected:
         EXPECT_EQ(GetRenderLoopContext(camera).stats.deferredRenders, before + 1) << "the deferred loop did not run";
     }
 
+    // The three light-volume meshes, with their geometry, where the built-in table lists them.
+    void PlaceLightVolumes()
+    {
+        // The built-in table names its objects through the persistent manager's file paths.
+        if (GetPersistentManagerIfExists() == nullptr)
+        {
+            CreatePersistentManager();
+            m_MadePersistentManager = true;
+        }
+        BuiltinResourceTable& table = GetBuiltinResourceTable();
+        if (table.GetEntries().empty())
+            table.Populate();
+        for (int type = kLightVolumeIcosphere; type <= kLightVolumePyramid; ++type)
+        {
+            const int32_t id = table.GetInstanceID(Mesh::kClassId, GetLightVolumeMeshName(type));
+            ASSERT_NE(id, 0) << GetLightVolumeMeshName(type);
+            Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, id, 40, kCreateObjectDefault));
+            ASSERT_NE(mesh, nullptr) << GetLightVolumeMeshName(type);
+            ASSERT_TRUE(BuildLightVolumeMesh(type, *mesh));
+            m_Volumes.push_back(mesh->GetInstanceID());
+        }
+    }
+    void RemoveLightVolumes()
+    {
+        for (int32_t id : m_Volumes)
+            if (Object* mesh = FindObjectByInstanceId(id))
+                DestroyObjectImmediately(mesh);
+        m_Volumes.clear();
+        GetBuiltinResourceTable().Clear();
+        if (m_MadePersistentManager)
+            DestroyPersistentManager();
+        m_MadePersistentManager = false;
+    }
+
     std::unique_ptr<Scene> m_Scene;
+    std::vector<int32_t> m_Volumes;
+    bool m_MadePersistentManager = false;
     ScriptMapper* m_Mapper = nullptr;
     Shader* m_Diffuse = nullptr;
     bool m_Saved = false;
 };
 
 // A floor, a sphere and a cube lit by a directional, a point and a spot light (one of them
-// leaving the cube's layer out), and by ambient light: both paths give the same picture.
+// leaving the cube's layer out), and by ambient light: both paths give the same picture. The
+// point light's volume holds the camera, so it is drawn from inside (front faces culled, depth
+// compare greater); the spot's lies between the clip planes and is marked first. Without the
+// built-in volume meshes both fall back to screen quads and light the same.
 TEST_F(DeferredLoopMesaTest, LitSceneMatchesTheForwardPath)
 {
     Scene& scene = *m_Scene;
@@ -161,15 +213,22 @@ TEST_F(DeferredLoopMesaTest, LitSceneMatchesTheForwardPath)
     scene.AddLight("Spot", kLightSpot, Vector3f(1.5f, 3.0f, -1.0f), Vector3f(70, 0, 0), ColorRGBAf(0.3f, 0.6f, 1.0f, 1),
                    1.2f, 8.0f);
 
-    std::vector<uint8_t> forward, deferred;
-    RenderBothPaths(*camera, forward, deferred);
-    const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
-    EXPECT_EQ(stats.deferredLights, 3);
-    EXPECT_EQ(stats.deferredBasePasses, 3);
-    EXPECT_EQ(stats.deferredFinalPasses, 3);
-    EXPECT_EQ(stats.deferredLeftovers, 0);
-    EXPECT_GT(Brightness(forward), 64L * 64 * 3 * 20) << "the forward picture is nearly black";
-    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    for (const bool volumes : {true, false})
+    {
+        SCOPED_TRACE(volumes ? "light volumes" : "screen quads");
+        if (!volumes)
+            RemoveLightVolumes();
+        std::vector<uint8_t> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+        EXPECT_EQ(stats.deferredLights, 3);
+        EXPECT_EQ(stats.deferredLightVolumes, volumes ? 2 : 0);
+        EXPECT_EQ(stats.deferredBasePasses, 3);
+        EXPECT_EQ(stats.deferredFinalPasses, 3);
+        EXPECT_EQ(stats.deferredLeftovers, 0);
+        EXPECT_GT(Brightness(forward), 64L * 64 * 3 * 20) << "the forward picture is nearly black";
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    }
 }
 
 // Without lights the final pass reads a buffer that stands for no light: ambient only, as
@@ -209,6 +268,307 @@ TEST_F(DeferredLoopMesaTest, ObjectsWithoutADeferredPassAreDrawnForward)
     EXPECT_LT(deferred[centre], 10);
     EXPECT_GT(deferred[centre + 1], 240);
     EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+}
+
+// Culling for a deferred camera builds per-object light lists only for objects drawn forward
+// afterwards (a material without a deferred pass); a forward camera gets them for everything.
+TEST_F(DeferredLoopMesaTest, OnlyObjectsDrawnForwardGetTheirOwnLights)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    scene.AddMesh("Back", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    scene.AddMesh("Front", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    scene.AddLight("Point", kLightPoint, Vector3f(0, 0, -1.0f), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 5.0f);
+    scene.Render();
+    const struct
+    {
+        int path;
+        uint32_t back, front;
+    } cases[] = {{kRenderPathForward, 1, 1}, {kRenderPathDeferred, 0, 1}};
+    for (const auto& c : cases)
+    {
+        camera->SetRenderingPathSetting(c.path);
+        CullResults results;
+        camera->CullForRendering(results);
+        ASSERT_EQ(results.nodes.size(), 2u);
+        for (const VisibleNode& node : results.nodes)
+        {
+            const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
+            ASSERT_NE(renderer, nullptr);
+            const std::string name = renderer->GetGameObjectIfResolved()->GetName();
+            EXPECT_EQ(node.lightIndexCount, name == "Back" ? c.back : c.front) << name << " path " << c.path;
+        }
+    }
+}
+
+// Small point and spot lights wholly between the clip planes: their volumes first mark the
+// pixels whose surface lies inside them, then light only those. A second point light leaves
+// the cube's layer out, so its mark must not stick to the cube either.
+TEST_F(DeferredLoopMesaTest, LightsBetweenTheClipPlanesLightOnlyInsideTheirVolumes)
+{
+    Scene& scene = *m_Scene;
+    scene.Quality().SetPixelLightCount(4);
+    scene.Settings().SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -8), kRenderPathForward);
+    scene.AddMesh("Back", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(8, 8, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(0.9f, 0.9f, 0.9f, 1)));
+    MeshRenderer* box = scene.AddMesh("Box", kPrimitiveCube, Vector3f(1.2f, -1.0f, -0.5f), Vector3f(1, 1, 1),
+                                      scene.MakeMaterial(m_Diffuse, ColorRGBAf(0.3f, 0.6f, 0.9f, 1)));
+    box->GetGameObject()->SetLayer(5);
+    scene.AddLight("Near", kLightPoint, Vector3f(-1.2f, 1.0f, -0.8f), Vector3f(0, 0, 0),
+                   ColorRGBAf(1.0f, 0.6f, 0.3f, 1), 1.5f, 2.0f);
+    Light* right = scene.AddLight("Right", kLightPoint, Vector3f(1.4f, -0.6f, -1.4f), Vector3f(0, 0, 0),
+                                  ColorRGBAf(0.4f, 1.0f, 0.4f, 1), 1.5f, 2.0f);
+    right->SetCullingMask(~(1u << 5));
+    Light* spot = scene.AddLight("Spot", kLightSpot, Vector3f(0.0f, 2.5f, -1.5f), Vector3f(60, 0, 0),
+                                 ColorRGBAf(0.3f, 0.6f, 1.0f, 1), 2.0f, 4.0f);
+    spot->SetSpotAngle(40.0f);
+
+    std::vector<uint8_t> forward, deferred;
+    RenderBothPaths(*camera, forward, deferred);
+    const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+    EXPECT_EQ(stats.deferredLights, 3);
+    EXPECT_EQ(stats.deferredLightVolumes, 3);
+    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    // Lit inside the near light's reach, ambient only in the corner no light reaches.
+    const std::vector<uint8_t> lit = scene.Pixel(20, 42);
+    const std::vector<uint8_t> dark = scene.Pixel(4, 4);
+    EXPECT_GT(lit[0], dark[0] + 60) << "lit " << int(lit[0]) << " dark " << int(dark[0]);
+    EXPECT_LT(dark[0], 40);
+}
+
+// A shadow-casting light of each type over a floor with a small box between them: the deferred
+// lighting reads the directional light's shadow collected in screen space, the spot light's
+// map and the point light's cube, and gives the forward picture.
+struct DeferredShadowCase
+{
+    const char* name;
+    int type;
+    Vector3f position;
+    Vector3f euler;
+    float intensity;
+    Vector3f box;
+    float boxSize;
+    int insideX, insideY, outsideX, outsideY;
+};
+
+class DeferredShadowMesaTest : public DeferredLoopMesaTest, public ::testing::WithParamInterface<DeferredShadowCase>
+{
+};
+
+TEST_P(DeferredShadowMesaTest, ShadowsMatchTheForwardPath)
+{
+    const DeferredShadowCase& c = GetParam();
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    level.pixelLightCount = 2;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    Material* white = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), white);
+    MeshRenderer* box =
+        scene.AddMesh("Box", kPrimitiveCube, c.box, Vector3f(c.boxSize, c.boxSize, c.boxSize), white);
+    Light* light = scene.AddLight(c.name, c.type, c.position, c.euler, ColorRGBAf(1, 1, 1, 1), c.intensity, 10.0f);
+    if (c.type == kLightSpot)
+        light->SetSpotAngle(60.0f);
+    light->SetShadowType(1);
+
+    std::vector<uint8_t> forward, deferred;
+    RenderBothPaths(*camera, forward, deferred);
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredShadowedLights, 1);
+    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    const int inside = scene.Pixel(c.insideX, c.insideY)[0];
+    const int outside = scene.Pixel(c.outsideX, c.outsideY)[0];
+    EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+    // The keywords are back to "no shadows" after the frame.
+    EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
+
+    // Without the caster the shadowed pixel is lit like its surroundings, on both paths alike.
+    box->SetCastShadows(false);
+    RenderBothPaths(*camera, forward, deferred);
+    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    EXPECT_GT(scene.Pixel(c.insideX, c.insideY)[0], inside + 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lights, DeferredShadowMesaTest,
+    ::testing::Values(DeferredShadowCase{"Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0), 0.5f,
+                                         Vector3f(-0.8f, 0.4f, -0.8f), 0.6f, 32, 38, 54, 38},
+                      DeferredShadowCase{"Spot", kLightSpot, Vector3f(-2, 0, -2), Vector3f(0, 45, 0), 1.0f,
+                                         Vector3f(-1, 0, -1), 0.3f, 32, 32, 32, 41},
+                      DeferredShadowCase{"Point", kLightPoint, Vector3f(-2, 0, -2), Vector3f(0, 0, 0), 1.5f,
+                                         Vector3f(-1, 0, -1), 0.3f, 32, 32, 32, 41}),
+    [](const ::testing::TestParamInfo<DeferredShadowCase>& info) { return std::string(info.param.name); });
+
+// Without the collection shader the directional light's shadow is left out and the light
+// still lights everything: nothing is drawn with a missing shader, nothing faults.
+TEST_F(DeferredLoopMesaTest, WithoutTheCollectionShaderTheSunLightsUnshadowed)
+{
+    Scene& scene = *m_Scene;
+    ScriptMapper* bare =
+        dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    bare->AddShader(m_Mapper->FindShader("Hidden/Internal-PrePassLighting"), "Hidden/Internal-PrePassLighting");
+    SetManagerInTable(kScriptMapper, bare);
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 8.0f;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    Material* white = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), white);
+    scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), white);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+    sun->SetShadowType(1);
+    scene.Render();
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredRenders, 1);
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredShadowedLights, 0);
+    EXPECT_NEAR(scene.Pixel(32, 38)[0], scene.Pixel(54, 38)[0], 6);
+    EXPECT_GT(scene.Pixel(32, 38)[0], 60);
+    EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
+    SetManagerInTable(kScriptMapper, m_Mapper);
+    DestroyObjectImmediately(bare);
+}
+
+// Shows the camera's depth-normals texture where it is drawn (a leftover the forward loop draws
+// after the deferred loop made the texture).
+const char* const kShowDepthNormalsShader = R"(Shader "Test/ShowDepthNormals" {
+SubShader {
+  Pass {
+    Program "vp" {
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        SetTexture 0 [_CameraDepthNormalsTexture] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main ()
+{
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2D _CameraDepthNormalsTexture;
+uniform highp vec4 _ScreenParams;
+layout(location = 0) out mediump vec4 _glesFragData;
+void main ()
+{
+  _glesFragData = texture(_CameraDepthNormalsTexture, gl_FragCoord.xy / _ScreenParams.xy);
+}
+#endif
+"
+      }
+    }
+  }
+}
+Fallback Off
+})";
+
+// A deferred camera asking for a depth-normals texture gets one combined from the scene depth
+// and the normals: a wall facing the camera at eye depth 4 encodes the normal pointing at the
+// viewer (0.5, 0.5) and 4 / far in blue and alpha; where nothing was drawn the cleared value
+// stays. Without the combine shader there is none and nothing faults.
+TEST_F(DeferredLoopMesaTest, DepthNormalsAreCombinedForACameraThatAsksForThem)
+{
+    Scene& scene = *m_Scene;
+    m_Mapper->AddShader(m_Scene->LoadShader("Internal-CombineDepthNormals.shader"),
+                        "Hidden/Internal-CombineDepthNormals");
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    camera->SetDepthTextureMode(2);
+    camera->SetFar(100.0f);
+    scene.AddMesh("Wall", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(2, 2, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Shader* show = dynamic_cast<Shader*>(ProduceObject(Shader::kClassId, 0, 40, kCreateObjectDefault));
+    show->SetScript(kShowDepthNormalsShader, true);
+    // In front of the wall and covering the view, drawn forward after the deferred loop.
+    scene.AddMesh("Screen", kPrimitiveQuad, Vector3f(0, 0, -3), Vector3f(2, 2, 1),
+                  scene.MakeMaterial(show, ColorRGBAf(1, 1, 1, 1)));
+    scene.Render();
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredLeftovers, 1);
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredDepthNormals, 1);
+    const std::vector<uint8_t> wall = scene.Pixel(32, 32);
+    EXPECT_NEAR(wall[0], 128, 2);
+    EXPECT_NEAR(wall[1], 128, 2);
+    const double depth = wall[2] / 255.0 + wall[3] / (255.0 * 255.0);
+    EXPECT_NEAR(depth, 4.0 / 100.0, 1.0 / 255.0) << int(wall[2]) << " " << int(wall[3]);
+    // The wall covers the middle half of the view; the corner shows nothing drawn.
+    const std::vector<uint8_t> empty = scene.Pixel(2, 2);
+    EXPECT_EQ(std::vector<int>(empty.begin(), empty.end()), (std::vector<int>{128, 128, 255, 255}));
+
+    ScriptMapper* bare =
+        dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    bare->AddShader(m_Mapper->FindShader("Hidden/Internal-PrePassLighting"), "Hidden/Internal-PrePassLighting");
+    SetManagerInTable(kScriptMapper, bare);
+    scene.Render();
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredRenders, 1);
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredDepthNormals, 0);
+    SetManagerInTable(kScriptMapper, m_Mapper);
+    DestroyObjectImmediately(bare);
+    DestroyObjectImmediately(show);
+}
+
+// The volume meshes enclose what they stand for: every point of the unit sphere (icosphere,
+// icosahedron) or of a spot cone with cot(half angle) 1 (pyramid) lies inside every face's
+// plane, so the faces also point outwards. The spheres stay within 1.3 of the centre.
+TEST(LightVolumeMeshes, EachVolumeEnclosesItsLightAndFacesOutwards)
+{
+    rendering_test::StartClasses();
+    const struct
+    {
+        int type;
+        const char* name;
+        int triangles;
+    } cases[] = {{kLightVolumeIcosphere, "icosphere.fbx", 320},
+                 {kLightVolumeIcosahedron, "icosahedron.fbx", 20},
+                 {kLightVolumePyramid, "pyramid.fbx", 6}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(GetLightVolumeMeshName(c.type), c.name);
+        EXPECT_EQ(FindLightVolumeMeshType(c.name), c.type);
+        Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_TRUE(BuildLightVolumeMesh(c.type, *mesh));
+        std::vector<Vector3f> positions(static_cast<size_t>(mesh->GetVertexCount()));
+        mesh->GetVertices(positions.data());
+        std::vector<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_EQ(indices.size(), static_cast<size_t>(c.triangles * 3));
+        std::vector<Vector3f> samples;
+        for (int i = 0; i < 24; ++i)
+            for (int j = 0; j <= 12; ++j)
+            {
+                const float theta = 6.2831853f * static_cast<float>(i) / 24.0f;
+                const float t = static_cast<float>(j) / 12.0f;
+                if (c.type == kLightVolumePyramid)
+                    // The cone's rim at depth t and the unit-range sphere cap it ends in.
+                    samples.push_back(Vector3f(std::cos(theta) * t, std::sin(theta) * t, t) * 0.999f);
+                else
+                {
+                    const float phi = 3.1415927f * t;
+                    samples.push_back(Vector3f(std::sin(phi) * std::cos(theta), std::cos(phi),
+                                               std::sin(phi) * std::sin(theta)));
+                }
+            }
+        for (size_t k = 0; k + 2 < indices.size(); k += 3)
+        {
+            const Vector3f& a = positions[indices[k]];
+            const Vector3f n = Cross(positions[indices[k + 1]] - a, positions[indices[k + 2]] - a);
+            for (const Vector3f& p : samples)
+                ASSERT_LE(Dot(n, p - a), 1e-4f) << "triangle " << k / 3 << " leaves out " << p.x << "," << p.y << ","
+                                                 << p.z;
+        }
+        for (const Vector3f& p : positions)
+            EXPECT_LT(Magnitude(p), c.type == kLightVolumePyramid ? 1.8f : 1.3f);
+        EXPECT_EQ(BuildLightVolumeMesh(3, *mesh), false);
+        DestroyObjectImmediately(mesh);
+    }
+    EXPECT_EQ(FindLightVolumeMeshType("Cube.fbx"), -1);
+    EXPECT_EQ(GetLightVolumeMeshName(3), nullptr);
 }
 
 TEST(LightLayerMap, TheFirstFourLeftOutLayersGetStencilValues)

@@ -1,8 +1,9 @@
 // The demo's managed GUI on the real program: the tap file presses and releases the "Tap me"
-// button, the click is logged and the frame shows "Taps: 1"; a press held down shows the
-// button active and clicks nothing; the frames are checked
-// against stored crops of the GUI region (the demo's picture tolerance; MOVRA_UPDATE_GOLDEN=1
-// writes them).
+// button in the demo's laid-out window, the click is logged and the frame shows "Taps: 1"; a
+// press held down shows the button active and clicks nothing. With the capture consent set to
+// ask, the engine's consent dialog waits in the middle of the screen until a tap on "Allow"
+// answers the demo's camera request. The frames are checked against stored crops (the demo's
+// picture tolerance; MOVRA_UPDATE_GOLDEN=1 writes them).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -28,26 +29,37 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// The button, the box and the count: the GUI region's first row.
-constexpr int kCropX = 8;
-constexpr int kCropY = 30;
-constexpr int kCropWidth = 240;
-constexpr int kCropHeight = 40;
+struct CropRect
+{
+    int x, y, width, height;
+};
+// The demo's window: its title, the count, the paragraph and the button.
+constexpr CropRect kWindowCrop = {8, 30, 250, 166};
+// The consent dialog, centred on the 1136 x 640 frame.
+constexpr CropRect kDialogCrop = {376, 243, 385, 155};
 
-golden::Image CropGUIRow(const golden::Image& image)
+golden::Image CropFrame(const golden::Image& image, const CropRect& crop)
 {
     golden::Image out;
-    if (image.width < kCropX + kCropWidth || image.height < kCropY + kCropHeight)
+    if (image.width < crop.x + crop.width || image.height < crop.y + crop.height)
         return out;
-    out.width = kCropWidth;
-    out.height = kCropHeight;
-    for (int row = 0; row < kCropHeight; ++row)
+    out.width = crop.width;
+    out.height = crop.height;
+    for (int row = 0; row < crop.height; ++row)
     {
-        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(kCropY + row) * image.width + kCropX) * 4;
-        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(kCropWidth) * 4);
+        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(crop.y + row) * image.width + crop.x) * 4;
+        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(crop.width) * 4);
     }
     return out;
 }
+
+// The capture consent asks through the engine's dialog while this lives.
+class AskForConsent
+{
+public:
+    AskForConsent() { setenv("MOVRA_CAPTURE_AUTHORIZATION", "ask", 1); }
+    ~AskForConsent() { unsetenv("MOVRA_CAPTURE_AUTHORIZATION"); }
+};
 
 // Runs the player with an input file of data/demo/input (none for null) for the given frames;
 // the log and the last frame.
@@ -73,11 +85,11 @@ void RunWithInput(const char* input, const char* frames, std::string& log, golde
     ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error;
 }
 
-void ExpectCropMatches(const golden::Image& shot, const char* name)
+void ExpectCropMatches(const golden::Image& shot, const char* name, const CropRect& rect = kWindowCrop)
 {
     const std::string path = std::string(MOVRA_SOURCE_DIR) + "/tests/Runtime/IMGUI/Player/golden/" + name;
-    const golden::Image crop = CropGUIRow(shot);
-    ASSERT_EQ(crop.width, kCropWidth) << "the frame is " << shot.width << " x " << shot.height;
+    const golden::Image crop = CropFrame(shot, rect);
+    ASSERT_EQ(crop.width, rect.width) << "the frame is " << shot.width << " x " << shot.height;
     std::string error;
     if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
     {
@@ -124,12 +136,40 @@ TEST(DemoGuiPlayer, AHeldPressDrawsTheButtonActiveAndClicksNothing)
     ExpectCropMatches(shot, "demo-gui-pressed.png");
 }
 
-TEST(DemoGuiPlayer, WithoutInputTheCountIsZero)
+TEST(DemoGuiPlayer, WithoutInputTheCountIsZeroAndTheCameraCountsAsAllowed)
 {
     std::string log;
     golden::Image shot;
     RunWithInput(nullptr, "30", log, shot);
     if (HasFatalFailure())
         return;
+    // Without the consent setting every kind is authorised: the request is answered at once.
+    EXPECT_NE(log.find("DemoGui: camera allowed\n"), std::string::npos) << log;
+    ExpectCropMatches(shot, "demo-gui-untouched.png");
+}
+
+TEST(DemoGuiPlayer, AskingForConsentShowsTheDialogUntilATapAnswers)
+{
+    AskForConsent ask;
+    std::string log;
+    golden::Image shot;
+    RunWithInput(nullptr, "30", log, shot);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(log.find("DemoGui: camera"), std::string::npos) << log;
+    ExpectCropMatches(shot, "consent-dialog.png", kDialogCrop);
+}
+
+TEST(DemoGuiPlayer, ATapOnAllowAnswersTheCameraRequest)
+{
+    AskForConsent ask;
+    std::string log;
+    golden::Image shot;
+    RunWithInput("consent.txt", "70", log, shot);
+    if (HasFatalFailure())
+        return;
+    EXPECT_NE(log.find("DemoGui: camera allowed\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DemoGui: camera denied"), std::string::npos) << log;
+    // The dialog is gone and the demo's window is back.
     ExpectCropMatches(shot, "demo-gui-untouched.png");
 }

@@ -517,6 +517,20 @@ TEST(GUILayoutReplay, ALaterEventThatDiffersFromTheLayoutEventRaisesArgumentExce
     M::GUILayoutUtility::ClearStates();
 }
 
+TEST(GUILayoutReplay, AControlWithoutAStyleRaisesNullReferenceAndRecordsNothing)
+{
+    M::GUILayoutUtility::ClearStates();
+    {
+        LayoutPassScope pass(M::kEventLayout);
+        M::GUILayoutUtility::BeginWindowLayout(7, M::GUIStyle::get_none(), nullptr);
+        EXPECT_EQ(RaisedClass([] {
+            M::GUILayoutUtility::ReserveRect(M::GUIContent::TempText(tressel::NewString("x")), nullptr, nullptr);
+        }), "NullReferenceException");
+        EXPECT_EQ(M::GUILayoutUtility::TopContainer()->ItemCount(), 0);
+    }
+    M::GUILayoutUtility::ClearStates();
+}
+
 TEST(GUILayoutReplay, OnlyContainerClassesMakeGroupsAndAnEmptyStackRaises)
 {
     M::GUILayoutUtility::ClearStates();

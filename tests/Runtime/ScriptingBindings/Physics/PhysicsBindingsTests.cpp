@@ -13,6 +13,9 @@
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -36,6 +39,7 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterScriptingClasses();
+            PhysicsModule::RegisterClasses();
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterPhysicsBindings();
@@ -217,5 +221,13 @@ TEST_F(PhysicsBindingsTest, TheTwoDimensionalQueriesFindNothingAndLeaveTheHitsAl
     Vector2f direction(1.0f, 0.0f);
     Call<void>(kRaycast2D, &origin, &direction, 100.0f, int32_t(-1), -1.0f, 1.0f, static_cast<void*>(hit2D));
     EXPECT_EQ(std::memcmp(hit2D, before, sizeof(hit2D)), 0);
+}
+TEST_F(PhysicsBindingsTest, NoColliderHasARigidBodyAttached)
+{
+    Component* box = AddComponentByClassName(*gameObject, "BoxCollider", nullptr);
+    ASSERT_NE(dynamic_cast<BoxCollider*>(box), nullptr);
+    ScriptingObjectPtr collider = GetScriptingWrapper(box);
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_attachedRigidbody", collider), nullptr);
 }
 } // namespace

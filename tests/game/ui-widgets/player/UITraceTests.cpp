@@ -89,6 +89,27 @@ TEST(DemoXUI, TheTraceListsTheHudDrawCallsAndTheFrameShowsThem)
     EXPECT_LT(inside[0] + inside[1] + inside[2], 150);
     const uint8_t* cut = pixel(470, 600);
     EXPECT_GT(cut[0] + cut[1] + cut[2], 300);
+
+    // The atlas and engine sprites' row in the bottom band (y 608..628): the green bar filled
+    // to 0.6 of x 362..402, the tiled strip's blue, the trimmed badge's purple right of its
+    // empty margin, the spinning coin's gold, and the tight cross with its gold top arm, light
+    // centre and no quad in its corners.
+    struct Probe
+    {
+        int x, y;
+        int r, g, b; // -1: not that colour (the level shows)
+    };
+    const Probe probes[] = {{370, 618, 47, 191, 79},   {396, 618, -1, -1, -1}, {412, 616, 32, 80, 208},
+                            {454, 618, 147, 41, 204},  {444, 618, -1, -1, -1}, {474, 618, 245, 197, 24},
+                            {496, 611, 221, 165, 22},  {496, 618, 221, 221, 221}, {488, 610, -1, -1, -1}};
+    for (const Probe& p : probes)
+    {
+        const uint8_t* got = pixel(p.x, p.y);
+        if (p.r < 0)
+            EXPECT_TRUE(got[0] > 200 && got[0] - got[2] > 80) << p.x << "," << p.y << ": the level's orange";
+        else
+            EXPECT_LT(std::abs(got[0] - p.r) + std::abs(got[1] - p.g) + std::abs(got[2] - p.b), 60) << p.x << "," << p.y;
+    }
 }
 
 // The badge pinned top-right and the bar stretched along the bottom keep to their edges on

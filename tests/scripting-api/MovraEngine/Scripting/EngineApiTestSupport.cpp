@@ -51,6 +51,12 @@ int CaptureConsole(int, const char* format, va_list args)
     return 0;
 }
 
+std::vector<void (*)()>& PendingRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+
 void RegisterInstalledBodies()
 {
     for (const InstalledBody& entry : PendingBodies())
@@ -72,6 +78,8 @@ public:
             RegisterSceneClasses();
             RegisterScriptingClasses();
             RegisterQualitySettingsClass();
+            for (void (*registrations)() : PendingRegistrations())
+                registrations();
         });
         MovraEngine::RegisterMovraEngineCore();
         MovraEngine::RegisterMovraEngineMaths();
@@ -111,6 +119,8 @@ void InstallBodiesBeforeStart(const std::vector<InstalledBody>& bodies)
     for (const InstalledBody& entry : bodies)
         PendingBodies().push_back(entry);
 }
+
+void AddClassRegistrationsBeforeStart(void (*registrations)()) { PendingRegistrations().push_back(registrations); }
 
 tressel::Object* AddScript(MovraEngine::GameObject* gameObject, tressel::Class* scriptClass)
 {

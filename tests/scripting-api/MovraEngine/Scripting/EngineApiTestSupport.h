@@ -25,6 +25,10 @@ struct InstalledBody
 };
 void InstallBodiesBeforeStart(const std::vector<InstalledBody>& bodies);
 
+// Native class registrations of further engine areas (canvases, say), run with the
+// environment's own before the class system starts; call during static start-up.
+void AddClassRegistrationsBeforeStart(void (*registrations)());
+
 // The script class's instance on a new script component of the game object.
 tressel::Object* AddScript(MovraEngine::GameObject* gameObject, tressel::Class* scriptClass);
 template <class T>

@@ -1,0 +1,44 @@
+#pragma once
+// The Animator component in its least form: named states with a length each, one of which
+// plays on layer 0 at a normalised time (0 at its start, 1 at its end) that a caller sets and
+// advances. Controllers, parameters, transitions, blending and sampling of curves are not part
+// of this build; the interface's animation player drives the time by hand.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Scene/Behaviour.h"
+
+class Animator : public Behaviour
+{
+public:
+    static constexpr int kClassId = 95;
+    static const char* GetClassStringStatic() { return "Animator"; }
+    Animator(MemoryLabel label, int mode);
+    int GetClassIdOfInstance() const override { return kClassId; }
+
+    // Adds a state (a later state of the same name replaces its length). Lengths that are not
+    // positive and finite count as one frame of a 30 per second clip.
+    void AddState(const std::string& name, float length);
+    int GetStateCount() const { return static_cast<int>(m_States.size()); }
+
+    // Plays the named state on the layer from the normalised time; false (nothing changes)
+    // for an unknown state or a layer other than 0. A time that is not finite counts as 0.
+    bool Play(const std::string& name, int layer, float normalizedTime);
+    // Moves the playing state's normalised time by deltaTime over its length (negative
+    // steps go back); without a playing state nothing happens.
+    void Update(float deltaTime);
+
+    // The playing state's name, normalised time and length on the layer ("", 0 and 0 when
+    // none plays there).
+    const std::string& GetCurrentStateName(int layer) const;
+    float GetNormalizedTime(int layer) const;
+    float GetCurrentLength(int layer) const;
+
+private:
+    std::vector<std::pair<std::string, float>> m_States;
+    int m_Current = -1;
+    float m_NormalizedTime = 0.0f;
+};
+
+void RegisterAnimatorClass();

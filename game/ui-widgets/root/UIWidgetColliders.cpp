@@ -1,0 +1,129 @@
+#include <algorithm>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "game/ui-widgets/events/UICamera.h"
+#include "game/ui-widgets/root/UIWidgetMath.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
+
+namespace XUI
+{
+namespace
+{
+::GameObject* ColliderNativeObject(MovraEngine::GameObject* gameObject)
+{
+    if (!MovraEngine::Object::op_Implicit(gameObject))
+        return nullptr;
+    return dynamic_cast<::GameObject*>(FindObjectByInstanceId(gameObject->GetInstanceID()));
+}
+
+// The object's collider whose class is exactly the box collider; null when it has none.
+BoxCollider* ExactBoxCollider(::GameObject& native)
+{
+    for (int i = 0; i < native.GetComponentCount(); ++i)
+    {
+        ::Component* component = native.GetComponentAtIndex(i);
+        if (component != nullptr && component->GetClassIdOfInstance() == BoxCollider::kClassId)
+            return static_cast<BoxCollider*>(component);
+    }
+    return nullptr;
+}
+
+void FitWidgetBox(BoxCollider& box, MovraEngine::GameObject* gameObject, bool considerInactive)
+{
+    MovraEngine::Vector3 centre;
+    MovraEngine::Vector3 size;
+    UIWidget* widget = gameObject->GetComponent<UIWidget>();
+    if (MovraEngine::Object::op_Implicit(widget))
+    {
+        const MovraEngine::Vector4 region = widget->get_drawRegion();
+        if (region.x == 0.0f && region.y == 0.0f && region.z == 1.0f && region.w == 1.0f)
+        {
+            tressel::ArrayOf<MovraEngine::Vector3>* corners = widget->get_localCorners();
+            const MovraEngine::Vector3 c0 = corners->Items()[0];
+            const MovraEngine::Vector3 c2 = corners->Items()[2];
+            centre = MovraEngine::Vector3((c0.x + c2.x) * 0.5f, (c0.y + c2.y) * 0.5f, (c0.z + c2.z) * 0.5f);
+            size = MovraEngine::Vector3(c2.x - c0.x, c2.y - c0.y, c2.z - c0.z);
+        }
+        else
+        {
+            const MovraEngine::Vector4 d = widget->get_drawingDimensions();
+            centre = MovraEngine::Vector3((d.x + d.z) * 0.5f, (d.y + d.w) * 0.5f, 0.0f);
+            size = MovraEngine::Vector3(d.z - d.x, d.w - d.y, 0.0f);
+        }
+    }
+    else
+    {
+        MovraEngine::Transform* transform = gameObject->get_transform();
+        const MovraEngine::Bounds bounds = UIWidgetMath::RelativeWidgetBounds(transform, transform, considerInactive);
+        centre = bounds.get_center();
+        size = MovraEngine::Vector3(bounds.get_size().x, bounds.get_size().y, 0.0f);
+    }
+    box.SetCenter(Vector3f(centre.x, centre.y, centre.z));
+    box.SetSize(Vector3f(size.x, size.y, size.z));
+}
+bool WidgetHasCollider(MovraEngine::GameObject* gameObject)
+{
+    ::GameObject* native = ColliderNativeObject(gameObject);
+    if (native == nullptr)
+        return false;
+    if (native->FindComponentDerived(Collider::kClassId) != nullptr)
+        return true;
+    const int collider2D = ClassNameToId("Collider2D");
+    return collider2D >= 0 && native->FindComponentDerived(collider2D) != nullptr;
+}
+} // namespace
+
+int32_t UIWidgetTools::NextWidgetDepth(MovraEngine::GameObject* gameObject, bool ignoreChildrenWithColliders)
+{
+    if (!ignoreChildrenWithColliders)
+        return NextWidgetDepth(gameObject);
+    tressel::ArrayOf<UIWidget*>* widgets = gameObject->GetComponentsInChildren<UIWidget>(false);
+    if (widgets == nullptr || widgets->length == 0)
+        return 0;
+    int32_t deepest = -1;
+    for (uint32_t i = 0; i < widgets->length; ++i)
+    {
+        UIWidget* widget = widgets->Items()[i];
+        MovraEngine::GameObject* owner = widget->get_gameObject();
+        if (MovraEngine::Object::op_Equality(owner, gameObject) || !WidgetHasCollider(owner))
+            deepest = std::max(deepest, widget->get_depth());
+    }
+    return deepest + 1;
+}
+
+void UIWidgetTools::AddWidgetCollider(MovraEngine::GameObject* gameObject, bool considerInactive)
+{
+    ::GameObject* native = ColliderNativeObject(gameObject);
+    if (native == nullptr)
+        return;
+    if (BoxCollider* box = ExactBoxCollider(*native))
+    {
+        FitWidgetBox(*box, gameObject, considerInactive);
+        return;
+    }
+    if (native->FindComponentDerived(Collider::kClassId) != nullptr)
+        return;
+    // 2D colliders have no component here yet: every widget gets a 3D box.
+    std::string error;
+    auto* box = dynamic_cast<BoxCollider*>(AddComponentByClassName(*native, "BoxCollider", &error));
+    if (box == nullptr)
+        return;
+    box->SetIsTrigger(true);
+    UIWidget* widget = gameObject->GetComponent<UIWidget>();
+    if (MovraEngine::Object::op_Implicit(widget))
+        widget->autoResizeCollider = true;
+    FitWidgetBox(*box, gameObject, considerInactive);
+}
+
+void UIWidgetTools::UpdateWidgetCollider(MovraEngine::GameObject* gameObject, bool considerInactive)
+{
+    ::GameObject* native = ColliderNativeObject(gameObject);
+    if (native == nullptr)
+        return;
+    if (BoxCollider* box = ExactBoxCollider(*native))
+        FitWidgetBox(*box, gameObject, considerInactive);
+}
+} // namespace XUI

@@ -1,0 +1,153 @@
+// The font and label members the game's Lua scripts use. Colours reach the scripts as four
+// numbers (r, g, b, a), distances and sizes as two.
+#include "game/lua/LuaBinder.h"
+#include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/text/UIFont.h"
+#include "game/ui-widgets/text/UILabel.h"
+#include "game/ui-widgets/text/UILocalize.h"
+
+namespace XUI
+{
+namespace
+{
+MovraEngine::Color LabelLuaColour(Vector4f v) { return MovraEngine::Color(v.x, v.y, v.z, v.w); }
+Vector4f LabelLuaVector(MovraEngine::Color c) { return Vector4f(c.r, c.g, c.b, c.a); }
+
+Vector4f GetTextColor(UILabel* l) { return LabelLuaVector(l->get_textColor()); }
+void SetTextColor(UILabel* l, Vector4f v) { l->set_textColor(LabelLuaColour(v)); }
+Vector4f GetEffectColor(UILabel* l) { return LabelLuaVector(l->get_effectColor()); }
+void SetEffectColor(UILabel* l, Vector4f v) { l->set_effectColor(LabelLuaColour(v)); }
+Vector4f GetGradientTop(UILabel* l) { return LabelLuaVector(l->get_gradientTop()); }
+void SetGradientTop(UILabel* l, Vector4f v) { l->set_gradientTop(LabelLuaColour(v)); }
+Vector4f GetGradientBottom(UILabel* l) { return LabelLuaVector(l->get_gradientBottom()); }
+void SetGradientBottom(UILabel* l, Vector4f v) { l->set_gradientBottom(LabelLuaColour(v)); }
+Vector2f GetEffectDistance(UILabel* l)
+{
+    const MovraEngine::Vector2 d = l->get_effectDistance();
+    return Vector2f(d.x, d.y);
+}
+void SetEffectDistance(UILabel* l, float x, float y) { l->set_effectDistance(MovraEngine::Vector2(x, y)); }
+Vector2f GetPrintedSize(UILabel* l)
+{
+    const MovraEngine::Vector2 s = l->get_printedSize();
+    return Vector2f(s.x, s.y);
+}
+int32_t CharacterAtLocal(UILabel* l, float x, float y)
+{
+    return l->GetCharacterAtLocalPosition(MovraEngine::Vector2(x, y));
+}
+int32_t CharacterAtWorld(UILabel* l, float x, float y, float z)
+{
+    return l->GetCharacterAtPosition(MovraEngine::Vector3(x, y, z));
+}
+tressel::String* WordAtLocal(UILabel* l, float x, float y) { return l->WordAtCharacter(CharacterAtLocal(l, x, y)); }
+tressel::String* LinkAtLocal(UILabel* l, float x, float y) { return l->LinkAtCharacter(CharacterAtLocal(l, x, y)); }
+tressel::String* WrapToFitText(UILabel* l, tressel::String* text)
+{
+    std::u16string wrapped;
+    l->WrapToFit(text, wrapped);
+    return tressel::NewStringUtf16(wrapped.data(), static_cast<int32_t>(wrapped.size()));
+}
+void ProcessLabelText(UILabel* l) { l->ProcessText(); }
+} // namespace
+
+void AddTextLuaBindings()
+{
+    using Game::LuaClass;
+    LuaClass<UIFont>("UIFont")
+        .Method<&UIFont::get_atlas>("get_atlas")
+        .Method<&UIFont::set_atlas>("set_atlas")
+        .Method<&UIFont::get_material>("get_material")
+        .Method<&UIFont::set_material>("set_material")
+        .Method<&UIFont::get_isPremultiplied>("get_isPremultiplied")
+        .Method<&UIFont::get_isPackedFont>("get_isPackedFont")
+        .Method<&UIFont::get_texture>("get_texture")
+        .Method<&UIFont::get_sprite>("get_atlasSprite")
+        .Method<&UIFont::get_spriteName>("get_atlasSpriteName")
+        .Method<&UIFont::set_spriteName>("set_atlasSpriteName")
+        .Method<&UIFont::get_isUsable>("get_isUsable")
+        .Method<&UIFont::get_defaultSize>("get_defaultSize")
+        .Method<&UIFont::set_defaultSize>("set_defaultSize")
+        .Method<&UIFont::get_hasSymbols>("get_hasSymbols")
+        .Method<&UIFont::get_replacement>("get_replacement")
+        .Method<&UIFont::set_replacement>("set_replacement")
+        .Method<&UIFont::get_usesEngineFont>("get_usesEngineFont")
+        .Method<&UIFont::get_engineFontSource>("get_engineFontSource")
+        .Method<&UIFont::set_engineFontSource>("set_engineFontSource")
+        .Method<&UIFont::get_engineFontStyle>("get_engineFontStyle")
+        .Method<&UIFont::set_engineFontStyle>("set_engineFontStyle")
+        .Method<&UIFont::get_engineFontTexture>("get_engineFontTexture")
+        .Method<&UIFont::RefreshUsers>("RefreshUsers")
+        .Method<&UIFont::ChainContains>("ChainContains")
+        .Static<&UIFont::AreRelated>("AreRelated")
+        .Method<&UIFont::FindSymbol>("FindSymbol")
+        .Method<&UIFont::AddSymbol>("AddSymbol")
+        .Method<&UIFont::RemoveSymbol>("RemoveSymbol")
+        .Method<&UIFont::RenameSymbol>("RenameSymbol")
+        .Method<&UIFont::UsesAtlasSprite>("UsesAtlasSprite")
+        .Commit();
+    LuaClass<UILabel>("UILabel")
+        .Base("UIWidget")
+        .Method<&UILabel::get_text>("get_text")
+        .Method<&UILabel::set_text>("set_text")
+        .Method<&GetTextColor>("get_textColor")
+        .Method<&SetTextColor>("set_textColor")
+        .Method<&UILabel::get_bitmapFont>("get_bitmapFont")
+        .Method<&UILabel::set_bitmapFont>("set_bitmapFont")
+        .Method<&UILabel::get_engineFont>("get_engineFont")
+        .Method<&UILabel::set_engineFont>("set_engineFont")
+        .Method<&UILabel::get_fontSize>("get_fontSize")
+        .Method<&UILabel::set_fontSize>("set_fontSize")
+        .Method<&UILabel::get_defaultFontSize>("get_defaultFontSize")
+        .Method<&UILabel::get_fontStyle>("get_fontStyle")
+        .Method<&UILabel::set_fontStyle>("set_fontStyle")
+        .Method<&UILabel::get_alignment>("get_alignment")
+        .Method<&UILabel::set_alignment>("set_alignment")
+        .Method<&UILabel::get_markupEnabled>("get_markupEnabled")
+        .Method<&UILabel::set_markupEnabled>("set_markupEnabled")
+        .Method<&UILabel::get_symbolStyle>("get_symbolStyle")
+        .Method<&UILabel::set_symbolStyle>("set_symbolStyle")
+        .Method<&UILabel::get_overflowMethod>("get_overflowMethod")
+        .Method<&UILabel::set_overflowMethod>("set_overflowMethod")
+        .Method<&UILabel::get_maxLineCount>("get_maxLineCount")
+        .Method<&UILabel::set_maxLineCount>("set_maxLineCount")
+        .Method<&UILabel::get_isMultiLine>("get_isMultiLine")
+        .Method<&UILabel::set_isMultiLine>("set_isMultiLine")
+        .Method<&UILabel::get_effectStyle>("get_effectStyle")
+        .Method<&UILabel::set_effectStyle>("set_effectStyle")
+        .Method<&GetEffectColor>("get_effectColor")
+        .Method<&SetEffectColor>("set_effectColor")
+        .Method<&GetEffectDistance>("get_effectDistance")
+        .Method<&SetEffectDistance>("set_effectDistance")
+        .Method<&UILabel::get_applyGradient>("get_applyGradient")
+        .Method<&UILabel::set_applyGradient>("set_applyGradient")
+        .Method<&GetGradientTop>("get_gradientTop")
+        .Method<&SetGradientTop>("set_gradientTop")
+        .Method<&GetGradientBottom>("get_gradientBottom")
+        .Method<&SetGradientBottom>("set_gradientBottom")
+        .Method<&UILabel::get_spacingX>("get_spacingX")
+        .Method<&UILabel::set_spacingX>("set_spacingX")
+        .Method<&UILabel::get_spacingY>("get_spacingY")
+        .Method<&UILabel::set_spacingY>("set_spacingY")
+        .Method<&UILabel::get_keepsTextCrisp>("get_keepsTextCrisp")
+        .Method<&UILabel::get_processedText>("get_processedText")
+        .Method<&GetPrintedSize>("get_printedSize")
+        .Method<&ProcessLabelText>("ProcessText")
+        .Method<&UILabel::SizeToText>("SizeToText")
+        .Method<&CharacterAtLocal>("GetCharacterAtPosition")
+        .Method<&CharacterAtWorld>("GetCharacterAtWorldPosition")
+        .Method<&UILabel::MoveCharacterIndex>("MoveCharacterIndex")
+        .Method<&UILabel::WordAtCharacter>("WordAtCharacter")
+        .Method<&WordAtLocal>("WordAtPosition")
+        .Method<&UILabel::LinkAtCharacter>("LinkAtCharacter")
+        .Method<&LinkAtLocal>("LinkAtPosition")
+        .Method<&WrapToFitText>("WrapToFit")
+        .Method<static_cast<int32_t (UILabel::*)(tressel::String*)>(&UILabel::FitOffset)>("FitOffset")
+        .Commit();
+    LuaClass<UILocalize>("UILocalize")
+        .Field<&UILocalize::localizationKey>("key")
+        .Method<&UILocalize::set_value>("set_value")
+        .Method<&UILocalize::Localize>("Localize")
+        .Commit();
+}
+} // namespace XUI

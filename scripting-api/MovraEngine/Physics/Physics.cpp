@@ -1,0 +1,191 @@
+#include "scripting-api/MovraEngine/Physics/Physics.h"
+
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+
+namespace MovraEngine
+{
+namespace
+{
+using tressel::ClassBuilder;
+using tressel::ClassDef;
+
+#define PHYSICS_SLOT(variable, type, name) ScriptingCallSlot<type> variable(name)
+
+PHYSICS_SLOT(s_ColliderGetEnabled, bool (*)(Collider*), "MovraEngine.Collider::get_enabled()");
+PHYSICS_SLOT(s_ColliderSetEnabled, void (*)(Collider*, bool), "MovraEngine.Collider::set_enabled(System.Boolean)");
+PHYSICS_SLOT(s_ColliderGetTrigger, bool (*)(Collider*), "MovraEngine.Collider::get_isTrigger()");
+PHYSICS_SLOT(s_ColliderSetTrigger, void (*)(Collider*, bool), "MovraEngine.Collider::set_isTrigger(System.Boolean)");
+PHYSICS_SLOT(s_BoxGetCenter, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_get_center(MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_BoxSetCenter, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_set_center(MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_BoxGetSize, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_get_size(MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_BoxSetSize, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_set_size(MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_Raycast, bool (*)(Vector3*, Vector3*, RaycastHit*, float, int32_t),
+             "MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast(MovraEngine.Vector3&,MovraEngine.Vector3&,"
+             "MovraEngine.RaycastHit&,System.Single,System.Int32)");
+PHYSICS_SLOT(s_RaycastAll, tressel::ArrayOf<RaycastHit>* (*)(Ray*, float, int32_t),
+             "MovraEngine.Physics::INTERNAL_CALL_RaycastAll(MovraEngine.Ray&,System.Single,System.Int32)");
+PHYSICS_SLOT(s_Collider2DSetTrigger, void (*)(Collider2D*, bool), "MovraEngine.Collider2D::set_isTrigger(System.Boolean)");
+PHYSICS_SLOT(s_Box2DSetSize, void (*)(BoxCollider2D*, Vector2*), "MovraEngine.BoxCollider2D::INTERNAL_set_size(MovraEngine.Vector2&)");
+PHYSICS_SLOT(s_Box2DSetCenter, void (*)(BoxCollider2D*, Vector2*), "MovraEngine.BoxCollider2D::INTERNAL_set_center(MovraEngine.Vector2&)");
+PHYSICS_SLOT(s_Raycast2D, void (*)(Vector2*, Vector2*, float, int32_t, float, float, RaycastHit2D*),
+             "MovraEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(MovraEngine.Vector2&,MovraEngine.Vector2&,"
+             "System.Single,System.Int32,System.Single,System.Single,MovraEngine.RaycastHit2D&)");
+PHYSICS_SLOT(s_RaycastAll2D, tressel::ArrayOf<RaycastHit2D>* (*)(Vector2*, Vector2*, float, int32_t, float, float),
+             "MovraEngine.Physics2D::INTERNAL_CALL_RaycastAll(MovraEngine.Vector2&,MovraEngine.Vector2&,System.Single,"
+             "System.Int32,System.Single,System.Single)");
+PHYSICS_SLOT(s_OverlapPoint, Collider2D* (*)(Vector2*, int32_t, float, float),
+             "MovraEngine.Physics2D::INTERNAL_CALL_OverlapPoint(MovraEngine.Vector2&,System.Int32,System.Single,"
+             "System.Single)");
+PHYSICS_SLOT(s_OverlapPointAll, tressel::ArrayOf<Collider2D*>* (*)(Vector2*, int32_t, float, float),
+             "MovraEngine.Physics2D::INTERNAL_CALL_OverlapPointAll(MovraEngine.Vector2&,System.Int32,System.Single,"
+             "System.Single)");
+#undef PHYSICS_SLOT
+
+constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
+
+ClassDef<Collider, Component> s_Collider(kEngineImageName, "MovraEngine", "Collider", [](ClassBuilder<Collider>& c) {
+    c.Method<&Collider::get_enabled>("get_enabled");
+    c.Method<&Collider::set_enabled>("set_enabled");
+    c.Method<&Collider::get_isTrigger>("get_isTrigger");
+    c.Method<&Collider::set_isTrigger>("set_isTrigger");
+});
+
+ClassDef<BoxCollider, Collider> s_BoxCollider(kEngineImageName, "MovraEngine", "BoxCollider",
+                                              [](ClassBuilder<BoxCollider>& c) {
+    c.Method<&BoxCollider::get_center>("get_center");
+    c.Method<&BoxCollider::set_center>("set_center");
+    c.Method<&BoxCollider::get_size>("get_size");
+    c.Method<&BoxCollider::set_size>("set_size");
+});
+
+ClassDef<SphereCollider, Collider> s_SphereCollider(kEngineImageName, "MovraEngine", "SphereCollider");
+
+ClassDef<CapsuleCollider, Collider> s_CapsuleCollider(kEngineImageName, "MovraEngine", "CapsuleCollider");
+
+ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit", [](ClassBuilder<RaycastHit>& c) {
+    c.Field("m_Point", &RaycastHit::m_Point, tressel::kFieldPrivate);
+    c.Field("m_Normal", &RaycastHit::m_Normal, tressel::kFieldPrivate);
+    c.Field("m_FaceID", &RaycastHit::m_FaceID, tressel::kFieldPrivate);
+    c.Field("m_Distance", &RaycastHit::m_Distance, tressel::kFieldPrivate);
+    c.Field("m_UV", &RaycastHit::m_UV, tressel::kFieldPrivate);
+    c.Field("m_Collider", &RaycastHit::m_Collider, tressel::kFieldPrivate);
+    c.Method<&RaycastHit::get_point>("get_point");
+    c.Method<&RaycastHit::get_normal>("get_normal");
+    c.Method<&RaycastHit::get_distance>("get_distance");
+    c.Method<&RaycastHit::get_collider>("get_collider");
+    c.Method<&RaycastHit::get_transform>("get_transform");
+});
+
+ClassDef<Physics> s_Physics(kEngineImageName, "MovraEngine", "Physics", [](ClassBuilder<Physics>& c) {
+    c.Method<static_cast<bool (*)(Ray, RaycastHit&, float, int32_t)>(&Physics::Raycast)>("Raycast");
+    c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, int32_t)>(&Physics::Raycast)>("Raycast");
+    c.Method<&Physics::RaycastAll>("RaycastAll");
+}, kStaticClass);
+
+ClassDef<Collider2D, Behaviour> s_Collider2D(kEngineImageName, "MovraEngine", "Collider2D",
+                                             [](ClassBuilder<Collider2D>& c) {
+    c.Method<&Collider2D::set_isTrigger>("set_isTrigger");
+});
+
+ClassDef<BoxCollider2D, Collider2D> s_BoxCollider2D(kEngineImageName, "MovraEngine", "BoxCollider2D",
+                                                    [](ClassBuilder<BoxCollider2D>& c) {
+    c.Method<&BoxCollider2D::set_size>("set_size");
+    c.Method<&BoxCollider2D::set_center>("set_center");
+});
+
+ClassDef<RaycastHit2D> s_RaycastHit2D(kEngineImageName, "MovraEngine", "RaycastHit2D",
+                                      [](ClassBuilder<RaycastHit2D>& c) {
+    c.Field("m_Centroid", &RaycastHit2D::m_Centroid, tressel::kFieldPrivate);
+    c.Field("m_Point", &RaycastHit2D::m_Point, tressel::kFieldPrivate);
+    c.Field("m_Normal", &RaycastHit2D::m_Normal, tressel::kFieldPrivate);
+    c.Field("m_Distance", &RaycastHit2D::m_Distance, tressel::kFieldPrivate);
+    c.Field("m_Fraction", &RaycastHit2D::m_Fraction, tressel::kFieldPrivate);
+    c.Field("m_Collider", &RaycastHit2D::m_Collider, tressel::kFieldPrivate);
+    c.Method<&RaycastHit2D::get_point>("get_point");
+    c.Method<&RaycastHit2D::get_normal>("get_normal");
+    c.Method<&RaycastHit2D::get_distance>("get_distance");
+    c.Method<&RaycastHit2D::get_fraction>("get_fraction");
+    c.Method<&RaycastHit2D::get_collider>("get_collider");
+    c.Method<&RaycastHit2D::get_transform>("get_transform");
+});
+
+ClassDef<Physics2D> s_Physics2D(kEngineImageName, "MovraEngine", "Physics2D", [](ClassBuilder<Physics2D>& c) {
+    c.Method<&Physics2D::Raycast>("Raycast");
+    c.Method<&Physics2D::RaycastAll>("RaycastAll");
+    c.Method<&Physics2D::OverlapPoint>("OverlapPoint");
+    c.Method<&Physics2D::OverlapPointAll>("OverlapPointAll");
+}, kStaticClass);
+} // namespace
+
+bool Collider::get_enabled() { return s_ColliderGetEnabled.Get()(this); }
+void Collider::set_enabled(bool value) { s_ColliderSetEnabled.Get()(this, value); }
+bool Collider::get_isTrigger() { return s_ColliderGetTrigger.Get()(this); }
+void Collider::set_isTrigger(bool value) { s_ColliderSetTrigger.Get()(this, value); }
+
+Vector3 BoxCollider::get_center()
+{
+    Vector3 value;
+    s_BoxGetCenter.Get()(this, &value);
+    return value;
+}
+void BoxCollider::set_center(Vector3 value) { s_BoxSetCenter.Get()(this, &value); }
+Vector3 BoxCollider::get_size()
+{
+    Vector3 value;
+    s_BoxGetSize.Get()(this, &value);
+    return value;
+}
+void BoxCollider::set_size(Vector3 value) { s_BoxSetSize.Get()(this, &value); }
+
+Transform* RaycastHit::get_transform() { return m_Collider != nullptr ? m_Collider->get_transform() : nullptr; }
+
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float distance, int32_t layerMask)
+{
+    return Raycast(ray.get_origin(), ray.get_direction(), hitInfo, distance, layerMask);
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float distance, int32_t layerMask)
+{
+    return s_Raycast.Get()(&origin, &direction, &hitInfo, distance, layerMask);
+}
+
+tressel::ArrayOf<RaycastHit>* Physics::RaycastAll(Ray ray, float distance, int32_t layerMask)
+{
+    return s_RaycastAll.Get()(&ray, distance, layerMask);
+}
+
+void Collider2D::set_isTrigger(bool value) { s_Collider2DSetTrigger.Get()(this, value); }
+
+void BoxCollider2D::set_size(Vector2 value) { s_Box2DSetSize.Get()(this, &value); }
+void BoxCollider2D::set_center(Vector2 value) { s_Box2DSetCenter.Get()(this, &value); }
+
+Transform* RaycastHit2D::get_transform() { return m_Collider != nullptr ? m_Collider->get_transform() : nullptr; }
+
+RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,
+                                float maxDepth)
+{
+    RaycastHit2D hit{};
+    s_Raycast2D.Get()(&origin, &direction, distance, layerMask, minDepth, maxDepth, &hit);
+    return hit;
+}
+
+tressel::ArrayOf<RaycastHit2D>* Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance,
+                                                      int32_t layerMask, float minDepth, float maxDepth)
+{
+    return s_RaycastAll2D.Get()(&origin, &direction, distance, layerMask, minDepth, maxDepth);
+}
+
+Collider2D* Physics2D::OverlapPoint(Vector2 point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    return s_OverlapPoint.Get()(&point, layerMask, minDepth, maxDepth);
+}
+
+tressel::ArrayOf<Collider2D*>* Physics2D::OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth,
+                                                          float maxDepth)
+{
+    return s_OverlapPointAll.Get()(&point, layerMask, minDepth, maxDepth);
+}
+
+void RegisterMovraEnginePhysics() {}
+} // namespace MovraEngine

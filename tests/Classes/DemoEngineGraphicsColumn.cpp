@@ -1,0 +1,56 @@
+// The panel is opaque, so the crop holds only what the engine UI canvas draws: the sliced
+// panel, the tiled strip, the ring's radial fill, the raw image's region of the logo, the
+// picture cut at its hidden mask's edge, the logo cut by two nested masks, the shadowed and
+// outlined icons and the round icon.
+#include "tests/Classes/DemoEngineGraphicsColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+constexpr int kLeft = 900;
+constexpr int kTop = 85;
+constexpr int kWidth = 232;
+constexpr int kHeight = 387;
+
+golden::Image Crop(const golden::Image& shot)
+{
+    golden::Image out;
+    out.width = kWidth;
+    out.height = kHeight;
+    out.rgba.resize(static_cast<size_t>(kWidth * kHeight * 4));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                out.rgba[static_cast<size_t>((y * kWidth + x) * 4 + c)] =
+                    shot.rgba[static_cast<size_t>(((kTop + y) * shot.width + kLeft + x) * 4 + c)];
+    return out;
+}
+} // namespace
+
+void ExpectDemoEngineGraphicsColumn(const golden::Image& shot)
+{
+    ASSERT_EQ(shot.width, 1136);
+    ASSERT_EQ(shot.height, 640);
+    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/graphics.png";
+    golden::Image reference;
+    std::string error;
+    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
+    const golden::Image column = Crop(shot);
+    const golden::Comparison result = golden::Compare(column, reference);
+    if (!result.passed)
+    {
+        const std::filesystem::path kept = std::filesystem::temp_directory_path() / "movra-engine-ui-column";
+        std::filesystem::create_directories(kept);
+        golden::WritePng((kept / "graphics.png").string(), column, error);
+        if (result.sameSize)
+            golden::WritePng((kept / "graphics-diff.png").string(), golden::DifferenceImage(column, reference), error);
+    }
+    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the column's channel values differ by more "
+                               << "than 8, the worst tile's mean by " << result.worstTileMean
+                               << "; the column and its difference are kept in "
+                               << (std::filesystem::temp_directory_path() / "movra-engine-ui-column").string();
+}

@@ -1,0 +1,134 @@
+// The tween trigger fed with the event camera's messages: direction codes, tween groups, the
+// finish report after the last counted tween and deactivation by the finishing direction.
+#include <gtest/gtest.h>
+
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
+#include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-widgets/tweens/Tweens.h"
+#include "game/ui-widgets/tweens/UIPlayTween.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Registration.h"
+#include "tests/game/ui-widgets/WidgetsTestSupport.h"
+
+namespace
+{
+using XUI::TweenScale;
+using XUI::UIPlayTween;
+
+int g_GroupFinishes = 0;
+
+struct GroupFinishCounter : tressel::Object
+{
+    void Count() { ++g_GroupFinishes; }
+};
+
+tressel::ClassDef<GroupFinishCounter> s_GroupFinishCounter(XUI::kToolkitImage, "TweenTests", "GroupFinishCounter",
+                                                           [](tressel::ClassBuilder<GroupFinishCounter>& c)
+                                                           { c.Method<&GroupFinishCounter::Count>("Count"); });
+
+class PlayTweenTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        g_GroupFinishes = 0;
+        XUI::UIRealTimeClock::get_time();
+        clock = XUI::UIRealTimeClock::instance;
+        clock->deltaTime = 0.0f;
+        target = WidgetTests::MakeObject("Target");
+        trigger = target->AddComponent<UIPlayTween>();
+        trigger->tweenTarget = target;
+        auto* counter = static_cast<GroupFinishCounter*>(tressel::NewObject(tressel::ClassOf<GroupFinishCounter>()));
+        XUI::EventDelegate::Add(trigger->onFinished,
+                                XUI::EventDelegate::MakeHandler(
+                                    counter, tressel::FindMethod(tressel::ClassOf<GroupFinishCounter>(), "Count", 0).method));
+    }
+    // A one-second scale tween of the group, its skip step taken.
+    TweenScale* Tween(int32_t group, float duration = 1.0f)
+    {
+        auto* tween = target->AddComponent<TweenScale>();
+        tween->group = group;
+        tween->duration = duration;
+        tween->from = MovraEngine::Vector3(1.0f, 1.0f, 1.0f);
+        tween->to = MovraEngine::Vector3(2.0f, 2.0f, 2.0f);
+        tween->Update();
+        tween->set_enabled(false);
+        return tween;
+    }
+    // One frame: every enabled tween steps, then the trigger's own update.
+    void Frame(float delta, std::initializer_list<TweenScale*> tweens)
+    {
+        clock->time += delta;
+        clock->deltaTime = delta;
+        for (TweenScale* tween : tweens)
+            if (tween->get_enabled())
+                tween->Update();
+        clock->deltaTime = 0.0f;
+        trigger->Update();
+    }
+
+    XUI::UIRealTimeClock* clock = nullptr;
+    MovraEngine::GameObject* target = nullptr;
+    UIPlayTween* trigger = nullptr;
+};
+} // namespace
+
+TEST_F(PlayTweenTest, AReversedTriggerPlaysBackwardsOnHoverAndForwardsWhenItEnds)
+{
+    TweenScale* tween = Tween(0);
+    trigger->trigger = XUI::kTriggerOnHover;
+    trigger->playDirection = -1;
+    trigger->OnHover(true);
+    EXPECT_TRUE(tween->get_enabled());
+    EXPECT_EQ(tween->get_direction(), -1);
+    trigger->OnHover(false);
+    EXPECT_EQ(tween->get_direction(), 1);
+    // The toggle code flips the direction it finds.
+    trigger->playDirection = 0;
+    tween->factor = 0.5f;
+    trigger->OnHover(true);
+    EXPECT_EQ(tween->get_direction(), -1);
+}
+
+TEST_F(PlayTweenTest, OnlyTheGroupPlaysAndTheReportComesAfterItsLastTween)
+{
+    TweenScale* shortOne = Tween(2, 0.5f);
+    TweenScale* longOne = Tween(2, 1.0f);
+    TweenScale* other = Tween(0, 0.25f);
+    trigger->tweenGroup = 2;
+    trigger->OnClick();
+    EXPECT_EQ(trigger->activeCount, 2);
+    EXPECT_FALSE(other->get_enabled());
+
+    Frame(0.0f, {shortOne, longOne, other});
+    Frame(0.6f, {shortOne, longOne, other});
+    EXPECT_FALSE(shortOne->get_enabled());
+    EXPECT_EQ(g_GroupFinishes, 0);
+    Frame(0.6f, {shortOne, longOne, other});
+    EXPECT_FALSE(longOne->get_enabled());
+    EXPECT_EQ(g_GroupFinishes, 1);
+}
+
+TEST_F(PlayTweenTest, ATargetIsDeactivatedOnlyWhenItsGroupEndsInTheNamedDirection)
+{
+    struct Case
+    {
+        int32_t disableWhenFinished;
+        bool stillActive;
+    };
+    for (const Case& c : {Case{1, true}, Case{-1, false}})
+    {
+        target->SetActive(true);
+        TweenScale* tween = Tween(0);
+        tween->factor = 1.0f;
+        trigger->disableWhenFinished = c.disableWhenFinished;
+        trigger->Play(false); // backwards
+        Frame(0.0f, {tween});
+        Frame(2.0f, {tween});
+        Frame(0.0f, {tween});
+        EXPECT_EQ(target->get_activeSelf(), c.stillActive) << "disable when finished " << c.disableWhenFinished;
+        MovraEngine::Object::DestroyImmediate(tween);
+    }
+}
