@@ -116,6 +116,11 @@ Vector3 SidePoint(const Rect& a, int32_t side)
 }
 
 bool SameVector(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+bool AnimationMovesObject(MovraEngine::Animation* animation)
+{
+    return FitAlive(animation) && animation->get_enabled() && animation->get_isPlaying();
+}
 } // namespace
 
 // --- the screen-size notice ---
@@ -177,6 +182,7 @@ void UIAnchor::Ctor()
 void UIAnchor::Awake()
 {
     cachedTransform = get_transform();
+    cachedAnimation = GetComponent<MovraEngine::Animation>();
     UIScreenSizeNotice::Add(this);
 }
 
@@ -211,6 +217,8 @@ void UIAnchor::OnScreenSizeChanged()
 
 void UIAnchor::Update()
 {
+    if (AnimationMovesObject(cachedAnimation))
+        return;
     if (!FitAlive(cachedTransform))
         cachedTransform = get_transform();
     const bool hasContainer = FitAlive(container);
@@ -280,6 +288,7 @@ void UIStretch::Ctor()
 void UIStretch::Awake()
 {
     cachedTransform = get_transform();
+    cachedAnimation = GetComponent<MovraEngine::Animation>();
     widget = GetComponent<UIWidget>();
     panel = GetComponent<UIPanel>();
     UIScreenSizeNotice::Add(this);
@@ -331,7 +340,7 @@ MovraEngine::Vector2 UIStretch::StretchedSize(int32_t style, float w, float h, V
 
 void UIStretch::Update()
 {
-    if (stretchStyle == Off)
+    if (stretchStyle == Off || AnimationMovesObject(cachedAnimation))
         return;
     if (!FitAlive(cachedTransform))
         Awake();

@@ -10,6 +10,7 @@
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
@@ -51,6 +52,8 @@ struct UIAnchor : MovraEngine::MovraBehaviour
     MovraEngine::Vector2 offsetPixels;
     UIWidget* legacyWidgetContainer;
     MovraEngine::Transform* cachedTransform;
+    // While the object's legacy animation plays, it moves the object: nothing is placed.
+    MovraEngine::Animation* cachedAnimation;
     MovraEngine::Rect area;
     UIRoot* root;
     bool started;
@@ -85,6 +88,8 @@ struct UIStretch : MovraEngine::MovraBehaviour
     MovraEngine::Vector2 borderPadding;
     UIWidget* legacyWidgetContainer;
     MovraEngine::Transform* cachedTransform;
+    // While the object's legacy animation plays, it moves the object: nothing is placed.
+    MovraEngine::Animation* cachedAnimation;
     UIWidget* widget;
     UIPanel* panel;
     UIRoot* root;

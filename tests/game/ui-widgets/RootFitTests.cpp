@@ -13,6 +13,7 @@
 #include "game/ui-widgets/root/UICameraComponents.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
 #include "game/ui-widgets/widgets/UITexture.h"
+#include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -227,6 +228,42 @@ TEST_F(RootFitTest, APlainContainerGivesTheBoundsOfTheWidgetsUnderIt)
     scaled->get_transform()->SetParent(nullptr);
     stretch->Update();
     ExpectNear(scaled->get_transform()->get_localScale(), Vector3(60.0f, 40.0f, 1.0f));
+}
+
+TEST_F(RootFitTest, AnchorsAndStretchesLeaveAnObjectAloneWhileItsAnimationPlays)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    panel->set_clipMode(3);
+    panel->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 200.0f, 100.0f));
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Animated");
+    auto* animation = static_cast<MovraEngine::Animation*>(
+        object->AddComponent(MovraEngine::TypeOfClass<MovraEngine::Animation>()));
+    ASSERT_NE(animation, nullptr);
+    MovraEngine::AnimationClip* clip = MovraEngine::AnimationClip::New();
+    clip->SetCurve(tressel::NewString(""), MovraEngine::TypeOfClass<MovraEngine::Transform>(),
+                   tressel::NewString("localPosition.z"), MovraEngine::AnimationCurve::Linear(0.0f, 0.0f, 5.0f, 0.0f));
+    animation->AddClip(clip, tressel::NewString("Slide"));
+    ASSERT_TRUE(animation->Play(tressel::NewString("Slide")));
+    ASSERT_TRUE(animation->get_isPlaying());
+
+    auto* anchor = object->AddComponent<UIAnchor>();
+    anchor->container = panel->get_gameObject();
+    anchor->side = UIAnchor::TopRight;
+    anchor->runOnce = false;
+    auto* stretch = object->AddComponent<UIStretch>();
+    stretch->container = panel->get_gameObject();
+    stretch->stretchStyle = UIStretch::WidthAndHeight;
+    stretch->runOnce = false;
+    anchor->Start();
+    stretch->Start();
+    ExpectNear(object->get_transform()->get_position(), Vector3(0.0f, 0.0f, 0.0f));
+    ExpectNear(object->get_transform()->get_localScale(), Vector3(1.0f, 1.0f, 1.0f));
+
+    animation->Stop();
+    anchor->Update();
+    stretch->Update();
+    ExpectNear(object->get_transform()->get_position(), Vector3(100.0f, 50.0f, 0.0f));
+    ExpectNear(object->get_transform()->get_localScale(), Vector3(200.0f, 100.0f, 1.0f));
 }
 
 TEST_F(RootFitTest, ARunOnceAnchorPlacesAgainAfterTheScreenSizeChanges)
