@@ -56,6 +56,10 @@ fi
 
 cmake --build "$build" -j"$jobs"
 cd "$build"
+# CTest keeps every processor busy with tests; Mesa's software rasteriser renders in the
+# calling thread instead of starting threads of its own that would only compete with them
+# (the same pixels, a fifth less CPU per frame).
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 if [ "$sanitize" = 1 ]; then
   # Suites labelled "world" load whole worlds whose objects live until the process exits, and
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
