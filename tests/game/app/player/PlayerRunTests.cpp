@@ -54,12 +54,15 @@ protected:
     }
 
     // Runs the player headless; answers its exit status and leaves its output in m_Output.
+    // These tests read the scripts' log only: a small screen renders the same frames at a
+    // fraction of the cost.
     int Run(int frames)
     {
         const fs::path out = m_Dir / "player.log";
         const std::string cmd = "HOME='" + m_Dir.string() + "' XDG_CACHE_HOME='" + (m_Dir / "cache").string() +
                                 "' '" + MOVRA_PLAYER_PATH + "' --data '" + (m_Dir / "Data").string() +
-                                "' --headless --frames " + std::to_string(frames) + " > '" + out.string() + "' 2>&1";
+                                "' --headless --size 320x180 --frames " + std::to_string(frames) + " > '" +
+                                out.string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
         std::ifstream in(out);
         std::stringstream text;
