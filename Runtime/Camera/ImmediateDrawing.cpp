@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
@@ -122,15 +123,8 @@ void ClearWithShader(uint32_t clearFlags, const float color[4])
         return;
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
-    Matrix4x4f projection, view, world;
-    device->GetProjectionMatrix(projection);
-    device->GetViewMatrix(view);
-    device->GetWorldMatrix(world);
-    Matrix4x4f ortho;
-    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device->SetProjectionMatrix(ortho);
-    device->SetViewMatrix(Matrix4x4f());
-    device->SetWorldMatrix(Matrix4x4f());
+    DeviceMatrixSaver saved(*device);
+    LoadFullScreenOrtho(*device);
     device->ImmediateBegin(kPrimitiveQuads);
     device->ImmediateColor(color[0], color[1], color[2], color[3]);
     device->ImmediateVertex(0.0f, 0.0f, -100.0f);
@@ -139,9 +133,6 @@ void ClearWithShader(uint32_t clearFlags, const float color[4])
     device->ImmediateVertex(1.0f, 0.0f, -100.0f);
     device->ImmediateEnd();
     device->SetWireframe(wireframe);
-    device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
 }
 
 void SetBlendStateFromProperties(const DeviceBlendState* state, const ShaderPropertyRef& alphaRef,

@@ -27,3 +27,14 @@ private:
     GfxDevice& m_Device;
     Matrix4x4f m_World, m_View, m_Projection;
 };
+
+// Full-screen passes draw in 0..1 viewport units: an orthographic projection over the unit
+// square with identity view and world.
+inline void LoadFullScreenOrtho(GfxDevice& device, float zNear = -1.0f, float zFar = 100.0f)
+{
+    Matrix4x4f ortho;
+    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Component.h"
@@ -336,32 +337,25 @@ void ImageFilters::BlitMaterial(Texture* source, RenderTexture* destination, Mat
             material->SetTexture(s_MainTex.index, source);
         flip = source->GetTexelSizeY() < 0.0f;
     }
-    Matrix4x4f view, world, projection;
-    device.GetViewMatrix(view);
-    device.GetWorldMatrix(world);
-    device.GetProjectionMatrix(projection);
-    Matrix4x4f ortho;
-    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f());
-    device.SetWorldMatrix(Matrix4x4f());
-    const int count = material->GetPassCount();
-    if (pass == -1)
     {
-        for (int p = 0; p < count; ++p)
-            if (material->SetPass(p) != nullptr)
+        // The matrices go back before the frame ends.
+        DeviceMatrixSaver saved(device);
+        LoadFullScreenOrtho(device);
+        const int count = material->GetPassCount();
+        if (pass == -1)
+        {
+            for (int p = 0; p < count; ++p)
+                if (material->SetPass(p) != nullptr)
+                    DrawFullScreenQuad(flip, su, sv);
+        }
+        else if (pass >= 0 && pass < count)
+        {
+            if (material->SetPass(pass) != nullptr)
                 DrawFullScreenQuad(flip, su, sv);
+        }
+        else
+            ErrorString("Invalid pass number for Graphics.Blit");
     }
-    else if (pass >= 0 && pass < count)
-    {
-        if (material->SetPass(pass) != nullptr)
-            DrawFullScreenQuad(flip, su, sv);
-    }
-    else
-        ErrorString("Invalid pass number for Graphics.Blit");
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
     if (began)
         device.EndFrame();
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -381,15 +382,8 @@ RenderTexture* RenderBasePass(RenderLoopContext& context, std::vector<RenderQueu
 void DrawLightQuad(Camera& camera, const VisibleLight& light)
 {
     GfxDevice& device = GetGfxDevice();
-    Matrix4x4f view, projection, world;
-    device.GetViewMatrix(view);
-    device.GetProjectionMatrix(projection);
-    device.GetWorldMatrix(world);
-    Matrix4x4f ortho;
-    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, camera.GetProjectionFar());
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f());
-    device.SetWorldMatrix(Matrix4x4f());
+    DeviceMatrixSaver saved(device);
+    LoadFullScreenOrtho(device, 0.0f, camera.GetProjectionFar());
     const Rectf r = light.screenRect;
     const float xs[4] = {r.x, r.x, r.x + r.width, r.x + r.width};
     const float ys[4] = {r.y, r.y + r.height, r.y + r.height, r.y};
@@ -402,9 +396,6 @@ void DrawLightQuad(Camera& camera, const VisibleLight& light)
         device.ImmediateVertex(xs[i], ys[i], 0.0f);
     }
     device.ImmediateEnd();
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
 }
 
 struct LightingInputs
@@ -474,11 +465,7 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
     RenderTexture::SetActive(collected);
     const float clear[4] = {1.0f, 0.0f, 1.0f, 0.0f};
     device.Clear(1, clear, 1.0f, 0);
-    Matrix4x4f ortho;
-    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f());
-    device.SetWorldMatrix(Matrix4x4f());
+    LoadFullScreenOrtho(device);
     static const FastPropertyName s_ShadowMap("_ShadowMapTexture");
     collect->SetTexture(s_ShadowMap.index, shadowMap);
     Matrix4x4f worldToCamera;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -179,15 +180,8 @@ void WarmupAllShaders()
     {
         std::memset(vertices, 0, 180);
         vbo.ReleaseChunk(3, 0);
-        Matrix4x4f view, world, projection;
-        device.GetViewMatrix(view);
-        device.GetWorldMatrix(world);
-        device.GetProjectionMatrix(projection);
-        Matrix4x4f ortho;
-        ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(Matrix4x4f());
-        device.SetWorldMatrix(Matrix4x4f());
+        DeviceMatrixSaver saved(device);
+        LoadFullScreenOrtho(device);
 
         std::vector<int32_t> ids;
         FindAllObjectIdsOfClass(Shader::kClassId, &ids, false);
@@ -241,9 +235,6 @@ void WarmupAllShaders()
         }
         ConsolePrintf("Shader warmup: %i shaders %i combinations %.3fs\n", shaders, combinations,
                       GetMonotonicSeconds() - start);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
     }
     if (began)
         device.EndFrame();

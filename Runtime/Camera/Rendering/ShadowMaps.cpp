@@ -15,6 +15,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -1166,17 +1167,10 @@ RenderTexture* BlurScreenSpaceShadows(RenderTexture* source, float farDistance, 
     }
     static const FastPropertyName s_MainTex("_MainTex");
     material->SetTexture(s_MainTex.index, source);
-    Matrix4x4f view, world, projection;
-    device.GetViewMatrix(view);
-    device.GetWorldMatrix(world);
-    device.GetProjectionMatrix(projection);
+    DeviceMatrixSaver saved(device);
     const float clear[4] = {1, 0, 1, 0};
     device.Clear(1, clear, 1.0f, 0);
-    Matrix4x4f ortho;
-    ortho.SetOrthoLike(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f());
-    device.SetWorldMatrix(Matrix4x4f());
+    LoadFullScreenOrtho(device);
     if (material->SetPass(0) != nullptr)
     {
         device.ImmediateBegin(kPrimitiveQuads);
@@ -1191,9 +1185,6 @@ RenderTexture* BlurScreenSpaceShadows(RenderTexture* source, float farDistance, 
         device.ImmediateEnd();
     }
     pool->ReleaseTempBuffer(source);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
     device.SetWireframe(wireframe);
     return target;
 }
