@@ -57,6 +57,7 @@
 #include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoEngineGraphics.h"
+#include "data/demo/scripts/DemoEngineSelectables.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -341,6 +342,7 @@ int main(int argc, char** argv)
     RegisterDemoCanvas();
     RegisterDemoEngineUI();
     RegisterDemoEngineGraphics();
+    RegisterDemoEngineSelectables();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);

@@ -86,6 +86,11 @@ function(movra_test_opt target)
   endif()
 endfunction()
 
+# Every test of a build shares Mesa's shader cache in <build>/mesa-shader-cache: a player run
+# would otherwise compile the demo's shaders into machine code again, most of a short run's
+# time on the software rasteriser (the player's own user folders stay each test's own).
+set(MOVRA_MESA_SHADER_CACHE ${PROJECT_BINARY_DIR}/mesa-shader-cache)
+
 # movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label])
 # LABEL "world" marks suites that load a whole world and leave its objects to the process
 # exit; the sanitizer run checks them for memory errors without leak checking.
@@ -125,7 +130,8 @@ function(movra_add_tests name)
   target_compile_definitions(${name} PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   movra_warnings(${name})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${A_LABEL})
+                       PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                       ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL})
 endfunction()
 
 # movra_add_bench(NAME SOURCES ... DEPS ...): built with the tree, never run by CI.

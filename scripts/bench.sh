@@ -24,6 +24,13 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           game_markup_bench game_ui_glue_xml_bench game_ui_glue_effects_bench movra_procedural_bench
           movra_bindings_imgui_bench movra_bindings_imgui_layout_bench movra_engine_ui_frame_bench
           game_ui_widgets_layout_bench movra_bindings_canvas_bench)
+programs+=(movra_engine_ui_layout_bench)
+programs+=(movra_engine_ui_selectable_bench)
+programs+=(game_ui_widgets_events_bench)
+programs+=(game_ui_glue_interaction_bench)
+programs+=(game_ui_glue_events_bench)
+programs+=(game_rich_text_kit_bench)
+programs+=(game_ui_interaction_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -76,15 +83,22 @@ run movra_bindings_imgui_bench '^BM_GUIButton(Managed|Native)$'
 run movra_bindings_imgui_layout_bench '^BM_GUILayoutWindow(LaidOut|Fixed)$'
 run movra_shadow_bench '^BM_(ShadowCasterCullFourCascades|ShadowBareFrustumTest)$'
 run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|SplitTableBytes|SpringFactorSecond|OnePowf|WrapPrintChinese10K|FreeTypeAdvances10K)$'
-run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices|AtlasMarkAsChanged|FindAtlasSprites|RadialFill|SimpleFill|StepThousandTweenPositions|SetThousandPositions)$'
+run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices|AtlasMarkAsChanged|FindAtlasSprites|RadialFill|SimpleFill|StepThousandTweenPositions|SetThousandPositions|OpenPopupFiftyItems|AddFiftyLabels)$'
 run game_ui_widgets_layout_bench '^BM_(NormalizeWidgetDepths2000|StableSortDepths2000|ShrinkLabel500|WrapLabelTextOnce500)$'
+run game_ui_widgets_events_bench '^BM_(EventCameraTenTouches500Widgets|TenRaycastAll500Colliders)$'
 run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVertices60K)$'
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
 run game_ui_glue_xml_bench '^BM_(XmlTreeBuilder1MB|LibxmlReadMemory1MB)$'
 run game_ui_glue_effects_bench '^BM_(PooledEffectSpawnRecycle1000|InstantiateDestroy1000)$'
+run game_ui_glue_interaction_bench '^BM_(ThousandActiveStateLinksChainsOfTen|ThousandSetActive|EventTriggerClick|RunListSameList)$'
+run game_ui_glue_events_bench '^BM_(ClickToLuaHandler|BareLuaPCall|ScrollStep100000Items|ScrollStep100Items)$'
+run game_rich_text_kit_bench '^BM_(RebuildFortyRunNotice|CreateFortyLabels|FloatingLabelsFrame|SixHundredCurveEvaluations)$'
+run game_ui_interaction_bench '^BM_(ScrollDragFrameWrapThousand|ScrollPanelRefillThousand|StepThousandSpringPositions|SetThousandSpringTargets)$'
 run movra_engine_ui_bench '^BM_(ClickUpTenDeepHierarchy|DirectHandlerCall)$'
 run movra_engine_ui_frame_bench '^BM_(TouchModuleFrameTenFingers|TenPhysicsRaycastAll|GraphicRaycastThousand|ThousandRectangleContainsScreenPoint|RebuildThousandSlicedImages|CopyThousandSlicedImagesVertices)$'
+run movra_engine_ui_layout_bench '^BM_(LayoutRebuildFiveHundredLabels|FiveHundredMeasureWidth|FillVerticesThousandCharacters|PopulateThousandCharacters)$'
+run movra_engine_ui_selectable_bench '^BM_(NeighbourInDirectionFiveHundred|ScoreFiveHundredCentres)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -234,6 +248,15 @@ for path, name, base, baseline in (
          "one wrap of the same text"),
         ("1,000 running TweenPosition tweens stepped in one frame", "BM_StepThousandTweenPositions",
          "BM_SetThousandPositions", "setting the same 1,000 positions directly"),
+        ("opening an XUI popup list of 50 items (UIPopupList::Open, no animation)", "BM_OpenPopupFiftyItems",
+         "BM_AddFiftyLabels", "adding the same 50 labels under a panel directly"),
+        ("an XUI scroll view's drag frame with wrap content over 1,000 items (move, wrap pass, panel frame)",
+         "BM_ScrollDragFrameWrapThousand", "BM_ScrollPanelRefillThousand", "the same move and the panel's refill alone"),
+        ("1,000 running SpringPosition springs stepped in one frame", "BM_StepThousandSpringPositions",
+         "BM_SetThousandSpringTargets", "setting the same 1,000 positions directly"),
+        ("an XUI event-camera frame with 10 touches over 500 widgets with colliders (input step, UICamera.Update)",
+         "BM_EventCameraTenTouches500Widgets", "BM_TenRaycastAll500Colliders",
+         "the 10 Physics.RaycastAll calls of the same rays alone"),
         ("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
          "std::stable_sort of their depths"),
         ("CanvasRenderer.SetVerticesInternal of 1,000 UI vertices", "BM_CanvasSetVerticesInternal",
@@ -258,6 +281,13 @@ for path, name, base, baseline in (
          "BM_ThousandRectangleContainsScreenPoint", "1,000 RectangleContainsScreenPoint calls"),
         ("rebuilding 1,000 sliced images (marked dirty, rebuilt before drawing)", "BM_RebuildThousandSlicedImages",
          "BM_CopyThousandSlicedImagesVertices", "copying their 36,000 vertices"),
+        ("a layout rebuild of a vertical group of 500 labels (LayoutRebuilder, four passes)",
+         "BM_LayoutRebuildFiveHundredLabels", "BM_FiveHundredMeasureWidth",
+         "500 preferred-width calls of the text generator"),
+        ("FillVertices of a 1,000-character text, freshly laid out", "BM_FillVerticesThousandCharacters",
+         "BM_PopulateThousandCharacters", "the text generator's populate alone"),
+        ("Selectable.NeighbourInDirection among 500 live selectables", "BM_NeighbourInDirectionFiveHundred",
+         "BM_ScoreFiveHundredCentres", "scoring the same 500 centres in a plain loop"),
         ("compiling a 10 KB rich-text notice, warm pools", "BM_CompileNotice10K", "BM_ReadNoticeReaderOnly",
          "reading it through the markup reader alone"),
         ("laying out one 2,000-unit rich-text word at width 400", "BM_LayoutLongWord", "BM_TwoThousandMeasures",
@@ -277,7 +307,17 @@ for path, name, base, baseline in (
         ("sorting 10,000 canvas items that overlap nothing", "BM_CanvasSortItems", "BM_StdSortKeys",
          "std::sort of their keys"),
         ("BuildLineStrip of 165 points", "BM_BuildLineStrip165", "BM_MemcpyLineStrip165",
-         "memcpy of the 330 vertices it writes")):
+         "memcpy of the 330 vertices it writes"),
+        ("a frame of 1,000 ActiveStateLinks in chains of 10 (each evaluated, targets switched)",
+         "BM_ThousandActiveStateLinksChainsOfTen", "BM_ThousandSetActive", "1,000 GameObject::SetActive calls"),
+        ("a click through a UIEventTrigger's list of 8 callbacks", "BM_EventTriggerClick", "BM_RunListSameList",
+         "EventDelegate::RunList of the same list"),
+        ("a click from UICamera's notification to a Lua router's handler", "BM_ClickToLuaHandler", "BM_BareLuaPCall",
+         "lua_pcall of an empty Lua function"),
+        ("rebuilding a 40-run rich-text notice through the UI kit on warm pools (XUIHTML::Refresh)",
+         "BM_RebuildFortyRunNotice", "BM_CreateFortyLabels", "creating, filling and destroying 40 labels directly"),
+        ("a frame of 200 floating labels (FloatingLabelText::Update)", "BM_FloatingLabelsFrame",
+         "BM_SixHundredCurveEvaluations", "the 600 AnimationCurve evaluations it makes")):
     if name in times and base in times:
         row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
     else:

@@ -31,10 +31,17 @@ unity="${MOVRA_UNITY_BATCH:-0}"
 
 if [ "$sanitize" = 1 ]; then
   build="${BUILD_DIR:-$root/build-sanitize}"
+  # Memory accesses call AddressSanitizer's checks instead of inlining them: the same checks,
+  # about a tenth less compile time for the unoptimised instrumented code, a few percent more
+  # run time.
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O0"
+  flags="$flags --param=asan-instrumentation-with-call-threshold=0"
+  # Programs link at fixed addresses (-no-pie): instrumented code holds millions of pointers in
+  # writable data that a position-independent program relocates, page by page, at every start;
+  # each of the thousands of test processes and player runs starts sooner and links faster.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DMOVRA_TEST_OPT=-O0 -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF -DMOVRA_UNITY_BATCH="$unity" >/dev/null
   # Warnings are errors in the other builds; GCC's flow warnings give false positives in
   # the standard library under the sanitizers' instrumentation, so here they stay warnings.
@@ -60,6 +67,11 @@ cd "$build"
 # calling thread instead of starting threads of its own that would only compete with them
 # (the same pixels, a fifth less CPU per frame).
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+# Mesa's shader cache of this build (the suites' own tests get the same folder from CTest),
+# emptied first so that every shader is compiled once in each run: most of a short player
+# run's time is the compilation of the demo's shaders into machine code.
+export MESA_SHADER_CACHE_DIR="$PWD/mesa-shader-cache"
+rm -rf "$MESA_SHADER_CACHE_DIR"
 if [ "$sanitize" = 1 ]; then
   # Suites labelled "world" load whole worlds whose objects live until the process exits, and
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors

@@ -14,6 +14,14 @@ const std::string& NoState()
     return none;
 }
 
+void RegisterControllerRecord()
+{
+    EnsureClassRegistered(NamedObject::kClassId);
+    RegisterClass(RuntimeAnimatorController::kClassId, NamedObject::kClassId,
+                  RuntimeAnimatorController::GetClassStringStatic(), sizeof(RuntimeAnimatorController),
+                  &ProduceObjectOf<RuntimeAnimatorController>, false);
+}
+
 void RegisterAnimatorRecord()
 {
     if (FindClassRecord(Behaviour::kClassId) == nullptr)
@@ -22,6 +30,8 @@ void RegisterAnimatorRecord()
                   &ProduceObjectOf<Animator>, false);
 }
 } // namespace
+
+RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, int mode) : NamedObject(label, mode) {}
 
 Animator::Animator(MemoryLabel label, int mode) : Behaviour(label, mode) {}
 
@@ -71,4 +81,8 @@ float Animator::GetCurrentLength(int layer) const
     return layer == 0 && m_Current >= 0 ? m_States[static_cast<size_t>(m_Current)].second : 0.0f;
 }
 
-void RegisterAnimatorClass() { AddClassRegistration(Animator::kClassId, &RegisterAnimatorRecord, nullptr, nullptr, nullptr); }
+void RegisterAnimatorClass()
+{
+    AddClassRegistration(RuntimeAnimatorController::kClassId, &RegisterControllerRecord, nullptr, nullptr, nullptr);
+    AddClassRegistration(Animator::kClassId, &RegisterAnimatorRecord, nullptr, nullptr, nullptr);
+}

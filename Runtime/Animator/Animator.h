@@ -1,13 +1,28 @@
 #pragma once
 // The Animator component in its least form: named states with a length each, one of which
 // plays on layer 0 at a normalised time (0 at its start, 1 at its end) that a caller sets and
-// advances. Controllers, parameters, transitions, blending and sampling of curves are not part
-// of this build; the interface's animation player drives the time by hand.
+// advances; a reference to a runtime controller and trigger parameters set and reset by name.
+// Controller graphs, transitions, blending and sampling of curves are not part of this build;
+// the interface's animation player drives the time by hand.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Behaviour.h"
+
+// The controller an animator runs. In this build it carries only its name: the animator's
+// parameters live on the animator.
+class RuntimeAnimatorController : public NamedObject
+{
+public:
+    static constexpr int kClassId = 93;
+    static const char* GetClassStringStatic() { return "RuntimeAnimatorController"; }
+    RuntimeAnimatorController(MemoryLabel label, int mode);
+    int GetClassIdOfInstance() const override { return kClassId; }
+};
 
 class Animator : public Behaviour
 {
@@ -35,8 +50,19 @@ public:
     float GetNormalizedTime(int layer) const;
     float GetCurrentLength(int layer) const;
 
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller) { m_Controller = controller; }
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const { return m_Controller; }
+
+    // Trigger parameters by name: set until reset (or consumed by a transition, which this build
+    // has none of). Names are taken as given; an empty name is a name like any other.
+    void SetTrigger(const std::string& name) { m_Triggers.insert(name); }
+    void ResetTrigger(const std::string& name) { m_Triggers.erase(name); }
+    bool GetTrigger(const std::string& name) const { return m_Triggers.count(name) != 0; }
+
 private:
     std::vector<std::pair<std::string, float>> m_States;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    std::set<std::string> m_Triggers;
     int m_Current = -1;
     float m_NormalizedTime = 0.0f;
 };

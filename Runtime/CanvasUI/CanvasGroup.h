@@ -35,6 +35,7 @@ public:
     // Kept in 0 ... 1; reaches the renderers at the next notification.
     void SetAlpha(float alpha);
     bool GetInteractable() const { return m_Interactable != 0; }
+    void SetInteractable(bool value) { m_Interactable = value ? 1 : 0; }
     bool GetBlocksRaycasts() const { return m_BlocksRaycasts != 0; }
     bool GetIgnoreParentGroups() const { return m_IgnoreParentGroups != 0; }
     void SetIgnoreParentGroups(bool value) { m_IgnoreParentGroups = value ? 1 : 0; }

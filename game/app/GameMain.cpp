@@ -443,6 +443,8 @@ GameMain::Yield GameMain::StepStartup()
         AppLog::Info("Running the start chunk: " + vm->StartChunk);
         if (!vm->RunStartChunk())
             return Yield::Done;
+        if (onUIStartup != nullptr)
+            onUIStartup(L);
         UpdateProgress();
         m_RoutineState = 102;
         return Yield::NextFrame;
@@ -454,6 +456,9 @@ GameMain::Yield GameMain::StepStartup()
         PublishLaunchParams();
         LuaGameLib::Register(L);
         MarkupLua::Register(L);
+        // The flag switches' game-wide flag: the own setting, else the device's flag.
+        if (onGlobalFlag != nullptr)
+            onGlobalFlag(IsOptionEOrDeviceFlag());
         UpdateProgress();
         m_SavedTop = lua_gettop(L);
         // A failing readiness chunk is logged with its traceback and ends the start-up.

@@ -15,7 +15,6 @@ GrowList<UIRoot*>* UIRoot::list = nullptr;
 MovraEngine::Camera* UIRoot::uiCamera = nullptr;
 tressel::TypeObject* (*UIRoot::eventCameraType)() = nullptr;
 tressel::TypeObject* (*UIRoot::orthographicCameraType)() = nullptr;
-void (*UIRoot::screenSizeCheck)() = nullptr;
 
 namespace
 {
@@ -159,8 +158,6 @@ void UIRoot::Start()
 
 void UIRoot::Update()
 {
-    if (screenSizeCheck != nullptr)
-        screenSizeCheck();
     if (!RootAlive(cachedTransform))
         Awake();
     const int32_t height = get_layoutHeight();

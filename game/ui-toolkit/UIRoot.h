@@ -35,8 +35,6 @@ struct UIRoot : MovraEngine::MovraBehaviour
     // that defines them (none until then).
     static tressel::TypeObject* (*eventCameraType)();
     static tressel::TypeObject* (*orthographicCameraType)();
-    // Run at the start of every root's update: the widget layer's screen-size watch.
-    static void (*screenSizeCheck)();
 
     void Ctor();
     int32_t get_layoutHeight();

@@ -15,12 +15,18 @@ tressel::ClassDef<UIWidgetContainer, MovraEngine::MovraBehaviour> s_UIWidgetCont
         c.Constructor<&UIWidgetContainer::ContainerCtor>();
         c.Method<&UIWidgetContainer::SetRepositionNow>("SetRepositionNow");
     });
+tressel::ClassDef<UIContainerBase, MovraEngine::MovraBehaviour> s_UIContainerBase(kToolkitImage, kToolkitNamespace,
+                                                                                 "UIContainerBase");
 } // namespace
 
 const ContainerVirtuals UIWidgetContainer::kContainerVirtuals = {&IgnoreReposition};
 
 namespace detail
 {
-void LinkUIWidgetContainer() { (void)s_UIWidgetContainer; }
+void LinkUIWidgetContainer()
+{
+    (void)s_UIWidgetContainer;
+    (void)s_UIContainerBase;
+}
 } // namespace detail
 } // namespace XUI

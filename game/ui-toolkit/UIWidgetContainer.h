@@ -24,6 +24,11 @@ struct UIWidgetContainer : MovraEngine::MovraBehaviour
     void SetRepositionNow(bool value) { cvt->SetRepositionNow(this, value); }
 };
 
+// A plain component base of the game's own list components: no fields, no behaviour.
+struct UIContainerBase : MovraEngine::MovraBehaviour
+{
+};
+
 namespace detail
 {
 void LinkUIWidgetContainer();

@@ -14,21 +14,8 @@ namespace
 constexpr int kLeft = 900;
 constexpr int kTop = 85;
 constexpr int kWidth = 232;
-constexpr int kHeight = 387;
+constexpr int kHeight = 145;
 
-golden::Image Crop(const golden::Image& shot)
-{
-    golden::Image out;
-    out.width = kWidth;
-    out.height = kHeight;
-    out.rgba.resize(static_cast<size_t>(kWidth * kHeight * 4));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 4; ++c)
-                out.rgba[static_cast<size_t>((y * kWidth + x) * 4 + c)] =
-                    shot.rgba[static_cast<size_t>(((kTop + y) * shot.width + kLeft + x) * 4 + c)];
-    return out;
-}
 } // namespace
 
 void ExpectDemoEngineGraphicsColumn(const golden::Image& shot)
@@ -39,7 +26,7 @@ void ExpectDemoEngineGraphicsColumn(const golden::Image& shot)
     golden::Image reference;
     std::string error;
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
-    const golden::Image column = Crop(shot);
+    const golden::Image column = golden::Crop(shot, kLeft, kTop, kWidth, kHeight);
     const golden::Comparison result = golden::Compare(column, reference);
     if (!result.passed)
     {

@@ -3,5 +3,5 @@
 // against its own golden picture, tests/Classes/golden/engine-ui/graphics.png.
 #include "tests/Classes/GoldenImage.h"
 
-// The column's opaque panel, x 900 ... 1131 and rows 85 ... 471 of the 1136 x 640 frame.
+// The graphics panel at the top of the column, x 900 ... 1131 and rows 85 ... 229 of the 1136 x 640 frame.
 void ExpectDemoEngineGraphicsColumn(const golden::Image& shot);

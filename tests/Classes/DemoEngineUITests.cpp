@@ -1,7 +1,8 @@
 // The engine UI library in the demo: with --event-trace the player prints the click's walk
 // from EngineUI/Panel/Child up to Panel, whose event trigger answers with the stored call
 // its scene data holds, back to DemoEngineUI; the engine UI tour's touches reach the demo
-// cube through the physics raycaster and the coin sprite through the 2D one.
+// cube through the physics raycaster, the coin sprite through the 2D one and the selectables'
+// strip (toggles, slider and button) through the graphic raycaster.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/Classes/DemoEngineUILayout.h"
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
 namespace
@@ -70,7 +73,7 @@ TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
     std::string error;
     const int status = DemoPlayerRun::Run(
         MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "100", "--capture-framerate",
+        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "145", "--capture-framerate",
          "30", "--input", tour, "--event-trace", "--log", log},
         home.Path(), output, error);
     ASSERT_NE(status, -1) << error;
@@ -95,6 +98,11 @@ TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
         "DemoEngineUI: DemoDragCoin drag count 1 at (716, 258)\n",
         "DemoEngineUI: DemoDragCoin drag count 1 at (736, 258)\n",
         "DemoEngineUI: DemoDragCoin end drag count 1 at (736, 258)\n",
+        // The selectables' strip: toggle B, the slider's drag, then "Press" held for 10 frames.
+        "DemoEngineUI: toggle A false\n",
+        "DemoEngineUI: toggle B true\n",
+        "DemoEngineUI: slider 0.75\n",
+        "DemoEngineUI: button clicked (1)\n",
     };
     size_t from = 0;
     for (const std::string& line : expected)
@@ -109,5 +117,50 @@ TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
     EXPECT_EQ(logged, 10u) << "no event beyond the two taps' reached the cube";
     EXPECT_NE(text.find("event-trace: frame module TouchInputModule"), std::string::npos);
     EXPECT_NE(text.find("over 'DemoDragCoin' layer 0 order 5"), std::string::npos) << "the coin's sorting keys";
+}
+
+// The layout panel on a 1334 x 750 screen: the canvas scaler takes the geometric mean of
+// 1334 / 1136 and 750 / 640, the groups lay the rows out as on the default screen (canvas units),
+// and the panel's pixels match their golden crop at that size.
+TEST(DemoEngineUI, TheLayoutPanelScalesWithTheScreenAndKeepsItsRows)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    TestTempDir home("movra-demo-engine-ui-layout");
+    ASSERT_FALSE(home.Path().empty());
+    const std::string log = home / "player.log";
+    const std::string output = home / "player.out";
+    const std::string frame = home / "layout-1334.png";
+    std::string error;
+    const int status = DemoPlayerRun::Run(
+        MOVRA_PLAYER_PATH,
+        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "30", "--capture-framerate",
+         "30", "--size", "1334x750", "--screenshot", frame, "--log", log},
+        home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
+    const std::string text = ReadWholeFile(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the player ended with status " << status << "\n" << ReadWholeFile(output) << text;
+
+    const std::vector<std::string> expected = {
+        "DemoEngineUI: layout scale factor 1.1731\n",
+        "DemoEngineUI: Row1 at 0, 0 size 116 x 20\n",
+        "DemoEngineUI: Row2 at 0, 24 size 116 x 20\n",
+        "DemoEngineUI: Row3 at 0, 48 size 116 x 20\n",
+    };
+    size_t from = 0;
+    for (const std::string& line : expected)
+    {
+        const size_t at = text.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << text;
+        from = at + line.size();
+    }
+    EXPECT_NE(text.find("DemoEngineUI: caption fitted to "), std::string::npos) << text;
+    EXPECT_EQ(text.find("DemoEngineUI: layout scale factor", from), std::string::npos) << "logged once";
+    EXPECT_EQ(text.find(" is missing\n"), std::string::npos) << text;
+
+    golden::Image shot;
+    ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error;
+    ExpectDemoEngineUILayout(shot);
 }
 } // namespace

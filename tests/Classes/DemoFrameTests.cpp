@@ -18,6 +18,7 @@
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/Classes/DemoCanvasRegions.h"
 #include "tests/Classes/DemoEngineGraphicsColumn.h"
+#include "tests/Classes/DemoEngineUILayout.h"
 #include "tests/Classes/DemoTextRegions.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
@@ -118,6 +119,7 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
     ExpectDemoTextRegions(shot);
     ExpectDemoCanvasRegion(shot);
     ExpectDemoEngineGraphicsColumn(shot);
+    ExpectDemoEngineUILayout(shot);
     const golden::Comparison result = golden::Compare(shot, reference);
     if (!result.passed)
     {

@@ -13,21 +13,6 @@
 
 namespace
 {
-golden::Image Crop(const golden::Image& image, int x, int y, int width, int height)
-{
-    golden::Image out;
-    if (x < 0 || y < 0 || x + width > image.width || y + height > image.height)
-        return out;
-    out.width = width;
-    out.height = height;
-    for (int row = 0; row < height; ++row)
-    {
-        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(y + row) * image.width + x) * 4;
-        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(width) * 4);
-    }
-    return out;
-}
-
 struct Region
 {
     const char* name;
@@ -37,7 +22,7 @@ struct Region
 void ExpectRegionMatches(const golden::Image& shot, const Region& region)
 {
     const std::string path = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/" + region.name;
-    const golden::Image crop = Crop(shot, region.x, region.y, region.width, region.height);
+    const golden::Image crop = golden::Crop(shot, region.x, region.y, region.width, region.height);
     ASSERT_EQ(crop.width, region.width) << "the frame is " << shot.width << " x " << shot.height;
     std::string error;
     if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)

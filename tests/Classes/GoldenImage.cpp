@@ -97,4 +97,20 @@ Image DifferenceImage(const Image& frame, const Image& golden)
     }
     return out;
 }
+
+Image Crop(const Image& image, int x, int y, int width, int height)
+{
+    Image out;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > image.width || y + height > image.height)
+        return out;
+    out.width = width;
+    out.height = height;
+    out.rgba.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int row = 0; row < height; ++row)
+    {
+        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(y + row) * image.width + x) * 4;
+        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(width) * 4);
+    }
+    return out;
+}
 }

@@ -33,4 +33,7 @@ struct Comparison
 Comparison Compare(const Image& frame, const Image& golden);
 // |frame - golden| per channel, scaled by 4 to be seen; alpha opaque.
 Image DifferenceImage(const Image& frame, const Image& golden);
+// The rectangle of the image with its top left corner at (x, y) (rows from the top); an empty
+// image when the rectangle reaches outside it.
+Image Crop(const Image& image, int x, int y, int width, int height);
 }

@@ -23,14 +23,15 @@ std::string ReadWholeText(const std::string& path)
     return text.str();
 }
 
-// The log of one headless run of 120 frames.
+// The log of one headless run of 120 frames, on a small screen: only the log is read.
 std::string RunDemo(const TestTempDir& home, const std::string& name)
 {
     const std::string log = home / (name + ".log");
     std::string error;
     const int status = DemoPlayerRun::Run(
         MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "120", "--log", log},
+        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--size", "320x180", "--frames", "120",
+         "--log", log},
         home.Path(), home / (name + ".out"), error);
     EXPECT_NE(status, -1) << error;
     const std::string text = ReadWholeText(log);

@@ -154,6 +154,7 @@
 #include "data/demo/scripts/DemoCanvas.h"
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoEngineGraphics.h"
+#include "data/demo/scripts/DemoEngineSelectables.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -1089,7 +1090,7 @@ bool ApplyFields(Builder& builder, Object* object, const std::map<std::string, s
         }
         else if (dynamic_cast<MovraScript*>(object) != nullptr)
         {
-            if (key != "class" && key != "namespace" && key != "assembly")
+            if (key != "class" && key != "namespace" && key != "assembly" && key != "order")
                 return Fail(lineNumber, "unknown MovraScript field " + key);
         }
         else if (PlayerSettings* settings = dynamic_cast<PlayerSettings*>(object))
@@ -1299,6 +1300,15 @@ bool InitScript(MovraScript& script, const std::map<std::string, std::string>& f
         return Fail(lineNumber, "MovraScript needs class=<class name>");
     script.Init("", value("class"), value("namespace"), value("assembly"), false);
     script.RebuildFromNames();
+    // order=N: the script's execution order (its behaviours update after those of lower orders).
+    if (const std::string order = value("order"); !order.empty())
+    {
+        char* end = nullptr;
+        const long parsed = std::strtol(order.c_str(), &end, 10);
+        if (end == order.c_str() || *end != '\0' || parsed < -32768 || parsed > 32767)
+            return Fail(lineNumber, "MovraScript order must be a whole number from -32768 to 32767");
+        script.SetExecutionOrder(static_cast<int32_t>(parsed));
+    }
     if (script.GetClass() == nullptr)
         return Fail(lineNumber, "no script class " + script.GetFullClassName() + " in " + value("assembly"));
     return true;
@@ -2379,6 +2389,7 @@ int main(int argc, char** argv)
     RegisterDemoCanvas();
     RegisterDemoEngineUI();
     RegisterDemoEngineGraphics();
+    RegisterDemoEngineSelectables();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

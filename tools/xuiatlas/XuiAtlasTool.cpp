@@ -19,6 +19,19 @@
 // the group count (int32), 12 unused bytes; then per group its point count (int32) and the
 // points (two floats each, from (0, 0) at the bottom-left to (1, 1) at the top-right), four a
 // quad, corners bottom-left, top-left, top-right, bottom-right.
+//
+//   movra-xuiatlas font [--size N] [--chars TEXT] [--width W] --out PAGE.png --bmfont FILE FONT.ttf
+// bakes the characters of TEXT (UTF-8; default the printable ASCII range) of a TrueType font
+// at N pixels (default 24) with FreeType into one page, glyphs in rows W pixels wide
+// (default 256) with one blank pixel between them, white with the glyph's coverage as
+// alpha, and writes a bitmap-font text descriptor: an info, a common (line height, base,
+// page size, one page), a page line naming PAGE.png by its file name, a char line per
+// character (x, y from the page's top, size, offsets from the line top, advance, page 0,
+// every channel) and the font's kerning pairs among the characters. A character the font
+// lacks is left out with a note on the standard error.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,7 +71,8 @@ int Usage()
 {
     return Fail("usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
                 "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
-                "[--group X,Y,W,H]... --out DATA.bytes IN.png");
+                "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
+                "[--width W] --out PAGE.png --bmfont FILE FONT.ttf");
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -382,9 +396,241 @@ int Tight(int argc, char** argv)
 }
 } // namespace
 
+namespace
+{
+// The code points of a UTF-8 text; false for a malformed one.
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>& out)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0))
+            return false;
+        uint32_t code = extra == 0 ? lead : lead & (0x3fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((next >> 6) != 2)
+                return false;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        if (code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        out.push_back(code);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+struct BakedGlyph
+{
+    uint32_t code = 0;
+    FT_UInt index = 0;
+    int x = 0, y = 0, width = 0, height = 0, offsetX = 0, offsetY = 0, advance = 0;
+    std::vector<uint8_t> coverage;
+};
+
+struct FreeTypeLibrary
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~FreeTypeLibrary()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+};
+
+int Font(int argc, char** argv)
+{
+    int size = 24, pageWidth = 256;
+    std::string chars, out, descriptorOut, fontPath;
+    bool charsGiven = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--size" && hasValue)
+        {
+            if (!ParseInt(argv[++i], size) || size < 4 || size > 256)
+                return Fail("--size needs a whole number from 4 to 256");
+        }
+        else if (arg == "--width" && hasValue)
+        {
+            if (!ParseInt(argv[++i], pageWidth) || pageWidth < 16 || pageWidth > 4096)
+                return Fail("--width needs a whole number from 16 to 4096");
+        }
+        else if (arg == "--chars" && hasValue)
+        {
+            chars = argv[++i];
+            charsGiven = true;
+        }
+        else if (arg == "--out" && hasValue)
+            out = argv[++i];
+        else if (arg == "--bmfont" && hasValue)
+            descriptorOut = argv[++i];
+        else if (!arg.empty() && arg[0] == '-')
+            return Usage();
+        else if (fontPath.empty())
+            fontPath = arg;
+        else
+            return Usage();
+    }
+    if (out.empty() || descriptorOut.empty() || fontPath.empty())
+        return Usage();
+    std::vector<uint32_t> codes;
+    if (!charsGiven)
+        for (uint32_t c = 32; c < 127; ++c)
+            codes.push_back(c);
+    else if (!DecodeUtf8(chars, codes))
+        return Fail("--chars is not UTF-8 text");
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    if (codes.empty())
+        return Fail("--chars names no character");
+
+    FreeTypeLibrary ft;
+    if (FT_Init_FreeType(&ft.library) != 0)
+        return Fail("FreeType could not start");
+    if (FT_New_Face(ft.library, fontPath.c_str(), 0, &ft.face) != 0)
+        return Fail(fontPath + ": not a font FreeType can read");
+    if (FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(size)) != 0)
+        return Fail(fontPath + ": the font has no size " + std::to_string(size));
+    const int ascender = static_cast<int>(ft.face->size->metrics.ascender >> 6);
+    const int descender = static_cast<int>(ft.face->size->metrics.descender >> 6);
+    const int lineHeight = static_cast<int>((ft.face->size->metrics.height + 63) >> 6);
+
+    std::vector<BakedGlyph> glyphs;
+    int penX = 0, penY = 0, rowHeight = 0;
+    for (uint32_t code : codes)
+    {
+        BakedGlyph g;
+        g.code = code;
+        g.index = FT_Get_Char_Index(ft.face, code);
+        if (g.index == 0)
+        {
+            fprintf(stderr, "movra-xuiatlas: %s has no glyph for U+%04X; left out\n", fontPath.c_str(), code);
+            continue;
+        }
+        if (FT_Load_Glyph(ft.face, g.index, FT_LOAD_RENDER) != 0)
+            return Fail(fontPath + ": the glyph for U+" + std::to_string(code) + " does not render");
+        const FT_GlyphSlot slot = ft.face->glyph;
+        g.width = static_cast<int>(slot->bitmap.width);
+        g.height = static_cast<int>(slot->bitmap.rows);
+        g.offsetX = slot->bitmap_left;
+        g.offsetY = ascender - slot->bitmap_top;
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (g.width > pageWidth - 2)
+            return Fail("the glyph for U+" + std::to_string(code) + " is wider than the page");
+        g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
+        for (int row = 0; row < g.height; ++row)
+            std::memcpy(g.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(g.width),
+                        slot->bitmap.buffer + static_cast<ptrdiff_t>(row) * slot->bitmap.pitch,
+                        static_cast<size_t>(g.width));
+        if (g.width > 0 && g.height > 0)
+        {
+            if (penX + g.width + 1 > pageWidth)
+            {
+                penX = 0;
+                penY += rowHeight + 1;
+                rowHeight = 0;
+            }
+            g.x = penX;
+            g.y = penY;
+            penX += g.width + 1;
+            rowHeight = std::max(rowHeight, g.height);
+        }
+        glyphs.push_back(std::move(g));
+    }
+    if (glyphs.empty())
+        return Fail(fontPath + ": none of the characters has a glyph; nothing written");
+    int pageHeight = 16;
+    while (pageHeight < penY + rowHeight)
+        pageHeight *= 2;
+    if (pageHeight > kLargestSide)
+        return Fail("the glyphs do not fit into one page; nothing written");
+
+    // Engine images keep their rows bottom-up: row 0 of the buffer is the page's last.
+    std::vector<uint8_t> rgba(static_cast<size_t>(pageWidth) * static_cast<size_t>(pageHeight) * 4, 0);
+    for (const BakedGlyph& g : glyphs)
+        for (int row = 0; row < g.height; ++row)
+            for (int col = 0; col < g.width; ++col)
+            {
+                const size_t at = (static_cast<size_t>(pageHeight - 1 - (g.y + row)) * static_cast<size_t>(pageWidth) +
+                                   static_cast<size_t>(g.x + col)) * 4;
+                rgba[at] = rgba[at + 1] = rgba[at + 2] = 255;
+                rgba[at + 3] = g.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width) +
+                                          static_cast<size_t>(col)];
+            }
+
+    const size_t slash = out.find_last_of('/');
+    const std::string pageName = slash == std::string::npos ? out : out.substr(slash + 1);
+    std::string text;
+    const std::string familyName = ft.face->family_name != nullptr ? ft.face->family_name : "font";
+    text += "info face=\"" + familyName + "\" size=" + std::to_string(size) +
+            " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=1,1\n";
+    text += "common lineHeight=" + std::to_string(lineHeight) + " base=" + std::to_string(ascender) +
+            " scaleW=" + std::to_string(pageWidth) + " scaleH=" + std::to_string(pageHeight) + " pages=1 packed=0\n";
+    text += "page id=0 file=\"" + pageName + "\"\n";
+    text += "chars count=" + std::to_string(glyphs.size()) + "\n";
+    for (const BakedGlyph& g : glyphs)
+        text += "char id=" + std::to_string(g.code) + " x=" + std::to_string(g.x) + " y=" + std::to_string(g.y) +
+                " width=" + std::to_string(g.width) + " height=" + std::to_string(g.height) + " xoffset=" +
+                std::to_string(g.offsetX) + " yoffset=" + std::to_string(g.offsetY) + " xadvance=" +
+                std::to_string(g.advance) + " page=0 chnl=15\n";
+    std::string kernings;
+    int kerningCount = 0;
+    if (FT_HAS_KERNING(ft.face))
+        for (const BakedGlyph& first : glyphs)
+            for (const BakedGlyph& second : glyphs)
+            {
+                FT_Vector delta{};
+                if (FT_Get_Kerning(ft.face, first.index, second.index, FT_KERNING_DEFAULT, &delta) != 0)
+                    continue;
+                const int amount = static_cast<int>(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
+                if (amount == 0)
+                    continue;
+                kernings += "kerning first=" + std::to_string(first.code) + " second=" +
+                            std::to_string(second.code) + " amount=" + std::to_string(amount) + "\n";
+                ++kerningCount;
+            }
+    text += "kernings count=" + std::to_string(kerningCount) + "\n" + kernings;
+    (void)descender;
+
+    const std::string temporary = descriptorOut + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush())
+        {
+            std::remove(temporary.c_str());
+            return Fail(descriptorOut + ": cannot write the descriptor");
+        }
+    }
+    std::string error;
+    ImageReference pixels(pageWidth, pageHeight, pageWidth * 4, kTexFormatRGBA32, rgba.data());
+    if (!WritePNGFile(pixels, out, error))
+    {
+        std::remove(temporary.c_str());
+        return Fail(out + ": " + error);
+    }
+    if (std::rename(temporary.c_str(), descriptorOut.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return Fail(descriptorOut + ": cannot write the descriptor");
+    }
+    return 0;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "font")
+        return Font(argc, argv);
     if (command == "pack")
         return Pack(argc, argv);
     if (command == "tight")

@@ -1,4 +1,5 @@
-// Internal calls of the least Animator: play a state, advance it, read its normalised time.
+// Internal calls of the least Animator: play a state, advance it, read its normalised time,
+// set and reset triggers, read the runtime controller.
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 
 namespace AnimationBindings
 {
@@ -47,9 +49,37 @@ ManagedAnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr
     return info;
 }
 
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    return GetScriptingWrapper(ThisAnimator(self).GetRuntimeAnimatorController());
+}
+
+// A null name raises, as every string-keyed parameter call does.
+std::string TriggerName(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        ScriptApi::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: name");
+    return ScriptApi::StringToUtf8(name);
+}
+
+void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ThisAnimator(self).SetTrigger(TriggerName(name));
+}
+
+void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ThisAnimator(self).ResetTrigger(TriggerName(name));
+}
+
 const bool s_AnimatorBodiesRegistered = [] {
     InternalCallBody("MovraEngine.Animator::Play", reinterpret_cast<const void*>(&Animator_Play));
     InternalCallBody("MovraEngine.Animator::Update", reinterpret_cast<const void*>(&Animator_Update));
+    InternalCallBody("MovraEngine.Animator::get_runtimeAnimatorController",
+                     reinterpret_cast<const void*>(&Animator_get_runtimeAnimatorController));
+    InternalCallBody("MovraEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Animator_SetTriggerString));
+    InternalCallBody("MovraEngine.Animator::ResetTriggerString",
+                     reinterpret_cast<const void*>(&Animator_ResetTriggerString));
     InternalCallBody("MovraEngine.Animator::GetCurrentAnimatorStateInfo",
                      reinterpret_cast<const void*>(&Animator_GetCurrentAnimatorStateInfo));
     return true;

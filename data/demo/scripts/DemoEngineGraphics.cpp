@@ -1,11 +1,13 @@
 #include "data/demo/scripts/DemoEngineGraphics.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -27,22 +29,26 @@ using MovraEngine::Vector2;
 constexpr int32_t kTapFrame = 20;
 constexpr int32_t kSweepFrames = 90;
 
-// Where each graphic sits, in canvas pixels from the parent's lower left corner (the canvas is
-// the screen, 1136 x 640): a column 232 wide at the right edge, above the corner viewport.
+// Where each graphic sits, in canvas pixels from the parent's lower left corner as the default
+// 1136 x 640 screen has them: a panel 232 x 145 at the top of the right column (rows 85 to 230
+// from the top), above the layout panel. The canvas is the screen: the panel keeps its place
+// from the screen's upper right corner on other sizes, its parts from the panel's lower left.
 struct Placement
 {
     const char* path;
     float x, y, width, height;
 };
 constexpr Placement kPlacements[] = {
-    {"Panel", 900, 168, 232, 387},   {"Strip", 912, 515, 208, 28},       {"Ring", 912, 435, 68, 68},
-    {"Logo", 992, 435, 128, 68},     {"Mask", 912, 318, 100, 104},       {"Mask/Picture", -24, -20, 148, 144},
-    {"Mask/InnerMask", 50, 12, 70, 50}, {"Mask/InnerMask/InnerPicture", -10, -10, 90, 70},
-    {"Shadowed", 1026, 372, 44, 44}, {"Outlined", 1078, 372, 44, 44},    {"Icon", 966, 196, 100, 100},
+    {"Panel", 900, 410, 232, 145},   {"Strip", 910, 531, 212, 16},       {"Ring", 910, 475, 50, 50},
+    {"Logo", 966, 475, 96, 50},      {"Mask", 910, 418, 50, 52},         {"Mask/Picture", -12, -10, 74, 72},
+    {"Mask/InnerMask", 25, 6, 35, 25}, {"Mask/InnerMask/InnerPicture", -5, -5, 45, 35},
+    {"Shadowed", 1068, 499, 24, 24}, {"Outlined", 1097, 499, 24, 24},    {"Icon", 1066, 416, 56, 56},
 };
 // The icon's centre and a transparent corner of it, in screen pixels from the lower left.
-constexpr Vector2 kIconCentre{1016, 246};
-constexpr Vector2 kIconCorner{972, 202};
+constexpr Vector2 kIconCentre{1094, 444};
+constexpr Vector2 kIconCorner{1069, 419};
+constexpr float kDefaultWidth = 1136;
+constexpr float kDefaultHeight = 640;
 
 void LogEngineGraphics(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
@@ -61,10 +67,13 @@ struct DemoEngineGraphics : MovraEngine::MovraBehaviour
                 LogEngineGraphics(std::string("DemoEngineUI: ") + p.path + " is missing");
                 continue;
             }
-            rect->set_anchorMin(Vector2(0, 0));
-            rect->set_anchorMax(Vector2(0, 0));
+            // The canvas's own children hang from its upper right corner.
+            const bool top = std::strchr(p.path, '/') == nullptr;
+            const Vector2 corner = top ? Vector2(1, 1) : Vector2(0, 0);
+            rect->set_anchorMin(corner);
+            rect->set_anchorMax(corner);
             rect->set_pivot(Vector2(0, 0));
-            rect->set_anchoredPosition(Vector2(p.x, p.y));
+            rect->set_anchoredPosition(top ? Vector2(p.x - kDefaultWidth, p.y - kDefaultHeight) : Vector2(p.x, p.y));
             rect->set_sizeDelta(Vector2(p.width, p.height));
         }
         // Taps count only where the icon is opaque.
@@ -85,8 +94,11 @@ struct DemoEngineGraphics : MovraEngine::MovraBehaviour
             ring->set_fillAmount(static_cast<float>(frame % kSweepFrames) / static_cast<float>(kSweepFrames - 1));
         if (frame != kTapFrame)
             return;
-        Tap(kIconCentre);
-        Tap(kIconCorner);
+        // The points move with the panel, from the upper right corner.
+        const Vector2 shift(static_cast<float>(MovraEngine::Screen::get_width()) - kDefaultWidth,
+                            static_cast<float>(MovraEngine::Screen::get_height()) - kDefaultHeight);
+        Tap(Vector2(kIconCentre.x + shift.x, kIconCentre.y + shift.y));
+        Tap(Vector2(kIconCorner.x + shift.x, kIconCorner.y + shift.y));
     }
 
     // What a press and release at the point would reach: the topmost graphic hit, and the

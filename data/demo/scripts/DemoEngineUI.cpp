@@ -1,14 +1,21 @@
 #include "data/demo/scripts/DemoEngineUI.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/Canvas/Canvas.h"
+#include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/Core/Text.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/PhysicsRaycasters.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -162,6 +169,120 @@ tressel::ClassDef<DemoEngineUIEvents, MovraEngine::MovraBehaviour> s_DemoEngineU
     c.Method<&DemoEngineUIEvents::OnCoinBeginDrag>("OnCoinBeginDrag");
     c.Method<&DemoEngineUIEvents::OnCoinDrag>("OnCoinDrag");
     c.Method<&DemoEngineUIEvents::OnCoinEndDrag>("OnCoinEndDrag");
+});
+
+// The layout panel, on "EngineUILayout" (its canvas with the scaler): places the panel and its
+// four top-level parts, gives the texts the built-in font and their strings, and after the first
+// layout logs the canvas's scale factor and where the vertical group put its rows.
+struct DemoEngineUILayout : MovraEngine::MovraBehaviour
+{
+    int32_t updates;
+
+    MovraEngine::RectTransform* RectAt(const char* path)
+    {
+        MovraEngine::Transform* found = get_transform()->Find(tressel::NewString(path));
+        auto* rect = found != nullptr ? MovraEngine::AsInstance<MovraEngine::RectTransform>(found) : nullptr;
+        if (rect == nullptr)
+            LogEngineUI(std::string("DemoEngineUI: ") + path + " is missing");
+        return rect;
+    }
+
+    // Anchored at the parent's corner (x, y from 0 to 1) with the same pivot, offset in canvas units.
+    void Place(const char* path, float cornerX, float cornerY, float x, float y, float width, float height)
+    {
+        MovraEngine::RectTransform* rect = RectAt(path);
+        if (rect == nullptr)
+            return;
+        rect->set_anchorMin(MovraEngine::Vector2(cornerX, cornerY));
+        rect->set_anchorMax(MovraEngine::Vector2(cornerX, cornerY));
+        rect->set_pivot(MovraEngine::Vector2(cornerX, cornerY));
+        rect->set_anchoredPosition(MovraEngine::Vector2(x, y));
+        rect->set_sizeDelta(MovraEngine::Vector2(width, height));
+    }
+
+    UI::Text* Label(const char* path, MovraEngine::Font* font, const char* text, int32_t size, MovraEngine::TextAnchor anchor)
+    {
+        MovraEngine::RectTransform* rect = RectAt(path);
+        UI::Text* label = rect != nullptr ? rect->GetComponent<UI::Text>() : nullptr;
+        if (label == nullptr)
+            return nullptr;
+        label->set_font(font);
+        label->set_fontSize(size);
+        label->set_alignment(anchor);
+        label->set_text(tressel::NewString(text));
+        return label;
+    }
+
+    void Start()
+    {
+        // The panel: 232 x 136 below the graphics, 4 from the right edge and 232 from the top.
+        Place("LayoutPanel", 1, 1, -4, -232, 232, 136);
+        Place("LayoutPanel/Title", 0, 1, 8, -6, 216, 26);
+        Place("LayoutPanel/Rows", 0, 1, 12, -38, 116, 68);
+        Place("LayoutPanel/Grid", 1, 1, -12, -40, 80, 52);
+        Place("LayoutPanel/Caption", 1, 0, -12, 8, 10, 10);
+        auto* font = MovraEngine::AsInstance<MovraEngine::Font>(MovraEngine::Resources::GetBuiltinResource(
+            MovraEngine::TypeOfClass<MovraEngine::Font>(), tressel::NewString("BuiltinFont.ttf")));
+        if (font == nullptr)
+        {
+            LogEngineUI("DemoEngineUI: the built-in font is missing");
+            return;
+        }
+        if (UI::Text* title = Label("LayoutPanel/Title", font, "Engine UI", 40, MovraEngine::TextAnchor::MiddleCenter))
+        {
+            title->set_resizeTextForBestFit(true);
+            title->set_resizeTextMinSize(8);
+            title->set_resizeTextMaxSize(40);
+        }
+        Label("LayoutPanel/Rows/Row1/Label1", font, "Images", 14, MovraEngine::TextAnchor::MiddleLeft);
+        Label("LayoutPanel/Rows/Row2/Label2", font, "Fills", 14, MovraEngine::TextAnchor::MiddleLeft);
+        Label("LayoutPanel/Rows/Row3/Label3", font, "Tiles", 14, MovraEngine::TextAnchor::MiddleLeft);
+        Label("LayoutPanel/Caption", font, "sized to its text", 12, MovraEngine::TextAnchor::LowerRight);
+    }
+
+    static std::string Number(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
+        return text;
+    }
+    static std::string Whole(float value) { return std::to_string(static_cast<int>(std::lround(value))); }
+
+    // The first update after the first layout (the layout runs before the canvases render).
+    void Update()
+    {
+        if (++updates != 2)
+            return;
+        auto* canvas = GetComponent<MovraEngine::Canvas>();
+        if (canvas != nullptr)
+            LogEngineUI("DemoEngineUI: layout scale factor " + Number(canvas->get_scaleFactor()));
+        for (const char* row : {"LayoutPanel/Rows/Row1", "LayoutPanel/Rows/Row2", "LayoutPanel/Rows/Row3"})
+        {
+            MovraEngine::RectTransform* rect = RectAt(row);
+            if (rect == nullptr)
+                continue;
+            // In the rows' group, from its upper left corner, y downwards.
+            const MovraEngine::Rect r = rect->get_rect();
+            const MovraEngine::Vector3 at = rect->get_localPosition();
+            auto* parent = MovraEngine::AsInstance<MovraEngine::RectTransform>(rect->get_parent());
+            const MovraEngine::Rect p = parent->get_rect();
+            const float left = at.x + r.get_x() - p.get_x();
+            const float top = p.get_y() + p.get_height() - (at.y + r.get_y() + r.get_height());
+            LogEngineUI(std::string("DemoEngineUI: ") + (std::strrchr(row, '/') + 1) + " at " + Whole(left) + ", " +
+                        Whole(top) + " size " + Whole(r.get_width()) + " x " + Whole(r.get_height()));
+        }
+        MovraEngine::RectTransform* caption = RectAt("LayoutPanel/Caption");
+        if (caption != nullptr)
+            LogEngineUI("DemoEngineUI: caption fitted to " + Whole(caption->get_rect().get_width()) + " x " +
+                        Whole(caption->get_rect().get_height()));
+    }
+};
+
+tressel::ClassDef<DemoEngineUILayout, MovraEngine::MovraBehaviour> s_DemoEngineUILayout(
+    "Game.dll", "Demo", "DemoEngineUILayout", [](tressel::ClassBuilder<DemoEngineUILayout>& c) {
+    c.Field("updates", &DemoEngineUILayout::updates, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+    c.Method<&DemoEngineUILayout::Start>("Start");
+    c.Method<&DemoEngineUILayout::Update>("Update");
 });
 
 tressel::ClassDef<DemoEngineUI, MovraEngine::MovraBehaviour> s_DemoEngineUI(

@@ -5,8 +5,11 @@
 #include "data/demo/scripts/DemoScripts.h"
 #include "data/demo/scripts/DemoMarkup.h"
 #include "data/demo/scripts/DemoUI.h"
+#include "data/demo/scripts/DemoUIScroll.h"
+#include "data/demo/scripts/DemoUIChoice.h"
 #include "data/demo/scripts/DemoXUI.h"
 #include "data/demo/scripts/DemoHudFloat.h"
+#include "data/demo/scripts/DemoUIButtons.h"
 
 #include <string>
 
@@ -133,7 +136,10 @@ tressel::ClassDef<PulseRoutine> s_PulseRoutine(kScriptsGameImage, "Demo", "Pulse
 void RegisterDemoScripts()
 {
     RegisterDemoUI();
+    RegisterDemoUIScroll();
     RegisterDemoMarkup();
     RegisterDemoXUI();
+    RegisterDemoUIChoice();
     RegisterDemoHudFloat();
+    RegisterDemoUIButtons();
 }

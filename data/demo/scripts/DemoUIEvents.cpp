@@ -12,6 +12,7 @@
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIEventListener.h"
+#include "game/ui-widgets/input/UIInput.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
@@ -80,6 +81,12 @@ struct DemoUIEventLog : tressel::Object
         LogUIEvent(FormatString("DemoUI: drag end %s at %.0f, %.0f", EventObjectName(target).c_str(), static_cast<double>(at.x),
                               static_cast<double>(at.y)));
     }
+    // The input field's submit callback: the field that runs it is the current one.
+    void Submitted()
+    {
+        if (XUI::UIInput::current != nullptr)
+            LogUIEvent("DemoUI: submit " + tressel::StringToUtf8(XUI::UIInput::current->get_value()));
+    }
 };
 
 tressel::ClassDef<DemoUIEventLog> s_DemoUIEventLog("Game.dll", "Demo", "DemoUIEventLog",
@@ -91,6 +98,7 @@ tressel::ClassDef<DemoUIEventLog> s_DemoUIEventLog("Game.dll", "Demo", "DemoUIEv
                                                        c.Method<&DemoUIEventLog::DragStarted>("DragStarted");
                                                        c.Method<&DemoUIEventLog::Dragged>("Dragged");
                                                        c.Method<&DemoUIEventLog::DragEnded>("DragEnded");
+                                                       c.Method<&DemoUIEventLog::Submitted>("Submitted");
                                                    });
 
 template <class Handler> Handler* EventCallback(DemoUIEventLog* log, const char* method, int arguments)
@@ -148,6 +156,15 @@ void StartUIEventLog()
     handleListener->onDragStart = EventCallback<UIEventListener::ObjectHandler>(log, "DragStarted", 1);
     handleListener->onDrag = EventCallback<UIEventListener::Vector2Handler>(log, "Dragged", 2);
     handleListener->onDragEnd = EventCallback<UIEventListener::ObjectHandler>(log, "DragEnded", 1);
+    // The text input field, when the HUD has one: a collider over its label and the submit log.
+    if (EventTarget* field = FindEventObject(root, "HUDEvents/EventInput"))
+        if (auto* input = field->GetComponent<XUI::UIInput>(); MovraEngine::Object::op_Implicit(input))
+        {
+            XUI::UIWidgetTools::AddWidgetCollider(field);
+            const tressel::MethodHandle submitted =
+                tressel::FindMethod(tressel::ClassOf<DemoUIEventLog>(), "Submitted", 0);
+            XUI::EventDelegate::Add(input->onSubmit, XUI::EventDelegate::MakeHandler(log, submitted.method));
+        }
     std::vector<XUI::UICamera::EventHook>& hooks = XUI::UICamera::eventHook;
     if (std::find(hooks.begin(), hooks.end(), &LogHookedEvent) == hooks.end())
         hooks.push_back(&LogHookedEvent);

@@ -21,8 +21,13 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/PreparationObject.h"
+#include "game/ui-glue/lua-events/UIGlueLua.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
+#include "game/ui-glue/widgets/UICameraRig.h"
 #include "game/ui-glue/services/ServiceLuaBindings.h"
+#include "game/rich-text/kit/XUIHTML.h"
+#include "game/rich-text/kit/XUIHTMLEntry.h"
+#include "game/ui-glue/hud/HudLuaBindings.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
@@ -270,12 +275,40 @@ tressel::ClassDef<GameMainRoutine> s_GameMainRoutine(kGameImage, "Game", "GameMa
 } // namespace
 } // namespace Game
 
+namespace
+{
+// The UI glue's start-up; the rig's camera then draws the game's UI over the level: after the
+// scene cameras, clearing depth only.
+void StartGameUI(lua_State* L)
+{
+    constexpr float kAfterSceneCameras = 50.0f;
+    constexpr int32_t kClearDepthOnly = 3;
+    try
+    {
+        XUI::StartUIGlue(L);
+        MovraEngine::Camera* camera = XUI::UICameraRig::get_CameraComponent();
+        camera->set_clearFlags(kClearDepthOnly);
+        camera->set_depth(kAfterSceneCameras);
+    }
+    catch (...)
+    {
+        Game::LogFailure("UI start-up");
+    }
+}
+} // namespace
+
 void RegisterGameMainBehaviour()
 {
     // The game library's members and the asset loader behind them, before GameMain starts.
     Game::RegisterGameLibMembers();
     Game::RegisterServiceLuaBindings();
     Game::RegisterMarkupEngineLuaBindings();
+    XUI::RegisterUIGlueLuaBindings();
+    Game::GameMain::onUIStartup = &StartGameUI;
+    // The HUD texts' Lua bindings, and the rich-text engine drawn through the UI kit.
+    XUI::RegisterHudLuaBindings();
+    XUI::RegisterRichTextKit();
+    XUI::XUIHTMLEntry::Setup();
     Game::Assets::RegisterEngineAssetLoader();
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());

@@ -1,10 +1,13 @@
 #include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/choice/ChoiceClasses.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/draw/UIGeometry.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIDebug.h"
 #include "game/ui-widgets/events/UIEventListener.h"
 #include "game/ui-widgets/events/UIKeyNavigation.h"
+#include "game/ui-widgets/input/UIInput.h"
+#include "game/ui-widgets/interaction/InteractionClasses.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
@@ -54,6 +57,9 @@ void RegisterWidgetClasses()
     detail::LinkTweens();
     detail::LinkAnimatedComponents();
     detail::LinkUIPlayTween();
+    RegisterChoiceClasses();
+    detail::LinkUIInput();
+    RegisterInteractionClasses();
     // A play that activates an object runs the panels' frame step again at once, even when it
     // already ran this frame, so the activated widgets are drawn in this frame.
     ActiveAnimation::refreshPanels = [](MovraEngine::GameObject* gameObject)
@@ -69,6 +75,7 @@ void RegisterWidgetClasses()
     AddSpriteLuaBindings();
     AddTweenLuaBindings();
     AddTextLuaBindings();
+    AddInputLuaBindings();
     // Widgets activated below an object look for their panel again.
     AddPanelAttachStep(
         [](MovraEngine::Transform* transform)

@@ -1,9 +1,12 @@
 #include "game/ui-widgets/root/UIAnchor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/root/UIWidgetMath.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
@@ -17,8 +20,6 @@ using MovraEngine::Vector2;
 using MovraEngine::Vector3;
 
 GrowList<MovraEngine::MovraBehaviour*>* s_SizeListeners = nullptr;
-int32_t s_SeenWidth = -1;
-int32_t s_SeenHeight = -1;
 
 tressel::ClassDef<UIAnchor, MovraEngine::MovraBehaviour> s_UIAnchor(
     kToolkitImage, kToolkitNamespace, "UIAnchor",
@@ -131,25 +132,16 @@ void UIScreenSizeNotice::Add(MovraEngine::MovraBehaviour* listener)
         s_SizeListeners = GrowList<MovraEngine::MovraBehaviour*>::New();
     if (!s_SizeListeners->Contains(listener))
         s_SizeListeners->Add(listener);
+    // The event camera's handlers may have been cleared since (a new session).
+    std::vector<UICamera::ScreenResizeHandler>& handlers = UICamera::onScreenSizeChanged;
+    if (std::find(handlers.begin(), handlers.end(), &UIScreenSizeNotice::Notify) == handlers.end())
+        handlers.push_back(&UIScreenSizeNotice::Notify);
 }
 
 void UIScreenSizeNotice::Remove(MovraEngine::MovraBehaviour* listener)
 {
     if (s_SizeListeners != nullptr)
         s_SizeListeners->Remove(listener);
-}
-
-void UIScreenSizeNotice::Check()
-{
-    const int32_t w = MovraEngine::Screen::get_width();
-    const int32_t h = MovraEngine::Screen::get_height();
-    if (w == s_SeenWidth && h == s_SeenHeight)
-        return;
-    const bool first = s_SeenWidth < 0;
-    s_SeenWidth = w;
-    s_SeenHeight = h;
-    if (!first)
-        Notify();
 }
 
 void UIScreenSizeNotice::Notify()
@@ -407,8 +399,5 @@ void UIStretch::Update()
         set_enabled(false);
 }
 
-void detail::LinkUIAnchor()
-{
-    UIRoot::screenSizeCheck = &UIScreenSizeNotice::Check;
-}
+void detail::LinkUIAnchor() {}
 } // namespace XUI

@@ -3,7 +3,7 @@
 // corner or the centre of an area (a container's widget, a panel's clip region or the
 // screen in UI units, or a camera's pixel rectangle); a stretch sizes its object's widget,
 // panel clip region or scale to such an area. Both place once after start (by default) and
-// again whenever the screen size changes.
+// again whenever the event camera reports a change of the screen size.
 #include <cstdint>
 
 #include "game/ui-toolkit/GrowList.h"
@@ -18,14 +18,13 @@
 
 namespace XUI
 {
-// The screen-size notice: listeners are told once the screen's size differs from the size
-// seen at the previous check (run every frame by the UI roots).
+// The anchors and stretches that hear the event camera's screen-size notice: the notice's
+// handlers are plain functions, so one handler runs every listener of this list.
 struct UIScreenSizeNotice
 {
     static void Add(MovraEngine::MovraBehaviour* listener);
     static void Remove(MovraEngine::MovraBehaviour* listener);
-    static void Check();
-    // Runs the listeners now (a screen-size change seen elsewhere).
+    // Runs the listeners now (the handler on the event camera's `onScreenSizeChanged`).
     static void Notify();
 };
 

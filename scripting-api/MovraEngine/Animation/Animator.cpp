@@ -12,6 +12,9 @@ CallSlot<void, Animator*, tressel::String*, int32_t, float> s_AnimatorPlay(
     ANIMATOR_CALL("Play(System.String,System.Int32,System.Single)"));
 CallSlot<void, Animator*, float> s_AnimatorUpdate(ANIMATOR_CALL("Update(System.Single)"));
 CallSlot<AnimatorStateInfo, Animator*, int32_t> s_AnimatorStateInfoCall(ANIMATOR_CALL("GetCurrentAnimatorStateInfo(System.Int32)"));
+CallSlot<RuntimeAnimatorController*, Animator*> s_AnimatorController(ANIMATOR_CALL("get_runtimeAnimatorController()"));
+CallSlot<void, Animator*, tressel::String*> s_AnimatorSetTrigger(ANIMATOR_CALL("SetTriggerString(System.String)"));
+CallSlot<void, Animator*, tressel::String*> s_AnimatorResetTrigger(ANIMATOR_CALL("ResetTriggerString(System.String)"));
 
 tressel::ClassDef<AnimatorStateInfo> s_AnimatorStateInfo(
     kEngineImageName, "MovraEngine", "AnimatorStateInfo", [](tressel::ClassBuilder<AnimatorStateInfo>& c) {
@@ -28,6 +31,9 @@ tressel::ClassDef<AnimatorStateInfo> s_AnimatorStateInfo(
         c.Method<&AnimatorStateInfo::get_length>("get_length");
     });
 
+tressel::ClassDef<RuntimeAnimatorController, Object> s_RuntimeAnimatorController(kEngineImageName, "MovraEngine",
+                                                                                 "RuntimeAnimatorController");
+
 tressel::ClassDef<Animator, Behaviour> s_Animator(kEngineImageName, "MovraEngine", "Animator",
                                                   [](tressel::ClassBuilder<Animator>& c) {
                                                       c.Method<static_cast<void (Animator::*)(tressel::String*, int32_t,
@@ -36,6 +42,12 @@ tressel::ClassDef<Animator, Behaviour> s_Animator(kEngineImageName, "MovraEngine
                                                       c.Method<&Animator::Update>("Update");
                                                       c.Method<&Animator::GetCurrentAnimatorStateInfo>(
                                                           "GetCurrentAnimatorStateInfo");
+                                                      c.Method<&Animator::get_runtimeAnimatorController>(
+                                                          "get_runtimeAnimatorController");
+                                                      c.Method<&Animator::SetTriggerString>("SetTriggerString");
+                                                      c.Method<&Animator::ResetTriggerString>("ResetTriggerString");
+                                                      c.Method<&Animator::SetTrigger>("SetTrigger");
+                                                      c.Method<&Animator::ResetTrigger>("ResetTrigger");
                                                   });
 } // namespace
 
@@ -49,8 +61,13 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
     return s_AnimatorStateInfoCall.Get()(this, layerIndex);
 }
 
+RuntimeAnimatorController* Animator::get_runtimeAnimatorController() { return s_AnimatorController.Get()(this); }
+void Animator::SetTriggerString(tressel::String* name) { s_AnimatorSetTrigger.Get()(this, name); }
+void Animator::ResetTriggerString(tressel::String* name) { s_AnimatorResetTrigger.Get()(this, name); }
+
 void LinkAnimatorApi()
 {
+    (void)s_RuntimeAnimatorController;
     (void)s_AnimatorStateInfo;
     (void)s_Animator;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // MovraEngine.Animator in its least form: play a state on a layer at a normalised time,
-// advance it by a step, and read the playing state's normalised time and length. Every
-// member ends in an internal call.
+// advance it by a step, read the playing state's normalised time and length, set and reset
+// trigger parameters by name and read the runtime controller. Every member ends in an
+// internal call.
 #include <cstdint>
 
 #include "platform/tressel/CoreLibrary.h"
@@ -25,11 +26,20 @@ struct AnimatorStateInfo
     float get_length() const { return m_Length; }
 };
 
+struct RuntimeAnimatorController : Object
+{
+};
+
 struct Animator : Behaviour
 {
     void Play(tressel::String* stateName, int32_t layer, float normalizedTime);
     void Update(float deltaTime);
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    RuntimeAnimatorController* get_runtimeAnimatorController();
+    void SetTriggerString(tressel::String* name);
+    void ResetTriggerString(tressel::String* name);
+    void SetTrigger(tressel::String* name) { SetTriggerString(name); }
+    void ResetTrigger(tressel::String* name) { ResetTriggerString(name); }
 };
 
 // Keeps the classes of this unit in a program that names none of them.

@@ -13,6 +13,7 @@
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/UI/Layout/LayoutInterfaces.h"
 #include "scripting-api/UI/UILibrary.h"
 
 namespace MovraEngine::UI
@@ -35,6 +36,7 @@ ClassDef<ImageGraphic, MaskedGraphic> s_ImageGraphic(kUIImageName, kUINamespace,
                                                      [](ClassBuilder<ImageGraphic>& c) {
     c.Implements<CanvasRaycastFilter>();
     c.Implements<ISerializationCallbackReceiver>();
+    c.Implements<LayoutSizeProvider>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     // "m_Frame" was the sprite field's earlier name.
     StoredImageField(c.Field("m_Sprite", &ImageGraphic::sprite, kPrivate));
@@ -73,15 +75,15 @@ ClassDef<ImageGraphic, MaskedGraphic> s_ImageGraphic(kUIImageName, kUINamespace,
     c.Virtual<&ImageGraphic::get_mainTexture>("get_mainTexture");
     c.Virtual<&ImageGraphic::SetNativeSize>("SetNativeSize");
     c.Virtual<&ImageGraphic::FillVertices>("FillVertices");
-    c.Method<&ImageGraphic::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal");
-    c.Method<&ImageGraphic::CalculateLayoutInputVertical>("CalculateLayoutInputVertical");
+    c.Method<&ImageGraphic::CalculateLayoutInputHorizontal>("ComputeHorizontalInput");
+    c.Method<&ImageGraphic::CalculateLayoutInputVertical>("ComputeVerticalInput");
     c.Method<&ImageGraphic::get_minWidth>("get_minWidth");
     c.Method<&ImageGraphic::get_minHeight>("get_minHeight");
     c.Method<&ImageGraphic::get_preferredWidth>("get_preferredWidth");
     c.Method<&ImageGraphic::get_preferredHeight>("get_preferredHeight");
     c.Method<&ImageGraphic::get_flexibleWidth>("get_flexibleWidth");
     c.Method<&ImageGraphic::get_flexibleHeight>("get_flexibleHeight");
-    c.Method<&ImageGraphic::get_layoutPriority>("get_layoutPriority");
+    c.Method<&ImageGraphic::get_layoutPriority>("get_sizePriority");
     c.Method<&ImageGraphic::AcceptsRaycastAt>("AcceptsRaycastAt");
     c.Method<&ImageGraphic::OnBeforeSerialize>("OnBeforeSerialize");
     c.Method<&ImageGraphic::OnAfterDeserialize>("OnAfterDeserialize");

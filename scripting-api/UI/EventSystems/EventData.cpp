@@ -134,10 +134,10 @@ ClassDef<PointerEventInfo, BaseEventInfo> s_PointerEventInfo(kUIImageName, kEven
     c.Virtual<&P::ToString>("ToString");
 });
 
-std::string Text(tressel::Object* value) { return tressel::StringToUtf8(ObjectToString(value)); }
+std::string AsText(tressel::Object* value) { return tressel::StringToUtf8(ObjectToString(value)); }
 
-std::string Text(Vector2 value) { return tressel::StringToUtf8(value.ToString()); }
-std::string Text(Vector3 value) { return tressel::StringToUtf8(value.ToString()); }
+std::string AsText(Vector2 value) { return tressel::StringToUtf8(value.ToString()); }
+std::string AsText(Vector3 value) { return tressel::StringToUtf8(value.ToString()); }
 
 Camera* CameraOfRaycaster(RaycasterBase* module)
 {
@@ -164,13 +164,13 @@ tressel::String* RaycastEntry::ToString()
     std::string text;
     const bool hasObject = MovraEngine::Object::op_Implicit(m_GameObject);
     text += "gameObject: " + (hasObject ? tressel::StringToUtf8(m_GameObject->get_name()) : "") + "\n";
-    text += "camera: " + (hasModule ? Text(module->get_camera()) : "") + "\n";
+    text += "camera: " + (hasModule ? AsText(module->get_camera()) : "") + "\n";
     text += "distance: " + std::to_string(distance) + "\n";
     text += "index: " + std::to_string(index) + "\n";
     text += "depth: " + std::to_string(depth) + "\n";
-    text += "worldNormal: " + Text(worldNormal) + "\n";
-    text += "worldPosition: " + Text(worldPosition) + "\n";
-    text += "screenPosition: " + Text(screenPosition) + "\n";
+    text += "worldNormal: " + AsText(worldNormal) + "\n";
+    text += "worldPosition: " + AsText(worldPosition) + "\n";
+    text += "screenPosition: " + AsText(screenPosition) + "\n";
     text += "sortOrderPriority: " + (hasModule ? std::to_string(module->CallSortOrderPriority()) : "") + "\n";
     text += "renderOrderPriority: " + (hasModule ? std::to_string(module->CallRenderOrderPriority()) : "") +
             "\n";
@@ -273,13 +273,13 @@ Camera* PointerEventInfo::get_pressCamera() { return CameraOfRaycaster(m_Pointer
 tressel::String* PointerEventInfo::ToString()
 {
     std::string text;
-    text += "position: " + Text(m_Position) + "\n";
-    text += "delta: " + Text(m_Delta) + "\n";
+    text += "position: " + AsText(m_Position) + "\n";
+    text += "delta: " + AsText(m_Delta) + "\n";
     text += "clickEligible: " + std::string(m_ClickEligible ? "True" : "False") + "\n";
-    text += "enterTarget: " + Text(m_EnterTarget) + "\n";
-    text += "pressTarget: " + Text(m_PressTarget) + "\n";
-    text += "lastPressTarget: " + Text(m_LastPressTarget) + "\n";
-    text += "dragTarget: " + Text(m_DragTarget) + "\n";
+    text += "enterTarget: " + AsText(m_EnterTarget) + "\n";
+    text += "pressTarget: " + AsText(m_PressTarget) + "\n";
+    text += "lastPressTarget: " + AsText(m_LastPressTarget) + "\n";
+    text += "dragTarget: " + AsText(m_DragTarget) + "\n";
     text += "dragThresholdEnabled: " + std::string(m_DragThresholdEnabled ? "True" : "False") + "\n";
     return tressel::NewString(text.c_str());
 }

@@ -1,6 +1,6 @@
 // Fitting the UI to the screen: the root with an orthographic camera component below it,
-// the two camera components, screen anchors and stretches, and the screen-size notice
-// that places run-once components again.
+// the two camera components, screen anchors and stretches, and the event camera's
+// screen-size notice that places run-once components again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
 #include "game/ui-widgets/root/UICameraComponents.h"
@@ -35,15 +36,24 @@ protected:
         m_Previous = GetScreenManagerPtr();
         SetScreenManager(&m_Screen);
         Screen(1136.0f, 640.0f);
-        XUI::UIScreenSizeNotice::Check();
+        // The event camera that watches the screen's size (as its wake-up records it); it
+        // draws and sees no layer.
+        XUI::UICamera::ResetState();
+        MovraEngine::GameObject* events = WidgetTests::MakeObject("EventCamera");
+        events->AddComponent<MovraEngine::Camera>()->set_cullingMask(0);
+        m_Events = events->AddComponent<XUI::UICamera>();
+        XUI::UICamera::lastScreenWidth = 1136;
+        XUI::UICamera::lastScreenHeight = 640;
     }
     void TearDown() override
     {
         WidgetTest::TearDown();
-        XUI::UIScreenSizeNotice::Check();
+        XUI::UICamera::ResetState();
         SetScreenManager(m_Previous);
         UIPanel::mUpdateFrame = -1;
     }
+    // The event camera's end-of-frame look at the screen's size.
+    void CheckScreen() { m_Events->LateUpdate(); }
     void Screen(float width, float height) { m_Screen.SetScreenSize(width, height); }
     UIRoot* MakeRoot(int32_t fixedHeight)
     {
@@ -70,6 +80,7 @@ protected:
     }
     ScreenManager m_Screen;
     ScreenManager* m_Previous = nullptr;
+    XUI::UICamera* m_Events = nullptr;
 };
 
 void ExpectNear(Vector3 actual, Vector3 expected)
@@ -278,11 +289,11 @@ TEST_F(RootFitTest, ARunOnceAnchorPlacesAgainAfterTheScreenSizeChanges)
     ExpectNear(badge->get_transform()->get_localPosition(), Vector3(568.0f, 320.0f, 0.0f));
     anchor->set_enabled(false);
     Screen(1334.0f, 750.0f);
-    XUI::UIScreenSizeNotice::Check();
+    CheckScreen();
     ExpectNear(badge->get_transform()->get_localPosition(), Vector3(667.0f, 375.0f, 0.0f));
     // No change, no placement.
     badge->get_transform()->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
-    XUI::UIScreenSizeNotice::Check();
+    CheckScreen();
     ExpectNear(badge->get_transform()->get_localPosition(), Vector3(0.0f, 0.0f, 0.0f));
 }
 
@@ -345,7 +356,7 @@ TEST_F(RootFitTest, AStretchedBarSpansTheScreenOfItsPanel)
     EXPECT_EQ(bar->get_height(), 24);
     stretch->set_enabled(false);
     Screen(1334.0f, 750.0f);
-    XUI::UIScreenSizeNotice::Check();
+    CheckScreen();
     EXPECT_EQ(bar->get_width(), 1318);
 }
 

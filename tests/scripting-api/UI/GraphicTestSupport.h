@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The native canvas module's headers open a namespace UI of their own; the tests compile in unity
+// batches where other files alias UI to MovraEngine::UI, so they must come in first.
+#include "Runtime/CanvasUI/Canvas.h"
 #include "scripting-api/MovraEngine/Canvas/Canvas.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"

@@ -8,6 +8,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "platform/tressel/Delegate.h"
 #include "scripting-api/UI/Core/CanvasUpdateRegistry.h"
+#include "scripting-api/UI/Layout/LayoutRebuilder.h"
 #include "tests/scripting-api/UI/UITestSupport.h"
 #include "tests/scripting-api/UI/GraphicTestSupport.h"
 
@@ -237,7 +238,8 @@ TEST_F(UIGraphicCoreTest, LayoutRequestsGoToTheInstalledRebuilderAndACanvaslessG
     graphic->OnRectTransformDimensionsChange();
     EXPECT_EQ(g_LayoutRequests, 2);
     EXPECT_TRUE(graphic->verticesDirty);
-    UI::SetLayoutRebuildRequest(nullptr);
+    // The layout rebuilder takes its hook back for the tests after this one.
+    UI::LayoutRebuilder::Install();
 
     MovraEngine::Canvas* first = graphic->get_canvas();
     SetParent(item, nullptr);

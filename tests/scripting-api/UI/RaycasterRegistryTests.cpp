@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
 #include "tests/scripting-api/UI/UITestSupport.h"
 

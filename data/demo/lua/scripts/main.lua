@@ -63,6 +63,7 @@ function OnStartupComplete()
   require("demo.voice_demo").Start()
   require("demo.services_demo").Start()
   require("demo.chat_demo").Start()
+  require("demo.ui_demo").Start()
   -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
   -- application's GameLib members has no overlay).
   pcall(GameLib.SetShowFps, true)
@@ -79,6 +80,12 @@ end
 
 function OnAppPause(paused)
   printlog("demo: OnAppPause " .. tostring(paused))
+end
+
+-- A tapped link of the HUD's rich text: the kit hands over the link's target text (the
+-- notice's links are data, never code).
+function OnRichTextLink(target, objectName)
+  printlog("notice link: " .. tostring(target))
 end
 
 -- The XUI draw calls ask here for a replacement of a shader the device cannot run: the

@@ -40,17 +40,7 @@ constexpr CropRect kDialogCrop = {376, 243, 385, 155};
 
 golden::Image CropFrame(const golden::Image& image, const CropRect& crop)
 {
-    golden::Image out;
-    if (image.width < crop.x + crop.width || image.height < crop.y + crop.height)
-        return out;
-    out.width = crop.width;
-    out.height = crop.height;
-    for (int row = 0; row < crop.height; ++row)
-    {
-        const auto from = image.rgba.begin() + (static_cast<ptrdiff_t>(crop.y + row) * image.width + crop.x) * 4;
-        out.rgba.insert(out.rgba.end(), from, from + static_cast<ptrdiff_t>(crop.width) * 4);
-    }
-    return out;
+    return golden::Crop(image, crop.x, crop.y, crop.width, crop.height);
 }
 
 // The capture consent asks through the engine's dialog while this lives.

@@ -12,6 +12,8 @@
 #include "game/ui-glue/hud/HudLuaBindings.h"
 #include "game/ui-glue/hud/PopupText.h"
 #include "game/ui-toolkit/TextFontData.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-glue/hud/HudTestSupport.h"
 

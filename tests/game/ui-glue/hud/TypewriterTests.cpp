@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/ui-glue/hud/UITypewriterEffect.h"
+#include "game/ui-toolkit/ToolkitImage.h"
 #include "tests/game/ui-glue/hud/HudTestSupport.h"
 
 namespace

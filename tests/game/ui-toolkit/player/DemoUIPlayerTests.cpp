@@ -21,7 +21,8 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-// Runs the player on the demo data for 60 frames at 30 captured frames per second.
+// Runs the player on the demo data for 60 frames at 30 captured frames per second, on a small
+// screen: only the log is read.
 std::string RunDemo(const std::filesystem::path& home, const std::string& name)
 {
     const std::string log = (home / (name + ".log")).string();
@@ -29,7 +30,8 @@ std::string RunDemo(const std::filesystem::path& home, const std::string& name)
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--capture-framerate", "30", "--frames", "60", "--log", log},
+                                           "--size", "320x180", "--capture-framerate", "30", "--frames", "60",
+                                           "--log", log},
                                           home, output, error);
     EXPECT_NE(status, -1) << error;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(output);
@@ -51,8 +53,9 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     EXPECT_TRUE(Has(first, "DemoUI: [English] Movra Demo / Welcome, traveller / Goodbye, \"friend\"")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: [Deutsch] Movra-Demo / Willkommen, Reisender / Auf Wiedersehen")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: saved true, loaded 16 bytes (language=Deutsch)")) << first;
-    // The rich-text notice at width 400 with the default device, as movra-richtext lays it out.
-    EXPECT_TRUE(Has(first, "rich text: 5 lines, 368 x 108, link shop at 192, 92")) << first;
+    // The rich-text notice at width 400 through the UI kit's device that the start-up installs,
+    // its faces measured with the built-in font.
+    EXPECT_TRUE(Has(first, "rich text: 5 lines, 371 x 108, link shop at 177, 92")) << first;
     // One captured frame of real time while the game's time stands still.
     EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
     EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;

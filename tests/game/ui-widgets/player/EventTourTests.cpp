@@ -1,6 +1,7 @@
 // The tour of the HUD's event corner in the real player: the scripted touches of
 // data/demo/input/ui-tour.txt tap, long-press, double-tap and drag the button and the handle,
-// and DemoUI's listeners and event hook log what the event camera delivered, in order; the
+// then focus the text input field, type "hello" on the on-screen keyboard and return; DemoUI's
+// listeners, event hook and the field's submit callback log what arrived, in order; the
 // button's click sound reaches the audio output.
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::vector<std::string> TourLines(const std::string& path)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         for (const char* prefix : {"DemoUI: event", "DemoUI: click", "DemoUI: double click", "DemoUI: pressed",
-                                   "DemoUI: released", "DemoUI: drag"})
+                                   "DemoUI: released", "DemoUI: drag", "DemoUI: submit"})
             if (line.rfind(prefix, 0) == 0)
             {
                 lines.push_back(line);
@@ -107,7 +108,7 @@ TEST(DemoEventTour, TheTourLogsEveryEventOfTheButtonAndTheHandleInOrder)
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--frames", "160", "--capture-framerate", "30", "--input",
+                                           "--frames", "170", "--capture-framerate", "30", "--input",
                                            MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log},
                                           home.Path(), output, error);
     unsetenv("MOVRA_AUDIO_OUTPUT");

@@ -43,7 +43,8 @@ TEST(DemoTweens, EachFinishIsLoggedOnce)
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--capture-framerate", "30", "--frames", "120", "--log", log},
+                                           "--size", "320x180", "--capture-framerate", "30", "--frames", "120",
+                                           "--log", log},
                                           home.Path(), output, error);
     ASSERT_NE(status, -1) << error;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadTweenLog(output);

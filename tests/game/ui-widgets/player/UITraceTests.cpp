@@ -1,6 +1,8 @@
 // The demo's interface in the real player: --ui-trace lists the HUD's draw calls against a
 // stored listing, and the frame shows the textures and the clipped banner in the bands.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <png.h>
 
 #include <sys/wait.h>
@@ -69,7 +71,20 @@ TEST(DemoXUI, TheTraceListsTheHudDrawCallsAndTheFrameShowsThem)
     const std::vector<std::string> expected =
         TraceLines(ReadAll(MOVRA_SOURCE_DIR "/tests/game/ui-widgets/player/ui_trace_expected.txt"));
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(TraceLines(text), expected) << text;
+    // Rebuilt calls come in a fixed order; panels whose refills run in the same frame may report
+    // them in either order, so refills are compared as a sorted list.
+    auto split = [](std::vector<std::string> lines, bool refilled) {
+        std::vector<std::string> kept;
+        for (std::string& line : lines)
+            if ((line.rfind("XUI draw call refilled", 0) == 0) == refilled)
+                kept.push_back(std::move(line));
+        if (refilled)
+            std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    const std::vector<std::string> traced = TraceLines(text);
+    EXPECT_EQ(split(traced, false), split(expected, false)) << text;
+    EXPECT_EQ(split(traced, true), split(expected, true)) << text;
 
     std::vector<uint8_t> frame;
     int width = 0;

@@ -1,0 +1,103 @@
+// The demo's Lua UI in the real player: the input tour's taps, double tap and drag on the HUD's
+// event corner reach ui_demo.lua's router (the click through its object variant), its tick
+// runs every 30 frames; the recycling list of 1,000 items reports its first rows with 1-based
+// indices, its tapped "Item 3" reaches the router with its index, and the five-row drag brings
+// in items 6 to 9. The lines below must appear in this order in the log; the list corner's
+// last frame (items 6 to 8 over the grid of six icons) is compared with its golden crop.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::vector<std::string> DemoUiLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t at = line.find("demo ui: ");
+        if (at != std::string::npos)
+            lines.push_back(line.substr(at));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
+        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
+    TestTempDir home("movra-demo-lua-ui-tour");
+    ASSERT_FALSE(home.Path().empty());
+    const std::string output = home / "player.out";
+    const std::string log = home / "player.log";
+    const std::string shot = home / "frame.png";
+    std::string error;
+    // The list corner's part of the tour ends at frame 435.
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                           "--frames", "440", "--capture-framerate", "30", "--input",
+                                           MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log,
+                                           "--screenshot", shot},
+                                          home.Path(), output, error);
+    ASSERT_NE(status, -1) << error;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
+    const std::vector<std::string> lines = DemoUiLines(log);
+    const std::vector<std::string> expected = {
+        "demo ui: router on HUDEvents",
+        "demo ui: router on HUDLists",
+        "demo ui: show Item 1",
+        "demo ui: show Item 4",
+        "demo ui: list of 1000 items from item 1, grid of 6 icons",
+        "demo ui: press EventButton",
+        "demo ui: tick HUDEvents 1",
+        "demo ui: long press EventButton true",
+        "demo ui: release EventButton",
+        "demo ui: click EventButton",
+        "demo ui: double click EventButton",
+        "demo ui: drag start EventHandle",
+        "demo ui: drag end EventHandle",
+        "demo ui: click item 3 Item 3",
+        "demo ui: list dragged 5 rows from item 1",
+        "demo ui: show Item 6",
+        "demo ui: show Item 9",
+        "demo ui: double click ListCell",
+    };
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "missing from the log, in order: " << (next < expected.size() ? expected[next] : "")
+                                     << "\n" << testing::PrintToString(lines);
+
+    golden::Image frame;
+    ASSERT_TRUE(golden::ReadPng(shot, frame, error)) << error;
+    // The list's view and the icon grid (x 810..894, y 234..352).
+    const golden::Image crop = golden::Crop(frame, 806, 230, 92, 126);
+    ASSERT_EQ(crop.width, 92) << "the frame is " << frame.width << " x " << frame.height;
+    const std::string path = MOVRA_SOURCE_DIR "/tests/game/ui-glue/player/lists-after-tour.png";
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
+    }
+    golden::Image reference;
+    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+    const golden::Comparison result = golden::Compare(crop, reference);
+    if (!result.passed)
+        golden::WritePng(home / "lists-after-tour.png", crop, error);
+    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
+                               << result.worstTileMean;
+}
