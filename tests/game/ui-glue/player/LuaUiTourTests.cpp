@@ -3,7 +3,8 @@
 // runs every 30 frames; the recycling list of 1,000 items reports its first rows with 1-based
 // indices, its tapped "Item 3" reaches the router with its index, and the five-row drag brings
 // in items 6 to 9. The lines below must appear in this order in the log; the list corner's
-// last frame (items 6 to 8 over the grid of six icons) is compared with its golden crop.
+// last frame (items 6 to 8 over the grid of six icons) is compared with its golden crop, and the
+// whole last frame with the tour's golden image.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -100,4 +101,27 @@ TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
         golden::WritePng(home / "lists-after-tour.png", crop, error);
     EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
                                << result.worstTileMean;
+
+    // The run covers the whole tour, so its last frame is the tour's own golden image: every
+    // HUD corner as the tour leaves it (typed field, dragged grid and slider, chosen radio button
+    // and language, pressed buttons, tapped link, scrolled list).
+    const std::string tourPath = MOVRA_SOURCE_DIR "/tests/Classes/golden/ui-tour.png";
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        ASSERT_TRUE(golden::WritePng(tourPath, frame, error)) << error;
+    }
+    golden::Image tour;
+    ASSERT_TRUE(golden::ReadPng(tourPath, tour, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+    const golden::Comparison whole = golden::Compare(frame, tour);
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "movra-ui-tour";
+    if (!whole.passed)
+    {
+        std::filesystem::create_directories(kept);
+        golden::WritePng((kept / "ui-tour.png").string(), frame, error);
+        if (whole.sameSize)
+            golden::WritePng((kept / "ui-tour-diff.png").string(), golden::DifferenceImage(frame, tour), error);
+    }
+    EXPECT_TRUE(whole.passed) << "the tour's last frame: " << 100.0 * whole.shareOverLimit
+                              << " % of the values differ by more than 8, worst tile " << whole.worstTileMean
+                              << "; the frame and its difference are kept in " << kept.string();
 }
