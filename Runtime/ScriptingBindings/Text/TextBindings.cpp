@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Fonts/Font.h"
@@ -26,6 +28,21 @@ namespace TextBindings
 namespace
 {
 std::atomic<int64_t> s_LiveRecords{0};
+
+// Every live record, in memory the leak checker reads: a record is owned by its managed
+// generator, which lives in the collector's heap, so generators still alive when the process
+// ends (texts of a loaded scene) would otherwise be reported as leaked.
+struct LiveRecordList
+{
+    std::mutex lock;
+    std::unordered_set<TextGenerationResult*> records;
+};
+
+LiveRecordList& LiveRecords()
+{
+    static LiveRecordList* list = new LiveRecordList();
+    return *list;
+}
 
 // The managed generator's layout: the record's address is its first field.
 struct ManagedTextGenerator : tressel::Object
@@ -59,6 +76,11 @@ TextGenerationResult& ThisRecord(ScriptingObjectPtr self)
 
 void FreeRecord(TextGenerationResult* record)
 {
+    {
+        LiveRecordList& live = LiveRecords();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.records.erase(record);
+    }
     delete record;
     s_LiveRecords.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -154,6 +176,11 @@ void TextGenerator_Init(ScriptingObjectPtr self)
         ScriptApi::RaiseNullReference("GetRef");
     auto* record = new TextGenerationResult();
     s_LiveRecords.fetch_add(1, std::memory_order_relaxed);
+    {
+        LiveRecordList& live = LiveRecords();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.records.insert(record);
+    }
     // A second Init frees the record it replaces instead of leaking it.
     TextGenerationResult* previous = std::atomic_ref<TextGenerationResult*>(RecordField(self)).exchange(record);
     if (previous != nullptr)
