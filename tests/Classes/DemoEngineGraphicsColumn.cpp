@@ -22,22 +22,9 @@ void ExpectDemoEngineGraphicsColumn(const golden::Image& shot)
 {
     ASSERT_EQ(shot.width, 1136);
     ASSERT_EQ(shot.height, 640);
-    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/graphics.png";
-    golden::Image reference;
-    std::string error;
-    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     const golden::Image column = golden::Crop(shot, kLeft, kTop, kWidth, kHeight);
-    const golden::Comparison result = golden::Compare(column, reference);
-    if (!result.passed)
-    {
-        const std::filesystem::path kept = std::filesystem::temp_directory_path() / "movra-engine-ui-column";
-        std::filesystem::create_directories(kept);
-        golden::WritePng((kept / "graphics.png").string(), column, error);
-        if (result.sameSize)
-            golden::WritePng((kept / "graphics-diff.png").string(), golden::DifferenceImage(column, reference), error);
-    }
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the column's channel values differ by more "
-                               << "than 8, the worst tile's mean by " << result.worstTileMean
-                               << "; the column and its difference are kept in "
-                               << (std::filesystem::temp_directory_path() / "movra-engine-ui-column").string();
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(column, std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/graphics.png",
+                                    golden::KeptFolder(), mismatch))
+        << mismatch;
 }

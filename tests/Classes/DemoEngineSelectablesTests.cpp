@@ -69,26 +69,17 @@ TEST(DemoEngineSelectables, MidPressTheStripShowsEveryWidgetsStateAndTheLogHasTh
     EXPECT_EQ(text.find("DemoEngineUI: button clicked"), std::string::npos);
     EXPECT_EQ(text.find("DemoEngineUI: slider", from), std::string::npos) << "the value stays after the drag";
 
-    golden::Image shot, reference;
+    golden::Image shot;
     ASSERT_TRUE(golden::ReadPng(screenshot, shot, error)) << error;
     ASSERT_EQ(shot.width, 1136);
     ASSERT_EQ(shot.height, 640);
-    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/pressed.png";
-    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     const golden::Image strip = golden::Crop(shot, kLeft, kTop, kWidth, kHeight);
-    const golden::Comparison result = golden::Compare(strip, reference);
-    if (!result.passed)
-    {
-        const std::filesystem::path kept = std::filesystem::temp_directory_path() / "movra-engine-selectables";
-        std::filesystem::create_directories(kept);
-        golden::WritePng((kept / "pressed.png").string(), strip, error);
-        if (result.sameSize)
-            golden::WritePng((kept / "pressed-diff.png").string(), golden::DifferenceImage(strip, reference), error);
-    }
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the strip's channel values differ by more "
-                               << "than 8, the worst tile's mean by " << result.worstTileMean << "; kept in "
-                               << (std::filesystem::temp_directory_path() / "movra-engine-selectables").string();
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(strip, std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/pressed.png",
+                                    golden::KeptFolder(), mismatch))
+        << mismatch;
 }
+
 TEST(DemoEngineSelectables, ArrowKeysMoveTheSelectionAndReturnSubmitsTheButton)
 {
     ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <cstdio>
 
 namespace golden
 {
@@ -113,4 +115,41 @@ Image Crop(const Image& image, int x, int y, int width, int height)
     }
     return out;
 }
+bool MatchesFile(const Image& image, const std::string& goldenPath, const std::string& keptFolder,
+                 std::string& message)
+{
+    std::string error;
+    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
+    {
+        std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path());
+        if (!WritePng(goldenPath, image, error))
+        {
+            message = error;
+            return false;
+        }
+    }
+    Image reference;
+    if (!ReadPng(goldenPath, reference, error))
+    {
+        message = error + " (MOVRA_UPDATE_GOLDEN=1 writes it)";
+        return false;
+    }
+    const Comparison result = Compare(image, reference);
+    if (result.passed)
+        return true;
+    const std::filesystem::path name = std::filesystem::path(goldenPath).filename();
+    std::filesystem::create_directories(keptFolder);
+    WritePng((std::filesystem::path(keptFolder) / name).string(), image, error);
+    if (result.sameSize)
+        WritePng((std::filesystem::path(keptFolder) / name.stem()).string() + "-diff.png", DifferenceImage(image, reference),
+                 error);
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f %% of the channel values differ by more than 8, the worst tile's mean by %.1f",
+                  100.0 * result.shareOverLimit, result.worstTileMean);
+    message = name.string() + ": " + (result.sameSize ? std::string(text) : std::string("the sizes differ")) +
+              "; kept in " + keptFolder;
+    return false;
+}
+
+std::string KeptFolder() { return (std::filesystem::temp_directory_path() / "movra-golden-output").string(); }
 }

@@ -36,4 +36,11 @@ Image DifferenceImage(const Image& frame, const Image& golden);
 // The rectangle of the image with its top left corner at (x, y) (rows from the top); an empty
 // image when the rectangle reaches outside it.
 Image Crop(const Image& image, int x, int y, int width, int height);
+// The image against the stored picture at goldenPath (with MOVRA_UPDATE_GOLDEN set, the picture
+// is written first). False with `message` saying why; an image that differs is kept, with its
+// difference, under the picture's file name in keptFolder.
+bool MatchesFile(const Image& image, const std::string& goldenPath, const std::string& keptFolder,
+                 std::string& message);
+// Where the player tests keep pictures that differ: movra-golden-output in the temporary folder.
+std::string KeptFolder();
 }

@@ -89,39 +89,14 @@ TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
     // The list's view and the icon grid (x 810..894, y 234..352).
     const golden::Image crop = golden::Crop(frame, 806, 230, 92, 126);
     ASSERT_EQ(crop.width, 92) << "the frame is " << frame.width << " x " << frame.height;
-    const std::string path = MOVRA_SOURCE_DIR "/tests/game/ui-glue/player/lists-after-tour.png";
-    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
-    }
-    golden::Image reference;
-    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const golden::Comparison result = golden::Compare(crop, reference);
-    if (!result.passed)
-        golden::WritePng(home / "lists-after-tour.png", crop, error);
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
-                               << result.worstTileMean;
+    const std::string cropGolden = MOVRA_SOURCE_DIR "/tests/game/ui-glue/player/lists-after-tour.png";
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
 
     // The run covers the whole tour, so its last frame is the tour's own golden image: every
     // HUD corner as the tour leaves it (typed field, dragged grid and slider, chosen radio button
     // and language, pressed buttons, tapped link, scrolled list).
-    const std::string tourPath = MOVRA_SOURCE_DIR "/tests/Classes/golden/ui-tour.png";
-    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE(golden::WritePng(tourPath, frame, error)) << error;
-    }
-    golden::Image tour;
-    ASSERT_TRUE(golden::ReadPng(tourPath, tour, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const golden::Comparison whole = golden::Compare(frame, tour);
-    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "movra-ui-tour";
-    if (!whole.passed)
-    {
-        std::filesystem::create_directories(kept);
-        golden::WritePng((kept / "ui-tour.png").string(), frame, error);
-        if (whole.sameSize)
-            golden::WritePng((kept / "ui-tour-diff.png").string(), golden::DifferenceImage(frame, tour), error);
-    }
-    EXPECT_TRUE(whole.passed) << "the tour's last frame: " << 100.0 * whole.shareOverLimit
-                              << " % of the values differ by more than 8, worst tile " << whole.worstTileMean
-                              << "; the frame and its difference are kept in " << kept.string();
+    const std::string frameGolden = MOVRA_SOURCE_DIR "/tests/Classes/golden/ui-tour.png";
+    EXPECT_TRUE(golden::MatchesFile(frame, frameGolden, golden::KeptFolder(), mismatch))
+        << "the tour's last frame: " << mismatch;
 }

@@ -61,17 +61,8 @@ TEST(DemoHudNotice, TheTappedLinkReachesLuaAndTheNoticeDrawsInItsClip)
     // The notice's clipped panel (x 705 to 891, y 132 to 230) with a pixel around it.
     const golden::Image crop = golden::Crop(frame, 704, 131, 188, 100);
     ASSERT_EQ(crop.width, 188) << "the frame is " << frame.width << " x " << frame.height;
-    const std::string path = MOVRA_SOURCE_DIR "/tests/game/rich-text/kit/player/hud-notice.png";
-    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
-    }
-    golden::Image reference;
-    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const golden::Comparison result = golden::Compare(crop, reference);
-    if (!result.passed)
-        golden::WritePng(home / "hud-notice.png", crop, error);
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
-                               << result.worstTileMean;
+    const std::string cropGolden = MOVRA_SOURCE_DIR "/tests/game/rich-text/kit/player/hud-notice.png";
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
 }
 } // namespace notice_player_test

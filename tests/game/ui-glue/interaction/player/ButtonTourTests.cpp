@@ -89,17 +89,8 @@ TEST(DemoButtonTour, TheTapIsLoggedWithItsDelayedNotifyAndTheHeldButtonDrawsPres
     // its neighbours in the bottom band.
     const golden::Image crop = golden::Crop(frame, 186, 570, 48, 48);
     ASSERT_EQ(crop.width, 48) << "the frame is " << frame.width << " x " << frame.height;
-    const std::string path = MOVRA_SOURCE_DIR "/tests/game/ui-glue/interaction/player/button-pressed.png";
-    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
-    }
-    golden::Image reference;
-    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const golden::Comparison result = golden::Compare(crop, reference);
-    if (!result.passed)
-        golden::WritePng(home / "button-pressed.png", crop, error);
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
-                               << result.worstTileMean;
+    const std::string cropGolden = MOVRA_SOURCE_DIR "/tests/game/ui-glue/interaction/player/button-pressed.png";
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
 }
 } // namespace ButtonTourTests

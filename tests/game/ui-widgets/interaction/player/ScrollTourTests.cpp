@@ -117,17 +117,8 @@ TEST(DemoScrollTour, TheFlickCoastsAndRestsTheListReindexesAndTheSliderSetsTheVo
     // The grid's view and its bar (x 262..355, y 88..208).
     const golden::Image crop = golden::Crop(frame, 260, 86, 100, 124);
     ASSERT_EQ(crop.width, 100) << "the frame is " << frame.width << " x " << frame.height;
-    const std::string path = MOVRA_SOURCE_DIR "/tests/game/ui-widgets/interaction/player/scroll-after-drag.png";
-    if (std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr)
-    {
-        ASSERT_TRUE(golden::WritePng(path, crop, error)) << error;
-    }
-    golden::Image reference;
-    ASSERT_TRUE(golden::ReadPng(path, reference, error)) << error << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
-    const golden::Comparison result = golden::Compare(crop, reference);
-    if (!result.passed)
-        golden::WritePng(home / "scroll-after-drag.png", crop, error);
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the values differ by more than 8, worst tile "
-                               << result.worstTileMean;
+    const std::string cropGolden = MOVRA_SOURCE_DIR "/tests/game/ui-widgets/interaction/player/scroll-after-drag.png";
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
 }
 } // namespace ScrollTourTests
