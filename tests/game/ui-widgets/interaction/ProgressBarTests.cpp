@@ -71,7 +71,8 @@ TEST_F(ProgressBarTest, StepsSnapTheShownValueAndOnlyVisibleChangesRunTheList)
         float shown;
         int runs;
     };
-    // 0.375 x 4 = 1.5 rounds to 2 (halves to even); 0.3 and 0.26 show the same step.
+    // Five steps are quarters: 0.375 lies half way between two and goes to the even one, 0.5;
+    // 0.3 and 0.26 both show 0.25.
     const Case cases[] = {{0.3f, 0.25f, 1}, {0.26f, 0.25f, 1}, {0.375f, 0.5f, 2}, {0.375f, 0.5f, 2}, {1.0f, 1.0f, 3}};
     for (const Case& c : cases)
     {
