@@ -346,6 +346,14 @@ void MovraAppController::PrepareFrameRendering()
         m_ExitScreenshotRequested = true;
         RequestScreenshotToPath(m_ExitScreenshotPath, 0);
     }
+    const uint64_t frame = m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount;
+    for (auto shot = m_FrameScreenshots.begin(); shot != m_FrameScreenshots.end(); ++shot)
+        if (shot->first == frame)
+        {
+            RequestScreenshotToPath(shot->second, 0);
+            m_FrameScreenshots.erase(shot);
+            break;
+        }
     DisplayManager::Instance().prepareFrameRendering();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes/MovraAppController+Rendering.h"
 #include "platform/uikit/UIApplication.h"
@@ -102,6 +104,9 @@ public:
         m_FrameLimit = frameLimit;
     }
 
+    // A picture of display-link frame `frame` (counted as the frame limit counts) at `path`.
+    void AddFrameScreenshot(uint64_t frame, const std::string& path) { m_FrameScreenshots.emplace_back(frame, path); }
+
     bool IsApplicationReady() const { return m_ApplicationReady; }
     bool IsStartScheduled() const { return m_StartScheduled; }
     bool HasResignedActive() const { return m_DidResignActive; }
@@ -157,6 +162,7 @@ private:
     std::string m_ExitScreenshotPath;
     bool m_ExitScreenshotRequested = false;
     uint64_t m_FrameLimit = 0;
+    std::vector<std::pair<uint64_t, std::string>> m_FrameScreenshots;
     uint64_t m_FirstFireCount = 0;
     UIApplication* m_Application = nullptr;
 

@@ -401,6 +401,8 @@ int main(int argc, char** argv)
     controller.SetWindowed(!options.headless);
     if (!options.screenshotPath.empty())
         controller.SetExitScreenshot(options.screenshotPath, options.frameLimit);
+    for (const auto& shot : options.frameScreenshots)
+        controller.AddFrameScreenshot(shot.first, shot.second);
     // The application object itself has no window: the delegate's views own it.
     ShellOptions applicationOptions = options;
     applicationOptions.headless = true;

@@ -91,17 +91,37 @@ endfunction()
 # time on the software rasteriser (the player's own user folders stay each test's own).
 set(MOVRA_MESA_SHADER_CACHE ${PROJECT_BINARY_DIR}/mesa-shader-cache)
 
-# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label])
+# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label] [TOUR tour...] [ISOLATED])
 # LABEL "world" marks suites that load a whole world and leave its objects to the process
 # exit; the sanitizer run checks them for memory errors without leak checking.
+# TOUR names the movra_demo_tour runs the suite's tests read (their folders in
+# MOVRA_DEMO_TOURS_FOLDER); CTest runs them first, also when only some of the tests are chosen.
+# Tours are declared after every directory (the top-level CMakeLists.txt).
+# With MOVRA_TEST_PROGRAMS (scripts/test.sh sets it), a suite that is neither "world" nor
+# ISOLATED runs as whole programs, split into shards of about 40 tests, instead of one process
+# per test: starting an instrumented program costs more than most of its tests. ISOLATED
+# suites rely on a fresh process per test (registries counted, a scene loaded once).
+option(MOVRA_TEST_PROGRAMS "CTest runs unit suites as sharded programs, not one process per test" OFF)
 # One GoogleTest executable; its tests run from the repository root so fixtures resolve by path.
 function(movra_add_tests name)
   if(NOT MOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "ISOLATED" "LABEL" "SOURCES;DIRS;DEPS;TOUR" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
+  endif()
+  set(tour_properties)
+  list(LENGTH A_TOUR tours)
+  if(tours EQUAL 1)
+    set(tour_properties FIXTURES_REQUIRED demo_tour_${A_TOUR})
+  elseif(tours GREATER 1)
+    # One fixture name that each of the tours sets up (a test's properties take no lists here).
+    string(JOIN "+" group ${A_TOUR})
+    set(tour_properties FIXTURES_REQUIRED demo_tours_${group})
+    foreach(tour ${A_TOUR})
+      set_property(GLOBAL APPEND PROPERTY MOVRA_DEMO_TOUR_GROUPS_${tour} demo_tours_${group})
+    endforeach()
   endif()
   set(srcs ${A_SOURCES})
   foreach(dir ${A_DIRS})
@@ -127,11 +147,64 @@ function(movra_add_tests name)
     target_precompile_headers(${name} REUSE_FROM movra_test_pch)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                             MOVRA_DEMO_TOURS_FOLDER="${PROJECT_BINARY_DIR}/demo-tours")
   movra_warnings(${name})
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                       ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL})
+  if(MOVRA_TEST_PROGRAMS AND NOT A_ISOLATED AND NOT A_LABEL STREQUAL "world")
+    # GoogleTest's own sharding splits the tests; the count is read off the sources.
+    set(count 0)
+    foreach(src ${srcs})
+      file(STRINGS ${src} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH found n)
+      math(EXPR count "${count} + ${n}")
+    endforeach()
+    math(EXPR shards "(${count} + 39) / 40")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      set(test_name ${name}/${shard})
+      if(shards EQUAL 1)
+        set(test_name ${name})
+      endif()
+      add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+      set_tests_properties(${test_name} PROPERTIES
+        ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+        ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL}
+        ${tour_properties})
+    endforeach()
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                         ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL}
+                         ${tour_properties})
+  endif()
+endfunction()
+
+# movra_demo_tour(NAME [INPUT file] FRAMES n [SHOTS frame...] [ARGS option...])
+# One run of the demo player through the scripted input of INPUT (relative to the repository
+# root; without it, scripts/run.sh's run) for every suite that checks that tour: a CTest fixture that leaves, in
+# <build>/demo-tours/NAME, the log (log.txt), pictures of the SHOTS frames and of the last one
+# (frame-N.png), the mixer's output (audio.wav) and the player's user folders (home/). A tour
+# costs a long run of full-size frames: each suite replaying it on its own would pay it again.
+function(movra_demo_tour name)
+  if(NOT MOVRA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "INPUT;FRAMES" "SHOTS;ARGS" ${ARGN})
+  # Lists cross the command line joined by commas and spaces.
+  string(REPLACE ";" "," shots "${A_SHOTS}")
+  string(REPLACE ";" " " args "${A_ARGS}")
+  add_test(NAME demo_tour_${name}
+           COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:movra-player> -DDATA=${PROJECT_BINARY_DIR}/data/demo/Data
+                   -DINPUT=$<$<BOOL:${A_INPUT}>:${PROJECT_SOURCE_DIR}/${A_INPUT}> -DOUT=${PROJECT_BINARY_DIR}/demo-tours/${name}
+                   -DFRAMES=${A_FRAMES} -DSHOTS=${shots} "-DARGS=${args}" -P ${PROJECT_SOURCE_DIR}/cmake/RunDemoTour.cmake
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # The tour is the longest test of its suites: CTest starts it first.
+  get_property(groups GLOBAL PROPERTY MOVRA_DEMO_TOUR_GROUPS_${name})
+  set_tests_properties(demo_tour_${name} PROPERTIES FIXTURES_SETUP "demo_tour_${name};${groups}" LABELS world
+                       COST 100000 ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}")
 endfunction()
 
 # movra_add_bench(NAME SOURCES ... DEPS ...): built with the tree, never run by CI.

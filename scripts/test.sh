@@ -25,6 +25,8 @@ esac
 jobs="${BUILD_JOBS:-$(nproc)}"
 # One unity batch per target: these builds start from scratch, and fewer, larger files parse
 # the shared headers fewer times (interactive builds keep CMake's smaller default batches).
+# Unit suites run as sharded whole programs (MOVRA_TEST_PROGRAMS): thousands of process starts
+# fewer; interactive builds keep one CTest test per GoogleTest test.
 unity="${MOVRA_UNITY_BATCH:-0}"
 
 "$root/scripts/setup.sh"
@@ -36,13 +38,16 @@ if [ "$sanitize" = 1 ]; then
   # run time.
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O0"
   flags="$flags --param=asan-instrumentation-with-call-threshold=0"
+  # The suites' own code (GoogleTest's expansions, fixtures) leaves out UndefinedBehaviorSanitizer's
+  # null and alignment checks, a quarter of its compile time; the code under test keeps every check.
   # Programs link at fixed addresses (-no-pie): instrumented code holds millions of pointers in
   # writable data that a position-independent program relocates, page by page, at every start;
   # each of the thousands of test processes and player runs starts sooner and links faster.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_TEST_OPT=-O0 -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF -DMOVRA_UNITY_BATCH="$unity" >/dev/null
+    -DMOVRA_TEST_OPT="-O0;-fno-sanitize=null,alignment" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
+    -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON >/dev/null
   # Warnings are errors in the other builds; GCC's flow warnings give false positives in
   # the standard library under the sanitizers' instrumentation, so here they stay warnings.
   # Halt on the first report of either sanitizer; leaks are errors too.
@@ -58,7 +63,8 @@ else
     build="$root/build-$(printf '%s' "$type" | tr '[:upper:]' '[:lower:]')"
   fi
   # Benchmarks are built unless MOVRA_BUILD_BENCH=OFF (CI leaves them out: it never runs them).
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DMOVRA_BUILD_BENCH="${MOVRA_BUILD_BENCH:-ON}" -DMOVRA_UNITY_BATCH="$unity" >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DMOVRA_BUILD_BENCH="${MOVRA_BUILD_BENCH:-ON}" \
+    -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON >/dev/null
 fi
 
 cmake --build "$build" -j"$jobs"

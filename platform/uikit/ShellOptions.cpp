@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #ifndef MOVRA_DEFAULT_DATA_FOLDER
 #define MOVRA_DEFAULT_DATA_FOLDER "data/demo/Data"
@@ -67,7 +68,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             continue;
         }
         if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
-            name != "--size" && name != "--screenshot" && name != "--capture-framerate")
+            name != "--size" && name != "--screenshot" && name != "--screenshot-at" && name != "--capture-framerate")
         {
             error = "unknown option " + name;
             return false;
@@ -88,6 +89,26 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.inputPath = value;
         else if (name == "--screenshot")
             options.screenshotPath = value;
+        else if (name == "--screenshot-at")
+        {
+            // N:PATH with N from 1; each frame once, since one frame takes one picture.
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long frame = strtoull(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != ':' || end[1] == 0 || errno == ERANGE || frame == 0)
+            {
+                error = std::string("option --screenshot-at needs FRAME:PATH with a frame from 1, not \"") + value +
+                        "\"";
+                return false;
+            }
+            for (const auto& shot : options.frameScreenshots)
+                if (shot.first == frame)
+                {
+                    error = "option --screenshot-at names frame " + std::to_string(frame) + " twice";
+                    return false;
+                }
+            options.frameScreenshots.emplace_back(frame, std::string(end + 1));
+        }
         else if (name == "--capture-framerate")
         {
             char* end = nullptr;
@@ -136,5 +157,13 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.frameLimit = frames;
         }
     }
+    if (!options.screenshotPath.empty() && options.frameLimit > 0)
+        for (const auto& shot : options.frameScreenshots)
+            if (shot.first == options.frameLimit)
+            {
+                error = "option --screenshot-at names frame " + std::to_string(shot.first) +
+                        ", the last frame, which --screenshot already takes";
+                return false;
+            }
     return true;
 }

@@ -9,6 +9,8 @@
 //   --window       run in a window
 //   --size WxH     the screen's size in pixels (default 1136x640, a landscape phone)
 //   --screenshot PATH  write the last frame as a PNG file at PATH
+//   --screenshot-at N:PATH  write frame N as a PNG file at PATH, as --frames N with
+//                  --screenshot PATH would; repeatable, one picture a frame
 //   --frames N     quit after N display-link frames (0, the default: never)
 //   --log PATH     write the engine console to PATH instead of standard output
 //   --server HOST:PORT  log in to that game server with a native stand-in for the
@@ -35,6 +37,8 @@
 // unknown option with two dashes is refused.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ShellOptions
 {
@@ -54,6 +58,8 @@ struct ShellOptions
     int screenWidth = 1136;
     int screenHeight = 640;
     std::string screenshotPath;  // empty: none
+    // Pictures of chosen frames during the run, in the order given.
+    std::vector<std::pair<uint64_t, std::string>> frameScreenshots;
 };
 
 // The data folder of the build's demo data.

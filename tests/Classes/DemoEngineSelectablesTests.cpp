@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
@@ -36,28 +37,14 @@ std::string ReadWholeFile(const std::string& path)
 
 TEST(DemoEngineSelectables, MidPressTheStripShowsEveryWidgetsStateAndTheLogHasTheirEvents)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    const std::string tour = std::string(MOVRA_SOURCE_DIR) + "/data/demo/input/engine-ui-tour.txt";
-    ASSERT_TRUE(std::filesystem::is_regular_file(tour)) << "no tour at " << tour;
-    TestTempDir home("movra-demo-engine-selectables");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string log = home / "player.log";
-    const std::string output = home / "player.out";
-    const std::string screenshot = home / "frame.png";
+    // The tour's frame 135 is mid-press; the press ends at frame 140.
+    ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
+    const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
+    const std::string screenshot = DemoTour::Frame("engine-ui-tour", 135);
     std::string error;
-    const int status = DemoPlayerRun::Run(
-        MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "135", "--capture-framerate",
-         "30", "--input", tour, "--screenshot", screenshot, "--log", log},
-        home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    const std::string text = ReadWholeFile(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the player ended with status " << status << "\n" << ReadWholeFile(output) << text;
 
-    // The group turns A off before B reports; the drag ends at three quarters; the press is
-    // still held, so no click yet.
+    // The group turns A off before B reports; the drag ends at three quarters; the held press
+    // clicks once, when it ends.
     size_t from = 0;
     for (const std::string line : {"DemoEngineUI: toggle A false\n", "DemoEngineUI: toggle B true\n",
                                    "DemoEngineUI: slider 0.75\n"})
@@ -66,8 +53,10 @@ TEST(DemoEngineSelectables, MidPressTheStripShowsEveryWidgetsStateAndTheLogHasTh
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << text;
         from = at + line.size();
     }
-    EXPECT_EQ(text.find("DemoEngineUI: button clicked"), std::string::npos);
     EXPECT_EQ(text.find("DemoEngineUI: slider", from), std::string::npos) << "the value stays after the drag";
+    const size_t click = text.find("DemoEngineUI: button clicked (1)\n", from);
+    EXPECT_NE(click, std::string::npos) << text;
+    EXPECT_EQ(text.find("DemoEngineUI: button clicked", click + 1), std::string::npos) << "one click";
 
     golden::Image shot;
     ASSERT_TRUE(golden::ReadPng(screenshot, shot, error)) << error;

@@ -16,6 +16,7 @@
 
 #include "tests/Classes/DemoEngineUILayout.h"
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
@@ -61,25 +62,8 @@ TEST(DemoEngineUI, TheTracedClickReachesThePanelsTriggerAndItsStoredCall)
 
 TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    const char* source = std::getenv("MOVRA_SOURCE_DIR");
-    const std::string tour = std::string(source != nullptr ? source : ".") + "/data/demo/input/engine-ui-tour.txt";
-    ASSERT_TRUE(std::filesystem::is_regular_file(tour)) << "no tour at " << tour;
-    TestTempDir home("movra-demo-engine-ui-tour");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string log = home / "player.log";
-    const std::string output = home / "player.out";
-    std::string error;
-    const int status = DemoPlayerRun::Run(
-        MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "145", "--capture-framerate",
-         "30", "--input", tour, "--event-trace", "--log", log},
-        home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    const std::string text = ReadWholeFile(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the player ended with status " << status << "\n" << ReadWholeFile(output) << text;
+    ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
+    const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
 
     // Taps 0.2 s apart count as one double click; the count logged is the pointer's at each
     // event (the press updates it after the down handlers ran).

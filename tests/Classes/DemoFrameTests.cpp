@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/DemoCanvasRegions.h"
 #include "tests/Classes/DemoEngineGraphicsColumn.h"
 #include "tests/Classes/DemoEngineUILayout.h"
@@ -96,21 +97,11 @@ TEST(DemoFrame, TheLitDemoFrameMatchesItsGoldenImage)
 {
     const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/demo-frame.png";
     ASSERT_TRUE(std::filesystem::is_regular_file(goldenPath)) << "missing " << goldenPath;
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-
-    TestTempDir home("movra-demo-frame");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string frame = home / "demo-frame.png";
-    const std::string output = home / "player.out";
+    // scripts/run.sh's run, played once for the suites that check it.
+    ASSERT_EQ(DemoTour::Missing("demo"), "");
+    const std::string frame = DemoTour::Frame("demo", 300);
+    const std::string output = (DemoTour::Folder("demo") / "player.out").string();
     std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
-                                           "300", "--capture-framerate", "30", "--screenshot", frame},
-                                          home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the player ended with status " << status << "\n" << ReadAll(output);
 
     golden::Image shot;
     golden::Image reference;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/DemoCanvasRegions.h"
 #include "tests/Classes/DemoTextRegions.h"
 #include "tests/TestTempDir.h"
@@ -157,23 +158,9 @@ TEST(DemoLogCheck, TheDemoPlayerLogsNoUnexpectedErrorOrWarning)
     const std::string listPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/demo_log_expected.txt";
     ASSERT_TRUE(std::filesystem::is_regular_file(listPath)) << "missing " << listPath;
     ASSERT_TRUE(ParseExpectedLogLines(ReadTextFile(listPath), expected, error)) << listPath << ": " << error;
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-
-    // The run of scripts/run.sh, with the player's folders under the test's own home.
-    TestTempDir home("movra-demo-log");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string log = home / "player.log";
-    const std::string output = home / "player.out";
-    const int status =
-        DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "300", "--log", log},
-                           home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-
-    const std::string text = ReadTextFile(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the player ended with status " << status << "\n" << ReadTextFile(output) << text;
+    // scripts/run.sh's run, played once for the suites that check it.
+    ASSERT_EQ(DemoTour::Missing("demo"), "");
+    const std::string text = ReadTextFile(DemoTour::Log("demo"));
     // A run that stopped early would log nothing wrong and prove nothing.
     ASSERT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
     ExpectDemoTextLogLine(text);

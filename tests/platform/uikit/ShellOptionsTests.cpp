@@ -92,6 +92,30 @@ TEST(ShellOptions, SizeAndScreenshotOptions)
     EXPECT_EQ(error, "option --screenshot needs a value");
 }
 
+TEST(ShellOptions, FrameScreenshotsKeepTheirOrderAndEachFrameOnce)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--screenshot-at", "170:/tmp/a.png", "--screenshot-at", "12:/tmp/b:c.png", "--frames",
+                           "200", "--screenshot", "/tmp/last.png"},
+                          options, error))
+        << error;
+    using Shot = std::pair<uint64_t, std::string>;
+    EXPECT_EQ(options.frameScreenshots, (std::vector<Shot>{{170, "/tmp/a.png"}, {12, "/tmp/b:c.png"}}));
+
+    for (const char* bad : {"0:/tmp/a.png", "12", "12:", ":a.png", "-3:a.png", "x:a.png", "99999999999999999999:a"})
+    {
+        EXPECT_FALSE(ParseArgs({"--screenshot-at", bad}, options, error)) << bad;
+        EXPECT_NE(error.find("option --screenshot-at needs FRAME:PATH"), std::string::npos) << bad << ": " << error;
+    }
+    EXPECT_FALSE(ParseArgs({"--screenshot-at", "5:a.png", "--screenshot-at", "5:b.png"}, options, error));
+    EXPECT_EQ(error, "option --screenshot-at names frame 5 twice");
+    // The last frame's picture is --screenshot's: two pictures of one frame would replace each other.
+    EXPECT_FALSE(ParseArgs({"--frames", "5", "--screenshot", "a.png", "--screenshot-at", "5:b.png"}, options, error));
+    EXPECT_NE(error.find("the last frame"), std::string::npos) << error;
+    EXPECT_TRUE(ParseArgs({"--frames", "5", "--screenshot-at", "5:b.png"}, options, error)) << error;
+}
+
 TEST(ShellOptions, CaptureFramerateIsAWholeRateFrom1To1000)
 {
     ShellOptions options;

@@ -7,8 +7,6 @@
 // whole last frame with the tour's golden image.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
-#include "tests/TestTempDir.h"
 
 namespace
 {
@@ -39,23 +36,11 @@ std::vector<std::string> DemoUiLines(const std::string& path)
 
 TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    TestTempDir home("movra-demo-lua-ui-tour");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    const std::string log = home / "player.log";
-    const std::string shot = home / "frame.png";
-    std::string error;
     // The list corner's part of the tour ends at frame 435.
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--frames", "440", "--capture-framerate", "30", "--input",
-                                           MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log,
-                                           "--screenshot", shot},
-                                          home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    const std::string log = DemoTour::Log("ui-tour");
+    const std::string shot = DemoTour::Frame("ui-tour", 440);
+    std::string error;
     const std::vector<std::string> lines = DemoUiLines(log);
     const std::vector<std::string> expected = {
         "demo ui: router on HUDEvents",

@@ -2,8 +2,8 @@
 // English and then Deutsch from the language popup (the localised demo title follows) and the
 // tooltip of the long-pressed image button are logged in order, and the radio group with the
 // cleared check box is compared with a stored crop (the demo's picture tolerance;
-// MOVRA_UPDATE_GOLDEN=1 writes it); a second run in the same home starts with the check box as
-// the first left it.
+// MOVRA_UPDATE_GOLDEN=1 writes it); a second run in a copy of the tour's home starts with the
+// check box as the tour left it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
@@ -62,14 +63,6 @@ void ExpectChoiceCrop(const std::string& shot, int x, int y, int width, int heig
                                << " % of the values differ by more than 8, worst tile " << result.worstTileMean;
 }
 
-int RunTour(const TestTempDir& home, int frames, const std::string& log, const std::string& shot, std::string& error)
-{
-    return DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                              {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
-                               std::to_string(frames), "--capture-framerate", "30", "--input",
-                               MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log, "--screenshot", shot},
-                              home.Path(), home / "player.out", error);
-}
 } // namespace
 
 TEST(DemoChoiceTour, TheChoicesAreLoggedInOrderAndTheCheckBoxIsKeptForTheNextRun)
@@ -80,12 +73,10 @@ TEST(DemoChoiceTour, TheChoicesAreLoggedInOrderAndTheCheckBoxIsKeptForTheNextRun
     ASSERT_FALSE(home.Path().empty());
     std::string error;
 
-    // The whole of the choices' part of the tour.
-    const std::string firstLog = home / "first.log";
-    const std::string firstShot = home / "first.png";
-    int status = RunTour(home, 345, firstLog, firstShot, error);
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
+    // The whole of the choices' part of the tour ends at frame 345.
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    const std::string firstLog = DemoTour::Log("ui-tour");
+    const std::string firstShot = DemoTour::Frame("ui-tour", 345);
     const std::vector<std::string> expected = {
         "DemoUI: check box starts on",
         "DemoUI: radio ChoiceRadioA off",
@@ -101,13 +92,15 @@ TEST(DemoChoiceTour, TheChoicesAreLoggedInOrderAndTheCheckBoxIsKeptForTheNextRun
     // check box's cleared mark.
     ExpectChoiceCrop(firstShot, 600, 232, 100, 26, "choice-radio-group.png", home);
 
-    // A second run in the same home, on a small screen and without input: the check box starts
-    // as the first run left it.
+    // A second run in a copy of the tour's home, on a small screen and without input: the check
+    // box starts as the tour left it.
+    std::filesystem::copy(DemoTour::Home("ui-tour"), home.Path(), std::filesystem::copy_options::recursive |
+                                                                     std::filesystem::copy_options::overwrite_existing);
     const std::string secondLog = home / "second.log";
-    status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "2",
-                                 "--size", "320x180", "--capture-framerate", "30", "--log", secondLog},
-                                home.Path(), home / "second.out", error);
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
+                                           "2", "--size", "320x180", "--capture-framerate", "30", "--log", secondLog},
+                                          home.Path(), home / "second.out", error);
     ASSERT_NE(status, -1) << error;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
     EXPECT_EQ(ChoiceLines(secondLog), std::vector<std::string>{"DemoUI: check box starts off"});

@@ -2,10 +2,8 @@
 // data/demo/input/ui-tour.txt tap, long-press, double-tap and drag the button and the handle,
 // then focus the text input field, type "hello" on the on-screen keyboard and return; DemoUI's
 // listeners, event hook and the field's submit callback log what arrived, in order; the
-// button's click sound reaches the audio output.
+// button's click sound reaches the audio output. The tour's one shared run is read.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/Classes/DemoPlayerRun.h"
-#include "tests/TestTempDir.h"
+#include "tests/Classes/DemoTour.h"
 
 namespace
 {
@@ -96,27 +93,19 @@ bool HasTone(const std::string& path, double frequency)
 
 TEST(DemoEventTour, TheTourLogsEveryEventOfTheButtonAndTheHandleInOrder)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    TestTempDir home("movra-demo-event-tour");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    const std::string log = home / "player.log";
-    const std::string sound = home / "audio.wav";
-    // The button plays its click when tapped; the mixer writes what it plays to this file.
-    setenv("MOVRA_AUDIO_OUTPUT", sound.c_str(), 1);
-    std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--frames", "170", "--capture-framerate", "30", "--input",
-                                           MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log},
-                                          home.Path(), output, error);
-    unsetenv("MOVRA_AUDIO_OUTPUT");
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    const std::string log = DemoTour::Log("ui-tour");
+    // The button plays its click when tapped; the mixer wrote what it played to this file.
+    const std::string sound = DemoTour::Audio("ui-tour");
     EXPECT_TRUE(HasTone(sound, 880.0)) << "the button's 880 Hz click is not in " << sound;
     const std::vector<std::string> expected =
         TourLines(MOVRA_SOURCE_DIR "/tests/game/ui-widgets/player/ui_tour_expected.txt");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(TourLines(log), expected);
+    // The corner's part of the tour ends as the field loses its selection; the other corners'
+    // parts follow.
+    std::vector<std::string> lines = TourLines(log);
+    const auto end = std::find(lines.begin(), lines.end(), "DemoUI: event OnSelect EventInput false");
+    if (end != lines.end())
+        lines.erase(end + 1, lines.end());
+    EXPECT_EQ(lines, expected);
 }

@@ -1,12 +1,10 @@
 // The tour's presses on the HUD's event button in the real player: the tap at frame 350 sends
 // the button's message and runs the trigger's list, whose delayed notification follows 10
 // frames later; the press held from frame 355 shows the pressed sprite and colour, grown to
-// 1.05 and moved by (2, -2), in the frame the run ends on (against a stored crop; the demo's
+// 1.05 and moved by (2, -2), in the tour's frame 362 (against a stored crop; the demo's
 // picture tolerance, MOVRA_UPDATE_GOLDEN=1 writes it). The disabled second button, the badge
 // and the ribbon log their states on the way.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
-#include "tests/TestTempDir.h"
 
 namespace ButtonTourTests
 {
@@ -44,22 +41,10 @@ std::vector<std::string> ButtonLines(const std::string& path)
 
 TEST(DemoButtonTour, TheTapIsLoggedWithItsDelayedNotifyAndTheHeldButtonDrawsPressed)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    TestTempDir home("movra-demo-button-tour");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    const std::string log = home / "player.log";
-    const std::string shot = home / "shot.png";
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    const std::string log = DemoTour::Log("ui-tour");
+    const std::string shot = DemoTour::Frame("ui-tour", kEndFrame);
     std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
-                                           std::to_string(kEndFrame), "--capture-framerate", "30", "--input",
-                                           MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log,
-                                           "--screenshot", shot},
-                                          home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
 
     const std::vector<std::string> lines = ButtonLines(log);
     auto has = [&](const std::string& pattern)

@@ -6,8 +6,6 @@
 // MOVRA_UPDATE_GOLDEN=1 writes it).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
-#include "tests/TestTempDir.h"
 
 namespace ScrollTourTests
 {
@@ -33,22 +30,10 @@ struct Motion
 
 TEST(DemoScrollTour, TheFlickCoastsAndRestsTheListReindexesAndTheSliderSetsTheVolume)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    TestTempDir home("movra-demo-scroll-tour");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    const std::string log = home / "player.log";
-    const std::string shot = home / "shot.png";
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    const std::string log = DemoTour::Log("ui-tour");
+    const std::string shot = DemoTour::Frame("ui-tour", kEndFrame);
     std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames",
-                                           std::to_string(kEndFrame), "--capture-framerate", "30", "--input",
-                                           MOVRA_SOURCE_DIR "/data/demo/input/ui-tour.txt", "--log", log,
-                                           "--screenshot", shot},
-                                          home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the player ended with status " << status;
 
     std::vector<Motion> motion;
     std::vector<std::string> reindexed;
@@ -64,11 +49,16 @@ TEST(DemoScrollTour, TheFlickCoastsAndRestsTheListReindexesAndTheSliderSetsTheVo
         float value = 0.0f;
         if (std::sscanf(line.c_str(), "DemoUI: scroll frame %d content %f momentum %f bar %f", &m.frame, &m.content,
                         &m.momentum, &m.bar) == 4)
-            motion.push_back(m);
+        {
+            // The tour goes on past the scroll corner's part; its frames end here.
+            if (m.frame <= kEndFrame)
+                motion.push_back(m);
+        }
         else if (std::sscanf(line.c_str(), "DemoUI: list item %31s (slot %d) shows entry %d at frame %d", item, &slot,
-                             &entry, &frame) == 4)
+                             &entry, &frame) == 4 && frame <= kEndFrame)
             reindexed.push_back(std::string(item) + " " + std::to_string(entry));
-        else if (std::sscanf(line.c_str(), "DemoUI: volume %f at frame %d", &value, &frame) == 2 && frame >= 230)
+        else if (std::sscanf(line.c_str(), "DemoUI: volume %f at frame %d", &value, &frame) == 2 && frame >= 230 &&
+                 frame <= kEndFrame)
             volumes.push_back(value);
         else if (line.rfind("DemoUI: scroll rests", 0) == 0)
             rest = line;

@@ -1,0 +1,43 @@
+# Runs the demo player once, through a tour of scripted input or without input, and keeps what it leaves for the
+# tests that check it: the log, pictures of chosen frames, the mixer's output and the player's
+# user folders. Called by CTest as a fixture: cmake -DPLAYER=... -DDATA=... -DINPUT=... -DOUT=...
+#   -DFRAMES=N -DSHOTS=F1,F2 -DARGS="--option ..." -P RunDemoTour.cmake
+foreach(var PLAYER DATA OUT FRAMES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "RunDemoTour: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${DATA}/mainData")
+  message(FATAL_ERROR "RunDemoTour: no demo data at ${DATA}")
+endif()
+# A fresh home every run: saved options and caches of an earlier run would change the tour.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}/home/data" "${OUT}/home/cache")
+string(REPLACE "," ";" SHOTS "${SHOTS}")
+set(shots)
+foreach(frame ${SHOTS})
+  list(APPEND shots --screenshot-at "${frame}:${OUT}/frame-${frame}.png")
+endforeach()
+separate_arguments(extra UNIX_COMMAND "${ARGS}")
+# Without input the run is scripts/run.sh's.
+set(input)
+if(INPUT)
+  set(input --input "${INPUT}")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME
+          "XDG_DATA_HOME=${OUT}/home/data" "XDG_CACHE_HOME=${OUT}/home/cache" "MOVRA_AUDIO_OUTPUT=${OUT}/audio.wav"
+          "${PLAYER}" --data "${DATA}" --headless --frames "${FRAMES}" --capture-framerate 30 ${input}
+          --log "${OUT}/log.txt" --screenshot "${OUT}/frame-${FRAMES}.png" ${shots} ${extra}
+  OUTPUT_FILE "${OUT}/player.out" ERROR_FILE "${OUT}/player.out"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(READ "${OUT}/player.out" output)
+  string(LENGTH "${output}" length)
+  if(length GREATER 4000)
+    math(EXPR from "${length} - 4000")
+    string(SUBSTRING "${output}" ${from} -1 output)
+  endif()
+  message(FATAL_ERROR "RunDemoTour: the player ended with status ${status} (input: ${INPUT}); its output ends:\n${output}")
+endif()
+file(TOUCH "${OUT}/done")
