@@ -26,11 +26,15 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           game_ui_widgets_layout_bench movra_bindings_canvas_bench)
 programs+=(movra_engine_ui_layout_bench)
 programs+=(movra_engine_ui_selectable_bench)
+programs+=(movra_engine_ui_input_field_bench)
 programs+=(game_ui_widgets_events_bench)
+programs+=(game_lua_members_engine_bench)
 programs+=(game_ui_glue_interaction_bench)
 programs+=(game_ui_glue_events_bench)
+programs+=(game_ui_glue_layout_bench)
 programs+=(game_rich_text_kit_bench)
 programs+=(game_ui_interaction_bench)
+programs+=(game_ui_glue_world_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -86,19 +90,23 @@ run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|Spli
 run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices|AtlasMarkAsChanged|FindAtlasSprites|RadialFill|SimpleFill|StepThousandTweenPositions|SetThousandPositions|OpenPopupFiftyItems|AddFiftyLabels)$'
 run game_ui_widgets_layout_bench '^BM_(NormalizeWidgetDepths2000|StableSortDepths2000|ShrinkLabel500|WrapLabelTextOnce500)$'
 run game_ui_widgets_events_bench '^BM_(EventCameraTenTouches500Widgets|TenRaycastAll500Colliders)$'
+run game_lua_members_engine_bench '^BM_(ShiftWidgetDepthThousand|SetDepthThousand|MarkupLibConvertFullChat|ConvertToRichTextChat)$'
 run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVertices60K)$'
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
 run game_ui_glue_xml_bench '^BM_(XmlTreeBuilder1MB|LibxmlReadMemory1MB)$'
 run game_ui_glue_effects_bench '^BM_(PooledEffectSpawnRecycle1000|InstantiateDestroy1000)$'
-run game_ui_glue_interaction_bench '^BM_(ThousandActiveStateLinksChainsOfTen|ThousandSetActive|EventTriggerClick|RunListSameList)$'
+run game_ui_glue_interaction_bench '^BM_(ThousandActiveStateLinksChainsOfTen|ThousandSetActive|EventTriggerClick|RunListSameList|ScratchAtFiveStamps|MemcpyScratchMask|MeasureScratchedRatio|ReadHundredScratchSamples)$'
 run game_ui_glue_events_bench '^BM_(ClickToLuaHandler|BareLuaPCall|ScrollStep100000Items|ScrollStep100Items)$'
+run game_ui_glue_layout_bench '^BM_(RepositionCulledStripThousand|LayoutStripThousand|NotifierToggleFiveHundred|ReadFiveHundredPositions)$'
 run game_rich_text_kit_bench '^BM_(RebuildFortyRunNotice|CreateFortyLabels|FloatingLabelsFrame|SixHundredCurveEvaluations)$'
 run game_ui_interaction_bench '^BM_(ScrollDragFrameWrapThousand|ScrollPanelRefillThousand|StepThousandSpringPositions|SetThousandSpringTargets)$'
+run game_ui_glue_world_bench '^BM_(FiveHundredFollowersFrame|FiveHundredWorldToViewportPoint|CellTimeUpdateHundredStamps|Uv2UploadAlone)$'
 run movra_engine_ui_bench '^BM_(ClickUpTenDeepHierarchy|DirectHandlerCall)$'
 run movra_engine_ui_frame_bench '^BM_(TouchModuleFrameTenFingers|TenPhysicsRaycastAll|GraphicRaycastThousand|ThousandRectangleContainsScreenPoint|RebuildThousandSlicedImages|CopyThousandSlicedImagesVertices)$'
 run movra_engine_ui_layout_bench '^BM_(LayoutRebuildFiveHundredLabels|FiveHundredMeasureWidth|FillVerticesThousandCharacters|PopulateThousandCharacters)$'
 run movra_engine_ui_selectable_bench '^BM_(NeighbourInDirectionFiveHundred|ScoreFiveHundredCentres)$'
+run movra_engine_ui_input_field_bench '^BM_(TypeTwoHundredCharacters|PopulateGrowingTextTwoHundred|CoastingLateUpdateTwoHundredRows|SetContentPositionOnly)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -257,6 +265,10 @@ for path, name, base, baseline in (
         ("an XUI event-camera frame with 10 touches over 500 widgets with colliders (input step, UICamera.Update)",
          "BM_EventCameraTenTouches500Widgets", "BM_TenRaycastAll500Colliders",
          "the 10 Physics.RaycastAll calls of the same rays alone"),
+        ("GameLib.ShiftWidgetDepth over 1,000 widgets", "BM_ShiftWidgetDepthThousand", "BM_SetDepthThousand",
+         "1,000 set_depth calls in C++"),
+        ("MarkupLib.ConvertFull of a chat line", "BM_MarkupLibConvertFullChat", "BM_ConvertToRichTextChat",
+         "MarkupText::ConvertToRichText in C++"),
         ("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
          "std::stable_sort of their depths"),
         ("CanvasRenderer.SetVerticesInternal of 1,000 UI vertices", "BM_CanvasSetVerticesInternal",
@@ -288,6 +300,12 @@ for path, name, base, baseline in (
          "BM_PopulateThousandCharacters", "the text generator's populate alone"),
         ("Selectable.NeighbourInDirection among 500 live selectables", "BM_NeighbourInDirectionFiveHundred",
          "BM_ScoreFiveHundredCentres", "scoring the same 500 centres in a plain loop"),
+        ("typing 200 characters into an input field, each edit with its display update",
+         "BM_TypeTwoHundredCharacters", "BM_PopulateGrowingTextTwoHundred",
+         "200 populates of the growing text by the text generator"),
+        ("a coasting ScrollRect.LateUpdate over 200 label rows with a vertical bar",
+         "BM_CoastingLateUpdateTwoHundredRows", "BM_SetContentPositionOnly",
+         "setting the content's anchored position alone"),
         ("compiling a 10 KB rich-text notice, warm pools", "BM_CompileNotice10K", "BM_ReadNoticeReaderOnly",
          "reading it through the markup reader alone"),
         ("laying out one 2,000-unit rich-text word at width 400", "BM_LayoutLongWord", "BM_TwoThousandMeasures",
@@ -312,12 +330,24 @@ for path, name, base, baseline in (
          "BM_ThousandActiveStateLinksChainsOfTen", "BM_ThousandSetActive", "1,000 GameObject::SetActive calls"),
         ("a click through a UIEventTrigger's list of 8 callbacks", "BM_EventTriggerClick", "BM_RunListSameList",
          "EventDelegate::RunList of the same list"),
+        ("one UIScratchSurface::ScratchAt step of five 32 x 32 stamps (ray cast, upload, ratio)",
+         "BM_ScratchAtFiveStamps", "BM_MemcpyScratchMask", "memcpy of the 128 x 128 mask's colours"),
+        ("UIScratchSurface::MeasureScratchedRatio (reads every texel for 100 samples)", "BM_MeasureScratchedRatio",
+         "BM_ReadHundredScratchSamples", "reading the 100 sample texels directly"),
         ("a click from UICamera's notification to a Lua router's handler", "BM_ClickToLuaHandler", "BM_BareLuaPCall",
          "lua_pcall of an empty Lua function"),
+        ("UIBetterGrid::Reposition of 1,000 items with culling (layout, measure, cull)",
+         "BM_RepositionCulledStripThousand", "BM_LayoutStripThousand", "its layout step alone"),
+        ("a frame of UIClipVisibilityNotifier over 500 children in toggle mode", "BM_NotifierToggleFiveHundred",
+         "BM_ReadFiveHundredPositions", "reading the 500 world positions"),
         ("rebuilding a 40-run rich-text notice through the UI kit on warm pools (XUIHTML::Refresh)",
          "BM_RebuildFortyRunNotice", "BM_CreateFortyLabels", "creating, filling and destroying 40 labels directly"),
         ("a frame of 200 floating labels (FloatingLabelText::Update)", "BM_FloatingLabelsFrame",
-         "BM_SixHundredCurveEvaluations", "the 600 AnimationCurve evaluations it makes")):
+         "BM_SixHundredCurveEvaluations", "the 600 AnimationCurve evaluations it makes"),
+        ("a frame of 500 UIWorldFollowers placing HUD widgets (UpdatePlacement)", "BM_FiveHundredFollowersFrame",
+         "BM_FiveHundredWorldToViewportPoint", "the 500 WorldToViewportPoint calls they make"),
+        ("a MeshCellTimeEffect update writing 100 stamped cells", "BM_CellTimeUpdateHundredStamps",
+         "BM_Uv2UploadAlone", "the uv2 upload alone")):
     if name in times and base in times:
         row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
     else:

@@ -5,7 +5,7 @@
 #                                BUILD_DIR (build/ for Release, build-<type>/ otherwise)
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, halting on the
 #                                first error, into build-sanitize/: the whole suite (with the
-#                                replay of every fuzz corpus) and then the demo player
+#                                replay of every fuzz corpus and the demo player's runs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -89,11 +89,8 @@ else
 fi
 
 if [ "$sanitize" = 1 ]; then
-  # The demo player, as scripts/run.sh runs it, must come through clean as well.
-  cmake --build "$build" --target demo_data
-  # Memory errors and undefined behaviour halt the run; leak checking is off here because
-  # the player ends through exit() with its shell objects still referenced.
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-    "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames "${PLAYER_FRAMES:-120}"
+  # The demo player came through as well: scripts/run.sh's run is the suite's fixture
+  # demo_tour_demo, played under both sanitizers without leak checking (the player ends
+  # through exit() with its shell objects still referenced).
   echo "test: sanitizer suite and demo player clean"
 fi

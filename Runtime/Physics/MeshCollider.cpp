@@ -1,5 +1,12 @@
 #include "Runtime/Physics/MeshCollider.h"
 
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Scene/Transform.h"
+#include "platform/physicskit/PhysicsKitTriangleMesh.h"
+
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -7,6 +14,93 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
+
+struct MeshColliderRayCache
+{
+    int32_t meshID = 0;
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> triangles;
+    std::unique_ptr<physicskit::KitTriangleMesh> kit;
+};
+
+MeshCollider::MeshCollider(MemoryLabel label, int mode) : Collider(label, mode) {}
+MeshCollider::~MeshCollider() = default;
+
+bool MeshCollider::RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
+                               Vector2f& uv)
+{
+    uv = Vector2f(0.0f, 0.0f);
+    if (!GetEnabled())
+        return false;
+    GameObject* owner = GetGameObject();
+    if (owner == nullptr || !owner->IsActive())
+        return false;
+    auto* transform = dynamic_cast<Transform*>(owner->GetTransform());
+    Mesh* mesh = m_Mesh;
+    if (transform == nullptr || mesh == nullptr)
+        return false;
+    if (!m_RayCache)
+        m_RayCache = std::make_unique<MeshColliderRayCache>();
+    MeshColliderRayCache& cache = *m_RayCache;
+    // The mesh keeps no change count: its data are compared with the copy the kit mesh was
+    // built from, which costs far less than rebuilding the tree.
+    std::vector<Vector3f> positions = mesh->GetVertices();
+    std::vector<uint32_t> triangles;
+    mesh->GetTriangles(triangles);
+    if (!cache.kit || cache.meshID != mesh->GetInstanceID() || positions != cache.positions ||
+        triangles != cache.triangles)
+    {
+        std::vector<physicskit::KitVec3> kitPositions;
+        kitPositions.reserve(positions.size());
+        for (const Vector3f& p : positions)
+            kitPositions.push_back(physicskit::KitVec3{p.x, p.y, p.z});
+        cache.kit = physicskit::KitTriangleMesh::Create(kitPositions, triangles);
+        cache.meshID = mesh->GetInstanceID();
+        cache.positions = std::move(positions);
+        cache.triangles = std::move(triangles);
+    }
+    if (!cache.kit)
+        return false;
+    // The ray in the mesh's own space; distances along it scale with the transform.
+    const Vector3f localOrigin = transform->InverseTransformPoint(origin);
+    const Vector3f localEnd = transform->InverseTransformPoint(origin + direction);
+    const Vector3f localStep = localEnd - localOrigin;
+    const float localLength = Magnitude(localStep);
+    if (!(localLength > 0.0f) || !std::isfinite(localLength))
+        return false;
+    const Vector3f localDirection = localStep / localLength;
+    const float localDistance = std::isfinite(distance) ? distance * localLength : distance;
+    physicskit::KitTriangleHit kitHit;
+    if (!cache.kit->Raycast(physicskit::KitVec3{localOrigin.x, localOrigin.y, localOrigin.z},
+                            physicskit::KitVec3{localDirection.x, localDirection.y, localDirection.z}, localDistance,
+                            kitHit))
+        return false;
+    const Vector3f localPoint(kitHit.point.x, kitHit.point.y, kitHit.point.z);
+    hit.point = transform->TransformPointFrom(localPoint);
+    // Normals go through the inverse transpose; for the scales in use a direction transform
+    // renormalised is that up to a sign, fixed to face the ray.
+    Vector3f normal = transform->TransformDirection(Vector3f(kitHit.normal.x, kitHit.normal.y, kitHit.normal.z));
+    const float normalLength = Magnitude(normal);
+    if (normalLength > 0.0f)
+        normal = normal / normalLength;
+    hit.normal = normal;
+    hit.distance = Magnitude(hit.point - origin);
+    hit.colliderInstanceID = GetInstanceID();
+    hit.bodyInstanceID = hit.colliderInstanceID;
+    if (cache.positions.size() == static_cast<size_t>(mesh->GetVertexCount()))
+    {
+        // Left at zero without a texture coordinate channel.
+        std::vector<Vector2f> uvs(cache.positions.size(), Vector2f(0.0f, 0.0f));
+        mesh->GetUV(0, uvs.data());
+        const size_t at = static_cast<size_t>(kitHit.triangle) * 3;
+        const Vector2f& a = uvs[cache.triangles[at]];
+        const Vector2f& b = uvs[cache.triangles[at + 1]];
+        const Vector2f& c = uvs[cache.triangles[at + 2]];
+        const float w = 1.0f - kitHit.u - kitHit.v;
+        uv = Vector2f(a.x * w + b.x * kitHit.u + c.x * kitHit.v, a.y * w + b.y * kitHit.u + c.y * kitHit.v);
+    }
+    return true;
+}
 
 void MeshCollider::SetDefaultValues()
 {

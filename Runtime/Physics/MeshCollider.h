@@ -1,18 +1,24 @@
 #pragma once
 // MeshCollider: collides with the triangles of a Mesh asset, as the mesh itself or as its
-// convex hull. A new mesh collider takes the mesh of its game object's MeshFilter.
+// convex hull. A new mesh collider takes the mesh of its game object's MeshFilter. Rays are
+// tested against its triangles directly, answering the texture coordinate at the hit.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/Collider.h"
+
+struct RaycastHit;
+struct MeshColliderRayCache;
 
 class MeshCollider : public Collider
 {
 public:
     static constexpr int kClassId = 64;
     static const char* GetClassStringStatic() { return "MeshCollider"; }
-    MeshCollider(MemoryLabel label, int mode) : Collider(label, mode) {}
+    MeshCollider(MemoryLabel label, int mode);
+    ~MeshCollider() override;
     void SetDefaultValues() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
@@ -33,8 +39,17 @@ public:
     bool GetConvex() const { return m_Convex; }
     bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
 
+    // The nearest triangle of the mesh, placed by the game object's transform, on the world
+    // ray (origin, unit direction) within the distance; uv is the first texture coordinate set
+    // interpolated at the hit ((0, 0) for a mesh without one). False for a disabled collider,
+    // an inactive object or a mesh without triangles.
+    bool RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
+                     Vector2f& uv);
+
 private:
     bool m_SmoothSphereCollisions = false;
     bool m_Convex = false;
     PPtr<Mesh> m_Mesh;
+    // The kit mesh of the triangles last tested, rebuilt when the mesh's data change.
+    std::unique_ptr<MeshColliderRayCache> m_RayCache;
 };

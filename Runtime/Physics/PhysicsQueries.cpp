@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/Transform.h"
 #include "platform/physicskit/PhysicsKitScene.h"
@@ -192,6 +193,30 @@ void RaycastAll(const Vector3f& origin, const Vector3f& direction, float distanc
     scene.kit.RaycastAll(ToKit(origin), ToKit(direction), distance, layerMask, scene.kitHits);
     for (const physicskit::KitRayHit& kitHit : scene.kitHits)
         hits.push_back(ToHit(kitHit));
+}
+
+bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f& direction, float distance,
+                     RaycastHit& hit, Vector2f& uv)
+{
+    uv = Vector2f(0.0f, 0.0f);
+    const float length = Magnitude(direction);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    const Vector3f unit = direction / length;
+    if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
+        return mesh->RaycastMesh(origin, unit, distance, hit, uv);
+    // The primitives sit in the shared scene: the nearest of the collider's own hits.
+    QueryScene& scene = SyncScene();
+    scene.kit.RaycastAll(ToKit(origin), ToKit(unit), distance, ~0u, scene.kitHits);
+    bool found = false;
+    for (const physicskit::KitRayHit& kitHit : scene.kitHits)
+    {
+        if (kitHit.userData != collider.GetInstanceID() || (found && kitHit.distance >= hit.distance))
+            continue;
+        hit = ToHit(kitHit);
+        found = true;
+    }
+    return found;
 }
 
 void ReleaseScene() { TheScene().reset(); }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Maths/Vector2.h"
+
+class Collider;
 
 namespace PhysicsQueries
 {
@@ -17,6 +20,10 @@ bool Raycast(const Vector3f& origin, const Vector3f& direction, float distance, 
 // Every collider hit along the ray, once each, in the kit's report order (not sorted).
 void RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
                 std::vector<RaycastHit>& hits);
+// The ray against one collider only, whatever its layer: a mesh collider tests its own
+// triangles and answers the texture coordinate at the hit; the other kinds answer (0, 0).
+bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f& direction, float distance,
+                     RaycastHit& hit, Vector2f& uv);
 // Releases the kit scene and every shape (the module is unloaded).
 void ReleaseScene();
 // The number of shapes the last query found in the scene.

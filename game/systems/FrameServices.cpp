@@ -2,7 +2,11 @@
 
 #include "game/systems/ObjectAgent.h"
 
+#include <algorithm>
+
 #include "game/lua/LuaLog.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "game/lua/native/NativeFiles.h"
 
 namespace Game
@@ -100,13 +104,65 @@ void FrameServices::Tick(float deltaTime)
     ++m_Ticks;
     m_Clock.Tick(deltaTime);
     ObjectAgent::TickAll(deltaTime);
+    StepTrail();
 }
 void FrameServices::LateTick(float) { ++m_LateTicks; }
 
 void FrameServices::Shutdown() { NativeFiles::CloseAllPackages(); }
 
+void FrameServices::RegisterMeshEffect(void* effect)
+{
+    if (effect != nullptr && !HasMeshEffect(effect))
+        m_MeshEffects.push_back(effect);
+}
+
+void FrameServices::UnregisterMeshEffect(void* effect)
+{
+    m_MeshEffects.erase(std::remove(m_MeshEffects.begin(), m_MeshEffects.end(), effect), m_MeshEffects.end());
+}
+
+bool FrameServices::HasMeshEffect(void* effect) const
+{
+    return std::find(m_MeshEffects.begin(), m_MeshEffects.end(), effect) != m_MeshEffects.end();
+}
+
+void FrameServices::SetTrailTarget(MovraEngine::Transform* target)
+{
+    m_TrailTarget = target;
+    m_TrailTouched = false;
+}
+
+void FrameServices::StepTrail()
+{
+    // The cheap tests first: asking whether a set target still lives is a call into the engine.
+    if (m_Toucher == nullptr || m_MeshEffects.empty() || m_TrailTarget == nullptr ||
+        !MovraEngine::Object::op_Implicit(m_TrailTarget))
+        return;
+    const MovraEngine::Vector3 p = m_TrailTarget->get_position();
+    if (m_TrailTouched)
+    {
+        const float dx = p.x - m_TrailLast[0], dy = p.y - m_TrailLast[1], dz = p.z - m_TrailLast[2];
+        if (dx * dx + dy * dy + dz * dz <= m_Trail.threshold * m_Trail.threshold)
+            return;
+    }
+    m_TrailTouched = true;
+    m_TrailLast[0] = p.x, m_TrailLast[1] = p.y, m_TrailLast[2] = p.z;
+    const float factor = trailRandom != nullptr ? trailRandom(m_Trail.minFactor, m_Trail.maxFactor)
+                                                : MovraEngine::Random::Range(m_Trail.minFactor, m_Trail.maxFactor);
+    // A copy: touching may disable an effect, which unregisters it.
+    const std::vector<void*, gc_allocator<void*>> effects = m_MeshEffects;
+    for (void* effect : effects)
+        m_Toucher(effect, p.x, p.y, p.z, factor, m_Trail.size);
+}
+
 void FrameServices::ResetForTests()
 {
+    m_MeshEffects.clear();
+    m_Toucher = nullptr;
+    m_TrailTarget = nullptr;
+    m_TrailTouched = false;
+    m_Trail = MovementTrailSettings{};
+    trailRandom = nullptr;
     m_PackageLayer1 = false;
     m_Ticks = 0;
     m_LateTicks = 0;

@@ -6,11 +6,30 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <gc/gc_allocator.h>
 
 #include "game/systems/TimeUtil.h"
 
+namespace MovraEngine
+{
+struct Transform;
+}
+
 namespace Game
 {
+// The movement trail's settings: once the tracked transform has moved farther than
+// `threshold` from where it last touched, every registered mesh effect is touched at its
+// position with a factor drawn between `minFactor` and `maxFactor` and a square of `size`.
+struct MovementTrailSettings
+{
+    float threshold = 0.25f;
+    float minFactor = 0.0f;
+    float maxFactor = 0.5f;
+    float size = 1.0f;
+};
+
 // What the package step needs of the start behaviour.
 struct PackageStartupArgs
 {
@@ -58,10 +77,35 @@ public:
 
     GameClock& Clock() { return m_Clock; }
 
+    // The mesh effects' table: a registered effect is touched by the movement trail. The
+    // effects are managed objects (kept where the collector sees them) reached only through
+    // the toucher their module installs.
+    using MeshEffectToucher = void (*)(void* effect, float x, float y, float z, float factor, float size);
+    void RegisterMeshEffect(void* effect);
+    void UnregisterMeshEffect(void* effect);
+    bool HasMeshEffect(void* effect) const;
+    size_t MeshEffectCount() const { return m_MeshEffects.size(); }
+    void SetMeshEffectToucher(MeshEffectToucher toucher) { m_Toucher = toucher; }
+    // The random factor between two settings (the engine's uniform range; a test hook).
+    float (*trailRandom)(float min, float max) = nullptr;
+
+    // The trail follows one transform (null stops it); Tick runs it.
+    void SetTrailTarget(MovraEngine::Transform* target);
+    MovraEngine::Transform* TrailTarget() const { return m_TrailTarget; }
+    MovementTrailSettings& TrailSettings() { return m_Trail; }
+    // One step of the trail: touches the effects when the target has moved far enough.
+    void StepTrail();
+
 private:
     bool m_PackageLayer1 = false;
     int64_t m_Ticks = 0;
     int64_t m_LateTicks = 0;
     GameClock m_Clock;
+    std::vector<void*, gc_allocator<void*>> m_MeshEffects;
+    MeshEffectToucher m_Toucher = nullptr;
+    MovraEngine::Transform* m_TrailTarget = nullptr;
+    bool m_TrailTouched = false;
+    float m_TrailLast[3] = {0.0f, 0.0f, 0.0f};
+    MovementTrailSettings m_Trail;
 };
 } // namespace Game

@@ -124,14 +124,15 @@ template <class T> struct GrowList : tressel::Object
         }
     };
 
-    // The inflated class; also what ClassOf answers for this list type from then on, so
-    // fields and members of this type can be described.
+    // The inflated class, made on first use (null while the item class is not registered);
+    // ClassOf answers it for this list type, so fields and members of any list type can be
+    // described in any order.
     static tressel::Class* ListClass()
     {
-        static tressel::Class* const klass =
-            tressel::InflateGenericClass(GrowListDefinitionClass(), tressel::ClassOf<T>());
-        if (tressel::ClassSlot<GrowList>::value == nullptr)
-            tressel::ClassSlot<GrowList>::value = klass;
+        static tressel::Class* klass = nullptr;
+        if (klass == nullptr)
+            if (tressel::Class* item = tressel::ClassOf<T>())
+                klass = tressel::InflateGenericClass(GrowListDefinitionClass(), item);
         return klass;
     }
     static tressel::Class* ArrayClass()
@@ -326,3 +327,16 @@ struct GrowListDefinition : GrowList<tressel::GenericParameter*>
 {
 };
 } // namespace XUI
+
+namespace tressel
+{
+// ClassOf of a growable list inflates its class when first asked.
+template <class T> struct ClassSlot<XUI::GrowList<T>>
+{
+    struct Inflated
+    {
+        operator Class*() const { return XUI::GrowList<T>::ListClass(); }
+    };
+    static constexpr Inflated value{};
+};
+} // namespace tressel

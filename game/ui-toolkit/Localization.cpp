@@ -100,7 +100,7 @@ std::string Localization::Get(const std::string& key)
 {
     LocalizationState& s = State();
     if (!s.loaded)
-        set_language(StoredLanguage());
+        LoadOnFirstUse();
     const std::string variant = key + kVariantSuffix;
     bool variantTooShort = false;
     if (s.languageIndex != -1)
@@ -142,7 +142,7 @@ bool Localization::Exists(const std::string& key)
 {
     LocalizationState& s = State();
     if (!s.loaded)
-        set_language(StoredLanguage());
+        LoadOnFirstUse();
     const std::string variant = key + kVariantSuffix;
     return s.table.count(variant) || s.legacyTable.count(variant) || s.table.count(key) || s.legacyTable.count(key);
 }
@@ -156,7 +156,8 @@ std::string Localization::get_language()
         const std::string fallback = known.empty() ? std::string(kDefaultLanguage) : known.front();
         s.currentLanguage = tressel::StringToUtf8(
             MovraEngine::PlayerPrefs::GetString(tressel::NewString(kLanguagePreference), Managed(fallback)));
-        LoadAndSelect(s.currentLanguage);
+        if (!LoadAndSelect(s.currentLanguage))
+            SelectFirstWhenNoneIs();
     }
     return s.currentLanguage;
 }
@@ -168,9 +169,36 @@ void Localization::set_language(const std::string& value)
         return;
     const std::string previous = s.currentLanguage;
     s.currentLanguage = value;
-    if (!LoadAndSelect(value) && s.languageIndex != -1)
+    if (LoadAndSelect(value))
+        return;
+    if (s.languageIndex != -1)
         // An unknown language keeps the one that was selected.
         s.currentLanguage = previous;
+    else
+        SelectFirstWhenNoneIs();
+}
+
+void Localization::SelectFirstWhenNoneIs()
+{
+    // Nothing selected yet (a stored language the table no longer names, or an empty one): the
+    // table's first language, so texts show rather than their keys.
+    LocalizationState& s = State();
+    if (s.languageIndex != -1 || !s.legacyTable.empty())
+        return;
+    if (s.table.empty())
+        LoadTables(std::string());
+    if (!s.knownLanguages.empty())
+        SelectLanguage(s.knownLanguages.front());
+}
+
+void Localization::LoadOnFirstUse()
+{
+    // The stored language; an empty one would equal the empty current language and select nothing.
+    const std::string stored = StoredLanguage();
+    if (stored.empty() && State().currentLanguage.empty())
+        get_language();
+    else
+        set_language(stored);
 }
 
 tressel::String* Localization::GetLanguage() { return Managed(get_language()); }
@@ -188,7 +216,7 @@ const Localization::Table& Localization::get_dictionary()
 {
     LocalizationState& s = State();
     if (!s.loaded)
-        set_language(StoredLanguage());
+        LoadOnFirstUse();
     return s.table;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "platform/tressel/Exception.h"
@@ -55,18 +56,26 @@ std::string Utf8(const std::u16string& text)
     return tressel::StringToUtf8(tressel::NewStringUtf16(text.data(), static_cast<int32_t>(text.size())));
 }
 
-void AppendField(GrowList<tressel::String*>* row, std::u16string field)
+// The field text from..to of the line, doubled quotes made single.
+void AppendField(GrowList<tressel::String*>* row, const std::u16string& line, size_t from, size_t to)
 {
+    const char16_t* begin = line.data() + from;
+    const size_t length = to - from;
+    if (std::u16string_view(begin, length).find(u"\"\"") == std::u16string_view::npos)
+    {
+        row->Add(tressel::NewStringUtf16(begin, static_cast<int32_t>(length)));
+        return;
+    }
+    std::u16string field(begin, length);
     ReplaceAll(field, u"\"\"", u"\"");
     row->Add(tressel::NewStringUtf16(field.data(), static_cast<int32_t>(field.size())));
 }
 
 // UTF-8 to UTF-16; every maximal invalid subsequence becomes one U+FFFD, as the
 // class library's decoder and the Unicode recommendation do.
-std::u16string DecodeUtf8(const uint8_t* bytes, size_t size)
+void DecodeUtf8Into(const uint8_t* bytes, size_t size, std::u16string& out)
 {
-    std::u16string out;
-    out.reserve(size);
+    out.reserve(out.size() + size);
     size_t i = 0;
     while (i < size)
     {
@@ -138,6 +147,12 @@ std::u16string DecodeUtf8(const uint8_t* bytes, size_t size)
             out += static_cast<char16_t>(code);
         i = j;
     }
+}
+
+std::u16string DecodeUtf8(const uint8_t* bytes, size_t size)
+{
+    std::u16string out;
+    DecodeUtf8Into(bytes, size, out);
     return out;
 }
 
@@ -163,6 +178,39 @@ bool Inside(const std::filesystem::path& file, const std::string& folder)
         if (f == full.end() || *b != *f)
             return false;
     return f != full.end();
+}
+
+// ReadLine's steps, the line decoded onto the end of `out` instead of into a new text;
+// false at the end.
+bool AppendNextLine(TextBytesReader* reader, bool skipEmptyLines, std::u16string& out)
+{
+    tressel::CheckNotNull(reader->buffer);
+    const int32_t length = static_cast<int32_t>(reader->buffer->length);
+    const uint8_t* data = reader->buffer->Items();
+    int32_t offset = reader->offset;
+    if (skipEmptyLines)
+        while (offset < length && data[offset] < 32)
+            ++offset;
+    if (offset >= length)
+    {
+        reader->offset = length;
+        return false;
+    }
+    int32_t end = offset;
+    while (end < length && data[end] != 10 && data[end] != 13)
+        ++end;
+    const size_t from = out.size();
+    DecodeUtf8Into(data + offset, static_cast<size_t>(end - offset), out);
+    reader->offset = end + 1;
+    // The escape for a line break, within the new part only.
+    if (std::u16string_view(out).substr(from).find(LineBreakEscape()) != std::u16string_view::npos)
+    {
+        std::u16string part = out.substr(from);
+        ReplaceAll(part, LineBreakEscape(), u"\n");
+        out.resize(from);
+        out += part;
+    }
+    return true;
 }
 
 tressel::ClassDef<TextBytesReader> s_Reader(
@@ -210,14 +258,23 @@ TextBytesReader* TextBytesReader::Open(tressel::String* path)
     std::string bytes;
     char chunk[65536];
     size_t got = 0;
-    // Read to the end: one read call may return less than the whole file.
+    // Read to the end: one read call may return less than the whole file. The size is
+    // checked while reading, so an endless device stops at the array limit.
+    bool tooLarge = false;
     while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
+    {
+        if (bytes.size() + got > 0x7fffffffu)
+        {
+            tooLarge = true;
+            break;
+        }
         bytes.append(chunk, got);
+    }
     const bool failed = std::ferror(stream) != 0;
     std::fclose(stream);
     if (failed)
         RaiseFileError(file, "read error");
-    if (bytes.size() > 0x7fffffffu)
+    if (tooLarge)
         RaiseFileError(file, "file too large");
     auto* array = tressel::NewArrayOf<uint8_t>(tressel::ClassOf<uint8_t>(), static_cast<int32_t>(bytes.size()));
     std::memcpy(array->Items(), bytes.data(), bytes.size());
@@ -309,28 +366,27 @@ GrowList<tressel::String*>* TextBytesReader::ReadCsvRow()
 {
     GrowList<tressel::String*>* row = RowBuffer();
     row->Clear();
-    std::u16string line;
+    // One buffer for every row read: after warm-up lines are decoded without allocating.
+    static std::u16string line;
     bool inQuotes = false;
     size_t fieldStart = 0;
     while (CanRead())
     {
         if (inQuotes)
         {
-            tressel::String* next = ReadLine(false);
-            if (next == nullptr)
-                return nullptr;
-            std::u16string text = Chars(next);
-            ReplaceAll(text, LineBreakEscape(), u"\n");
+            const size_t joined = line.size();
             line += u"\n";
-            line += text;
+            if (!AppendNextLine(this, false, line))
+            {
+                line.resize(joined);
+                return nullptr;
+            }
         }
         else
         {
-            tressel::String* next = ReadLine(true);
-            if (next == nullptr)
+            line.clear();
+            if (!AppendNextLine(this, true, line))
                 return nullptr;
-            line = Chars(next);
-            ReplaceAll(line, LineBreakEscape(), u"\n");
             fieldStart = 0;
         }
         const size_t length = line.size();
@@ -341,7 +397,7 @@ GrowList<tressel::String*>* TextBytesReader::ReadCsvRow()
             {
                 if (!inQuotes)
                 {
-                    AppendField(row, line.substr(fieldStart, i - fieldStart));
+                    AppendField(row, line, fieldStart, i);
                     fieldStart = i + 1;
                 }
             }
@@ -354,14 +410,14 @@ GrowList<tressel::String*>* TextBytesReader::ReadCsvRow()
                 }
                 else if (i + 1 >= length)
                 {
-                    AppendField(row, line.substr(fieldStart, i - fieldStart));
+                    AppendField(row, line, fieldStart, i);
                     return row;
                 }
                 else if (line[i + 1] == u'"')
                     ++i;
                 else
                 {
-                    AppendField(row, line.substr(fieldStart, i - fieldStart));
+                    AppendField(row, line, fieldStart, i);
                     inQuotes = false;
                     if (line[i + 1] == u',')
                     {
@@ -374,7 +430,7 @@ GrowList<tressel::String*>* TextBytesReader::ReadCsvRow()
         if (inQuotes)
             continue;
         if (fieldStart < length)
-            AppendField(row, line.substr(fieldStart));
+            AppendField(row, line, fieldStart, length);
         return row;
     }
     return nullptr;

@@ -76,7 +76,15 @@ float UIMath::WrapAngle(float degrees)
     return degrees;
 }
 
-float UIMath::WrapUnit(float value) { return value - static_cast<float>(static_cast<int32_t>(std::floor(value))); }
+float UIMath::WrapUnit(float value)
+{
+    // The floor as a 32-bit integer; beyond its range (and for NaN) the integer conversion
+    // yields its lowest value, as the processor's conversion does, instead of undefined behaviour.
+    const float whole = std::floor(value);
+    const int32_t floor32 =
+        whole >= -2147483648.0f && whole < 2147483648.0f ? static_cast<int32_t>(whole) : INT32_MIN;
+    return value - static_cast<float>(floor32);
+}
 
 float UIMath::RotateTowards(float from, float to, float maxStep)
 {

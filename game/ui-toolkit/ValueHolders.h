@@ -8,7 +8,9 @@
 
 namespace XUI
 {
-// Every field starts at its type's default (false, 0, null, all-zero).
+// Every field starts at its type's default (false, 0, null, all-zero). A holder of managed
+// references lives where the collector scans (the stack, a managed object, a traceable
+// allocation), as any native holder of managed references must.
 template <class... T> struct GenericHolder;
 
 template <class T> struct GenericHolder<T>

@@ -94,6 +94,36 @@ tressel::String* TextTailThatFits(tressel::String* text)
     return TextLuaString(XUIText::TailThatFits(XUIText::View(text)));
 }
 bool TextIsCjk(int32_t ch) { return XUIText::IsCjk(ch); }
+
+// GlyphQuad (ch, prev): the glyph record as a table (corner0, corner1, uv0, uv1 as two-vectors,
+// advance, channel, uvRotated), or nil when the font lacks the glyph. The table is the script's
+// own copy, so it stays valid past the next glyph query.
+int TextGlyphQuad(lua_State* L)
+{
+    const int32_t ch = LuaNumberTo<int32_t>(::lua_tonumber(L, 1));
+    const int32_t prev = LuaNumberTo<int32_t>(::lua_tonumber(L, 2));
+    const TextGlyph* glyph = XUIText::GlyphQuad(ch, prev);
+    if (glyph == nullptr)
+    {
+        ::lua_pushnil(L);
+        return 1;
+    }
+    ::lua_createtable(L, 0, 7);
+    const std::pair<const char*, MovraEngine::Vector2> points[] = {
+        {"corner0", glyph->corner0}, {"corner1", glyph->corner1}, {"uv0", glyph->uv0}, {"uv1", glyph->uv1}};
+    for (const auto& [name, point] : points)
+    {
+        Game::LuaMarshal::PushVector2(L, point.x, point.y);
+        ::lua_setfield(L, -2, name);
+    }
+    ::lua_pushnumber(L, static_cast<double>(glyph->advance));
+    ::lua_setfield(L, -2, "advance");
+    ::lua_pushnumber(L, static_cast<double>(glyph->channel));
+    ::lua_setfield(L, -2, "channel");
+    ::lua_pushboolean(L, glyph->uvRotated ? 1 : 0);
+    ::lua_setfield(L, -2, "uvRotated");
+    return 1;
+}
 } // namespace
 
 void detail::AddTextLuaBindings()
@@ -135,6 +165,7 @@ void detail::AddTextLuaBindings()
         .Static<&RequestTextGlyphs>("RequestGlyphs")
         .Static<&MatchTextSymbol>("MatchSymbolAt")
         .Static<&TextGlyphAdvance>("GlyphAdvance")
+        .Function("GlyphQuad", &TextGlyphQuad)
         .Static<&TextParseAlpha>("ParseAlphaCode")
         .Static<&TextParseRgb>("ParseColor")
         .Static<&TextParseRgb>("ParseRgbCode")

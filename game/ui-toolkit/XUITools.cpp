@@ -467,12 +467,15 @@ AudioListener* FindOrAddListener(int32_t& remembered)
             remembered = candidate->GetInstanceID();
             return candidate;
         }
-    // None: the main camera (else the first camera) gets one.
+    // None: the main camera (else the first camera) gets one. Both lookups see only enabled
+    // cameras on active objects: a listener added to an inactive one could never play.
     found.clear();
     FindAllObjectsOfClass(Camera::kClassId, &found, true);
     ::GameObject* holder = nullptr;
     for (Object* object : found)
-        if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && camera->GetGameObject() != nullptr)
+        if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && camera->GetEnabled() &&
+                                                          camera->GetGameObject() != nullptr &&
+                                                          camera->GetGameObject()->IsActive())
         {
             if (holder == nullptr)
                 holder = camera->GetGameObject();

@@ -15,6 +15,7 @@
 #include "scripting-api/UI/Core/RawImage.h"
 #include "scripting-api/UI/Core/Scrollbar.h"
 #include "scripting-api/UI/Core/ScrollRect.h"
+#include "scripting-api/UI/Core/InputField.h"
 #include "scripting-api/UI/Core/Selectable.h"
 #include "scripting-api/UI/Core/Slider.h"
 #include "scripting-api/UI/Core/StencilMaterialCache.h"
@@ -76,6 +77,7 @@ void RegisterMovraEngineUI()
     detail::LinkSlider();
     detail::LinkScrollbar();
     detail::LinkScrollRect();
+    detail::LinkInputField();
     detail::LinkFontData();
     detail::LinkText();
     detail::LinkLayoutInterfaces();

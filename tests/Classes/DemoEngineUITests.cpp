@@ -147,4 +147,41 @@ TEST(DemoEngineUI, TheLayoutPanelScalesWithTheScreenAndKeepsItsRows)
     ASSERT_TRUE(golden::ReadPng(frame, shot, error)) << error;
     ExpectDemoEngineUILayout(shot);
 }
+
+// The scroll view and the name field on the engine UI tour: the fling coasts past the list's end
+// (266, 20 rows of 16 in a viewport of 54) and springs back, the scrollbar dragged past the top of
+// its track brings the list to its start, and the typed name is submitted by the keyboard's return.
+// At frame 236 the field shows "hello" with its caret (typed at 232; the caret blinks every 0.29 s).
+TEST(DemoEngineUI, TheTourFlingsTheListDragsItsBarAndTypesAName)
+{
+    ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
+    const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
+    const std::vector<std::string> expected = {
+        "DemoEngineUI: list settled at 266 (scroll 0.00), reached 0 to 275\n",
+        "DemoEngineUI: selected ListBar\n",
+        "DemoEngineUI: list settled at 0 (scroll 1.00), reached 0 to 266\n",
+        "DemoEngineUI: selected NameField\n",
+        "DemoEngineUI: submit hello\n",
+    };
+    size_t from = 0;
+    for (const std::string& line : expected)
+    {
+        const size_t at = text.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << text;
+        from = at + line.size();
+    }
+    EXPECT_EQ(text.find("DemoEngineUI: submit", from), std::string::npos) << "submitted once";
+
+    golden::Image shot;
+    std::string error;
+    ASSERT_TRUE(golden::ReadPng(DemoTour::Frame("engine-ui-tour", 236), shot, error)) << error;
+    ASSERT_EQ(shot.width, 1136);
+    // The right column from the graphics panel (with the list in its lower row) to the layout
+    // panel (with the field below its rows).
+    const golden::Image column = golden::Crop(shot, 900, 85, 232, 284);
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(column, std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/engine-ui/entry.png",
+                                    golden::KeptFolder(), mismatch))
+        << mismatch;
+}
 } // namespace

@@ -1,7 +1,7 @@
 // The demo's screen text and texture, checked on the frame and the log of the demo runs the
-// frame and log suites make: the title in the top-left corner and the logo in the top-right
-// corner against stored crops of the frame (the demo's picture tolerance; MOVRA_UPDATE_GOLDEN=1
-// writes them), and the DemoText script's layout line.
+// frame and log suites make: the title in the top-left corner, the logo in the top-right corner
+// and the XUI texts of the top band against stored crops of the frame (the demo's picture
+// tolerance; MOVRA_UPDATE_GOLDEN=1 writes them), and the DemoText script's layout line.
 #include "tests/Classes/DemoTextRegions.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,11 @@ void ExpectDemoTextRegions(const golden::Image& shot)
     // "Movra Demo" near the top-left corner; the 96 x 48 logo 8 pixels in from the top-right.
     ExpectRegionMatches(shot, {"demo-title.png", 0, 0, 144, 32});
     ExpectRegionMatches(shot, {"demo-logo.png", 1024, 0, 112, 64});
+    // The XUI bitmap-font title with its outline and emoticon in the top band above the right
+    // column, and under the frame rate the labels showing the loading bar's value and
+    // percentage and the language popup's choice.
+    ExpectRegionMatches(shot, {"xui-bitmap-title.png", 956, 56, 164, 28});
+    ExpectRegionMatches(shot, {"xui-text-callbacks.png", 476, 67, 192, 20});
 }
 
 void ExpectDemoTextLogLine(const std::string& log)

@@ -31,7 +31,8 @@
 // later ones. A reference field takes @<game object> (an earlier one of this file),
 // @<game object>/<class> (its component of that native or script class) or
 // asset:<object name> (a named object of the description); a list of serializable class
-// items takes list:<file> (see SetScriptListField). An event
+// items takes list:<file> (see SetScriptListField), a list of whole numbers N,N,..., a nested
+// serializable object object:<file>:<list field> (see SetScriptObjectField). An event
 // trigger script takes trigger="<kind>:<game object>.<method>[:<mode>[=<value>]];...": one
 // entry per item, answering that event kind (enter, exit, down, up, click, drag, drop, scroll,
 // updateselected, select, deselect, move, initdrag, begindrag, enddrag, submit, cancel) with a
@@ -1392,26 +1393,17 @@ bool ResolvePendingScriptReferences(Builder& builder)
 bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
                     ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber);
 
-// list:<file>: a list of serializable class items read from a file of the record folder
-// (written by a tool beside its records), one item a line as <field>:<value>;...
-bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects, uint8_t* address,
-                        ScriptingFieldPtr field, const std::string& name, const std::string& text, int lineNumber)
+// The list field at `address` made of the items the lines describe, one item a line as
+// <field>:<value>;... (`source` names where the lines come from in messages).
+bool FillScriptList(Builder& builder, const std::map<std::string, GameObject*>& gameObjects, uint8_t* address,
+                    ScriptingFieldPtr field, const std::string& name, const std::vector<std::string>& lines,
+                    const std::string& source, int lineNumber)
 {
     ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));
     ScriptingClassPtr itemClass = listClass != nullptr ? listClass->genericArgument : nullptr;
     if (listClass == nullptr || itemClass == nullptr || itemClass->valueType ||
         (ScriptApi::ClassFlags(itemClass) & tressel::kTypeSerializable) == 0)
         return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
-    if (text.rfind("list:", 0) != 0)
-        return Fail(lineNumber, "field " + name + " needs list:<file>, not \"" + text + "\"");
-    const std::string path = AppendPathName(builder.recordFolder, text.substr(5));
-    std::ifstream file(path);
-    if (!file)
-        return Fail(lineNumber, "cannot read the list " + path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        if (!line.empty())
-            lines.push_back(line);
     // The items go straight into the managed array, where the collector sees them.
     auto* array = static_cast<tressel::ArrayOf<ScriptingObjectPtr>*>(
         ScriptApi::NewArray(itemClass, static_cast<int>(lines.size())));
@@ -1423,7 +1415,7 @@ bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject
         {
             const size_t colon = entry.find(':');
             if (colon == std::string::npos)
-                return Fail(lineNumber, path + ": expected <field>:<value>, found " + entry);
+                return Fail(lineNumber, source + ": expected <field>:<value>, found " + entry);
             if (!SetScriptField(builder, gameObjects, item, entry.substr(0, colon), entry.substr(colon + 1),
                                 lineNumber))
                 return false;
@@ -1434,6 +1426,95 @@ bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject
     list->size = static_cast<int32_t>(lines.size());
     *reinterpret_cast<ScriptingObjectPtr*>(address) = reinterpret_cast<ScriptingObjectPtr>(list);
     return true;
+}
+
+// The non-empty lines of a file of the record folder; false when it cannot be read.
+bool ReadRecordLines(Builder& builder, const std::string& file, std::string& path, std::vector<std::string>& lines)
+{
+    path = AppendPathName(builder.recordFolder, file);
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return true;
+}
+
+// list:<file>: a list of serializable class items read from a file of the record folder
+// (written by a tool beside its records), one item a line as <field>:<value>;...
+bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects, uint8_t* address,
+                        ScriptingFieldPtr field, const std::string& name, const std::string& text, int lineNumber)
+{
+    if (text.rfind("list:", 0) != 0)
+        return Fail(lineNumber, "field " + name + " needs list:<file>, not \"" + text + "\"");
+    std::string path;
+    std::vector<std::string> lines;
+    if (!ReadRecordLines(builder, text.substr(5), path, lines))
+        return Fail(lineNumber, "cannot read the list " + path);
+    return FillScriptList(builder, gameObjects, address, field, name, lines, path, lineNumber);
+}
+
+// A list of whole numbers: N,N,... (empty for none).
+bool SetScriptIntListField(uint8_t* address, ScriptingFieldPtr field, const std::string& name, const std::string& text,
+                           int lineNumber)
+{
+    ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));
+    std::vector<int32_t> numbers;
+    if (!text.empty())
+        for (const std::string& part : SplitString(text.data(), text.size(), ','))
+        {
+            int32_t number = 0;
+            if (!ParseWholeNumber(part, number))
+                return Fail(lineNumber, "field " + name + " needs whole numbers N,N,..., not \"" + text + "\"");
+            numbers.push_back(number);
+        }
+    auto* array = static_cast<tressel::ArrayOf<int32_t>*>(
+        ScriptApi::NewArray(listClass->genericArgument, static_cast<int>(numbers.size())));
+    for (size_t i = 0; i < numbers.size(); ++i)
+        array->Items()[i] = numbers[i];
+    auto* list = reinterpret_cast<tressel::List<int32_t>*>(ScriptApi::NewObject(listClass));
+    list->items = array;
+    list->size = static_cast<int32_t>(numbers.size());
+    *reinterpret_cast<ScriptingObjectPtr*>(address) = reinterpret_cast<ScriptingObjectPtr>(list);
+    return true;
+}
+
+// object:<file>:<list field>: a nested serializable object read from a file of the record folder
+// (a tool's output): the first line sets the object's own fields as <field>:<value>;..., every
+// further line is one item of its list field. The object the constructor made is filled in place.
+bool SetScriptObjectField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects, uint8_t* address,
+                          ScriptingFieldPtr field, const std::string& name, const std::string& text, int lineNumber)
+{
+    ScriptingClassPtr klass = ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field));
+    if (klass == nullptr || klass->valueType || (ScriptApi::ClassFlags(klass) & tressel::kTypeSerializable) == 0)
+        return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
+    const std::string spec = text.substr(7);
+    const size_t colon = spec.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size())
+        return Fail(lineNumber, "field " + name + " needs object:<file>:<list field>, not \"" + text + "\"");
+    std::string path;
+    std::vector<std::string> lines;
+    if (!ReadRecordLines(builder, spec.substr(0, colon), path, lines) || lines.empty())
+        return Fail(lineNumber, "cannot read the object " + path);
+    auto*& object = *reinterpret_cast<ScriptingObjectPtr*>(address);
+    if (object == nullptr)
+        object = ScriptApi::NewObject(klass);
+    for (const std::string& entry : SplitString(lines[0].data(), lines[0].size(), ';'))
+    {
+        const size_t at = entry.find(':');
+        if (at == std::string::npos)
+            return Fail(lineNumber, path + ": expected <field>:<value>, found " + entry);
+        if (!SetScriptField(builder, gameObjects, object, entry.substr(0, at), entry.substr(at + 1), lineNumber))
+            return false;
+    }
+    const std::string listName = spec.substr(colon + 1);
+    ScriptingFieldPtr listField = ScriptApi::FieldByName(klass, listName.c_str());
+    if (listField == nullptr || ScriptApi::TypeCode(ScriptApi::FieldType(listField)) != tressel::kTypeCodeGenericInst)
+        return Fail(lineNumber, "the object of field " + name + " has no list field " + listName);
+    lines.erase(lines.begin());
+    return FillScriptList(builder, gameObjects, reinterpret_cast<uint8_t*>(object) + ScriptApi::FieldOffset(listField),
+                          listField, name + "." + listName, lines, path, lineNumber);
 }
 
 // Sets one serialised field of a script instance from its text.
@@ -1501,6 +1582,8 @@ bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& 
     }
     case tressel::kTypeCodeClass:
     {
+        if (text.rfind("object:", 0) == 0)
+            return SetScriptObjectField(builder, gameObjects, address, field, name, text, lineNumber);
         Object* object = FindReferencedObject(builder, gameObjects, text);
         if (object == nullptr && text.rfind("asset:", 0) == 0)
         {
@@ -1512,7 +1595,13 @@ bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& 
         return StoreScriptReference(object, instance, field, name, text, lineNumber);
     }
     case tressel::kTypeCodeGenericInst:
+    {
+        ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));
+        if (listClass != nullptr && listClass->genericArgument != nullptr &&
+            listClass->genericArgument->typeCode == tressel::kTypeCodeI4)
+            return SetScriptIntListField(address, field, name, text, lineNumber);
         return SetScriptListField(builder, gameObjects, address, field, name, text, lineNumber);
+    }
     default:
         return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
     }

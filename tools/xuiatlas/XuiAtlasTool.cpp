@@ -29,6 +29,12 @@
 // character (x, y from the page's top, size, offsets from the line top, advance, page 0,
 // every channel) and the font's kerning pairs among the characters. A character the font
 // lacks is left out with a note on the standard error.
+//   --glyphs TABLE.txt [--sprite NAME] writes (instead of or beside --bmfont) the glyph table of
+// a toolkit font whose texture is the page packed as sprite NAME of an atlas (movra-xuiatlas
+// pack NAME=PAGE.png), in the form movra-demodata reads as object:TABLE.txt:glyphs: a first line
+// with the table's character size (N), base, page size and sprite name, then a line per glyph
+// with its place in the page (from the top), offsets, advance, every channel and its kerning
+// pairs (the previous character and the adjustment).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -72,7 +78,7 @@ int Usage()
     return Fail("usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
                 "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
                 "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
-                "[--width W] --out PAGE.png --bmfont FILE FONT.ttf");
+                "[--width W] --out PAGE.png (--bmfont FILE | --glyphs TABLE.txt [--sprite NAME])... FONT.ttf");
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -447,7 +453,7 @@ struct FreeTypeLibrary
 int Font(int argc, char** argv)
 {
     int size = 24, pageWidth = 256;
-    std::string chars, out, descriptorOut, fontPath;
+    std::string chars, out, descriptorOut, glyphsOut, spriteName, fontPath;
     bool charsGiven = false;
     for (int i = 2; i < argc; ++i)
     {
@@ -472,6 +478,14 @@ int Font(int argc, char** argv)
             out = argv[++i];
         else if (arg == "--bmfont" && hasValue)
             descriptorOut = argv[++i];
+        else if (arg == "--glyphs" && hasValue)
+            glyphsOut = argv[++i];
+        else if (arg == "--sprite" && hasValue)
+        {
+            spriteName = argv[++i];
+            if (spriteName.empty() || spriteName.find_first_of(";:\n") != std::string::npos)
+                return Fail("bad sprite name \"" + spriteName + "\": not empty, no ';', ':' or line breaks");
+        }
         else if (!arg.empty() && arg[0] == '-')
             return Usage();
         else if (fontPath.empty())
@@ -479,7 +493,8 @@ int Font(int argc, char** argv)
         else
             return Usage();
     }
-    if (out.empty() || descriptorOut.empty() || fontPath.empty())
+    if (out.empty() || (descriptorOut.empty() && glyphsOut.empty()) || fontPath.empty() ||
+        (!spriteName.empty() && glyphsOut.empty()))
         return Usage();
     std::vector<uint32_t> codes;
     if (!charsGiven)
@@ -583,10 +598,13 @@ int Font(int argc, char** argv)
                 std::to_string(g.advance) + " page=0 chnl=15\n";
     std::string kernings;
     int kerningCount = 0;
+    // Per glyph, in the glyph table's form: the kerning pairs with it as the second character.
+    std::vector<std::string> pairs(glyphs.size());
     if (FT_HAS_KERNING(ft.face))
         for (const BakedGlyph& first : glyphs)
-            for (const BakedGlyph& second : glyphs)
+            for (size_t k = 0; k < glyphs.size(); ++k)
             {
+                const BakedGlyph& second = glyphs[k];
                 FT_Vector delta{};
                 if (FT_Get_Kerning(ft.face, first.index, second.index, FT_KERNING_DEFAULT, &delta) != 0)
                     continue;
@@ -596,32 +614,58 @@ int Font(int argc, char** argv)
                 kernings += "kerning first=" + std::to_string(first.code) + " second=" +
                             std::to_string(second.code) + " amount=" + std::to_string(amount) + "\n";
                 ++kerningCount;
+                pairs[k] += (pairs[k].empty() ? "" : ",") + std::to_string(first.code) + "," + std::to_string(amount);
             }
     text += "kernings count=" + std::to_string(kerningCount) + "\n" + kernings;
     (void)descender;
 
-    const std::string temporary = descriptorOut + ".part";
+    std::string table = "lineSize:" + std::to_string(size) + ";baseline:" + std::to_string(ascender) +
+                        ";textureWidth:" + std::to_string(pageWidth) + ";textureHeight:" + std::to_string(pageHeight) +
+                        (spriteName.empty() ? "" : ";atlasSpriteName:" + spriteName) + "\n";
+    for (size_t k = 0; k < glyphs.size(); ++k)
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
+        const BakedGlyph& g = glyphs[k];
+        table += "index:" + std::to_string(g.code) + ";x:" + std::to_string(g.x) + ";y:" + std::to_string(g.y) +
+                 ";width:" + std::to_string(g.width) + ";height:" + std::to_string(g.height) + ";offsetX:" +
+                 std::to_string(g.offsetX) + ";offsetY:" + std::to_string(g.offsetY) + ";advance:" +
+                 std::to_string(g.advance) + ";channel:15" + (pairs[k].empty() ? "" : ";kerning:" + pairs[k]) + "\n";
+    }
+
+    // The text outputs first, through temporary names, so that a failed write leaves no page
+    // without them.
+    std::vector<std::pair<std::string, const std::string*>> outputs;
+    if (!descriptorOut.empty())
+        outputs.emplace_back(descriptorOut, &text);
+    if (!glyphsOut.empty())
+        outputs.emplace_back(glyphsOut, &table);
+    auto removeTemporaries = [&outputs]
+    {
+        for (const auto& [path, content] : outputs)
+            std::remove((path + ".part").c_str());
+    };
+    for (const auto& [path, content] : outputs)
+    {
+        std::ofstream file(path + ".part", std::ios::binary | std::ios::trunc);
+        file << *content;
         if (!file.flush())
         {
-            std::remove(temporary.c_str());
-            return Fail(descriptorOut + ": cannot write the descriptor");
+            removeTemporaries();
+            return Fail(path + ": cannot write it");
         }
     }
     std::string error;
     ImageReference pixels(pageWidth, pageHeight, pageWidth * 4, kTexFormatRGBA32, rgba.data());
     if (!WritePNGFile(pixels, out, error))
     {
-        std::remove(temporary.c_str());
+        removeTemporaries();
         return Fail(out + ": " + error);
     }
-    if (std::rename(temporary.c_str(), descriptorOut.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return Fail(descriptorOut + ": cannot write the descriptor");
-    }
+    for (const auto& [path, content] : outputs)
+        if (std::rename((path + ".part").c_str(), path.c_str()) != 0)
+        {
+            removeTemporaries();
+            return Fail(path + ": cannot write it");
+        }
     return 0;
 }
 } // namespace

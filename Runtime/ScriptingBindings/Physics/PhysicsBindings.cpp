@@ -6,6 +6,7 @@
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -133,6 +134,31 @@ void BoxCollider_set_size(ScriptingObjectPtr self, const Vector3f* value)
     NativeCollider<BoxCollider>(self)->SetSize(*value);
 }
 
+// Collider.Raycast: this collider alone; the hit's texture coordinate comes from a mesh collider.
+bool Collider_Internal_Raycast(ScriptingObjectPtr self, const ManagedRay* ray, ManagedRaycastHit* hitInfo,
+                               float distance)
+{
+    Collider* collider = NativeCollider<Collider>(self);
+    if (hitInfo != nullptr)
+        hitInfo->collider = nullptr;
+    if (ray == nullptr)
+        return false;
+    RaycastHit hit;
+    Vector2f uv;
+    if (!PhysicsQueries::RaycastCollider(*collider, ray->origin, ray->direction, distance, hit, uv))
+        return false;
+    if (hitInfo != nullptr)
+    {
+        hitInfo->point = hit.point;
+        hitInfo->normal = hit.normal;
+        hitInfo->faceID = 0;
+        hitInfo->distance = hit.distance;
+        hitInfo->uv = uv;
+        hitInfo->collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
+    }
+    return true;
+}
+
 void Collider2D_set_isTrigger(ScriptingObjectPtr self, bool value)
 {
     NativeCollider<Collider2D>(self)->SetIsTrigger(value);
@@ -229,6 +255,7 @@ BODY("MovraEngine.Collider::set_enabled", Collider_set_enabled);
 BODY("MovraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
 BODY("MovraEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody);
 BODY("MovraEngine.Collider::set_isTrigger", Collider_set_isTrigger);
+BODY("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", Collider_Internal_Raycast);
 BODY("MovraEngine.BoxCollider::INTERNAL_get_center", BoxCollider_get_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_set_center", BoxCollider_set_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_get_size", BoxCollider_get_size);

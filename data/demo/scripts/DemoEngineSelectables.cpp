@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/systems/ValueBehaviours.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
@@ -57,6 +58,8 @@ struct DemoEngineSelectables : MovraEngine::MovraBehaviour
 {
     int32_t clicks;
     MovraEngine::GameObject* lastSelected;
+    Game::QuadValueBehaviour* appliedQuad;
+    Game::ValueBehaviourA* appliedValue;
 
     MovraEngine::Transform* Child(const char* path) { return get_transform()->Find(tressel::NewString(path)); }
 
@@ -149,8 +152,31 @@ struct DemoEngineSelectables : MovraEngine::MovraBehaviour
     }
 
     // Logs each change of the event system's selection.
+    // What demo/engine_ui_demo.lua attaches: a QuadValueBehaviour on the strip's panel is its
+    // tint, a ValueBehaviourA on the slider its value; each applied once, when it appears.
+    void ApplyScriptValues()
+    {
+        MovraEngine::Transform* panel = Child("SelectablesPanel");
+        auto* quad = panel != nullptr ? panel->GetComponent<Game::QuadValueBehaviour>() : nullptr;
+        if (quad != nullptr && quad != appliedQuad)
+        {
+            appliedQuad = quad;
+            if (UI::ImageGraphic* image = At<UI::ImageGraphic>("SelectablesPanel"))
+                image->set_color(MovraEngine::Color(quad->a, quad->b, quad->c, quad->d));
+        }
+        MovraEngine::Transform* sliderObject = Child("VolumeSlider");
+        auto* value = sliderObject != nullptr ? sliderObject->GetComponent<Game::ValueBehaviourA>() : nullptr;
+        if (value != nullptr && value != appliedValue)
+        {
+            appliedValue = value;
+            if (UI::Slider* slider = At<UI::Slider>("VolumeSlider"))
+                slider->SetValue(value->value, false);
+        }
+    }
+
     void Update()
     {
+        ApplyScriptValues();
         UI::EventSystem* system = UI::EventSystem::get_current();
         MovraEngine::GameObject* selected = system != nullptr ? system->get_currentSelectedGameObject() : nullptr;
         if (selected == lastSelected)
@@ -175,6 +201,8 @@ tressel::ClassDef<DemoEngineSelectables, MovraEngine::MovraBehaviour> s_DemoEngi
     "Game.dll", "Demo", "DemoEngineSelectables", [](tressel::ClassBuilder<DemoEngineSelectables>& c) {
         c.Field("clicks", &DemoEngineSelectables::clicks, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("lastSelected", &DemoEngineSelectables::lastSelected, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+        c.Field("appliedQuad", &DemoEngineSelectables::appliedQuad, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+        c.Field("appliedValue", &DemoEngineSelectables::appliedValue, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&DemoEngineSelectables::Start>("Start");
         c.Method<&DemoEngineSelectables::Update>("Update");
         c.Method<&DemoEngineSelectables::OnPress>("OnPress");

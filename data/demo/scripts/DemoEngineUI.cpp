@@ -1,6 +1,7 @@
 #include "data/demo/scripts/DemoEngineUI.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/Core/InputField.h"
+#include "scripting-api/UI/Core/ScrollRect.h"
+#include "scripting-api/UI/Core/Scrollbar.h"
 #include "scripting-api/UI/Core/Text.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/PhysicsRaycasters.h"
@@ -238,7 +242,49 @@ struct DemoEngineUILayout : MovraEngine::MovraBehaviour
         Label("LayoutPanel/Rows/Row2/Label2", font, "Fills", 14, MovraEngine::TextAnchor::MiddleLeft);
         Label("LayoutPanel/Rows/Row3/Label3", font, "Tiles", 14, MovraEngine::TextAnchor::MiddleLeft);
         Label("LayoutPanel/Caption", font, "sized to its text", 12, MovraEngine::TextAnchor::LowerRight);
+        SetUpNameField(font);
     }
+
+    // Stretched over the parent, inset by `inset` on the left and right.
+    void Fill(const char* path, float inset)
+    {
+        MovraEngine::RectTransform* rect = RectAt(path);
+        if (rect == nullptr)
+            return;
+        rect->set_anchorMin(MovraEngine::Vector2(0, 0));
+        rect->set_anchorMax(MovraEngine::Vector2(1, 1));
+        rect->set_pivot(MovraEngine::Vector2(0.5f, 0.5f));
+        rect->set_anchoredPosition(MovraEngine::Vector2(0, 0));
+        rect->set_sizeDelta(MovraEngine::Vector2(-2 * inset, 0));
+    }
+
+    // The name field below the rows, left of the caption: 110 x 18 at rows 341 to 359.
+    void SetUpNameField(MovraEngine::Font* font)
+    {
+        Place("NameField", 1, 1, -118, -341, 110, 18);
+        Fill("NameField/NamePlaceholder", 5);
+        Fill("NameField/NameText", 5);
+        UI::Text* hint = Label("NameField/NamePlaceholder", font, "Name", 13, MovraEngine::TextAnchor::MiddleLeft);
+        if (hint != nullptr)
+            hint->set_fontStyle(MovraEngine::FontStyle::Italic);
+        UI::Text* shown = Label("NameField/NameText", font, "", 13, MovraEngine::TextAnchor::MiddleLeft);
+        MovraEngine::RectTransform* rect = RectAt("NameField");
+        UI::InputField* field = rect != nullptr ? rect->GetComponent<UI::InputField>() : nullptr;
+        if (field == nullptr || shown == nullptr)
+            return;
+        shown->set_supportRichText(false);
+        // The label is written by the field: one line, overflowing sideways for its window.
+        shown->set_horizontalOverflow(1);
+        field->set_textDisplay(shown);
+        field->set_placeholder(hint);
+        // Enabled again now that it has its label, so it hears the label's changes.
+        field->set_enabled(false);
+        field->set_enabled(true);
+        tressel::Method* submitted = tressel::FindMethod(klass, "OnNameSubmitted", 1).method;
+        field->onSubmit->AddCall(field->onSubmit->CreateCall(this, submitted));
+    }
+
+    void OnNameSubmitted(tressel::String* text) { LogEngineUI("DemoEngineUI: submit " + tressel::StringToUtf8(text)); }
 
     static std::string Number(float value)
     {
@@ -283,6 +329,153 @@ tressel::ClassDef<DemoEngineUILayout, MovraEngine::MovraBehaviour> s_DemoEngineU
     c.Field("updates", &DemoEngineUILayout::updates, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
     c.Method<&DemoEngineUILayout::Start>("Start");
     c.Method<&DemoEngineUILayout::Update>("Update");
+    c.Method<&DemoEngineUILayout::OnNameSubmitted>("OnNameSubmitted");
+});
+
+// The scroll view, on "EngineUIEntry": places the list view and its bar in the gap of the graphics
+// panel's lower row (anchored from the screen's upper right like that panel), fills the 20 rows,
+// wires the scroll rect to its content and bar, and logs where the list comes to rest after each
+// move, with the furthest it went (past the end while it springs back).
+struct EntryPlacement
+{
+    const char* path;
+    float x, y, width, height;
+};
+// In screen pixels from the lower left of the default 1136 x 640 screen: rows 170 to 224.
+constexpr EntryPlacement kEntryPlacements[] = {
+    {"ListView", 966, 416, 84, 54},
+    {"ListBar", 1052, 416, 8, 54},
+};
+
+struct DemoEngineUIEntry : MovraEngine::MovraBehaviour
+{
+    UI::ScrollRect* list;
+    float lastY;
+    float furthest;
+    float nearest;
+    bool moving;
+    int32_t stillFrames;
+
+    MovraEngine::RectTransform* RectAt(const char* path)
+    {
+        MovraEngine::Transform* found = get_transform()->Find(tressel::NewString(path));
+        auto* rect = found != nullptr ? MovraEngine::AsInstance<MovraEngine::RectTransform>(found) : nullptr;
+        if (rect == nullptr)
+            LogEngineUI(std::string("DemoEngineUI: ") + path + " is missing");
+        return rect;
+    }
+
+    void Start()
+    {
+        list = nullptr;
+        moving = false;
+        stillFrames = 0;
+        for (const EntryPlacement& p : kEntryPlacements)
+            if (MovraEngine::RectTransform* rect = RectAt(p.path))
+            {
+                rect->set_anchorMin(MovraEngine::Vector2(1, 1));
+                rect->set_anchorMax(MovraEngine::Vector2(1, 1));
+                rect->set_pivot(MovraEngine::Vector2(0, 0));
+                rect->set_anchoredPosition(MovraEngine::Vector2(p.x - 1136, p.y - 640));
+                rect->set_sizeDelta(MovraEngine::Vector2(p.width, p.height));
+            }
+        // The content hangs from the viewport's top edge, as wide as it; the fitter sets its height.
+        MovraEngine::RectTransform* content = RectAt("ListView/ListContent");
+        if (content != nullptr)
+        {
+            content->set_anchorMin(MovraEngine::Vector2(0, 1));
+            content->set_anchorMax(MovraEngine::Vector2(1, 1));
+            content->set_pivot(MovraEngine::Vector2(0.5f, 1));
+            content->set_anchoredPosition(MovraEngine::Vector2(0, 0));
+            content->set_sizeDelta(MovraEngine::Vector2(0, 0));
+        }
+        // The bar's sliding area fills it; the handle's anchors are the bar's to set.
+        if (MovraEngine::RectTransform* area = RectAt("ListBar/ListBarArea"))
+        {
+            area->set_anchorMin(MovraEngine::Vector2(0, 0));
+            area->set_anchorMax(MovraEngine::Vector2(1, 1));
+            area->set_sizeDelta(MovraEngine::Vector2(0, 0));
+        }
+        MovraEngine::RectTransform* handle = RectAt("ListBar/ListBarArea/ListBarHandle");
+        if (handle != nullptr)
+        {
+            handle->set_sizeDelta(MovraEngine::Vector2(0, 0));
+            handle->set_anchoredPosition(MovraEngine::Vector2(0, 0));
+        }
+        auto* font = MovraEngine::AsInstance<MovraEngine::Font>(MovraEngine::Resources::GetBuiltinResource(
+            MovraEngine::TypeOfClass<MovraEngine::Font>(), tressel::NewString("BuiltinFont.ttf")));
+        for (int row = 1; row <= 20; ++row)
+        {
+            const std::string path = "ListView/ListContent/ListRow" + std::to_string(row);
+            MovraEngine::RectTransform* rect = RectAt(path.c_str());
+            UI::Text* label = rect != nullptr ? rect->GetComponent<UI::Text>() : nullptr;
+            if (label == nullptr || font == nullptr)
+                continue;
+            label->set_font(font);
+            label->set_fontSize(12);
+            label->set_alignment(MovraEngine::TextAnchor::MiddleLeft);
+            label->set_text(tressel::NewString(("  Row " + std::to_string(row)).c_str()));
+        }
+        MovraEngine::RectTransform* view = RectAt("ListView");
+        list = view != nullptr ? view->GetComponent<UI::ScrollRect>() : nullptr;
+        MovraEngine::RectTransform* barRect = RectAt("ListBar");
+        UI::Scrollbar* bar = barRect != nullptr ? barRect->GetComponent<UI::Scrollbar>() : nullptr;
+        if (list == nullptr || content == nullptr)
+            return;
+        if (bar != nullptr)
+        {
+            bar->set_direction(UI::ScrollbarDirection::BottomToTop);
+            bar->set_handle(handle);
+            bar->highlightGraphic = handle != nullptr ? handle->GetComponent<UI::Graphic>() : nullptr;
+        }
+        list->set_content(content);
+        list->set_horizontal(false);
+        list->set_vertical(true);
+        list->set_verticalBar(bar);
+        lastY = furthest = nearest = 0;
+    }
+
+    static std::string Whole(float value) { return std::to_string(static_cast<int>(std::lround(value))); }
+
+    void Update()
+    {
+        if (list == nullptr || list->content == nullptr)
+            return;
+        const float y = list->content->get_anchoredPosition().y;
+        if (std::fabs(y - lastY) > 0.01f)
+        {
+            if (!moving)
+                furthest = nearest = lastY;
+            moving = true;
+            stillFrames = 0;
+            furthest = std::fmax(furthest, y);
+            nearest = std::fmin(nearest, y);
+        }
+        else if (moving && ++stillFrames == 2 && !list->dragging)
+        {
+            moving = false;
+            char fraction[32];
+            const float shown = list->get_verticalFraction();
+            // No "-0.00" for a content resting on its end.
+            std::snprintf(fraction, sizeof fraction, "%.2f", std::fabs(shown) < 0.005f ? 0.0 : static_cast<double>(shown));
+            LogEngineUI("DemoEngineUI: list settled at " + Whole(y) + " (scroll " + fraction + "), reached " +
+                        Whole(nearest) + " to " + Whole(furthest));
+        }
+        lastY = y;
+    }
+};
+
+tressel::ClassDef<DemoEngineUIEntry, MovraEngine::MovraBehaviour> s_DemoEngineUIEntry(
+    "Game.dll", "Demo", "DemoEngineUIEntry", [](tressel::ClassBuilder<DemoEngineUIEntry>& c) {
+    constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
+    c.Field("list", &DemoEngineUIEntry::list, kState);
+    c.Field("lastY", &DemoEngineUIEntry::lastY, kState);
+    c.Field("furthest", &DemoEngineUIEntry::furthest, kState);
+    c.Field("nearest", &DemoEngineUIEntry::nearest, kState);
+    c.Field("moving", &DemoEngineUIEntry::moving, kState);
+    c.Field("stillFrames", &DemoEngineUIEntry::stillFrames, kState);
+    c.Method<&DemoEngineUIEntry::Start>("Start");
+    c.Method<&DemoEngineUIEntry::Update>("Update");
 });
 
 tressel::ClassDef<DemoEngineUI, MovraEngine::MovraBehaviour> s_DemoEngineUI(

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
+#include "game/systems/FrameServices.h"
+#include "game/ui-glue/MeshCellTimeEffect.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
@@ -181,10 +183,65 @@ void ShowRenderingInterface(MovraEngine::GameObject* cube)
         LogPrimitives("DemoPrimitives: steps stopped: " + stopped);
 }
 
+// The walker's cell floor: a staggered grid of 24 x 24 half-unit cells just above the level,
+// eight vertices a cell (an outer square, then the inner square whose four corners take the
+// cell-time stamps); the "Demo/CellTime" shader lights the cells the frame services' trail
+// touches and lets them fade. Stamps carry no random offset, so every run draws the same.
+void BuildCellFloor()
+{
+    using namespace MovraEngine;
+    constexpr int32_t kColumns = 24, kRows = 24, kPerCell = 8;
+    constexpr float kCell = 0.5f, kOuter = 0.25f, kInner = 0.23f;
+    const int32_t cells = kColumns * kRows;
+    auto* vertices = tressel::NewArrayOf<Vector3>(tressel::ClassOf<Vector3>(), cells * kPerCell);
+    auto* triangles = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), cells * 6);
+    for (int32_t row = 0; row < kRows; ++row)
+        for (int32_t column = 0; column < kColumns; ++column)
+        {
+            const int32_t cell = row * kColumns + column;
+            // Odd rows sit half a cell to the left (the effect's staggered numbering).
+            const float cx = static_cast<float>(column) * kCell - (row % 2 != 0 ? kCell * 0.5f : 0.0f);
+            const float cz = static_cast<float>(row) * kCell;
+            Vector3* v = vertices->Items() + cell * kPerCell;
+            const float half[2] = {kOuter, kInner};
+            for (int ring = 0; ring < 2; ++ring)
+            {
+                v[ring * 4 + 0] = Vector3(cx - half[ring], 0.0f, cz - half[ring]);
+                v[ring * 4 + 1] = Vector3(cx - half[ring], 0.0f, cz + half[ring]);
+                v[ring * 4 + 2] = Vector3(cx + half[ring], 0.0f, cz + half[ring]);
+                v[ring * 4 + 3] = Vector3(cx + half[ring], 0.0f, cz - half[ring]);
+            }
+            const int32_t base = cell * kPerCell + 4;
+            const int32_t quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+            for (int k = 0; k < 6; ++k)
+                triangles->Items()[cell * 6 + k] = quad[k];
+        }
+    Mesh* mesh = Mesh::New();
+    mesh->set_vertices(vertices);
+    mesh->set_uv2Alias(tressel::NewArrayOf<Vector2>(tressel::ClassOf<Vector2>(), cells * kPerCell));
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    GameObject* floor = GameObject::New("DemoCellFloor");
+    floor->get_transform()->set_position(Vector3(-4.0f, 0.03f, -4.0f));
+    auto* filter = AsInstance<MeshFilter>(floor->AddComponent(tressel::NewString("MeshFilter")));
+    filter->set_mesh(mesh);
+    auto* renderer = AsInstance<Renderer>(floor->AddComponent(tressel::NewString("MeshRenderer")));
+    renderer->set_sharedMaterial(Material::New(Shader::Find(tressel::NewString("Demo/CellTime"))));
+    auto* effect = floor->AddComponent<XUI::MeshCellTimeEffect>();
+    auto* offsets = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        offsets->Items()[i] = XUI::kDefaultCellVertexOffsets[i];
+    effect->Setup(kColumns, kRows, kCell, kPerCell, offsets);
+    Game::MovementTrailSettings& trail = Game::FrameServices::get_Instance().TrailSettings();
+    trail = Game::MovementTrailSettings{0.2f, 0.0f, 0.0f, 0.6f};
+    LogPrimitives(FormatString("DemoPrimitives: cell floor of %d cells, %d vertices", cells, cells * kPerCell));
+}
+
 struct DemoPrimitives : MovraEngine::MovraBehaviour
 {
     void Start()
     {
+        BuildCellFloor();
         MovraEngine::GameObject* cube = MovraEngine::GameObject::CreatePrimitive(MovraEngine::PrimitiveType::Cube);
         if (MovraEngine::Object::op_Implicit(cube))
             LogPrimitives(FormatString("DemoPrimitives created %s: renderer %s, collider %s, mesh %s, material %s",

@@ -8,8 +8,12 @@
 #include "data/demo/scripts/DemoUIScroll.h"
 #include "data/demo/scripts/DemoUIChoice.h"
 #include "data/demo/scripts/DemoXUI.h"
+#include "data/demo/scripts/DemoXUIText.h"
 #include "data/demo/scripts/DemoHudFloat.h"
+#include "data/demo/scripts/DemoHudWorld.h"
 #include "data/demo/scripts/DemoUIButtons.h"
+#include "data/demo/scripts/DemoUIDrag.h"
+#include "data/demo/scripts/DemoUILayout.h"
 
 #include <string>
 
@@ -139,7 +143,11 @@ void RegisterDemoScripts()
     RegisterDemoUIScroll();
     RegisterDemoMarkup();
     RegisterDemoXUI();
+    RegisterDemoXUIText();
     RegisterDemoUIChoice();
     RegisterDemoHudFloat();
+    RegisterDemoHudWorld();
     RegisterDemoUIButtons();
+    RegisterDemoUIDrag();
+    RegisterDemoUILayout();
 }

@@ -81,9 +81,8 @@ struct DemoUIChoice : MovraEngine::MovraBehaviour
         if (MovraEngine::GameObject* language = ChoiceObject("ChoiceLanguage"))
         {
             XUI::UIWidgetTools::AddWidgetCollider(language);
+            // The popup's language selection lists the known languages.
             popup = language->GetComponent<XUI::UIPopupList>();
-            for (const std::string& known : XUI::Localization::get_knownLanguages())
-                tressel::ListAdd(popup->items, tressel::NewString(known.c_str()));
             XUI::EventDelegate::Add(popup->onChange, Handler("LanguageChanged"));
         }
         if (MovraEngine::GameObject* text = ChoiceObject("ChoiceLanguageText"))

@@ -113,6 +113,8 @@ GameLibHooks::ObjectCacheServices GameLibObjectCacheServices()
     return s;
 }
 
+ObjectRef AssetRefOfManaged(tressel::Object* object) { return FromManaged(object); }
+
 void CreateObjectCacheRoot()
 {
     ObjectCache::get_Instance().CreateRoot([](const std::string& name) {

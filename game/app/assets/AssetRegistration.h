@@ -1,6 +1,7 @@
 #pragma once
 // Start-up wiring of the asset loader: the engine's bundles behind the loader, the
 // loader behind GameMain's calls, and the loader's operations for the game library.
+#include "game/app/assets/AssetEngine.h"
 #include "game/lua/members/GameLibMembers.h"
 
 namespace Game::Assets
@@ -16,4 +17,7 @@ GameLibHooks::AssetServices GameLibAssetServices();
 GameLibHooks::ObjectCacheServices GameLibObjectCacheServices();
 // The cache's hidden root, made in the engine's scene; call once at the game's start-up.
 void CreateObjectCacheRoot();
+// The loader's face of a managed engine object; null for anything that is not a live
+// engine object.
+ObjectRef AssetRefOfManaged(tressel::Object* object);
 } // namespace Game::Assets

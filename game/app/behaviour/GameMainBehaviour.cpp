@@ -19,6 +19,7 @@
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/PreparationObject.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
@@ -301,6 +302,8 @@ void RegisterGameMainBehaviour()
 {
     // The game library's members and the asset loader behind them, before GameMain starts.
     Game::RegisterGameLibMembers();
+    // The members over engine objects and the game's components, and the engine classes.
+    Game::RegisterEngineGameLibMembers();
     Game::RegisterServiceLuaBindings();
     Game::RegisterMarkupEngineLuaBindings();
     XUI::RegisterUIGlueLuaBindings();

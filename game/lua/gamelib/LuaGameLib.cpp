@@ -35,6 +35,12 @@ std::array<LuaCFunction, kMemberCount>& Functions()
     return functions;
 }
 
+std::vector<void (*)(lua_State*)>& Companions()
+{
+    static auto* companions = new std::vector<void (*)(lua_State*)>();
+    return *companions;
+}
+
 std::vector<LuaRegEntry>& Stored()
 {
     static auto* entries = new std::vector<LuaRegEntry>();
@@ -71,6 +77,17 @@ void Register(lua_State* L)
         entries.emplace_back(kNames[i], Functions()[static_cast<size_t>(i)]);
     Stored() = std::move(entries);
     LuaVm::RegisterLibrary(L, "GameLib", Stored());
+    for (void (*registerLibrary)(lua_State*) : Companions())
+        registerLibrary(L);
+}
+
+void AddCompanionLibrary(void (*registerLibrary)(lua_State* L))
+{
+    for (void (*known)(lua_State*) : Companions())
+        if (known == registerLibrary)
+            return;
+    if (registerLibrary != nullptr)
+        Companions().push_back(registerLibrary);
 }
 
 const std::vector<LuaRegEntry>& Entries() { return Stored(); }

@@ -20,7 +20,11 @@ bool Implement(const std::string& name, LuaCFunction body);
 // The function entry `index` registers (the pending stand-in until implemented).
 LuaCFunction MemberFunction(int index);
 
-// Builds the 204 entries in order, keeps them, and registers them as `GameLib`.
+// A library registered right after GameLib, in the order added (a repeat is ignored).
+void AddCompanionLibrary(void (*registerLibrary)(lua_State* L));
+
+// Builds the 204 entries in order, keeps them, and registers them as `GameLib`, then the
+// companion libraries.
 void Register(lua_State* L);
 // The array of the last Register (empty before).
 const std::vector<LuaRegEntry>& Entries();

@@ -120,6 +120,8 @@ void InstallAppMembers();
 void InstallDiagnosticsMembers();
 void InstallVersionMembers();
 void InstallCacheMembers();
+// MarkupLib, registered right after GameLib.
+void InstallMarkupLib();
 
 // Shared argument reading.
 // The store's object at the index, or the object-argument error.

@@ -157,5 +157,6 @@ void RegisterGameLibMembers()
     GameLibMembers::InstallDiagnosticsMembers();
     GameLibMembers::InstallVersionMembers();
     GameLibMembers::InstallCacheMembers();
+    GameLibMembers::InstallMarkupLib();
 }
 } // namespace Game

@@ -3,12 +3,25 @@
 #include "game/app/GameMain.h"
 #include "game/lua/LuaBinder.h"
 #include "game/ui-glue/interaction/UIButtonColor.h"
+#include "game/ui-glue/interaction/UICenterScrollViewOnChild.h"
+#include "game/ui-glue/interaction/UILanguageSelection.h"
 #include "game/ui-glue/interaction/UIButtonColorExt.h"
 #include "game/ui-glue/interaction/UIButtonMessage.h"
 #include "game/ui-glue/interaction/UIButtonTransforms.h"
 #include "game/ui-glue/interaction/UIEventTrigger.h"
+#include "game/ui-glue/interaction/UIDragAndDropItem.h"
+#include "game/ui-glue/interaction/UIDragObject.h"
+#include "game/ui-glue/interaction/UIDragResize.h"
+#include "game/ui-glue/interaction/UIDragScrollView.h"
+#include "game/ui-glue/interaction/UIDraggableCamera.h"
+#include "game/ui-glue/widgets/UIScratchSurface.h"
+#include "game/ui-glue/widgets/UITouchJoystick.h"
 #include "game/ui-glue/widgets/ActiveStateLink.h"
+#include "game/ui-glue/widgets/UIActivationCycler.h"
+#include "game/ui-glue/widgets/UIBoundsAnchor.h"
 #include "game/ui-glue/widgets/UIDelayNotify.h"
+#include "game/ui-glue/widgets/UIRepositionTarget.h"
+#include "game/ui-glue/widgets/UIStretchToContainer.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 
@@ -51,6 +64,50 @@ void AddInteractionLuaBindings()
         .Commit();
 }
 
+// Vectors cross to the scripts in the binder's native form.
+Vector3f DragObjectAxisScale(UIDragObject* self)
+{
+    const MovraEngine::Vector3 v = self->get_dragAxisScale();
+    return Vector3f(v.x, v.y, v.z);
+}
+void SetDragObjectAxisScale(UIDragObject* self, Vector3f v) { self->set_dragAxisScale(MovraEngine::Vector3(v.x, v.y, v.z)); }
+Vector2f DraggableCameraMomentum(UIDraggableCamera* self)
+{
+    const MovraEngine::Vector2 v = self->get_momentum();
+    return Vector2f(v.x, v.y);
+}
+void SetDraggableCameraMomentum(UIDraggableCamera* self, Vector2f v) { self->set_momentum(MovraEngine::Vector2(v.x, v.y)); }
+void DraggableCameraDrag(UIDraggableCamera* self, Vector2f delta) { self->Drag(MovraEngine::Vector2(delta.x, delta.y)); }
+void ScratchSurfaceScratchAt(UIScratchSurface* self, Vector3f at, Vector2f delta)
+{
+    self->ScratchAt(MovraEngine::Vector3(at.x, at.y, at.z), MovraEngine::Vector2(delta.x, delta.y));
+}
+
+void AddDragLuaBindings()
+{
+    using Game::LuaClass;
+    LuaClass<UIDragObject>("UIDragObject")
+        .Method<&DragObjectAxisScale>("get_dragAxisScale")
+        .Method<&SetDragObjectAxisScale>("set_dragAxisScale")
+        .Method<&UIDragObject::CancelMovement>("CancelMovement")
+        .Method<&UIDragObject::CancelSpring>("CancelSpring")
+        .Commit();
+    LuaClass<UIDraggableCamera>("UIDraggableCamera")
+        .Method<&DraggableCameraMomentum>("get_momentum")
+        .Method<&SetDraggableCameraMomentum>("set_momentum")
+        .Method<&UIDraggableCamera::KeepInsideBounds>("KeepInsideBounds")
+        .Method<&UIDraggableCamera::Press>("Press")
+        .Method<&DraggableCameraDrag>("Drag")
+        .Method<&UIDraggableCamera::Scroll>("Scroll")
+        .Commit();
+    LuaClass<UIScratchSurface>("UIScratchSurface")
+        .Method<&ScratchSurfaceScratchAt>("ScratchAt")
+        .Method<&UIScratchSurface::ResetMask>("ResetMask")
+        .Method<&UIScratchSurface::ClearMask>("ClearMask")
+        .Method<&UIScratchSurface::SetCoverTexture>("SetCoverTexture")
+        .Commit();
+}
+
 // A switched-off button is no navigation target.
 bool IsDisabledButton(MovraEngine::GameObject* gameObject)
 {
@@ -74,6 +131,26 @@ void RegisterGlueInteractionClasses()
     detail::LinkUIEventTrigger();
     detail::LinkActiveStateLink();
     detail::LinkUIDelayNotify();
+    // Layout components: the repositionable base, anchor, stretch and scale, timed behaviours,
+    // scroll-view centring, the language chooser and the screen-edge width.
+    detail::LinkUIRepositionTarget();
+    detail::LinkUIBoundsAnchor();
+    detail::LinkUIStretchToContainer();
+    detail::LinkUIActivationCycler();
+    detail::LinkUICenterScrollViewOnChild();
+    detail::LinkUILanguageSelection();
+    detail::AddUIBoundsAnchorLua();
+    detail::AddUIStretchToContainerLua();
+    detail::AddUICenterScrollViewOnChildLua();
+    // Dragging (items, objects, cameras, relays, resizing), the touch joystick, the scratch card.
+    detail::LinkUIDragAndDrop();
+    detail::LinkUIDragObject();
+    detail::LinkUIDraggableCamera();
+    detail::LinkUIDragScrollView();
+    detail::LinkUIDragResize();
+    detail::LinkUITouchJoystick();
+    detail::LinkUIScratchSurface();
+    AddDragLuaBindings();
     UIKeyNavigation::isDisabledButton = &IsDisabledButton;
     Game::GameMain::onGlobalFlag = &GlobalFlagSwitch::set_globalFlag;
     AddInteractionLuaBindings();

@@ -8,7 +8,10 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaWrapRegistry.h"
 #include "game/ui-glue/UIMessageRelay.h"
+#include "game/ui-glue/lists/UIBetterGrid.h"
+#include "game/ui-glue/lists/UIClipVisibilityNotifier.h"
 #include "game/ui-glue/lists/UIFixedList.h"
+#include "game/ui-glue/lists/UIItemTable.h"
 #include "game/ui-glue/lists/UIListLuaBinder.h"
 #include "game/ui-glue/lists/UIScrollList.h"
 #include "game/ui-glue/lua-events/UILuaEventListener.h"
@@ -218,6 +221,13 @@ void RegisterUIGlueLuaBindings()
         .Method<&UIFixedList::ShowFullGrid>("ShowFullGrid")
         .Commit();
     Game::LuaClass<UIMessageRelay>("UIMessageRelay").Base("Component").Method<&UIMessageRelay::Send>("Send").Commit();
+    // The item strip, the item table and the clip notifier.
+    detail::LinkUIBetterGrid();
+    detail::LinkUIItemTable();
+    detail::LinkUIClipVisibilityNotifier();
+    detail::AddUIBetterGridLua();
+    detail::AddUIItemTableLua();
+    detail::AddUIClipVisibilityNotifierLua();
 }
 
 void StartUIGlue(lua_State* L)

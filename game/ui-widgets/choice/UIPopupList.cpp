@@ -60,13 +60,6 @@ tressel::ClassDef<UIPopupListHighlightRoutine> s_UIPopupListHighlightRoutine(
         c.Virtual<&UIPopupListHighlightRoutine::Reset>("Reset");
     });
 
-tressel::ClassDef<UIPopupListLabelLink> s_UIPopupListLabelLink(
-    kToolkitImage, kToolkitNamespace, "UIPopupList/LabelLink", [](tressel::ClassBuilder<UIPopupListLabelLink>& c)
-    {
-        c.Field("label", &UIPopupListLabelLink::label);
-        c.Method<&UIPopupListLabelLink::Apply>("Apply");
-    });
-
 tressel::ClassDef<UIPopupList::SelectionChanged, tressel::MulticastDelegate> s_PopupSelectionChanged(
     kToolkitImage, kToolkitNamespace, "UIPopupList/SelectionChanged",
     [](tressel::ClassBuilder<UIPopupList::SelectionChanged>&) {});
@@ -166,15 +159,6 @@ void PopupEaseOut(UITweener* tween)
         tween->easing = UITweener::EaseOut;
 }
 } // namespace
-
-void UIPopupListLabelLink::Apply()
-{
-    UIPopupList* popup = UIPopupList::current;
-    if (!PopupLive(label) || !PopupLive(popup))
-        return;
-    tressel::String* value = popup->get_value();
-    label->set_text(popup->isLocalized && value != nullptr ? Localization::Get(value) : value);
-}
 
 UIPopupListItemEntry* UIPopupListItemEntry::New(tressel::Object* text, int32_t index)
 {
@@ -379,11 +363,10 @@ void UIPopupList::Start()
     if (PopupLive(legacyTextLabel))
     {
         // The old label showing the selection follows every change.
-        auto* link = static_cast<UIPopupListLabelLink*>(tressel::NewObject(tressel::ClassOf<UIPopupListLabelLink>()));
-        link->label = legacyTextLabel;
         EventDelegate::Add(onChange,
                            EventDelegate::MakeHandler(
-                               link, tressel::FindMethod(tressel::ClassOf<UIPopupListLabelLink>(), "Apply", 0).method));
+                               legacyTextLabel,
+                               tressel::FindMethod(tressel::ClassOf<UILabel>(), "ShowPopupSelection", 0).method));
         legacyTextLabel = nullptr;
     }
     if (!MovraEngine::Application::get_isPlaying())
@@ -755,7 +738,6 @@ void LinkUIPopupList()
     (void)s_UIPopupListItemEntry;
     (void)s_UIPopupListHighlightRoutine;
     (void)s_PopupSelectionChanged;
-    (void)s_UIPopupListLabelLink;
 }
 } // namespace detail
 } // namespace XUI

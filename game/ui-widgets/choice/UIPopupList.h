@@ -42,14 +42,6 @@ struct UIPopupListHighlightRoutine : tressel::Object
     void Reset();
 };
 
-// Keeps an old-layout label showing the selection of the popup whose callbacks run.
-struct UIPopupListLabelLink : tressel::Object
-{
-    UILabel* label;
-
-    void Apply();
-};
-
 struct UIPopupList : MovraEngine::MovraBehaviour
 {
     enum Position : int32_t

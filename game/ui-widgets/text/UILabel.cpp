@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "game/ui-toolkit/Localization.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/XUIText.h"
+#include "game/ui-widgets/choice/UIPopupList.h"
+#include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
 #include "game/ui-widgets/text/UIFont.h"
 #include "game/ui-widgets/widgets/UITexture.h"
@@ -130,6 +134,9 @@ void RegisterLabelClass()
         c.Method<&UILabel::WordAtCharacter>("WordAtCharacter");
         c.Method<&UILabel::LinkAtCharacter>("LinkAtCharacter");
         c.Method<static_cast<int32_t (UILabel::*)(tressel::String*)>(&UILabel::FitOffset)>("FitOffset");
+        c.Method<&UILabel::ShowProgressValue>("ShowProgressValue");
+        c.Method<&UILabel::ShowProgressPercent>("ShowProgressPercent");
+        c.Method<&UILabel::ShowPopupSelection>("ShowPopupSelection");
     });
 }
 
@@ -177,7 +184,7 @@ const RectVirtuals UILabel::kRectVirtuals = {
     &UIWidget::WidgetInvalidate,          &UILabel::LabelGetSides,     &UILabel::LabelOnInit,
     &UILabel::LabelOnAnchor,              &UILabel::LabelOnStart,      &UIWidget::WidgetOnUpdate,
     &UIWidget::WidgetOnEnable,            &UILabel::LabelOnDisable,    &UIWidget::WidgetSetRect,
-    &UIWidget::WidgetParentHasChanged,
+    &UIWidget::WidgetParentHasChanged,    &UILabel::LabelAnchoredHorizontally, &UILabel::LabelAnchoredVertically,
 };
 
 const WidgetVirtuals UILabel::kWidgetVirtuals = {
@@ -931,4 +938,43 @@ void UILabel::LabelOnAnchor(UIAnchoredRect* self)
 }
 
 void detail::LinkUILabel() { RegisterLabelClass(); }
+
+bool UILabel::LabelAnchoredHorizontally(UIAnchoredRect* self)
+{
+    return BaseIsAnchoredHorizontally(self) || AsLabel(self)->overflowMethod == GrowBoth;
+}
+
+bool UILabel::LabelAnchoredVertically(UIAnchoredRect* self)
+{
+    const int32_t overflow = AsLabel(self)->overflowMethod;
+    return BaseIsAnchoredVertically(self) || overflow == GrowBoth || overflow == GrowHeight;
+}
+
+void UILabel::ShowProgressValue()
+{
+    UIProgressBar* bar = UIProgressBar::current;
+    if (!RectAlive(bar))
+        return;
+    char value[64];
+    std::snprintf(value, sizeof(value), kProgressValueFormat, static_cast<double>(bar->get_value()));
+    set_text(tressel::NewString(value));
+}
+
+void UILabel::ShowProgressPercent()
+{
+    UIProgressBar* bar = UIProgressBar::current;
+    if (!RectAlive(bar))
+        return;
+    const std::string percent = std::to_string(LabelRound(bar->get_value() * 100.0f)) + kProgressPercentSuffix;
+    set_text(tressel::NewString(percent.c_str()));
+}
+
+void UILabel::ShowPopupSelection()
+{
+    UIPopupList* popup = UIPopupList::current;
+    if (!RectAlive(popup))
+        return;
+    tressel::String* value = popup->get_value();
+    set_text(popup->isLocalized && value != nullptr ? Localization::Get(value) : value);
+}
 } // namespace XUI

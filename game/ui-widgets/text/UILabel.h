@@ -161,6 +161,11 @@ struct UILabel : UIWidget
     tressel::String* LinkAtCharacter(int32_t index);
     bool WrapToFit(tressel::String* input, std::u16string& wrapped, int32_t height = 1000000);
     int32_t FitOffset(tressel::String* input);
+    // Change callbacks: the reporting progress bar's value or percentage, the reporting popup
+    // list's selection; nothing without a current bar or list.
+    void ShowProgressValue();
+    void ShowProgressPercent();
+    void ShowPopupSelection();
 
     static MovraEngine::Material* LabelMaterial(UIWidget* self);
     static void LabelSetMaterial(UIWidget* self, MovraEngine::Material* value);
@@ -177,6 +182,9 @@ struct UILabel : UIWidget
     static void LabelOnAnchor(UIAnchoredRect* self);
     static void LabelOnStart(UIAnchoredRect* self);
     static void LabelOnDisable(UIAnchoredRect* self);
+    // A growing label counts as anchored along the sides it grows.
+    static bool LabelAnchoredHorizontally(UIAnchoredRect* self);
+    static bool LabelAnchoredVertically(UIAnchoredRect* self);
 
 private:
     bool HasFont();
@@ -191,6 +199,10 @@ inline constexpr int32_t kKeyUpArrow = 273;
 inline constexpr int32_t kKeyDownArrow = 274;
 inline constexpr int32_t kKeyHome = 278;
 inline constexpr int32_t kKeyEnd = 279;
+
+// How ShowProgressValue writes a value, and what follows ShowProgressPercent's whole number.
+inline constexpr const char* kProgressValueFormat = "%.2f";
+inline constexpr const char* kProgressPercentSuffix = "%";
 
 namespace detail
 {

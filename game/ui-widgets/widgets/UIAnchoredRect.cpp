@@ -286,8 +286,24 @@ bool UIAnchoredRect::get_isFullyAnchored()
     return TargetAlive(leftAnchor) && TargetAlive(rightAnchor) && TargetAlive(bottomAnchor) && TargetAlive(topAnchor);
 }
 
-bool UIAnchoredRect::get_isAnchoredHorizontally() { return TargetAlive(leftAnchor) || TargetAlive(rightAnchor); }
-bool UIAnchoredRect::get_isAnchoredVertically() { return TargetAlive(bottomAnchor) || TargetAlive(topAnchor); }
+bool UIAnchoredRect::get_isAnchoredHorizontally()
+{
+    return vt != nullptr && vt->get_isAnchoredHorizontally != nullptr ? vt->get_isAnchoredHorizontally(this)
+                                                                      : BaseIsAnchoredHorizontally(this);
+}
+bool UIAnchoredRect::get_isAnchoredVertically()
+{
+    return vt != nullptr && vt->get_isAnchoredVertically != nullptr ? vt->get_isAnchoredVertically(this)
+                                                                    : BaseIsAnchoredVertically(this);
+}
+bool UIAnchoredRect::BaseIsAnchoredHorizontally(UIAnchoredRect* self)
+{
+    return TargetAlive(self->leftAnchor) || TargetAlive(self->rightAnchor);
+}
+bool UIAnchoredRect::BaseIsAnchoredVertically(UIAnchoredRect* self)
+{
+    return TargetAlive(self->bottomAnchor) || TargetAlive(self->topAnchor);
+}
 
 UIAnchoredRect* UIAnchoredRect::get_parent()
 {

@@ -36,6 +36,9 @@ struct RectVirtuals
     void (*OnDisable)(UIAnchoredRect* self);
     void (*SetRect)(UIAnchoredRect* self, float x, float y, float width, float height);
     void (*ParentHasChanged)(UIAnchoredRect* self);
+    // The anchoring queries, for a subclass that counts more as anchored (null: the base test).
+    bool (*get_isAnchoredHorizontally)(UIAnchoredRect* self) = nullptr;
+    bool (*get_isAnchoredVertically)(UIAnchoredRect* self) = nullptr;
 };
 
 struct UIAnchoredRect : MovraEngine::MovraBehaviour
@@ -128,6 +131,8 @@ struct UIAnchoredRect : MovraEngine::MovraBehaviour
     static tressel::ArrayOf<MovraEngine::Vector3>* BaseGetSides(UIAnchoredRect* self,
                                                                MovraEngine::Transform* relativeTo);
     static void BaseParentHasChanged(UIAnchoredRect* self);
+    static bool BaseIsAnchoredHorizontally(UIAnchoredRect* self);
+    static bool BaseIsAnchoredVertically(UIAnchoredRect* self);
     static void Nothing(UIAnchoredRect*) {}
     static bool AlwaysTrue(UIAnchoredRect*) { return true; }
 };

@@ -16,6 +16,9 @@ PHYSICS_SLOT(s_ColliderGetEnabled, bool (*)(Collider*), "MovraEngine.Collider::g
 PHYSICS_SLOT(s_ColliderSetEnabled, void (*)(Collider*, bool), "MovraEngine.Collider::set_enabled(System.Boolean)");
 PHYSICS_SLOT(s_ColliderGetTrigger, bool (*)(Collider*), "MovraEngine.Collider::get_isTrigger()");
 PHYSICS_SLOT(s_ColliderSetTrigger, void (*)(Collider*, bool), "MovraEngine.Collider::set_isTrigger(System.Boolean)");
+PHYSICS_SLOT(s_ColliderRaycast, bool (*)(Collider*, Ray*, RaycastHit*, float),
+             "MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast(MovraEngine.Collider,MovraEngine.Ray&,"
+             "MovraEngine.RaycastHit&,System.Single)");
 PHYSICS_SLOT(s_BoxGetCenter, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_get_center(MovraEngine.Vector3&)");
 PHYSICS_SLOT(s_BoxSetCenter, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_set_center(MovraEngine.Vector3&)");
 PHYSICS_SLOT(s_BoxGetSize, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCollider::INTERNAL_get_size(MovraEngine.Vector3&)");
@@ -49,6 +52,7 @@ ClassDef<Collider, Component> s_Collider(kEngineImageName, "MovraEngine", "Colli
     c.Method<&Collider::set_enabled>("set_enabled");
     c.Method<&Collider::get_isTrigger>("get_isTrigger");
     c.Method<&Collider::set_isTrigger>("set_isTrigger");
+    c.Method<&Collider::Raycast>("Raycast");
 });
 
 ClassDef<BoxCollider, Collider> s_BoxCollider(kEngineImageName, "MovraEngine", "BoxCollider",
@@ -63,6 +67,8 @@ ClassDef<SphereCollider, Collider> s_SphereCollider(kEngineImageName, "MovraEngi
 
 ClassDef<CapsuleCollider, Collider> s_CapsuleCollider(kEngineImageName, "MovraEngine", "CapsuleCollider");
 
+ClassDef<MeshCollider, Collider> s_MeshCollider(kEngineImageName, "MovraEngine", "MeshCollider");
+
 ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit", [](ClassBuilder<RaycastHit>& c) {
     c.Field("m_Point", &RaycastHit::m_Point, tressel::kFieldPrivate);
     c.Field("m_Normal", &RaycastHit::m_Normal, tressel::kFieldPrivate);
@@ -73,6 +79,7 @@ ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit",
     c.Method<&RaycastHit::get_point>("get_point");
     c.Method<&RaycastHit::get_normal>("get_normal");
     c.Method<&RaycastHit::get_distance>("get_distance");
+    c.Method<&RaycastHit::get_textureCoord>("get_textureCoord");
     c.Method<&RaycastHit::get_collider>("get_collider");
     c.Method<&RaycastHit::get_transform>("get_transform");
 });
@@ -122,6 +129,10 @@ bool Collider::get_enabled() { return s_ColliderGetEnabled.Get()(this); }
 void Collider::set_enabled(bool value) { s_ColliderSetEnabled.Get()(this, value); }
 bool Collider::get_isTrigger() { return s_ColliderGetTrigger.Get()(this); }
 void Collider::set_isTrigger(bool value) { s_ColliderSetTrigger.Get()(this, value); }
+bool Collider::Raycast(Ray ray, RaycastHit& hitInfo, float distance)
+{
+    return s_ColliderRaycast.Get()(this, &ray, &hitInfo, distance);
+}
 
 Vector3 BoxCollider::get_center()
 {

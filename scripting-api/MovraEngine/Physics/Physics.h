@@ -1,6 +1,6 @@
 #pragma once
 // MovraEngine physics classes: the collider components (Collider, BoxCollider,
-// SphereCollider, CapsuleCollider; Collider2D, BoxCollider2D), the hit records RaycastHit
+// SphereCollider, CapsuleCollider, MeshCollider; Collider2D, BoxCollider2D), the hit records RaycastHit
 // and RaycastHit2D, and the ray and point queries of Physics and Physics2D. Every member
 // ends in an internal call found once by name.
 #include <cstdint>
@@ -13,12 +13,16 @@
 
 namespace MovraEngine
 {
+struct RaycastHit;
+
 struct Collider : Component
 {
     bool get_enabled();
     void set_enabled(bool value);
     bool get_isTrigger();
     void set_isTrigger(bool value);
+    // The ray against this collider alone; a mesh collider's hit carries its texture coordinate.
+    bool Raycast(Ray ray, RaycastHit& hitInfo, float distance);
 };
 
 struct BoxCollider : Collider
@@ -38,6 +42,11 @@ struct CapsuleCollider : Collider
 {
 };
 
+// Reaches the engine only as a collider (its mesh is taken from the object's mesh filter).
+struct MeshCollider : Collider
+{
+};
+
 // One 3D ray hit; the layout the native queries fill.
 struct RaycastHit
 {
@@ -51,6 +60,7 @@ struct RaycastHit
     Vector3 get_point() { return m_Point; }
     Vector3 get_normal() { return m_Normal; }
     float get_distance() { return m_Distance; }
+    Vector2 get_textureCoord() { return m_UV; }
     Collider* get_collider() { return m_Collider; }
     Transform* get_transform();
 };

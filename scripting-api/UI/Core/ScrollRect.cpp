@@ -65,6 +65,7 @@ ClassDef<ScrollRect, UIComponentBase> s_ScrollRect(kUIImageName, kUINamespace, "
     c.Field("previousViewBounds", &ScrollRect::previousViewBounds, kState);
     c.Field("layoutRebuiltOnce", &ScrollRect::layoutRebuiltOnce, kState);
     c.Field("cornerBuffer", &ScrollRect::cornerBuffer, kState);
+    c.Field("echoingToBars", &ScrollRect::echoingToBars, kState);
     c.Constructor<&ScrollRect::Construct>();
     c.Method<&ScrollRect::get_content>("get_content");
     c.Method<&ScrollRect::set_content>("set_content");
@@ -145,6 +146,7 @@ void ScrollRect::Construct()
     viewBounds = Bounds();
     velocity = Vector2(0.0f, 0.0f);
     dragging = false;
+    echoingToBars = false;
     previousPosition = Vector2(0.0f, 0.0f);
     previousContentBounds = Bounds();
     previousViewBounds = Bounds();
@@ -508,6 +510,8 @@ void ScrollRect::RefreshBars(Vector2 offset)
 {
     const Vector3 contentSize = contentBounds.get_size();
     const Vector3 viewSize = viewBounds.get_size();
+    // The bars still tell their other listeners.
+    echoingToBars = true;
     if (ScrollRectAlive(horizontalBar))
     {
         horizontalBar->set_handleSize(
@@ -520,6 +524,7 @@ void ScrollRect::RefreshBars(Vector2 offset)
             contentSize.y > 0.0f ? Mathf::Clamp01((viewSize.y - std::fabs(offset.y)) / contentSize.y) : 1.0f);
         verticalBar->set_value(get_verticalFraction());
     }
+    echoingToBars = false;
 }
 
 void ScrollRect::RememberState()

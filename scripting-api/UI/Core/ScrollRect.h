@@ -58,6 +58,8 @@ struct ScrollRect : UIComponentBase
     Bounds previousViewBounds;
     bool layoutRebuiltOnce;
     tressel::ArrayOf<Vector3>* cornerBuffer;
+    // Set while RefreshBars shows the position on the bars: their echo must not move the content.
+    bool echoingToBars;
 
     void Construct();
 
@@ -94,9 +96,19 @@ struct ScrollRect : UIComponentBase
     void set_horizontalFraction(float value) { SetFraction(value, 0); }
     float get_verticalFraction();
     void set_verticalFraction(float value) { SetFraction(value, 1); }
-    // The scrollbars' listeners.
-    void SetHorizontalFraction(float value) { SetFraction(value, 0); }
-    void SetVerticalFraction(float value) { SetFraction(value, 1); }
+    // The scrollbars' listeners. A bar that only repeats the position RefreshBars gave it (clamped
+    // to [0, 1]) would pull a content that springs back from past an edge onto the edge at once
+    // and stop it, so that echo is not followed.
+    void SetHorizontalFraction(float value)
+    {
+        if (!echoingToBars)
+            SetFraction(value, 0);
+    }
+    void SetVerticalFraction(float value)
+    {
+        if (!echoingToBars)
+            SetFraction(value, 1);
+    }
     void StopMomentum() { velocity = Vector2(0.0f, 0.0f); }
 
     bool IsActive();

@@ -270,3 +270,14 @@ TEST_F(GrowListTest, FillAndExpandToCapacity)
     none->ExpandToCapacity();
     EXPECT_EQ(none->count, 0);
 }
+
+TEST_F(GrowListTest, TheClassOfAListTypeIsThereBeforeAnyListOfItWasMade)
+{
+    // Members taking a list are described in any order: the class is inflated when asked.
+    tressel::Class* klass = tressel::ClassOf<GrowList<int64_t>>();
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(klass, GrowList<int64_t>::ListClass());
+    EXPECT_EQ(tressel::ClassOf<GrowList<int64_t>*>(), klass);
+    EXPECT_EQ(GrowList<int64_t>::New()->klass, klass);
+    EXPECT_NE(klass, tressel::ClassOf<GrowList<int32_t>>());
+}

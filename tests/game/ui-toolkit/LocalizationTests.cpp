@@ -104,6 +104,28 @@ TEST_F(LocalizationTest, UnknownLanguagesKeepTheCurrentOneAndTheirTables)
     EXPECT_GE(ToolkitTests::ConsoleCount("unknown language"), 1);
 }
 
+TEST_F(LocalizationTest, AStoredLanguageTheTableNoLongerNamesStartsInTheFirstOne)
+{
+    m_Assets["Localization"] = kTable;
+    const char* const stored[] = {"Klingon", "../../etc/passwd", ""};
+    for (const char* name : stored)
+    {
+        Localization::Reset();
+        ToolkitTests::ClearConsole();
+        MovraEngine::PlayerPrefs::SetString(tressel::NewString(Localization::kLanguagePreference),
+                                            tressel::NewString(name));
+        EXPECT_EQ(Localization::Get("Hello"), "Hi") << name;
+        EXPECT_EQ(Localization::get_language(), "English") << name;
+        EXPECT_EQ(Stored(), "English") << name;
+        EXPECT_EQ(ToolkitTests::ConsoleCount("unknown language"), 1) << name;
+        // The language query alone (nothing loaded yet) answers the same.
+        Localization::Reset();
+        MovraEngine::PlayerPrefs::SetString(tressel::NewString(Localization::kLanguagePreference),
+                                            tressel::NewString(name));
+        EXPECT_EQ(Localization::get_language(), "English") << name;
+    }
+}
+
 TEST_F(LocalizationTest, KeyValueFallbackAndRefusedResourcePaths)
 {
     m_Assets["Francais"] = "Hello = Bonjour\nBye Mobile = Salut\nBye = Au revoir\n";

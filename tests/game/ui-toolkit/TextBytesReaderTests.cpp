@@ -1,6 +1,8 @@
 // The bytes reader: lines, "key = value" dictionaries, and CSV rows against Python's csv
 // module on generated RFC 4180 text, plus fixtures for the reader's own quirks; UTF-8
 // decoding of invalid input against Python's codecs.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,15 +52,25 @@ std::vector<std::vector<std::string>> AllRows(const std::string& text)
     return rows;
 }
 
-// Runs python3 with the script; its standard output is the result.
+// Runs the system's Python with the script; its standard output is the result.
+constexpr const char* kPython = "/usr/bin/python3";
+
 std::string Python(const std::string& script)
 {
+    std::string out;
+    if (::access(kPython, X_OK) != 0)
+    {
+        ADD_FAILURE() << kPython << " is needed as the oracle of these tests (Debian package python3)";
+        return out;
+    }
     const std::filesystem::path file = TestProcessTempDir() / "oracle.py";
     std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = popen(("python3 " + file.string()).c_str(), "r");
+    FILE* pipe = popen((std::string(kPython) + " " + file.string()).c_str(), "r");
     if (pipe == nullptr)
+    {
+        ADD_FAILURE() << "cannot start " << kPython;
         return out;
+    }
     char chunk[4096];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
@@ -72,6 +84,18 @@ std::string FromHex(const std::string& hex)
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string ToHex(const std::string& bytes)
+{
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes)
+    {
+        std::snprintf(two, sizeof two, "%02x", c);
+        out += two;
+    }
     return out;
 }
 } // namespace
@@ -134,6 +158,8 @@ TEST_F(TextBytesReaderTest, CsvQuirksOfTheReader)
         {"k,\"one\ntwo\",after\nnext,row\n", {{"k", "one\ntwo", "after"}, {"next", "row"}}},
         {"k,\"\nfrom the next line\"\n", {{"k", "\nfrom the next line"}}},
         {"k,line\\nbreak\n", {{"k", "line\nbreak"}}},
+        // A line ends at a carriage return as well, so a quoted CRLF gives two line breaks.
+        {"k,\"a\r\nb\"\r\nnext,row\r\n", {{"k", "a\n\nb"}, {"next", "row"}}},
         {"k,\"never closed\n", {}},
     };
     for (const auto& c : cases)
@@ -143,10 +169,17 @@ TEST_F(TextBytesReaderTest, CsvQuirksOfTheReader)
 TEST_F(TextBytesReaderTest, CsvRowsMatchPythonsCsvModule)
 {
     // Rows of random fields (commas, quotes, line feeds, non-ASCII letters), written by
-    // csv.writer; the expected fields come back hex-encoded, one row per line.
-    const std::string out = Python(R"PY(
+    // csv.writer with RFC 4180's CRLF between records and with bare line feeds; the
+    // expected fields come back hex-encoded, one row per line. Line breaks inside quoted
+    // fields are line feeds: the reader ends a line at a carriage return too, so a quoted
+    // CRLF comes back as two line breaks (a quirk of its own, see CsvQuirksOfTheReader).
+    for (const char* terminator : {"\\r\\n", "\\n"})
+    {
+        SCOPED_TRACE(terminator);
+        const std::string out = Python(std::string(R"PY(
 import csv, io, random, sys
-random.seed(7)
+terminator = ')PY") + terminator + R"PY('
+random.seed(7 + len(terminator))
 alphabet = ['a', 'b', 'Z', ' ', ',', '"', '\n', 'é', 'ß', '中', '😀', '1', '-', ';']
 rows = []
 for r in range(300):
@@ -160,34 +193,37 @@ for r in range(300):
         fields[0] = 'k' + fields[0]
     rows.append(fields)
 buf = io.StringIO()
-csv.writer(buf, lineterminator='\n', quoting=csv.QUOTE_MINIMAL).writerows(rows)
+csv.writer(buf, lineterminator=terminator, quoting=csv.QUOTE_MINIMAL).writerows(rows)
 text = buf.getvalue()
 assert list(csv.reader(io.StringIO(text))) == rows
 sys.stdout.write(text.encode('utf-8').hex() + '\n')
 for fields in rows:
     sys.stdout.write(','.join(f.encode('utf-8').hex() for f in fields) + '\n')
 )PY");
-    std::istringstream lines(out);
-    std::string textHex;
-    ASSERT_TRUE(std::getline(lines, textHex));
-    std::vector<std::vector<std::string>> expected;
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::vector<std::string> fields;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ','))
-            fields.push_back(FromHex(cell));
-        if (!line.empty() && line.back() == ',')
-            fields.push_back("");
-        expected.push_back(fields);
+        std::istringstream lines(out);
+        std::string textHex;
+        ASSERT_TRUE(std::getline(lines, textHex));
+        const std::string text = FromHex(textHex);
+        EXPECT_EQ(text.find("\r\n") != std::string::npos, std::string(terminator).size() == 4);
+        std::vector<std::vector<std::string>> expected;
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            std::vector<std::string> fields;
+            std::stringstream cells(line);
+            std::string cell;
+            while (std::getline(cells, cell, ','))
+                fields.push_back(FromHex(cell));
+            if (!line.empty() && line.back() == ',')
+                fields.push_back("");
+            expected.push_back(fields);
+        }
+        ASSERT_EQ(expected.size(), 300u);
+        const std::vector<std::vector<std::string>> rows = AllRows(text);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], expected[i]) << "row " << i;
     }
-    ASSERT_EQ(expected.size(), 300u);
-    const std::vector<std::vector<std::string>> rows = AllRows(FromHex(textHex));
-    ASSERT_EQ(rows.size(), expected.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
 TEST_F(TextBytesReaderTest, InvalidUtf8DecodesAsPythonDoes)
@@ -211,15 +247,36 @@ TEST_F(TextBytesReaderTest, InvalidUtf8DecodesAsPythonDoes)
             array->Items()[i] = static_cast<uint8_t>(bytes[i]);
         const std::string got =
             tressel::StringToUtf8(TextBytesReader::DecodeLine(array, 0, static_cast<int32_t>(bytes.size())));
-        std::string gotHex;
-        char two[3];
-        for (unsigned char c : got)
-        {
-            std::snprintf(two, sizeof two, "%02x", c);
-            gotHex += two;
-        }
-        EXPECT_EQ(gotHex, want) << h;
+        EXPECT_EQ(ToHex(got), want) << h;
     }
+
+    // Random byte strings, most of them invalid: lead bytes, continuation bytes, surrogates
+    // and overlong forms mixed with ASCII; each line is the input and Python's decoding.
+    std::istringstream generated(Python(R"PY(
+import random, sys
+random.seed(11)
+pool = [0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xe1,
+        0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xf8, 0xfe, 0xff]
+for _ in range(400):
+    data = bytes(random.choice(pool) if random.random() < 0.8 else random.randrange(256)
+                 for _ in range(random.randint(1, 10)))
+    sys.stdout.write(data.hex() + ' ' + data.decode('utf-8', 'replace').encode('utf-8').hex() + '\n')
+)PY"));
+    int compared = 0;
+    std::string input, want;
+    while (generated >> input >> want)
+    {
+        const std::string bytes = FromHex(input);
+        auto* array = tressel::NewArrayOf<uint8_t>(tressel::ClassOf<uint8_t>(), static_cast<int32_t>(bytes.size()));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            array->Items()[i] = static_cast<uint8_t>(bytes[i]);
+        EXPECT_EQ(ToHex(tressel::StringToUtf8(
+                      TextBytesReader::DecodeLine(array, 0, static_cast<int32_t>(bytes.size())))),
+                  want)
+            << input;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 400);
 }
 
 TEST_F(TextBytesReaderTest, OpenReadsWholeFilesAndScriptsStayInTheirFolders)

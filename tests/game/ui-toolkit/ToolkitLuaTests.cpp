@@ -89,6 +89,15 @@ TEST_F(ToolkitLuaTest, CaseTables)
         {"return tostring(XUIText.IsCjk(0x2E80)) .. tostring(XUIText.IsCjk(0x2E7F))", "truefalse"},
         {"XUIText.set_rectWidth(77) return tostring(XUIText.get_rectWidth())", "77"},
         {"return tostring(XUIText.MeasureText('').x)", "0"},
+        // Missing and wrong arguments: answers or Lua errors, never a crash.
+        {"return tostring(Localization.Get(nil))", "nil"},
+        {"Localization.set_language(nil) return Localization.get_language()", "Deutsch"},
+        {"return tostring(XUITools.Save(nil, 'x'))", "false"},
+        {"return tostring(XUITools.Load(nil))", "nil"},
+        {"return tostring(XUITools.Save('lua.txt', nil)) .. tostring(XUITools.Load('lua.txt'))", "truenil"},
+        // The binder reads a table where a text belongs as no text.
+        {"local ok, saved = pcall(XUITools.Save, {}, 'x') return tostring(ok) .. tostring(saved)", "truefalse"},
+        {"local ok, text = pcall(Localization.Get, {}) return tostring(ok) .. tostring(text)", "truenil"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;

@@ -31,6 +31,9 @@ TEST(UIMathTest, IndicesAndAngles)
         EXPECT_EQ(UIMath::WrapAngle(c.in), c.out) << c.in;
     EXPECT_FLOAT_EQ(UIMath::WrapUnit(-0.25f), 0.75f);
     EXPECT_FLOAT_EQ(UIMath::WrapUnit(2.5f), 0.5f);
+    // Beyond the integer range the floor conversion is defined (its lowest value), not undefined.
+    EXPECT_TRUE(std::isnan(UIMath::WrapUnit(NAN)));
+    EXPECT_TRUE(std::isfinite(UIMath::WrapUnit(3.0e9f)));
     EXPECT_EQ(UIMath::RotateTowards(10.0f, 350.0f, 5.0f), 5.0f);
     EXPECT_EQ(UIMath::RotateTowards(10.0f, 12.0f, 5.0f), 12.0f);
     EXPECT_EQ(UIMath::Lerp(2.0f, 4.0f, 1.5f), 5.0f);

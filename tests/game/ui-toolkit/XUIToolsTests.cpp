@@ -1,15 +1,31 @@
 // Object tools: activity, children and layers, names, destroying while playing, the
-// clipboard, random ranges, and small files kept inside the persistent folder.
+// clipboard, random ranges, small files kept inside the persistent folder, and interface
+// sounds heard in the mixer's WAV output.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/TagManager.h"
+#include "Runtime/Core/SystemFolders.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "platform/audiokit/AudioKit.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/ui-toolkit/ToolkitTestSupport.h"
 
 using ToolkitTests::MakeObject;
@@ -194,4 +210,144 @@ TEST_F(XUIToolsTest, AFailedWriteKeepsWhatWasThere)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find("taken."), std::string::npos) << entry.path();
     fs::remove_all(folder / "taken");
+}
+
+TEST_F(XUIToolsTest, AWriteThatCannotHappenKeepsTheOldFileAndRaisesNothing)
+{
+    const fs::path folder = Folder();
+    const auto prepare = [&]
+    {
+        std::ofstream(folder / "kept.txt", std::ios::binary | std::ios::trunc) << "old";
+        ToolkitTests::ClearConsole();
+    };
+    const auto leftovers = [&]
+    {
+        int count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("kept.txt.", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    const std::string longer(64, 'n');
+
+    // A folder the process may not write into. Root writes into it all the same, so there
+    // the two cases below (a write cut short by the file-size limit, a folder path through
+    // a regular file) show the failure instead.
+    if (::geteuid() != 0)
+    {
+        prepare();
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        const bool saved = XUITools::Save(tressel::NewString("kept.txt"), Bytes(longer));
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ToolkitTests::ConsoleCount("XUITools.Save"), 1);
+        EXPECT_EQ(FileText(folder / "kept.txt"), "old");
+        EXPECT_EQ(leftovers(), 0);
+    }
+    else
+        std::printf("running as root: a read-only folder stays writable; a write cut short and a folder "
+                    "under a regular file stand in for it\n");
+
+    // The write fails part way (the process may write at most 4 bytes into a file): the old
+    // file stays whole and the partial temporary file goes.
+    prepare();
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool cutShort = XUITools::Save(tressel::NewString("kept.txt"), Bytes(longer));
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(cutShort);
+    EXPECT_EQ(ToolkitTests::ConsoleCount("XUITools.Save"), 1);
+    EXPECT_EQ(FileText(folder / "kept.txt"), "old");
+    EXPECT_EQ(leftovers(), 0);
+
+    // The persistent folder would lie under a regular file: there is no folder to write into.
+    const fs::path plain = TestProcessTempDir() / "home-is-a-file";
+    std::ofstream(plain) << "not a folder";
+    SetUserHomeFolder(plain.string());
+    ToolkitTests::ClearConsole();
+    const bool underFile = XUITools::Save(tressel::NewString("kept.txt"), Bytes(longer));
+    tressel::ArrayOf<uint8_t>* loaded = XUITools::Load(tressel::NewString("kept.txt"));
+    SetUserHomeFolder(ToolkitTests::TestHome());
+    EXPECT_FALSE(underFile);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(ToolkitTests::ConsoleCount("XUITools."), 2);
+    EXPECT_EQ(FileText(plain), "not a folder");
+    EXPECT_EQ(FileText(folder / "kept.txt"), "old");
+}
+
+// The mixer writes its output into the WAV file named by MOVRA_AUDIO_OUTPUT when it closes.
+TEST_F(XUIToolsTest, APlayedSoundIsHeardInTheWavAndNotAtSoundVolume002)
+{
+    const auto mixInto = [&](float soundVolume, const char* name, bool& played)
+    {
+        const fs::path file = TestProcessTempDir() / name;
+        setenv("MOVRA_AUDIO_OUTPUT", file.c_str(), 1);
+        GetAudioManager().Init(AudioManager::SettingsFromEnvironment());
+        unsetenv("MOVRA_AUDIO_OUTPUT");
+        MovraEngine::GameObject* ear = MakeObject("Ear");
+        ToolkitTests::AddNativeComponent(ear, "AudioListener");
+        MovraEngine::Object* clip = ToolkitTests::MakeToneClip(0.5f, 800);
+        const float keptVolume = XUITools::get_soundVolume();
+        XUITools::set_soundVolume(soundVolume);
+        played = XUITools::PlaySound(clip, 0.5f, 1.0f);
+        XUITools::set_soundVolume(keptVolume);
+        GetAudioManager().GetSystem()->Mix(8000);
+        ToolkitTests::StopAudio();
+        MovraEngine::Object::DestroyImmediate(ear);
+        AudioKit::WavData data;
+        std::string error;
+        EXPECT_TRUE(AudioKit::ReadWavFile(file.string(), data, &error)) << error;
+        float loudest = 0.0f;
+        for (float sample : data.samples)
+            loudest = std::max(loudest, std::fabs(sample));
+        return std::make_pair(loudest, data.samples.size());
+    };
+    bool played = false;
+    const auto [heard, heardSamples] = mixInto(1.0f, "heard.wav", played);
+    EXPECT_TRUE(played);
+    EXPECT_GT(heardSamples, 0u);
+    // The tone's level 0.5 at volume 0.5.
+    EXPECT_NEAR(heard, 0.25f, 0.01f);
+    // 0.5 x 0.02 is not above 0.01: nothing plays and the file is silent.
+    const auto [quiet, quietSamples] = mixInto(0.02f, "quiet.wav", played);
+    EXPECT_FALSE(played);
+    EXPECT_GT(quietSamples, 0u);
+    EXPECT_EQ(quiet, 0.0f);
+}
+
+TEST_F(XUIToolsTest, TheFirstSoundGivesTheMainCameraAListenerAndLaterOnesReuseIt)
+{
+    ToolkitTests::StartMemoryAudio();
+    MovraEngine::Object* clip = ToolkitTests::MakeToneClip(0.5f, 40);
+    // Without any camera there is nothing to hear the sound.
+    EXPECT_FALSE(XUITools::PlaySound(clip));
+    MovraEngine::GameObject* other = MakeObject("OtherCamera");
+    ToolkitTests::AddNativeComponent(other, "Camera");
+    MovraEngine::GameObject* main = MakeObject("MainCamera");
+    ToolkitTests::AddNativeComponent(main, "Camera");
+    auto* nativeMain = dynamic_cast<::GameObject*>(FindObjectByInstanceId(main->GetInstanceID()));
+    ASSERT_NE(nativeMain, nullptr);
+    nativeMain->SetTag(kMainCameraTag);
+    const auto listeners = [](MovraEngine::GameObject* holder)
+    {
+        auto* native = dynamic_cast<::GameObject*>(FindObjectByInstanceId(holder->GetInstanceID()));
+        return native != nullptr && native->FindComponentDerived(AudioListener::kClassId) != nullptr;
+    };
+    EXPECT_TRUE(XUITools::PlaySound(clip));
+    EXPECT_TRUE(listeners(main));
+    EXPECT_FALSE(listeners(other));
+    EXPECT_TRUE(XUITools::PlaySound(clip, 0.5f));
+    std::vector<float> heard = ToolkitTests::MixAudio(20);
+    ASSERT_EQ(heard.size(), 20u);
+    // Both sounds on the one listener's source: 0.5 + 0.25.
+    EXPECT_NEAR(heard[0], 0.75f, 1e-4f);
+    // A listener on an inactive object is never used: the active camera gets one.
+    main->SetActive(false);
+    EXPECT_TRUE(XUITools::PlaySound(clip));
+    EXPECT_TRUE(listeners(other));
+    ToolkitTests::StopAudio();
 }

@@ -243,8 +243,9 @@ TEST_F(DrawCallTest, RenderQueueAndMaterialSettersRebuildOnlyOnChange)
     EXPECT_EQ(drawCall->get_dynamicMaterial(), built);
 
     // A renderer group takes every render queue, changed or not.
-    drawCall->rendererGroup = XUI::PanelRendererGroup::New(nullptr, true);
+    drawCall->rendererGroup = XUI::PanelRendererGroup::New(WidgetTests::MakeObject("Hosted"), true);
     MovraEngine::Material* hosted = MovraEngine::Material::New(m_Shader);
+    drawCall->rendererGroup->materials = XUI::GrowList<MovraEngine::Material*>::New();
     drawCall->rendererGroup->materials->Add(hosted);
     drawCall->set_renderQueue(3005);
     EXPECT_EQ(hosted->get_renderQueue(), 3005);

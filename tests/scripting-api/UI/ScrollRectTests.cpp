@@ -371,6 +371,21 @@ TEST_F(UIScrollRectTest, TheScrollbarDrivesTheContentAndFollowsItBack)
     Frame(scroll);
     EXPECT_NEAR(bar->get_value(), 0.0f, 1e-6f);
 
+    // Springing back from past the end, the bar shows the end (it clamps) without pulling the
+    // content onto it: the spring keeps its course.
+    content->set_anchoredPosition(Vector2(0.0f, 50.0f));
+    Frame(scroll);
+    ASSERT_NEAR(bar->get_value(), 0.25f, 1e-5f);
+    content->set_anchoredPosition(Vector2(0.0f, 160.0f));
+    scroll->set_velocity(Vector2(0.0f, 300.0f));
+    Frame(scroll);
+    EXPECT_NEAR(bar->get_value(), 0.0f, 1e-6f);
+    EXPECT_GT(Y(), 100.5f) << "still past the end";
+    EXPECT_LT(scroll->get_velocity().y, 0.0f) << "on its way back";
+    for (int i = 0; i < 30; ++i)
+        Frame(scroll);
+    EXPECT_NEAR(Y(), 100.0f, 0.05f);
+
     // Moving the content moves the bar at the next late update.
     content->set_anchoredPosition(Vector2(0.0f, 0.0f));
     Frame(scroll);

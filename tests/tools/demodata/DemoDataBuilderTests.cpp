@@ -548,3 +548,43 @@ TEST_F(DemoDataBuilderTest, TextAssetsTakeToolWrittenBytesFromTheRecordFolder)
     EXPECT_EQ(Build("file sharedassets0.assets\nTextAsset name=Odd bytes=cross.tight\n", output), 1);
     EXPECT_NE(output.find("unknown TextAsset field"), std::string::npos) << output;
 }
+
+// A nested serializable object (a font's glyph table) comes from a tool's file: its own fields on
+// the first line, the items of one of its lists on the others, whole-number lists as N,N,...
+TEST_F(DemoDataBuilderTest, NestedObjectFieldsReadTheObjectAndOneListFromAFile)
+{
+    std::ofstream(m_Folder + "/table.txt", std::ios::binary | std::ios::trunc)
+        << "lineSize:18;baseline:14;textureWidth:64;textureHeight:32;atlasSpriteName:fontSprite\n"
+           "index:65;x:1;y:2;width:10;height:12;offsetX:0;offsetY:3;advance:11;channel:15;kerning:86,-1,84,-2\n"
+           "index:86;x:12;y:2;width:10;height:12;offsetX:0;offsetY:3;advance:11;channel:15;kerning:\n";
+    std::ofstream(m_Folder + "/bad-kerning.txt", std::ios::binary | std::ios::trunc)
+        << "lineSize:18\nindex:65;kerning:86,x\n";
+    const std::string head = "file mainData\nMovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                             "MovraScript name=F class=UIFont assembly=Game.dll\n";
+    std::string output;
+    ASSERT_EQ(Build(head + "gameobject G components=MovraBehaviour script=F fields=\"glyphTable:object:table.txt:glyphs\"\n",
+                    output),
+              0)
+        << output;
+    std::ifstream data(m_Folder + "/Data/mainData", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("fontSprite"), std::string::npos);
+
+    const struct
+    {
+        const char* fields;
+        const char* message;
+    } cases[] = {
+        {"glyphTable:object:missing.txt:glyphs", "line 4: cannot read the object"},
+        {"glyphTable:object:table.txt", "line 4: field glyphTable needs object:<file>:<list field>"},
+        {"glyphTable:object:table.txt:nothing", "line 4: the object of field glyphTable has no list field nothing"},
+        {"glyphTable:object:bad-kerning.txt:glyphs", "line 4: field kerning needs whole numbers N,N,..., not \"86,x\""},
+        {"atlas:object:table.txt:glyphs", "line 4: field atlas has a type the builder cannot set"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Build(head + "gameobject G components=MovraBehaviour script=F fields=\"" + c.fields + "\"\n", output), 1)
+            << c.fields << output;
+        EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.fields << output;
+    }
+}

@@ -1,14 +1,22 @@
 // movra-xuiatlas font: a bitmap-font page and text descriptor baked from DejaVu Sans, read back
 // by an independent Python reader (tests/tools/xuiatlas/bmfont_check.py) that decodes the PNG
-// itself; the descriptor's fields against the request; the inputs it refuses.
+// itself; the descriptor's fields against the request; the inputs it refuses; the glyph table
+// for an atlas sprite against FreeType read directly.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "Runtime/Textures/ImageFileIO.h"
 
 namespace
 {
@@ -132,5 +140,136 @@ TEST(XuiAtlasFont, BadRequestsWriteNothing)
         std::remove(descriptor.c_str());
     }
     for (const std::string& path : {errors, notFont})
+        std::remove(path.c_str());
+}
+
+namespace
+{
+// "name:value;..." of one glyph-table line.
+std::map<std::string, std::string> TableFields(const std::string& line)
+{
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < line.size())
+    {
+        const size_t end = std::min(line.find(';', start), line.size());
+        const std::string entry = line.substr(start, end - start);
+        const size_t colon = entry.find(':');
+        if (colon != std::string::npos)
+            fields[entry.substr(0, colon)] = entry.substr(colon + 1);
+        start = end + 1;
+    }
+    return fields;
+}
+
+int Whole(const std::map<std::string, std::string>& fields, const char* name)
+{
+    auto found = fields.find(name);
+    return found == fields.end() ? -99999 : std::atoi(found->second.c_str());
+}
+
+// FreeType's kerning in whole pixels, rounded half away from zero as the baker rounds.
+int KerningPixels(FT_Face face, uint32_t first, uint32_t second)
+{
+    FT_Vector delta{};
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second), FT_KERNING_DEFAULT,
+                       &delta) != 0)
+        return 0;
+    return static_cast<int>(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
+}
+} // namespace
+
+TEST(XuiAtlasFont, TheGlyphTableForAnAtlasSpriteMatchesFreeTypeReadDirectly)
+{
+    const std::string page = FontScratch("table.png"), table = FontScratch("table.txt"),
+                      errors = FontScratch("table-errors.txt");
+    const std::string chars = "AVTo Wa.";
+    ASSERT_EQ(Bake("--size 24 --chars \"" + chars + "\" --out " + page + " --glyphs " + table +
+                       " --sprite title-font " + kSans,
+                   errors),
+              0)
+        << ReadText(errors);
+    std::vector<std::string> lines;
+    {
+        const std::string text = ReadText(table);
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 1 + 8u) << "the table's line, then one line per character";
+
+    std::vector<uint8_t> rgba;
+    int pageWidth = 0, pageHeight = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPNGFile(page, rgba, pageWidth, pageHeight, error)) << error;
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kSans, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 24), 0);
+    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+
+    const auto head = TableFields(lines[0]);
+    EXPECT_EQ(Whole(head, "lineSize"), 24);
+    EXPECT_EQ(Whole(head, "baseline"), ascender);
+    EXPECT_EQ(Whole(head, "textureWidth"), pageWidth);
+    EXPECT_EQ(Whole(head, "textureHeight"), pageHeight);
+    EXPECT_EQ(head.count("atlasSpriteName") ? head.at("atlasSpriteName") : "", "title-font");
+
+    int kerned = 0;
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        const auto g = TableFields(lines[i]);
+        const uint32_t code = static_cast<uint32_t>(Whole(g, "index"));
+        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0) << code;
+        const FT_GlyphSlot slot = face->glyph;
+        EXPECT_EQ(Whole(g, "advance"), static_cast<int>((slot->advance.x + 32) >> 6)) << code;
+        EXPECT_EQ(Whole(g, "width"), static_cast<int>(slot->bitmap.width)) << code;
+        EXPECT_EQ(Whole(g, "height"), static_cast<int>(slot->bitmap.rows)) << code;
+        EXPECT_EQ(Whole(g, "offsetX"), slot->bitmap_left) << code;
+        EXPECT_EQ(Whole(g, "offsetY"), ascender - slot->bitmap_top) << code;
+        EXPECT_EQ(Whole(g, "channel"), 15);
+        // The glyph's rectangle of the page (rows from the top) holds FreeType's coverage.
+        const int x = Whole(g, "x"), y = Whole(g, "y"), w = Whole(g, "width"), h = Whole(g, "height");
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= pageWidth && y + h <= pageHeight) << code;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                ASSERT_EQ(rgba[(static_cast<size_t>(y + row) * pageWidth + static_cast<size_t>(x + col)) * 4 + 3],
+                          slot->bitmap.buffer[row * slot->bitmap.pitch + col])
+                    << code << " at " << col << "," << row;
+        // Every kerning pair of the characters, with this one second, and no other.
+        std::map<int, int> pairs;
+        if (g.count("kerning"))
+        {
+            const std::string& list = g.at("kerning");
+            std::vector<int> numbers;
+            for (size_t start = 0; start <= list.size();)
+            {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                numbers.push_back(std::atoi(list.substr(start, comma - start).c_str()));
+                start = comma + 1;
+            }
+            ASSERT_EQ(numbers.size() % 2, 0u) << list;
+            for (size_t k = 0; k < numbers.size(); k += 2)
+                pairs[numbers[k]] = numbers[k + 1];
+        }
+        for (char first : std::string("AVTo Wa."))
+        {
+            const int expected = KerningPixels(face, static_cast<unsigned char>(first), code);
+            const auto found = pairs.find(first);
+            EXPECT_EQ(found == pairs.end() ? 0 : found->second, expected) << first << " before " << code;
+            kerned += expected != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(kerned, 3) << "DejaVu Sans kerns AV, VA, To, Wa";
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    // A sprite name needs the glyph table; a name that the records cannot hold is refused.
+    EXPECT_EQ(Bake("--out " + page + " --bmfont " + table + ".fnt --sprite x " + kSans, errors), 1);
+    EXPECT_EQ(Bake("--out " + page + " --glyphs " + table + " --sprite a:b " + kSans, errors), 1);
+    EXPECT_NE(ReadText(errors).find("bad sprite name"), std::string::npos) << ReadText(errors);
+    for (const std::string& path : {page, table, errors})
         std::remove(path.c_str());
 }

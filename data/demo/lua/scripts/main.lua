@@ -64,6 +64,9 @@ function OnStartupComplete()
   require("demo.services_demo").Start()
   require("demo.chat_demo").Start()
   require("demo.ui_demo").Start()
+  require("demo.hud_world_demo").Start()
+  require("demo.ui_layout").Start()
+  require("demo.engine_ui_demo").Start()
   -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
   -- application's GameLib members has no overlay).
   pcall(GameLib.SetShowFps, true)
@@ -72,6 +75,7 @@ end
 function OnUpdate(dt)
   Ticker.Update(dt)
   require("demo.services_demo").Update(dt)
+  require("demo.ui_layout").Update(dt)
 end
 
 function OnLateUpdate(dt)
@@ -86,6 +90,12 @@ end
 -- notice's links are data, never code).
 function OnRichTextLink(target, objectName)
   printlog("notice link: " .. tostring(target))
+end
+
+-- The touch joystick's report: true at its press and every tenth of a second while held,
+-- false at the release.
+function OnTouchJoystick(down)
+  printlog("stick " .. tostring(down))
 end
 
 -- The XUI draw calls ask here for a replacement of a shader the device cannot run: the

@@ -78,10 +78,13 @@ TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
     std::string mismatch;
     EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
 
-    // The run covers the whole tour, so its last frame is the tour's own golden image: every
-    // HUD corner as the tour leaves it (typed field, dragged grid and slider, chosen radio button
-    // and language, pressed buttons, tapped link, scrolled list).
+    // The shared run's last frame (its 610 frames cover the whole tour) is the tour's own golden
+    // image: every HUD corner as the tour leaves it (typed field, dragged grid and slider, chosen
+    // radio button and language, pressed buttons, tapped link, scrolled list, paged pager, the
+    // drag corner's bag and scratched card).
+    golden::Image last;
+    ASSERT_TRUE(golden::ReadPng(DemoTour::Frame("ui-tour", 610), last, error)) << error;
     const std::string frameGolden = MOVRA_SOURCE_DIR "/tests/Classes/golden/ui-tour.png";
-    EXPECT_TRUE(golden::MatchesFile(frame, frameGolden, golden::KeptFolder(), mismatch))
+    EXPECT_TRUE(golden::MatchesFile(last, frameGolden, golden::KeptFolder(), mismatch))
         << "the tour's last frame: " << mismatch;
 }

@@ -21,16 +21,16 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-// Runs the player on the demo data for 60 frames at 30 captured frames per second, on a small
-// screen: only the log is read.
-std::string RunDemo(const std::filesystem::path& home, const std::string& name)
+// Runs the player on the demo data for some frames at 30 captured frames per second, on a
+// small screen: only the log is read.
+std::string RunDemo(const std::filesystem::path& home, const std::string& name, const char* frames)
 {
     const std::string log = (home / (name + ".log")).string();
     const std::string output = (home / (name + ".out")).string();
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--size", "320x180", "--capture-framerate", "30", "--frames", "60",
+                                           "--size", "320x180", "--capture-framerate", "30", "--frames", frames,
                                            "--log", log},
                                           home, output, error);
     EXPECT_NE(status, -1) << error;
@@ -48,7 +48,7 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     TestTempDir home("movra-demo-ui");
     ASSERT_FALSE(home.Path().empty());
 
-    const std::string first = RunDemo(home.Path(), "first");
+    const std::string first = RunDemo(home.Path(), "first", "60");
     EXPECT_TRUE(Has(first, "DemoUI: starting in English (known: English, Deutsch)")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: [English] Movra Demo / Welcome, traveller / Goodbye, \"friend\"")) << first;
     EXPECT_TRUE(Has(first, "DemoUI: [Deutsch] Movra-Demo / Willkommen, Reisender / Auf Wiedersehen")) << first;
@@ -60,7 +60,8 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
     EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;
 
-    const std::string second = RunDemo(home.Path(), "second");
+    // The stored language is read as the demo starts: two frames show it.
+    const std::string second = RunDemo(home.Path(), "second", "2");
     EXPECT_TRUE(Has(second, "DemoUI: starting in Deutsch (known: English, Deutsch)")) << second;
     EXPECT_TRUE(Has(second, "DemoUI: saved true, loaded 16 bytes (language=English)")) << second;
 

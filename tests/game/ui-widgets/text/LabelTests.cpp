@@ -1,7 +1,8 @@
 // Labels and toolkit fonts over a bitmap font made here (glyphs 8 x 12 advancing 10 on a
 // white texture): overflow methods, pivot placement, effects, character queries, caret
-// moves, engine-font tracking, font chains and symbols, localised content, and the text
-// with its outline read back from Mesa.
+// moves, engine-font tracking, font chains and symbols, localised content, the change
+// callbacks of bars and popups, the growing label's anchoring, and the text with its outline
+// read back from Mesa.
 #include <gc/gc_allocator.h>
 
 #include <string>
@@ -13,7 +14,9 @@
 #include "game/lua/LuaVm.h"
 #include "game/ui-toolkit/Localization.h"
 #include "game/ui-toolkit/XUIText.h"
+#include "game/ui-widgets/choice/UIPopupList.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
+#include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/text/UIFont.h"
@@ -405,6 +408,9 @@ TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
         check(label:get_bitmapFont():get_defaultSize() == 16, "font through the label")
         check(font:get_isUsable() and not font:get_usesEngineFont(), "font kind")
         check(XUIText.StripSymbols(label:get_text()) == "x y", "markup removed")
+        label:ShowProgressPercent()
+        label:ShowPopupSelection()
+        check(label:get_text() == "[FF0000]x[-] y", "no bar or popup reporting: the text stays")
         return table.concat(failures, ", ")
     )";
     ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
@@ -432,4 +438,120 @@ TEST_F(LabelTest, AScaleBasedLabelBecomesASizedOne)
     label->set_legacyShrinkToFit(true);
     EXPECT_TRUE(label->get_legacyShrinkToFit());
     EXPECT_EQ(label->get_legacyFont(), m_Font);
+}
+
+namespace
+{
+XUI::EventDelegate::Handler* LabelCallback(UILabel* label, const char* method)
+{
+    return XUI::EventDelegate::MakeHandler(label, tressel::FindMethod(tressel::ClassOf<UILabel>(), method, 0).method);
+}
+} // namespace
+
+TEST_F(LabelTest, ChangeCallbacksShowTheReportingBarOrPopup)
+{
+    UILabel* value = MakeLabel("BarValue", "-", 100, 20);
+    UILabel* percent = MakeLabel("BarPercent", "-", 100, 20);
+    auto* bar = WidgetTests::MakeObject("Bar")->AddComponent<XUI::UIProgressBar>();
+    XUI::EventDelegate::Add(bar->onChange, LabelCallback(value, "ShowProgressValue"));
+    XUI::EventDelegate::Add(bar->onChange, LabelCallback(percent, "ShowProgressPercent"));
+    const struct
+    {
+        float set;
+        const char* value;
+        const char* percent;
+    } steps[] = {
+        {0.6f, "0.60", "60%"},
+        {0.125f, "0.12", "12%"}, // exact halves round to the even neighbour in both forms
+        {0.135f, "0.14", "14%"}, // 13.5 rounds to the even 14
+        {1.0f, "1.00", "100%"},
+        {0.0f, "0.00", "0%"},
+    };
+    for (const auto& step : steps)
+    {
+        bar->set_value(step.set);
+        EXPECT_EQ(LabelText(value->get_text()), step.value) << step.set;
+        EXPECT_EQ(LabelText(percent->get_text()), step.percent) << step.set;
+    }
+    EXPECT_EQ(XUI::UIProgressBar::current, nullptr);
+    // Called outside a bar's report: nothing to show, the text stays.
+    value->ShowProgressValue();
+    percent->ShowProgressPercent();
+    value->ShowPopupSelection();
+    EXPECT_EQ(LabelText(value->get_text()), "0.00");
+    EXPECT_EQ(LabelText(percent->get_text()), "0%");
+
+    // A popup's old text label is subscribed at its start and follows each selection, through
+    // the table when the popup localises its items.
+    XUI::Localization::Reset();
+    XUI::Localization::SetAssetSource(
+        [](const std::string& path, std::vector<uint8_t>& bytes, std::string& name)
+        {
+            if (path != XUI::Localization::kTablePath)
+                return false;
+            const std::string table = "KEY,English,Deutsch\nRed,Red,Rot\nBlue,Blue,Blau\n";
+            bytes.assign(table.begin(), table.end());
+            name = path;
+            return true;
+        });
+    XUI::Localization::set_language("Deutsch");
+    UILabel* selection = MakeLabel("Selection", "-", 100, 20);
+    auto* popup = WidgetTests::MakeObject("Popup")->AddComponent<XUI::UIPopupList>();
+    popup->legacyTextLabel = selection;
+    popup->Start();
+    EXPECT_EQ(popup->legacyTextLabel, nullptr) << "the reference is cleared once subscribed";
+    popup->set_value(tressel::NewString("Red"));
+    EXPECT_EQ(LabelText(selection->get_text()), "Red");
+    popup->isLocalized = true;
+    popup->set_value(tressel::NewString("Blue"));
+    EXPECT_EQ(LabelText(selection->get_text()), "Blau");
+    EXPECT_EQ(XUI::UIPopupList::current, nullptr);
+    XUI::Localization::SetAssetSource(nullptr);
+    XUI::Localization::Reset();
+}
+
+TEST_F(LabelTest, GrowingLabelsCountAsAnchoredAlongTheSidesTheyGrow)
+{
+    UILabel* label = MakeLabel("Anchoring", "abc", 40, 20);
+    const struct
+    {
+        int overflow;
+        bool horizontally;
+        bool vertically;
+    } cases[] = {
+        {UILabel::ShrinkContent, false, false},
+        {UILabel::ClampContent, false, false},
+        {UILabel::GrowBoth, true, true},
+        {UILabel::GrowHeight, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        label->set_overflowMethod(c.overflow);
+        EXPECT_EQ(label->get_isAnchoredHorizontally(), c.horizontally) << c.overflow;
+        EXPECT_EQ(label->get_isAnchoredVertically(), c.vertically) << c.overflow;
+    }
+    // A real anchor counts whatever the overflow method.
+    UILabel* target = MakeLabel("AnchorTarget", "x", 40, 20);
+    label->set_overflowMethod(UILabel::ClampContent);
+    label->leftAnchor->target = target->get_transformCached();
+    EXPECT_TRUE(label->get_isAnchoredHorizontally());
+    EXPECT_FALSE(label->get_isAnchoredVertically());
+    label->leftAnchor->target = nullptr;
+    // A plain widget keeps the base test.
+    auto* plain = WidgetTests::MakeObject("Plain", m_Panel->get_gameObject())->AddComponent<XUI::UIWidget>();
+    EXPECT_FALSE(plain->get_isAnchoredHorizontally());
+    EXPECT_FALSE(plain->get_isAnchoredVertically());
+}
+
+TEST_F(LabelTest, LocalSizeProcessesAPendingTextFirst)
+{
+    // 5 characters of 10 at size 16 grow the box to 50 x 16; the size read right after a text
+    // change is already the grown one.
+    UILabel* label = MakeLabel("Sized", "ab", 10, 10, UILabel::GrowBoth);
+    label->text = tressel::NewString("abcde");
+    label->SetMustProcess(true);
+    const Vector2 size = label->get_localSize();
+    EXPECT_FLOAT_EQ(size.x, 50.0f);
+    EXPECT_FLOAT_EQ(size.y, 16.0f);
+    EXPECT_FALSE(label->mustProcess);
 }

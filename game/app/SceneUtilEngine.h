@@ -1,0 +1,30 @@
+#pragma once
+// SceneUtil's operations on the engine's managed objects: combining the meshes under a
+// root by material, and a texture from image bytes plus separate alpha bytes.
+#include <cstdint>
+
+#include "platform/tressel/Object.h"
+
+namespace MovraEngine
+{
+struct GameObject;
+struct Texture2D;
+} // namespace MovraEngine
+
+namespace Game::SceneUtil
+{
+// Prefix of the objects that hold each combined group ("Combined_0", ...).
+inline constexpr const char* kCombinedPrefix = "Combined_";
+
+// Renderers under root (active objects only) with a material are grouped by the identity of
+// the material they draw with (two materials that share a name stay apart); each group of two
+// or more goes under a new object, takes the first renderer's shared material and is combined
+// by static batching under it; the new object goes under root. Groups in first-seen order.
+// Answers the groups combined.
+int32_t CombineByMaterial(MovraEngine::GameObject* root);
+
+// Null when either side is missing, the image does not decode, or the alpha count is not
+// the image's pixel count; else a new RGBA texture of the image's size with alpha byte i
+// as pixel i's alpha.
+MovraEngine::Texture2D* TextureWithAlpha(tressel::ArrayOf<uint8_t>* image, tressel::ArrayOf<uint8_t>* alpha);
+} // namespace Game::SceneUtil

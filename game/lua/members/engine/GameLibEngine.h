@@ -1,0 +1,68 @@
+#pragma once
+// The game library's members over engine objects and the game's components: widget
+// depths, cooldown sprites, jumps, the HUD follower's callback, floating texts, the fixed
+// component, pooled UI, UI templates, path ribbons, mesh combining, textures with alpha
+// (the widgets group); terrain, positions, font characters, value behaviours, the timed
+// asset cache, the centre message and pinch notification (the engine group); and the
+// bindings of the engine classes scripts hold.
+#include <cstdint>
+#include <functional>
+
+#include "game/lua/LuaApi.h"
+#include "platform/tressel/Object.h"
+#include "platform/tressel/Registration.h"
+
+namespace MovraEngine
+{
+struct GameObject;
+}
+
+namespace Game
+{
+// Installs both groups into LuaGameLib and adds the engine class bindings; call before
+// the VM registers its classes and GameLib.
+void RegisterEngineGameLibMembers();
+
+namespace GameLibEngineHooks
+{
+// The HUD follower component as SetHudCallback reaches it: find answers the object's
+// follower (null: none); setCallback hands it a registry reference (LUA_REFNIL for nil),
+// the follower releasing its previous one. By default the UI glue's world follower and its
+// one-shot show function.
+struct HudFollowerServices
+{
+    std::function<tressel::Object*(MovraEngine::GameObject* go)> find;
+    std::function<void(tressel::Object* follower, int32_t reference)> setCallback;
+};
+void SetHudFollowerServices(const HudFollowerServices& services);
+} // namespace GameLibEngineHooks
+
+namespace GameLibEngineMembers
+{
+inline constexpr const char* kNoQuadValue = "GameLib: the object has no QuadValueBehaviour";
+
+void InstallWidgetMembers();
+void InstallEngineMembers();
+void AddEngineClassBindings();
+
+// The pinch handler of SetPinchNotify: calls the global OnCameraPinch(change > 0, change).
+void OnPinch(float change);
+// Pinch handlers added to a camera and not yet removed (tests).
+int32_t PinchHandlerCount(tressel::Object* camera);
+void ResetForTests();
+
+// Shared argument reading of both groups.
+// The store's object at the index as a T: a userdata that is not in the store is the
+// object-argument error; another class a Lua error naming the class expected.
+tressel::Object* TypedArg(lua_State* L, int index, tressel::Class* klass, const char* member, const char* className);
+template <class T>
+T* Typed(lua_State* L, int index, const char* member, const char* className)
+{
+    return static_cast<T*>(TypedArg(L, index, tressel::ClassOf<T>(), member, className));
+}
+// The live game object at the index (a destroyed one is the object-argument error).
+MovraEngine::GameObject* GameObjectAt(lua_State* L, int index, const char* member);
+// An engine object destroyed or null.
+bool IsDead(tressel::Object* object);
+} // namespace GameLibEngineMembers
+} // namespace Game
