@@ -43,17 +43,7 @@ protected:
         XUI::Localization::Reset();
         ToolkitTest::TearDown();
     }
-    std::string Eval(const std::string& chunk)
-    {
-        lua_State* L = Game::LuaVmHolder::Get()->L;
-        const int top = lua_gettop(L);
-        EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0) << chunk;
-        EXPECT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << chunk;
-        const char* text = lua_tostring(L, -1);
-        std::string result = text ? text : "(nil)";
-        lua_settop(L, top);
-        return result;
-    }
+    std::string Eval(const std::string& chunk) { return ToolkitTests::EvalLua(chunk); }
 };
 } // namespace
 

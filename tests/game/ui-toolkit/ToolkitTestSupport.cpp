@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <lua.hpp>
+
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "game/lua/LuaVm.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
@@ -192,4 +195,16 @@ void ToolkitTest::TearDown()
             MovraEngine::Object::DestroyImmediate(*it);
     ToolkitTests::g_Made.clear();
     SetConsoleOutputHook(nullptr);
+}
+
+std::string ToolkitTests::EvalLua(const std::string& chunk)
+{
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    const int top = lua_gettop(L);
+    EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0) << chunk;
+    EXPECT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << chunk;
+    const char* text = lua_tostring(L, -1);
+    std::string result = text ? text : "(nil)";
+    lua_settop(L, top);
+    return result;
 }

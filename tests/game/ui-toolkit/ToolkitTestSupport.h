@@ -30,6 +30,9 @@ MovraEngine::Object* MakeToneClip(float level, int frames);
 void AddNativeComponent(MovraEngine::GameObject* gameObject, const char* className);
 // Adds a state of the length to the engine animator behind the handle.
 void AddAnimatorState(MovraEngine::Component* animator, const char* name, float length);
+// Runs the chunk in the held Lua state and answers its one result as text ("(nil)" when it
+// is none); the stack is left as found.
+std::string EvalLua(const std::string& chunk);
 } // namespace ToolkitTests
 
 class ToolkitTest : public ::testing::Test

@@ -18,6 +18,7 @@
 #include "scripting-api/MovraEngine/Rendering/Mesh.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "tests/game/ui-glue/widgets/ScratchCardMesh.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace ScratchSurfaceTests
@@ -64,23 +65,7 @@ protected:
         m_Card = card;
         m_Cards.push_back(card);
         card->get_transform()->set_position(Vector3(0.0f, 0.0f, 10.0f));
-        MovraEngine::Mesh* mesh = MovraEngine::Mesh::New();
-        auto* positions = tressel::NewArrayOf<Vector3>(tressel::ClassOf<Vector3>(), 4);
-        auto* uvs = tressel::NewArrayOf<Vector2>(tressel::ClassOf<Vector2>(), 4);
-        auto* triangles = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), 6);
-        const Vector3 corners[] = {{-32, -32, 0}, {32, -32, 0}, {32, 32, 0}, {-32, 32, 0}};
-        const Vector2 coords[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        const int32_t order[] = {0, 2, 1, 0, 3, 2};
-        for (int i = 0; i < 4; ++i)
-        {
-            positions->Items()[i] = corners[i];
-            uvs->Items()[i] = coords[i];
-        }
-        for (int i = 0; i < 6; ++i)
-            triangles->Items()[i] = order[i];
-        mesh->set_vertices(positions);
-        mesh->set_uv(uvs);
-        mesh->set_triangles(triangles);
+        MovraEngine::Mesh* mesh = ScratchCard::NewQuadMesh(32.0f, 32.0f);
         card->GetComponent<MovraEngine::MeshFilter>()->set_sharedMesh(mesh);
         auto* collider = card->GetComponent<MovraEngine::MeshCollider>();
         auto* native = dynamic_cast<MeshCollider*>(FindObjectByInstanceId(collider->GetInstanceID()));
