@@ -16,6 +16,7 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 jobs="${BENCH_JOBS:-3}"
 reps="${BENCH_REPETITIONS:-3}"
 programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_bench quarn_luautility_bench game_lua_bench
+          movra_script_behaviour_bench movra_webstreams_bench
           movra_startup_bench movra_prismel_bench movra_prismel_load_bench movra_textures_bench movra_meshes_bench
           movra_camera_bench movra_render_texture_pool_bench
           movra_image_decoding_bench movra_mesh_draw_bench movra_fonts_bench movra_material_bench
@@ -63,7 +64,9 @@ run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
-run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent)' "${BENCH_STARTUP_RUNS:-9}"
+run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpdate)$'
+run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
+run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
@@ -131,7 +134,7 @@ for name in os.listdir(results):
         measure = "real_time" if "/real_time" in name or "/manual_time" in name else "cpu_time"
         key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
-        for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us"):
+        for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -161,10 +164,10 @@ def faster(path, name, base, baseline, fmt, target, limit):
 
 for size in (16, 128, 1024):
     slower(f"allocate+free, default label, {size} B, 1 thread", f"BM_LabelDefault/{size}",
-           f"BM_SystemMalloc/{size}", "malloc/free", 1.5)
+           f"BM_SystemMalloc/{size}", "malloc/free", 1.3)
 for size in (16, 128, 1024):
     slower(f"allocate+free, default label, {size} B, 4 threads", f"BM_LabelDefault/{size}/threads:4",
-           f"BM_SystemMalloc/{size}/threads:4", "malloc/free", 1.5)
+           f"BM_SystemMalloc/{size}/threads:4", "malloc/free", 1.3)
 faster("MPPC decompression of the text", "BM_MppcDecompress", "BM_ZlibInflate", "zlib inflate",
        lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
 slower("empty jobs, 4 workers, submit+wait", "BM_JobOverhead/4", "BM_DirectCall", "direct call", 50)
@@ -178,6 +181,10 @@ slower("Lua module call: cbinary read", "BM_CBinaryReadInt32", "BM_BareCFunction
 slower("Lua module call: pb.varint_size", "BM_PbVarintSize", "BM_BareCFunction", "bare lua_CFunction", 1.2)
 slower("Lua bound static call (game binder)", "BM_BoundStaticMember", "BM_BareCFunctionInTable",
        "bare lua_CFunction, same work, same lookup", 1.3)
+slower("Update of 10,000 script behaviours (managed run time)", "BM_ScriptBehaviourUpdate",
+       "BM_NativeBehaviourUpdate", "native behaviours, same method body", 6)
+faster("16 MiB loopback download through the HTTP layer", "BM_HttpLayerDownload", "BM_CurlEasyDownload",
+       "libcurl easy interface, same process and server", lambda r: f"{r:.2f}x speed", ">= 0.9x speed", 0.9)
 slower("LoadImage of a 1024 x 1024 PNG", "BM_LoadImagePNG", "BM_LibpngDecodePNG", "libpng decode to ARGB", 1.2)
 slower("LoadImage of a 1024 x 1024 JPEG", "BM_LoadImageJPEG", "BM_LibjpegDecodeJPEG", "libjpeg decode to RGB", 1.2)
 slower("Prismel parse of the demo shaders", "BM_PrismelParse", "BM_PrismelScanOnly", "scanner alone", 3)
@@ -369,6 +376,16 @@ if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:
         "yes" if first <= 60 else "NO")
 else:
     row("movra-player --frames 1: first present", "/bin/true", "n/a", "first present <= 60 ms", "not run")
+# The whole player process against a minimal EGL program (surfaceless display, ES 3.0 context,
+# an 1136 x 640 clear, one pixel read back), the two run in pairs so both see the same load.
+pair = ("BM_PlayerAgainstMinimalEgl", "player_wall_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_wall_ms")
+if pair[0] in counters and pair[1] in counters:
+    player, egl = counters[pair[0]], counters[pair[1]]
+    r = player / egl
+    row("movra-player --frames 1: whole process, wall", f"minimal EGL program {egl:.0f} ms (paired)",
+        f"{r:.2f}x ({player:.0f} ms)", "<= 1.3x", "yes" if r <= 1.3 else "NO")
+else:
+    row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "<= 1.3x", "not run")
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

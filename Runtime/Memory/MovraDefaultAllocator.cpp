@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <sys/single_threaded.h>
 
 #include "Runtime/Core/Logging.h"
@@ -134,7 +135,139 @@ inline void AddToStripe(std::atomic<int64_t>& figure, int64_t delta, bool shared
     else
         figure.store(figure.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
+
+// Each thread keeps the system-heap memory of the small blocks it frees, per 16-byte size
+// class, and hands it out again before asking the system heap: the common allocate and
+// free are a list pop and push. The memory is the system heap's own (from LowLevelMalloc,
+// its recorded size the class's), so any thread may later give it back. Under the
+// sanitizers the cache is off: their heap must see every free to catch a use after it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kThreadBlockCache = false;
+#else
+constexpr bool kThreadBlockCache = true;
+#endif
+constexpr size_t kCacheStep = 16;
+// Raw sizes up to 72 steps: a 1-KiB block with its header and 16-byte alignment fits.
+constexpr size_t kCacheClasses = 72;
+constexpr uint32_t kCacheBlocksPerClass = 64;
+constexpr size_t kCacheBytesPerThread = size_t(1) << 20;
+
+struct CachedBlock
+{
+    CachedBlock* next;
+};
+
+struct ThreadBlockCache
+{
+    CachedBlock* heads[kCacheClasses];
+    uint32_t counts[kCacheClasses];
+    size_t bytes;
+    // 0 until the thread first keeps a block, 1 while it keeps them, 2 once it is ending.
+    uint32_t state;
+};
+constinit thread_local ThreadBlockCache t_BlockCache{};
+
+// The class whose memory serves a raw size; kCacheClasses when too big to keep.
+inline size_t CacheClassOf(size_t rawSize)
+{
+    size_t index = (rawSize + kCacheStep - 1) / kCacheStep;
+    return index < kCacheClasses ? index : kCacheClasses;
 }
+
+// The size LowLevelMalloc recorded at the start of its header: the memory's usable size.
+inline size_t RecordedLowLevelSize(const void* raw)
+{
+    uint64_t recorded;
+    memcpy(&recorded, static_cast<const char*>(raw) - LowLevelAllocator::kHeaderSize, sizeof(recorded));
+    return static_cast<size_t>(recorded);
+}
+
+void ReleaseThreadBlockCache()
+{
+    ThreadBlockCache& cache = t_BlockCache;
+    for (size_t i = 0; i < kCacheClasses; ++i)
+    {
+        CachedBlock* block = cache.heads[i];
+        while (block != nullptr)
+        {
+            CachedBlock* next = block->next;
+            LowLevelAllocator::FreeAligned16(block);
+            block = next;
+        }
+        cache.heads[i] = nullptr;
+        cache.counts[i] = 0;
+    }
+    cache.bytes = 0;
+}
+
+struct ThreadBlockCacheRelease
+{
+    ~ThreadBlockCacheRelease()
+    {
+        ReleaseThreadBlockCache();
+        // Whatever the ending thread frees from now on goes straight to the system heap.
+        t_BlockCache.state = 2;
+    }
+};
+
+[[gnu::noinline]] void StartThreadBlockCache()
+{
+    static thread_local ThreadBlockCacheRelease release;
+    (void)&release;
+    t_BlockCache.state = 1;
+}
+
+// Raw memory for a raw size: a kept block of its class, else a new one of the class's full
+// size (so that any later request of the class fits in it).
+[[gnu::always_inline]] inline void* TakeRawBlock(size_t rawSize)
+{
+    size_t index = CacheClassOf(rawSize);
+    if (index == kCacheClasses)
+        return LowLevelAllocator::LowLevelMalloc(rawSize);
+    ThreadBlockCache& cache = t_BlockCache;
+    CachedBlock* block = cache.heads[index];
+    if (block == nullptr)
+        return LowLevelAllocator::LowLevelMalloc(index * kCacheStep);
+    cache.heads[index] = block->next;
+    cache.counts[index] -= 1;
+    cache.bytes -= index * kCacheStep;
+    return block;
+}
+
+// Keeps the raw memory of a freed block when its class has room; else frees it.
+[[gnu::always_inline]] inline void GiveRawBlock(void* raw)
+{
+    ThreadBlockCache& cache = t_BlockCache;
+    if (cache.state != 1)
+    {
+        if (cache.state != 0)
+        {
+            LowLevelAllocator::FreeAligned16(raw);
+            return;
+        }
+        StartThreadBlockCache();
+    }
+    // Memory of a class has exactly the class's size recorded; resized memory may not.
+    size_t recorded = RecordedLowLevelSize(raw);
+    size_t index = recorded / kCacheStep;
+    if (recorded % kCacheStep != 0 || index == 0 || index >= kCacheClasses ||
+        cache.counts[index] >= kCacheBlocksPerClass || cache.bytes + recorded > kCacheBytesPerThread)
+    {
+        LowLevelAllocator::FreeAligned16(raw);
+        return;
+    }
+    CachedBlock* block = static_cast<CachedBlock*>(raw);
+    block->next = cache.heads[index];
+    cache.heads[index] = block;
+    cache.counts[index] += 1;
+    cache.bytes += recorded;
+}
+}
+
+// The per-thread cache holds the system heap's memory, so it serves the allocator over it only.
+template <class LLAllocator>
+constexpr bool kUsesThreadBlockCache =
+    MovraDefaultAllocatorDetail::kThreadBlockCache && std::is_same_v<LLAllocator, LowLevelAllocator>;
 
 static_assert(sizeof(std::atomic<uint64_t>) == 8 && sizeof(std::atomic<void*>) == 8,
               "the table's node sizes count in 8-byte entries");
@@ -573,7 +706,11 @@ void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
     size_t align = MovraDefaultAllocatorDetail::BlockAlignment(alignment);
     if (size > AllocationHeader::kMaxBlockSize)
         return nullptr;
-    void* raw = LLAllocator::LowLevelMalloc(AllocationHeader::RawSize(size, align));
+    void* raw;
+    if constexpr (kUsesThreadBlockCache<LLAllocator>)
+        raw = MovraDefaultAllocatorDetail::TakeRawBlock(AllocationHeader::RawSize(size, align));
+    else
+        raw = LLAllocator::LowLevelMalloc(AllocationHeader::RawSize(size, align));
     if (raw == nullptr)
         return nullptr;
     void* block = AllocationHeader::Write(raw, size, align);
@@ -595,7 +732,10 @@ bool MovraDefaultAllocator<LLAllocator>::TryDeallocate(void* block)
     if (block == nullptr || !m_AddressTable.ClearBit(block))
         return false;
     CountDeallocation(AllocationHeader::Size(block));
-    LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
+    if constexpr (kUsesThreadBlockCache<LLAllocator>)
+        MovraDefaultAllocatorDetail::GiveRawBlock(AllocationHeader::Raw(block));
+    else
+        LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
     return true;
 }
 

@@ -346,12 +346,7 @@ bool MovraBehaviour::IsInstanceAlive() const { return !Gone(GetInstance()); }
 
 bool MovraBehaviour::CallMethodInactive(ScriptingMethodHandle method)
 {
-    ScriptingInvocationNoArgs invocation(method);
-    invocation.object = GetInstance();
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    return InvokeWithoutArguments(method, GetInstance(), GetInstanceID());
 }
 
 void MovraBehaviour::CallAwake()
@@ -391,13 +386,17 @@ void MovraBehaviour::CallCachedMethod(int index)
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
-    StartStep();
+    if (!m_StartCalled)
+        StartStep();
     if (Gone(instance))
         return;
-    const ScriptingMethodHandle& method = GetMethod(index);
+    // The class's table read in place: this runs once per behaviour and frame for each phase.
+    if (m_Cache == nullptr || static_cast<size_t>(index) >= m_Cache->methods.size())
+        return;
+    const ScriptingMethodHandle& method = m_Cache->methods[static_cast<size_t>(index)];
     if (!method || !GameObjectActive(*this))
         return;
-    CallMethodInactive(method);
+    InvokeWithoutArguments(method, instance, GetInstanceID());
 }
 
 void MovraBehaviour::Update() { CallCachedMethod(kUpdate); }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
 
 namespace
 {
@@ -16,6 +17,14 @@ bool HasRoom(const ScriptingArguments& arguments)
         return true;
     ErrorString("A scripting invocation takes at most 10 arguments; the extra argument is dropped");
     return false;
+}
+
+// Invokers only read the slots, and an empty record's are all null: one shared record
+// serves every call without arguments instead of a fresh one cleared per call.
+void** NoArguments()
+{
+    static void* const kNoArguments[ScriptingArguments::kMaxArguments] = {};
+    return const_cast<void**>(kNoArguments);
 }
 } // namespace
 
@@ -111,8 +120,24 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(ScriptingArguments* arg
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exceptionSlot)
 {
-    ScriptingArguments none;
-    return InvokeWith(&none, exceptionSlot);
+    *exceptionSlot = nullptr;
+    ScriptingObjectPtr result = tressel::InvokeMethod(method.method, object, NoArguments(), exceptionSlot);
+    if (*exceptionSlot == nullptr)
+        return result;
+    exception = *exceptionSlot;
+    if (logException)
+        LogScriptingException(exception, objectInstanceIDContextForException, nullptr);
+    return nullptr;
+}
+
+bool InvokeWithoutArguments(ScriptingMethodHandle method, ScriptingObjectPtr object, int32_t instanceID)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    tressel::InvokeMethod(method.method, object, NoArguments(), &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception, instanceID, nullptr);
+    return false;
 }
 
 bool ScriptingInvocationNoArgs::Check() { return true; }

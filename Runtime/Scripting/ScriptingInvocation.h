@@ -117,6 +117,11 @@ struct ScriptingExceptionText
     int32_t line = 0;
 };
 
+// Calls a method without arguments on the object, with no invocation record: an exception is
+// logged with the instance ID as context. False when one was raised. The per-frame calls of
+// behaviours come through here.
+bool InvokeWithoutArguments(ScriptingMethodHandle method, ScriptingObjectPtr object, int32_t instanceID);
+
 // Reports the exception to the log as an exception (mode 0x20104) with its instance ID
 // as context; a non-empty prefix goes before the message.
 void LogScriptingException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix);

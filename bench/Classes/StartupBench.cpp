@@ -2,6 +2,9 @@
 // headless on the demo data with one display-link frame (movra-player --frames 1), against
 // starting and reaping /bin/true. Each repetition is one process; the time reported is the
 // time to the first present, and the counters give the whole process's wall and CPU time.
+// The paired benchmark runs a minimal EGL program (surfaceless display, ES 3.0 context, an
+// 1136 x 640 clear, one pixel read back) right before each player run, so that both see the
+// same machine load; its counters hold both processes' wall times.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,6 +24,9 @@ extern char** environ;
 
 #ifndef MOVRA_PLAYER_PATH
 #define MOVRA_PLAYER_PATH "build/bin/movra-player"
+#endif
+#ifndef MOVRA_MINIMAL_EGL_PATH
+#define MOVRA_MINIMAL_EGL_PATH "build/bench/movra-minimal-egl"
 #endif
 #ifndef MOVRA_DEMO_DATA_FOLDER
 #define MOVRA_DEMO_DATA_FOLDER "build/data/demo/Data"
@@ -166,4 +172,26 @@ void BM_PlayerFirstPresent(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayerFirstPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
+{
+    state.counters["player_wall_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["egl_wall_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    for (auto _ : state)
+    {
+        const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
+        const ChildRun player =
+            RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"});
+        const std::string& error = !egl.error.empty() ? egl.error : player.error;
+        if (!error.empty())
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(player.wall);
+        state.counters["player_wall_ms"].value += player.wall * 1e3;
+        state.counters["egl_wall_ms"].value += egl.wall * 1e3;
+    }
+}
+BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }

@@ -1,6 +1,8 @@
 // Web stream decoding against liblzma alone, the CRC pass against zlib's crc32, and a
-// loopback download through the HTTP layer against the curl command.
+// loopback download through the HTTP layer against libcurl's easy interface in the same
+// process (and against the curl command, with its process start).
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -164,6 +166,38 @@ void BM_HttpLayerDownload(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kDownloadBytes);
 }
 BENCHMARK(BM_HttpLayerDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same download through libcurl's easy interface, the bytes counted as the sink does.
+size_t CountBytes(char*, size_t size, size_t count, void* received)
+{
+    *static_cast<size_t*>(received) += size * count;
+    return size * count;
+}
+
+void BM_CurlEasyDownload(benchmark::State& state)
+{
+    if (!Server().Error().empty())
+    {
+        state.SkipWithError(Server().Error().c_str());
+        return;
+    }
+    const std::string url = Server().Url("/big?n=" + std::to_string(kDownloadBytes));
+    for (auto _ : state)
+    {
+        size_t received = 0;
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CountBytes);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        CURLcode result = curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+        if (result != CURLE_OK || received != size_t(kDownloadBytes))
+            state.SkipWithError("curl easy download failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDownloadBytes);
+}
+BENCHMARK(BM_CurlEasyDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlCommandDownload(benchmark::State& state)
 {

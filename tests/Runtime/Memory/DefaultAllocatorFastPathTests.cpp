@@ -4,6 +4,7 @@
 // threads at once, and blocks that move between labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cstdint>
@@ -412,5 +413,58 @@ TEST_F(MemoryTest, LabelStatisticsAreExactAfterThreadsAllocateAndFreeThroughLabe
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(Of(*manager.AllocatorForLabel(labels[i])), before[i]) << labels[i];
     EXPECT_EQ(Output(), "");
+}
+
+// Freed memory is kept per thread and size class and handed out again: every later block
+// of the class, at any alignment and after a resize, must fit in it, and memory a thread
+// kept when it ends is given back, not lost to the figures.
+TEST(DefaultAllocatorFastPath, KeptMemoryFitsEveryLaterBlockOfItsClass)
+{
+    Allocator allocator("TEST_REUSE");
+    const int alignments[] = {4, 16, 32, 64};
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::pair<unsigned char*, size_t>> blocks;
+        for (size_t size = 1 + static_cast<size_t>(round) * 5; size < 1200; size += 13)
+        {
+            int alignment = alignments[(size / 13) % 4];
+            auto* block = static_cast<unsigned char*>(allocator.Allocate(size, alignment));
+            ASSERT_NE(block, nullptr);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % static_cast<uintptr_t>(alignment < 16 ? 16 : alignment), 0u);
+            std::memset(block, static_cast<int>(size & 0xFF), size);
+            blocks.emplace_back(block, size);
+        }
+        // Every second block grows or shrinks in place of its kept memory.
+        for (size_t i = 0; i < blocks.size(); i += 2)
+        {
+            size_t size = blocks[i].second;
+            size_t resized = i % 4 == 0 ? size + 40 : size / 2 + 1;
+            auto* block = static_cast<unsigned char*>(allocator.Reallocate(blocks[i].first, resized, 16));
+            ASSERT_NE(block, nullptr);
+            for (size_t k = 0; k < std::min(size, resized); ++k)
+                ASSERT_EQ(block[k], static_cast<unsigned char>(size & 0xFF)) << size << " at " << k;
+            std::memset(block, static_cast<int>(resized & 0xFF), resized);
+            blocks[i] = {block, resized};
+        }
+        for (const auto& [block, size] : blocks)
+        {
+            for (size_t k = 0; k < size; ++k)
+                ASSERT_EQ(block[k], static_cast<unsigned char>(size & 0xFF)) << size << " at " << k;
+        }
+        // Half freed here, half by a thread that then ends with what it kept.
+        std::vector<void*> theirs;
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (i % 2 == 0)
+                allocator.Deallocate(blocks[i].first);
+            else
+                theirs.push_back(blocks[i].first);
+        }
+        std::thread([&] {
+            for (void* block : theirs)
+                EXPECT_TRUE(allocator.TryDeallocate(block));
+        }).join();
+        EXPECT_EQ(Of(allocator), Expected(0, 0)) << "round " << round;
+    }
 }
 }
