@@ -184,8 +184,8 @@ endfunction()
 
 # movra_demo_tour(NAME [INPUT file] FRAMES n [SHOTS frame...] [ARGS option...])
 # One run of the demo player through the scripted input of INPUT (relative to the repository
-# root; without it, scripts/run.sh's run) for every suite that checks that tour: a CTest fixture that leaves, in
-# <build>/demo-tours/NAME, the log (log.txt), pictures of the SHOTS frames and of the last one
+# root; without it, scripts/run.sh's run) for every suite that checks that tour: a CTest
+# fixture that leaves, in <build>/demo-tours/NAME, the log (log.txt), pictures of the SHOTS frames and of the last one
 # (frame-N.png), the mixer's output (audio.wav) and the player's user folders (home/). A tour
 # costs a long run of full-size frames: each suite replaying it on its own would pay it again.
 function(movra_demo_tour name)

@@ -1,5 +1,5 @@
-# Runs the demo player once, through a tour of scripted input or without input, and keeps what it leaves for the
-# tests that check it: the log, pictures of chosen frames, the mixer's output and the player's
+# Runs the demo player once, through a tour of scripted input or without input, and keeps what
+# it leaves for the tests that check it: the log, pictures of chosen frames, the mixer's output and the player's
 # user folders. Called by CTest as a fixture: cmake -DPLAYER=... -DDATA=... -DINPUT=... -DOUT=...
 #   -DFRAMES=N -DSHOTS=F1,F2 -DARGS="--option ..." -P RunDemoTour.cmake
 foreach(var PLAYER DATA OUT FRAMES)

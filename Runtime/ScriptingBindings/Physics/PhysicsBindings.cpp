@@ -27,6 +27,17 @@ struct ManagedRaycastHit
     ScriptingObjectPtr collider;
 };
 
+// A native hit in the managed layout; only mesh colliders answer a texture coordinate.
+void WriteManagedHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector2f& uv = Vector2f(0.0f, 0.0f))
+{
+    out.point = hit.point;
+    out.normal = hit.normal;
+    out.faceID = 0;
+    out.distance = hit.distance;
+    out.uv = uv;
+    out.collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
+}
+
 // The managed Ray: origin, then direction.
 struct ManagedRay
 {
@@ -54,14 +65,7 @@ bool Physics_Internal_Raycast(const Vector3f* origin, const Vector3f* direction,
     if (!raycast->Raycast(*origin, *direction / length, distance, static_cast<uint32_t>(layerMask), hit))
         return false;
     if (hitInfo != nullptr)
-    {
-        hitInfo->point = hit.point;
-        hitInfo->normal = hit.normal;
-        hitInfo->faceID = 0;
-        hitInfo->distance = hit.distance;
-        hitInfo->uv = Vector2f(0.0f, 0.0f);
-        hitInfo->collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
-    }
+        WriteManagedHit(*hitInfo, hit);
     return true;
 }
 
@@ -83,13 +87,9 @@ ScriptingArrayPtr Physics_RaycastAll(const ManagedRay* ray, float distance, int3
     ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, RaycastHitCount(hits));
     for (int32_t k = 0; k < RaycastHitCount(hits); ++k)
     {
-        auto* out = static_cast<ManagedRaycastHit*>(ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit)));
-        out->point = hits[k].point;
-        out->normal = hits[k].normal;
-        out->faceID = 0;
-        out->distance = hits[k].distance;
-        out->uv = Vector2f(0.0f, 0.0f);
-        out->collider = GetScriptingWrapperForInstanceID(hits[k].colliderInstanceID);
+        WriteManagedHit(*static_cast<ManagedRaycastHit*>(
+                            ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit))),
+                        hits[k]);
     }
     return array;
 }
@@ -148,14 +148,7 @@ bool Collider_Internal_Raycast(ScriptingObjectPtr self, const ManagedRay* ray, M
     if (!PhysicsQueries::RaycastCollider(*collider, ray->origin, ray->direction, distance, hit, uv))
         return false;
     if (hitInfo != nullptr)
-    {
-        hitInfo->point = hit.point;
-        hitInfo->normal = hit.normal;
-        hitInfo->faceID = 0;
-        hitInfo->distance = hit.distance;
-        hitInfo->uv = uv;
-        hitInfo->collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
-    }
+        WriteManagedHit(*hitInfo, hit, uv);
     return true;
 }
 
