@@ -14,6 +14,7 @@
 
 #include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/GlesHelper.h"
+#include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
@@ -65,6 +66,7 @@
 #include "data/demo/scripts/DemoXUI.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
 #include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
+#include "game/lua/LuaVm.h"
 #include "game/net/NetStandIn.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
@@ -408,6 +410,12 @@ int main(int argc, char** argv)
     applicationOptions.headless = true;
     const int status = UIApplicationMain(controller, applicationOptions);
 
+    // Before the shutdown frees anything: what the run held at its end.
+    size_t luaBytes = SIZE_MAX;
+    if (Game::LuaVm* vm = Game::LuaVmHolder::Get(); vm != nullptr && vm->L != nullptr)
+        luaBytes = static_cast<size_t>(::lua_gc(vm->L, LUA_GCCOUNT, 0)) * 1024 +
+                   static_cast<size_t>(::lua_gc(vm->L, LUA_GCCOUNTB, 0));
+    ReportProcessMemoryIfAsked(luaBytes, static_cast<long long>(GetRenderTextureMemoryBytes()));
     ShutdownPlayer(true, true);
     PlayerExitHandler();
     SetInputScript(nullptr);

@@ -10,6 +10,7 @@
 #   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
 #   BENCH_SKIP_BUILD=1               run what is already built
 #   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
+#   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
@@ -59,7 +60,10 @@ run() {
 }
 
 run movra_memory_bench '^BM_(SystemMalloc|LabelDefault)/(16|128|1024)(/|$)'
+# The scaling row needs the whole machine: the load average around its run goes with it.
+cat /proc/loadavg > "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScaling|Memcpy|StreamBuffer)'
+cat /proc/loadavg >> "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
@@ -67,6 +71,12 @@ run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
 run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpdate)$'
 run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
+# A separate file: scripts/run.sh's 300 frames take about 17 s each, so fewer runs.
+(program=movra_startup_bench; echo "running $program (memory)" >&2
+ cd "$root" && "$build/bench/$program" --benchmark_filter='^BM_PlayerMemory300Frames$' \
+   --benchmark_repetitions="${BENCH_MEMORY_RUNS:-3}" --benchmark_out="$results/${program}_memory.json" \
+   --benchmark_out_format=json >/dev/null 2>"$results/${program}_memory.log") ||
+  { cat "$results/movra_startup_bench_memory.log" >&2; exit 1; }
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
@@ -134,7 +144,9 @@ for name in os.listdir(results):
         measure = "real_time" if "/real_time" in name or "/manual_time" in name else "cpu_time"
         key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
-        for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms"):
+        for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms",
+                        "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
+                        "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -174,6 +186,15 @@ slower("empty jobs, 4 workers, submit+wait", "BM_JobOverhead/4", "BM_DirectCall"
 scaled = f"BM_WorkScaling/{cores}"
 faster(f"10 us jobs on {cores} processors", scaled, "BM_WorkDirect", "same work on one thread",
        lambda r: f"{r:.2f}x speed-up", f">= {0.8 * cores:.1f}x", 0.8 * cores)
+# Other work on the machine takes processors from the scaling run: a miss while the load
+# average (before or after the run) was above the processor count says so instead.
+try:
+    with open(os.path.join(results, "concurrency.loadavg")) as f:
+        load = max(float(line.split()[0]) for line in f if line.strip())
+except (OSError, ValueError):
+    load = None
+if load is not None and load > cores and rows[-1][4] == "NO":
+    rows[-1] = rows[-1][:4] + (f"machine busy (load {load:.1f} > {cores})",)
 faster("stream buffer, 4 KiB chunks, 2 threads", "BM_StreamBuffer/4096", "BM_Memcpy", "memcpy",
        lambda r: f"{100 * r:.0f} %", ">= 50 %", 0.5)
 slower("cached block reader, 4-byte reads, file", "BM_CachedBlockReaderFile", "BM_FreadFile", "fread 4 B", 2)
@@ -386,6 +407,21 @@ if pair[0] in counters and pair[1] in counters:
         f"{r:.2f}x ({player:.0f} ms)", "<= 1.3x", "yes" if r <= 1.3 else "NO")
 else:
     row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "<= 1.3x", "not run")
+
+# Memory of scripts/run.sh's run: the player's peak resident size against the minimal EGL
+# program's (the driver with a context and one target), with the player's own account of
+# where it went at the end of the run. No target: the row is there to be watched.
+memory = lambda figure: counters.get(("BM_PlayerMemory300Frames", figure))
+if memory("peak-resident") is not None and memory("egl_peak_resident") is not None:
+    peak, egl = memory("peak-resident"), memory("egl_peak_resident")
+    parts = ", ".join(f"{label} {memory(figure):.0f}" for label, figure in (
+        ("driver libraries", "resident-driver-libraries"), ("other files", "resident-other-files"),
+        ("anonymous", "resident-anonymous"), ("engine heaps", "engine-heaps-reserved"),
+        ("managed", "managed-heap"), ("Lua", "lua"), ("operator new", "new-delete"), ("other malloc", "malloc-other")))
+    row("movra-player, 300 demo frames: peak resident (MB)", f"minimal EGL program {egl:.0f} MB",
+        f"{peak / egl:.2f}x ({peak:.0f} MB; at the end: {parts})", "reported", "-")
+else:
+    row("movra-player, 300 demo frames: peak resident (MB)", "minimal EGL program", "n/a", "reported", "not run")
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -147,6 +147,19 @@ size_t AllocationAddressSet::Count() const
     return count;
 }
 
+size_t AllocationAddressSet::LiveBytes() const
+{
+    size_t bytes = 0;
+    for (Shard& shard : m_Shards)
+    {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        for (size_t i = 0; i < shard.capacity; ++i)
+            if (shard.entries[i].address != kEmpty && shard.entries[i].address != kErased)
+                bytes += shard.entries[i].size;
+    }
+    return bytes;
+}
+
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
     : BaseAllocator(name)
 {

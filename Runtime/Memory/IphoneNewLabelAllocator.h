@@ -22,6 +22,8 @@ public:
     // The recorded size, or false when the address is not in the set.
     bool Find(const void* address, size_t* size) const;
     size_t Count() const;
+    // The sizes of the live blocks added up: a walk of every shard, for reports.
+    size_t LiveBytes() const;
 
 private:
     enum { kShardCount = 64 };
@@ -62,6 +64,9 @@ public:
     size_t BlockSize(const void* block) override;
     // The system heap's size of a block this allocator owns, 0 for any other address.
     virtual size_t SystemBlockSize(const void* block);
+    // What the live blocks asked for, summed on demand (the counters stay at zero).
+    size_t LiveBytes() const { return m_Blocks.LiveBytes(); }
+    size_t LiveBlocks() const { return m_Blocks.Count(); }
 
 private:
     AllocationAddressSet m_Blocks;

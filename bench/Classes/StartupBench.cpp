@@ -47,11 +47,13 @@ struct ChildRun
     double firstPresent = -1;  // seconds from the start, -1 when not reported
     double wall = 0;         // seconds from the start to the reaped exit
     double cpu = 0;          // user + system seconds of the process
+    double peakResident = 0; // bytes, the kernel's high-water mark of the process
+    std::string errText;     // what the process wrote to standard error
 };
 
 // Starts the program with standard output discarded and standard error read back; the
 // player reports its first present there when MOVRA_FIRST_PRESENT_CLOCK is set.
-ChildRun RunChild(const std::vector<std::string>& arguments)
+ChildRun RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {})
 {
     ChildRun run;
     int errPipe[2];
@@ -70,6 +72,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments)
         if (strncmp(*entry, "MOVRA_FIRST_PRESENT_CLOCK=", 26) != 0)
             environment.push_back(*entry);
     environment.push_back("MOVRA_FIRST_PRESENT_CLOCK=1");
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -110,6 +113,8 @@ ChildRun RunChild(const std::vector<std::string>& arguments)
     run.wall = MonotonicSeconds() - start;
     run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    run.peakResident = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    run.errText = errText;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
         run.error = arguments[0] + " failed (status " + std::to_string(status) + ")";
@@ -194,4 +199,45 @@ void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory of a scripts/run.sh run (300 demo frames at a captured 30 per second): the
+// kernel's peak resident size of the player against that of the minimal EGL program (the
+// driver with a context and one target), and the player's own account at its end
+// (MOVRA_MEMORY_REPORT), in megabytes.
+void BM_PlayerMemory300Frames(benchmark::State& state)
+{
+    static const char* const kFigures[] = {"peak-resident", "resident", "resident-driver-libraries",
+                                           "resident-other-files", "resident-anonymous", "engine-heaps-reserved",
+                                           "managed-heap", "lua", "malloc-in-use", "new-delete", "malloc-other"};
+    for (const char* figure : kFigures)
+        state.counters[figure] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["egl_peak_resident"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    for (auto _ : state)
+    {
+        const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
+        const ChildRun player = RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                          "--frames", "300", "--capture-framerate", "30"},
+                                         {"MOVRA_MEMORY_REPORT=1"});
+        const std::string& error = !egl.error.empty() ? egl.error : player.error;
+        if (!error.empty())
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const char* figure : kFigures)
+        {
+            const std::string marker = std::string("memory: ") + figure + " ";
+            const size_t at = player.errText.find(marker);
+            if (at == std::string::npos)
+            {
+                state.SkipWithError(("the player reported no " + marker + "(MOVRA_MEMORY_REPORT)").c_str());
+                return;
+            }
+            state.counters[figure].value += strtod(player.errText.c_str() + at + marker.size(), nullptr) / 1048576.0;
+        }
+        state.counters["egl_peak_resident"].value += egl.peakResident / 1048576.0;
+        state.SetIterationTime(player.wall);
+    }
+}
+BENCHMARK(BM_PlayerMemory300Frames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }

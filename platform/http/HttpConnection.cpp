@@ -1,6 +1,6 @@
 #include "platform/http/HttpConnection.h"
 
-#include <curl/curl.h>
+#include "platform/http/CurlLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +19,9 @@ struct HttpTransfer
 
 namespace
 {
+// Made on the first transfer, with the table that serves every transfer after it.
 CURLM* g_Multi = nullptr;
+const CurlApi* g_Curl = nullptr;
 std::vector<HttpTransfer*> g_Transfers;
 bool g_InPerform = false;
 std::string g_ExtraCaFile;
@@ -27,24 +29,27 @@ std::atomic<uint64_t> g_MaxResponse{uint64_t(256) << 20};
 const char* const kSystemCertificateFolder = "/etc/ssl/certs";
 constexpr int kMaxRedirects = 10;
 
-CURLM* Multi()
+CURLM* Multi(const CurlApi* curl)
 {
     if (g_Multi == nullptr)
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        g_Multi = curl_multi_init();
+        g_Multi = curl->multi_init();
+        if (g_Multi != nullptr)
+            g_Curl = curl;
     }
     return g_Multi;
 }
 
+// Only transfers made on the multi handle exist, so g_Curl is set.
 void DestroyTransfer(HttpTransfer* transfer)
 {
     if (transfer->handle != nullptr)
     {
-        curl_multi_remove_handle(Multi(), transfer->handle);
-        curl_easy_cleanup(transfer->handle);
+        g_Curl->multi_remove_handle(g_Multi, transfer->handle);
+        g_Curl->easy_cleanup(transfer->handle);
     }
-    curl_slist_free_all(transfer->headers);
+    if (transfer->headers != nullptr)
+        g_Curl->slist_free_all(transfer->headers);
     g_Transfers.erase(std::remove(g_Transfers.begin(), g_Transfers.end(), transfer), g_Transfers.end());
     delete transfer;
 }
@@ -208,9 +213,20 @@ void HttpConnection::Cancel()
 
 bool HttpConnection::StartTransfer(const std::string& url, bool withCredentials)
 {
+    // Checked for every transfer: libcurl is opened by the first one, and without it each
+    // request fails as a connection that could not be made does.
+    const CurlApi* curl = Curl();
+    if (curl == nullptr || Multi(curl) == nullptr)
+    {
+        m_Abort = curl == nullptr ? CurlLoadError() : "The transfer could not be created.";
+        if (m_Abort.empty())
+            m_Abort = "The web layer is unavailable.";
+        PendingFailures().push_back(this);
+        return false;
+    }
     HttpTransfer* transfer = new HttpTransfer();
     transfer->owner = this;
-    transfer->handle = curl_easy_init();
+    transfer->handle = curl->easy_init();
     g_Transfers.push_back(transfer);
     m_Transfer = transfer;
     m_Status = 0;
@@ -226,50 +242,50 @@ bool HttpConnection::StartTransfer(const std::string& url, bool withCredentials)
         PendingFailures().push_back(this);
         return false;
     }
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(handle, CURLOPT_PRIVATE, transfer);
+    curl->easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->error);
+    curl->easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+    curl->easy_setopt(handle, CURLOPT_HEADERDATA, transfer);
+    curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    curl->easy_setopt(handle, CURLOPT_WRITEDATA, transfer);
+    curl->easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    curl->easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
+    curl->easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // Redirects are followed here, so that credentials never travel to them.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_CAPATH, kSystemCertificateFolder);
+    curl->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(handle, CURLOPT_CAPATH, kSystemCertificateFolder);
     if (!g_ExtraCaFile.empty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, g_ExtraCaFile.c_str());
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_MaxResponse.load()));
+        curl->easy_setopt(handle, CURLOPT_CAINFO, g_ExtraCaFile.c_str());
+    curl->easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_MaxResponse.load()));
     for (const auto& header : m_Request.headers)
-        transfer->headers = curl_slist_append(transfer->headers, (header.first + ": " + header.second).c_str());
+        transfer->headers = curl->slist_append(transfer->headers, (header.first + ": " + header.second).c_str());
     // No "Expect: 100-continue" round trip before a body.
-    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers);
+    transfer->headers = curl->slist_append(transfer->headers, "Expect:");
+    curl->easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers);
     if (m_Request.method == "POST")
     {
         transfer->body = m_Request.body;
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
+        curl->easy_setopt(handle, CURLOPT_POST, 1L);
+        curl->easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
         // Never null: a null body would make libcurl read the body from standard input.
         static const char kEmpty[] = "";
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS,
-                         transfer->body.empty() ? static_cast<const void*>(kEmpty) : transfer->body.data());
+        curl->easy_setopt(handle, CURLOPT_POSTFIELDS,
+                           transfer->body.empty() ? static_cast<const void*>(kEmpty) : transfer->body.data());
     }
     else
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curl->easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     if (withCredentials)
     {
-        curl_easy_setopt(handle, CURLOPT_USERNAME, m_Parsed.user.c_str());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, m_Parsed.password.c_str());
-        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl->easy_setopt(handle, CURLOPT_USERNAME, m_Parsed.user.c_str());
+        curl->easy_setopt(handle, CURLOPT_PASSWORD, m_Parsed.password.c_str());
+        curl->easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     }
-    curl_multi_add_handle(Multi(), handle);
+    curl->multi_add_handle(g_Multi, handle);
     return true;
 }
 
@@ -330,7 +346,7 @@ size_t HttpConnection::HandleHeader(const char* data, size_t length)
     }
     curl_off_t announced = -1;
     if (m_Transfer != nullptr)
-        curl_easy_getinfo(static_cast<CURL*>(m_Transfer->handle), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        g_Curl->easy_getinfo(static_cast<CURL*>(m_Transfer->handle), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 && uint64_t(announced) > g_MaxResponse.load())
     {
         m_Abort = "The response is larger than allowed.";
@@ -398,7 +414,7 @@ void HttpConnection::HandleDone(int code, const std::string& redirectUrl, const 
         if (code == CURLE_FILESIZE_EXCEEDED)
             m_Client->OnHttpFailed("The response is larger than allowed.");
         else
-            m_Client->OnHttpFailed(errorText.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : errorText);
+            m_Client->OnHttpFailed(errorText.empty() ? g_Curl->easy_strerror(static_cast<CURLcode>(code)) : errorText);
         return;
     }
     if (m_Following)
@@ -432,7 +448,6 @@ void HttpConnection::HandleDone(int code, const std::string& redirectUrl, const 
 
 int HttpPoll(int timeoutMs)
 {
-    CURLM* multi = Multi();
     // Connections that failed before they started report now, outside their creator.
     std::vector<HttpConnection*> pending;
     for (HttpConnection* connection : HttpConnection::PendingFailures())
@@ -440,26 +455,30 @@ int HttpPoll(int timeoutMs)
     HttpConnection::PendingFailures().clear();
     for (HttpConnection* connection : pending)
         connection->ReportPendingFailure();
+    // No transfer ever started: nothing to run, and libcurl stays unloaded.
+    if (g_Multi == nullptr)
+        return static_cast<int>(HttpConnection::PendingFailures().size());
+    CURLM* multi = g_Multi;
     if (!g_Transfers.empty() && timeoutMs > 0)
-        curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+        g_Curl->multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
     int running = 0;
     g_InPerform = true;
-    curl_multi_perform(multi, &running);
+    g_Curl->multi_perform(multi, &running);
     g_InPerform = false;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    while (CURLMsg* message = g_Curl->multi_info_read(multi, &left))
     {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL* handle = message->easy_handle;
         const CURLcode code = message->data.result;
         HttpTransfer* transfer = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        g_Curl->easy_getinfo(handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
         if (transfer == nullptr)
             continue;
         HttpConnection* owner = transfer->owner;
         char* redirect = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect);
+        g_Curl->easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect);
         const std::string redirectUrl = redirect != nullptr ? redirect : "";
         const std::string errorText = transfer->error;
         if (owner != nullptr)

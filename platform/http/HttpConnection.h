@@ -1,5 +1,6 @@
 #pragma once
-// HTTP transfers over libcurl's multi interface, polled on the main thread: each transfer
+// HTTP transfers over libcurl's multi interface (opened by the first transfer; without it
+// every request fails with the reason), polled on the main thread: each transfer
 // reports its response (status, header fields, expected length), data chunks, body-sent
 // progress, the end or a readable failure to its client. Server certificates are always
 // verified (the system store plus an optional extra CA file); credentials from a URL go

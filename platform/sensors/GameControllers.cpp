@@ -1,38 +1,80 @@
 #include "platform/sensors/GameControllers.h"
 
-#include <SDL.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <iterator>
+
+#include "platform/sdl/SDLLibrary.h"
 
 namespace
 {
 bool g_Loaded = false;
+// SDL's controller subsystem runs; g_Sdl is the table it was started through. Every open
+// controller and virtual joystick implies it, and the table stays valid for the process.
+bool g_Started = false;
+const sdl::Functions* g_Sdl = nullptr;
+// A start on SDL's arrival (a window's) is tried once; a virtual pad's attach asks again.
+bool g_ArrivalStartTried = false;
 std::vector<GCController*>* g_Controllers = nullptr;
 
 float AxisValue(SDL_GameController* controller, SDL_GameControllerAxis axis)
 {
-    const float value = static_cast<float>(SDL_GameControllerGetAxis(controller, axis)) / 32767.0f;
+    const float value = static_cast<float>(g_Sdl->GameControllerGetAxis(controller, axis)) / 32767.0f;
     return std::clamp(value, -1.0f, 1.0f);
 }
 
 bool Button(SDL_GameController* controller, SDL_GameControllerButton button)
 {
-    return SDL_GameControllerGetButton(controller, button) != 0;
+    return g_Sdl->GameControllerGetButton(controller, button) != 0;
+}
+
+bool StartSubsystem(const sdl::Functions& library, std::string* error)
+{
+    if (library.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    {
+        if (error != nullptr)
+            *error = library.GetError();
+        return false;
+    }
+    // The state is polled; events would only pile up in a queue nobody reads.
+    library.GameControllerEventState(SDL_IGNORE);
+    library.JoystickEventState(SDL_IGNORE);
+    g_Sdl = &library;
+    g_Started = true;
+    return true;
+}
+
+// Controllers come through SDL, but a process without SDL so far (the headless player) does not
+// load it only to look for them: the subsystem starts once the library is in (a window brought
+// it) or when a virtual pad is attached.
+bool LoadFrameworkWithReason(std::string* error)
+{
+    if (g_Loaded)
+        return true;
+    if (const sdl::Functions* library = sdl::IfLoaded())
+        if (!StartSubsystem(*library, error))
+            return false;
+    g_Controllers = new std::vector<GCController*>();
+    g_Loaded = true;
+    return true;
+}
+
+// The framework with SDL's subsystem running, loading the library when needed.
+bool StartNow(std::string& error)
+{
+    if (!LoadFrameworkWithReason(&error))
+        return false;
+    if (g_Started)
+        return true;
+    const sdl::Functions* library = sdl::Load(&error);
+    return library != nullptr && StartSubsystem(*library, &error);
 }
 }
 
 bool GCController::LoadFramework()
 {
-    if (g_Loaded)
-        return true;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        return false;
-    // The state is polled; events would only pile up in a queue nobody reads.
-    SDL_GameControllerEventState(SDL_IGNORE);
-    SDL_JoystickEventState(SDL_IGNORE);
-    g_Controllers = new std::vector<GCController*>();
-    g_Loaded = true;
-    return true;
+    return LoadFrameworkWithReason(nullptr);
 }
 
 bool GCController::IsFrameworkLoaded()
@@ -48,7 +90,10 @@ void GCController::ShutdownFramework()
         delete controller;
     delete g_Controllers;
     g_Controllers = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (g_Started)
+        g_Sdl->QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_Started = false;
+    g_ArrivalStartTried = false;
     g_Loaded = false;
 }
 
@@ -62,14 +107,23 @@ void GCController::Refresh()
 {
     if (!g_Loaded)
         return;
-    SDL_GameControllerUpdate();
+    if (!g_Started)
+    {
+        const sdl::Functions* library = g_ArrivalStartTried ? nullptr : sdl::IfLoaded();
+        if (library == nullptr)
+            return;
+        g_ArrivalStartTried = true;
+        if (!StartSubsystem(*library, nullptr))
+            return;
+    }
+    g_Sdl->GameControllerUpdate();
     std::vector<GCController*> current;
-    const int count = SDL_NumJoysticks();
+    const int count = g_Sdl->NumJoysticks();
     for (int i = 0; i < count; ++i)
     {
-        if (!SDL_IsGameController(i))
+        if (!g_Sdl->IsGameController(i))
             continue;
-        const int instance = SDL_JoystickGetDeviceInstanceID(i);
+        const int instance = g_Sdl->JoystickGetDeviceInstanceID(i);
         auto found = std::find_if(g_Controllers->begin(), g_Controllers->end(),
                                   [instance](GCController* c) { return c->m_InstanceId == instance; });
         if (found != g_Controllers->end())
@@ -78,7 +132,7 @@ void GCController::Refresh()
             g_Controllers->erase(found);
             continue;
         }
-        if (SDL_GameController* opened = SDL_GameControllerOpen(i))
+        if (SDL_GameController* opened = g_Sdl->GameControllerOpen(i))
             current.push_back(new GCController(opened, instance));
     }
     for (GCController* gone : *g_Controllers)
@@ -100,13 +154,13 @@ GCController::GCController(_SDL_GameController* controller, int instanceId)
 
 GCController::~GCController()
 {
-    SDL_GameControllerClose(m_Controller);
+    g_Sdl->GameControllerClose(m_Controller);
 }
 
 bool GCController::hasExtendedGamepad() const
 {
-    return SDL_GameControllerHasAxis(m_Controller, SDL_CONTROLLER_AXIS_RIGHTX) &&
-           SDL_GameControllerHasAxis(m_Controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    return g_Sdl->GameControllerHasAxis(m_Controller, SDL_CONTROLLER_AXIS_RIGHTX) &&
+           g_Sdl->GameControllerHasAxis(m_Controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
 }
 
 float GCController::leftThumbstickX() const
@@ -163,14 +217,14 @@ bool GCController::isPressed(GCButton button) const
 
 std::string GCController::vendorName() const
 {
-    const char* name = SDL_GameControllerName(m_Controller);
+    const char* name = g_Sdl->GameControllerName(m_Controller);
     return name != nullptr ? name : "";
 }
 
 bool GCController::isAttachedToDevice() const
 {
-    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(m_Controller);
-    return joystick != nullptr && SDL_JoystickCurrentPowerLevel(joystick) == SDL_JOYSTICK_POWER_WIRED;
+    SDL_Joystick* joystick = g_Sdl->GameControllerGetJoystick(m_Controller);
+    return joystick != nullptr && g_Sdl->JoystickCurrentPowerLevel(joystick) == SDL_JOYSTICK_POWER_WIRED;
 }
 
 const char* ControllerConnectionWord(const std::string& vendorName, bool attached)
@@ -194,13 +248,9 @@ const SDL_GameControllerButton kVirtualButtons[] = {
 bool VirtualGamepad::Attach(bool extended, const char* name, std::string& error)
 {
     Detach();
-    if (!GCController::LoadFramework())
-    {
-        error = SDL_GetError();
+    if (!StartNow(error))
         return false;
-    }
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
+    SDL_VirtualJoystickDesc desc = {};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = extended ? 6 : 0;
@@ -217,17 +267,17 @@ bool VirtualGamepad::Attach(bool extended, const char* name, std::string& error)
                            (1u << SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
         desc.nbuttons = 11;
     }
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    const int index = g_Sdl->JoystickAttachVirtualEx(&desc);
     if (index < 0)
     {
-        error = SDL_GetError();
+        error = g_Sdl->GetError();
         return false;
     }
-    m_Joystick = SDL_JoystickOpen(index);
+    m_Joystick = g_Sdl->JoystickOpen(index);
     if (m_Joystick == nullptr)
     {
-        error = SDL_GetError();
-        SDL_JoystickDetachVirtual(index);
+        error = g_Sdl->GetError();
+        g_Sdl->JoystickDetachVirtual(index);
         return false;
     }
     m_DeviceIndex = index;
@@ -239,12 +289,12 @@ void VirtualGamepad::Detach()
 {
     if (m_Joystick == nullptr)
         return;
-    const SDL_JoystickID instance = SDL_JoystickInstanceID(m_Joystick);
-    SDL_JoystickClose(m_Joystick);
+    const SDL_JoystickID instance = g_Sdl->JoystickInstanceID(m_Joystick);
+    g_Sdl->JoystickClose(m_Joystick);
     m_Joystick = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        if (SDL_JoystickGetDeviceInstanceID(i) == instance && SDL_JoystickIsVirtual(i))
-            SDL_JoystickDetachVirtual(i);
+    for (int i = 0; i < g_Sdl->NumJoysticks(); ++i)
+        if (g_Sdl->JoystickGetDeviceInstanceID(i) == instance && g_Sdl->JoystickIsVirtual(i))
+            g_Sdl->JoystickDetachVirtual(i);
 }
 
 bool VirtualGamepad::SetAxis(int axis, float value)
@@ -253,7 +303,7 @@ bool VirtualGamepad::SetAxis(int axis, float value)
         return false;
     const float clamped = std::clamp(value, -1.0f, 1.0f);
     const Sint16 raw = static_cast<Sint16>(clamped * 32767.0f);
-    return SDL_JoystickSetVirtualAxis(m_Joystick, axis, raw) == 0;
+    return g_Sdl->JoystickSetVirtualAxis(m_Joystick, axis, raw) == 0;
 }
 
 bool VirtualGamepad::SetButton(int button, bool down)
@@ -271,31 +321,51 @@ bool VirtualGamepad::SetButton(int button, bool down)
                              b == SDL_CONTROLLER_BUTTON_DPAD_DOWN || b == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
                              b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
         if (b == button)
-            return present && SDL_JoystickSetVirtualButton(m_Joystick, position, down ? 1 : 0) == 0;
+            return present && g_Sdl->JoystickSetVirtualButton(m_Joystick, position, down ? 1 : 0) == 0;
         if (present)
             ++position;
     }
     return false;
 }
 
-int VirtualGamepad::AxisFromName(const std::string& name)
+namespace
+{
+// SDL's names of the controller axes and buttons, in its order, so that input files are read
+// without the library. SDL compares them ignoring case, and an axis may carry a sign.
+const char* const kAxisNames[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+const char* const kButtonNames[] = {"a",        "b",        "x",          "y",           "back",
+                                    "guide",    "start",    "leftstick",  "rightstick",  "leftshoulder",
+                                    "rightshoulder", "dpup", "dpdown",    "dpleft",      "dpright",
+                                    "misc1",    "paddle1",  "paddle2",    "paddle3",     "paddle4",
+                                    "touchpad"};
+static_assert(std::size(kAxisNames) == SDL_CONTROLLER_AXIS_MAX);
+static_assert(std::size(kButtonNames) == SDL_CONTROLLER_BUTTON_MAX);
+
+// The index of a small decimal number below limit, else of the name in names; -1 for neither.
+template <size_t N>
+int ControlIndex(const std::string& name, const char* const (&names)[N], bool signedName)
 {
     if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 3)
     {
         const int index = std::stoi(name);
-        return index < SDL_CONTROLLER_AXIS_MAX ? index : -1;
+        return index < static_cast<int>(N) ? index : -1;
     }
-    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
-    return axis == SDL_CONTROLLER_AXIS_INVALID ? -1 : static_cast<int>(axis);
+    const char* text = name.c_str();
+    if (signedName && (*text == '+' || *text == '-'))
+        ++text;
+    for (size_t i = 0; i < N; ++i)
+        if (strcasecmp(text, names[i]) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+}
+
+int VirtualGamepad::AxisFromName(const std::string& name)
+{
+    return ControlIndex(name, kAxisNames, true);
 }
 
 int VirtualGamepad::ButtonFromName(const std::string& name)
 {
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 3)
-    {
-        const int index = std::stoi(name);
-        return index < SDL_CONTROLLER_BUTTON_MAX ? index : -1;
-    }
-    const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
-    return button == SDL_CONTROLLER_BUTTON_INVALID ? -1 : static_cast<int>(button);
+    return ControlIndex(name, kButtonNames, false);
 }

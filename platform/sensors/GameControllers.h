@@ -31,7 +31,10 @@ class GCController
 public:
     typedef std::function<void(GCController&)> PausedHandler;
 
-    // Opens SDL's controller subsystem; false when it cannot start.
+    // Turns the framework on; false when SDL's controller subsystem cannot start. The subsystem
+    // starts at once when SDL is in the process already, else on the first Refresh after a
+    // window brought the library in, or on a virtual pad's attach: a run with neither never
+    // loads SDL.
     static bool LoadFramework();
     static bool IsFrameworkLoaded();
     // Reads the controllers' state, opens new controllers, drops removed ones and runs the
@@ -72,7 +75,8 @@ const char* ControllerConnectionWord(const std::string& vendorName, bool attache
 class VirtualGamepad
 {
 public:
-    // False when SDL cannot make the device; the reason in the error text.
+    // False when SDL cannot make the device or cannot be loaded; the reason in the error text.
+    // Loads SDL and starts the framework's controller subsystem when needed.
     bool Attach(bool extended, const char* name, std::string& error);
     void Detach();
     ~VirtualGamepad() { Detach(); }
@@ -81,6 +85,7 @@ public:
     // "start") or indices; false for an unknown one.
     bool SetAxis(int axis, float value);
     bool SetButton(int button, bool down);
+    // -1 for an unknown name; reading names needs no SDL.
     static int AxisFromName(const std::string& name);
     static int ButtonFromName(const std::string& name);
     bool IsAttached() const { return m_Joystick != nullptr; }

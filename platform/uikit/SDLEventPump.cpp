@@ -1,9 +1,8 @@
 #include "platform/uikit/SDLEventPump.h"
 
-#include <SDL.h>
-
 #include <cctype>
 
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
 
@@ -53,7 +52,8 @@ std::string SDLEventPump::KeyNameForSDLKey(int keycode)
     // Printable keys are their character; SDL names the rest the way the table does, in other case.
     if (keycode > 32 && keycode < 127)
         return std::string(1, static_cast<char>(keycode));
-    const char* name = SDL_GetKeyName(static_cast<SDL_Keycode>(keycode));
+    const sdl::Functions* library = sdl::Load();
+    const char* name = library != nullptr ? library->GetKeyName(static_cast<SDL_Keycode>(keycode)) : nullptr;
     return name != nullptr ? Lower(name) : std::string();
 }
 
@@ -85,7 +85,8 @@ std::vector<UITouch*> SDLEventPump::LiveTouches() const
 void SDLEventPump::Deliver(UITouch* touch, UITouchPhase phase)
 {
     touch->phase = phase;
-    touch->timestamp = SDL_GetTicks64() / 1000.0;
+    const sdl::Functions* library = sdl::Load();
+    touch->timestamp = library != nullptr ? static_cast<double>(library->GetTicks64()) / 1000.0 : 0.0;
     const std::vector<UITouch*> changed = {touch};
     const std::vector<UITouch*> all = LiveTouches();
     switch (phase)
@@ -99,8 +100,11 @@ void SDLEventPump::Deliver(UITouch* touch, UITouchPhase phase)
 
 bool SDLEventPump::PumpEvents()
 {
+    const sdl::Functions* library = sdl::Load();
+    if (library == nullptr)
+        return !m_QuitRequested;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (library->PollEvent(&event))
         HandleEvent(event);
     return !m_QuitRequested;
 }

@@ -1,9 +1,8 @@
 #include "platform/uikit/SDLWindow.h"
 
-#include <SDL.h>
-
 #include <cstring>
 
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/SDLEventPump.h"
 
 std::unique_ptr<SDLWindow> SDLWindow::Open(const char* title, int width, int height, std::string& error)
@@ -13,53 +12,61 @@ std::unique_ptr<SDLWindow> SDLWindow::Open(const char* title, int width, int hei
         error = "a window needs a positive size";
         return nullptr;
     }
+    std::string loadError;
+    const sdl::Functions* library = sdl::Load(&loadError);
+    if (library == nullptr)
+    {
+        error = "window: " + loadError;
+        return nullptr;
+    }
     // The window shows read-back pixels: its surface must not be backed by an OpenGL context
     // of SDL's own, which would fight the engine's EGL context for the thread.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    library->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    library->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (library->InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        error = std::string("cannot start SDL video (is DISPLAY set?): ") + SDL_GetError();
+        error = std::string("cannot start SDL video (is DISPLAY set?): ") + library->GetError();
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = library->CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                               height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)
     {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = std::string("cannot open a window: ") + library->GetError();
+        library->QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::unique_ptr<SDLWindow>(new SDLWindow(window, width, height));
+    return std::unique_ptr<SDLWindow>(new SDLWindow(*library, window, width, height));
 }
 
-SDLWindow::SDLWindow(SDL_Window* window, int width, int height) : m_Window(window), m_Width(width), m_Height(height)
+SDLWindow::SDLWindow(const sdl::Functions& library, SDL_Window* window, int width, int height)
+    : m_Sdl(library), m_Window(window), m_Width(width), m_Height(height)
 {
 }
 
 SDLWindow::~SDLWindow()
 {
     m_Pump.reset();
-    SDL_DestroyWindow(m_Window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_Sdl.DestroyWindow(m_Window);
+    m_Sdl.QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 uint32_t SDLWindow::windowID() const
 {
-    return SDL_GetWindowID(m_Window);
+    return m_Sdl.GetWindowID(m_Window);
 }
 
 void SDLWindow::Show(const uint8_t* rgba, int width, int height, bool bottomUp)
 {
     if (rgba == nullptr || width <= 0 || height <= 0)
         return;
-    SDL_Surface* target = SDL_GetWindowSurface(m_Window);
+    SDL_Surface* target = m_Sdl.GetWindowSurface(m_Window);
     if (target == nullptr)
         return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* source = m_Sdl.CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
     if (source == nullptr)
         return;
-    SDL_LockSurface(source);
+    m_Sdl.LockSurface(source);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
     {
@@ -67,11 +74,11 @@ void SDLWindow::Show(const uint8_t* rgba, int width, int height, bool bottomUp)
         memcpy(static_cast<uint8_t*>(source->pixels) + static_cast<size_t>(y) * source->pitch,
                rgba + static_cast<size_t>(from) * rowBytes, rowBytes);
     }
-    SDL_UnlockSurface(source);
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitScaled(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(m_Window);
+    m_Sdl.UnlockSurface(source);
+    m_Sdl.SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    m_Sdl.UpperBlitScaled(source, nullptr, target, nullptr);
+    m_Sdl.FreeSurface(source);
+    m_Sdl.UpdateWindowSurface(m_Window);
     ++m_Shown;
 }
 
@@ -83,7 +90,7 @@ void SDLWindow::AttachView(MovraView& view)
 void SDLWindow::PumpEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (m_Sdl.PollEvent(&event))
     {
         if (event.type == SDL_QUIT)
         {

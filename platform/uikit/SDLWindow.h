@@ -10,11 +10,16 @@
 class MovraView;
 class SDLEventPump;
 struct SDL_Window;
+namespace sdl
+{
+struct Functions;
+}
 
 class SDLWindow
 {
 public:
-    // Null with the reason when no window can be opened (no display, no video driver).
+    // Null with the reason when no window can be opened (no SDL library, no display, no video
+    // driver). The first window loads SDL.
     static std::unique_ptr<SDLWindow> Open(const char* title, int width, int height, std::string& error);
     ~SDLWindow();
     SDLWindow(const SDLWindow&) = delete;
@@ -38,8 +43,9 @@ public:
     void PumpEvents();
 
 private:
-    SDLWindow(SDL_Window* window, int width, int height);
+    SDLWindow(const sdl::Functions& library, SDL_Window* window, int width, int height);
 
+    const sdl::Functions& m_Sdl;
     SDL_Window* m_Window;
     int m_Width;
     int m_Height;

@@ -148,9 +148,10 @@ TEST_F(MovraPlayerProcess, RunsHeadlessOnTheDemoDataForItsFramesAndEndsWithStatu
     EXPECT_EQ(run.output.find("intialization failed"), std::string::npos) << run.output;
 }
 
-// Start-up measurements read the monotonic time of the end of the first present, reported
+// Start-up measurements read the monotonic time of the end of the first present, and the
+// memory benchmark the player's account of its memory at the end of the run: each reported
 // once and only when asked for.
-TEST_F(MovraPlayerProcess, TheFirstPresentIsReportedOnceWhenAskedFor)
+TEST_F(MovraPlayerProcess, TheFirstPresentAndTheMemoryAreReportedOnceWhenAskedFor)
 {
     const auto monotonic = [] {
         timespec now = {};
@@ -158,7 +159,8 @@ TEST_F(MovraPlayerProcess, TheFirstPresentIsReportedOnceWhenAskedFor)
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     };
     const double before = monotonic();
-    const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3"}, {"MOVRA_FIRST_PRESENT_CLOCK=1"});
+    const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3"},
+                              {"MOVRA_FIRST_PRESENT_CLOCK=1", "MOVRA_MEMORY_REPORT=1"});
     const double after = monotonic();
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string marker = "first present: ";
@@ -167,9 +169,37 @@ TEST_F(MovraPlayerProcess, TheFirstPresentIsReportedOnceWhenAskedFor)
     EXPECT_GT(reported, before);
     EXPECT_LT(reported, after);
 
-    const PlayerRun quiet = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "1"}, {"MOVRA_FIRST_PRESENT_CLOCK="});
+    const auto figure = [&run](const std::string& name) -> double {
+        const std::string line = "memory: " + name + " ";
+        const size_t at = run.output.find(line);
+        EXPECT_NE(at, std::string::npos) << name << "\n" << run.output;
+        EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << name << " reported twice";
+        return at == std::string::npos ? -1 : strtod(run.output.c_str() + at + line.size(), nullptr);
+    };
+    const double peak = figure("peak-resident");
+    const double resident = figure("resident");
+    EXPECT_GE(peak, resident);
+    // The driver's libraries, the program's own files and its heaps are all resident.
+    EXPECT_GT(figure("resident-driver-libraries"), 0);
+    EXPECT_GT(figure("resident-other-files"), 0);
+    EXPECT_LE(figure("resident-driver-libraries") + figure("resident-other-files") + figure("resident-anonymous"),
+              resident * 1.01);
+    // The demo's scripts ran, so each heap holds something, and what the engine's heaps
+    // reserve is at least what they hand out.
+    EXPECT_GT(figure("lua"), 0);
+    EXPECT_GT(figure("managed-heap"), 0);
+    EXPECT_GE(figure("managed-heap"), figure("managed-heap-in-use"));
+    EXPECT_GT(figure("engine-heaps-used"), 0);
+    EXPECT_GE(figure("engine-heaps-reserved"), figure("engine-heaps-used"));
+    EXPECT_GT(figure("new-delete"), 0);
+    EXPECT_GE(figure("malloc-in-use"), figure("engine-heaps-reserved") + figure("new-delete") + figure("lua"));
+    EXPECT_GT(figure("render-targets"), 0) << "the demo renders into textures";
+
+    const PlayerRun quiet = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "1"},
+                                {"MOVRA_FIRST_PRESENT_CLOCK=", "MOVRA_MEMORY_REPORT="});
     EXPECT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(Count(quiet.output, marker), 0) << quiet.output;
+    EXPECT_EQ(Count(quiet.output, "memory: "), 0) << quiet.output;
 }
 
 TEST_F(MovraPlayerProcess, ALogFileTakesTheEngineConsole)

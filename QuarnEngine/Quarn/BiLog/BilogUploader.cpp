@@ -1,11 +1,10 @@
 #include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 
 #include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
+#include "platform/http/CurlLibrary.h"
 
 namespace PV
 {
@@ -40,36 +39,41 @@ bool IsHex(char c)
 thread_local uint64_t t_WorkerRun = 0;
 }
 
-CurlHttpGetter::CurlHttpGetter()
-{
-    static const CURLcode s_init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)s_init;
-}
+// libcurl is opened (and initialised) by the first request, not by the uploader's creation.
+CurlHttpGetter::CurlHttpGetter() = default;
 
 bool CurlHttpGetter::Get(const std::string& url, int timeoutSeconds, long* status, std::string* response)
 {
-    CURL* curl = curl_easy_init();
+    // Without libcurl every upload fails as one without an answer does.
+    const CurlApi* api = Curl();
+    CURL* curl = api != nullptr ? api->easy_init() : nullptr;
     if (!curl)
+    {
+        if (status)
+            *status = 0;
+        if (response)
+            *response = "(null)";
         return false;
+    }
     std::string body;
     struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    CURLcode rc = curl_easy_perform(curl);
+    headers = api->slist_append(headers, "Cache-Control: no-cache");
+    headers = api->slist_append(headers, "Pragma: no-cache");
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    api->easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode rc = api->easy_perform(curl);
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     if (status)
         *status = code;
     if (response)

@@ -1,8 +1,8 @@
-// Host slots 12 and 13 of the patcher bridge: downloads over libcurl with the patcher's
-// event functions, the file MD5, and the program package updater's members.
+// Host slots 12 and 13 of the patcher bridge: downloads over libcurl (opened on first use
+// by the web layer's loader) with the patcher's event functions, the file MD5, and the
+// program package updater's members.
 #include <chrono>
 #include <cstdio>
-#include <curl/curl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include "game/app/patcher/PatcherBridge.h"
 #include "game/app/patcher/PatcherHttp.h"
 #include "game/systems/Md5Hash.h"
+#include "platform/http/CurlLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -32,12 +33,6 @@ PatcherDownloadEvents ToEvents(const PatcherSpace::DownloadEventTable* t)
     }
     return e;
 }
-
-void CurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 } // namespace
 
 std::atomic<int32_t> PatcherHttp::timeoutOverrideMs{0};
@@ -46,47 +41,58 @@ PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::str
                                           const std::function<bool(uint64_t, uint64_t)>& onProgress,
                                           const std::atomic<bool>* cancel)
 {
-    CurlGlobalInit();
     Result result;
+    // Without libcurl, or without a handle, the download fails as a network failure does,
+    // before the destination is touched.
+    const CurlApi* api = Curl();
+    CURL* curl = api != nullptr ? api->easy_init() : nullptr;
+    if (curl == nullptr)
+    {
+        result.kind = Result::kWeb;
+        result.status = static_cast<int32_t>(CURLE_FAILED_INIT);
+        result.text = api == nullptr ? CurlLoadError() : "the transfer could not be created";
+        return result;
+    }
     if (timeoutOverrideMs.load() > 0)
         timeoutMs = timeoutOverrideMs.load();
     FILE* fp = std::fopen(dest.c_str(), "wb");
     if (!fp)
     {
+        api->easy_cleanup(curl);
         result.kind = Result::kAccessDenied;
         result.text = "cannot create " + dest;
         return result;
     }
-    CURL* curl = curl_easy_init();
     struct Ctx
     {
         FILE* fp;
         uint64_t received = 0;
         uint64_t total = 0;
         CURL* curl;
+        const CurlApi* api;
         const std::function<bool(uint64_t, uint64_t)>* onProgress;
         const std::atomic<bool>* cancel;
         bool cancelled = false;
         bool writeFailed = false;
-    } ctx{fp, 0, 0, curl, &onProgress, cancel};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    } ctx{fp, 0, 0, curl, api, &onProgress, cancel};
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
     // A transfer that delivers nothing for the timeout is abandoned.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
         Ctx* c = static_cast<Ctx*>(user);
         size_t bytes = size * n;
         if (c->received == 0 && c->total == 0)
         {
             curl_off_t length = -1;
-            curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            c->api->easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             c->total = length > 0 ? static_cast<uint64_t>(length) : 0;
         }
         if (std::fwrite(data, 1, bytes, c->fp) != bytes)
@@ -102,10 +108,10 @@ PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::str
         }
         return bytes;
     });
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api->easy_perform(curl);
     long http = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
-    curl_easy_cleanup(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
+    api->easy_cleanup(curl);
     bool closed = std::fclose(fp) == 0;
     result.httpStatus = static_cast<int32_t>(http);
     result.received = ctx.received;
@@ -121,7 +127,7 @@ PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::str
     {
         result.kind = Result::kWeb;
         result.status = static_cast<int32_t>(code);
-        result.text = curl_easy_strerror(code);
+        result.text = api->easy_strerror(code);
     }
     else if (ctx.total && ctx.received != ctx.total)
     {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/sensors/GameControllers.h"
 #include "platform/sensors/MotionManager.h"
 #include "platform/sensors/SensorQueue.h"
@@ -122,4 +123,111 @@ TEST(VirtualGamepadTest, ProfilesNamesAndIndices)
     extended.Detach();
     GCController::Refresh();
     EXPECT_EQ(GCController::controllers().size(), before);
+}
+
+namespace
+{
+// The loader as a process that has not loaded SDL yet sees it (name: the library it will try),
+// and the framework off; both back to that state afterwards.
+class GameControllerLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Fresh(nullptr); }
+    void TearDown() override { Fresh(nullptr); }
+    static void Fresh(const char* name)
+    {
+        GCController::ShutdownFramework();
+        sdl::ResetForTests(name);
+    }
+    static int CountNamed(const std::string& vendor)
+    {
+        int count = 0;
+        for (const GCController* controller : GCController::controllers())
+            count += controller->vendorName() == vendor ? 1 : 0;
+        return count;
+    }
+};
+}
+
+// Input files name axes and buttons as SDL does (any case, an axis with a sign), without it.
+TEST_F(GameControllerLoadTest, ControlNamesAreSDLsWithoutLoadingIt)
+{
+    std::vector<std::string> names = {"LeftX", "+leftx", "-righty", "+-leftx", " leftx", "leftx ",
+                                      "START", "Dpup", "+a", "", "tilt"};
+    for (int i = 0; i < SDL_CONTROLLER_AXIS_MAX; ++i)
+        names.push_back(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(i)));
+    for (int i = 0; i < SDL_CONTROLLER_BUTTON_MAX; ++i)
+        names.push_back(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(i)));
+    for (const std::string& name : names)
+    {
+        EXPECT_EQ(VirtualGamepad::AxisFromName(name), SDL_GameControllerGetAxisFromString(name.c_str())) << name;
+        EXPECT_EQ(VirtualGamepad::ButtonFromName(name), SDL_GameControllerGetButtonFromString(name.c_str()))
+            << name;
+    }
+    EXPECT_EQ(sdl::IfLoaded(), nullptr);
+}
+
+// A process without SDL (the headless player) turns the framework on and polls it without
+// loading the library; the first virtual pad loads it and starts the controllers.
+TEST_F(GameControllerLoadTest, APadBringsSDLIn)
+{
+    ASSERT_TRUE(GCController::LoadFramework());
+    EXPECT_TRUE(GCController::IsFrameworkLoaded());
+    GCController::Refresh();
+    EXPECT_TRUE(GCController::controllers().empty());
+    EXPECT_EQ(sdl::IfLoaded(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+
+    VirtualGamepad pad;
+    std::string error;
+    ASSERT_TRUE(pad.Attach(true, "Late Pad", error)) << error;
+    EXPECT_NE(sdl::IfLoaded(), nullptr);
+    GCController::Refresh();
+    EXPECT_EQ(CountNamed("Late Pad"), 1);
+    pad.Detach();
+    GCController::Refresh();
+    EXPECT_EQ(CountNamed("Late Pad"), 0);
+    GCController::ShutdownFramework();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
+// SDL brought in by another layer (a window's open) starts the controllers at the next poll;
+// with the library already in, the framework starts them at once.
+TEST_F(GameControllerLoadTest, SDLLoadedByAWindowStartsTheControllers)
+{
+    ASSERT_TRUE(GCController::LoadFramework());
+    std::string error;
+    ASSERT_NE(sdl::Load(&error), nullptr) << error;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    GCController::Refresh();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+
+    GCController::ShutdownFramework();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    ASSERT_TRUE(GCController::LoadFramework());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
+// Without the library a pad fails with the loader's one-line reason; the framework stays on,
+// with no controllers, and names still read.
+TEST_F(GameControllerLoadTest, WithoutTheLibraryAPadFailsWithTheReason)
+{
+    Fresh("libmovra-no-such-sdl.so.0");
+    ASSERT_TRUE(GCController::LoadFramework());
+    VirtualGamepad pad;
+    std::string error;
+    EXPECT_FALSE(pad.Attach(true, "Pad", error));
+    EXPECT_EQ(error.rfind("cannot load libmovra-no-such-sdl.so.0: ", 0), 0u) << error;
+    EXPECT_NE(error.find("cannot open shared object file"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(pad.IsAttached());
+    EXPECT_FALSE(pad.SetButton(VirtualGamepad::ButtonFromName("a"), true));
+    GCController::Refresh();
+    EXPECT_TRUE(GCController::IsFrameworkLoaded());
+    EXPECT_TRUE(GCController::controllers().empty());
+    EXPECT_EQ(VirtualGamepad::AxisFromName("righttrigger"), 5);
+    // A second pad is told the same.
+    std::string again;
+    EXPECT_FALSE(VirtualGamepad().Attach(false, "Pad", again));
+    EXPECT_EQ(again, error);
 }

@@ -1,5 +1,6 @@
-// The window's event pump under an X server the test starts (Xvfb): events go through a
-// real SDL window's queue to the main view, the key handler and the keyboard's field.
+// The window and its event pump under an X server the test starts (Xvfb): events go through a
+// real SDL window's queue to the main view, the key handler and the keyboard's field, and the
+// window shows frames. Without the SDL library both fail quietly, the window with its reason.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -8,13 +9,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLEventPump.h"
+#include "platform/uikit/SDLWindow.h"
 
 // SDL's video start opens the system's message bus, whose library keeps a buffer for the
 // life of the process; the leak checker of sanitizer builds is told so.
@@ -243,4 +247,63 @@ TEST_F(SDLEventPumpTest, QuitEndsThePump)
     event.type = SDL_QUIT;
     Push(event);
     EXPECT_FALSE(pump.PumpEvents());
+}
+
+// The window opens through the loaded library and shows a frame read back bottom-up the right
+// way up, scaled to its size.
+TEST_F(SDLEventPumpTest, AWindowShowsAReadBackFrameTheRightWayUp)
+{
+    std::string error;
+    const std::unique_ptr<SDLWindow> window = SDLWindow::Open("shown", 64, 32, error);
+    ASSERT_NE(window, nullptr) << error;
+    // Two rows from the bottom up: red, then blue.
+    const uint8_t rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    window->Show(rgba, 2, 2, true);
+    EXPECT_EQ(window->shownCount(), 1u);
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window->windowID()));
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    ASSERT_LE(surface->format->BytesPerPixel, 4);
+    const auto colour = [surface](int x, int y) {
+        Uint32 pixel = 0;
+        SDL_LockSurface(surface);
+        memcpy(&pixel,
+               static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
+               surface->format->BytesPerPixel);
+        SDL_UnlockSurface(surface);
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+    };
+    EXPECT_EQ(colour(4, 2), "0,0,255");
+    EXPECT_EQ(colour(60, 29), "255,0,0");
+}
+
+namespace
+{
+// The loader set to another library for one test, and back to SDL after it.
+struct LoaderLibrary
+{
+    explicit LoaderLibrary(const char* name) { sdl::ResetForTests(name); }
+    ~LoaderLibrary() { sdl::ResetForTests(nullptr); }
+};
+}
+
+TEST(SDLWindowWithoutTheLibrary, TheWindowFailsWithOneLineAndThePumpStaysQuiet)
+{
+    {
+        const LoaderLibrary missing("libmovra-no-such-sdl.so.0");
+        std::string error;
+        EXPECT_EQ(SDLWindow::Open("movra", 320, 180, error), nullptr);
+        EXPECT_EQ(error.rfind("window: cannot load libmovra-no-such-sdl.so.0: ", 0), 0u) << error;
+        EXPECT_NE(error.find("cannot open shared object file"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+        // The pump has no events to read and names only the keys of its own table.
+        MovraView view(CGRectMake(0, 0, 320, 568));
+        SDLEventPump pump(view, 640, 1136);
+        EXPECT_TRUE(pump.PumpEvents());
+        EXPECT_EQ(SDLEventPump::KeyNameForSDLKey(SDLK_LCTRL), "left ctrl");
+        EXPECT_EQ(SDLEventPump::KeyNameForSDLKey(SDLK_F1), "");
+    }
+    EXPECT_EQ(SDLEventPump::KeyNameForSDLKey(SDLK_F1), "f1");
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../../Classes/DemoPlayerRun.h"
+#include "../../../Classes/DemoTour.h"
 #include "../../../Classes/GoldenImage.h"
 #include "../../../TestTempDir.h"
 
@@ -101,15 +102,15 @@ void ExpectCropMatches(const golden::Image& shot, const char* name, const CropRe
 }
 } // namespace
 
+// The shared run of the gui-tap tour (gui-tap.txt, 64 frames).
 TEST(DemoGuiPlayer, TheTapClicksTheButtonOnceAndTheCountShowsIt)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    std::string log;
+    const std::string missing = DemoTour::Missing("gui-tap");
+    ASSERT_TRUE(missing.empty()) << missing;
+    const std::string log = ReadText(DemoTour::Log("gui-tap"));
     golden::Image shot;
-    RunWithInput("gui-tap.txt", "64", log, shot);
-    if (HasFatalFailure())
-        return;
+    std::string error;
+    ASSERT_TRUE(golden::ReadPng(DemoTour::Frame("gui-tap", 64), shot, error)) << error;
     EXPECT_NE(log.find("DemoGui: button clicked (1)\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("DemoGui: button clicked (2)"), std::string::npos);
     ExpectCropMatches(shot, "demo-gui-tapped.png");
@@ -126,13 +127,15 @@ TEST(DemoGuiPlayer, AHeldPressDrawsTheButtonActiveAndClicksNothing)
     ExpectCropMatches(shot, "demo-gui-pressed.png");
 }
 
+// scripts/run.sh's run (no input) at its frame 30.
 TEST(DemoGuiPlayer, WithoutInputTheCountIsZeroAndTheCameraCountsAsAllowed)
 {
-    std::string log;
+    const std::string missing = DemoTour::Missing("demo");
+    ASSERT_TRUE(missing.empty()) << missing;
+    const std::string log = ReadText(DemoTour::Log("demo"));
     golden::Image shot;
-    RunWithInput(nullptr, "30", log, shot);
-    if (HasFatalFailure())
-        return;
+    std::string error;
+    ASSERT_TRUE(golden::ReadPng(DemoTour::Frame("demo", 30), shot, error)) << error;
     // Without the consent setting every kind is authorised: the request is answered at once.
     EXPECT_NE(log.find("DemoGui: camera allowed\n"), std::string::npos) << log;
     ExpectCropMatches(shot, "demo-gui-untouched.png");

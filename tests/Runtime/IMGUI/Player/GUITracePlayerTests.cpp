@@ -1,18 +1,15 @@
-// movra-player --gui-trace on the demo data with the demo's tap file: the press and the
-// release each get a GUI pass for the demo's GUI script and the game's start behaviour, and
-// the mouse-up far away that ends every touch reads as ignored; each layout event prints the
-// laid-out trees.
+// movra-player --gui-trace on the demo data with the demo's tap file (the shared run of the
+// gui-tap tour): the press and the release each get a GUI pass for the demo's GUI script and
+// the game's start behaviour, and the mouse-up far away that ends every touch reads as ignored;
+// each layout event prints the laid-out trees. Without the option (scripts/run.sh's run) no
+// pass is printed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "../../../Classes/DemoPlayerRun.h"
-#include "../../../TestTempDir.h"
+#include "../../../Classes/DemoTour.h"
 
 namespace
 {
@@ -23,24 +20,19 @@ std::string ReadPlayerOutput(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// What the tour wrote: the console's log and the standard streams, where the trace goes.
+std::string TourOutput(const std::string& tour)
+{
+    return ReadPlayerOutput((DemoTour::Folder(tour) / "player.out").string()) + ReadPlayerOutput(DemoTour::Log(tour));
+}
 } // namespace
 
 TEST(GUITracePlayer, TheTapFileGivesPressAndReleasePassesForTheStartBehaviour)
 {
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::string(MOVRA_DEMO_DATA_FOLDER) + "/mainData"))
-        << "no demo data at " << MOVRA_DEMO_DATA_FOLDER;
-    TestTempDir home("movra-gui-trace");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    const std::string tapFile = std::string(MOVRA_SOURCE_DIR) + "/data/demo/input/gui-tap.txt";
-    std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "64", "--capture-framerate",
-            "30", "--input", tapFile, "--gui-trace"},
-        home.Path(), output, error);
-    ASSERT_NE(status, -1) << error;
-    const std::string text = ReadPlayerOutput(output);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+    const std::string missing = DemoTour::Missing("gui-tap");
+    ASSERT_TRUE(missing.empty()) << missing;
+    const std::string text = TourOutput("gui-tap");
     for (const char* line :
          {// The demo's GUI script's button takes the press (it becomes the hot control) and the release.
              "frame 60: gui down at (60, 152) reads down, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot ",
@@ -63,13 +55,9 @@ TEST(GUITracePlayer, TheTapFileGivesPressAndReleasePassesForTheStartBehaviour)
 
 TEST(GUITracePlayer, WithoutTheOptionNoPassIsPrinted)
 {
-    TestTempDir home("movra-gui-quiet");
-    ASSERT_FALSE(home.Path().empty());
-    const std::string output = home / "player.out";
-    std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-        {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "3"}, home.Path(), output,
-        error);
-    ASSERT_NE(status, -1) << error;
-    EXPECT_EQ(ReadPlayerOutput(output).find(": gui "), std::string::npos);
+    const std::string missing = DemoTour::Missing("demo");
+    ASSERT_TRUE(missing.empty()) << missing;
+    const std::string text = TourOutput("demo");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find(": gui "), std::string::npos);
 }

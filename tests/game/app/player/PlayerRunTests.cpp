@@ -1,6 +1,6 @@
-// The player on copies of the demo data: the demo's scripts run clean, and a script that
-// raises a Lua error at a fixed frame is reported with its traceback while later frames
-// still tick and the run ends with status 0.
+// The player on the demo data: the demo's scripts run clean (the log of scripts/run.sh's run),
+// and on copies of it a script that raises a Lua error at a fixed frame is reported with its
+// traceback while later frames still tick and the run ends with status 0.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include "../../../Classes/DemoTour.h"
 #include "../../../TestTempDir.h"
 
 namespace
@@ -83,9 +84,35 @@ protected:
     std::string m_Output;
 };
 
-TEST_F(PlayerRunTest, DemoRunsCleanAndTicksLuaEveryFrame)
+// The log of scripts/run.sh's run (300 frames on the demo data as built), played once per
+// test run.
+class DemoRunLog : public ::testing::Test
 {
-    ASSERT_EQ(Run(120), 0) << m_Output;
+protected:
+    void SetUp() override
+    {
+        const std::string missing = DemoTour::Missing("demo");
+        ASSERT_TRUE(missing.empty()) << missing;
+        std::ifstream in(DemoTour::Log("demo"));
+        std::stringstream text;
+        text << in.rdbuf();
+        m_Output = text.str();
+        ASSERT_FALSE(m_Output.empty()) << DemoTour::Log("demo");
+    }
+
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (size_t at = m_Output.find(text); at != std::string::npos; at = m_Output.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::string m_Output;
+};
+
+TEST_F(DemoRunLog, DemoRunsCleanAndTicksLuaEveryFrame)
+{
     const size_t paths = m_Output.find("Data root: ");
     const size_t layers = m_Output.find("Package layers: 0 ");
     const size_t chunk = m_Output.find("Running the start chunk: require \"main\"");
@@ -107,9 +134,8 @@ TEST_F(PlayerRunTest, DemoRunsCleanAndTicksLuaEveryFrame)
 // The display list sent at start-up reaches the demo's script as the displays-updated event,
 // and the asset demo's Lua takes each loaded asset through the object cache while the
 // profiler's counters see it.
-TEST_F(PlayerRunTest, DisplaysUpdatedEventAndObjectCacheReachTheScripts)
+TEST_F(DemoRunLog, DisplaysUpdatedEventAndObjectCacheReachTheScripts)
 {
-    ASSERT_EQ(Run(120), 0) << m_Output;
     EXPECT_EQ(Count("DemoPlayer displays updated: 1 display(s), main "), 1) << m_Output;
     const size_t awake = m_Output.find("DemoPlayer Awake");
     const size_t updated = m_Output.find("DemoPlayer displays updated");
