@@ -14,23 +14,28 @@
 
 namespace
 {
-// "VmHWM:    12345 kB" from /proc/self/status, in bytes; 0 when not found.
-size_t StatusBytes(const char* key)
+struct Resident
 {
+    size_t peak = 0;
+    size_t now = 0;
+};
+
+// VmHWM and VmRSS ("VmHWM:    12345 kB") from one read of /proc/self/status, so that the
+// peak is never below the current size; 0 when not found.
+Resident ReadResident()
+{
+    Resident resident;
     FILE* file = fopen("/proc/self/status", "r");
     if (file == nullptr)
-        return 0;
+        return resident;
     char line[256];
-    size_t bytes = 0;
-    const size_t keyLength = strlen(key);
     while (fgets(line, sizeof(line), file) != nullptr)
-        if (strncmp(line, key, keyLength) == 0 && line[keyLength] == ':')
-        {
-            bytes = strtoull(line + keyLength + 1, nullptr, 10) * 1024;
-            break;
-        }
+        if (strncmp(line, "VmHWM:", 6) == 0)
+            resident.peak = strtoull(line + 6, nullptr, 10) * 1024;
+        else if (strncmp(line, "VmRSS:", 6) == 0)
+            resident.now = strtoull(line + 6, nullptr, 10) * 1024;
     fclose(file);
-    return bytes;
+    return resident;
 }
 
 // The graphics driver's libraries: the GL dispatch front ends and the driver with its
@@ -106,8 +111,9 @@ void ReportProcessMemoryIfAsked(size_t luaBytes, long long renderTargetBytes)
     const char* wanted = std::getenv("MOVRA_MEMORY_REPORT");
     if (wanted == nullptr || *wanted == '\0')
         return;
-    Line("peak-resident", StatusBytes("VmHWM"));
-    Line("resident", StatusBytes("VmRSS"));
+    const Resident resident = ReadResident();
+    Line("peak-resident", resident.peak);
+    Line("resident", resident.now);
     const Mappings mappings = ReadMappings();
     Line("resident-driver-libraries", mappings.driverFiles);
     Line("resident-other-files", mappings.otherFiles);
@@ -143,6 +149,7 @@ void ReportProcessMemoryIfAsked(size_t luaBytes, long long renderTargetBytes)
     Line("managed-heap-in-use", managedHeap > managedFree ? managedHeap - managedFree : 0);
     const bool haveLua = luaBytes != SIZE_MAX;
     Line("lua", haveLua ? luaBytes : 0);
+    // The sanitizers' allocators answer zeros here.
     const struct mallinfo2 info = mallinfo2();
     const size_t mallocInUse = info.uordblks + info.hblkhd;
     Line("malloc-in-use", mallocInUse);

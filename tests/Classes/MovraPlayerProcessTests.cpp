@@ -192,7 +192,12 @@ TEST_F(MovraPlayerProcess, TheFirstPresentAndTheMemoryAreReportedOnceWhenAskedFo
     EXPECT_GT(figure("engine-heaps-used"), 0);
     EXPECT_GE(figure("engine-heaps-reserved"), figure("engine-heaps-used"));
     EXPECT_GT(figure("new-delete"), 0);
-    EXPECT_GE(figure("malloc-in-use"), figure("engine-heaps-reserved") + figure("new-delete") + figure("lua"));
+    // The sanitizers' allocators tell mallinfo2 nothing: then the figure is 0.
+    const double mallocInUse = figure("malloc-in-use");
+    if (mallocInUse > 0)
+    {
+        EXPECT_GE(mallocInUse, figure("engine-heaps-reserved") + figure("new-delete") + figure("lua"));
+    }
     EXPECT_GT(figure("render-targets"), 0) << "the demo renders into textures";
 
     const PlayerRun quiet = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "1"},

@@ -37,6 +37,21 @@
 // object headers out of this unit.
 void RegisterAnimationClasses();
 
+#if defined(__SANITIZE_ADDRESS__)
+// The driver's code generator keeps a 24-byte thread-local block that glibc allocates with
+// malloc the first time the main thread compiles a shader. This toolchain's AddressSanitizer
+// takes a heap block starting 16 bytes into a page for an old glibc's TLS layout and records
+// the range from the 16 bytes before it, the allocator's own chunk header: the leak check at
+// exit then scans a bogus range and fails ("Tracer caught signal 11") whenever the heap
+// happens to put the block there, which depends on everything the process allocated first.
+// With 32-byte redzones, a block of up to 32 bytes starts 32 bytes into a 64-byte slot and
+// is never read that way.
+extern "C" __attribute__((no_sanitize_address)) const char* __asan_default_options()
+{
+    return "redzone=32";
+}
+#endif
+
 namespace WidgetTests
 {
 bool StartWidgetsEngine(std::string& error)

@@ -17,6 +17,14 @@ namespace
 {
 namespace fs = std::filesystem;
 
+int Occurrences(const std::string& output, const std::string& text)
+{
+    int n = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++n;
+    return n;
+}
+
 class PlayerRunTest : public ::testing::Test
 {
 protected:
@@ -72,13 +80,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    int Count(const std::string& text) const
-    {
-        int n = 0;
-        for (size_t at = m_Output.find(text); at != std::string::npos; at = m_Output.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    int Count(const std::string& text) const { return Occurrences(m_Output, text); }
 
     fs::path m_Dir;
     std::string m_Output;
@@ -100,13 +102,7 @@ protected:
         ASSERT_FALSE(m_Output.empty()) << DemoTour::Log("demo");
     }
 
-    int Count(const std::string& text) const
-    {
-        int n = 0;
-        for (size_t at = m_Output.find(text); at != std::string::npos; at = m_Output.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    int Count(const std::string& text) const { return Occurrences(m_Output, text); }
 
     std::string m_Output;
 };
