@@ -11,6 +11,7 @@
 #include "Runtime/Textures/Objects/Texture3D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ void StartBuiltins()
     if (!started)
     {
         started = true;
-        StartClassSystemForTests([] { RegisterTextureClasses(); });
+        StartTextureClassesForTests();
     }
     InitializeBuiltinTextures();
 }

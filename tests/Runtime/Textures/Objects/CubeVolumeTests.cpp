@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Objects/Texture3D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ struct Made
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] { RegisterTextureClasses(); });
+            StartTextureClassesForTests();
         }
         object = static_cast<T*>(ProduceObject(T::kClassId, 0, 40, kCreateObjectDefault));
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -18,11 +19,7 @@ LightmapSettings* MakeSettings()
     if (!started)
     {
         started = true;
-        StartClassSystemForTests([] {
-            RegisterTextureClasses();
-            if (!HasClassRegistration(Camera::kClassId))
-                RegisterCameraClass();
-        });
+        StartTextureClassesForTests();
     }
     return static_cast<LightmapSettings*>(ProduceObject(LightmapSettings::kClassId, 0, 40, kCreateObjectDefault));
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -26,11 +27,7 @@ protected:
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] {
-                RegisterTextureClasses();
-                if (!HasClassRegistration(Camera::kClassId))
-                    RegisterCameraClass();
-            });
+            StartTextureClassesForTests();
         }
         ApplyDeviceTextureCapabilities();
         pool = new RenderTexturePool();

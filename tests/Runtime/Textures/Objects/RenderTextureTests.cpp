@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -29,11 +30,7 @@ struct MadeRT
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] {
-                RegisterTextureClasses();
-                if (!HasClassRegistration(Camera::kClassId))
-                    RegisterCameraClass();
-            });
+            StartTextureClassesForTests();
         }
         object = static_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
         object->SetWidth(width);

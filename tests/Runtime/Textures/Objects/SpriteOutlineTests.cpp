@@ -11,6 +11,7 @@
 #include "Runtime/Textures/Objects/SpriteOutline.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ struct OutlineObjects
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] { RegisterTextureClasses(); });
+            StartTextureClassesForTests();
         }
         TestConsoleText().clear();
         SetConsoleOutputHook(CaptureTestConsole);

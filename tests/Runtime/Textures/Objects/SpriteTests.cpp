@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Objects/Sprite.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ struct SpriteTestObject
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] { RegisterTextureClasses(); });
+            StartTextureClassesForTests();
         }
         object = static_cast<T*>(ProduceObject(classId, 0, 40, kCreateObjectDefault));
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ struct PixelTexture
         if (!started)
         {
             started = true;
-            StartClassSystemForTests([] { RegisterTextureClasses(); });
+            StartTextureClassesForTests();
         }
         texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
         texture->SetName("pixels");

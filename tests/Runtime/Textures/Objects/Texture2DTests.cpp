@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ void StartTextureClasses()
     if (started)
         return;
     started = true;
-    StartClassSystemForTests([] { RegisterTextureClasses(); });
+    StartTextureClassesForTests();
 }
 
 // A Texture2D from the class registry, destroyed with the holder.

@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ Texture2D* MakeHookedTexture()
     if (!started)
     {
         started = true;
-        StartClassSystemForTests([] { RegisterTextureClasses(); });
+        StartTextureClassesForTests();
     }
     InstallTexturePlayerHooks();
     return static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));

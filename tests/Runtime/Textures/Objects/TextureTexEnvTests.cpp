@@ -9,6 +9,7 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ void StartTexEnvTextureClasses()
     if (!started)
     {
         started = true;
-        StartClassSystemForTests([] { RegisterTextureClasses(); });
+        StartTextureClassesForTests();
     }
 }
 }
