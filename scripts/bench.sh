@@ -37,6 +37,7 @@ programs+=(game_ui_glue_layout_bench)
 programs+=(game_rich_text_kit_bench)
 programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
+programs+=(movra_skin_pass_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -73,7 +74,7 @@ run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
 # A separate file: scripts/run.sh's 300 frames take about 17 s each, so fewer runs.
 (program=movra_startup_bench; echo "running $program (memory)" >&2
- cd "$root" && "$build/bench/$program" --benchmark_filter='^BM_PlayerMemory300Frames$' \
+ cd "$root" && "$build/bench/$program" --benchmark_filter='^BM_PlayerMemory300Frames' \
    --benchmark_repetitions="${BENCH_MEMORY_RUNS:-3}" --benchmark_out="$results/${program}_memory.json" \
    --benchmark_out_format=json >/dev/null 2>"$results/${program}_memory.log") ||
   { cat "$results/movra_startup_bench_memory.log" >&2; exit 1; }
