@@ -49,15 +49,15 @@ results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 
-# run PROGRAM FILTER [REPETITIONS]: one JSON file per program, the benchmarks and their
-# baselines together.
+# run PROGRAM FILTER [REPETITIONS [NAME]]: one JSON file per program (or NAME, for a second
+# run of a program), the benchmarks and their baselines together.
 run() {
-  local program="$1" filter="$2" repetitions="${3:-$reps}"
-  echo "running $program" >&2
+  local program="$1" filter="$2" repetitions="${3:-$reps}" name="${4:-$1}"
+  echo "running $name" >&2
   (cd "$root" && "$build/bench/$program" --benchmark_filter="$filter" \
       --benchmark_repetitions="$repetitions" \
-      --benchmark_out="$results/$program.json" --benchmark_out_format=json \
-      >/dev/null 2>"$results/$program.log") || { cat "$results/$program.log" >&2; return 1; }
+      --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+      >/dev/null 2>"$results/$name.log") || { cat "$results/$name.log" >&2; return 1; }
 }
 
 run movra_memory_bench '^BM_(SystemMalloc|LabelDefault)/(16|128|1024)(/|$)'
@@ -72,12 +72,8 @@ run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
 run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpdate)$'
 run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
-# A separate file: scripts/run.sh's 300 frames take about 17 s each, so fewer runs.
-(program=movra_startup_bench; echo "running $program (memory)" >&2
- cd "$root" && "$build/bench/$program" --benchmark_filter='^BM_PlayerMemory300Frames' \
-   --benchmark_repetitions="${BENCH_MEMORY_RUNS:-3}" --benchmark_out="$results/${program}_memory.json" \
-   --benchmark_out_format=json >/dev/null 2>"$results/${program}_memory.log") ||
-  { cat "$results/movra_startup_bench_memory.log" >&2; exit 1; }
+# A run of its own: scripts/run.sh's 300 frames take about 17 s each, so fewer repetitions.
+run movra_startup_bench '^BM_PlayerMemory300Frames' "${BENCH_MEMORY_RUNS:-3}" movra_startup_bench_memory
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'

@@ -2,6 +2,8 @@
 // What the one shared run of a demo tour left behind (see movra_demo_tour in cmake/Movra.cmake):
 // suites that check a tour read its log and pictures instead of running the player again.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #ifndef MOVRA_DEMO_TOURS_FOLDER
@@ -34,6 +36,19 @@ inline std::string Log(const std::string& tour)
 inline std::string Frame(const std::string& tour, int frame)
 {
     return (Folder(tour) / ("frame-" + std::to_string(frame) + ".png")).string();
+}
+
+// Everything the run wrote as text: the console's log, then its standard streams (where the
+// traces go); empty when the run left neither.
+inline std::string Output(const std::string& tour)
+{
+    std::string text;
+    for (const std::filesystem::path& file : {Folder(tour) / "log.txt", Folder(tour) / "player.out"})
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
 }
 
 inline std::string Audio(const std::string& tour)

@@ -4,8 +4,6 @@
 // run of the engine UI tour.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/Classes/DemoTour.h"
@@ -13,14 +11,6 @@
 namespace
 {
 const char* const kLogoTapped = "DemoText: logo tapped\n";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -36,8 +26,7 @@ TEST(LogoTap, OfTwoTapsOnlyTheOneOnTheLogoReachesItsMouseDown)
 {
     const std::string missing = DemoTour::Missing("engine-ui-tour");
     ASSERT_TRUE(missing.empty()) << missing;
-    const std::string text = ReadText(DemoTour::Log("engine-ui-tour")) +
-                             ReadText((DemoTour::Folder("engine-ui-tour") / "player.out").string());
+    const std::string text = DemoTour::Output("engine-ui-tour");
     EXPECT_EQ(CountOf(text, kLogoTapped), 1u) << text;
     // Every query the mouse events make on the way has a native body.
     EXPECT_EQ(text.find("MissingMethodException"), std::string::npos) << text;

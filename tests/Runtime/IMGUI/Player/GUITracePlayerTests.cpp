@@ -13,18 +13,12 @@
 
 namespace
 {
-std::string ReadPlayerOutput(const std::string& path)
+std::string ReadExpectedText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// What the tour wrote: the console's log and the standard streams, where the trace goes.
-std::string TourOutput(const std::string& tour)
-{
-    return ReadPlayerOutput((DemoTour::Folder(tour) / "player.out").string()) + ReadPlayerOutput(DemoTour::Log(tour));
 }
 } // namespace
 
@@ -32,7 +26,7 @@ TEST(GUITracePlayer, TheTapFileGivesPressAndReleasePassesForTheStartBehaviour)
 {
     const std::string missing = DemoTour::Missing("gui-tap");
     ASSERT_TRUE(missing.empty()) << missing;
-    const std::string text = TourOutput("gui-tap");
+    const std::string text = DemoTour::Output("gui-tap");
     for (const char* line :
          {// The demo's GUI script's button takes the press (it becomes the hot control) and the release.
              "frame 60: gui down at (60, 152) reads down, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot ",
@@ -46,7 +40,7 @@ TEST(GUITracePlayer, TheTapFileGivesPressAndReleasePassesForTheStartBehaviour)
     // Plain moves get no pass.
     EXPECT_EQ(text.find(": gui move"), std::string::npos);
     // Every layout event prints the laid-out trees: the demo's window as stored beside this file.
-    const std::string tree = ReadPlayerOutput(std::string(MOVRA_SOURCE_DIR) +
+    const std::string tree = ReadExpectedText(std::string(MOVRA_SOURCE_DIR) +
                                               "/tests/Runtime/IMGUI/Player/demo_gui_layout_expected.txt");
     ASSERT_FALSE(tree.empty());
     EXPECT_NE(text.find(tree), std::string::npos) << tree << "\n" << text;
@@ -57,7 +51,7 @@ TEST(GUITracePlayer, WithoutTheOptionNoPassIsPrinted)
 {
     const std::string missing = DemoTour::Missing("demo");
     ASSERT_TRUE(missing.empty()) << missing;
-    const std::string text = TourOutput("demo");
+    const std::string text = DemoTour::Output("demo");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find(": gui "), std::string::npos);
 }
