@@ -32,8 +32,12 @@ UIRealTimeClock* UIRealTimeClock::Spawn()
     MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kObjectName);
     MovraEngine::Object::DontDestroyOnLoad(holder);
     instance = holder->AddComponent<UIRealTimeClock>();
+    // Under a capture frame rate the clock must not start from the wall time: its 1/N steps would
+    // then round differently on every run and timers due on a frame boundary would fire a frame
+    // early or late depending on how long start-up took.
     if (instance != nullptr)
-        instance->time = MovraEngine::Time::get_realtimeSinceStartup();
+        instance->time = MovraEngine::Time::get_captureFramerate() > 0 ? MovraEngine::Time::get_unscaledTime()
+                                                                      : MovraEngine::Time::get_realtimeSinceStartup();
     return instance;
 }
 

@@ -60,6 +60,19 @@ TEST_F(ClockBindingTest, TheClockCreatesItselfAndStepsPerUpdate)
     MovraEngine::Object::DestroyImmediate(UIRealTimeClock::instance->get_gameObject());
 }
 
+TEST_F(ClockBindingTest, UnderACaptureRateTheClockStartsFromTheSteppedTimeNotTheWallTime)
+{
+    // Timers compare sums of 1/N steps; started from the wall time those sums round differently
+    // from run to run and a timer due on a frame boundary fires a frame early or late.
+    if (MovraEngine::Object::op_Implicit(UIRealTimeClock::instance))
+        MovraEngine::Object::DestroyImmediate(UIRealTimeClock::instance->get_gameObject());
+    MovraEngine::Time::set_captureFramerate(30);
+    const float start = UIRealTimeClock::get_time();
+    EXPECT_EQ(start, MovraEngine::Time::get_unscaledTime());
+    EXPECT_NE(start, MovraEngine::Time::get_realtimeSinceStartup());
+    MovraEngine::Object::DestroyImmediate(UIRealTimeClock::instance->get_gameObject());
+}
+
 TEST_F(ClockBindingTest, ConversionsBetweenTextsIntegersAndFloats)
 {
     tressel::Class* text = tressel::ClassOf<tressel::String>();
