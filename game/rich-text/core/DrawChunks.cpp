@@ -145,7 +145,9 @@ void BlockDrawChunk::Compile(MarkupChunkEnumerator& chunks, int32_t blockWidth, 
 
 void BlockDrawChunk::Prepare()
 {
-    width = document->CompiledWidth();
+    // The width the nested document was laid out for, not its widest line: its lines are
+    // aligned within that width, so right-aligned, centred and justified lines end there.
+    width = document->width;
     height = document->CompiledHeight();
 }
 

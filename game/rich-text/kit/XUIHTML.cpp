@@ -232,6 +232,22 @@ void XUIHTML::ReleaseDocument()
     document = nullptr;
 }
 
+void XUIHTML::OnDestroy()
+{
+    ReleaseDocument();
+    if (objectsByName == nullptr)
+        return;
+    // Parked objects hang at the scene's root, out of the view's hierarchy, so they do not go
+    // with it; those still drawn under the view do.
+    for (int32_t i = 0; i < objectsByName->count; ++i)
+    {
+        GameObject* go = objectsByName->items->Items()[i];
+        if (ViewAlive(go) && go->get_transform()->get_parentInternal() == nullptr)
+            MovraEngine::Object::Destroy(go);
+    }
+    objectsByName->Clear();
+}
+
 void XUIHTML::Rebuild()
 {
     if (forceRebuild)

@@ -83,7 +83,9 @@ struct XUIHTML : MovraEngine::MovraBehaviour
     tressel::Object* StartScrollReset();
 
     void Awake();
-    void OnDestroy() { ReleaseDocument(); }
+    // Releases the document and destroys the embedded objects parked by name: nothing else
+    // would ever take them back.
+    void OnDestroy();
     void ReleaseDocument();
 
     // The live object of that name in a table, or null.

@@ -182,6 +182,16 @@ RectTransform* UILayoutComponent::get_rectTransform()
     return cachedRect;
 }
 
+RectTransform* UILayoutComponent::RequireRectTransform()
+{
+    // An object whose rect transform became a plain transform has none: its members fail as a
+    // managed member does on a null reference, and the rebuild that called them goes on.
+    RectTransform* rect = get_rectTransform();
+    if (rect == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    return rect;
+}
+
 int32_t UILayoutComponent::PaddingSum(int32_t axis)
 {
     if (padding == nullptr)
@@ -232,7 +242,7 @@ void UILayoutComponent::SetAxisTotals(int32_t axis, float totalMin, float totalP
 float UILayoutComponent::StartOffset(int32_t axis, float requiredWithoutPadding)
 {
     const float required = requiredWithoutPadding + static_cast<float>(PaddingSum(axis));
-    const Rect r = get_rectTransform()->get_rect();
+    const Rect r = RequireRectTransform()->get_rect();
     const float available = axis == 0 ? r.get_width() : r.get_height();
     const float surplus = available - required;
     const float fraction = axis == 0 ? static_cast<float>(childAlignment % 3) * 0.5f
@@ -358,7 +368,7 @@ void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool vertical)
 
 void LinearLayoutGroup::PlaceAlongAxis(int32_t axis, bool vertical)
 {
-    const Rect r = get_rectTransform()->get_rect();
+    const Rect r = RequireRectTransform()->get_rect();
     const float size = axis == 0 ? r.get_width() : r.get_height();
     const bool along = (axis == 1) == vertical;
     const bool expand = axis == 0 ? expandChildWidth : expandChildHeight;
@@ -438,7 +448,7 @@ int32_t GridLayoutGroup::CellsThatFit(int32_t axis)
     const float pitch = GridAxisOf(cellSize, axis) + GridAxisOf(spacing, axis);
     if (pitch <= 0.0f)
         return std::numeric_limits<int32_t>::max();
-    const Rect r = get_rectTransform()->get_rect();
+    const Rect r = RequireRectTransform()->get_rect();
     const float available = axis == 0 ? r.get_width() : r.get_height();
     const float fit = std::floor((available - static_cast<float>(PaddingSum(axis)) + GridAxisOf(spacing, axis) + 0.001f) /
                                  pitch);

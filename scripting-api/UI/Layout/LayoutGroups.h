@@ -36,6 +36,8 @@ struct UILayoutComponent : UIComponentBase
     void set_childAlignment(int32_t value);
     tressel::List<RectTransform*>* get_rectChildren() { return rectChildren; }
     RectTransform* get_rectTransform();
+    // The rect transform, raising NullReferenceException when the object has none.
+    RectTransform* RequireRectTransform();
 
     float get_minWidth() { return totalMinSize.x; }
     float get_preferredWidth() { return totalPreferredSize.x; }

@@ -627,6 +627,35 @@ TEST(Canvas, ANestedCanvasGetsAPlaceholderAndItsOwnItems)
               static_cast<int>(GetCanvasManager()->GetCanvases().size()));
 }
 
+TEST(Canvas, ANestedCanvasPlaceholderBoundsItsRectWhicheverWayTheRectRuns)
+{
+    // Rects about a middle pivot: a negative size puts the rect's origin on its far side.
+    struct Case
+    {
+        Vector2f size;
+        Vector3f min, max;
+    };
+    const Case cases[] = {
+        {Vector2f(40, 30), Vector3f(-20, -15, 0), Vector3f(20, 15, 0)},
+        {Vector2f(-40, 30), Vector3f(-20, -15, 0), Vector3f(20, 15, 0)},
+        {Vector2f(40, -30), Vector3f(-20, -15, 0), Vector3f(20, 15, 0)},
+        {Vector2f(-40, -30), Vector3f(-20, -15, 0), Vector3f(20, 15, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        OverlayScene scene;
+        GameObject* nestedGo = scene.Make("nested", scene.root, "Canvas");
+        CanvasWorld::RT(nestedGo)->SetSizeDelta(c.size);
+        scene.AddItem("inside", nestedGo, 0, 0);
+        scene.canvas->Prepare();
+        ASSERT_EQ(scene.canvas->GetBatch().GetItemCount(), 1);
+        const CanvasItem& placeholder = scene.canvas->GetBatch().GetItem(0);
+        ASSERT_EQ(placeholder.placeholder, 1);
+        EXPECT_EQ(placeholder.boundsMin, c.min) << c.size.x << " x " << c.size.y;
+        EXPECT_EQ(placeholder.boundsMax, c.max) << c.size.x << " x " << c.size.y;
+    }
+}
+
 TEST(CanvasManager, OverlaysDrawBySortingOrderThenByArrival)
 {
     OverlayScene a;

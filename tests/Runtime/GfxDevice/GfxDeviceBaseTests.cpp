@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -392,4 +393,23 @@ TEST(VertexBuffers, StreamQueriesAndClientCopies)
     EXPECT_EQ(vbo.CopyChannelData(out, 0), sizeof(copy));
     EXPECT_EQ(out[71], 71);
     EXPECT_EQ(vbo.CopyChannelData(out, 4), 0u);
+}
+
+TEST(VertexBuffers, AClientCopyOfOneVertexCopiesOneStrideFromTheStreamsOffset)
+{
+    RecordingVBO vbo;
+    uint8_t copy[32];
+    for (size_t i = 0; i < sizeof(copy); ++i)
+        copy[i] = static_cast<uint8_t>(i);
+    uint8_t out[32];
+    std::memset(out, 0xEE, sizeof(out));
+    vbo.SetClientCopy(copy, 1, VertexStreamInfo{kShaderChannelMaskVertex | kShaderChannelMaskColor, 8, 16});
+    EXPECT_EQ(vbo.CopyChannelData(out, 0), 16u);
+    EXPECT_EQ(out[0], 8);
+    EXPECT_EQ(out[15], 23);
+    EXPECT_EQ(out[16], 0xEE) << "nothing past the one vertex";
+    vbo.SetClientCopy(copy, 0, VertexStreamInfo{kShaderChannelMaskVertex, 0, 16});
+    std::memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(vbo.CopyChannelData(out, 0), 0u);
+    EXPECT_EQ(out[0], 0xEE);
 }

@@ -1,17 +1,48 @@
 // Sessions and their manager over socket pairs, with the poll passes run by hand.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging.h"
 #include "game/net/Session.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/game/net/NetTestSupport.h"
+
+namespace
+{
+// The socket whose next receive fails and the error it fails with (0: none). A real socket
+// gives EINTR or EIO only by chance, so this program's receives pass through the stand-in below.
+std::atomic<int> g_FailingSocket{-1};
+std::atomic<int> g_NextReceiveError{0};
+
+void FailNextReceive(int socket, int error)
+{
+    g_NextReceiveError.store(error);
+    g_FailingSocket.store(socket);
+}
+} // namespace
+
+extern "C" ssize_t recv(int socket, void* buffer, size_t length, int flags)
+{
+    int expected = socket;
+    if (socket >= 0 && g_FailingSocket.compare_exchange_strong(expected, -1))
+    {
+        errno = g_NextReceiveError.exchange(0);
+        return -1;
+    }
+    using Receive = ssize_t (*)(int, void*, size_t, int);
+    static const Receive next = reinterpret_cast<Receive>(::dlsym(RTLD_NEXT, "recv"));
+    return next(socket, buffer, length, flags);
+}
 
 namespace
 {
@@ -228,5 +259,78 @@ TEST_F(SessionTest, AFullInputBufferStopsReading)
     EXPECT_FALSE(ev.in);
     in->Clear();
     EXPECT_TRUE(io->GetEvent().in);
+}
+TEST_F(SessionTest, AnInterruptedReceiveIsTriedAgainAndOtherFailuresClose)
+{
+    struct Case
+    {
+        int error;
+        bool closes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {EINTR, false, ""},
+        {EAGAIN, false, ""},
+        {EIO, true, "receive failed: Input/output error"},
+        {ECONNRESET, true, "the peer closed the connection (reset) after 0 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        auto prototype = MakeRooted<ProtocolSession>(&manager);
+        prototype->Reset();
+        auto s = prototype->Clone();
+        // The stream owns its end and closes it when released.
+        auto stream = StreamSocket::Create(ends[0], s);
+        FailNextReceive(ends[0], c.error);
+        stream->OnReadable();
+        EXPECT_EQ(s->IsClosing(), c.closes);
+        EXPECT_EQ(s->GetCloseReason(), c.reason);
+        if (!c.closes)
+        {
+            // Nothing was lost: the next readable pass takes the bytes.
+            Bytes wire = {0x0A, 0x01, 0xAA};
+            ASSERT_EQ(::write(ends[1], wire.data(), wire.size()), ssize_t(wire.size()));
+            manager.types.clear();
+            stream->OnReadable();
+            EXPECT_EQ(manager.types, (std::vector<int32_t>{10}));
+            EXPECT_FALSE(s->IsClosing());
+        }
+        ::close(ends[1]);
+    }
+}
+
+TEST_F(SessionTest, APeerThatResetsTheConnectionClosesTheSession)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    int served = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(served, 0);
+    auto prototype = MakeRooted<ProtocolSession>(&manager);
+    prototype->Reset();
+    auto s = prototype->Clone();
+    auto stream = StreamSocket::Create(served, s);
+    // A zero linger makes the close send a reset instead of the orderly end.
+    linger hard{1, 0};
+    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard)), 0);
+    ::close(client);
+    pollfd p{served, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the reset did not arrive";
+    stream->OnReadable();
+    EXPECT_TRUE(s->IsClosing());
+    EXPECT_EQ(s->GetCloseReason(), "the peer closed the connection (reset) after 0 bytes");
+    EXPECT_TRUE(ConsoleHas("(reset)"));
+    stream.reset();
 }
 } // namespace

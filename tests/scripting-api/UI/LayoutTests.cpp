@@ -25,6 +25,7 @@ namespace
 namespace UI = MovraEngine::UI;
 using MovraEngine::GameObject;
 using MovraEngine::Vector2;
+using EngineApiTests::Raised;
 using UITests::SizedProvider;
 
 // The padding's offsets end in the immediate-mode GUI's bodies: keep their unit in the program.
@@ -270,6 +271,31 @@ TEST_F(UILayoutGroupTest, StartOffsetsSplitOrOverflowTheSurplus)
     group->set_childAlignment(8);
     EXPECT_FLOAT_EQ(group->StartOffset(0, 150), 10.0f + (100.0f - 180.0f));
     EXPECT_LT(group->StartOffset(0, 150), 10.0f);
+}
+
+TEST_F(UILayoutGroupTest, GroupsOnAPlainTransformRaiseNullReferenceWhereTheyNeedTheirRect)
+{
+    // An object whose rect transform became a plain one: gathering children and asking for a
+    // rebuild find nothing to do; sizing from the rect and placing raise as a managed member
+    // does on a null reference, and the group is still there for the next call.
+    GameObject* plain = Make("plain");
+    auto* row = Add<UI::HorizontalLayoutGroup>(plain);
+    auto* column = Add<UI::VerticalLayoutGroup>(Make("plain column"));
+    auto* grid = Add<UI::GridLayoutGroup>(Make("plain grid"));
+    ASSERT_EQ(row->get_rectTransform(), nullptr);
+    const std::string null = "NullReferenceException: ";
+    EXPECT_EQ(Raised([&] { row->ComputeHorizontalInput(); }), "");
+    EXPECT_EQ(row->get_rectChildren()->size, 0);
+    EXPECT_EQ(Raised([&] { row->SetDirty(); }), "");
+    EXPECT_EQ(Raised([&] { UI::LayoutDriver::DriveHorizontal(row); }), null);
+    EXPECT_EQ(Raised([&] { row->DriveVertical(); }), null);
+    EXPECT_EQ(Raised([&] { column->DriveHorizontal(); }), null);
+    EXPECT_EQ(Raised([&] { column->DriveVertical(); }), null);
+    EXPECT_EQ(Raised([&] { row->StartOffset(0, 10.0f); }), null);
+    grid->ComputeHorizontalInput();
+    EXPECT_EQ(Raised([&] { grid->ComputeVerticalInput(); }), null) << "the free grid counts the cells that fit";
+    EXPECT_EQ(Raised([&] { UI::LayoutDriver::DriveHorizontal(grid); }), "") << "no children: nothing to place";
+    EXPECT_EQ(Raised([&] { row->ComputeHorizontalInput(); }), "");
 }
 
 class UIGridTest : public UILayoutGroupTest

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Rendering/ShadowMaps.h"
+#include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -136,6 +137,58 @@ TEST(ShadowMaps, CasterPlanesKeepWhatCanShadowTheViewOnly)
     const int count = BuildCasterCullingPlanes(frustum, clipToWorld, Vector3f(0, 0, 0), kLightDirectional,
                                                Vector3f(0, -1, 0), skipAll, 1.0f, 1.0f, planes);
     EXPECT_TRUE(Passes(AABB(Vector3f(0, -50, -10), Vector3f(1, 1, 1)), planes, count) || count > 0);
+}
+
+TEST(ShadowMaps, EachCascadeTakesTheCastersOfItsOwnSlice)
+{
+    // The test camera's view (near 1, far 20) split into two to four cascades, each fitted to
+    // the sphere around its slice; a sun shining down and a little forward. A small caster in
+    // the middle of each slice reaches that cascade and no other; the bits past the count
+    // stay as they start.
+    QualitySettings* quality = GetQualitySettings();
+    const int savedProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
+    if (quality != nullptr)
+        quality->GetCurrentForChange().shadowProjection = 1;
+    ShadowCullingParameters parameters;
+    TestFrustum(parameters.shadowPlanes, parameters.clipToWorld);
+    parameters.viewPosition = Vector3f(0, 0, 0);
+    parameters.projectionNear = 1.0f;
+    parameters.projectionFar = 20.0f;
+    parameters.shadowDistance = 20.0f;
+    Vector3f frustum[8];
+    GetFrustumCorners(parameters.clipToWorld, frustum);
+    const Vector3f forward = Normalize(Vector3f(0, -1, -0.2f));
+    Quaternionf rotation;
+    ASSERT_TRUE(Quaternionf::LookRotation(forward, Vector3f(0, 0, -1), rotation));
+    for (int count = 2; count <= 4; ++count)
+    {
+        float distances[5] = {}, fractions[5] = {};
+        ComputeCascadeSplits(count, distances, fractions, parameters.projectionNear, parameters.shadowDistance);
+        ShadowCascade cascades[4];
+        std::vector<ShadowCaster> casters;
+        for (int k = 0; k < count; ++k)
+        {
+            Vector3f slice[8];
+            GetFrustumSliceCorners(frustum, fractions[k], fractions[k + 1], slice);
+            ShadowCascade& cascade = cascades[k];
+            cascade.used = true;
+            BoundingSphereOfSlice(slice, cascade.sphereCenter, cascade.sphereRadius);
+            cascade.nearDepth = distances[k];
+            cascade.farDepth = distances[k + 1];
+            ShadowCaster caster;
+            caster.bounds = AABB(Vector3f(0, 0, -0.5f * (distances[k] + distances[k + 1])), Vector3f(0.1f, 0.1f, 0.1f));
+            casters.push_back(caster);
+        }
+        AssignCastersToCascades(casters, cascades, count, rotation, forward, parameters);
+        const uint32_t counted = (1u << count) - 1u;
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_EQ(casters[k].mask & counted, 1u << k) << count << " cascades, caster of cascade " << k;
+            EXPECT_EQ(casters[k].mask & ~counted, ~counted) << count << " cascades, caster of cascade " << k;
+        }
+    }
+    if (quality != nullptr)
+        quality->GetCurrentForChange().shadowProjection = savedProjection;
 }
 
 TEST(ShadowMaps, BoundsUnionSkipsEmptyBoxes)

@@ -108,6 +108,30 @@ TEST(CapsGLES30, TextureFormatsAndVendorFlags)
     });
 }
 
+TEST(CapsGLES30, DepthAndStencilFlagsAreFixedOnWhateverTheExtensions)
+{
+    // OpenGL ES 3.0 has depth and packed depth-stencil textures in its core: neither a missing
+    // extension nor the Adreno flag (which turns stencil in depth textures off on ES 2) does.
+    for (bool adreno : {false, true})
+    {
+        DriverFactsGLES30 facts;
+        facts.extensions = "";
+        const bool savedAdreno = GetGLESCaps().rendererAdreno;
+        GetGLESCaps().rendererAdreno = adreno;
+        WithFacts(facts, [&](const DeviceCapabilities& caps, const GLESCapabilities& gl, const GLES30Capabilities& gl3) {
+            EXPECT_TRUE(gl3.depthStencilTextures) << adreno;
+            EXPECT_TRUE(gl3.stencilInDepthTexture) << adreno;
+            EXPECT_TRUE(gl.depthTextures) << adreno;
+            EXPECT_TRUE(gl.packedDepthStencil) << adreno;
+            EXPECT_TRUE(gl.shadowSamplers) << adreno;
+            EXPECT_TRUE(gl.twoSidedStencil) << adreno;
+            EXPECT_TRUE(gl.halfFloatVertexData) << adreno;
+            EXPECT_TRUE(caps.hasNativeDepthTexture) << adreno;
+        });
+        GetGLESCaps().rendererAdreno = savedAdreno;
+    }
+}
+
 TEST(CapsGLES30, MultisampleRenderToTextureByExtension)
 {
     REQUIRE_GLES3_DEVICE();

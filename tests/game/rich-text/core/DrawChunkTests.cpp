@@ -117,6 +117,37 @@ TEST_F(DrawChunkTest, ABlockMovesItsNestedChunksOnceWhenDrawnTwice)
     outer->Dispose();
 }
 
+TEST_F(DrawChunkTest, ABlockIsAsWideAsItsLayoutSoAlignedLinesEndInsideIt)
+{
+    // Each unit measures 8 at this font: "in" is 16 wide, the justified first line "one two" 56.
+    struct Case
+    {
+        const char16_t* markup;
+        int32_t innerRight; // right edge of the nested line's last chunk, from the block's x
+    };
+    const Case cases[] = {
+        {u"<block width=50 align=right>in</block>", 50},
+        {u"<block width=50 align=center>in</block>", 33},
+        {u"<block width=90 align=justify>one two three</block>", 90},
+        {u"<block width=50>in</block>", 16},
+    };
+    for (const Case& c : cases)
+    {
+        RichTextDocument* outer = RichTextSettings::TakeDocument();
+        outer->Compile(c.markup, 200, false, false);
+        ASSERT_EQ(outer->Compiler()->Lines().size(), 1u);
+        auto* block = dynamic_cast<BlockDrawChunk*>(outer->Compiler()->Lines()[0]->Chunks().at(0));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->width, block->document->width);
+        EXPECT_EQ(block->height, block->document->CompiledHeight());
+        outer->Draw(nullptr, 0.0f);
+        const DrawChunk* last = block->document->Compiler()->Lines()[0]->Chunks().back();
+        EXPECT_EQ(last->x + last->width - block->x, c.innerRight) << RichUtf8(c.markup);
+        EXPECT_LE(last->x + last->width, block->x + block->width) << RichUtf8(c.markup);
+        outer->Dispose();
+    }
+}
+
 TEST_F(DrawChunkTest, ImagesStartWithTheWhiteTintAndHitTestsExcludeTheRightEdge)
 {
     ImageDrawChunk* image = ImageDrawChunkPool::Take();

@@ -216,12 +216,12 @@ TEST_F(LayoutCompilerTest, ImagesAndWidgetsTakeTheirSizesAndTooWideOnesAreLeftOu
 
 TEST_F(LayoutCompilerTest, BlocksTakeTheirWidthAndStrayOrTooDeepBlockTagsDoNotEndTheText)
 {
-    // The block is as wide as its widest line; its alignment stays for the rest of the text.
+    // The block is as wide as it was laid out for; its alignment stays for the rest of the text.
     Compile(u"ab <block width=40 align=right>c</block> d", 200);
-    EXPECT_EQ(Lines(), (Texts{"ab@168 []@184 d@192"}));
+    EXPECT_EQ(Lines(), (Texts{"ab@136 []@152 d@192"}));
     auto* block = dynamic_cast<BlockDrawChunk*>(m_Compiler->Lines()[0]->Chunks()[1]);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->width, 8);
+    EXPECT_EQ(block->width, 40);
     EXPECT_EQ(block->document->width, 40);
     EXPECT_EQ(block->document->Compiler()->Lines()[0]->Chunks()[0]->x, 32);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 #include "game/rich-text/core/RichTextSettings.h"
 #include "game/rich-text/kit/RichLinkComponents.h"
@@ -531,6 +532,29 @@ TEST_F(RichKitTest, EmbeddedObjectsAreReusedByName)
     view->Refresh();
     EXPECT_EQ(ChildrenOf(view->get_transform())[0], badge) << "a rebuild reuses the object kept by name";
     EXPECT_TRUE(KitAlive(badge));
+}
+
+TEST_F(RichKitTest, DestroyingTheViewDestroysTheObjectsParkedByName)
+{
+    XUIHTML* view = MakeView("<widget id=\"kept\" width=\"10\" height=\"6\">"
+                             "<widget id=\"drawn\" width=\"10\" height=\"6\">");
+    view->Awake();
+    view->Refresh();
+    std::vector<GameObject*> children = ChildrenOf(view->get_transform());
+    ASSERT_EQ(children.size(), 2u);
+    GameObject* kept = children[0];
+    GameObject* drawn = children[1];
+    view->SetTextAndRebuild(tressel::NewString("<widget id=\"drawn\" width=\"10\" height=\"6\">"));
+    ASSERT_EQ(kept->get_transform()->get_parentInternal(), nullptr) << "parked at the root";
+    ASSERT_FALSE(kept->get_activeSelf());
+    // Parked and left alone, it outlives a frame's delayed destructions.
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    ASSERT_TRUE(KitAlive(kept));
+
+    MovraEngine::Object::DestroyImmediate(view->get_gameObject());
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(KitAlive(kept)) << "nothing would ever take a parked object back";
+    EXPECT_FALSE(KitAlive(drawn)) << "destroyed with the view's hierarchy";
 }
 
 TEST_F(RichKitTest, TheScrollResetWaitsTwoFramesThenResets)

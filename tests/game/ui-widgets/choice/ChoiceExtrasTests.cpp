@@ -220,6 +220,24 @@ TEST_F(SavedOptionTest, APopupKeepsItsTextAndAGroupTheNameOfItsActiveChild)
     EXPECT_FALSE(last->get_value());
 }
 
+TEST_F(SavedOptionTest, APopupWithNoKeptTextKeepsTheSelectionItHas)
+{
+    auto* popup = Choice<XUI::UIPopupList>("Quality");
+    tressel::ListAdd(popup->items, Text("High"));
+    tressel::ListAdd(popup->items, Text("Low"));
+    popup->Start();
+    popup->set_value(Text("Low"));
+    XUI::UISavedOption* option = Save(popup->get_gameObject(), "quality choice");
+    EXPECT_EQ(Utf8(popup->get_value()), "Low") << "nothing kept";
+    EXPECT_EQ(PlayerPrefs::GetString("quality choice", "none"), "none") << "an unchanged selection is not stored";
+
+    // A kept empty text is no selection either.
+    option->OnDisable();
+    PlayerPrefs::SetString("quality choice", "");
+    option->OnEnable();
+    EXPECT_EQ(Utf8(popup->get_value()), "Low") << "empty text kept";
+}
+
 TEST_F(SavedOptionTest, OptionsWithoutAKeyNameOnObjectsOfOneNameShareTheirValue)
 {
     auto* a = Choice<XUI::UIToggle>("Sound");
