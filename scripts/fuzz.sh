@@ -3,8 +3,9 @@
 #   TARGET: a folder of tests/fuzz/corpus/ (tests/fuzz/CMakeLists.txt lists the targets), e.g.
 #           serialized_file, web_stream, navmesh_tile or glsl_fog.
 # scripts/fuzz.sh --build only builds every target. scripts/fuzz.sh --check builds every target
-# with clang at -O0 with the fuzzer's instrumentation alone, into build-fuzz-check/: CI does, so
-# the clang build cannot break, at a third of the cost of the sanitized build.
+# and every library of the tree with clang at -O0 with the fuzzer's instrumentation alone, into
+# build-fuzz-check/: CI does, so the clang build cannot break, at a third of the cost of the
+# sanitized build.
 # Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
 # starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
 # build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
@@ -65,6 +66,14 @@ if [ "$build_only" = 1 ]; then
   started=$(date +%s)
   cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
   echo "fuzz: ${#targets[@]} targets built in $(( $(date +%s) - started )) s"
+  if [ "$check" = 1 ]; then
+    # The check compiles every library of the tree with clang, not only those a fuzz target
+    # links: a library no target reaches must not break the clang build unnoticed.
+    mapfile -t libraries < <(ninja -C "$build" -t targets all | sed -nE 's/^([^:]+\.a): .*/\1/p')
+    started=$(date +%s)
+    ninja -C "$build" -j"${FUZZ_JOBS:-$(nproc)}" "${libraries[@]}"
+    echo "fuzz: ${#libraries[@]} libraries compiled in $(( $(date +%s) - started )) s"
+  fi
   exit 0
 fi
 cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "fuzz_$target"

@@ -440,7 +440,7 @@ void CanvasBatch::BuildBatchedMesh(BatchedMeshRecord& record, const std::vector<
                     uv0[o] = src.uv0;
                     uv1[o] = src.uv1;
                     const Vector3f t = Linear3(n, Vector3f(src.tangent.x, src.tangent.y, src.tangent.z));
-                    tangents[o] = Vector4f(t.x, t.y, t.z, src.tangent.w);
+                    tangents[o] = Vector4f{t.x, t.y, t.z, src.tangent.w};
                     runMin = Vector3f(std::min(runMin.x, positions[o].x), std::min(runMin.y, positions[o].y),
                                       std::min(runMin.z, positions[o].z));
                     runMax = Vector3f(std::max(runMax.x, positions[o].x), std::max(runMax.y, positions[o].y),

@@ -360,14 +360,25 @@ void PackedBitVector::TransferReadInt(BinaryReadTransfer& transfer)
     transfer.Align();
 }
 
+namespace
+{
+// The padding after the packed bytes is marked on the vector's "Array" child, as stored.
+void TransferDataTypeTree(TypeTreeBuildTransfer& transfer, std::vector<uint8_t>& data)
+{
+    transfer.BeginField("m_Data", "vector", &data, 0);
+    transfer.TransferSTLArray(data);
+    transfer.Align();
+    transfer.EndField();
+}
+} // namespace
+
 void PackedBitVector::TransferTypeTreeFloat(TypeTreeBuildTransfer& transfer, const char* name)
 {
     transfer.BeginField(name, "PackedBitVector", this, 0);
     transfer.Transfer(m_NumItems, "m_NumItems");
     transfer.Transfer(m_Range, "m_Range");
     transfer.Transfer(m_Start, "m_Start");
-    transfer.Transfer(m_Data, "m_Data");
-    transfer.Align();
+    TransferDataTypeTree(transfer, m_Data);
     transfer.Transfer(m_BitSize, "m_BitSize");
     transfer.Align();
     transfer.EndField();
@@ -377,8 +388,7 @@ void PackedBitVector::TransferTypeTreeInt(TypeTreeBuildTransfer& transfer, const
 {
     transfer.BeginField(name, "PackedBitVector", this, 0);
     transfer.Transfer(m_NumItems, "m_NumItems");
-    transfer.Transfer(m_Data, "m_Data");
-    transfer.Align();
+    TransferDataTypeTree(transfer, m_Data);
     transfer.Transfer(m_BitSize, "m_BitSize");
     transfer.Align();
     transfer.EndField();

@@ -275,8 +275,11 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_KeepIndices, "m_KeepIndices", 1);
         transfer.Align();
         std::vector<uint8_t> indices;
-        transfer.Transfer(indices, "m_IndexBuffer", 1);
+        // The padding after the index bytes is marked on the vector's "Array" child.
+        transfer.BeginField("m_IndexBuffer", "vector", &indices, 1);
+        transfer.TransferSTLArray(indices);
         transfer.Align();
+        transfer.EndField();
         std::vector<BoneInfluenceRecord> skin(1);
         transfer.Transfer(skin, "m_Skin", 1);
         VertexData vertices;

@@ -158,6 +158,10 @@ Object* BuiltinResourceTable::GetResource(int classID, const std::string& name) 
     Object* object = PPtrResolve(entry->instanceID);
     if (object != nullptr && IsDerivedFrom(object->GetClassID(), classID))
         return object;
+    // A resource file that cannot be read at all has been named once by the persistent manager;
+    // a line per lookup would only repeat it.
+    if (object == nullptr && PersistenceIsFileRefused(m_ResourcePath))
+        return nullptr;
     ErrorString("The resource " + name + " could not be loaded from the resource file!");
     return nullptr;
 }

@@ -72,6 +72,12 @@ bool PersistenceIsStreamedFile(const std::string& path)
     return manager != nullptr && manager->IsStreamedFile(path);
 }
 
+bool PersistenceIsFileRefused(const std::string& path)
+{
+    PersistentManager* manager = GetPersistentManagerIfExists();
+    return manager != nullptr && manager->IsFileRefused(path);
+}
+
 int32_t PersistenceGetInstanceIdForPath(const std::string& path, int32_t pathID)
 {
     PersistentManager* manager = GetPersistentManagerIfExists();

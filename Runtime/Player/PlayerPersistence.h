@@ -23,6 +23,8 @@ bool IsPlayerPersistentManagerCreated();
 
 void PersistenceSetPathRemap(const std::string& path, const std::string& target);
 bool PersistenceIsStreamedFile(const std::string& path);
+// The path's file is present but could not be read (the persistent manager reported it once).
+bool PersistenceIsFileRefused(const std::string& path);
 int32_t PersistenceGetInstanceIdForPath(const std::string& path, int32_t pathID);
 // Loads one object from any thread; none when it is unknown or its file cannot be read.
 class Object;

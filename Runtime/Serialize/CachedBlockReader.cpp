@@ -151,7 +151,7 @@ void CachedBlockReader::ReadMore(void* destination, size_t size)
 
 void CachedBlockReader::Skip(size_t size)
 {
-    if (m_BlockEnd < m_Current + size)
+    if (m_Current == nullptr || m_Current > m_BlockEnd || size > static_cast<size_t>(m_BlockEnd - m_Current))
         SetPosition(GetPosition() + size);
     else
         m_Current += size;
@@ -159,8 +159,21 @@ void CachedBlockReader::Skip(size_t size)
 
 void CachedBlockReader::Align()
 {
+    if (m_Current == nullptr)
+        return;
     const size_t offset = static_cast<size_t>(m_Current - m_BlockStart);
-    m_Current = m_BlockStart + ((offset + 3) & ~static_cast<size_t>(3));
+    const size_t aligned = (offset + 3) & ~static_cast<size_t>(3);
+    const size_t length = static_cast<size_t>(m_BlockEnd - m_BlockStart);
+    if (aligned <= length)
+    {
+        m_Current = m_BlockStart + aligned;
+        return;
+    }
+    // Only the end of the range or of the source ends a block short of a multiple of 4: the padding
+    // is missing, so the record is cut. The pointer stays at the end, the cut is reported, and later
+    // reads take the checked path and yield zeros.
+    m_Current = m_BlockEnd;
+    CheckRange(m_Block * m_BlockSize + aligned, 0);
 }
 
 const uint8_t* CachedBlockReader::FetchRange(size_t offset, size_t size)

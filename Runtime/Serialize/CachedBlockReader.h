@@ -24,7 +24,8 @@ public:
 
     void Read(void* destination, size_t size)
     {
-        if (m_Current != nullptr && size <= static_cast<size_t>(m_BlockEnd - m_Current))
+        // The pointer test comes first: the distance is only taken when it cannot be negative.
+        if (m_Current != nullptr && m_Current <= m_BlockEnd && size <= static_cast<size_t>(m_BlockEnd - m_Current))
         {
             memcpy(destination, m_Current, size);
             m_Current += size;

@@ -250,12 +250,35 @@ SerializedFile* PersistentManager::GetStream(int index)
     SerializedFile* file = new SerializedFile();
     if (!file->InitFromFile(toOpen, images, kFileBlockSize, m_MaxCachedBlocks, options, 0))
     {
+        // Every object of a damaged file is missing: the file is named once (whichever paths lead
+        // to it), with what is wrong, rather than leaving only the missing objects' symptoms. It is
+        // tried again on later uses.
+        slot.refused = true;
+        if (m_RefusedFiles.insert(toOpen).second)
+        {
+            const std::string& reason = file->GetRefusalReason();
+            ErrorString(FormatString("The file '%s' could not be read: %s; its objects are not loaded.",
+                                     toOpen.c_str(), reason.empty() ? "it is damaged" : reason.c_str()));
+        }
         delete file;
         return nullptr;
     }
     slot.file = file;
+    slot.refused = false;
+    m_RefusedFiles.erase(toOpen);
     RegisterFileExternals(index);
     return file;
+}
+
+bool PersistentManager::IsFileRefused(const std::string& path)
+{
+    ScopedLock lock(m_Mutex);
+    const int index = FindOrAddPath(path, false);
+    if (index < 0)
+        return false;
+    GetStream(index);
+    const FileSlot& slot = m_Files[static_cast<size_t>(index)];
+    return slot.file == nullptr && slot.refused;
 }
 
 void PersistentManager::RegisterFileExternals(int index)

@@ -95,6 +95,8 @@ public:
     SerializedFile* GetStream(int index);
     SerializedFile* GetSerializedFileForPath(const std::string& path);
     bool IsFileLoaded(const std::string& path);
+    // The path's file is present but was refused when opened (damaged or foreign; reported once).
+    bool IsFileRefused(const std::string& path);
     bool AddSerializedFileFromMemory(const std::string& path, uint8_t** blocks, uint32_t baseOffset, size_t streamLength);
     bool AddSerializedFileFromPath(const std::string& path, const std::string& realPath, int options, uint32_t baseOffset);
     void UnloadSerializedFile(const std::string& path);
@@ -173,6 +175,8 @@ protected:
         bool imagesMade = false;
         size_t referenceKeysAdded = 0;
         bool referenceCapReported = false;
+        // The file was present but refused when last opened.
+        bool refused = false;
     };
     struct PendingRecord
     {
@@ -206,6 +210,8 @@ protected:
     std::vector<int> m_ActiveFiles;
     int m_Options;
     std::set<std::string> m_StreamedPaths;
+    // Files (as opened) whose refusal has been reported, so each is named once.
+    std::set<std::string> m_RefusedFiles;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_StreamedMutex;

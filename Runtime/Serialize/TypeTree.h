@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -83,7 +84,9 @@ public:
         BeginField(name, SerializeTraits<T>::GetTypeString(), &data, metaFlags);
         SerializeTraits<T>::Transfer(data, *this);
         EndField();
-        if (SerializeTraits<T>::kAlignAfter)
+        // A string describes its padding on its own "Array" child (TransferString): the string
+        // node only carries the descendant mark, as in the stored form.
+        if constexpr (SerializeTraits<T>::kAlignAfter && !std::is_same_v<T, std::string>)
             Align();
     }
 

@@ -86,6 +86,19 @@ void PngIgnoreWarning(png_structp, png_const_charp)
 {
 }
 
+// Above the chunk limit and the largest row buffer libpng makes for the largest side allowed.
+constexpr png_alloc_size_t kMaxPngAllocation = png_alloc_size_t(kMaxPngChunkBytes) + (1u << 20);
+
+png_voidp PngLimitedAllocate(png_structp, png_alloc_size_t size)
+{
+    return size <= kMaxPngAllocation ? malloc(size) : nullptr;
+}
+
+void PngFree(png_structp, png_voidp pointer)
+{
+    free(pointer);
+}
+
 // ---- PNG encoding ----
 
 void PngWriteToArray(png_structp png, png_bytep bytes, size_t count)
@@ -272,11 +285,22 @@ bool LoadJPGIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t 
     return true;
 }
 
+png_struct_def* CreateLimitedPngReader(void* errorPointer, PngMessageHandler error, PngMessageHandler warning)
+{
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, errorPointer, error, warning, nullptr,
+                                               &PngLimitedAllocate, &PngFree);
+    if (png == nullptr)
+        return nullptr;
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(png, kMaxPngCachedChunks);
+    return png;
+}
+
 bool LoadPNGIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t size)
 {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, &PngIgnoreWarning);
+    png_structp png = CreateLimitedPngReader(nullptr, nullptr, &PngIgnoreWarning);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);

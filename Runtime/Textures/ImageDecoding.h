@@ -31,6 +31,22 @@ protected:
 // Decoded images larger than this on either side are refused before anything is allocated.
 enum { kMaxDecodedImageSide = 10000 };
 
+// Limits of every PNG decoder: an ancillary chunk (text, profile, unknown) holds or inflates to
+// at most kMaxPngChunkBytes and at most kMaxPngCachedChunks such chunks are kept. libpng only warns
+// about a chunk over the first limit and allocates it anyway, so the decoder's allocator also
+// refuses any single block above it: the chunk is then skipped, or the decode fails.
+enum : unsigned
+{
+    kMaxPngChunkBytes = 8000000,
+    kMaxPngCachedChunks = 128,
+};
+
+// A PNG read decoder with those limits (libpng's png_create_read_struct, error and warning
+// handlers as there); null when it cannot be made. Freed with png_destroy_read_struct.
+struct png_struct_def;
+typedef void (*PngMessageHandler)(png_struct_def*, const char*);
+png_struct_def* CreateLimitedPngReader(void* errorPointer, PngMessageHandler error, PngMessageHandler warning);
+
 // The 8 x 8 RGB24 red question mark on white a texture gets when no decoder takes the bytes.
 extern const uint8_t LoadImageErrorImage[8 * 8 * 3];
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Runtime/Textures/ImageDecoding.h"
 #include "Runtime/Textures/ImageReference.h"
 
 namespace
@@ -98,7 +99,7 @@ bool ReadPNGFile(const std::string& path, std::vector<uint8_t>& rgba, int& width
         error = path + " is not a PNG file";
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, &PngError, &PngWarning);
+    png_structp png = CreateLimitedPngReader(&error, &PngError, &PngWarning);
     if (png == nullptr)
     {
         error = "cannot start the PNG decoder";

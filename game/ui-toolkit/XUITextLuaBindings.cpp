@@ -14,7 +14,7 @@ tressel::String* TextLuaString(const std::u16string& text)
     return tressel::NewStringUtf16(text.data(), static_cast<int32_t>(text.size()));
 }
 MovraEngine::Color TextLuaColour(float r, float g, float b, float a) { return MovraEngine::Color(r, g, b, a); }
-Vector4f TextLuaVector(MovraEngine::Color c) { return Vector4f(c.r, c.g, c.b, c.a); }
+Vector4f TextLuaVector(MovraEngine::Color c) { return Vector4f{c.r, c.g, c.b, c.a}; }
 
 int32_t GetFontSize() { return XUIText::fontSize; }
 void SetFontSize(int32_t v) { XUIText::fontSize = v; }

@@ -1,7 +1,9 @@
 #include "tools/mesh/MeshText.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -176,7 +178,7 @@ bool ParseText(const std::string& path, TextMesh& mesh)
         }
         else if (key == "skin")
         {
-            float pairs[8] = {};
+            double pairs[8] = {};
             int count = 0;
             while (count < 8 && (in >> pairs[count]))
                 ++count;
@@ -185,8 +187,15 @@ bool ParseText(const std::string& path, TextMesh& mesh)
                 return Fail("skin needs one to four weight and bone pairs");
             for (int k = 0; k < count / 2; ++k)
             {
-                last->skin.weight[k] = pairs[2 * k];
-                last->skin.boneIndex[k] = static_cast<int32_t>(pairs[2 * k + 1]);
+                // Converted only when it fits: a bone index out of range would give no defined value.
+                const double bone = pairs[2 * k + 1];
+                if (!(bone >= 0 && bone <= 2147483647.0) || bone != std::floor(bone))
+                    return Fail(FormatString("skin bone index %g is not a whole number from 0 to 2147483647", bone));
+                const double weight = pairs[2 * k];
+                if (!(std::fabs(weight) <= std::numeric_limits<float>::max()))
+                    return Fail(FormatString("skin weight %g does not fit a float", weight));
+                last->skin.weight[k] = static_cast<float>(weight);
+                last->skin.boneIndex[k] = static_cast<int32_t>(bone);
             }
             mesh.skinned = true;
         }

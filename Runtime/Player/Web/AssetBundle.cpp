@@ -457,7 +457,8 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
             return nullptr;
         parsed = WebStream::ParseHeader(header, head.data(), head.data() + head.size());
     }
-    if (parsed != 0 || header.streamVersion < 3)
+    // The container must state its whole size (version 2 and later), and that size must hold the header.
+    if (parsed != 0 || header.streamVersion < 2 || header.completeFileSize < header.headerSize)
     {
         ErrorStringMsg("Failed to parsed asset bundle header in file '%s'", path.c_str());
         return nullptr;
@@ -468,12 +469,16 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
         return nullptr;
     }
     const uint64_t bodySize = uint64_t(header.completeFileSize) - header.headerSize;
+    // Version 2 does not store the directory's length: it is read from the start of the body, within
+    // the window a stream kept in memory reads it from.
+    const uint64_t directorySize = header.streamVersion >= 3 ? header.directorySize
+                                                             : std::min<uint64_t>(bodySize, kWebStreamDecodedBlockSize);
     std::vector<AssetBundleFileEntry>* list = new std::vector<AssetBundleFileEntry>();
     std::vector<uint8_t> directory;
-    bool ok = header.directorySize <= bodySize;
+    bool ok = directorySize <= bodySize;
     if (ok)
     {
-        directory.resize(header.directorySize);
+        directory.resize(static_cast<size_t>(directorySize));
         ok = std::fseek(file, static_cast<long>(offset + header.headerSize), SEEK_SET) == 0 &&
              std::fread(directory.data(), 1, directory.size(), file) == directory.size() &&
              ParseFileDirectory(directory.data(), directory.size(), header.headerSize, bodySize, *list);

@@ -772,8 +772,25 @@ bool WebStream::ProcessBlock(const uint8_t* bytes, size_t length)
 {
     if (!m_HeaderParsed.load())
     {
-        if (ParseHeader(m_Header, bytes, bytes + length) != 0)
+        if (!m_HeaderBytes.empty())
         {
+            m_HeaderBytes.insert(m_HeaderBytes.end(), bytes, bytes + length);
+            bytes = m_HeaderBytes.data();
+            length = m_HeaderBytes.size();
+        }
+        const int parsed = ParseHeader(m_Header, bytes, bytes + length);
+        // A header longer than one receive block (a long level table) is gathered from the
+        // following blocks, as reading the same container from a file does; the gathered bytes
+        // stay within the bound on a body. A download that ends first fails in EndOfData.
+        if (parsed == 1 && length >= kWebStreamReceiveBlockSize && length <= GetWebStreamMaxBodySize())
+        {
+            if (m_HeaderBytes.empty())
+                m_HeaderBytes.assign(bytes, bytes + length);
+            return true;
+        }
+        if (parsed != 0)
+        {
+            m_HeaderBytes = std::vector<uint8_t>();
             Fail(kCantParseHeader);
             m_Quit.store(true);
             return false;
@@ -795,6 +812,16 @@ bool WebStream::ProcessBlock(const uint8_t* bytes, size_t length)
         bytes += m_Header.headerSize;
         length -= m_Header.headerSize;
     }
+    // Gathered header bytes are released once the body after the header has been handed on.
+    struct ReleaseHeaderBytes
+    {
+        std::vector<uint8_t>& bytes;
+        ~ReleaseHeaderBytes()
+        {
+            if (!bytes.empty())
+                bytes = std::vector<uint8_t>();
+        }
+    } releaseHeaderBytes{m_HeaderBytes};
     bool created = false;
     if (m_FileStream == nullptr)
     {

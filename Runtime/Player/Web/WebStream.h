@@ -260,6 +260,8 @@ private:
     int m_RefCount = 0;
     std::atomic<uint64_t> m_ReceivedBody{0};
     std::atomic<bool> m_HeaderParsed{false};
+    // The received bytes of a header longer than one receive block, gathered until it is whole (worker only).
+    std::vector<uint8_t> m_HeaderBytes;
     std::atomic<bool> m_Quit{false};
     std::atomic<bool> m_DownloadFinished{false};
     std::atomic<bool> m_Finished{false};

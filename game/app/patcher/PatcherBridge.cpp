@@ -308,7 +308,7 @@ void PatcherBridge::ApplyLocalPacks()
         else if (LocalPackRegistry::Record* rec = registry.Find(it.name))
         {
             std::string message = localize(kPackFailedKey) + rec->message;
-            auto holder = std::make_shared<GenericHolder<int32_t>>(0);
+            auto holder = std::make_shared<GenericHolder<int32_t>>();
             MainThreadDispatcher::RunAndWait(std::make_unique<MessageBoxRoutine>(message, 1, holder), nullptr);
         }
         done += it.length;
@@ -455,7 +455,7 @@ int32_t PatcherBridge::OnShowMessage(const char* text, int32_t kind)
             MessageBox::Show(message, kind, nullptr);
             return 0;
         }
-        auto holder = std::make_shared<GenericHolder<int32_t>>(0);
+        auto holder = std::make_shared<GenericHolder<int32_t>>();
         MainThreadDispatcher::RunAndWait(std::make_unique<MessageBoxWaitRoutine>(message, kind, holder),
                                          &b.GetCancelFlag());
         return holder->value;

@@ -30,7 +30,7 @@ namespace XUI
 namespace
 {
 // Colours reach the scripts as four numbers (r, g, b, a).
-Vector4f ToRgba(MovraEngine::Color c) { return Vector4f(c.r, c.g, c.b, c.a); }
+Vector4f ToRgba(MovraEngine::Color c) { return Vector4f{c.r, c.g, c.b, c.a}; }
 MovraEngine::Color FromRgba(Vector4f v) { return MovraEngine::Color(v.x, v.y, v.z, v.w); }
 
 Vector4f ButtonColorDefault(UIButtonColor* self) { return ToRgba(self->get_defaultColor()); }

@@ -11,7 +11,7 @@ namespace XUI
 namespace
 {
 MovraEngine::Color LabelLuaColour(Vector4f v) { return MovraEngine::Color(v.x, v.y, v.z, v.w); }
-Vector4f LabelLuaVector(MovraEngine::Color c) { return Vector4f(c.r, c.g, c.b, c.a); }
+Vector4f LabelLuaVector(MovraEngine::Color c) { return Vector4f{c.r, c.g, c.b, c.a}; }
 
 Vector4f GetTextColor(UILabel* l) { return LabelLuaVector(l->get_textColor()); }
 void SetTextColor(UILabel* l, Vector4f v) { l->set_textColor(LabelLuaColour(v)); }

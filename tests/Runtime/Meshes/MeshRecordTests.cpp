@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,6 +315,59 @@ TEST_F(MeshTest, DamagedCompressedStreamsAreCutToTheVertices)
     Mesh* other = Make();
     DecompressMesh(packed, *other);
     EXPECT_EQ(other->GetVertexCount(), 0);
+}
+
+namespace
+{
+void CollectAlignMarks(const TypeTreeNode& node, const std::string& path, std::vector<std::string>& aligned,
+                       std::vector<std::string>& wrongDescendantMarks)
+{
+    bool below = false;
+    for (const TypeTreeNode& child : node.m_Children)
+    {
+        const std::string childPath = path.empty() ? child.m_Name : path + "." + child.m_Name;
+        CollectAlignMarks(child, childPath, aligned, wrongDescendantMarks);
+        below = below || (child.m_MetaFlag & (kMetaFlagAlignBytes | kMetaFlagAnyChildAligns)) != 0;
+    }
+    if (node.m_MetaFlag & kMetaFlagAlignBytes)
+        aligned.push_back(path);
+    // "A descendant is aligned" sits on exactly the ancestors of an aligned node.
+    if (((node.m_MetaFlag & kMetaFlagAnyChildAligns) != 0) != below)
+        wrongDescendantMarks.push_back(path.empty() ? "Base" : path);
+}
+} // namespace
+
+TEST_F(MeshTest, TheTypeTreeCarriesTheStoredAlignMarks)
+{
+    Mesh* mesh = Make();
+    TypeTreeNode root;
+    GenerateTypeTree(*mesh, root, 0);
+    std::vector<std::string> aligned;
+    std::vector<std::string> wrong;
+    CollectAlignMarks(root, "", aligned, wrong);
+    std::vector<std::string> expected = {
+        "m_Name.Array",
+        "m_Shapes.shapes.Array.data.hasTangents",
+        "m_Shapes.channels.Array.data.name.Array",
+        "m_KeepIndices",
+        "m_IndexBuffer.Array",
+        "m_VertexData.m_DataSize",
+        "m_VertexData",
+    };
+    for (const char* packed : {"m_Vertices", "m_UV", "m_BindPoses", "m_Normals", "m_Tangents", "m_Weights",
+                               "m_NormalSigns", "m_TangentSigns", "m_BoneIndices", "m_Triangles", "m_Colors"})
+    {
+        expected.push_back(std::string("m_CompressedMesh.") + packed + ".m_Data.Array");
+        expected.push_back(std::string("m_CompressedMesh.") + packed + ".m_BitSize");
+    }
+    std::sort(aligned.begin(), aligned.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(aligned, expected);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    // A string node only says that its array is aligned.
+    EXPECT_EQ(root.FindChildByPath("m_Name")->m_MetaFlag, 0x8001u);
+    EXPECT_EQ(root.FindChildByPath("m_IndexBuffer")->m_MetaFlag, 0x8001u);
+    EXPECT_EQ(root.FindChildByPath("m_IndexBuffer.Array")->m_MetaFlag, 0x4001u);
 }
 
 TEST_F(MeshTest, TheTypeTreeListsTheRecordsFieldsInOrder)

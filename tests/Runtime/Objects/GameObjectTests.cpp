@@ -240,7 +240,9 @@ TEST_F(GameObjectTest, TypeTreeOfTheGameObjectRecord)
     EXPECT_EQ(root.FindChildByPath("m_Component.Array.data.first")->m_ByteSize, 4);
     EXPECT_EQ(root.FindChildByPath("m_Tag")->m_ByteSize, 2);
     EXPECT_EQ(root.FindChildByPath("m_IsActive")->m_ByteSize, 1);
-    EXPECT_TRUE(root.FindChildByPath("m_Name")->m_MetaFlag & kMetaFlagAlignBytes);
+    // As stored: the name's array is aligned, the name carries only the descendant mark.
+    EXPECT_EQ(root.FindChildByPath("m_Name")->m_MetaFlag, uint32_t(kMetaFlagAnyChildAligns));
+    EXPECT_TRUE(root.FindChildByPath("m_Name.Array")->m_MetaFlag & kMetaFlagAlignBytes);
     // The name's characters are flagged hidden (1) on the string's array, not on the field.
     EXPECT_EQ(root.FindChildByPath("m_Name")->m_MetaFlag & 1, 0u);
     EXPECT_EQ(root.FindChildByPath("m_Name.Array")->m_MetaFlag & 1, 1u);

@@ -142,6 +142,58 @@ TEST_F(CachedBlockTest, ReadsPastTheRangeAreReportedOnceAndZeroFilled)
     reader.End();
 }
 
+TEST_F(CachedBlockTest, AlignAtACutEndStaysInsideTheData)
+{
+    // Records cut short of their padding: the range (or the source itself) ends at a length that is
+    // not a multiple of 4, and the aligned position lies past it. Nothing beyond the data is copied.
+    struct Case
+    {
+        size_t sourceLength;
+        size_t rangeLength;
+        size_t readBefore;
+    };
+    const Case cases[] = {{64, 9, 9}, {64, 10, 9}, {64, 50, 49}, {210, 210, 209}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rangeLength);
+        g_Console.clear();
+        CountingSource source(c.sourceLength, 256);
+        CachedBlockReader reader;
+        reader.InitRead(source, 0, c.rangeLength);
+        reader.Skip(c.readBefore);
+        reader.Align();
+        EXPECT_LE(reader.GetPosition(), c.rangeLength);
+        uint8_t out[16];
+        memset(out, 0xAB, sizeof(out));
+        reader.Read(out, sizeof(out));
+        for (uint8_t b : out)
+            EXPECT_EQ(b, 0);
+        EXPECT_TRUE(reader.IsOutOfRange());
+        EXPECT_NE(g_Console.find("Position out of bounds! " + std::to_string((c.readBefore + 3) & ~size_t(3)) + " > " +
+                                 std::to_string(c.rangeLength)),
+                  std::string::npos)
+            << g_Console;
+        EXPECT_LE(reader.End(), c.rangeLength);
+    }
+}
+
+TEST_F(CachedBlockTest, AlignAtTheEndOfAMemoryStreamReadsNoFurther)
+{
+    // The stream's own allocation ends at the cut, so an over-read would leave the buffer.
+    MemoryStreamBytes bytes(9, 0x5A);
+    MemoryCacheReader source(bytes);
+    CachedBlockReader reader;
+    reader.InitRead(source, 0, bytes.size());
+    uint8_t nine[9];
+    reader.Read(nine, 9);
+    reader.Align();
+    uint32_t value = 0xFFFFFFFFu;
+    reader.Read(&value, sizeof(value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.IsOutOfRange());
+    EXPECT_EQ(reader.End(), 9u);
+}
+
 TEST_F(CachedBlockTest, MemorySourcesHandOutTheirBlocks)
 {
     uint8_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,6 +198,37 @@ TEST_F(PersistentManagerFilesTest, MissingFilesAnswerNoneSilently)
     EXPECT_EQ(m_Manager->ClassIdForPathAndPathId(path, 1), -1);
     EXPECT_EQ(m_Manager->ReadObject(987654), nullptr);
     EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PersistentManagerFilesTest, ACutFileIsNamedOnceWithWhatIsWrong)
+{
+    const std::string path = MakeAssetFile("cut.assets", 3);
+    const int32_t ids[] = {m_Manager->GetInstanceIdForPath(path, 1), m_Manager->GetInstanceIdForPath(path, 2),
+                           m_Manager->GetInstanceIdForPath(path, 3)};
+    std::string whole;
+    ASSERT_TRUE(ReadWholeFile(whole, path));
+    auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+    write(whole.substr(0, whole.size() / 2));
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int32_t id : ids)
+        {
+            EXPECT_EQ(m_Manager->ReadObject(id), nullptr);
+            EXPECT_FALSE(m_Manager->IsObjectAvailable(id));
+        }
+    }
+    EXPECT_TRUE(m_Manager->IsFileRefused(path));
+    EXPECT_EQ(CountOccurrences(Output(), "could not be read"), 1) << Output();
+    EXPECT_NE(Output().find("cut.assets' could not be read: the header's file size " + std::to_string(whole.size()) +
+                            " runs past the end of the data; its objects are not loaded."),
+              std::string::npos)
+        << Output();
+
+    // Mended, the file opens again and is no longer refused.
+    write(whole);
+    EXPECT_NE(Read(ids[0]), nullptr);
+    EXPECT_FALSE(m_Manager->IsFileRefused(path));
+    EXPECT_FALSE(m_Manager->IsFileRefused(MakeAssetFile("good.assets", 1)));
 }
 
 TEST_F(PersistentManagerFilesTest, ReadingAwakesWithModeOneAndUnloadingMarksDestroyed)

@@ -152,7 +152,8 @@ TEST_F(TransferTest, TypeTreeMarksAlignmentAndVariableSizes)
     const TypeTreeNode& name = Child(root, "m_Name");
     EXPECT_EQ(name.m_Type, "string");
     EXPECT_EQ(name.m_ByteSize, -1);
-    EXPECT_TRUE(name.m_MetaFlag & kMetaFlagAlignBytes);
+    // The padding is the array's: the string only says that a descendant is aligned.
+    EXPECT_EQ(name.m_MetaFlag & (kMetaFlagAlignBytes | kMetaFlagAnyChildAligns), uint32_t(kMetaFlagAnyChildAligns));
     const TypeTreeNode& array = Child(root, "m_Name.Array");
     EXPECT_EQ(array.m_IsArray, 1);
     EXPECT_EQ(array.m_ByteSize, -1);

@@ -117,6 +117,17 @@ bool LoadFile(DecodeTexture& texture, const std::string& path)
 }
 }
 
+TEST(ImageDecoding, AHugeDeclaredTextChunkIsRefusedWithoutAllocatingIt)
+{
+    const std::vector<uint8_t> png = texturetest::PngWithHugeTextChunk();
+    ASSERT_EQ(png.size(), 672u);
+    const long before = texturetest::PeakResidentKiB();
+    DecodeTexture texture;
+    EXPECT_FALSE(LoadPNGIntoTexture(texture, png.data(), png.size()));
+    // The chunk is refused at its header: the peak resident size does not take its 1.9 GB.
+    EXPECT_LT(texturetest::PeakResidentKiB() - before, 256 * 1024);
+}
+
 TEST(ImageDecoding, OneRedPixelPngBecomesArgb)
 {
     const std::string path = Fixture("red.png");

@@ -10,6 +10,7 @@
 
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "tests/Runtime/Textures/TextureTestSupport.h"
 #include "tests/TestTempDir.h"
 
 namespace image_file_io_tests
@@ -97,4 +98,22 @@ TEST(ImageFileIO, BadImagesAndFilesGiveErrors)
     EXPECT_FALSE(error.empty());
     std::filesystem::remove(good);
     std::filesystem::remove(notPng);
+}
+
+TEST(ImageFileIO, AHugeDeclaredTextChunkIsRefusedWithoutAllocatingIt)
+{
+    const std::string path = image_file_io_tests::TempPath("huge-text.png");
+    {
+        const std::vector<uint8_t> png = texturetest::PngWithHugeTextChunk();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                    static_cast<std::streamsize>(png.size()));
+    }
+    const long before = texturetest::PeakResidentKiB();
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    EXPECT_FALSE(ReadPNGFile(path, rgba, width, height, error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_LT(texturetest::PeakResidentKiB() - before, 256 * 1024);
+    std::filesystem::remove(path);
 }

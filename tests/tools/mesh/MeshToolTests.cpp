@@ -95,6 +95,11 @@ TEST(MeshTool, BadInputIsRefusedWithItsLine)
         {"v 0 0 0\nc 300 0 0 0\n", "colour bytes are 0 to 255"},
         {"wobble\n", "line 1: unknown line wobble"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\ni 0 1\n", "sub-mesh 0 was refused"},
+        {"v 0 0 0\nskin 1 1e30\n", "line 2: skin bone index 1e+30 is not a whole number from 0 to 2147483647"},
+        {"v 0 0 0\nv 1 0 0\nskin 0.5 -1 0.5 0\n", "line 3: skin bone index -1 is not a whole number"},
+        {"v 0 0 0\nskin 1 2.5\n", "line 2: skin bone index 2.5 is not a whole number"},
+        {"v 0 0 0\nskin 1 2147483648\n", "line 2: skin bone index 2.14748e+09 is not a whole number"},
+        {"v 0 0 0\nskin 1e300 0\n", "line 2: skin weight 1e+300 does not fit a float"},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,16 @@
 -- The demo game's main module: the start-up globals the client calls, and the frame
 -- globals it calls with the frame's delta time once the start-up has finished.
-local Ticker = require "demo.ticker"
+-- Every demo module returns its table: one that returns nothing (require then gives true) is
+-- named here, instead of failing later with "attempt to index a boolean value".
+local function need(name)
+  local loaded = require(name)
+  if type(loaded) ~= "table" then
+    error(string.format("the module %s returned %s instead of its table", name, tostring(loaded)), 2)
+  end
+  return loaded
+end
+
+local Ticker = need "demo.ticker"
 
 printlog("demo: main module loaded")
 
@@ -10,7 +20,7 @@ function StartupReady()
 end
 
 function OnAppStart(entry1, entry2, entry3, number)
-  local params = require "LaunchParams"
+  local params = need "LaunchParams"
   printlog(string.format("demo: OnAppStart %s %d (skipPatch=%s, objects=%d)", tostring(entry1), number or 0,
     tostring(params.skipPatch), LogLib.ObjectCount()))
 end
@@ -59,14 +69,14 @@ function OnStartupComplete()
     printlog(string.format("demo: Localization.Get(\"Greeting\") = %s [%s]", Localization.Get("Greeting"),
       Localization.get_language()))
   end
-  require("demo.assets_demo").Start()
-  require("demo.voice_demo").Start()
-  require("demo.services_demo").Start()
-  require("demo.chat_demo").Start()
-  require("demo.ui_demo").Start()
-  require("demo.hud_world_demo").Start()
-  require("demo.ui_layout").Start()
-  require("demo.engine_ui_demo").Start()
+  need("demo.assets_demo").Start()
+  need("demo.voice_demo").Start()
+  need("demo.services_demo").Start()
+  need("demo.chat_demo").Start()
+  need("demo.ui_demo").Start()
+  need("demo.hud_world_demo").Start()
+  need("demo.ui_layout").Start()
+  need("demo.engine_ui_demo").Start()
   -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
   -- application's GameLib members has no overlay).
   pcall(GameLib.SetShowFps, true)
@@ -74,8 +84,8 @@ end
 
 function OnUpdate(dt)
   Ticker.Update(dt)
-  require("demo.services_demo").Update(dt)
-  require("demo.ui_layout").Update(dt)
+  need("demo.services_demo").Update(dt)
+  need("demo.ui_layout").Update(dt)
 end
 
 function OnLateUpdate(dt)

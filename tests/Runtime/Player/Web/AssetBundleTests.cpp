@@ -370,6 +370,58 @@ TEST_F(WebTest, FromFileReadsTheWholeDeclaredHeader)
         << Output();
 }
 
+TEST_F(WebTest, ALongHeaderIsAcceptedFromMemoryAsFromAFile)
+{
+    // The header spans two receive blocks of the stream that a bundle from memory goes through.
+    for (bool compressed : {false, true})
+    {
+        SCOPED_TRACE(compressed);
+        AssetBundleWriterOptions options;
+        options.container.compressed = compressed;
+        options.container.levelEnds.assign(16400, 1);
+        const std::vector<uint8_t> bytes = MakeBundle(options);
+        WebStreamHeader header;
+        ASSERT_EQ(WebStream::ParseHeader(header, bytes.data(), bytes.data() + bytes.size()), 0);
+        ASSERT_GT(header.headerSize, 131072u);
+        Captured().clear();
+        AssetBundle* bundle = FromMemory(bytes);
+        ASSERT_NE(bundle, nullptr) << Output();
+        EXPECT_NE(AssetBundleImpl::Load(*bundle, "cube", TransformClassId()), nullptr) << Output();
+        AssetBundleImpl::Unload(bundle, true);
+        EXPECT_EQ(CountOccurrences(Output(), "rror"), 0) << Output();
+    }
+}
+
+TEST_F(WebTest, FromFileTakesEveryVersionThatStatesItsSize)
+{
+    // Version 2 stores no directory length: the directory is read from the start of the body.
+    TempFolder folder;
+    for (uint32_t version : {2u, 3u, 4u})
+    {
+        SCOPED_TRACE(version);
+        AssetBundleWriterOptions options;
+        options.container.compressed = false;
+        options.container.streamVersion = version;
+        const std::string path = folder.File("v" + std::to_string(version) + ".bundle");
+        WriteBytes(path, MakeBundle(options));
+        Captured().clear();
+        AssetBundle* bundle = AssetBundleImpl::CreateFromFile(path, 0);
+        ASSERT_NE(bundle, nullptr) << Output();
+        EXPECT_NE(AssetBundleImpl::Load(*bundle, "cube", TransformClassId()), nullptr) << Output();
+        AssetBundleImpl::Unload(bundle, true);
+    }
+    // Version 1 has no size: nothing bounds the body, so the file is refused.
+    AssetBundleWriterOptions old;
+    old.container.compressed = false;
+    old.container.streamVersion = 1;
+    WriteBytes(folder.File("v1.bundle"), MakeBundle(old));
+    Captured().clear();
+    EXPECT_EQ(AssetBundleImpl::CreateFromFile(folder.File("v1.bundle"), 0), nullptr);
+    EXPECT_NE(Output().find("Failed to parsed asset bundle header in file '" + folder.File("v1.bundle") + "'"),
+              std::string::npos)
+        << Output();
+}
+
 TEST_F(WebTest, BundleFromStreamYieldsOneBundle)
 {
     const std::vector<uint8_t> bytes = DemoBundle();

@@ -303,7 +303,7 @@ TEST_F(WebTest, LzmaDictionaryAboveTheLimitFailsBeforeAllocating)
     }
 }
 
-TEST_F(WebTest, HeaderMustLieInTheFirstReceiveBlock)
+TEST_F(WebTest, AHeaderLongerThanOneReceiveBlockIsGathered)
 {
     // Padding beyond the fields makes a header of 140000 bytes.
     std::vector<uint8_t> container = Container({{"CAB-a", {1, 2, 3}}}, [] {
@@ -326,7 +326,19 @@ TEST_F(WebTest, HeaderMustLieInTheFirstReceiveBlock)
     put(at, grown);
     put(kCompleteAt, header.completeFileSize + 140000);
     ASSERT_EQ(WebStream::ParseHeader(header, big.data(), big.data() + big.size()), 0);
-    EXPECT_EQ(ErrorAfterFeeding(big), "Invalid Movra Web File (Can't parse header).");
+    EXPECT_EQ(ErrorAfterFeeding(big), "");
+    {
+        StreamHolder holder(0);
+        FeedInPieces(holder.stream, big, 50000);
+        holder->WaitAndAdvance();
+        ASSERT_TRUE(holder->IsDone());
+        ASSERT_NE(holder->GetFileStream(), nullptr);
+        ASSERT_EQ(holder->GetFileStream()->GetFiles().size(), 1u);
+        EXPECT_EQ(holder->GetFileStream()->GetFiles()[0].name, "CAB-a");
+    }
+    // Cut inside that header: the download ends before the header is whole.
+    const std::vector<uint8_t> cut(big.begin(), big.begin() + 135000);
+    EXPECT_EQ(ErrorAfterFeeding(cut), "Invalid Movra Web File (Can't parse header).");
 }
 
 TEST_F(WebTest, ChecksumIsCheckedAndHoldsDoneUntilTheEnd)

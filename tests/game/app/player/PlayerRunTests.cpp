@@ -185,6 +185,47 @@ return Ticker
     EXPECT_NE(m_Output.find("demo: OnAppStart demo 1 (skipPatch=true, objects=0)", teardown), std::string::npos)
         << "a new GameMain starts a fresh state";
 }
+TEST_F(PlayerRunTest, ADemoModuleThatReturnsNothingIsNamed)
+{
+    RepackFiles({{"demo/ui_layout.lua", "local Layout = {}\nfunction Layout.Start() end\n"}});
+    ASSERT_EQ(Run(100), 0) << m_Output;
+    EXPECT_NE(m_Output.find("the module demo.ui_layout returned true instead of its table"), std::string::npos)
+        << m_Output;
+    EXPECT_EQ(Count("attempt to index a boolean value"), 0) << m_Output;
+}
+
+TEST_F(PlayerRunTest, ACutDataFileIsNamedOnceAndTheRunGoesOn)
+{
+    struct Case
+    {
+        const char* file;
+        const char* flood; // a line that must not repeat for every object of the file
+    };
+    const Case cases[] = {
+        {"sharedassets0.assets", nullptr},
+        {"movra default resources", "could not be loaded from the resource file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const fs::path original = fs::path(MOVRA_DEMO_DATA_FOLDER) / c.file;
+        const fs::path path = m_Dir / "Data" / c.file;
+        ASSERT_TRUE(fs::exists(original));
+        fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+        fs::resize_file(path, fs::file_size(original) / 2);
+        ASSERT_EQ(Run(100), 0) << m_Output;
+        const std::string line = std::string("/Data/") + c.file + "' could not be read: the header's file size ";
+        EXPECT_EQ(Count(line), 1) << m_Output;
+        EXPECT_EQ(Count("runs past the end of the data; its objects are not loaded."), 1) << m_Output;
+        if (c.flood != nullptr)
+        {
+            EXPECT_EQ(Count(c.flood), 0) << m_Output;
+        }
+        EXPECT_NE(m_Output.find("demo: OnUpdate frame"), std::string::npos) << "the frames still run";
+        fs::copy_file(original, path, fs::copy_options::overwrite_existing);
+    }
+}
+
 struct FailureRun
 {
     const char* name;
