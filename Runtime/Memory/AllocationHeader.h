@@ -1,12 +1,14 @@
 // The header the default and dynamic-heap allocators put in front of each block:
 // a 32-bit word (bit 0: an alignment gap precedes it; bits 1 to 31: the requested
-// size), preceded by the gap length when there is a gap.
+// size), preceded by the gap length when there is a gap. The header words are read and
+// written unchecked: under AddressSanitizer they lie in poisoned memory (see MemoryPoisoning.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 
 namespace AllocationHeader
 {
@@ -29,9 +31,9 @@ inline void* Write(void* raw, size_t size, size_t alignment)
     char* block = AlignPointerUp(static_cast<char*>(raw) + kHeaderSize, alignment);
     uint32_t gap = static_cast<uint32_t>(block - static_cast<char*>(raw) - kHeaderSize);
     uint32_t word = static_cast<uint32_t>(size << 1) | (gap != 0 ? 1u : 0u);
-    memcpy(block - 4, &word, sizeof(word));
+    MemoryPoisoning::StoreUnchecked<uint32_t>(block - 4, word);
     if (gap != 0)
-        memcpy(block - 8, &gap, sizeof(gap));
+        MemoryPoisoning::StoreUnchecked<uint32_t>(block - 8, gap);
     return block;
 }
 
@@ -57,9 +59,7 @@ inline char* Rewrite(char* newRaw, size_t oldOffset, size_t kept, size_t size, s
 
 inline uint32_t Word(const void* block)
 {
-    uint32_t word;
-    memcpy(&word, static_cast<const char*>(block) - 4, sizeof(word));
-    return word;
+    return MemoryPoisoning::LoadUnchecked<uint32_t>(static_cast<const char*>(block) - 4);
 }
 
 inline size_t Size(const void* block)
@@ -71,9 +71,7 @@ inline uint32_t Gap(const void* block)
 {
     if ((Word(block) & 1) == 0)
         return 0;
-    uint32_t gap;
-    memcpy(&gap, static_cast<const char*>(block) - 8, sizeof(gap));
-    return gap;
+    return MemoryPoisoning::LoadUnchecked<uint32_t>(static_cast<const char*>(block) - 8);
 }
 
 inline void* Raw(const void* block)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 
 namespace
 {
@@ -160,6 +161,8 @@ void* DynamicHeapAllocator<LLAllocator>::AllocateFromPools(PoolList& list, size_
         return nullptr;
     }
     m_ReservedBytes += poolSize;
+    // Nothing of a new pool is handed out yet: its blocks are unpoisoned one by one.
+    MemoryPoisoning::Poison(memory, poolSize);
     *pool = PoolElement{nullptr, nullptr, tlsf, memory, static_cast<uint32_t>(poolSize), 0, 0};
     PushFront(list, pool);
     return tlsf_malloc(tlsf, request);
@@ -203,6 +206,8 @@ void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int alignment)
     void* block = AllocationHeader::Write(raw, size, align);
     if (large != nullptr)
         large->block = block;
+    // The header, the alignment gap and the rounding slack stay unaddressable.
+    MemoryPoisoning::ExposeOnly(raw, large != nullptr ? request : tlsf_block_size(raw), block, size);
     RegisterAllocation(size, kBlockOverhead);
     return block;
 }
@@ -242,6 +247,7 @@ void DynamicHeapAllocator<LLAllocator>::Deallocate(void* block)
         RegisterDeallocation(size, kBlockOverhead);
         pool->allocationCount--;
         pool->allocationBytes -= static_cast<uint32_t>(size);
+        MemoryPoisoning::Poison(block, size);
         tlsf_free(pool->tlsf, raw);
         if (pool->allocationCount == 0)
         {
@@ -292,10 +298,19 @@ void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* block, size_t size, in
         {
             size_t kept = oldSize < size ? oldSize : size;
             size_t rawSize = AllocationHeader::ResizedRawSize(size, align, oldOffset, kept);
+            // The pool may copy or move the whole raw block: all of it is addressable meanwhile.
+            size_t oldExtent = tlsf_block_size(raw);
+            MemoryPoisoning::Unpoison(raw, oldExtent);
             char* newRaw = static_cast<char*>(tlsf_realloc(pool->tlsf, raw, rawSize));
+            MemoryPoisoning::Poison(raw, oldExtent);
+            if (newRaw == nullptr)
+                MemoryPoisoning::Unpoison(block, oldSize);
             if (newRaw != nullptr)
             {
+                size_t newExtent = tlsf_block_size(newRaw);
+                MemoryPoisoning::Unpoison(newRaw, newExtent);
                 char* newBlock = AllocationHeader::Rewrite(newRaw, oldOffset, kept, size, align);
+                MemoryPoisoning::ExposeOnly(newRaw, newExtent, newBlock, size);
                 RegisterDeallocation(oldSize, kBlockOverhead);
                 RegisterAllocation(size, kBlockOverhead);
                 pool->allocationBytes += static_cast<uint32_t>(size) - static_cast<uint32_t>(oldSize);

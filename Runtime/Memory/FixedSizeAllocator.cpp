@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 
 namespace
 {
@@ -12,17 +13,16 @@ const MemoryLabel kLabelPoolAlloc = 62;
 const MemoryLabel kLabelDynamicArray = 58;
 
 // Free blocks hold the next free block in their first word; blocks need not be
-// pointer-aligned, so the link is copied rather than dereferenced.
+// pointer-aligned, so the link is copied rather than dereferenced. Under AddressSanitizer a
+// free block is poisoned (see MemoryPoisoning.h): the link is read and written unchecked.
 inline void* NextFree(const void* block)
 {
-    void* next;
-    memcpy(&next, block, sizeof(next));
-    return next;
+    return MemoryPoisoning::LoadUnchecked<void*>(block);
 }
 
 inline void SetNextFree(void* block, void* next)
 {
-    memcpy(block, &next, sizeof(next));
+    MemoryPoisoning::StoreUnchecked<void*>(block, next);
 }
 }
 
@@ -69,6 +69,7 @@ void FixedSizeAllocator::AddChunk()
         SetNextFree(chunk + i * m_BlockSize, chunk + (i + 1) * m_BlockSize);
     SetNextFree(chunk + (m_BlocksPerChunk - 1) * m_BlockSize, m_FreeList);
     m_FreeList = chunk;
+    MemoryPoisoning::Poison(chunk, static_cast<size_t>(m_ChunkSize));
 }
 
 void* FixedSizeAllocator::Allocate(size_t size)
@@ -85,6 +86,7 @@ void* FixedSizeAllocator::Allocate(size_t size)
         return nullptr;
     void* block = m_FreeList;
     m_FreeList = NextFree(block);
+    MemoryPoisoning::Unpoison(block, size);
     return block;
 }
 
@@ -92,6 +94,7 @@ void FixedSizeAllocator::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
+    MemoryPoisoning::Poison(block, static_cast<size_t>(m_BlockSize));
     SetNextFree(block, m_FreeList);
     m_FreeList = block;
 }

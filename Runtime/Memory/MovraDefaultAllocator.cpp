@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 
 namespace MovraDefaultAllocatorDetail
 {
@@ -141,7 +142,7 @@ inline void AddToStripe(std::atomic<int64_t>& figure, int64_t delta, bool shared
 // free are a list pop and push. The memory is the system heap's own (from LowLevelMalloc,
 // its recorded size the class's), so any thread may later give it back. Under the
 // sanitizers the cache is off: their heap must see every free to catch a use after it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(MOVRA_MEMORY_POISONING) || defined(__SANITIZE_THREAD__)
 constexpr bool kThreadBlockCache = false;
 #else
 constexpr bool kThreadBlockCache = true;
@@ -707,13 +708,16 @@ void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
     if (size > AllocationHeader::kMaxBlockSize)
         return nullptr;
     void* raw;
+    const size_t rawSize = AllocationHeader::RawSize(size, align);
     if constexpr (kUsesThreadBlockCache<LLAllocator>)
-        raw = MovraDefaultAllocatorDetail::TakeRawBlock(AllocationHeader::RawSize(size, align));
+        raw = MovraDefaultAllocatorDetail::TakeRawBlock(rawSize);
     else
-        raw = LLAllocator::LowLevelMalloc(AllocationHeader::RawSize(size, align));
+        raw = LLAllocator::LowLevelMalloc(rawSize);
     if (raw == nullptr)
         return nullptr;
     void* block = AllocationHeader::Write(raw, size, align);
+    // The system heap sees the raw block: its header, gap and tail slack are hidden here.
+    MemoryPoisoning::ExposeOnly(raw, rawSize, block, size);
     if (!RegisterBlock(block))
     {
         // The table could not get a node: system memory is exhausted, and a block no
@@ -786,6 +790,7 @@ void* MovraDefaultAllocator<LLAllocator>::Reallocate(void* block, size_t size, i
         return nullptr;
     }
     char* newBlock = AllocationHeader::Rewrite(newRaw, oldOffset, kept, size, align);
+    MemoryPoisoning::ExposeOnly(newRaw, rawSize, newBlock, size);
 
     if (RegisterBlock(newBlock))
     {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 
 namespace
 {
@@ -21,17 +22,16 @@ inline size_t OverflowAlignment(int alignment)
 }
 
 // Header in the last 16 bytes before each allocation: the previous topmost
-// allocation, then the size shifted left by one with the freed flag in bit 0.
+// allocation, then the size shifted left by one with the freed flag in bit 0. Only the
+// allocations' own bytes are addressable under AddressSanitizer (see MemoryPoisoning.h).
 inline uint32_t HeaderWord(const void* block)
 {
-    uint32_t word;
-    memcpy(&word, static_cast<const char*>(block) - 8, sizeof(word));
-    return word;
+    return MemoryPoisoning::LoadUnchecked<uint32_t>(static_cast<const char*>(block) - 8);
 }
 
 inline void SetHeaderWord(void* block, uint32_t word)
 {
-    memcpy(static_cast<char*>(block) - 8, &word, sizeof(word));
+    MemoryPoisoning::StoreUnchecked<uint32_t>(static_cast<char*>(block) - 8, word);
 }
 }
 
@@ -44,6 +44,7 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     , m_OverflowPeak(0)
 {
     m_ReservedBytes = m_BlockSize;
+    MemoryPoisoning::Poison(m_Block, m_BlockSize);
 }
 
 StackAllocator::~StackAllocator()
@@ -63,9 +64,7 @@ uint32_t StackAllocator::HeaderSize(const void* block)
 
 char* StackAllocator::PreviousAllocation(const void* block)
 {
-    char* previous;
-    memcpy(&previous, static_cast<const char*>(block) - 16, sizeof(previous));
-    return previous;
+    return MemoryPoisoning::LoadUnchecked<char*>(static_cast<const char*>(block) - 16);
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator()
@@ -90,8 +89,9 @@ void* StackAllocator::Allocate(size_t size, int alignment)
         if (position >= m_Block && position <= end && static_cast<size_t>(end - position) >= needed)
         {
             char* block = position + header;
-            memcpy(block - 16, &m_LastAllocation, sizeof(m_LastAllocation));
+            MemoryPoisoning::StoreUnchecked<char*>(block - 16, m_LastAllocation);
             SetHeaderWord(block, static_cast<uint32_t>(size << 1));
+            MemoryPoisoning::Unpoison(block, size);
             m_LastAllocation = block;
             RegisterAllocation(size, kStackHeaderSize);
             return block;
@@ -125,6 +125,7 @@ void StackAllocator::Deallocate(void* block)
     }
 
     RegisterDeallocation(HeaderSize(block), kStackHeaderSize);
+    MemoryPoisoning::Poison(block, HeaderSize(block));
     if (block == m_LastAllocation)
     {
         // Allocations freed out of order come back once everything above them has gone.
@@ -169,6 +170,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     if ((block == m_LastAllocation || size <= oldSize) && aligned && fits && size <= (size_t(1) << 31) - 1)
     {
         SetHeaderWord(block, static_cast<uint32_t>(size << 1) | (HeaderWord(block) & 1));
+        MemoryPoisoning::Poison(block, oldSize);
+        MemoryPoisoning::Unpoison(block, size);
         m_UsedBytes = m_UsedBytes - oldSize + size;
         if (m_UsedBytes > m_PeakUsedBytes)
             m_PeakUsedBytes = m_UsedBytes;
@@ -206,6 +209,7 @@ bool StackAllocator::ResizeBlock(size_t size)
     m_Block = block;
     m_BlockSize = size;
     m_ReservedBytes = size;
+    MemoryPoisoning::Poison(m_Block, m_BlockSize);
     return true;
 }
 
@@ -227,4 +231,5 @@ void StackAllocator::OnFrame(bool)
     m_Block = block;
     m_BlockSize = size;
     m_ReservedBytes = size;
+    MemoryPoisoning::Poison(m_Block, m_BlockSize);
 }

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Memory/MemoryPoisoning.h"
+
+// The pool's own structures live inside the region, which the owner keeps poisoned under
+// AddressSanitizer: no function here is checked by it.
 namespace
 {
 enum : size_t
@@ -53,72 +57,72 @@ static_assert(kFlIndexCount == 25, "first-level classes");
 const size_t kPoolOverheadTotal = kTlsfControlSize + 2 * kBlockHeaderOverhead;
 static_assert(kPoolOverheadTotal + kBlockSizeMin == kTlsfMinimumPoolSize, "smallest pool");
 
-inline int FindFirstSet(uint32_t word)
+MOVRA_UNCHECKED_ACCESS inline int FindFirstSet(uint32_t word)
 {
     return word ? __builtin_ctz(word) : -1;
 }
 
-inline int FindLastSet(size_t size)
+MOVRA_UNCHECKED_ACCESS inline int FindLastSet(size_t size)
 {
     return size ? 63 - __builtin_clzll(static_cast<unsigned long long>(size)) : -1;
 }
 
-inline size_t BlockSize(const BlockHeader* block) { return block->size & ~(kFreeBit | kPrevFreeBit); }
-inline void SetBlockSize(BlockHeader* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
-inline bool BlockIsLast(const BlockHeader* block) { return BlockSize(block) == 0; }
-inline bool BlockIsFree(const BlockHeader* block) { return (block->size & kFreeBit) != 0; }
-inline void BlockSetFree(BlockHeader* block) { block->size |= kFreeBit; }
-inline void BlockSetUsed(BlockHeader* block) { block->size &= ~kFreeBit; }
-inline bool BlockIsPrevFree(const BlockHeader* block) { return (block->size & kPrevFreeBit) != 0; }
-inline void BlockSetPrevFree(BlockHeader* block) { block->size |= kPrevFreeBit; }
-inline void BlockSetPrevUsed(BlockHeader* block) { block->size &= ~kPrevFreeBit; }
+MOVRA_UNCHECKED_ACCESS inline size_t BlockSize(const BlockHeader* block) { return block->size & ~(kFreeBit | kPrevFreeBit); }
+MOVRA_UNCHECKED_ACCESS inline void SetBlockSize(BlockHeader* block, size_t size) { block->size = size | (block->size & (kFreeBit | kPrevFreeBit)); }
+MOVRA_UNCHECKED_ACCESS inline bool BlockIsLast(const BlockHeader* block) { return BlockSize(block) == 0; }
+MOVRA_UNCHECKED_ACCESS inline bool BlockIsFree(const BlockHeader* block) { return (block->size & kFreeBit) != 0; }
+MOVRA_UNCHECKED_ACCESS inline void BlockSetFree(BlockHeader* block) { block->size |= kFreeBit; }
+MOVRA_UNCHECKED_ACCESS inline void BlockSetUsed(BlockHeader* block) { block->size &= ~kFreeBit; }
+MOVRA_UNCHECKED_ACCESS inline bool BlockIsPrevFree(const BlockHeader* block) { return (block->size & kPrevFreeBit) != 0; }
+MOVRA_UNCHECKED_ACCESS inline void BlockSetPrevFree(BlockHeader* block) { block->size |= kPrevFreeBit; }
+MOVRA_UNCHECKED_ACCESS inline void BlockSetPrevUsed(BlockHeader* block) { block->size &= ~kPrevFreeBit; }
 
-inline BlockHeader* BlockFromPointer(const void* pointer)
+MOVRA_UNCHECKED_ACCESS inline BlockHeader* BlockFromPointer(const void* pointer)
 {
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(pointer)) - kBlockStartOffset);
 }
 
-inline void* BlockToPointer(const BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS inline void* BlockToPointer(const BlockHeader* block)
 {
     return const_cast<char*>(reinterpret_cast<const char*>(block)) + kBlockStartOffset;
 }
 
-inline BlockHeader* OffsetToBlock(const void* pointer, ptrdiff_t offset)
+MOVRA_UNCHECKED_ACCESS inline BlockHeader* OffsetToBlock(const void* pointer, ptrdiff_t offset)
 {
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(pointer)) + offset);
 }
 
-inline BlockHeader* BlockNext(const BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS inline BlockHeader* BlockNext(const BlockHeader* block)
 {
     return OffsetToBlock(BlockToPointer(block), static_cast<ptrdiff_t>(BlockSize(block) - kBlockHeaderOverhead));
 }
 
-inline BlockHeader* BlockLinkNext(BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS inline BlockHeader* BlockLinkNext(BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     next->prevPhysical = block;
     return next;
 }
 
-inline void BlockMarkAsFree(BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS inline void BlockMarkAsFree(BlockHeader* block)
 {
     BlockHeader* next = BlockLinkNext(block);
     BlockSetPrevFree(next);
     BlockSetFree(block);
 }
 
-inline void BlockMarkAsUsed(BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS inline void BlockMarkAsUsed(BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     BlockSetPrevUsed(next);
     BlockSetUsed(block);
 }
 
-inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
-inline size_t AlignDown(size_t x, size_t align) { return x - (x & (align - 1)); }
+MOVRA_UNCHECKED_ACCESS inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
+MOVRA_UNCHECKED_ACCESS inline size_t AlignDown(size_t x, size_t align) { return x - (x & (align - 1)); }
 
 // 0 for sizes that can never be served.
-inline size_t AdjustRequestSize(size_t size)
+MOVRA_UNCHECKED_ACCESS inline size_t AdjustRequestSize(size_t size)
 {
     if (size == 0 || size >= kBlockSizeMax)
         return 0;
@@ -126,7 +130,7 @@ inline size_t AdjustRequestSize(size_t size)
     return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
 }
 
-inline void MappingInsert(size_t size, int* fl, int* sl)
+MOVRA_UNCHECKED_ACCESS inline void MappingInsert(size_t size, int* fl, int* sl)
 {
     if (size < kSmallBlockSize)
     {
@@ -143,7 +147,7 @@ inline void MappingInsert(size_t size, int* fl, int* sl)
 
 // Rounds the request up to the next list boundary so that any block of the list
 // found is large enough.
-inline void MappingSearch(size_t size, int* fl, int* sl)
+MOVRA_UNCHECKED_ACCESS inline void MappingSearch(size_t size, int* fl, int* sl)
 {
     if (size >= (size_t(1) << kSlIndexCountLog2))
     {
@@ -153,7 +157,7 @@ inline void MappingSearch(size_t size, int* fl, int* sl)
     MappingInsert(size, fl, sl);
 }
 
-BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
+MOVRA_UNCHECKED_ACCESS BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
 {
     int fl = *fli;
     int sl = *sli;
@@ -172,7 +176,7 @@ BlockHeader* SearchSuitableBlock(Control* control, int* fli, int* sli)
     return control->blocks[fl][sl];
 }
 
-void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
+MOVRA_UNCHECKED_ACCESS void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
 {
     BlockHeader* prev = block->prevFree;
     BlockHeader* next = block->nextFree;
@@ -190,7 +194,7 @@ void RemoveFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
     }
 }
 
-void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
+MOVRA_UNCHECKED_ACCESS void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
 {
     BlockHeader* current = control->blocks[fl][sl];
     block->nextFree = current;
@@ -201,26 +205,26 @@ void InsertFreeBlock(Control* control, BlockHeader* block, int fl, int sl)
     control->slBitmap[fl] |= 1u << sl;
 }
 
-void BlockRemove(Control* control, BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS void BlockRemove(Control* control, BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(BlockSize(block), &fl, &sl);
     RemoveFreeBlock(control, block, fl, sl);
 }
 
-void BlockInsert(Control* control, BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS void BlockInsert(Control* control, BlockHeader* block)
 {
     int fl, sl;
     MappingInsert(BlockSize(block), &fl, &sl);
     InsertFreeBlock(control, block, fl, sl);
 }
 
-inline bool BlockCanSplit(const BlockHeader* block, size_t size)
+MOVRA_UNCHECKED_ACCESS inline bool BlockCanSplit(const BlockHeader* block, size_t size)
 {
     return BlockSize(block) >= sizeof(BlockHeader) + size;
 }
 
-BlockHeader* BlockSplit(BlockHeader* block, size_t size)
+MOVRA_UNCHECKED_ACCESS BlockHeader* BlockSplit(BlockHeader* block, size_t size)
 {
     BlockHeader* remaining = OffsetToBlock(BlockToPointer(block), static_cast<ptrdiff_t>(size - kBlockHeaderOverhead));
     size_t remainSize = BlockSize(block) - (size + kBlockHeaderOverhead);
@@ -230,14 +234,14 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
     return remaining;
 }
 
-BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
 {
     prev->size += BlockSize(block) + kBlockHeaderOverhead;
     BlockLinkNext(prev);
     return prev;
 }
 
-BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
 {
     if (BlockIsPrevFree(block))
     {
@@ -248,7 +252,7 @@ BlockHeader* BlockMergePrev(Control* control, BlockHeader* block)
     return block;
 }
 
-BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
+MOVRA_UNCHECKED_ACCESS BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
 {
     BlockHeader* next = BlockNext(block);
     if (BlockIsFree(next))
@@ -259,7 +263,7 @@ BlockHeader* BlockMergeNext(Control* control, BlockHeader* block)
     return block;
 }
 
-void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
+MOVRA_UNCHECKED_ACCESS void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
 {
     if (BlockCanSplit(block, size))
     {
@@ -270,7 +274,7 @@ void BlockTrimFree(Control* control, BlockHeader* block, size_t size)
     }
 }
 
-void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
+MOVRA_UNCHECKED_ACCESS void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
 {
     if (BlockCanSplit(block, size))
     {
@@ -281,7 +285,7 @@ void BlockTrimUsed(Control* control, BlockHeader* block, size_t size)
     }
 }
 
-BlockHeader* BlockLocateFree(Control* control, size_t size)
+MOVRA_UNCHECKED_ACCESS BlockHeader* BlockLocateFree(Control* control, size_t size)
 {
     if (size == 0)
         return nullptr;
@@ -296,7 +300,7 @@ BlockHeader* BlockLocateFree(Control* control, size_t size)
     return block;
 }
 
-void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
+MOVRA_UNCHECKED_ACCESS void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
 {
     if (block == nullptr)
         return nullptr;
@@ -305,19 +309,19 @@ void* BlockPrepareUsed(Control* control, BlockHeader* block, size_t size)
     return BlockToPointer(block);
 }
 
-BlockHeader* FirstBlock(Control* control)
+MOVRA_UNCHECKED_ACCESS BlockHeader* FirstBlock(Control* control)
 {
     return OffsetToBlock(reinterpret_cast<char*>(control) + kTlsfControlSize, -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
 }
 
-void PrintBlock(void* block, size_t size, int used, void*)
+MOVRA_UNCHECKED_ACCESS void PrintBlock(void* block, size_t size, int used, void*)
 {
     printf("\t%p %s size: %x (%p)\n", block, used ? "used" : "free", static_cast<unsigned int>(size),
            static_cast<void*>(static_cast<char*>(block) - kBlockStartOffset));
 }
 }
 
-tlsf_t tlsf_create(void* memory, size_t bytes)
+MOVRA_UNCHECKED_ACCESS tlsf_t tlsf_create(void* memory, size_t bytes)
 {
     size_t poolBytes = bytes > kPoolOverheadTotal ? AlignDown(bytes - kPoolOverheadTotal, kAlignSize) : 0;
     if (memory == nullptr || poolBytes < kBlockSizeMin || poolBytes > kBlockSizeMax)
@@ -352,11 +356,11 @@ tlsf_t tlsf_create(void* memory, size_t bytes)
     return control;
 }
 
-void tlsf_destroy(tlsf_t)
+MOVRA_UNCHECKED_ACCESS void tlsf_destroy(tlsf_t)
 {
 }
 
-void* tlsf_malloc(tlsf_t tlsf, size_t size)
+MOVRA_UNCHECKED_ACCESS void* tlsf_malloc(tlsf_t tlsf, size_t size)
 {
     Control* control = static_cast<Control*>(tlsf);
     size_t adjusted = AdjustRequestSize(size);
@@ -364,7 +368,7 @@ void* tlsf_malloc(tlsf_t tlsf, size_t size)
     return BlockPrepareUsed(control, block, adjusted);
 }
 
-void tlsf_free(tlsf_t tlsf, void* pointer)
+MOVRA_UNCHECKED_ACCESS void tlsf_free(tlsf_t tlsf, void* pointer)
 {
     if (pointer == nullptr)
         return;
@@ -376,7 +380,7 @@ void tlsf_free(tlsf_t tlsf, void* pointer)
     BlockInsert(control, block);
 }
 
-void* tlsf_realloc(tlsf_t tlsf, void* pointer, size_t size)
+MOVRA_UNCHECKED_ACCESS void* tlsf_realloc(tlsf_t tlsf, void* pointer, size_t size)
 {
     Control* control = static_cast<Control*>(tlsf);
     if (pointer == nullptr)
@@ -400,7 +404,11 @@ void* tlsf_realloc(tlsf_t tlsf, void* pointer, size_t size)
         void* moved = tlsf_malloc(tlsf, size);
         if (moved != nullptr)
         {
-            memcpy(moved, pointer, currentSize < size ? currentSize : size);
+            size_t copied = currentSize < size ? currentSize : size;
+            // The copy goes through the C library, which the sanitizer checks.
+            MemoryPoisoning::Unpoison(moved, copied);
+            MemoryPoisoning::Unpoison(pointer, copied);
+            memcpy(moved, pointer, copied);
             tlsf_free(tlsf, pointer);
         }
         return moved;
@@ -415,12 +423,12 @@ void* tlsf_realloc(tlsf_t tlsf, void* pointer, size_t size)
     return pointer;
 }
 
-size_t tlsf_block_size(const void* pointer)
+MOVRA_UNCHECKED_ACCESS size_t tlsf_block_size(const void* pointer)
 {
     return pointer ? BlockSize(BlockFromPointer(pointer)) : 0;
 }
 
-void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
+MOVRA_UNCHECKED_ACCESS void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
 {
     if (walker == nullptr)
         walker = PrintBlock;
@@ -432,7 +440,7 @@ void tlsf_walk(tlsf_t tlsf, tlsf_walker walker, void* user)
     }
 }
 
-int tlsf_check(tlsf_t tlsf)
+MOVRA_UNCHECKED_ACCESS int tlsf_check(tlsf_t tlsf)
 {
     Control* control = static_cast<Control*>(tlsf);
     int status = 0;

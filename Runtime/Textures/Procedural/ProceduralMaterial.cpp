@@ -127,7 +127,10 @@ void ProceduralMaterial::TransferOwnFields(TransferFunction& transfer)
     {
         m_LoadingBehavior = static_cast<int32_t>(flags & 1);
         flags &= ~0x1u;
-        m_Flags.store(flags & ~static_cast<uint32_t>(kInputsChanged));
+        // Whether the processing system still holds the material is known only in memory: a
+        // stored "removed" bit would keep the destructor from taking it out of the queues.
+        const uint32_t removed = m_Flags.load() & kRemoved;
+        m_Flags.store((flags & ~static_cast<uint32_t>(kInputsChanged | kRemoved)) | removed);
     }
     else
         ClearFlag(kInputsChanged);

@@ -9,6 +9,7 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/MemoryPoisoning.h"
 #include "Runtime/Memory/MovraDefaultAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
@@ -21,11 +22,10 @@ namespace
 typedef MovraDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 typedef DynamicHeapAllocator<LowLevelAllocator> DynamicHeap;
 
+// Headers lie in memory the allocators poison under AddressSanitizer.
 uint32_t WordBefore(const void* block, int offset)
 {
-    uint32_t word;
-    memcpy(&word, static_cast<const char*>(block) - offset, sizeof(word));
-    return word;
+    return MemoryPoisoning::LoadUnchecked<uint32_t>(static_cast<const char*>(block) - offset);
 }
 }
 

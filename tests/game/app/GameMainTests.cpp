@@ -138,7 +138,7 @@ end
         if (Logs()[i].type == 0 && Logs()[i].message.find("attempt to index") != std::string::npos)
             error = static_cast<int>(i);
     ASSERT_GE(error, 0);
-    const std::string& text = Logs()[static_cast<size_t>(error)].message;
+    const std::string text = Logs()[static_cast<size_t>(error)].message;
     EXPECT_NE(text.find("main.lua:18:"), std::string::npos) << text;
     EXPECT_NE(text.find("stack traceback"), std::string::npos) << text;
     EXPECT_GE(Find("tick 6"), 0);

@@ -310,6 +310,24 @@ TEST_F(ProceduralTest, MaterialRecordsKeepTheStoredBehaviourAndDropTransientFlag
     EXPECT_EQ(read->m_Textures.size(), 2u);
 }
 
+TEST_F(ProceduralTest, AStoredRemovedFlagIsIgnoredSoTheDestroyedMaterialLeavesTheSystem)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(), 0);
+    material->SetFlag(ProceduralMaterial::kAnimated | ProceduralMaterial::kRemoved);
+    const MemoryStreamBytes bytes = WriteObjectRecord(*material);
+
+    ProceduralMaterial* read = Make<ProceduralMaterial>();
+    ReadObjectRecord(*read, bytes);
+    EXPECT_FALSE(read->HasFlag(ProceduralMaterial::kRemoved));
+    EXPECT_TRUE(read->HasFlag(ProceduralMaterial::kAnimated));
+    read->OnAfterLoad(1);
+    ASSERT_TRUE(System().IsAnimated(read));
+    DestroyObjectNoChecks(read);
+    // Only the address is compared: the destroyed material must not be listed any more.
+    EXPECT_FALSE(System().IsAnimated(read));
+    System().Update(true);
+}
+
 TEST_F(ProceduralTest, CopiesForInstancesShareOutputsUntilGenerationIsRequested)
 {
     ProceduralMaterial* source = MakeMaterial(MakeArchive());
