@@ -82,6 +82,10 @@ CanvasBatch::~CanvasBatch()
 
 void CanvasBatch::AddItem(CanvasItemRef& membership)
 {
+    // A renderer that moved to another canvas leaves its old batch first: that batch must not keep
+    // a slot pointing at the membership, which goes away with the renderer.
+    if (membership.list != nullptr && membership.list != this)
+        membership.list->RemoveItem(membership);
     membership.itemIndex = static_cast<int32_t>(m_Items.size());
     membership.slotIndex = static_cast<int32_t>(m_Slots.size());
     membership.list = this;

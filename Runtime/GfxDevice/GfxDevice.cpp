@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 namespace
 {
@@ -70,6 +71,8 @@ GfxDevice::~GfxDevice()
     m_VBOListHead.m_ListNext = nullptr;
     FreeStaticBatchIndexBuffer();
     delete m_PendingProperties;
+    // Property sheets that outlive the device must stop pointing into its built-in values.
+    Prismel::ReleaseBuiltinValueTables(&m_BuiltinParamValues, &m_BuiltinParamValues + 1);
 }
 
 void GfxDevice::ResetBase()

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/PropertySheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -133,6 +134,22 @@ void PropertySheet::AttachTextureCompanions(int nameID, TextureEntry& entry)
             }
         const int id = FastPropertyName(companionName.c_str()).index;
         *c.slot = m_Vectors.try_emplace(id, c.initial).first->second.data();
+    }
+}
+
+void PropertySheet::RebindBuiltinCompanions()
+{
+    for (auto& [nameID, entry] : m_TexEnvs)
+    {
+        float* const before[2] = {entry.scaleOffset, entry.texelSize};
+        entry.scaleOffset = entry.texelSize = nullptr;
+        AttachTextureCompanions(nameID, entry);
+        float* const after[2] = {entry.scaleOffset, entry.texelSize};
+        for (int i = 0; i < 2; ++i)
+            if (before[i] != nullptr && after[i] != before[i])
+                std::copy(before[i], before[i] + 4, after[i]);
+        if (entry.texEnv && entry.texEnv->placement == before[0])
+            entry.texEnv->placement = after[0];
     }
 }
 
@@ -365,6 +382,15 @@ const float* StoredMatrix(const PropertySheet& sheet, int nameID, int wanted, in
 void SetBuiltinValueTables(const BuiltinValueTables& tables)
 {
     gBuiltins = tables;
+    // The global sheet outlives every device; its built-in companions follow the tables.
+    GetGlobalProperties().RebindBuiltinCompanions();
+}
+
+void ReleaseBuiltinValueTables(const void* begin, const void* end)
+{
+    const auto inside = [&](const void* p) { return p != nullptr && p >= begin && p < end; };
+    if (inside(gBuiltins.vectors) || inside(gBuiltins.matrices) || inside(gBuiltins.texEnvs))
+        SetBuiltinValueTables(BuiltinValueTables{});
 }
 
 float* GetWritableBuiltinVector(int index)

@@ -154,6 +154,10 @@ public:
     // dest's floats and vectors become A's blended towards B's by t (what B lacks counts as 0).
     static void LerpProperties(PropertySheet& dest, const PropertySheet& a, const PropertySheet& b, float t);
 
+    // Links every entry's NAME_ST and NAME_TexelSize values again after the built-in tables changed,
+    // carrying their values over; the old table must still be alive.
+    void RebindBuiltinCompanions();
+
 private:
     // Links the entry's missing NAME_ST and NAME_TexelSize values.
     void AttachTextureCompanions(int nameID, TextureEntry& entry);
@@ -196,6 +200,9 @@ struct BuiltinValueTables
     const TexEnv* texEnvs = nullptr;           // kTexEnvCount entries
 };
 void SetBuiltinValueTables(const BuiltinValueTables& tables);
+// Called by a device about to free its value tables: when they are the installed ones, the shared
+// defaults take their place, so that no sheet keeps pointers into them.
+void ReleaseBuiltinValueTables(const void* begin, const void* end);
 
 // The sheet every shader reads after its material's.
 PropertySheet& GetGlobalProperties();

@@ -195,6 +195,41 @@ TEST_F(SheetLookupTest, DefaultTextureNameReadsTheGlobalSheet)
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(SheetLookupTest, GlobalBuiltinCompanionsFollowTheDevicesTables)
+{
+    // The global sheet outlives every device: a texture's built-in NAME_TexelSize must move with
+    // the tables instead of pointing into a device that is gone.
+    const int clip = NameID("_GUIClipTexture");
+    const int texel = NameID("_GUIClipTexture_TexelSize");
+    ASSERT_EQ(static_cast<uint32_t>(texel) & FastPropertyName::kTagMask, FastPropertyName::kBuiltinVectorTag);
+    const uint32_t slot = static_cast<uint32_t>(texel) & FastPropertyName::kNumberMask;
+    Prismel::PropertySheet& global = Prismel::GetGlobalProperties();
+    global.GetOrCreateTexEnv(clip);
+    const Prismel::TextureEntry* entry = global.FindTextureEntry(clip);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->texelSize, m_Vectors[slot]);
+    for (int i = 0; i < 4; ++i)
+        m_Vectors[slot][i] = 0.25f * static_cast<float>(i + 1);
+
+    // Another device's tables: the values come along.
+    float other[BuiltinShaderParams::kVectorCount][4] = {};
+    Prismel::BuiltinValueTables tables;
+    tables.vectors = other;
+    Prismel::SetBuiltinValueTables(tables);
+    EXPECT_EQ(entry->texelSize, other[slot]);
+    EXPECT_EQ(other[slot][3], 1.0f);
+
+    // That device goes: the sheet keeps the values in memory of its own.
+    Prismel::ReleaseBuiltinValueTables(other, other + BuiltinShaderParams::kVectorCount);
+    EXPECT_NE(entry->texelSize, other[slot]);
+    EXPECT_NE(entry->texelSize, m_Vectors[slot]);
+    EXPECT_EQ(entry->texelSize[1], 0.5f);
+    // Releasing tables that are not installed changes nothing.
+    const float* kept = entry->texelSize;
+    Prismel::ReleaseBuiltinValueTables(m_Vectors, m_Vectors + BuiltinShaderParams::kVectorCount);
+    EXPECT_EQ(entry->texelSize, kept);
+}
+
 TEST_F(SheetLookupTest, LerpHashColourNames)
 {
     const int f = NameID("_LerpF"), v = NameID("_LerpV"), g = NameID("_LerpG");
