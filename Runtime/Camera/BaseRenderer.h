@@ -29,6 +29,8 @@ struct TransformInfo
     int32_t transformType = 0;
 };
 
+class Renderer;
+
 class BaseRenderer
 {
 public:
@@ -53,6 +55,10 @@ public:
     // The sorting key (layer value low 16 bits, order high 16) of a renderer that is not a
     // Renderer component, such as a one-frame renderer; a Renderer answers its own.
     virtual uint32_t GetOwnSortingData() const { return 0; }
+    // The Renderer component this is, or null: what the culling loops ask per renderer,
+    // answered without a cast through the type information.
+    virtual Renderer* AsRendererComponent() { return nullptr; }
+    const Renderer* AsRendererComponent() const { return const_cast<BaseRenderer*>(this)->AsRendererComponent(); }
 
     int GetRendererType() const { return m_RendererType; }
     // Between the became-visible and the became-invisible calls.

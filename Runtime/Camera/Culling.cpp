@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Renderer.h"
@@ -17,6 +21,9 @@
 namespace CullingUnit
 {
 enum { kFarPlane = 5 };
+
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters,
+                   bool farTested);
 
 // The near and far planes exactly at near and far along the view direction; base is the
 // distance term a per-layer plane adds its distance to.
@@ -73,18 +80,67 @@ void CalculateCullingParameters(Camera& camera, SceneCullingParameters& paramete
     }
 }
 
+#if defined(__SSE2__)
+// IntersectAABBPlanes for four boxes at once, lane by lane the same operations in the same
+// order, so each answer is the one the single test gives (its early exit changes nothing).
+// Bit k of the result: box k is not outside any plane.
+int IntersectFourAABBPlanes(const AABB* boxes, const Plane* planes, int count)
+{
+    const __m128 cx = _mm_setr_ps(boxes[0].m_Center.x, boxes[1].m_Center.x, boxes[2].m_Center.x, boxes[3].m_Center.x);
+    const __m128 cy = _mm_setr_ps(boxes[0].m_Center.y, boxes[1].m_Center.y, boxes[2].m_Center.y, boxes[3].m_Center.y);
+    const __m128 cz = _mm_setr_ps(boxes[0].m_Center.z, boxes[1].m_Center.z, boxes[2].m_Center.z, boxes[3].m_Center.z);
+    const __m128 ex = _mm_setr_ps(boxes[0].m_Extent.x, boxes[1].m_Extent.x, boxes[2].m_Extent.x, boxes[3].m_Extent.x);
+    const __m128 ey = _mm_setr_ps(boxes[0].m_Extent.y, boxes[1].m_Extent.y, boxes[2].m_Extent.y, boxes[3].m_Extent.y);
+    const __m128 ez = _mm_setr_ps(boxes[0].m_Extent.z, boxes[1].m_Extent.z, boxes[2].m_Extent.z, boxes[3].m_Extent.z);
+    __m128 outside = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i)
+    {
+        const Plane& p = planes[i];
+        const __m128 reach = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(std::fabs(p.normal.x)), ex),
+                                                   _mm_mul_ps(_mm_set1_ps(std::fabs(p.normal.y)), ey)),
+                                        _mm_mul_ps(_mm_set1_ps(std::fabs(p.normal.z)), ez));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.normal.x), cx),
+                                                 _mm_mul_ps(_mm_set1_ps(p.normal.y), cy)),
+                                      _mm_mul_ps(_mm_set1_ps(p.normal.z), cz));
+        const __m128 value = _mm_add_ps(_mm_add_ps(dot, _mm_set1_ps(p.distance)), reach);
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(value, _mm_setzero_ps()));
+    }
+    return ~_mm_movemask_ps(outside) & 0xF;
+}
+#endif
+
 void CullSet(const CullingNodeSet& set, const SceneCullingParameters& parameters, std::vector<int32_t>& out)
 {
     out.clear();
     out.reserve(static_cast<size_t>(set.count));
-    for (int i = 0; i < set.count; ++i)
+    const bool farTested = parameters.cullingPlaneCount > kFarPlane;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= set.count; i += 4)
+    {
+        const int inside = IntersectFourAABBPlanes(set.bounds + i, parameters.cullingPlanes,
+                                                   parameters.cullingPlaneCount);
+        for (int k = 0; k < 4; ++k)
+            if ((inside & (1 << k)) != 0 && IsNodeVisible(set.nodes[i + k], set.bounds[i + k], parameters, farTested))
+                out.push_back(i + k);
+    }
+#endif
+    for (; i < set.count; ++i)
         if (IntersectAABBPlanes(set.bounds[i], parameters.cullingPlanes, parameters.cullingPlaneCount) &&
-            IsSceneNodeVisible(set.nodes[i], set.bounds[i], parameters))
+            IsNodeVisible(set.nodes[i], set.bounds[i], parameters, farTested))
             out.push_back(i);
 }
 } // namespace CullingUnit
 
 bool IsSceneNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+{
+    return CullingUnit::IsNodeVisible(node, bounds, parameters, false);
+}
+
+// farTested: the box has just passed the culling planes, the far plane among them, so a
+// planar layer distance equal to the far plane's own asks nothing new.
+bool CullingUnit::IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters,
+                                bool farTested)
 {
     if (node.renderer == nullptr || node.pendingRemoval || node.layer < 0 || node.layer >= kNumLayers)
         return false;
@@ -97,6 +153,8 @@ bool IsSceneNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCu
         return distance == 0.0f || SqrMagnitude(bounds.m_Center - parameters.position) <= distance * distance;
     if (parameters.layerCullMode == kLayerCullPlanar)
     {
+        if (farTested && distance == parameters.cullingPlanes[CullingUnit::kFarPlane].distance)
+            return true;
         const Plane plane(parameters.cullingPlanes[CullingUnit::kFarPlane].normal, distance);
         return IntersectAABBPlanes(bounds, &plane, 1);
     }
@@ -126,7 +184,8 @@ void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& 
     for (int32_t index : candidates)
         if (index < statics.count && IntersectAABBPlanes(statics.bounds[index], parameters.cullingPlanes,
                                                          parameters.cullingPlaneCount) &&
-            IsSceneNodeVisible(statics.nodes[index], statics.bounds[index], parameters))
+            CullingUnit::IsNodeVisible(statics.nodes[index], statics.bounds[index], parameters,
+                                       parameters.cullingPlaneCount > CullingUnit::kFarPlane))
             visible.push_back(index);
     for (int set = kDynamicRenderers; set < kVisibleListCount; ++set)
         CullingUnit::CullSet(parameters.sets[set], parameters, results.visible[set]);
@@ -141,6 +200,10 @@ void CullScene(CullResults& results)
 
     std::vector<BaseRenderer*> willRender;
     results.nodes.clear();
+    size_t visibleCount = 0;
+    for (int set = 0; set < kVisibleListCount; ++set)
+        visibleCount += results.visible[set].size();
+    results.nodes.reserve(visibleCount);
     for (int set = 0; set < kVisibleListCount; ++set)
     {
         const CullingNodeSet& nodes = results.parameters.sets[set];
@@ -167,7 +230,7 @@ void CullScene(CullResults& results)
     scene.SetLocked(true);
     for (BaseRenderer* renderer : willRender)
     {
-        Renderer* owner = dynamic_cast<Renderer*>(renderer);
+        Renderer* owner = renderer->AsRendererComponent();
         if (owner != nullptr && owner->GetGameObjectIfResolved() != nullptr)
         {
             MessageData data;
@@ -286,7 +349,7 @@ void CullLightsForResults(Camera& camera, CullResults& results)
             node.lightIndexCount = 0;
             continue;
         }
-        const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
+        const Renderer* renderer = node.renderer->AsRendererComponent();
         const int layer = node.renderer->GetLayer();
         const bool lightmapped = renderer != nullptr && renderer->IsLightmapped();
         BuildObjectLightList(results.visibleLights, node.transformInfo.worldAABB, node.transformInfo.localAABB,

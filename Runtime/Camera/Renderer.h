@@ -96,6 +96,7 @@ public:
     void MarkTransformDirty();
     void OnLayersChanged();
     int GetLayer() const override;
+    Renderer* AsRendererComponent() override { return this; }
     void UpdateTransformInfo() override;
     void BecameVisible() override;
     void BecameInvisible() override;

@@ -83,15 +83,6 @@ Texture* Font::GetTexture() const
     return m_Texture.Get();
 }
 
-int Font::CharacterToIndex(int code) const
-{
-    if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
-        code += 'a' - 'A';
-    else if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
-        code -= 'a' - 'A';
-    return code - m_AsciiStartOffset;
-}
-
 CharacterInfo* Font::FindCharacterMutable(int code, int size, int style, bool requirePresentSlot)
 {
     const int index = CharacterToIndex(code);

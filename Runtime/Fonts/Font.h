@@ -166,7 +166,14 @@ public:
 
     // Lookups.
     bool IsDynamic() const { return m_ConvertCase == -2; }
-    int CharacterToIndex(int code) const;
+    int CharacterToIndex(int code) const
+    {
+        if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
+            code += 'a' - 'A';
+        else if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        return code - m_AsciiStartOffset;
+    }
     static bool IsPrintableCode(int code) { return code >= 32; }
     bool HasCharacter(int code, int size = 0, int style = 0);
     bool HasCharacterInTexture(int code, int size, int style);
@@ -255,6 +262,9 @@ private:
     // The entry for an index after size and style normalisation, or null.
     const CharacterInfo* FindCharacter(int code, int& size, int& style, bool requirePresentSlot);
     CharacterInfo* FindCharacterMutable(int code, int size, int style, bool requirePresentSlot);
+    // Whether every printable character is in the texture at one size and style, stamping each
+    // as used this frame; stops at the first missing one.
+    bool AllCharactersPresent(const uint16_t* characters, int count, int size, int style);
     bool FindCorner(int boxWidth, int boxHeight, FontCornerSet::iterator& found);
     void ApplyLegacyConversion();
 

@@ -277,6 +277,34 @@ void Font::CollectCharactersInUse(std::vector<uint16_t>& characters, std::vector
     }
 }
 
+bool Font::AllCharactersPresent(const uint16_t* characters, int count, int size, int style)
+{
+    // Slots of the default size and style sit in the ASCII table; anything else is looked up.
+    const bool asciiSlots = (size == m_FontSize || size == 0) && style == 0 &&
+                            m_AsciiCharacterTable.size() >= 256;
+    CharacterInfo* const ascii = m_AsciiCharacterTable.data();
+    const int frame = gFontFrameCount;
+    const size_t rects = m_CharacterRects.size();
+    for (int e = 0; e < count; ++e)
+    {
+        const int code = characters[e];
+        if (!IsPrintableCode(code))
+            continue;
+        const uint32_t key = static_cast<uint32_t>(CharacterToIndex(code));
+        if (asciiSlots && key < 256 && ascii[key].width != 0.0f)
+        {
+            CharacterInfo& info = ascii[key];
+            info.lastUsedFrame = frame;
+            if (info.rectIndex >= 0 && static_cast<size_t>(info.rectIndex) < rects)
+                m_CharacterRects[static_cast<size_t>(info.rectIndex)].lastUsedFrame = frame;
+            continue;
+        }
+        if (!HasCharacterInTexture(code, size, style))
+            return false;
+    }
+    return true;
+}
+
 bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int size, int style,
                                       const TextFormatChange* changes, int changeCount)
 {
@@ -284,6 +312,12 @@ bool Font::RequestCharactersInTexture(const uint16_t* characters, int count, int
         return true;
     if (m_Texture.Get() == nullptr && !ResetTexture())
         return false;
+
+    // The common request: no format changes and every character already placed. Checked and
+    // stamped here without the copies the general loop makes; a miss goes the whole way below,
+    // whose stamps of the same characters change nothing.
+    if (changeCount <= 0 && AllCharactersPresent(characters, count, size == 0 ? m_FontSize : size, style))
+        return true;
 
     std::vector<uint16_t> chars(characters, characters + std::max(count, 0));
     std::vector<int> sizes, styles;

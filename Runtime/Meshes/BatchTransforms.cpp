@@ -65,26 +65,40 @@ BatchColumns LoadDirectionColumns(const BatchDirectionMatrix& d)
                         _mm_setr_ps(d.m[6], d.m[7], d.m[8], 0.0f), _mm_setzero_ps()};
 }
 
-inline void BatchPointSSE(const BatchColumns& m, const uint8_t* in, uint8_t* out)
+inline float BatchLoadFloat(const uint8_t* p)
 {
-    float v[3];
-    memcpy(v, in, 12);
-    __m128 r = _mm_add_ps(_mm_mul_ps(m.c0, _mm_set1_ps(v[0])), _mm_mul_ps(m.c1, _mm_set1_ps(v[1])));
-    r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(m.c2, _mm_set1_ps(v[2]))), m.c3);
-    float result[4];
-    _mm_storeu_ps(result, r);
-    memcpy(out, result, 12);
+    float f;
+    memcpy(&f, p, 4);
+    return f;
 }
 
-inline void BatchDirectionSSE(const BatchColumns& d, const uint8_t* in, uint8_t* out)
+// Three lanes out; with `wide` all four, the fourth landing on bytes a later store of the
+// same routine writes (one 16-byte store instead of a copy through memory, which would stall
+// on the value just stored).
+inline void BatchStore3(uint8_t* out, __m128 r, bool wide)
 {
-    float v[3];
-    memcpy(v, in, 12);
-    __m128 r = _mm_add_ps(_mm_mul_ps(d.c0, _mm_set1_ps(v[0])), _mm_mul_ps(d.c1, _mm_set1_ps(v[1])));
-    r = _mm_add_ps(r, _mm_mul_ps(d.c2, _mm_set1_ps(v[2])));
-    float result[4];
-    _mm_storeu_ps(result, r);
-    memcpy(out, result, 12);
+    if (wide)
+    {
+        _mm_storeu_ps(reinterpret_cast<float*>(out), r);
+        return;
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), r);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(r, r));
+}
+
+// Each coordinate read on its own and broadcast: no store of the input to be read back.
+inline __m128 BatchPointSSE(const BatchColumns& m, const uint8_t* in)
+{
+    __m128 r = _mm_add_ps(_mm_mul_ps(m.c0, _mm_set1_ps(BatchLoadFloat(in))),
+                          _mm_mul_ps(m.c1, _mm_set1_ps(BatchLoadFloat(in + 4))));
+    return _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(m.c2, _mm_set1_ps(BatchLoadFloat(in + 8)))), m.c3);
+}
+
+inline __m128 BatchDirectionSSE(const BatchColumns& d, const uint8_t* in)
+{
+    __m128 r = _mm_add_ps(_mm_mul_ps(d.c0, _mm_set1_ps(BatchLoadFloat(in))),
+                          _mm_mul_ps(d.c1, _mm_set1_ps(BatchLoadFloat(in + 4))));
+    return _mm_add_ps(r, _mm_mul_ps(d.c2, _mm_set1_ps(BatchLoadFloat(in + 8))));
 }
 #endif
 
@@ -121,11 +135,13 @@ void BatchTransformLoop(const StridedSource sources[kBatchSourceCount], void* de
     {
         float in[4];
         float result[4];
+        // Output follows this vertex's position (or normal) when a later channel or vertex does.
+        [[maybe_unused]] const bool moreVertices = v + 1 < count;
         if (mask & 1u)
         {
 #if defined(__SSE2__)
             if constexpr (Fixed)
-                BatchPointSSE(pointColumns, src[0], out);
+                BatchStore3(out, BatchPointSSE(pointColumns, src[0]), moreVertices || (mask & ~1u) != 0);
             else
 #endif
             {
@@ -140,7 +156,7 @@ void BatchTransformLoop(const StridedSource sources[kBatchSourceCount], void* de
         {
 #if defined(__SSE2__)
             if constexpr (Fixed)
-                BatchDirectionSSE(directionColumns, src[1], out);
+                BatchStore3(out, BatchDirectionSSE(directionColumns, src[1]), moreVertices || (mask & ~3u) != 0);
             else
 #endif
             {
@@ -175,7 +191,7 @@ void BatchTransformLoop(const StridedSource sources[kBatchSourceCount], void* de
             memcpy(in, src[5], 16);
 #if defined(__SSE2__)
             if constexpr (Fixed)
-                BatchDirectionSSE(directionColumns, src[5], reinterpret_cast<uint8_t*>(result));
+                _mm_storeu_ps(result, BatchDirectionSSE(directionColumns, src[5]));
             else
 #endif
                 BatchDirection(d, in, result);

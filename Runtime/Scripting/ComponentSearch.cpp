@@ -64,6 +64,25 @@ ComponentSearchKey KeyOfSystemType(ScriptingObjectPtr systemType)
 }
 
 ScriptingObjectPtr WrapperOf(Component* component) { return component ? GetScriptingWrapper(component) : nullptr; }
+
+// The managed item of a found component: a behaviour's script instance (null without one),
+// else the component's wrapper. The class ID answers most components without a cast.
+ScriptingObjectPtr ItemOf(Component* component)
+{
+    if (IsDerivedFrom(component->GetClassID(), MovraBehaviour::kClassId))
+        if (MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component))
+            return behaviour->GetInstance();
+    return WrapperOf(component);
+}
+
+// The search results of the list form, kept between calls so a steady search allocates
+// nothing; a search started while another fills it (never from the calls made here) uses
+// its own.
+struct FoundScratch
+{
+    std::vector<Component*> found;
+    bool inUse = false;
+};
 } // namespace
 
 ComponentSearchKey ClassifySearchType(ScriptingClassPtr klass)
@@ -152,7 +171,22 @@ void GetComponentsIntoList(GameObject& gameObject, ScriptingObjectPtr systemType
 {
     if (list == nullptr)
         ScriptApi::RaiseArgumentException("The results list cannot be null");
-    std::vector<Component*> found;
+    thread_local FoundScratch scratch;
+    std::vector<Component*> own;
+    const bool shared = !scratch.inUse;
+    std::vector<Component*>& found = shared ? scratch.found : own;
+    found.clear();
+    struct Release
+    {
+        FoundScratch& scratch;
+        bool shared;
+        ~Release()
+        {
+            if (shared)
+                scratch.inUse = false;
+        }
+    } release{scratch, shared};
+    scratch.inUse = true;
     Collect(gameObject, KeyOfSystemType(systemType), recursive, includeInactive, parents, found);
     tressel::List<tressel::Object*>* target = static_cast<tressel::List<tressel::Object*>*>(list);
     const int count = static_cast<int>(found.size());
@@ -167,10 +201,7 @@ void GetComponentsIntoList(GameObject& gameObject, ScriptingObjectPtr systemType
     {
         ScriptingObjectPtr item = nullptr;
         if (i < count)
-        {
-            MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(found[static_cast<size_t>(i)]);
-            item = behaviour ? behaviour->GetInstance() : WrapperOf(found[static_cast<size_t>(i)]);
-        }
+            item = ItemOf(found[static_cast<size_t>(i)]);
         ScriptApi::SetArrayElementRef(items, i, item);
     }
     target->size = count;

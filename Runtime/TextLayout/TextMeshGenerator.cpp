@@ -1,8 +1,11 @@
 #include "Runtime/TextLayout/TextMeshGenerator.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/Font.h"
@@ -26,6 +29,22 @@ std::vector<TextMeshGenerator*>& TextMeshCache()
 {
     static std::vector<TextMeshGenerator*> cache;
     return cache;
+}
+
+uint64_t MixKey(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t FloatKeyBits(float v)
+{
+    // Equal floats must hash alike: -0 and 0 compare equal.
+    if (v == 0.0f)
+        v = 0.0f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
 }
 
 int (*g_TextMeshFrameCounter)() = nullptr;
@@ -60,6 +79,143 @@ float TextMeshRound(float v)
 }
 }
 
+// The cache's index: an open-addressed table from the hash of every key field but anchor and
+// alignment (an any-anchor lookup must find every anchor) to the first generator of that hash;
+// the others follow through m_NextSameHash in the cache's order, so the first match along the
+// chain is the first match in the whole cache. Linear probing, removal by shifting back.
+class TextMeshIndex
+{
+public:
+    static TextMeshGenerator* Find(uint64_t hash)
+    {
+        const std::vector<Slot>& slots = Slots();
+        if (slots.empty())
+            return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Home(hash, mask);; i = (i + 1) & mask)
+        {
+            const Slot& slot = slots[i];
+            if (slot.head == nullptr)
+                return nullptr;
+            if (slot.hash == hash)
+                return slot.head;
+        }
+    }
+
+    static void Insert(TextMeshGenerator* g)
+    {
+        std::vector<Slot>& slots = Slots();
+        if ((Used() + 1) * 2 > slots.size())
+            Grow();
+        const size_t mask = slots.size() - 1;
+        g->m_NextSameHash = nullptr;
+        for (size_t i = Home(g->m_KeyHash, mask);; i = (i + 1) & mask)
+        {
+            Slot& slot = slots[i];
+            if (slot.head == nullptr)
+            {
+                slot = Slot{g->m_KeyHash, g};
+                ++Used();
+                return;
+            }
+            if (slot.hash == g->m_KeyHash)
+            {
+                TextMeshGenerator* last = slot.head;
+                while (last->m_NextSameHash != nullptr)
+                    last = last->m_NextSameHash;
+                last->m_NextSameHash = g;
+                return;
+            }
+        }
+    }
+
+    static void Remove(TextMeshGenerator* g)
+    {
+        std::vector<Slot>& slots = Slots();
+        if (slots.empty())
+            return;
+        const size_t mask = slots.size() - 1;
+        size_t i = Home(g->m_KeyHash, mask);
+        for (;; i = (i + 1) & mask)
+        {
+            if (slots[i].head == nullptr)
+                return;
+            if (slots[i].hash == g->m_KeyHash)
+                break;
+        }
+        Slot& slot = slots[i];
+        if (slot.head != g)
+        {
+            for (TextMeshGenerator* p = slot.head; p->m_NextSameHash != nullptr; p = p->m_NextSameHash)
+                if (p->m_NextSameHash == g)
+                {
+                    p->m_NextSameHash = g->m_NextSameHash;
+                    break;
+                }
+            g->m_NextSameHash = nullptr;
+            return;
+        }
+        slot.head = g->m_NextSameHash;
+        g->m_NextSameHash = nullptr;
+        if (slot.head != nullptr)
+            return;
+        --Used();
+        // Shift the slots after it back so that no probe stops early at the hole.
+        for (size_t j = (i + 1) & mask; slots[j].head != nullptr; j = (j + 1) & mask)
+        {
+            const size_t home = Home(slots[j].hash, mask);
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (between)
+                continue;
+            slots[i] = slots[j];
+            slots[j] = Slot{};
+            i = j;
+        }
+    }
+
+    static void Clear()
+    {
+        Slots().clear();
+        Used() = 0;
+    }
+
+private:
+    struct Slot
+    {
+        uint64_t hash = 0;
+        TextMeshGenerator* head = nullptr;  // null: empty
+    };
+
+    static std::vector<Slot>& Slots()
+    {
+        static std::vector<Slot> slots;
+        return slots;
+    }
+    static size_t& Used()
+    {
+        static size_t used = 0;
+        return used;
+    }
+    static size_t Home(uint64_t hash, size_t mask) { return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+    static void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(Slots());
+        Slots().assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        const size_t mask = Slots().size() - 1;
+        for (const Slot& slot : old)
+        {
+            if (slot.head == nullptr)
+                continue;
+            size_t i = Home(slot.hash, mask);
+            while (Slots()[i].head != nullptr)
+                i = (i + 1) & mask;
+            Slots()[i] = slot;
+        }
+    }
+};
+
 void TextMeshGenerator::SetFrameCounter(int (*counter)())
 {
     g_TextMeshFrameCounter = counter;
@@ -85,16 +241,21 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
         alignment = anchor == kTextAnchorAny ? 0 : anchor % 3;
     const int fontID = font->GetInstanceID();
 
-    for (TextMeshGenerator* g : TextMeshCache())
+    const uint64_t hash = KeyHash(text, fontID, wrapWidth, tabSize, lineSpacing, keySize, keyStyle, richText,
+                                  pixelCorrect, color);
     {
-        if (g->m_FontID != fontID || (anchor != kTextAnchorAny && (g->m_Anchor != anchor || g->m_Alignment != alignment)))
-            continue;
-        if (g->m_WrapWidth != wrapWidth || g->m_TabSize != tabSize || g->m_LineSpacing != lineSpacing ||
-            g->m_FontSize != keySize || g->m_FontStyle != keyStyle || g->m_RichText != richText ||
-            g->m_PixelCorrect != pixelCorrect || !(g->m_Color == color) || g->m_Text != text)
-            continue;
-        g->m_LastUsedFrame = TextMeshFrameCount();
-        return g;
+        for (TextMeshGenerator* g = TextMeshIndex::Find(hash); g != nullptr; g = g->m_NextSameHash)
+        {
+            if (g->m_FontID != fontID ||
+                (anchor != kTextAnchorAny && (g->m_Anchor != anchor || g->m_Alignment != alignment)))
+                continue;
+            if (g->m_WrapWidth != wrapWidth || g->m_TabSize != tabSize || g->m_LineSpacing != lineSpacing ||
+                g->m_FontSize != keySize || g->m_FontStyle != keyStyle || g->m_RichText != richText ||
+                g->m_PixelCorrect != pixelCorrect || !(g->m_Color == color) || g->m_Text != text)
+                continue;
+            g->m_LastUsedFrame = TextMeshFrameCount();
+            return g;
+        }
     }
 
     if (!dynamic && (fontSize != 0 || fontStyle != 0))
@@ -112,10 +273,26 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     g->m_Color = color;
     g->m_PixelCorrect = pixelCorrect;
     g->m_Text = text;
+    g->m_KeyHash = hash;
     g->Generate(*font);
     TextMeshCache().push_back(g);
+    TextMeshIndex::Insert(g);
     return g;
 }
+
+uint64_t TextMeshGenerator::KeyHash(const UTF16String& text, int fontID, float wrapWidth, float tabSize,
+                                    float lineSpacing, int fontSize, int fontStyle, bool richText, bool pixelCorrect,
+                                    ColorRGBA32 color)
+{
+    uint64_t h = std::hash<std::u16string_view>()(std::u16string_view(text.text, text.length));
+    h = MixKey(h, static_cast<uint32_t>(fontID));
+    h = MixKey(h, FloatKeyBits(wrapWidth) | FloatKeyBits(tabSize) << 32);
+    h = MixKey(h, FloatKeyBits(lineSpacing) | static_cast<uint64_t>(static_cast<uint32_t>(fontSize)) << 32);
+    h = MixKey(h, static_cast<uint64_t>(static_cast<uint32_t>(fontStyle)) | uint64_t(richText) << 32 |
+                      uint64_t(pixelCorrect) << 33);
+    return MixKey(h, uint64_t(color.r) | uint64_t(color.g) << 8 | uint64_t(color.b) << 16 | uint64_t(color.a) << 24);
+}
+
 
 void TextMeshGenerator::Generate(Font& font)
 {
@@ -245,20 +422,27 @@ void TextMeshGenerator::GarbageCollect()
 {
     std::vector<TextMeshGenerator*>& cache = TextMeshCache();
     const int frame = TextMeshFrameCount();
-    for (size_t k = cache.size(); k-- > 0;)
+    size_t kept = 0;
+    for (TextMeshGenerator* g : cache)
     {
-        if (cache[k]->m_LastUsedFrame <= frame - kTextMeshUnusedFrames)
+        if (g->m_LastUsedFrame <= frame - kTextMeshUnusedFrames)
         {
-            delete cache[k];
-            cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(k));
+            TextMeshIndex::Remove(g);
+            delete g;
+        }
+        else
+        {
+            cache[kept++] = g;
         }
     }
+    cache.resize(kept);
 }
 
 void TextMeshGenerator::Flush()
 {
     std::vector<TextMeshGenerator*> doomed;
     doomed.swap(TextMeshCache());
+    TextMeshIndex::Clear();
     for (TextMeshGenerator* g : doomed)
         delete g;
 }

@@ -52,6 +52,9 @@ public:
 private:
     TextMeshGenerator() = default;
     void Generate(Font& font);
+    static uint64_t KeyHash(const UTF16String& text, int fontID, float wrapWidth, float tabSize, float lineSpacing,
+                            int fontSize, int fontStyle, bool richText, bool pixelCorrect, ColorRGBA32 color);
+    friend class TextMeshIndex;
 
     struct DrawVertex
     {
@@ -77,6 +80,8 @@ private:
     Mesh* m_Mesh = nullptr;
     std::vector<Vector2f> m_CursorPositions;
     int m_LastUsedFrame = 0;
+    uint64_t m_KeyHash = 0;
+    TextMeshGenerator* m_NextSameHash = nullptr;  // the next generator of the same key hash
     // What the immediate draw copies: the mesh's position, colour and texture coordinate and
     // every sub-mesh's indices.
     std::vector<DrawVertex> m_DrawVertices;

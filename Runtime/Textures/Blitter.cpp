@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // ---- pixel words ----------------------------------------------------------------------------
@@ -255,6 +259,64 @@ void GenericConvertRow(const Blitter& b, const BlitRow& row)
     }
 }
 
+// Channels moved by the same shifts, moved together: ((p >> r) << l) & a | ((p >> r) << l) & b
+// is ((p >> r) << l) & (a | b).
+struct ShiftGroup
+{
+    uint32_t rightShift, leftShift, mask;
+};
+
+template <int Groups>
+void ConvertRow32Grouped(const ShiftGroup (&g)[4], uint32_t fill, const uint8_t* __restrict src,
+                         uint8_t* __restrict dst, int32_t count)
+{
+    const ShiftGroup g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint32_t p;
+        std::memcpy(&p, src + static_cast<size_t>(i) * 4, 4);
+        uint32_t out = fill;
+        if constexpr (Groups > 0)
+            out |= ((p >> g0.rightShift) << g0.leftShift) & g0.mask;
+        if constexpr (Groups > 1)
+            out |= ((p >> g1.rightShift) << g1.leftShift) & g1.mask;
+        if constexpr (Groups > 2)
+            out |= ((p >> g2.rightShift) << g2.leftShift) & g2.mask;
+        if constexpr (Groups > 3)
+            out |= ((p >> g3.rightShift) << g3.leftShift) & g3.mask;
+        std::memcpy(dst + static_cast<size_t>(i) * 4, &out, 4);
+    }
+}
+
+// The same conversion between two 4-byte layouts, unscaled: whole words in and out, channels of
+// equal shifts merged, so the loop vectorises with as few shifts as the layouts need.
+void GenericConvertRow32(const Blitter& b, const BlitRow& row)
+{
+    const BlitChannel channels[4] = {b.red, b.green, b.blue, b.alpha};
+    ShiftGroup groups[4] = {};
+    int count = 0;
+    for (const BlitChannel& c : channels)
+    {
+        if (c.mask == 0)
+            continue;
+        const uint32_t r = static_cast<uint32_t>(c.rightShift), l = static_cast<uint32_t>(c.leftShift);
+        int k = 0;
+        while (k < count && (groups[k].rightShift != r || groups[k].leftShift != l))
+            ++k;
+        if (k == count)
+            groups[count++] = ShiftGroup{r, l, 0};
+        groups[k].mask |= c.mask;
+    }
+    switch (count)
+    {
+    case 0: ConvertRow32Grouped<0>(groups, b.alphaFill, row.source, row.destination, row.count); break;
+    case 1: ConvertRow32Grouped<1>(groups, b.alphaFill, row.source, row.destination, row.count); break;
+    case 2: ConvertRow32Grouped<2>(groups, b.alphaFill, row.source, row.destination, row.count); break;
+    case 3: ConvertRow32Grouped<3>(groups, b.alphaFill, row.source, row.destination, row.count); break;
+    default: ConvertRow32Grouped<4>(groups, b.alphaFill, row.source, row.destination, row.count); break;
+    }
+}
+
 template <bool Scale, bool Lum, size_t... I>
 constexpr auto MakeGenericTable(std::index_sequence<I...>)
 {
@@ -293,6 +355,60 @@ inline void FetchQuad(const BlitRow& row, uint32_t x, uint32_t (&q)[4])
     q[3] = ReadPixelWord<Bytes>(row.nextSource + next * Bytes);
 }
 
+// Floored mean of each byte of two words.
+inline uint32_t ByteMean(uint32_t a, uint32_t b)
+{
+    return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1);
+}
+
+// A row that halves a 4-byte image exactly (every weight one half, no clamped column) when each
+// interpolated channel is one whole byte: each byte is then the floored mean of the floored
+// means of the upper and the lower pair, as the weighted form computes it, keeping only the
+// bytes in outMask. Returns false for any other row.
+bool HalvingRow32(const BlitRow& row, uint32_t outMask)
+{
+    if (row.xStart != 0x8000u || row.xStep != 0x20000u || (row.yFraction & 0xFFFF) != 0x8000u ||
+        static_cast<int64_t>(row.count) * 2 > row.sourceWidth)
+        return false;
+    const uint8_t* __restrict top = row.source;
+    const uint8_t* __restrict bottom = row.nextSource;
+    uint8_t* __restrict dst = row.destination;
+    const int32_t count = row.count;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels out per step: the left and right samples of each pair taken apart by a
+    // shuffle, then the same means on whole registers.
+    const __m128i low = _mm_set1_epi32(static_cast<int>(0xFEFEFEFEu));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(outMask));
+    auto mean = [low](__m128i a, __m128i b) {
+        return _mm_add_epi32(_mm_and_si128(a, b), _mm_srli_epi32(_mm_and_si128(_mm_xor_si128(a, b), low), 1));
+    };
+    auto pairs = [](const uint8_t* p, __m128i& left, __m128i& right) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128i ul, ur, ll, lr;
+        pairs(top + static_cast<size_t>(i) * 8, ul, ur);
+        pairs(bottom + static_cast<size_t>(i) * 8, ll, lr);
+        const __m128i out = _mm_and_si128(mean(mean(ul, ur), mean(ll, lr)), keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(i) * 4), out);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        uint32_t q[4];
+        std::memcpy(&q[0], top + static_cast<size_t>(i) * 8, 8);
+        std::memcpy(&q[2], bottom + static_cast<size_t>(i) * 8, 8);
+        const uint32_t out = ByteMean(ByteMean(q[0], q[1]), ByteMean(q[2], q[3])) & outMask;
+        std::memcpy(dst + static_cast<size_t>(i) * 4, &out, 4);
+    }
+    return true;
+}
+
 // Interpolates each channel on its own bits with weights of WeightBits bits (the top bits of
 // the fractions). ARGB1555 takes the alpha bit of the upper-left sample.
 template <int L, int WeightBits>
@@ -302,6 +418,11 @@ void DedicatedBilinearRow(const Blitter&, const BlitRow& row)
     constexpr int bytes = m.bits / 8;
     constexpr uint32_t n = 1u << WeightBits;
     constexpr uint32_t masks[4] = {m.r, m.g, m.b, L == kLayoutARGB1555 ? 0u : m.a};
+    if constexpr (L == kLayoutBGRA32 && WeightBits == 8)
+    {
+        if (HalvingRow32(row, 0xFFFFFFFFu))
+            return;
+    }
     const uint32_t fy = (row.yFraction & 0xFFFF) >> (16 - WeightBits);
     uint32_t x = row.xStart;
     uint8_t* dst = row.destination;
@@ -334,6 +455,22 @@ void GenericBilinearRow(const Blitter& b, const BlitRow& row)
 {
     const BlitChannel* channels[4] = {&b.red, &b.green, &b.blue, &b.alpha};
     const uint32_t sourceMasks[4] = {b.source.redMask, b.source.greenMask, b.source.blueMask, b.source.alphaMask};
+    if constexpr (Bytes == 4)
+    {
+        // Every interpolated channel one whole byte of the pixel: the halving row applies.
+        uint32_t outMask = 0;
+        bool bytes = true;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!channels[k]->mask)
+                continue;
+            const uint32_t m = sourceMasks[k];
+            bytes = bytes && (m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u);
+            outMask |= m;
+        }
+        if (bytes && HalvingRow32(row, outMask))
+            return;
+    }
     const uint32_t fy = row.yFraction & 0xFFFF;
     uint32_t x = row.xStart;
     uint8_t* dst = row.destination;
@@ -445,6 +582,11 @@ Blitter BuildBlitter(const PixelFormatDescription& d, const PixelFormatDescripti
     static constexpr auto kLum = MakeGenericTable<false, true>(std::make_index_sequence<16>());
     static constexpr auto kLumScaled = MakeGenericTable<true, true>(std::make_index_sequence<16>());
     const int index = (sb - 1) * 4 + (db - 1);
+    if (!luminanceDestination && !scale && sb == 4 && db == 4)
+    {
+        b.rowRoutine = &GenericConvertRow32;
+        return b;
+    }
     b.rowRoutine = luminanceDestination ? (scale ? kLumScaled : kLum)[index] : (scale ? kColorScaled : kColor)[index];
     return b;
 }

@@ -1,6 +1,7 @@
 // The game library's widget and markup members against their C++ floors (reported ratios):
 // GameLib.ShiftWidgetDepth over 1,000 widgets under one object against 1,000 set_depth calls
-// on the same widgets, and MarkupLib.ConvertFull of a chat line against the transform itself.
+// on the same widgets, and MarkupLib.ConvertFull of a chat line against the transform itself
+// and against an LPeg grammar of the same shape called from the same Lua state.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/UnicodeText.h"
+#include "bench/markup/LpegChatGrammar.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
@@ -21,6 +23,8 @@
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-widgets/WidgetsEngine.h"
+
+extern "C" int luaopen_lpeg(lua_State* L);
 
 namespace
 {
@@ -133,4 +137,22 @@ void BM_ConvertToRichTextChat(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConvertToRichTextChat)->Unit(benchmark::kMicrosecond);
+
+void BM_LpegConvertChat(benchmark::State& state)
+{
+    World();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    lua_pushcfunction(L, luaopen_lpeg);
+    lua_call(L, 0, 1);
+    lua_setglobal(L, "lpeg");
+    if (luaL_dostring(L, bench_markup::kLpegGrammar) != 0)
+    {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int convert = Compile(L, "local s = grammar:match(benchChat)");
+    for (auto _ : state)
+        CallChunk(L, convert);
+}
+BENCHMARK(BM_LpegConvertChat)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging.h"
+#include "bench/markup/LpegChatGrammar.h"
 #include "Runtime/Core/UnicodeText.h"
 #include "game/ui-glue/markup/MarkupText.h"
 
@@ -36,22 +37,7 @@ std::string ChatMegabyte()
     return text;
 }
 
-const char* const kLpegGrammar = R"(
-local P, R, C, Cs, V = lpeg.P, lpeg.R, lpeg.C, lpeg.Cs, lpeg.V
-local hex = R("09", "af", "AF")
-local identStart = R("az", "AZ") + P"_"
-local ident = identStart * (identStart + R"09")^0
-local function link(id, label, body) return "[link=" .. id .. "|" .. label .. "|" .. body .. "]" end
-grammar = P{ "root",
-  esc = (P"\\" / "") * 1,
-  hexOpen = (P"{" / "[") * hex * hex * hex * hex * hex * hex * (P"}" / "]"),
-  close = (P"{/}"^-1) / "[-]",
-  block = V"hexOpen" * V"content" * V"close",
-  link = (P"[@" * C(ident) * "|" * C((1 - P"|")^0) * "|" * C((P"\\" * 1 + (1 - P"]"))^0) * "]") / link,
-  content = (V"esc" + (-P"{/}" * (V"block" + V"link" + 1)))^0,
-  root = Cs((V"esc" + V"block" + V"link" + 1)^0),
-}
-)";
+using bench_markup::kLpegGrammar;
 
 int QuietBenchConsole(int, const char*, va_list) { return 0; }
 

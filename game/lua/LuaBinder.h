@@ -16,6 +16,7 @@
 
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaApi.h"
+#include "game/lua/LuaEntry.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaWrapRegistry.h"
 #include "platform/tressel/Registration.h"
@@ -365,26 +366,26 @@ public:
     template <auto Fn>
     LuaClass& Method(const char* name)
     {
-        return Add(name, &LuaBind::Member<K, Fn>::Call);
+        return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
     }
     template <auto Fn>
     LuaClass& Static(const char* name)
     {
         static_assert(LuaBind::Member<K, Fn>::Sig::isStatic, "a static member is a plain function");
-        return Add(name, &LuaBind::Member<K, Fn>::Call);
+        return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
     }
     template <auto... Fns>
     LuaClass& Overloaded(const char* name)
     {
-        return Add(name, &LuaBind::Overloads<K, Fns...>::Call);
+        return AddBody<&LuaBind::Overloads<K, Fns...>::Call>(name);
     }
     // get_<name> and, unless read-only, set_<name>.
     template <auto FieldPtr>
     LuaClass& Field(const char* name, bool readOnly = false)
     {
-        Add(std::string("get_") + name, &LuaBind::FieldAccess<K, FieldPtr>::Get);
+        AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Get>(std::string("get_") + name);
         if (!readOnly)
-            Add(std::string("set_") + name, &LuaBind::FieldAccess<K, FieldPtr>::Set);
+            AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Set>(std::string("set_") + name);
         return *this;
     }
     // A hand-written Lua-callable member (for members whose reading is not by type).
@@ -406,6 +407,12 @@ private:
     LuaClass& Add(std::string name, LuaCFunction function)
     {
         m_Binding.members.push_back({std::move(name), function});
+        return *this;
+    }
+    template <LuaCFunction Body>
+    LuaClass& AddBody(std::string name)
+    {
+        m_Binding.members.push_back({std::move(name), Body, &ManagedEntry<Body>});
         return *this;
     }
     LuaClassBinding m_Binding;

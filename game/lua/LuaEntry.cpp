@@ -58,6 +58,12 @@ std::string DescribeCurrentException()
     }
 }
 
+void PushCurrentExceptionText(lua_State* L)
+{
+    std::string text = DescribeCurrentException();
+    ::lua_pushlstring(L, text.data(), text.size());
+}
+
 int RunManagedBody(lua_State* L, LuaCFunction body)
 {
     int results = 0;

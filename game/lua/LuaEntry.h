@@ -3,6 +3,7 @@
 // through its frames, so the body runs inside try and a failure is raised as a Lua error
 // only after every C++ frame of the body has unwound.
 #include "game/lua/LuaApi.h"
+#include "platform/tressel/Thread.h"
 
 namespace Game
 {
@@ -14,10 +15,34 @@ int RunManagedBody(lua_State* L, LuaCFunction body);
 // The error text of the exception that is being handled (inside a catch block).
 std::string DescribeCurrentException();
 
-// A native entry for one body, for callers that need a plain lua_CFunction.
+// Pushes the text of the exception being handled (inside a catch block) for the Lua error.
+void PushCurrentExceptionText(lua_State* L);
+
+// A native entry for one body, for callers that need a plain lua_CFunction. On a thread the
+// run time already knows, the body runs here, inlined, with RunManagedBody's handling.
 template <LuaCFunction Body>
 int ManagedEntry(lua_State* L)
 {
-    return RunManagedBody(L, Body);
+    if (!tressel::CurrentThreadIsAttached())
+        return RunManagedBody(L, Body);
+    int results = 0;
+    bool raise = false;
+    try
+    {
+        results = Body(L);
+    }
+    catch (const LuaRaise&)
+    {
+        raise = true;
+    }
+    catch (...)
+    {
+        PushCurrentExceptionText(L);
+        raise = true;
+    }
+    // Every C++ object of the call is gone: the jump of lua_error skips nothing.
+    if (raise)
+        return ::lua_error(L);
+    return results;
 }
 } // namespace Game

@@ -98,7 +98,10 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
     ::lua_createtable(L, 0, static_cast<int>(binding.members.size()));
     for (const LuaMemberEntry& member : binding.members)
     {
-        LuaApi::PushManagedFunction(L, member.function);
+        if (member.entry != nullptr)
+            ::lua_pushcclosure(L, member.entry, 0);
+        else
+            LuaApi::PushManagedFunction(L, member.function);
         LuaApi::lua_setfield(L, -2, member.name);
     }
     ::lua_pushvalue(L, -1);

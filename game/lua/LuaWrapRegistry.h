@@ -18,6 +18,9 @@ struct LuaMemberEntry
 {
     std::string name;
     LuaCFunction function;
+    // The same body behind its own managed entry, when the binder knows it at compile time:
+    // pushed as a plain C function, without the upvalue a dispatch closure reads per call.
+    lua_CFunction entry = nullptr;
 };
 
 struct LuaClassBinding

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
+#include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -75,6 +77,163 @@ tressel::ArrayOf<Vector3>* ViewPoints(MovraEngine::Camera* camera, float depth, 
     }
     return s_ToolSides;
 }
+// What CompareByPanelAndDepth compares, read once per widget. Only for widgets whose panels are
+// all alive: a dead or missing panel compares equal to every panel, which no key can express.
+struct PanelDepthKey
+{
+    int32_t panelDepth;
+    int32_t panelId;
+    int32_t depth;
+    int32_t materialDead;  // a missing or destroyed material sorts after every live one
+    int32_t materialId;
+    UIWidget* widget;
+
+    bool operator<(const PanelDepthKey& o) const
+    {
+        if (panelDepth != o.panelDepth)
+            return panelDepth < o.panelDepth;
+        if (panelId != o.panelId)
+            return panelId < o.panelId;
+        if (depth != o.depth)
+            return depth < o.depth;
+        if (materialDead != o.materialDead)
+            return materialDead < o.materialDead;
+        return materialId < o.materialId;
+    }
+};
+
+// Sorts as std::sort with CompareByPanelAndDepth does, ties included: the keys answer every
+// comparison as the comparer would, so the algorithm makes the same moves.
+void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
+{
+    std::vector<PanelDepthKey> keys;
+    keys.reserve(widgets.size());
+    for (UIWidget* w : widgets)
+    {
+        if (!RectAlive(w->panel))
+        {
+            std::sort(widgets.begin(), widgets.end(),
+                      [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
+            return;
+        }
+        MovraEngine::Material* material = w->get_material();
+        const bool live = RectAlive(material);
+        keys.push_back(PanelDepthKey{w->panel->mDepth, w->panel->GetInstanceID(), w->depth, live ? 0 : 1,
+                                     live ? material->GetInstanceID() : 0, w});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size(); ++i)
+        widgets[i] = keys[i].widget;
+}
+
+// Gives the sorted widgets their new depths with every effect of one set_depth each (the old draw
+// call marked, geometry updated, a draw call assigned), but files them into their panels' lists
+// in one merge per panel instead of one removal and insertion each. The result is the same list:
+// insertion into a sorted list keeps it sorted, and each widget lands after the equal ones
+// already there (out of play, the stable sort each set_depth adds keeps that order). Returns
+// false, having changed nothing, where that does not hold (a panel list out of order, a widget
+// missing from its panel's list or in it twice).
+bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::vector<int32_t>& depths, bool playing)
+{
+    struct PanelRun
+    {
+        UIPanel* panel;
+        std::vector<UIWidget*> changed;  // in the order they are renumbered
+    };
+    std::vector<PanelRun> runs;
+    for (size_t i = 0; i < widgets.size(); ++i)
+    {
+        UIWidget* w = widgets[i];
+        if (w->depth == depths[i] || !RectAlive(w->panel))
+            continue;
+        if (runs.empty() || runs.back().panel != w->panel)
+            runs.push_back(PanelRun{w->panel, {}});
+        runs.back().changed.push_back(w);
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        // Sorted by panel key, so each panel's widgets are one run.
+        for (size_t k = 0; k < r; ++k)
+            if (runs[k].panel == runs[r].panel)
+                return false;
+        GrowList<UIWidget*>* list = runs[r].panel->widgets;
+        if (list == nullptr || list->items == nullptr)
+            return false;
+        UIWidget** items = list->items->Items();
+        for (int32_t i = 1; i < list->count; ++i)
+            if (UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1)
+                return false;
+        std::vector<UIWidget*> changed = runs[r].changed;
+        std::sort(changed.begin(), changed.end(), std::less<UIWidget*>());
+        std::vector<char> seen(changed.size(), 0);
+        size_t found = 0;
+        for (int32_t i = 0; i < list->count; ++i)
+        {
+            const auto at = std::lower_bound(changed.begin(), changed.end(), items[i], std::less<UIWidget*>());
+            if (at == changed.end() || *at != items[i])
+                continue;
+            char& mark = seen[static_cast<size_t>(at - changed.begin())];
+            if (mark != 0)
+                return false;
+            mark = 1;
+            ++found;
+        }
+        if (found != changed.size())
+            return false;
+    }
+
+    for (size_t i = 0; i < widgets.size(); ++i)
+    {
+        UIWidget* w = widgets[i];
+        if (w->depth == depths[i])
+            continue;
+        UIPanel* p = w->panel;
+        const bool filed = RectAlive(p);
+        if (filed && RectAlive(w->drawCall))
+        {
+            w->drawCall->isDirty = true;
+            w->drawCall = nullptr;
+        }
+        w->depth = depths[i];
+        if (filed)
+        {
+            w->UpdateGeometry(FrameCount());
+            p->mUpdateScroll = true;
+            p->AssignDrawCall(w);
+            w->panel = p;
+            // Out of play each set_depth also sorts the panel's list, which is in order already
+            // (the sort is stable), and asks for a rebuild.
+            if (!playing)
+                p->RequestRebuild();
+        }
+    }
+
+    std::vector<UIWidget*> merged;
+    for (PanelRun& run : runs)
+    {
+        GrowList<UIWidget*>* list = run.panel->widgets;
+        UIWidget** items = list->items->Items();
+        const std::vector<UIWidget*>& changed = run.changed;
+        std::vector<UIWidget*> sortedChanged = changed;
+        std::sort(sortedChanged.begin(), sortedChanged.end(), std::less<UIWidget*>());
+        merged.clear();
+        merged.reserve(static_cast<size_t>(list->count));
+        size_t next = 0;
+        for (int32_t i = 0; i < list->count; ++i)
+        {
+            UIWidget* kept = items[i];
+            if (std::binary_search(sortedChanged.begin(), sortedChanged.end(), kept, std::less<UIWidget*>()))
+                continue;
+            while (next < changed.size() && UIWidget::CompareByDepthAndMaterial(changed[next], kept) == -1)
+                merged.push_back(changed[next++]);
+            merged.push_back(kept);
+        }
+        while (next < changed.size())
+            merged.push_back(changed[next++]);
+        std::copy(merged.begin(), merged.end(), items);
+    }
+    return true;
+}
 } // namespace
 
 int32_t UIWidgetTools::NextWidgetDepth(MovraEngine::GameObject* gameObject)
@@ -132,9 +291,15 @@ void UIWidgetTools::NormalizeDepths()
 void UIWidgetTools::NormalizeWidgetDepths()
 {
     std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
-    std::sort(widgets.begin(), widgets.end(),
-              [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
-    Renumber(widgets, [](UIWidget* w, int32_t depth) { w->set_depth(depth); });
+    SortByPanelAndDepth(widgets);
+    // The new numbers, as Renumber gives them, before any is set.
+    std::vector<int32_t> depths;
+    depths.reserve(widgets.size());
+    Renumber(widgets, [&depths](UIWidget*, int32_t depth) { depths.push_back(depth); });
+    if (RefileRenumberedWidgets(widgets, depths, MovraEngine::Application::get_isPlaying()))
+        return;
+    for (size_t i = 0; i < widgets.size(); ++i)
+        widgets[i]->set_depth(depths[i]);
 }
 
 void UIWidgetTools::NormalizePanelDepths()

@@ -2,6 +2,10 @@
 // flush, anchors and cursor positions, and the mesh it builds.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "Runtime/TextLayout/TextMeshGenerator.h"
 #include "tests/Runtime/TextLayout/TextLayoutTestSupport.h"
 
@@ -128,5 +132,106 @@ TEST(TextMeshCache, CursorPositionsAndTheMesh)
     EXPECT_EQ(mesh->GetTotalIndexCount(), 36u);
     EXPECT_EQ(mesh->GetHideFlags(), 13);
     EXPECT_EQ(g->GetRect(), Rectf(0.0f, 0.0f, 23.0f, 24.0f));
+}
+
+TEST(TextMeshCache, AnyAnchorTakesTheOldestMatchAndTheNextOneAfterItIsCollected)
+{
+    CacheWorld world;
+    g_TestFrame = 10;
+    TextMeshGenerator* centre = world.Get("abc", 4);
+    TextMeshGenerator* right = world.Get("abc", 2);
+    ASSERT_NE(centre, right);
+    EXPECT_EQ(world.Get("abc", kTextAnchorAny), centre);
+    EXPECT_EQ(world.Get("abc", 2), right);
+    // Only the right-anchored one is used from here on; the centred one goes after six frames.
+    for (g_TestFrame = 11; g_TestFrame <= 16; ++g_TestFrame)
+    {
+        world.Get("abc", 2);
+        TextMeshGenerator::GarbageCollect();
+    }
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 1u);
+    EXPECT_EQ(world.Get("abc", kTextAnchorAny), right);
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 1u);
+}
+
+TEST(TextMeshCache, CollectionKeepsTheSurvivorsFindableAndFlushForgetsEveryKey)
+{
+    CacheWorld world;
+    std::vector<TextMeshGenerator*> made;
+    const char* texts[] = {"a", "b", "c", "d", "e", "f"};
+    for (const char* text : texts)
+        made.push_back(world.Get(text));
+    g_TestFrame = 6;
+    world.Get("b");
+    world.Get("e");
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 2u);
+    EXPECT_EQ(world.Get("b"), made[1]);
+    EXPECT_EQ(world.Get("e"), made[4]);
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 2u);
+    world.Get("a");  // made again
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 3u);
+
+    TextMeshGenerator::Flush();
+    world.Get("b");
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 1u);
+}
+
+TEST(TextMeshCache, ManyGeneratorsCollectedInAPatternLeaveEveryOtherOneFindable)
+{
+    CacheWorld world;
+    std::vector<std::string> texts;
+    std::vector<TextMeshGenerator*> made;
+    for (int i = 0; i < 300; ++i)
+    {
+        texts.push_back("t" + std::to_string(i * 7919 % 1000));
+        made.push_back(world.Get(texts.back().c_str()));
+    }
+    ASSERT_EQ(TextMeshGenerator::GetCacheSize(), 300u);
+    g_TestFrame = 6;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 3 != 0)
+            world.Get(texts[static_cast<size_t>(i)].c_str());
+    }
+    TextMeshGenerator::GarbageCollect();
+    ASSERT_EQ(TextMeshGenerator::GetCacheSize(), 200u);
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 3 != 0)
+        {
+            EXPECT_EQ(world.Get(texts[static_cast<size_t>(i)].c_str()), made[static_cast<size_t>(i)]) << i;
+        }
+    }
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 200u);
+    for (int i = 0; i < 300; i += 3)
+        world.Get(texts[static_cast<size_t>(i)].c_str());
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 300u);
+}
+
+TEST(TextMeshCache, KeysCompareAsValues)
+{
+    CacheWorld world;
+    // Negative and positive zero are the same width; a NaN width equals nothing, so each
+    // request makes a generator of its own.
+    TextMeshGenerator* zero = world.Get("abc", 0, ColorRGBA32(255, 255, 255, 255), 0.0f);
+    EXPECT_EQ(world.Get("abc", 0, ColorRGBA32(255, 255, 255, 255), -0.0f), zero);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TextMeshGenerator* first = world.Get("abc", 0, ColorRGBA32(255, 255, 255, 255), nan);
+    EXPECT_NE(first, zero);
+    EXPECT_NE(world.Get("abc", 0, ColorRGBA32(255, 255, 255, 255), nan), first);
+    EXPECT_EQ(TextMeshGenerator::GetCacheSize(), 3u);
+    // The same characters borrowed from another buffer find the same generator.
+    const char16_t units[] = {u'a', u'b', u'c'};
+    EXPECT_EQ(TextMeshGenerator::Get(UTF16String(units, 3), world.font.font, 0, kTextAlignmentFromAnchor, false,
+                                     false, ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 0),
+              zero);
+    // Rich text and pixel correction are part of the key.
+    EXPECT_NE(TextMeshGenerator::Get(UTF16String("abc"), world.font.font, 0, kTextAlignmentFromAnchor, true, false,
+                                     ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 0),
+              zero);
+    EXPECT_NE(TextMeshGenerator::Get(UTF16String("abc"), world.font.font, 0, kTextAlignmentFromAnchor, false, true,
+                                     ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 0),
+              zero);
 }
 }

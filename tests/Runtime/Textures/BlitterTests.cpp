@@ -440,6 +440,38 @@ TEST(Blitter, BlitAt)
     EXPECT_EQ(overlap.height, 2);
 }
 
+// An exact halving of a 4-byte layout: every weight is one half, so each byte is the floored
+// mean of the floored means of its upper and lower pairs; widths that leave a tail after whole
+// groups of four, in the generic and the dedicated layouts.
+TEST(Blitter, BilinearHalvingOfFourByteLayouts)
+{
+    std::mt19937 random(5);
+    for (int format : {kTexFormatARGB32, kTexFormatRGBA32, kTexFormatBGRA32})
+        for (int width : {2, 8, 18, 38})
+        {
+            const int height = 6, half = width / 2;
+            std::vector<uint8_t> source(static_cast<size_t>(width) * height * 4);
+            for (uint8_t& b : source)
+                b = static_cast<uint8_t>(random());
+            std::vector<uint8_t> out(static_cast<size_t>(half) * (height / 2) * 4, 0);
+            ImageReference(half, height / 2, half * 4, format, out.data())
+                .BlitImage(ImageReference(width, height, width * 4, format, source.data()),
+                           ImageBlitMode::BilinearScale);
+            for (int y = 0; y < height / 2; ++y)
+                for (int x = 0; x < half; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        auto at = [&](int sx, int sy) {
+                            return static_cast<int>(source[(static_cast<size_t>(sy) * width + sx) * 4 + c]);
+                        };
+                        const int top = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y)) / 2;
+                        const int bottom = (at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 2;
+                        ASSERT_EQ(out[(static_cast<size_t>(y) * half + x) * 4 + c], (top + bottom) / 2)
+                            << format << " width " << width << " at " << x << "," << y << " byte " << c;
+                    }
+        }
+}
+
 TEST(Blitter, MipChains)
 {
     // 4 x 4 x 3 volume of Alpha8: level 1 (2 x 2 x 1) averages the halved slices 0 and 1,
