@@ -7,7 +7,6 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -548,15 +547,7 @@ ScriptingClassPtr MovraManager::FindClass(const char* nameSpace, const char* nam
 ScriptingImagePtr MovraManager::GetEngineImage() const { return m_Images.empty() ? nullptr : m_Images.front(); }
 
 // The slot may hold the class registry's stand-in until the real class is registered.
-MovraManager* GetMovraManager()
-{
-    // Asked on every component search: the class ID the manager was produced with says what
-    // the slot holds, without a cast through the type information.
-    Object* manager = GetManagerFromTable(kMovraManager);
-    return manager != nullptr && IsDerivedFrom(manager->GetClassID(), MovraManager::kClassId)
-               ? static_cast<MovraManager*>(manager)
-               : nullptr;
-}
+MovraManager* GetMovraManager() { return dynamic_cast<MovraManager*>(GetManagerFromTable(kMovraManager)); }
 
 ScriptingManager* GetScriptingManager() { return GetMovraManager(); }
 
