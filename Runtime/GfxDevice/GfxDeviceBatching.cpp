@@ -1,4 +1,5 @@
 // Device-side batching, CPU skinning and immediate shapes, implemented once for every device.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Maths/VectorRoutines.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 
@@ -136,11 +138,28 @@ void TransformDirection(const Matrix4x4f& m, const float* in, float* out)
         out[r] = m.Get(r, 0) * in[0] + m.Get(r, 1) * in[1] + m.Get(r, 2) * in[2];
 }
 
+// Normals turn by the inverse transpose of the matrix's 3x3 part (the raw part tilts them
+// towards a stretched axis under non-uniform scale) and keep the length they came with.
+void TransformNormal(const Matrix3x3f& normalMatrix, const float* in, float* out)
+{
+    const Vector3f n(in[0], in[1], in[2]);
+    const Vector3f t = normalMatrix.MultiplyVector3(n);
+    const float inLength = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const float outLength = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+    const float scale = outLength > 1e-20f ? inLength / outLength : 0.0f;
+    out[0] = t.x * scale;
+    out[1] = t.y * scale;
+    out[2] = t.z * scale;
+}
+
 // Writes the masked channels of each vertex interleaved: positions by the matrix, normals
-// and tangents by its rotation part, the other channels copied.
+// by its inverse transpose, tangents by its 3x3 part, the other channels copied.
 void TransformMeshVertices(const Matrix4x4f& matrix, const VertexBufferData& data, uint32_t firstVertex,
                            uint32_t vertexCount, uint32_t channelMask, uint8_t* out)
 {
+    Matrix3x3f normalMatrix;
+    normalMatrix.FromMatrix4x4(matrix);
+    normalMatrix.InvertTranspose();
     const uint8_t* sources[kShaderChannelCount] = {};
     uint32_t strides[kShaderChannelCount] = {};
     for (int c = 0; c < kShaderChannelCount; ++c)
@@ -171,7 +190,10 @@ void TransformMeshVertices(const Matrix4x4f& matrix, const VertexBufferData& dat
             else if (c == kShaderChannelNormal || c == kShaderChannelTangent)
             {
                 memcpy(in, src, static_cast<size_t>(size));
-                TransformDirection(matrix, in, result);
+                if (c == kShaderChannelNormal)
+                    TransformNormal(normalMatrix, in, result);
+                else
+                    TransformDirection(matrix, in, result);
                 if (c == kShaderChannelTangent)
                     result[3] = in[3];
                 memcpy(out, result, static_cast<size_t>(size));

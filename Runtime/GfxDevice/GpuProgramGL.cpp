@@ -96,7 +96,10 @@ bool BodyReturns(const std::string& s, size_t open, size_t close)
     return at != std::string::npos && at < close;
 }
 
-const char* const kFragmentOutputs[] = {"gl_FragData[0]", "gl_FragColor", "_glesFragData[0]", "_glesFragColor"};
+// The OpenGL ES 3.0 shaders declare a single "out ... _glesFragData;" and write it without an
+// index: the last name lets them get fog variants as the indexed form does.
+const char* const kFragmentOutputs[] = {"gl_FragData[0]", "gl_FragColor", "_glesFragData[0]", "_glesFragColor",
+                                        "_glesFragData"};
 }
 
 int GetGLSLVersion(const std::string& source, size_t start)

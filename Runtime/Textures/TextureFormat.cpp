@@ -94,14 +94,16 @@ size_t CalculateImageSize(int width, int height, int format)
     case 31: return (std::max<size_t>(h, 8) * std::max<size_t>(w, 16) * 2 + 7) / 8;
     case 32:
     case 33: return (std::max<size_t>(h, 8) * std::max<size_t>(w, 8) * 4 + 7) / 8;
+    // ETC and EAC store whole 4 x 4 blocks: a side that is not a multiple of 4 still takes the
+    // full block, or a 6 x 6 image would be sized smaller than the blocks the decoder reads.
     case 34:
     case 41:
     case 42:
     case 45:
-    case 46: return (std::max<size_t>(h, 4) * std::max<size_t>(w, 4) * 4 + 7) / 8;
+    case 46: return ((w + 3) / 4) * ((h + 3) / 4) * 8;
     case 43:
     case 44:
-    case 47: return (std::max<size_t>(w, 4) * 8 * std::max<size_t>(h, 4) + 7) / 8;
+    case 47: return ((w + 3) / 4) * ((h + 3) / 4) * 16;
     case 38:
     case 39:
     case 40: return 0;

@@ -448,14 +448,19 @@ void FlareManager::UpdateVisibility(Camera& camera)
 
 Material* FlareManager::GetMaterial()
 {
-    if (m_MaterialID != 0)
-        if (Material* material = dynamic_cast<Material*>(PPtrResolve(m_MaterialID)))
-            return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-Flare") : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateMaterial(shader, 13);
+    // The kept material follows the shader found (the one it was made with may be gone).
+    Material* material = m_MaterialID != 0 ? dynamic_cast<Material*>(PPtrResolve(m_MaterialID)) : nullptr;
+    if (material != nullptr)
+    {
+        if (material->GetShader() != shader)
+            material->SetShader(shader);
+        return material;
+    }
+    material = Material::CreateMaterial(shader, 13);
     m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

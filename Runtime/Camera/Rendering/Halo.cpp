@@ -298,14 +298,20 @@ HaloManager* GetHaloManager()
 
 Material* GetHaloMaterial()
 {
-    if (HaloUnit::g_HaloMaterialID != 0)
-        if (Material* material = dynamic_cast<Material*>(PPtrResolve(HaloUnit::g_HaloMaterialID)))
-            return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-Halo") : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateMaterial(shader, 13);
+    // The kept material follows the shader found (the one it was made with may be gone).
+    int32_t& kept = HaloUnit::g_HaloMaterialID;
+    Material* material = kept != 0 ? dynamic_cast<Material*>(PPtrResolve(kept)) : nullptr;
+    if (material != nullptr)
+    {
+        if (material->GetShader() != shader)
+            material->SetShader(shader);
+        return material;
+    }
+    material = Material::CreateMaterial(shader, 13);
     HaloUnit::g_HaloMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

@@ -42,13 +42,19 @@ bool CanUseRenderTextures()
 
 Material* GetBlitMaterial()
 {
-    Material* material = g_BlitMaterial != 0 ? dynamic_cast<Material*>(PPtrResolve(g_BlitMaterial)) : nullptr;
-    if (material != nullptr)
-        return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
     if (shader == nullptr)
         return nullptr;
+    // The kept material follows the shader found: once the one it was made with is destroyed
+    // (a reload, a new device) it would draw with the default shader instead.
+    Material* material = g_BlitMaterial != 0 ? dynamic_cast<Material*>(PPtrResolve(g_BlitMaterial)) : nullptr;
+    if (material != nullptr)
+    {
+        if (material->GetShader() != shader)
+            material->SetShader(shader);
+        return material;
+    }
     material = Material::CreateMaterial(shader, 13);
     g_BlitMaterial = material != nullptr ? material->GetInstanceID() : 0;
     return material;

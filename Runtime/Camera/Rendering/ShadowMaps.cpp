@@ -1103,13 +1103,19 @@ int32_t g_RotatedBlurMaterial = 0;
 
 Material* BlurMaterial(int32_t& slot, const char* shaderName)
 {
-    if (Material* material = slot != 0 ? dynamic_cast<Material*>(PPtrResolve(slot)) : nullptr)
-        return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateMaterial(shader, 13);
+    // The kept material follows the shader found (the one it was made with may be gone).
+    Material* material = slot != 0 ? dynamic_cast<Material*>(PPtrResolve(slot)) : nullptr;
+    if (material != nullptr)
+    {
+        if (material->GetShader() != shader)
+            material->SetShader(shader);
+        return material;
+    }
+    material = Material::CreateMaterial(shader, 13);
     slot = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

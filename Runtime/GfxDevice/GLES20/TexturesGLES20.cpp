@@ -77,6 +77,29 @@ bool FormatUsable(int format)
     }
 }
 
+// Converts a tightly packed image into the upload format. The 16-bit single channel has no
+// pixel description the blitter could read, so it is narrowed here: each value to its nearest
+// byte in the 8-bit alpha it falls back to.
+void ConvertForUpload(uint8_t* destination, int uploadFormat, const uint8_t* source, int format, int width,
+                      int height)
+{
+    if (format == kTexFormatR16 && uploadFormat == kTexFormatAlpha8)
+    {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint16_t value;
+            std::memcpy(&value, source + i * 2, 2);
+            destination[i] = static_cast<uint8_t>((static_cast<uint32_t>(value) * 255u + 32767u) / 65535u);
+        }
+        return;
+    }
+    ImageReference to(width, height, static_cast<int>(GetRowBytes(width, uploadFormat)), uploadFormat, destination);
+    ImageReference from(width, height, static_cast<int>(GetRowBytes(width, format)), format,
+                        const_cast<uint8_t*>(source));
+    to.BlitImage(from);
+}
+
 enum UploadKind
 {
     kUploadAsIs,
@@ -231,9 +254,7 @@ void GfxDeviceGLES20::UploadTextureLevels(GLenum target, const uint8_t* data, in
             const size_t bytes = CalculateImageSize(w, h, uploadFormat);
             if (scratch.size() < bytes)
                 scratch.resize(bytes);
-            ImageReference destination(w, h, static_cast<int>(GetRowBytes(w, uploadFormat)), uploadFormat, scratch.data());
-            ImageReference sourceImage(w, h, static_cast<int>(GetRowBytes(w, format)), format, const_cast<uint8_t*>(source));
-            destination.BlitImage(sourceImage);
+            ConvertForUpload(scratch.data(), uploadFormat, source, format, w, h);
             pixels = scratch.data();
         }
         if (kind == kUploadAsIs && IsCompressedTextureFormat(uploadFormat))
@@ -297,11 +318,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
     if (uploadFormat != format)
     {
         scratch.resize(CalculateImageSize(width, height, uploadFormat));
-        ImageReference destination(width, height, static_cast<int>(GetRowBytes(width, uploadFormat)), uploadFormat,
-                                   scratch.data());
-        ImageReference source(width, height, static_cast<int>(GetRowBytes(width, format)), format,
-                              const_cast<uint8_t*>(data));
-        destination.BlitImage(source);
+        ConvertForUpload(scratch.data(), uploadFormat, data, format, width, height);
         pixels = scratch.data();
     }
     const FormatRow row = GetFormatRow(uploadFormat);

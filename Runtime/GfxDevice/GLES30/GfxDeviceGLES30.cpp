@@ -115,6 +115,9 @@ GfxDeviceGLES30::~GfxDeviceGLES30()
     m_FramebufferCache.reset();
     m_ActiveFramebuffer = m_DefaultFramebuffer = nullptr;
     ReleaseImmediateQuadBuffer();
+    // The pool outlives the device: its buffers are names of this context, which a later
+    // device's context would not know (or would know as other objects).
+    DataBufferPoolGLES30::Get().Purge();
     if (GetBackBufferColorSurface().object == m_ColorPlaceholder.get())
         SetBackBufferColorSurface(RenderSurfaceHandle());
     if (GetBackBufferDepthSurface().object == m_DepthPlaceholder.get())

@@ -78,8 +78,8 @@ public:
     void RefreshSurfaceFlags(RenderSurfaceHandle& surface) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-    int GetCurrentTargetWidth() const override { return 0; }
-    int GetCurrentTargetHeight() const override { return 0; }
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;

@@ -623,6 +623,18 @@ RenderSurfaceHandle GfxDeviceGLES30::GetActiveRenderDepthSurface() const
     return m_ActiveFramebuffer ? RenderSurfaceHandle(m_ActiveFramebuffer->GetKey().depth) : RenderSurfaceHandle();
 }
 
+int GfxDeviceGLES30::GetCurrentTargetWidth() const
+{
+    const RenderSurfaceHandle color = GetActiveRenderColorSurface(0);
+    return color.IsValid() ? color.object->width : 0;
+}
+
+int GfxDeviceGLES30::GetCurrentTargetHeight() const
+{
+    const RenderSurfaceHandle color = GetActiveRenderColorSurface(0);
+    return color.IsValid() ? color.object->height : 0;
+}
+
 // --- Shell entry points -----------------------------------------------------------------
 
 namespace

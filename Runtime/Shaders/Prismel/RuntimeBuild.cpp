@@ -187,10 +187,13 @@ SubProgram* CreateSubProgramFromParsed(const ParserSubProgram& parsed, ShaderErr
             params.AddMatrixParam(p.index, p.type, p.name.c_str(), p.rows, 4, index, nullptr);
     }
     params.MakeReady();
-    for (const ParserTextureParam& p : parsed.textureParams)
-        params.AddTextureParam(p.index, p.samplerIndex, p.name.c_str(), p.dim, nullptr);
-    if (sub->GetGpuProgram() &&
-        static_cast<int>(params.GetTextureParams().size()) > GetDeviceCapabilities().maxTextureUnits)
+    // The device gave a GLSL program's samplers their units as it linked them; the text's
+    // units would bind a texture the compiler dropped onto a unit another sampler reads.
+    if (!deviceUniforms)
+        for (const ParserTextureParam& p : parsed.textureParams)
+            params.AddTextureParam(p.index, p.samplerIndex, p.name.c_str(), p.dim, nullptr);
+    const size_t textureCount = std::max(params.GetTextureParams().size(), parsed.textureParams.size());
+    if (sub->GetGpuProgram() && static_cast<int>(textureCount) > GetDeviceCapabilities().maxTextureUnits)
         sub->GetGpuProgram()->SetNotSupported(true);
     for (const ParserBufferParam& p : parsed.bufferParams)
         params.AddBufferParam(p.index, p.name.c_str(), nullptr);

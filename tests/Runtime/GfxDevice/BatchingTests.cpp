@@ -147,6 +147,42 @@ TEST(DynamicBatching, IndicesAreOffsetByTheVerticesWritten)
     EXPECT_EQ(device.world[13], 0.0f);
 }
 
+TEST(DynamicBatching, NormalsStayPerpendicularUnderNonUniformScale)
+{
+    // One vertex of a slope: position, then the slope's unit normal (1, 1, 0) / sqrt 2.
+    const float h = std::sqrt(0.5f);
+    std::vector<float> vertex = {1.0f, 1.0f, 0.0f, h, h, 0.0f};
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelNormal] = VertexChannelInfo{0, 12, kChannelFormatFloat, 3};
+    data.streams[0] = VertexStreamInfo{kShaderChannelMaskVertex | kShaderChannelMaskNormal, 0, 24};
+    data.vertexCount = 1;
+    data.buffer = reinterpret_cast<uint8_t*>(vertex.data());
+    const uint16_t indices[] = {0, 0, 0};
+    const IndexBufferData index{indices, 3};
+    ShaderChannelBindings bindings = PositionBindings();
+    bindings.Bind(kShaderChannelNormal, 2);
+
+    RecordingGfxDevice device;
+    Matrix4x4f stretch;
+    stretch.SetScale(Vector3f(4.0f, 1.0f, 1.0f));
+    device.BeginDynamicBatching(bindings, kShaderChannelMaskVertex | kShaderChannelMaskNormal, 1, 3,
+                                kPrimitiveTriangles);
+    device.DynamicBatchMesh(stretch, data, 0, 1, index, 0, 3);
+    device.EndDynamicBatching(0);
+    float out[6];
+    std::memcpy(out, device.dynamicVBO.vertices.data(), 24);
+    EXPECT_FLOAT_EQ(out[0], 4.0f);
+    // Stretched along x, the slope flattens: its normal leans towards y, (1/4, 1, 0) made unit.
+    const float length = std::sqrt(1.0f / 16.0f + 1.0f);
+    EXPECT_NEAR(out[3], 0.25f / length, 1e-6f);
+    EXPECT_NEAR(out[4], 1.0f / length, 1e-6f);
+    EXPECT_NEAR(out[5], 0.0f, 1e-6f);
+    // Perpendicular to the stretched surface's tangent (4, -1, 0), unit as it came in.
+    EXPECT_NEAR(out[3] * 4.0f - out[4], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[3] * out[3] + out[4] * out[4], 1.0f, 1e-6f);
+}
+
 TEST(DynamicBatching, StripsJoinWithOffsets)
 {
     RecordingGfxDevice device;

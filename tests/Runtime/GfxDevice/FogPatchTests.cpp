@@ -290,6 +290,20 @@ TEST(FogPatch, PremultipliedTextIn300es)
     EXPECT_NE(pair.fragment.find("void domain() {}\nvoid main() {\nlowp vec4 _patchFragColor;"), std::string::npos);
 }
 
+TEST(FogPatch, UnindexedOutputOf300es)
+{
+    std::string vertex = "#version 300 es\nin vec4 v;\nvoid main() { gl_Position = v; }";
+    std::string fragment =
+        "#version 300 es\nlayout(location = 0) out mediump vec4 _glesFragData;\n"
+        "void main() { _glesFragData = vec4(1.0); }";
+    ASSERT_TRUE(PatchShaderForFog(vertex, fragment, 1, false));
+    EXPECT_NE(fragment.find("in lowp float _movra_FogVar;"), std::string::npos) << fragment;
+    EXPECT_NE(fragment.find("_patchFragColor = vec4(1.0);"), std::string::npos) << fragment;
+    EXPECT_NE(fragment.find("_glesFragData = _patchFragColor;"), std::string::npos) << fragment;
+    // The declaration before main keeps its name.
+    EXPECT_NE(fragment.find("out mediump vec4 _glesFragData;"), std::string::npos) << fragment;
+}
+
 TEST(FogPatch, BrokenSourcesFailAndStayUnchanged)
 {
     struct Case

@@ -22,7 +22,9 @@
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
+#include "Runtime/Camera/Rendering/Flare.h"
 #include "Runtime/Camera/Rendering/ForwardLights.h"
+#include "Runtime/Camera/Rendering/Halo.h"
 #include "Runtime/Camera/Rendering/ImageFilters.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
@@ -649,7 +651,11 @@ TEST_F(RenderTablesTest, FilterChainRunsThroughPoolTexturesAndIsSkippedWithoutTh
     g_Console.clear();
     scene.Render();
     EXPECT_EQ(g_FilterCalls, 0);
-    EXPECT_NE(g_Console.find("Image filters skipped"), std::string::npos) << g_Console;
+    // The skip is reported once per process: a repeated run has seen it already.
+    static bool s_SkipReported = false;
+    const bool reported = g_Console.find("Image filters skipped") != std::string::npos;
+    EXPECT_TRUE(reported || s_SkipReported) << g_Console;
+    s_SkipReported = s_SkipReported || reported;
     EXPECT_EQ(scene.Pixel(32, 32)[1], 255);
 
     RenderTexturePool::InitializeModule();
@@ -663,6 +669,44 @@ TEST_F(RenderTablesTest, FilterChainRunsThroughPoolTexturesAndIsSkippedWithoutTh
     RenderTexturePool::CleanupModule();
     SetManagerInTable(kScriptMapper, nullptr);
     DestroyObjectImmediately(mapper);
+}
+
+// The hidden materials the engine keeps for its own draws are made once; when the shader they
+// were made with goes (a new scene, a reload) they must take the one the mapper has now, not
+// fall back to the default shader.
+TEST_F(RenderTablesTest, KeptHiddenMaterialsFollowTheShaderTheMapperHasNow)
+{
+    struct Case
+    {
+        const char* file;
+        const char* name;
+        Material* (*get)();
+    };
+    const Case cases[] = {
+        {"Internal-BlitCopy.shader", "Hidden/BlitCopy", [] { return ImageFilters::GetBlitMaterial(); }},
+        {"Internal-Flare.shader", "Hidden/Internal-Flare", [] { return GetFlareManager().GetMaterial(); }},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", [] { return GetHaloMaterial(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* previous = nullptr;
+        for (int round = 0; round < 2; ++round)
+        {
+            Shader* shader = m_Scene->LoadShader(c.file);
+            ScriptMapper* mapper =
+                dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+            mapper->AddShader(shader, c.name);
+            SetManagerInTable(kScriptMapper, mapper);
+            if (previous != nullptr)
+                DestroyObjectImmediately(previous);
+            Material* material = c.get();
+            ASSERT_NE(material, nullptr) << c.name;
+            EXPECT_EQ(material->GetShader(), shader) << c.name << ", round " << round;
+            SetManagerInTable(kScriptMapper, nullptr);
+            DestroyObjectImmediately(mapper);
+            previous = shader;
+        }
+    }
 }
 
 namespace

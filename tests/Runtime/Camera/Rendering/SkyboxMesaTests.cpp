@@ -69,6 +69,7 @@ protected:
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             if (Object* object = PPtrResolve(*it))
                 DestroyObjectImmediately(object);
+        m_Made.clear();
         m_Scene.reset();
     }
     template <class T>
@@ -168,6 +169,25 @@ TEST_P(SkyboxMesaTest, CubeSkyShowsTheFaceTheCameraLooksAt)
         camera->OnTransformChanged();
         m_Scene->Render();
         ExpectColor(m_Scene->Pixel(32, 32), kFaceColors[c.face], ("face " + std::to_string(c.face)).c_str());
+    }
+}
+
+// The device of one scene goes and a new one comes, as between two tests or two player
+// sessions: the new device draws with buffers of its own, not ones the old context owned.
+TEST_P(SkyboxMesaTest, ASecondDeviceDrawsTheSkyAfterTheFirstWent)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+        {
+            TearDown();
+            SetUp();
+        }
+        Material* material = CubeSkyMaterial();
+        m_Scene->Settings().SetSkyboxMaterialID(material->GetInstanceID());
+        SkyCamera(Vector3f(0, 90, 0));
+        m_Scene->Render();
+        ExpectColor(m_Scene->Pixel(32, 32), kFaceColors[0], round == 0 ? "first device" : "second device");
     }
 }
 

@@ -430,6 +430,21 @@ TEST(TexturesGLES20, DecodedFallbacksMatchMesa)
     }
 }
 
+TEST(TexturesGLES20, SixteenBitChannelFallsBackToItsNearestAlphaByte)
+{
+    REQUIRE_DEVICE();
+    // Values whose nearest byte differs from their top byte, and both ends.
+    const uint16_t values[4] = {0, 0x8080, 0x00FF, 0xFFFF};
+    const uint8_t expected[4] = {0, 128, 1, 255};
+    std::vector<uint8_t> data(8 * 8 * 2);
+    for (int i = 0; i < 64; ++i)
+        std::memcpy(data.data() + i * 2, &values[i % 4], 2);
+    bool unused = true;
+    const std::vector<uint8_t> pixels = RenderCompressed(device, data, kTexFormatR16, unused, true, "no such line");
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(pixels[i * 4 + 3], expected[i % 4]) << "texel " << i;
+}
+
 TEST(TexturesGLES20, ShortDataUploadsTheCompleteLevels)
 {
     REQUIRE_DEVICE();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
@@ -200,6 +201,68 @@ const char kBlockProgram[] =
     "out lowp vec4 outColor;\n"
     "void main() { outColor = _Color; }\n"
     "#endif\n";
+
+const char kConstantProgram[] =
+    "#version 300 es\n"
+    "#ifdef VERTEX\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "in highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "layout(location = 0) out mediump vec4 _glesFragData;\n"
+    "void main() { _glesFragData = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+    "#endif\n";
+
+// The shaders of this device write one unindexed output, as the demo's do.
+TEST(GfxDeviceGLES30, ProgramsGetTheirFogVariantWhenADrawHasFog)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::LogLines log;
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(std::string("!!GLES3") + kConstantProgram, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+
+    // Linear fog that ends before the eye: every fragment takes the fog colour.
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    fog.color = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    fog.start = -2.0f;
+    fog.end = -1.0f;
+    device->EnableFog(fog);
+    gles3_test::DrawTriangle(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(log.ConsoleCount("failed to patch fog code"), 0);
+    EXPECT_NE(static_cast<GlslGpuProgramGLES*>(program)->GetActiveVariantParameters(), nullptr);
+    std::vector<uint8_t> pixel = gles3_test::Pixel(5, 5);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+
+    // Without fog the program draws its own colour again.
+    device->DisableFog();
+    gles3_test::DrawTriangle(1.0f, 1.0f, 1.0f);
+    pixel = gles3_test::Pixel(5, 5);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
+}
 
 TEST(GfxDeviceGLES30, ProgramsWithUniformBlocksAndPropertyBlocks)
 {

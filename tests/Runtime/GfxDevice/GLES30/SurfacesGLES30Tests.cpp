@@ -85,6 +85,24 @@ TEST(RenderSurfacesGLES30, DepthSurfaces)
     EXPECT_EQ(device->GetActiveFramebuffer(), device->GetDefaultFramebuffer());
 }
 
+TEST(RenderSurfacesGLES30, CurrentTargetSizeIsColourSurfaceZero)
+{
+    REQUIRE_GLES3_DEVICE();
+    RenderSurfaceHandle wide =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 24, 8, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle small =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 4, 12, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle pair[2] = {wide, small};
+    device->SetRenderTargets(2, pair, RenderSurfaceHandle(), 0, -1);
+    EXPECT_EQ(device->GetCurrentTargetWidth(), 24);
+    EXPECT_EQ(device->GetCurrentTargetHeight(), 8);
+    device->SetRenderTargets(1, &small, RenderSurfaceHandle(), 0, -1);
+    EXPECT_EQ(device->GetCurrentTargetWidth(), 4);
+    EXPECT_EQ(device->GetCurrentTargetHeight(), 12);
+    device->DestroyRenderSurface(wide);
+    device->DestroyRenderSurface(small);
+}
+
 TEST(FramebufferCacheGLES30, BindsOnceDrawBuffersAndDiscards)
 {
     REQUIRE_GLES3_DEVICE();

@@ -296,6 +296,43 @@ TEST_P(RuntimeMesaTest, StateEntriesCompareValuesAndStayBounded)
     EXPECT_EQ(state.GetStateEntries()[0].key, 7);
 }
 
+// The text declares two textures; the program reads only the second, so the compiler drops the
+// first sampler and the device gives the second unit 0. The texture bound must follow the
+// device's unit: the dropped one is not bound onto the unit the other sampler reads.
+TEST_P(RuntimeMesaTest, DroppedSamplerLeavesTheOtherTextureOnItsOwnUnit)
+{
+    const bool gles3 = GetParam() == 3;
+    const std::string program =
+        gles3 ? "!!GLES3#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\n"
+                "void main () { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                "uniform sampler2D _Unused;\nuniform sampler2D _Used;\n"
+                "layout(location = 0) out mediump vec4 _glesFragData;\n"
+                "void main () { _glesFragData = texture(_Used, vec2(0.5)); }\n#endif\n"
+              : "!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
+                "void main () { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                "uniform sampler2D _Unused;\nuniform sampler2D _Used;\n"
+                "void main () { gl_FragData[0] = texture2D(_Used, vec2(0.5)); }\n#endif\n";
+    const std::string text = std::string("Shader \"Test/Dropped\" { SubShader { Pass { Program \"vp\" { "
+                                         "SubProgram \"") +
+                             (gles3 ? "gles3 " : "gles ") +
+                             "\" { Bind \"vertex\" Vertex\nSetTexture 0 [_Unused] 2D\nSetTexture 1 [_Used] 2D\n\"" +
+                             program + "\" } } } } }";
+    ShaderErrors errors;
+    std::unique_ptr<Shader> shader(ParseShader(text.data(), text.size(), Platform(), errors, nullptr, nullptr));
+    ASSERT_TRUE(shader) << (errors.GetErrors().empty() ? "" : errors.GetErrors()[0].message);
+    Program* glsl = shader->subShaders[shader->activeSubShader]->passes[0]->GetState().programs[kProgramVertex];
+    ASSERT_NE(glsl, nullptr);
+    ASSERT_GT(glsl->GetSubProgramCount(), 0);
+    const GpuProgramParameters& params = *glsl->GetSubProgram(0)->GetParameters(0);
+    const int used = FastPropertyName("_Used").index;
+    std::vector<int> unitsOfUsed, unitsOfOthers;
+    for (const GpuProgramParameters::TextureParameter& t : params.GetTextureParams())
+        (t.nameID == used ? unitsOfUsed : unitsOfOthers).push_back(t.index);
+    EXPECT_EQ(unitsOfUsed, std::vector<int>({0}));
+    for (int unit : unitsOfOthers)
+        EXPECT_NE(unit, 0) << "another texture is bound on the unit _Used reads";
+}
+
 TEST_P(RuntimeMesaTest, MoreTexturesThanUnitsRefuseTheProgram)
 {
     const bool gles3 = GetParam() == 3;
