@@ -38,3 +38,8 @@ void InstallScriptFieldTransfer()
     SetScriptFieldTransferHooks(&kHooks);
     SetScriptLayoutFreeFunction(&FreeScriptTransferCache);
 }
+
+void UninstallScriptFieldTransfer()
+{
+    SetScriptFieldTransferHooks(nullptr);
+}

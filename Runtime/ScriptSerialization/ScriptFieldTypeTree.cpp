@@ -133,10 +133,19 @@ void ValueNode(TypeTreeBuildTransfer& transfer, const char* name, int32_t catego
     }
 }
 
+// The field's former stored names go on the node it opens next.
+void PendFormerNames(TypeTreeBuildTransfer& transfer, const FieldDescriptor& descriptor)
+{
+    if (descriptor.field != nullptr && !descriptor.field->formerNames.empty())
+        transfer.PendFormerNames(&descriptor.field->formerNames);
+}
+
 void TypeTreeField(const FieldDescriptor& descriptor, CommandContext& context)
 {
     TypeTreeBuildTransfer& transfer = BuilderOf(context);
+    PendFormerNames(transfer, descriptor);
     ValueNode(transfer, descriptor.fieldName, descriptor.category, descriptor.metaFlags, descriptor.fieldClass);
+    transfer.PendFormerNames(nullptr);
     if (CategoryPadsAfter(descriptor.category))
         transfer.Align();
 }
@@ -145,6 +154,7 @@ void TypeTreeNestedClass(const FieldDescriptor& descriptor, CommandContext& cont
 {
     TypeTreeBuildTransfer& transfer = BuilderOf(context);
     CommandCursor run = TakeChildCommands(context, descriptor.childCount);
+    PendFormerNames(transfer, descriptor);
     transfer.BeginField(descriptor.fieldName, descriptor.typeName, nullptr, descriptor.metaFlags);
     CommandContext nested = GetNestedInstance(descriptor, context);
     RunCommandRange(run, nested);
@@ -165,6 +175,7 @@ void TypeTreeValueArray(const FieldDescriptor& descriptor, CommandContext& conte
     TypeTreeBuildTransfer& transfer = BuilderOf(context);
     const int32_t category = descriptor.category;
     const bool byteValues = category == kFieldCategoryBool || category == kFieldCategoryUInt8;
+    PendFormerNames(transfer, descriptor);
     transfer.BeginField(descriptor.fieldName, "vector", nullptr, descriptor.metaFlags);
     transfer.BeginArrayField("Array", "Array", nullptr, 0);
     ValueNode(transfer, "data", category, 0, descriptor.selectorClass);
@@ -180,6 +191,7 @@ void TypeTreeArrayOfClass(const FieldDescriptor& descriptor, CommandContext& con
 {
     TypeTreeBuildTransfer& transfer = BuilderOf(context);
     CommandCursor run = TakeChildCommands(context, descriptor.childCount);
+    PendFormerNames(transfer, descriptor);
     transfer.BeginField(descriptor.fieldName, descriptor.elementClassName, nullptr, descriptor.metaFlags);
     transfer.BeginArrayField("Array", "Array", nullptr, 0);
     transfer.BeginField("data", "Generic Managed", nullptr, 0);

@@ -21,6 +21,7 @@ void TypeTreeNode::Construct()
     m_MetaFlag = 0;
     m_ByteOffset = -1;
     m_DirectPtr = nullptr;
+    m_FormerNames.clear();
 }
 
 void TypeTreeNode::CopyFrom(const TypeTreeNode& other)
@@ -38,6 +39,7 @@ void TypeTreeNode::CopyFrom(const TypeTreeNode& other)
     m_MetaFlag = other.m_MetaFlag;
     m_ByteOffset = other.m_ByteOffset;
     m_DirectPtr = other.m_DirectPtr;
+    m_FormerNames = other.m_FormerNames;
 }
 
 const TypeTreeNode* TypeTreeNode::FindChildByPath(const char* path) const
@@ -116,6 +118,19 @@ void TypeTreeBuildTransfer::BeginField(const char* name, const char* typeName, c
         pointer < m_ObjectAddress + m_ObjectSize)
         node->m_ByteOffset = static_cast<int32_t>(pointer - m_ObjectAddress);
     node->m_DirectPtr = const_cast<void*>(data);
+
+    node->m_FormerNames.clear();
+    if (m_PendingFormerNames != nullptr)
+    {
+        node->m_FormerNames = *m_PendingFormerNames;
+        m_PendingFormerNames = nullptr;
+    }
+    else if (node->m_Father != nullptr)
+    {
+        if (const std::set<std::string>* former =
+                FindRenamedFieldFormerNames(node->m_Father->m_Type.c_str(), node->m_Name.c_str()))
+            node->m_FormerNames.assign(former->begin(), former->end());
+    }
 }
 
 void TypeTreeBuildTransfer::EndField()
@@ -219,6 +234,14 @@ void RegisterRenamedField(const char* className, const char* formerName, const c
     if (g_RenamedFields == nullptr)
         g_RenamedFields = new std::map<std::pair<const char*, const char*>, std::set<std::string>, RenamedFieldKeyLess>();
     (*g_RenamedFields)[std::make_pair(className, currentName)].insert(formerName);
+}
+
+const std::set<std::string>* FindRenamedFieldFormerNames(const char* className, const char* currentName)
+{
+    if (g_RenamedFields == nullptr || className == nullptr || currentName == nullptr)
+        return nullptr;
+    const auto found = g_RenamedFields->find(std::make_pair(className, currentName));
+    return found != g_RenamedFields->end() ? &found->second : nullptr;
 }
 
 int GetRenamedFieldCount()

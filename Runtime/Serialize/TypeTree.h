@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -42,6 +44,10 @@ public:
     uint32_t m_MetaFlag;
     int32_t m_ByteOffset;
     void* m_DirectPtr;
+    // Names this field was stored under before, from the former-name registry (native
+    // classes) or the field's own metadata (script fields). Not part of the layout:
+    // equality ignores them.
+    std::vector<std::string> m_FormerNames;
 };
 
 bool TypeTreesEqual(const TypeTreeNode& a, const TypeTreeNode& b);
@@ -71,6 +77,9 @@ public:
     void Align();
     void TransferTypelessData(const char* name, uint32_t metaFlags);
     void TransferTypelessDataRaw() { m_RawDataPending = false; }
+    // The next opened field also takes these former names (script fields, whose names the
+    // registry does not know). The list must outlive that BeginField.
+    void PendFormerNames(const std::vector<std::string>* names) { m_PendingFormerNames = names; }
     TypeTreeNode* GetCurrentNode() { return m_Current; }
     void SetCurrentByteSize(int32_t size)
     {
@@ -116,12 +125,16 @@ private:
     size_t m_ObjectSize;
     int32_t m_NextIndex = 0;
     bool m_RawDataPending = false;
+    const std::vector<std::string>* m_PendingFormerNames = nullptr;
 };
 
 // Describes an object's stored layout: resets the root and runs its type-tree walk.
 void GenerateTypeTree(Object& object, TypeTreeNode& root, int flags);
 
-// Former field names that class registrations record; nothing in the player reads them.
+// Former field names that class registrations record. Type trees carry them on the
+// current field's node, so data stored under a former name loads (TypeTreeConversion.h).
 void RegisterRenamedField(const char* className, const char* formerName, const char* currentName);
+// The former names of (class, current field), in byte order; null when there are none.
+const std::set<std::string>* FindRenamedFieldFormerNames(const char* className, const char* currentName);
 int GetRenamedFieldCount();
 void CleanupRenamedFieldRegistry();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/app/SceneUtil.h"
+#include "game/systems/EffectComponents.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "scripting-api/MovraEngine/Rendering/StaticBatchCombiner.h"
@@ -31,11 +32,17 @@ int32_t CombineByMaterial(MovraEngine::GameObject* root)
         MovraEngine::Renderer* renderer = renderers->Items()[i];
         if (renderer == nullptr)
             continue;
+        // Effects stay apart: one with a play time is recycled or destroyed on its own, and
+        // one whose level switch shows and hides its children needs them as they are.
+        MovraEngine::GameObject* owner = renderer->get_gameObject();
+        if (owner->GetComponent<Game::EffectLifetime>() != nullptr ||
+            owner->GetComponentInChildren<Game::EffectLevelSwitch>() != nullptr)
+            continue;
         // The material it draws with: an instance per renderer would make every group one.
         MovraEngine::Material* material = renderer->get_sharedMaterial();
         if (material == nullptr || !MovraEngine::Object::IsAlive(material))
             continue;
-        items.emplace_back(renderer->get_gameObject(), material);
+        items.emplace_back(owner, material);
     }
     // By identity: two materials that only share a name stay apart.
     const auto groups = GroupByMaterial(items);

@@ -17,9 +17,11 @@ namespace Game::SceneUtil
 inline constexpr const char* kCombinedPrefix = "Combined_";
 
 // Renderers under root (active objects only) with a material are grouped by the identity of
-// the material they draw with (two materials that share a name stay apart); each group of two
-// or more goes under a new object, takes the first renderer's shared material and is combined
-// by static batching under it; the new object goes under root. Groups in first-seen order.
+// the material they draw with (two materials that share a name stay apart); objects with an
+// EffectLifetime, or with an EffectLevelSwitch on themselves or a child, are left out. Each
+// group of two or more goes under a new object, takes the first renderer's shared material
+// and is combined by static batching under it; the new object goes under root. Groups in
+// first-seen order.
 // Answers the groups combined.
 int32_t CombineByMaterial(MovraEngine::GameObject* root);
 

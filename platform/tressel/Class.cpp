@@ -464,6 +464,12 @@ bool FieldHasAttribute(const Class*, const Field* field, const Class* attribute)
     return false;
 }
 
+const std::vector<std::string>& FieldFormerNames(const Field* field)
+{
+    static const std::vector<std::string> kNone;
+    return field != nullptr ? field->formerNames : kNone;
+}
+
 namespace
 {
 bool PassesFilter(const Method& method, int flags)

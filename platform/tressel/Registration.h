@@ -250,6 +250,13 @@ public:
         m_Field->attributeClasses.push_back(ClassOf<A>());
         return *this;
     }
+    // A name the field was stored under before; data under it still loads into the field.
+    FieldBuilder& FormerlySerializedAs(const char* formerName)
+    {
+        if (formerName != nullptr && *formerName != '\0')
+            m_Field->formerNames.emplace_back(formerName);
+        return *this;
+    }
     tressel::Field* Get() const { return m_Field; }
 
 private:

@@ -87,9 +87,15 @@ struct DemoUI : MovraEngine::MovraBehaviour
             known += (known.empty() ? "" : ", ") + language;
         LogUI("DemoUI: starting in " + first + " (known: " + known + ")");
         LogLookups(first);
+        // The demo's own note tells a first run from a later one: a first run chooses the other
+        // language and stores it; a later run shows the other language's texts, then goes back
+        // to the stored one, so the choice survives restarts instead of flipping on each run.
+        const bool firstRun = XUI::XUITools::Load(tressel::NewString(kUIFile)) == nullptr;
         const std::string second = first == "English" ? "Deutsch" : "English";
         XUI::Localization::set_language(second);
         LogLookups(XUI::Localization::get_language());
+        if (!firstRun)
+            XUI::Localization::set_language(first);
 
         const std::string note = "language=" + XUI::Localization::get_language();
         auto* bytes = tressel::NewArrayOf<uint8_t>(tressel::ClassOf<uint8_t>(), static_cast<int32_t>(note.size()));

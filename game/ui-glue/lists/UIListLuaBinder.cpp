@@ -1,5 +1,8 @@
 #include "game/ui-glue/lists/UIListLuaBinder.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/lists/UIFixedList.h"
@@ -7,6 +10,7 @@
 #include "game/ui-glue/lua-events/UILuaEventNames.h"
 #include "game/ui-glue/lua-events/UILuaEventRouter.h"
 #include "game/ui-toolkit/ComponentSearch.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -189,21 +193,37 @@ void UIListLuaBinder::OnItemUpdate(MovraEngine::Transform* cell, int32_t dataInd
     vm->PCallNoResults(2);
 }
 
+// While the event camera delivers an event, its hook hands the same event to the router
+// above the cell once the cell's own handlers have run; forwarding it from here as well would
+// reach the scripts twice. Events raised outside the camera's delivery are still forwarded.
+bool UIListLuaBinder::ReachesRouter(GameObject* item)
+{
+    if (!BinderAlive(eventDispatcher))
+        return false;
+    if (!UICamera::notifying || !BinderAlive(item))
+        return true;
+    const std::vector<UICamera::EventHook>& hooks = UICamera::eventHook;
+    if (std::find(hooks.begin(), hooks.end(), &UILuaEventRouter::Notify) == hooks.end())
+        return true;
+    UILuaEventRouter* viaHook = item->GetComponentInParent<UILuaEventRouter>();
+    return !(BinderAlive(viaHook) && viaHook == eventDispatcher);
+}
+
 void UIListLuaBinder::OnItemClick(GameObject* item)
 {
-    if (BinderAlive(eventDispatcher))
+    if (ReachesRouter(item))
         eventDispatcher->HandleClick(item);
 }
 
 void UIListLuaBinder::OnItemPress(GameObject* item, bool pressed)
 {
-    if (BinderAlive(eventDispatcher))
+    if (ReachesRouter(item))
         eventDispatcher->HandlePress(item, pressed);
 }
 
 void UIListLuaBinder::OnItemDoubleClick(GameObject* item)
 {
-    if (BinderAlive(eventDispatcher))
+    if (ReachesRouter(item))
         eventDispatcher->HandleDoubleClick(item);
 }
 

@@ -27,6 +27,11 @@ struct UIListLuaBinder : MovraEngine::MovraBehaviour
 
     // Makes the ten list functions globals of the state.
     static void RegisterLuaFunctions(lua_State* L);
+
+private:
+    // Whether an item event is to be forwarded: not when the event camera's hook is about to
+    // deliver the same event to the same router.
+    bool ReachesRouter(MovraEngine::GameObject* item);
 };
 
 // The globals' names, in registration order.

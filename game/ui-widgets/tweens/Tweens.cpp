@@ -283,6 +283,7 @@ tressel::ClassDef<TweenPosition, UITweener> s_TweenPosition(
         c.Field("worldSpace", &TweenPosition::worldSpace);
         c.Field("targetTransform", &TweenPosition::transform, tressel::kFieldPrivate);
         c.Field("targetRect", &TweenPosition::rect, tressel::kFieldPrivate);
+        c.Field("rectLooked", &TweenPosition::rectLooked, tressel::kFieldPrivate);
         DescribeValue<TweenPosition>(c, "get_position", "set_position");
         c.Method<&TweenPosition::SetCurrentValueToStart>("SetCurrentValueToStart");
         c.Method<&TweenPosition::SetCurrentValueToEnd>("SetCurrentValueToEnd");
@@ -637,9 +638,15 @@ void TweenPosition::Ctor()
     tvt = &kPositionVirtuals;
 }
 
-// Looked up on first use rather than in an awake step: the demo data tool runs awake steps
-// without engine bodies, and a failed awake would store the tween switched off.
-void TweenPosition::CacheRect() { rect = GetComponent<UIAnchoredRect>(); }
+// Looked up once, on first use rather than in an awake step: the demo data tool runs awake
+// steps without engine bodies, and a failed awake would store the tween switched off. An
+// object without a rect is remembered as such, so a tween on a plain transform does not
+// search its components on every step.
+void TweenPosition::CacheRect()
+{
+    rect = GetComponent<UIAnchoredRect>();
+    rectLooked = true;
+}
 
 MovraEngine::Transform* TweenPosition::get_cachedTransform()
 {
@@ -655,7 +662,7 @@ Vector3 TweenPosition::get_value()
 
 void TweenPosition::set_value(Vector3 value)
 {
-    if (rect == nullptr)
+    if (!rectLooked)
         CacheRect();
     if (TweenLive(rect) && rect->HasAnchorTargets() && !worldSpace)
     {

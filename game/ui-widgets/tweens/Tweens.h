@@ -120,6 +120,7 @@ struct TweenPosition : UITweener
     bool worldSpace;
     MovraEngine::Transform* transform;
     UIAnchoredRect* rect;
+    bool rectLooked;
 
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }

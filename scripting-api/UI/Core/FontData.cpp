@@ -27,14 +27,14 @@ ClassDef<FontData> s_FontData(kUIImageName, kUINamespace, "FontData", [](ClassBu
     c.Implements<ISerializationCallbackReceiver>();
     // The fields were once stored without the "m_" prefix ("font", "fontSize", ...).
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
-    c.Field("m_Font", &FontData::font, kPrivate).Attribute<SerializeField>();
-    c.Field("m_FontSize", &FontData::fontSize, kPrivate).Attribute<SerializeField>();
-    c.Field("m_FontStyle", &FontData::fontStyle, kPrivate).Attribute<SerializeField>();
+    c.Field("m_Font", &FontData::font, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("font");
+    c.Field("m_FontSize", &FontData::fontSize, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("fontSize");
+    c.Field("m_FontStyle", &FontData::fontStyle, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("fontStyle");
     c.Field("m_BestFit", &FontData::bestFit, kPrivate).Attribute<SerializeField>();
     c.Field("m_MinSize", &FontData::minSize, kPrivate).Attribute<SerializeField>();
     c.Field("m_MaxSize", &FontData::maxSize, kPrivate).Attribute<SerializeField>();
-    c.Field("m_Alignment", &FontData::alignment, kPrivate).Attribute<SerializeField>();
-    c.Field("m_RichText", &FontData::richText, kPrivate).Attribute<SerializeField>();
+    c.Field("m_Alignment", &FontData::alignment, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("alignment");
+    c.Field("m_RichText", &FontData::richText, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("richText");
     c.Field("m_HorizontalOverflow", &FontData::horizontalOverflow, kPrivate).Attribute<SerializeField>();
     c.Field("m_VerticalOverflow", &FontData::verticalOverflow, kPrivate).Attribute<SerializeField>();
     c.Field("m_LineSpacing", &FontData::lineSpacing, kPrivate).Attribute<SerializeField>();

@@ -49,7 +49,7 @@ ClassDef<GraphicStateListener> s_GraphicStateListener(kUIImageName, kUINamespace
 ClassDef<Graphic, UIComponentBase> s_Graphic(kUIImageName, kUINamespace, "Graphic", [](ClassBuilder<Graphic>& c) {
     c.Implements<CanvasRebuildable>();
     // "m_Mat" was this field's earlier name; the transfer reads data under either.
-    c.Field("m_Material", &Graphic::material, tressel::kFieldPrivate).Attribute<SerializeField>();
+    c.Field("m_Material", &Graphic::material, tressel::kFieldPrivate).Attribute<SerializeField>().FormerlySerializedAs("m_Mat");
     c.Field("m_Color", &Graphic::color, tressel::kFieldPrivate).Attribute<SerializeField>();
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_RectTransform", &Graphic::cachedRectTransform, kState);

@@ -37,8 +37,10 @@ ClassDef<BlockingObjects> s_BlockingObjects(kUIImageName, kUINamespace, "Graphic
 ClassDef<GraphicRaycaster, RaycasterBase> s_GraphicRaycaster(kUIImageName, kUINamespace, "GraphicRaycaster",
                                                              [](ClassBuilder<GraphicRaycaster>& c) {
     StoredRaycasterField(
-        c.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, tressel::kFieldPrivate));
-    StoredRaycasterField(c.Field("m_BlockingObjects", &GraphicRaycaster::blockingObjects, tressel::kFieldPrivate));
+        c.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, tressel::kFieldPrivate)
+            .FormerlySerializedAs("ignoreReversedGraphics"));
+    StoredRaycasterField(c.Field("m_BlockingObjects", &GraphicRaycaster::blockingObjects, tressel::kFieldPrivate)
+                             .FormerlySerializedAs("blockingObjects"));
     StoredRaycasterField(c.Field("m_BlockingMask", &GraphicRaycaster::blockingMask, tressel::kFieldPrivate));
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_Canvas", &GraphicRaycaster::cachedCanvas, kState);

@@ -39,7 +39,7 @@ ClassDef<ImageGraphic, MaskedGraphic> s_ImageGraphic(kUIImageName, kUINamespace,
     c.Implements<LayoutSizeProvider>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     // "m_Frame" was the sprite field's earlier name.
-    StoredImageField(c.Field("m_Sprite", &ImageGraphic::sprite, kPrivate));
+    StoredImageField(c.Field("m_Sprite", &ImageGraphic::sprite, kPrivate).FormerlySerializedAs("m_Frame"));
     c.Field("m_OverrideSprite", &ImageGraphic::overrideSprite, kPrivate | tressel::kFieldNotSerialized);
     StoredImageField(c.Field("m_Type", &ImageGraphic::type, kPrivate));
     StoredImageField(c.Field("m_PreserveAspect", &ImageGraphic::preserveAspect, kPrivate));

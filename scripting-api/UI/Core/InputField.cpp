@@ -80,7 +80,7 @@ ClassDef<InputField, Selectable> s_InputField(kUIImageName, kUINamespace, "Input
     c.Field("hideMobileInput", &InputField::hideMobileInput, kStored).Attribute<SerializeField>();
     c.Field("validation", &InputField::validation, kStored).Attribute<SerializeField>();
     c.Field("characterLimit", &InputField::characterLimit, kStored).Attribute<SerializeField>();
-    c.Field("onSubmit", &InputField::onSubmit, kStored).Attribute<SerializeField>();
+    c.Field("onSubmit", &InputField::onSubmit, kStored).Attribute<SerializeField>().FormerlySerializedAs("m_OnSubmit");
     c.Field("onValueChange", &InputField::onValueChange, kStored).Attribute<SerializeField>();
     c.Field("onValidateInput", &InputField::onValidateInput, kStored).Attribute<SerializeField>();
     c.Field("selectionColor", &InputField::selectionColor, kStored).Attribute<SerializeField>();
@@ -1659,15 +1659,17 @@ void InputField::LateUpdate()
         {
             if (c == 13 || c == 3)
                 c = 10;
-            if (onValidateInput != nullptr)
-                c = onValidateInput->Invoke(textValue, FieldLength(textValue), c);
-            else if (validation != CharacterFilter::NoFilter)
-                c = FilterCharacter(textValue, FieldLength(textValue), c);
+            // The submit newline is looked at before the filter: a filter that refuses
+            // newlines would otherwise swallow it and the field could never be submitted.
             if (c == 10 && lineMode == LineMode::MultiLineSubmit)
             {
                 submitted = true;
                 break;
             }
+            if (onValidateInput != nullptr)
+                c = onValidateInput->Invoke(textValue, FieldLength(textValue), c);
+            else if (validation != CharacterFilter::NoFilter)
+                c = FilterCharacter(textValue, FieldLength(textValue), c);
             if (c == 0)
                 continue;
             kept.push_back(c);

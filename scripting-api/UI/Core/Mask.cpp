@@ -29,6 +29,7 @@ ClassDef<Mask, UIComponentBase> s_Mask(kUIImageName, kUINamespace, "Mask", [](Cl
     c.Implements<CanvasRaycastFilter>();
     // "m_ShowGraphic" was this field's earlier name.
     tressel::FieldBuilder shown = c.Field("m_ShowMaskGraphic", &Mask::showMaskGraphic, tressel::kFieldPrivate);
+    shown.FormerlySerializedAs("m_ShowGraphic");
     if (tressel::Class* attribute = tressel::ClassOf<SerializeField>())
         shown.Get()->attributeClasses.push_back(attribute);
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;

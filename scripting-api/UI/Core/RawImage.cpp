@@ -23,7 +23,7 @@ void StoredRawField(tressel::FieldBuilder field)
 
 ClassDef<RawImage, MaskedGraphic> s_RawImage(kUIImageName, kUINamespace, "RawImage", [](ClassBuilder<RawImage>& c) {
     // "m_Tex" was the texture field's earlier name.
-    StoredRawField(c.Field("m_Texture", &RawImage::texture, tressel::kFieldPrivate));
+    StoredRawField(c.Field("m_Texture", &RawImage::texture, tressel::kFieldPrivate).FormerlySerializedAs("m_Tex"));
     StoredRawField(c.Field("m_UVRect", &RawImage::uvRegion, tressel::kFieldPrivate));
     c.Constructor<&RawImage::Construct>();
     c.Method<&RawImage::get_texture>("get_texture");

@@ -33,15 +33,15 @@ using tressel::ClassDef;
 constexpr uint32_t kSerializableRecord = tressel::kTypePublic | tressel::kTypeSerializable;
 
 template <class C, class F>
-void StoredSelectableField(ClassBuilder<C>& c, const char* name, F C::*field)
+void StoredSelectableField(ClassBuilder<C>& c, const char* name, F C::*field, const char* formerName = nullptr)
 {
-    c.Field(name, field, tressel::kFieldPrivate).template Attribute<SerializeField>();
+    c.Field(name, field, tressel::kFieldPrivate).template Attribute<SerializeField>().FormerlySerializedAs(formerName);
 }
 
 ClassDef<ColorBlock> s_ColorBlock(kUIImageName, kUINamespace, "ColorBlock", [](ClassBuilder<ColorBlock>& c) {
     // The stored names are the ones older data used, so that data still loads.
     StoredSelectableField(c, "normalColor", &ColorBlock::normalColor);
-    StoredSelectableField(c, "highlightedColor", &ColorBlock::highlightedColor);
+    StoredSelectableField(c, "highlightedColor", &ColorBlock::highlightedColor, "m_SelectedColor");
     StoredSelectableField(c, "pressedColor", &ColorBlock::pressedColor);
     StoredSelectableField(c, "disabledColor", &ColorBlock::disabledColor);
     StoredSelectableField(c, "colorMultiplier", &ColorBlock::colorMultiplier);
@@ -64,7 +64,7 @@ ClassDef<ColorBlock> s_ColorBlock(kUIImageName, kUINamespace, "ColorBlock", [](C
 ClassDef<AnimatorTriggerNames> s_AnimatorTriggerNames(
     kUIImageName, kUINamespace, "AnimatorTriggerNames", [](ClassBuilder<AnimatorTriggerNames>& c) {
         StoredSelectableField(c, "normalTrigger", &AnimatorTriggerNames::normalTrigger);
-        StoredSelectableField(c, "highlightedTrigger", &AnimatorTriggerNames::highlightedTrigger);
+        StoredSelectableField(c, "highlightedTrigger", &AnimatorTriggerNames::highlightedTrigger, "m_SelectedTrigger");
         StoredSelectableField(c, "pressedTrigger", &AnimatorTriggerNames::pressedTrigger);
         StoredSelectableField(c, "disabledTrigger", &AnimatorTriggerNames::disabledTrigger);
         c.Constructor<&AnimatorTriggerNames::Construct>();
@@ -103,7 +103,7 @@ ClassDef<SelectableNavigation> s_SelectableNavigation(
     }, kSerializableRecord);
 
 ClassDef<SpriteState> s_SpriteState(kUIImageName, kUINamespace, "SpriteState", [](ClassBuilder<SpriteState>& c) {
-    StoredSelectableField(c, "highlightedSprite", &SpriteState::highlightedSprite);
+    StoredSelectableField(c, "highlightedSprite", &SpriteState::highlightedSprite, "m_SelectedSprite");
     StoredSelectableField(c, "pressedSprite", &SpriteState::pressedSprite);
     StoredSelectableField(c, "disabledSprite", &SpriteState::disabledSprite);
     c.Method<&SpriteState::get_highlightedSprite>("get_highlightedSprite");

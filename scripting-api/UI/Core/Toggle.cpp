@@ -33,7 +33,7 @@ ClassDef<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace, "Toggle", [](C
     c.Field("checkGraphic", &Toggle::checkGraphic).Attribute<SerializeField>();
     c.Field("group", &Toggle::group, tressel::kFieldPrivate).Attribute<SerializeField>();
     c.Field("stateChanged", &Toggle::stateChanged).Attribute<SerializeField>();
-    c.Field("isOn", &Toggle::isOn, tressel::kFieldPrivate).Attribute<SerializeField>();
+    c.Field("isOn", &Toggle::isOn, tressel::kFieldPrivate).Attribute<SerializeField>().FormerlySerializedAs("m_IsActive");
     c.Constructor<&Toggle::Construct>();
     c.Method<&Toggle::get_isOn>("get_isOn");
     c.Method<&Toggle::set_isOn>("set_isOn");

@@ -92,7 +92,7 @@ ClassDef<EventSystem, UIComponentBase> s_EventSystem(kUIImageName, kEventSystems
     constexpr uint16_t kRunTimeState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_InputModules", &E::m_InputModules, kRunTimeState);
     c.Field("m_CurrentInputModule", &E::m_CurrentInputModule, kRunTimeState);
-    StoredField(c.Field("m_FirstSelected", &E::m_FirstSelected, tressel::kFieldPrivate));
+    StoredField(c.Field("m_FirstSelected", &E::m_FirstSelected, tressel::kFieldPrivate).FormerlySerializedAs("m_Selected"));
     StoredField(c.Field("m_sendNavigationEvents", &E::m_SendNavigationEvents, tressel::kFieldPrivate));
     StoredField(c.Field("m_DragThreshold", &E::m_DragThreshold, tressel::kFieldPrivate));
     c.Field("m_CurrentSelected", &E::m_CurrentSelected, kRunTimeState);

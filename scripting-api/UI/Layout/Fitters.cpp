@@ -99,12 +99,14 @@ void ContentSizeFitter::FitAxis(int32_t axis)
     RectTransform* rect = get_rectTransform();
     if (mode == FitMode::Unconstrained || IsMissing(rect))
         return;
+    tracker.Add(this, rect, axis == 0 ? DrivenProperties::SizeDeltaX : DrivenProperties::SizeDeltaY);
     const float size = mode == FitMode::Minimum ? LayoutQuery::MinSize(rect, axis) : LayoutQuery::PreferredSize(rect, axis);
     rect->SetSizeWithCurrentAnchors(axis, size);
 }
 
 void ContentSizeFitter::OnDisable()
 {
+    tracker.Clear();
     // So that the parent layout forgets the fitted size.
     LayoutRebuilder::RequestLayoutRebuild(get_rectTransform());
 }
@@ -154,6 +156,7 @@ void AspectRatioFitter::UpdateRect()
 {
     if (!CallIsActive())
         return;
+    tracker.Clear();
     RectTransform* rect = get_rectTransform();
     if (IsMissing(rect) || aspectMode == AspectMode::Off)
         return;
@@ -164,14 +167,18 @@ void AspectRatioFitter::UpdateRect()
     switch (aspectMode)
     {
     case AspectMode::WidthDrivesHeight:
+        tracker.Add(this, rect, DrivenProperties::SizeDeltaY);
         rect->SetSizeWithCurrentAnchors(1, r.get_width() / aspectRatio);
         break;
     case AspectMode::HeightDrivesWidth:
+        tracker.Add(this, rect, DrivenProperties::SizeDeltaX);
         rect->SetSizeWithCurrentAnchors(0, r.get_height() * aspectRatio);
         break;
     case AspectMode::FitInside:
     case AspectMode::Cover:
     {
+        tracker.Add(this, rect,
+                    DrivenProperties::Anchors | DrivenProperties::AnchoredPosition | DrivenProperties::SizeDelta);
         rect->set_anchorMin(Vector2(0.0f, 0.0f));
         rect->set_anchorMax(Vector2(1.0f, 1.0f));
         rect->set_anchoredPosition(Vector2(0.0f, 0.0f));
@@ -188,7 +195,11 @@ void AspectRatioFitter::UpdateRect()
     }
 }
 
-void AspectRatioFitter::OnDisable() { LayoutRebuilder::RequestLayoutRebuild(get_rectTransform()); }
+void AspectRatioFitter::OnDisable()
+{
+    tracker.Clear();
+    LayoutRebuilder::RequestLayoutRebuild(get_rectTransform());
+}
 
 namespace detail
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scripting-api/UI/Core/UIComponentBase.h"
+#include "scripting-api/UI/Layout/DrivenRectTransformTracker.h"
 #include "scripting-api/UI/Layout/LayoutInterfaces.h"
 
 namespace MovraEngine
@@ -27,6 +28,7 @@ struct ContentSizeFitter : UIComponentBase
     FitMode horizontalFit;
     FitMode verticalFit;
     RectTransform* cachedRect;
+    DrivenRectTransformTracker tracker;
 
     void Construct() { UIComponentBase::Construct(); }
     FitMode get_horizontalFit() { return horizontalFit; }
@@ -36,7 +38,11 @@ struct ContentSizeFitter : UIComponentBase
     RectTransform* get_rectTransform();
 
     void SetDirty();
-    void DriveHorizontal() { FitAxis(0); }
+    void DriveHorizontal()
+    {
+        tracker.Clear();
+        FitAxis(0);
+    }
     void DriveVertical() { FitAxis(1); }
     void FitAxis(int32_t axis);
     void OnEnable() { SetDirty(); }
@@ -58,6 +64,7 @@ struct AspectRatioFitter : UIComponentBase
     AspectMode aspectMode;
     float aspectRatio;
     RectTransform* cachedRect;
+    DrivenRectTransformTracker tracker;
 
     void Construct();
     AspectMode get_aspectMode() { return aspectMode; }

@@ -35,7 +35,7 @@ ClassDef<UILayoutComponent, UIComponentBase> s_UILayoutComponent(kUIImageName, k
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_Padding", &UILayoutComponent::padding, kPrivate).Attribute<SerializeField>();
     // "m_Alignment" was this field's earlier name.
-    c.Field("m_ChildAlignment", &UILayoutComponent::childAlignment, kPrivate).Attribute<SerializeField>();
+    c.Field("m_ChildAlignment", &UILayoutComponent::childAlignment, kPrivate).Attribute<SerializeField>().FormerlySerializedAs("m_Alignment");
     c.Field("m_Rect", &UILayoutComponent::cachedRect, kState);
     c.Field("m_TotalMinSize", &UILayoutComponent::totalMinSize, kState);
     c.Field("m_TotalPreferredSize", &UILayoutComponent::totalPreferredSize, kState);

@@ -228,6 +228,23 @@ void RegisterTestClasses()
     c.Field("number", &PlainValues::number);
     c.Field("text", &PlainValues::text);
 });
+    static ClassDef<ScriptBeforeRename, EngineMovraBehaviour> s_ScriptBeforeRename(
+        kTestImage, kNsTests, "ScriptBeforeRename", [](ClassBuilder<ScriptBeforeRename>& c) {
+            c.Field("m_Count", &ScriptBeforeRename::m_Count);
+            c.Field("m_Label", &ScriptBeforeRename::m_Label);
+            c.Field("both", &ScriptBeforeRename::both);
+            c.Field("m_Both", &ScriptBeforeRename::m_Both);
+            c.Field("dropped", &ScriptBeforeRename::dropped);
+            c.Field("m_Inner", &ScriptBeforeRename::m_Inner);
+        });
+    static ClassDef<ScriptAfterRename, EngineMovraBehaviour> s_ScriptAfterRename(
+        kTestImage, kNsTests, "ScriptAfterRename", [](ClassBuilder<ScriptAfterRename>& c) {
+            c.Field("label", &ScriptAfterRename::label).FormerlySerializedAs("m_Label");
+            c.Field("count", &ScriptAfterRename::count).FormerlySerializedAs("m_Count");
+            c.Field("both", &ScriptAfterRename::both).FormerlySerializedAs("m_Both");
+            c.Field("added", &ScriptAfterRename::added);
+            c.Field("inner", &ScriptAfterRename::inner).FormerlySerializedAs("m_Inner");
+        });
     static ClassDef<WithShortEnum, EngineMovraBehaviour> s_WithShortEnum(kTestImage, kNsTests, "WithShortEnum",
                                                               [](ClassBuilder<WithShortEnum>& c) {
     c.Field("value", &WithShortEnum::value);

@@ -302,6 +302,26 @@ struct TreeScript : EngineMovraBehaviour
     MVector3 position;
 };
 
+// The same script before and after its fields were renamed: `count` was "m_Count", `label`
+// was "m_Label"; `both` was "m_Both" and data may hold both names.
+struct ScriptBeforeRename : EngineMovraBehaviour
+{
+    int32_t m_Count;
+    tressel::String* m_Label;
+    int32_t both;
+    int32_t m_Both;
+    float dropped;
+    Inner* m_Inner;
+};
+struct ScriptAfterRename : EngineMovraBehaviour
+{
+    tressel::String* label;
+    int32_t count;
+    int32_t both;
+    int32_t added;
+    Inner* inner;
+};
+
 // Twenty mixed fields, for the benchmark.
 struct Mixed20 : EngineMovraBehaviour
 {

@@ -1,13 +1,27 @@
 // The event system and the input module base: move directions, exit and enter walks,
 // the current event system, module choice and processing, hit order of RaycastAll, and a
-// module without an event system.
+// module without an event system; stored fields loading under their older names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/Serialize/CopySerializedData.h"
+#include "Runtime/Serialize/TypeTreeConversion.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/Core/FontData.h"
+#include "scripting-api/UI/Core/Graphic.h"
+#include "scripting-api/UI/Core/GraphicRaycaster.h"
+#include "scripting-api/UI/Core/ImageGraphic.h"
+#include "scripting-api/UI/Core/InputField.h"
+#include "scripting-api/UI/Core/Mask.h"
+#include "scripting-api/UI/Core/RawImage.h"
+#include "scripting-api/UI/Core/Selectable.h"
+#include "scripting-api/UI/Core/Toggle.h"
+#include "scripting-api/UI/Layout/LayoutGroups.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
 #include "tests/scripting-api/UI/UITestSupport.h"
@@ -332,5 +346,109 @@ TEST_F(UIEventSystemTest, ANestedSelectionIsRefusedAndTheOuterOneCompletes)
     system->SetSelectedGameObject(greedy);
     EXPECT_TRUE(Calls().empty());
     system->set_enabled(false);
+}
+} // namespace
+
+namespace
+{
+// Scene data written before the first selection was renamed stores it as "m_Selected".
+TEST_F(UIEventSystemTest, AFirstSelectionStoredAsMSelectedLoads)
+{
+    // Behaviours carry their managed fields only with the field transfer installed.
+    InstallScriptFieldTransfer();
+    struct Uninstall
+    {
+        ~Uninstall() { UninstallScriptFieldTransfer(); }
+    } uninstall;
+    MovraEngine::GameObject* target = Make("First");
+    auto* source = AddScript<UI::EventSystem>(Make("Source"));
+    source->set_firstSelectedGameObject(target);
+    ::Object& sourceNative = *static_cast<::Object*>(source->m_CachedPtr);
+    TypeTreeNode stored;
+    GenerateTypeTree(sourceNative, stored, 0);
+    TypeTreeNode* field = const_cast<TypeTreeNode*>(stored.FindChildByPath("m_FirstSelected"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->m_FormerNames, std::vector<std::string>{"m_Selected"});
+    field->m_Name = "m_Selected";
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(sourceNative, bytes, 0);
+
+    auto* loaded = AddScript<UI::EventSystem>(Make("Loaded"));
+    ASSERT_EQ(loaded->get_firstSelectedGameObject(), nullptr);
+    ASSERT_TRUE(ReadObjectFromStoredLayout(*static_cast<::Object*>(loaded->m_CachedPtr), stored, bytes.data(),
+                                           bytes.size(), 0));
+    EXPECT_EQ(loaded->get_firstSelectedGameObject(), target);
+}
+
+// Stored fields of the UI library keep the older names that data may still use: each names
+// them in its metadata, and data under an older name loads into the field.
+class UIFormerFieldNameTest : public EngineApiTest
+{
+};
+
+TEST_F(UIFormerFieldNameTest, StoredFieldsNameTheirOlderNames)
+{
+    struct Case
+    {
+        tressel::Class* klass;
+        const char* field;
+        const char* older;
+    };
+    const std::vector<Case> cases = {
+        {tressel::ClassOf<UI::EventSystem>(), "m_FirstSelected", "m_Selected"},
+        {tressel::ClassOf<UI::ColorBlock>(), "highlightedColor", "m_SelectedColor"},
+        {tressel::ClassOf<UI::AnimatorTriggerNames>(), "highlightedTrigger", "m_SelectedTrigger"},
+        {tressel::ClassOf<UI::SpriteState>(), "highlightedSprite", "m_SelectedSprite"},
+        {tressel::ClassOf<UI::Graphic>(), "m_Material", "m_Mat"},
+        {tressel::ClassOf<UI::GraphicRaycaster>(), "m_IgnoreReversedGraphics", "ignoreReversedGraphics"},
+        {tressel::ClassOf<UI::GraphicRaycaster>(), "m_BlockingObjects", "blockingObjects"},
+        {tressel::ClassOf<UI::ImageGraphic>(), "m_Sprite", "m_Frame"},
+        {tressel::ClassOf<UI::RawImage>(), "m_Texture", "m_Tex"},
+        {tressel::ClassOf<UI::Toggle>(), "isOn", "m_IsActive"},
+        {tressel::ClassOf<UI::UILayoutComponent>(), "m_ChildAlignment", "m_Alignment"},
+        {tressel::ClassOf<UI::Mask>(), "m_ShowMaskGraphic", "m_ShowGraphic"},
+        {tressel::ClassOf<UI::FontData>(), "m_Font", "font"},
+        {tressel::ClassOf<UI::FontData>(), "m_FontSize", "fontSize"},
+        {tressel::ClassOf<UI::FontData>(), "m_FontStyle", "fontStyle"},
+        {tressel::ClassOf<UI::FontData>(), "m_Alignment", "alignment"},
+        {tressel::ClassOf<UI::FontData>(), "m_RichText", "richText"},
+        {tressel::ClassOf<UI::InputField>(), "onSubmit", "m_OnSubmit"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.klass, nullptr) << c.field;
+        const tressel::Field* field = tressel::FieldByName(c.klass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        const std::vector<std::string>& older = tressel::FieldFormerNames(field);
+        EXPECT_NE(std::find(older.begin(), older.end(), c.older), older.end()) << c.field;
+    }
+    // A field whose older name is its current one records nothing.
+    EXPECT_TRUE(tressel::FieldFormerNames(tressel::FieldByName(tressel::ClassOf<UI::ColorBlock>(), "normalColor")).empty());
+}
+
+// A toggle stored when its state was "m_IsActive" loads on.
+TEST_F(UIFormerFieldNameTest, AToggleStoredUnderItsOlderStateNameLoadsOn)
+{
+    InstallScriptFieldTransfer();
+    struct Uninstall
+    {
+        ~Uninstall() { UninstallScriptFieldTransfer(); }
+    } uninstall;
+    auto* source = AddScript<UI::Toggle>(Make("Stored toggle"));
+    source->isOn = true;
+    ::Object& sourceNative = *static_cast<::Object*>(source->m_CachedPtr);
+    TypeTreeNode stored;
+    GenerateTypeTree(sourceNative, stored, 0);
+    TypeTreeNode* state = const_cast<TypeTreeNode*>(stored.FindChildByPath("isOn"));
+    ASSERT_NE(state, nullptr);
+    state->m_Name = "m_IsActive";
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(sourceNative, bytes, 0);
+
+    auto* loaded = AddScript<UI::Toggle>(Make("Loaded toggle"));
+    loaded->isOn = false;
+    ASSERT_TRUE(ReadObjectFromStoredLayout(*static_cast<::Object*>(loaded->m_CachedPtr), stored, bytes.data(),
+                                           bytes.size(), 0));
+    EXPECT_TRUE(loaded->isOn);
 }
 } // namespace

@@ -719,6 +719,20 @@ TEST_F(UIInputFieldTest, TheKeyboardEditsAHandheldFieldThroughFiltersAndTheLimit
     EXPECT_EQ(FieldU8(lines->textValue), "ab");
     EXPECT_EQ(Heard(), "f:text ab");
 
+    // A filter that refuses newlines still lets the keyboard's newline submit the field.
+    lines->set_validation(UI::CharacterFilter::AlphanumericFilter);
+    lines->Activate();
+    lines->LateUpdate();
+    PumpKeyboard();
+    ASSERT_TRUE(lines->editing);
+    Heard();
+    KeyboardDelegate::Instance().textView().text = "ab-c\nd";
+    lines->LateUpdate();
+    PumpKeyboard();
+    EXPECT_FALSE(lines->editing) << "the newline submits before the filter sees it";
+    EXPECT_EQ(FieldU8(lines->textValue), "abc");
+    EXPECT_EQ(Heard(), "f:text abc");
+
     // Without the hidden input box the keyboard shows its own text and no caret is made.
     field->hideMobileInput = false;
     field->Activate();

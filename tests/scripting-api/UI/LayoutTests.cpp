@@ -459,6 +459,50 @@ TEST_F(UIFitterTest, FittingInsideWithoutARectParentGivesNoSizeDelta)
     EXPECT_EQ(RectOf(go)->get_sizeDelta().y, 0.0f);
 }
 
+// The fitters record what they drive of their rect, and forget it when they stop.
+TEST_F(UIFitterTest, TheFittersTrackTheRectPropertiesTheyDrive)
+{
+    using P = UI::DrivenProperties;
+    GameObject* go = MakeUI("tracked", canvasObject, 10, 10);
+    Add<SizedProvider>(go)->preferredWidth = 50;
+    auto* content = Add<UI::ContentSizeFitter>(go);
+    RenderCanvases();
+    EXPECT_EQ(content->tracker.properties, P::None) << "unconstrained drives nothing";
+    content->set_horizontalFit(UI::FitMode::Preferred);
+    RenderCanvases();
+    EXPECT_TRUE(content->tracker.Drives(RectOf(go), P::SizeDeltaX));
+    EXPECT_FALSE(content->tracker.Drives(RectOf(go), P::SizeDeltaY));
+    EXPECT_EQ(content->tracker.driver, content);
+    content->set_horizontalFit(UI::FitMode::Unconstrained);
+    content->set_verticalFit(UI::FitMode::Minimum);
+    RenderCanvases();
+    EXPECT_EQ(content->tracker.properties, P::SizeDeltaY) << "cleared before each horizontal pass";
+    content->set_enabled(false);
+    EXPECT_EQ(content->tracker.rect, nullptr);
+    EXPECT_EQ(content->tracker.properties, P::None);
+
+    GameObject* parent = MakeUI("tracked parent", canvasObject, 400, 300);
+    GameObject* child = MakeUI("tracked child", parent, 300, 10);
+    auto* aspect = Add<UI::AspectRatioFitter>(child);
+    struct Case
+    {
+        UI::AspectMode mode;
+        P driven;
+    };
+    for (const Case& c : {Case{UI::AspectMode::WidthDrivesHeight, P::SizeDeltaY},
+                          Case{UI::AspectMode::HeightDrivesWidth, P::SizeDeltaX},
+                          Case{UI::AspectMode::FitInside, P::Anchors | P::AnchoredPosition | P::SizeDelta},
+                          Case{UI::AspectMode::Cover, P::Anchors | P::AnchoredPosition | P::SizeDelta},
+                          Case{UI::AspectMode::Off, P::None}})
+    {
+        aspect->set_aspectMode(c.mode);
+        EXPECT_EQ(aspect->tracker.properties, c.driven) << static_cast<int>(c.mode);
+    }
+    aspect->set_aspectMode(UI::AspectMode::Cover);
+    aspect->set_enabled(false);
+    EXPECT_EQ(aspect->tracker.properties, P::None);
+}
+
 float g_Dpi = 0.0f;
 float TestDpi() { return g_Dpi; }
 

@@ -13,6 +13,7 @@
 #include "game/ui-glue/lists/UIListLuaBinder.h"
 #include "game/ui-glue/lists/UIScrollList.h"
 #include "game/ui-glue/lua-events/UILuaEventRouter.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "platform/tressel/Class.h"
@@ -292,5 +293,38 @@ TEST_F(ScrollListTest, ItemClicksReachTheRouterAboveTheList)
     EXPECT_EQ(binder->eventDispatcher, router);
     events->OnClick();
     EXPECT_EQ(Log(), "click Label");
+}
+
+TEST_F(ScrollListTest, ACellClickFromTheEventCameraReachesTheRouterOnce)
+{
+    // With the router on the event camera's hook, the camera hands it the click after the
+    // cell's handlers have run; the binder does not forward that click a second time. Without
+    // the hook the binder is the only way in.
+    for (const bool hooked : {true, false})
+    {
+        SCOPED_TRACE(hooked ? "hooked" : "not hooked");
+        XUI::UICamera::eventHook.clear();
+        if (hooked)
+            XUI::UICamera::eventHook.push_back(&XUI::UILuaEventRouter::Notify);
+        ClearLog();
+        UIScrollList* list = MakeList(400.0f, 1);
+        Run("handlers = { OnClickObject = function(self, o) log[#log + 1] = 'click ' .. GameObject.get_name(o) end } me = {}");
+        auto* router = view->AddComponent<XUI::UILuaEventRouter>();
+        ::lua_getglobal(L(), "handlers");
+        const int table = ::luaL_ref(L(), LUA_REGISTRYINDEX);
+        ::lua_getglobal(L(), "me");
+        const int self = ::luaL_ref(L(), LUA_REGISTRYINDEX);
+        router->SetLuaTable(table, self);
+        auto* binder = listObject->AddComponent<XUI::UIListLuaBinder>();
+        binder->Start();
+        list->SetItemCount(3);
+        Transform* label = list->GetItem(1)->Find(tressel::NewString("Label"));
+        ASSERT_NE(label, nullptr);
+        label->get_gameObject()->GetComponent<XUI::UIScrollListItemEvents>()->Start();
+        XUI::UICamera::SendEvent(label->get_gameObject(), "OnClick", nullptr, false);
+        EXPECT_EQ(Log(), "click Label");
+        MovraEngine::Object::DestroyImmediate(view);
+    }
+    XUI::UICamera::eventHook.clear();
 }
 } // namespace

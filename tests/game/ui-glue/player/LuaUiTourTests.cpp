@@ -7,6 +7,7 @@
 // whole last frame with the tour's golden image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,10 @@ TEST(DemoLuaUiTour, TheRouterAndTheListLogWhatTheTourDoes)
             ++next;
     EXPECT_EQ(next, expected.size()) << "missing from the log, in order: " << (next < expected.size() ? expected[next] : "")
                                      << "\n" << testing::PrintToString(lines);
+    // A list cell's click and double click reach the scripts once, though both the event
+    // camera's hook and the list's binder see them.
+    for (const char* once : {"demo ui: click item 3 Item 3", "demo ui: double click ListCell"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(once)), 1) << once;
 
     golden::Image frame;
     ASSERT_TRUE(golden::ReadPng(shot, frame, error)) << error;

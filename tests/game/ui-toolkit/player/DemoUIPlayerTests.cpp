@@ -60,17 +60,21 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
     EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;
 
-    // The stored language is read as the demo starts: two frames show it.
+    // The stored language is read as the demo starts: two frames show it. A later run still
+    // shows both languages but keeps the stored one, so it does not flip from run to run.
     const std::string second = RunDemo(home.Path(), "second", "2");
     EXPECT_TRUE(Has(second, "DemoUI: starting in Deutsch (known: English, Deutsch)")) << second;
-    EXPECT_TRUE(Has(second, "DemoUI: saved true, loaded 16 bytes (language=English)")) << second;
+    EXPECT_TRUE(Has(second, "DemoUI: [English] Movra Demo / Welcome, traveller / Goodbye, \"friend\"")) << second;
+    EXPECT_TRUE(Has(second, "DemoUI: saved true, loaded 16 bytes (language=Deutsch)")) << second;
+    const std::string third = RunDemo(home.Path(), "third", "2");
+    EXPECT_TRUE(Has(third, "DemoUI: starting in Deutsch (known: English, Deutsch)")) << third;
 
     bool found = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
         if (entry.path().filename() == "demo-ui.txt")
         {
             found = true;
-            EXPECT_EQ(ReadText(entry.path()), "language=English");
+            EXPECT_EQ(ReadText(entry.path()), "language=Deutsch");
         }
     EXPECT_TRUE(found) << "no demo-ui.txt under " << home.Path();
 }

@@ -195,6 +195,29 @@ TEST_F(ConcreteTweenTest, AnAnchoredWidgetMovesWithItsAnchors)
     EXPECT_EQ(widget->leftAnchor->absolute, leftBefore + 20);
 }
 
+TEST_F(ConcreteTweenTest, APositionTweenLooksItsRectUpOnce)
+{
+    // A tween on an object without a rect remembers that on its first step: a rect added
+    // afterwards is not searched for, so the tween keeps setting the plain local position.
+    UITexture* holder = Widget();
+    MovraEngine::GameObject* mover = WidgetTests::MakeObject("Mover", holder->get_transform()->get_parent()->get_gameObject());
+    auto* tween = mover->AddComponent<XUI::TweenPosition>();
+    tween->from = Vector3(0.0f, 0.0f, 0.0f);
+    tween->to = Vector3(40.0f, 0.0f, 0.0f);
+    tween->Sample(0.5f, false);
+    ExpectTweenVector(mover->get_transform()->get_localPosition(), Vector3(20.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(tween->rectLooked);
+    EXPECT_EQ(tween->rect, nullptr);
+
+    auto* late = mover->AddComponent<UITexture>();
+    late->SetAnchor(holder->get_gameObject(), 0, 0, 0, 0);
+    const int32_t leftBefore = late->leftAnchor->absolute;
+    tween->Sample(1.0f, false);
+    ExpectTweenVector(mover->get_transform()->get_localPosition(), Vector3(40.0f, 0.0f, 0.0f));
+    EXPECT_EQ(tween->rect, nullptr) << "looked up once";
+    EXPECT_EQ(late->leftAnchor->absolute, leftBefore) << "the anchors are not moved";
+}
+
 TEST_F(ConcreteTweenTest, TheContainerStepAsksTheContainerOrStopsAsking)
 {
     MovraEngine::GameObject* lonely = WidgetTests::MakeObject("Lonely");

@@ -22,13 +22,8 @@ end
 
 local handlers = {}
 
--- The object variant of the click: the sender arrives as the object itself. A list cell's
--- click reaches the router twice (from the event camera and from the list): once per frame.
+-- The object variant of the click: the sender arrives as the object itself.
 function handlers.OnClickObject(self, sender)
-  if self.lastClick == sender and self.lastClickFrame == Ticker.frames then
-    return
-  end
-  self.lastClick, self.lastClickFrame = sender, Ticker.frames
   local cell, index = nil, nil
   if UIList_GetItem ~= nil then
     cell, index = UIList_GetItem(sender)
@@ -41,10 +36,6 @@ function handlers.OnClickObject(self, sender)
 end
 
 function handlers.OnDoubleClick(self, name)
-  if self.lastDouble == Ticker.frames then
-    return
-  end
-  self.lastDouble = Ticker.frames
   say("double click " .. name)
 end
 

@@ -10,6 +10,7 @@
 
 #include "game/app/GameMain.h"
 #include "game/app/SceneUtilEngine.h"
+#include "game/systems/EffectComponents.h"
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
@@ -469,39 +470,49 @@ TEST_F(EngineMembersTest, TheLeapMoverDeceleratesToRestAtItsTarget)
     EXPECT_FLOAT_EQ(go->get_transform()->get_position().x, 4.0f);
 }
 
-// Two renderers of one material combine under a new object; a third whose material only shares
-// the name stays where it was.
-TEST_F(EngineMembersTest, CombineMeshesGroupsRenderersByMaterialIdentity)
+// A child of `root` drawing a small band with `material`.
+GameObject* MakeCombinePart(GameObject* root, MovraEngine::Material* material)
+{
+    GameObject* part = WidgetTests::MakeObject("Part", root);
+    MovraEngine::Mesh* mesh = MovraEngine::Mesh::New();
+    Game::RibbonMeshBuilder::Band band =
+        Game::RibbonMeshBuilder::MakeBand({MovraEngine::Vector3(0, 0, 0), MovraEngine::Vector3(1, 0, 0)});
+    auto* vertices = tressel::NewArrayOf<MovraEngine::Vector3>(tressel::ClassOf<MovraEngine::Vector3>(), 4);
+    auto* triangles = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), 12);
+    for (int i = 0; i < 4; ++i)
+        vertices->Items()[i] = band.vertices[static_cast<size_t>(i)];
+    for (int i = 0; i < 12; ++i)
+        triangles->Items()[i] = band.triangles[static_cast<size_t>(i)];
+    mesh->set_vertices(vertices);
+    mesh->set_triangles(triangles);
+    part->AddComponent<MovraEngine::MeshFilter>()->set_sharedMesh(mesh);
+    auto* renderer = static_cast<MovraEngine::Renderer*>(part->AddComponent(tressel::NewString("MeshRenderer")));
+    EXPECT_NE(renderer, nullptr);
+    if (renderer != nullptr)
+        renderer->set_sharedMaterial(material);
+    return part;
+}
+
+MovraEngine::Material* CombineMaterial()
 {
     MovraEngine::Shader* shader = MovraEngine::Shader::Find(tressel::NewString("XUI-Unlit-Transparent-Colored"));
     if (!MovraEngine::Object::op_Implicit(shader))
         shader = WidgetTests::AddShader(WidgetTests::ShaderFileText("XUI-Unlit-Transparent-Colored.shader"));
-    MovraEngine::Material* first = MovraEngine::Material::New(shader);
-    MovraEngine::Material* twin = MovraEngine::Material::New(shader);
+    return MovraEngine::Material::New(shader);
+}
+
+// Two renderers of one material combine under a new object; a third whose material only shares
+// the name stays where it was.
+TEST_F(EngineMembersTest, CombineMeshesGroupsRenderersByMaterialIdentity)
+{
+    MovraEngine::Material* first = CombineMaterial();
+    MovraEngine::Material* twin = CombineMaterial();
     first->set_name(tressel::NewString("Shared"));
     twin->set_name(tressel::NewString("Shared"));
     GameObject* root = WidgetTests::MakeObject("CombineRoot");
     std::vector<GameObject*> parts;
     for (MovraEngine::Material* material : {first, first, twin})
-    {
-        GameObject* part = WidgetTests::MakeObject("Part", root);
-        MovraEngine::Mesh* mesh = MovraEngine::Mesh::New();
-        Game::RibbonMeshBuilder::Band band = Game::RibbonMeshBuilder::MakeBand(
-            {MovraEngine::Vector3(0, 0, 0), MovraEngine::Vector3(1, 0, 0)});
-        auto* vertices = tressel::NewArrayOf<MovraEngine::Vector3>(tressel::ClassOf<MovraEngine::Vector3>(), 4);
-        auto* triangles = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), 12);
-        for (int i = 0; i < 4; ++i)
-            vertices->Items()[i] = band.vertices[static_cast<size_t>(i)];
-        for (int i = 0; i < 12; ++i)
-            triangles->Items()[i] = band.triangles[static_cast<size_t>(i)];
-        mesh->set_vertices(vertices);
-        mesh->set_triangles(triangles);
-        part->AddComponent<MovraEngine::MeshFilter>()->set_sharedMesh(mesh);
-        auto* renderer = static_cast<MovraEngine::Renderer*>(part->AddComponent(tressel::NewString("MeshRenderer")));
-        ASSERT_NE(renderer, nullptr);
-        renderer->set_sharedMaterial(material);
-        parts.push_back(part);
-    }
+        parts.push_back(MakeCombinePart(root, material));
     EXPECT_EQ(Game::SceneUtil::CombineByMaterial(root), 1);
     MovraEngine::Transform* holder = parts[0]->get_transform()->get_parent();
     ASSERT_NE(holder, nullptr);
@@ -509,6 +520,35 @@ TEST_F(EngineMembersTest, CombineMeshesGroupsRenderersByMaterialIdentity)
     EXPECT_EQ(holder->get_parent(), root->get_transform());
     EXPECT_EQ(parts[1]->get_transform()->get_parent(), holder);
     EXPECT_EQ(parts[2]->get_transform()->get_parent(), root->get_transform()) << "a twin by name stays apart";
+}
+
+// Effects are never combined: an object with a play time, nor one whose level switch (on
+// itself or below it) shows and hides children; the other parts of the material still are.
+TEST_F(EngineMembersTest, CombineMeshesLeavesEffectsApart)
+{
+    MovraEngine::Material* material = CombineMaterial();
+    GameObject* root = WidgetTests::MakeObject("CombineEffectsRoot");
+    GameObject* plainA = MakeCombinePart(root, material);
+    GameObject* timed = MakeCombinePart(root, material);
+    timed->AddComponent<Game::EffectLifetime>();
+    GameObject* switched = MakeCombinePart(root, material);
+    switched->AddComponent<Game::EffectLevelSwitch>();
+    GameObject* aboveSwitch = MakeCombinePart(root, material);
+    WidgetTests::MakeObject("Levels", aboveSwitch)->AddComponent<Game::EffectLevelSwitch>();
+    GameObject* plainB = MakeCombinePart(root, material);
+
+    EXPECT_EQ(Game::SceneUtil::CombineByMaterial(root), 1);
+    MovraEngine::Transform* holder = plainA->get_transform()->get_parent();
+    ASSERT_NE(holder, root->get_transform());
+    EXPECT_EQ(plainB->get_transform()->get_parent(), holder);
+    for (GameObject* kept : {timed, switched, aboveSwitch})
+        EXPECT_EQ(kept->get_transform()->get_parent(), root->get_transform());
+
+    // With only effects left there is no group of two.
+    GameObject* effectsOnly = WidgetTests::MakeObject("CombineOnlyEffects");
+    MakeCombinePart(effectsOnly, material)->AddComponent<Game::EffectLifetime>();
+    MakeCombinePart(effectsOnly, material)->AddComponent<Game::EffectLifetime>();
+    EXPECT_EQ(Game::SceneUtil::CombineByMaterial(effectsOnly), 0);
 }
 
 // A 3 s cooldown at 1.5 s on a white 32 x 32 sprite: the radial fill shows half the disc,
