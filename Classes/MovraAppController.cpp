@@ -90,6 +90,11 @@ MovraAppController::~MovraAppController()
     delete static_cast<EAGLContext*>(GetSelectionGLESContext());
 }
 
+uint64_t MovraAppController::CurrentFrame() const
+{
+    return m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount;
+}
+
 bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& application, const PlistValue& /*options*/)
 {
     m_Application = &application;

@@ -106,6 +106,9 @@ public:
 
     // A picture of display-link frame `frame` (counted as the frame limit counts) at `path`.
     void AddFrameScreenshot(uint64_t frame, const std::string& path) { m_FrameScreenshots.emplace_back(frame, path); }
+    // The frame being run, counted as the frame limit counts: display-link frames from 1; the
+    // frames the start-up renders before the display link runs are frame 0.
+    uint64_t CurrentFrame() const;
 
     bool IsApplicationReady() const { return m_ApplicationReady; }
     bool IsStartScheduled() const { return m_StartScheduled; }

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/GlesHelper.h"
@@ -59,6 +61,8 @@
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoEngineGraphics.h"
 #include "data/demo/scripts/DemoEngineSelectables.h"
+#include "data/demo/scripts/DemoParticles.h"
+#include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
 #include "data/demo/scripts/DemoScripts.h"
@@ -88,6 +92,7 @@
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Camera/RenderTrace.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/PlayerScene.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -201,6 +206,91 @@ const void* ReadOnlyDataStart()
     return start;
 }
 
+MovraAppController* g_Controller = nullptr;
+
+unsigned CurrentShellFrame()
+{
+    const uint64_t frame = g_Controller != nullptr ? g_Controller->CurrentFrame() : 0;
+    return frame > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(frame);
+}
+
+// Ctrl-C and a polite kill end the run loop as a frame limit would: the termination
+// callbacks, a requested screenshot and the shutdown still run.
+void StopOnSignal(int /*signal*/)
+{
+    UIApplication::RequestStopFromSignal();
+}
+
+void InstallStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = &StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the engine's reads and waits need not expect EINTR.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The checks that would otherwise fail deep inside the start-up or, for pictures, only
+// after the whole run: one line naming what is wrong.
+bool CheckShellPaths(const ShellOptions& options, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    // The --server stand-in reads no data.
+    if (options.server.empty() && !fs::is_directory(options.dataFolder, code))
+    {
+        error = "no data folder at " + options.dataFolder + " (--data names a folder called Data)";
+        return false;
+    }
+    if (options.server.empty() && !fs::is_regular_file(fs::path(options.dataFolder) / "mainData", code))
+    {
+        error = "no mainData file in the data folder " + options.dataFolder;
+        return false;
+    }
+    std::vector<std::string> pictures;
+    if (!options.screenshotPath.empty())
+        pictures.push_back(options.screenshotPath);
+    for (const auto& shot : options.frameScreenshots)
+        pictures.push_back(shot.second);
+    for (const std::string& picture : pictures)
+    {
+        const fs::path folder = fs::path(picture).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, code))
+        {
+            error = "cannot write the screenshot " + picture + ": there is no folder " + folder.string();
+            return false;
+        }
+        if (fs::is_directory(picture, code))
+        {
+            error = "cannot write the screenshot " + picture + ": it is a folder";
+            return false;
+        }
+    }
+    return true;
+}
+
+// After the run: every picture asked for exists, else the run failed.
+bool CheckScreenshotsWritten(const ShellOptions& options, uint64_t lastFrame, std::string& error)
+{
+    std::error_code code;
+    if (!options.screenshotPath.empty() && !std::filesystem::is_regular_file(options.screenshotPath, code))
+    {
+        error = "the screenshot " + options.screenshotPath + " was not written";
+        return false;
+    }
+    for (const auto& shot : options.frameScreenshots)
+        if (!std::filesystem::is_regular_file(shot.second, code))
+        {
+            error = "the screenshot " + shot.second + " of frame " + std::to_string(shot.first) + " was not written";
+            if (shot.first > lastFrame)
+                error += " (the run ended at frame " + std::to_string(lastFrame) + ")";
+            return false;
+        }
+    return true;
+}
+
 void SetupShellProcess(const ShellOptions& options)
 {
     g_PreviousTerminateHandler = std::set_terminate(&UncaughtExceptionHandler);
@@ -243,6 +333,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "movra-player: %s\n", error.c_str());
         return 1;
     }
+    if (options.help)
+    {
+        fputs(FormatShellUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!CheckShellPaths(options, error))
+    {
+        fprintf(stderr, "movra-player: %s\n", error.c_str());
+        return 1;
+    }
     if (!SetupShell(options))
         return 1;
     SetupShellProcess(options);
@@ -259,6 +359,7 @@ int main(int argc, char** argv)
     // Looked up before the graphics driver starts loading: walking the loaded objects waits
     // for a library load in progress.
     const void* readOnlyDataStart = ReadOnlyDataStart();
+    InstallStopSignals();
     // The graphics driver loads on a thread of its own while the engine starts; selecting the
     // rendering interface later takes the display it opened.
     gles::PrepareDisplay(3);
@@ -345,6 +446,8 @@ int main(int argc, char** argv)
     RegisterDemoEngineUI();
     RegisterDemoEngineGraphics();
     RegisterDemoEngineSelectables();
+    RegisterDemoParticles();
+    RegisterDemoTweens();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -362,8 +465,14 @@ int main(int argc, char** argv)
         }
         SetInputScript(&inputScript);
     }
+    // One frame number for the scripted input, every trace and the shell's frame options.
+    SetShellFrameSource(&CurrentShellFrame);
+    SetRenderTraceFrameSource(&CurrentShellFrame);
     SetInputTrace(options.inputTrace);
     SetRenderTrace(options.renderTrace);
+    SetParticleTrace(options.particleTrace);
+    SetParticleTraceFrameSource(&CurrentShellFrame);
+    SetStartLevel(options.levelName);
     UI::SetCanvasTrace(options.canvasTrace);
     SetDemoXUITrace(options.uiTrace);
     MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);
@@ -400,6 +509,7 @@ int main(int argc, char** argv)
     // with --window, copied to an SDL window at every present.
     UIScreen::SetMainScreenSize(options.screenWidth, options.screenHeight);
     MovraAppController controller(RunLoop::Main(), GetShellFolders().bundle, false);
+    g_Controller = &controller;
     controller.SetWindowed(!options.headless);
     if (!options.screenshotPath.empty())
         controller.SetExitScreenshot(options.screenshotPath, options.frameLimit);
@@ -408,7 +518,12 @@ int main(int argc, char** argv)
     // The application object itself has no window: the delegate's views own it.
     ShellOptions applicationOptions = options;
     applicationOptions.headless = true;
-    const int status = UIApplicationMain(controller, applicationOptions);
+    int status = UIApplicationMain(controller, applicationOptions);
+    if (status == 0 && !CheckScreenshotsWritten(options, controller.CurrentFrame(), error))
+    {
+        fprintf(stderr, "movra-player: %s\n", error.c_str());
+        status = 1;
+    }
 
     // Before the shutdown frees anything: what the run held at its end.
     size_t luaBytes = SIZE_MAX;
@@ -419,5 +534,6 @@ int main(int argc, char** argv)
     ShutdownPlayer(true, true);
     PlayerExitHandler();
     SetInputScript(nullptr);
+    g_Controller = nullptr;
     return status;
 }

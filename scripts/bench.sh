@@ -38,6 +38,9 @@ programs+=(game_rich_text_kit_bench)
 programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
+programs+=(game_tween_bench)
+programs+=(movra_particles_bench)
+programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -90,9 +93,18 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
+run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
+run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K)'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
 run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
+# The GUI against Dear ImGui: to the draw calls on Mesa's no-op driver, then drawn and finished
+# on llvmpipe. The load average around the pair goes into its rows.
+cat /proc/loadavg > "$results/peers.loadavg" 2>/dev/null || true
+GALLIUM_NOOP=1 run movra_imgui_peer_bench '^BM_(GUIRepaint400Controls|ImGuiFrame400Controls)$' "$reps" movra_imgui_peer_bench_noop
+run movra_imgui_peer_bench '^BM_(GUIRepaint400ControlsFinished|ImGuiFrame400ControlsDrawnES3)/'
+cat /proc/loadavg >> "$results/peers.loadavg" 2>/dev/null || true
+run movra_text_layout_peer_bench '^BM_(LayoutParagraph2000|HarfBuzzParagraph2000)$'
 run movra_bindings_imgui_bench '^BM_GUIButton(Managed|Native)$'
 run movra_bindings_imgui_layout_bench '^BM_GUILayoutWindow(LaidOut|Fixed)$'
 run movra_shadow_bench '^BM_(ShadowCasterCullFourCascades|ShadowBareFrustumTest)$'
@@ -100,7 +112,7 @@ run game_ui_toolkit_bench '^BM_(GrowListRefill|StdVectorRefill|CsvTableRows|Spli
 run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|MemcpyPanelVertices|AtlasMarkAsChanged|FindAtlasSprites|RadialFill|SimpleFill|StepThousandTweenPositions|SetThousandPositions|OpenPopupFiftyItems|AddFiftyLabels)$'
 run game_ui_widgets_layout_bench '^BM_(NormalizeWidgetDepths2000|StableSortDepths2000|ShrinkLabel500|WrapLabelTextOnce500)$'
 run game_ui_widgets_events_bench '^BM_(EventCameraTenTouches500Widgets|TenRaycastAll500Colliders)$'
-run game_lua_members_engine_bench '^BM_(ShiftWidgetDepthThousand|SetDepthThousand|MarkupLibConvertFullChat|ConvertToRichTextChat)$'
+run game_lua_members_engine_bench '^BM_(ShiftWidgetDepthThousand|SetDepthThousand|MarkupLibConvertFullChat|ConvertToRichTextChat|LpegConvertChat)$'
 run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVertices60K)$'
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
@@ -216,9 +228,9 @@ slower("Material.SetFloat(id, v) through its internal-call slot", "BM_MaterialSe
 slower("Material.SetFloat(name, v), the name converted each call", "BM_MaterialSetFloatByName",
        "BM_MaterialSetFloatById", "SetFloat(id, v)", 30)
 slower("property sheet FindFloat, 64 floats", "BM_SheetFindFloat", "BM_LowerBoundFloat", "std::lower_bound", 2)
-slower("image ARGB32 to RGBA32, 1024 x 1024", "BM_ConvertARGB32ToRGBA32", "BM_MemcpyImage", "memcpy of the image", 12)
+slower("image ARGB32 to RGBA32, 1024 x 1024", "BM_ConvertARGB32ToRGBA32", "BM_MemcpyImage", "memcpy of the image", 3)
 slower("bilinear mip chain of 1024 x 1024 ARGB32", "BM_BilinearMipChain", "BM_MemcpyMipChain",
-       "memcpy of the chain's levels", 100)
+       "memcpy of the chain's levels", 20)
 faster("ETC2 RGBA8 decode, 256 x 256", "BM_ETC2DecodeOurs", "BM_ETC2DecodeMesa", "Mesa upload, draw, read-back",
        lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
 slower("procedural 512 x 512 through the system (queue, worker, upload)", "BM_ProctexSystemGeneration512",
@@ -245,7 +257,7 @@ faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, fra
 slower("TransformVertices, 1,024 vertices (position, normal, uv)", "BM_TransformVertices", "BM_MemcpyVertices",
        "memcpy of the vertices", 8)
 faster("TransformVertices, 1,024 vertices", "BM_TransformVertices", "BM_ScalarTransformVertices",
-       "plain scalar loop", lambda r: f"{r:.2f}x speed", ">= 1.0x speed", 1.0)
+       "plain scalar loop", lambda r: f"{r:.2f}x speed", ">= 1.5x speed", 1.5)
 slower("Mesh.vertices get+set through the internal calls, 1,024 vertices", "BM_MeshVerticesGetSet",
        "BM_MemcpyMeshVertices", "memcpy out and back", 100)
 faster("twenty cubes in one dynamic batch, frame on llvmpipe", "BM_TwentyCubesDynamicBatch",
@@ -255,7 +267,15 @@ faster("1,000 sprites in batches of up to 2,048 indices, frame on llvmpipe", "BM
 slower("500 new glyphs through RequestCharactersInTexture, DejaVu Sans 16 px", "BM_RequestNewGlyphs",
        "BM_FreeTypeRenderGlyphs", "bare FreeType load+render of them", 2)
 slower("all-present RequestCharactersInTexture, per character", "BM_RequestPresentCharacters",
-       "BM_UnorderedMapCharacters", "unordered_map lookup", 3)
+       "BM_UnorderedMapCharacters", "unordered_map lookup", 2)
+slower("TextMeshGenerator::Get, a hit among 500 cached layouts", "BM_TextMeshGeneratorGet", "BM_UnorderedMapTexts",
+       "unordered_map lookup of the same texts", 2)
+slower("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
+       "std::stable_sort of their depths", 5)
+slower("a UI click dispatched up a 10-deep hierarchy to one handler (EventDispatch::ExecuteHierarchy)",
+       "BM_ClickUpTenDeepHierarchy", "BM_DirectHandlerCall", "calling that handler's method directly", 100)
+slower("MarkupLib.ConvertFull of a chat line", "BM_MarkupLibConvertFullChat", "BM_LpegConvertChat",
+       "an LPeg grammar of the same shape, from the same Lua state", 3)
 slower("one lit demo frame on llvmpipe: every camera culled and rendered, glFinish", "BM_CameraDemoFrame",
        "BM_BareGLDemoFrame", "bare OpenGL ES program, same triangles and programs", 1.1)
 # Reported ratios (no target): outlines and atlas packing against their plain passes.
@@ -266,8 +286,6 @@ for path, name, base, baseline in (
          "BM_ShadowCasterCullFourCascades", "BM_ShadowBareFrustumTest", "bare frustum test of the same boxes"),
         ("PackTextures of 200 inputs", "BM_PackTextures200", "BM_CopyIntoAtlasBuffer",
          "copying their pixels into an atlas-sized buffer"),
-        ("TextMeshGenerator::Get, a hit among 500 cached layouts", "BM_TextMeshGeneratorGet",
-         "BM_UnorderedMapTexts", "unordered_map lookup of the same texts"),
         ("laying out 1,000 characters (PopulateTextGeneration)", "BM_LayoutThousandCharacters",
          "BM_GlyphLookups", "1,000 glyph lookups of the font"),
         ("refilling a GrowList of 4,096 vectors", "BM_GrowListRefill", "BM_StdVectorRefill",
@@ -294,8 +312,6 @@ for path, name, base, baseline in (
          "1,000 set_depth calls in C++"),
         ("MarkupLib.ConvertFull of a chat line", "BM_MarkupLibConvertFullChat", "BM_ConvertToRichTextChat",
          "MarkupText::ConvertToRichText in C++"),
-        ("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
-         "std::stable_sort of their depths"),
         ("CanvasRenderer.SetVerticesInternal of 1,000 UI vertices", "BM_CanvasSetVerticesInternal",
          "BM_MemcpyCanvasVertices60K", "memcpy of their 60,000 bytes"),
         ("XUI panel frame, 2,000 texture widgets in one draw call, one changing", "BM_PanelFrameOneWidgetChanging",
@@ -310,8 +326,6 @@ for path, name, base, baseline in (
         ("1,000 pooled effects spawned, played and stopped (EffectPoolManager::Spawn)",
          "BM_PooledEffectSpawnRecycle1000", "BM_InstantiateDestroy1000",
          "1,000 Instantiate and DestroyImmediate of the same prefab"),
-        ("a UI click dispatched up a 10-deep hierarchy to one handler (EventDispatch::ExecuteHierarchy)",
-         "BM_ClickUpTenDeepHierarchy", "BM_DirectHandlerCall", "calling that handler's method directly"),
         ("a touch-module frame with 10 fingers over 200 colliders (input step, EventSystem.Update)",
          "BM_TouchModuleFrameTenFingers", "BM_TenPhysicsRaycastAll", "the 10 Physics.RaycastAll calls alone"),
         ("GraphicRaycaster.Raycast over 1,000 graphics of one canvas", "BM_GraphicRaycastThousand",
@@ -372,7 +386,13 @@ for path, name, base, baseline in (
         ("a frame of 500 UIWorldFollowers placing HUD widgets (UpdatePlacement)", "BM_FiveHundredFollowersFrame",
          "BM_FiveHundredWorldToViewportPoint", "the 500 WorldToViewportPoint calls they make"),
         ("a MeshCellTimeEffect update writing 100 stamped cells", "BM_CellTimeUpdateHundredStamps",
-         "BM_Uv2UploadAlone", "the uv2 upload alone")):
+         "BM_Uv2UploadAlone", "the uv2 upload alone"),
+        ("a frame of 1,000 ObjectTween.TravelFollow calls (table form)", "BM_TravelFollowThousandTable",
+         "BM_TravelFollowThousandDirect", "the same smoothing steps written directly"),
+        ("one update step of 10,000 particles in 8 systems, 1 worker", "BM_ParticleSteps10K/1",
+         "BM_MemcpyParticles10K", "memcpy of 84 bytes per particle"),
+        ("one update step of 10,000 particles in 8 systems, 4 workers", "BM_ParticleSteps10K/4",
+         "BM_MemcpyParticles10K", "memcpy of 84 bytes per particle")):
     if name in times and base in times:
         row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
     else:
@@ -419,6 +439,20 @@ if memory("peak-resident") is not None and memory("egl_peak_resident") is not No
         f"{peak / egl:.2f}x ({peak:.0f} MB; at the end: {parts})", "reported", "-")
 else:
     row("movra-player, 300 demo frames: peak resident (MB)", "minimal EGL program", "n/a", "reported", "not run")
+
+# The peers: what a user would pick instead, from Debian's packages.
+try:
+    with open(os.path.join(results, "peers.loadavg")) as f:
+        peers_load = "load " + "/".join(line.split()[0] for line in f if line.strip())
+except (OSError, IndexError):
+    peers_load = "load n/a"
+slower(f"GUI repaint, 200 labels + 200 buttons, to the device's draw calls, GALLIUM_NOOP=1 ({peers_load})",
+       "BM_GUIRepaint400Controls", "BM_ImGuiFrame400Controls", "Dear ImGui 1.86, NewFrame to ImDrawData", 3)
+slower(f"GUI repaint, 200 labels + 200 buttons, drawn and finished on llvmpipe, wall ({peers_load})",
+       "BM_GUIRepaint400ControlsFinished", "BM_ImGuiFrame400ControlsDrawnES3",
+       "Dear ImGui 1.86 frame drawn by a plain ES 3 renderer, glFinish", 1.5)
+slower("2,000-character paragraph wrapped at 400 px into glyph quads", "BM_LayoutParagraph2000",
+       "BM_HarfBuzzParagraph2000", "HarfBuzz 6 shaping + FreeType advances + a greedy break", 1)
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

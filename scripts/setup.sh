@@ -58,6 +58,9 @@ PACKAGES=(
   libicu-dev
   # physics: ray queries over Bullet (3D) and Box2D (2D)
   libbullet-dev libbox2d-dev
+  # peers the benchmarks measure against, never linked into the engine or the player: an
+  # immediate-mode GUI library and a text shaper
+  libimgui-dev libharfbuzz-dev
 )
 
 missing=()

@@ -22,7 +22,7 @@ case "$type" in
   Debug|RelWithDebInfo|Release) ;;
   *) echo "test: BUILD_TYPE must be Debug, RelWithDebInfo or Release (not $type)" >&2; exit 2 ;;
 esac
-jobs="${BUILD_JOBS:-$(nproc)}"
+jobs="${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 # One unity batch per target: these builds start from scratch, and fewer, larger files parse
 # the shared headers fewer times (interactive builds keep CMake's smaller default batches).
 # Unit suites run as sharded whole programs (MOVRA_TEST_PROGRAMS): thousands of process starts

@@ -12,6 +12,7 @@
 namespace RenderTraceUnit
 {
 bool g_Enabled = false;
+unsigned (*g_FrameSource)() = nullptr;
 
 const char* PathName(int path)
 {
@@ -36,7 +37,9 @@ std::string DescribeCameraCull(Camera& camera, const CullResults& results)
 {
     const RectInt32 rect = RectfToRectInt(camera.GetRenderTargetRect(false));
     std::string text = FormatString("render-trace frame %u camera \"%s\" depth %g path %s rect %d,%d,%d,%d scene %d visible %d\n",
-                                    GetGlobalFrameCount(), camera.GetName(), camera.GetDepth(),
+                                    RenderTraceUnit::g_FrameSource != nullptr ? RenderTraceUnit::g_FrameSource()
+                                                                              : GetGlobalFrameCount(),
+                                    camera.GetName(), camera.GetDepth(),
                                     RenderTraceUnit::PathName(results.renderingPath), rect.x, rect.y, rect.width,
                                     rect.height, GetRendererScene().GetNodeCount(),
                                     static_cast<int>(results.nodes.size()));
@@ -63,6 +66,11 @@ void SetRenderTrace(bool enabled)
     RenderTraceUnit::g_Enabled = enabled;
     GetRendererScene().SetRecordVisibilityEvents(enabled);
     GetRenderManager().SetCameraCulledCallback(enabled ? &RenderTraceUnit::PrintCull : nullptr);
+}
+
+void SetRenderTraceFrameSource(unsigned (*source)())
+{
+    RenderTraceUnit::g_FrameSource = source;
 }
 
 bool IsRenderTraceEnabled()

@@ -23,6 +23,7 @@ namespace
 InputScript* g_Script = nullptr;
 bool g_Trace = false;
 unsigned g_Frame = 0;
+unsigned (*g_FrameSource)() = nullptr;
 std::unique_ptr<MovraView> g_MainView;
 InputModuleOptions g_Options;
 bool g_SensorsStarted = false;
@@ -178,7 +179,7 @@ void InstallInputModule(const InputModuleOptions& options)
 
 void ShellInputStep()
 {
-    ++g_Frame;
+    g_Frame = g_FrameSource != nullptr ? g_FrameSource() : g_Frame + 1;
     if (!g_SensorsStarted)
     {
         g_SensorsStarted = true;
@@ -204,6 +205,11 @@ void SetInputTrace(bool enabled)
 unsigned GetShellInputFrame()
 {
     return g_Frame;
+}
+
+void SetShellFrameSource(unsigned (*source)())
+{
+    g_FrameSource = source;
 }
 
 std::string DescribeInputFrame(unsigned frame)

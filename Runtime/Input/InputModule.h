@@ -23,8 +23,14 @@ void InstallInputModule(const InputModuleOptions& options = InputModuleOptions()
 void ShellInputStep();
 // Scripted input applied before each frame's input step; the module does not own it.
 void SetInputScript(InputScript* script);
-// Prints, in every frame, what scripts see: touches, mouse events, keys and axes.
+// Prints what scripts see, in each frame that has any: touches, mouse events, keys and axes.
 void SetInputTrace(bool enabled);
 // The lines the trace writes for the current frame (after the axes were evaluated).
 std::string DescribeInputFrame(unsigned frame);
+// The frame of the last input step: the frame source's answer at that step, else the count
+// of input steps.
 unsigned GetShellInputFrame();
+// Where the input step takes its frame number from (the shell's display-link frame), so that
+// scripted input lines, the traces and the shell's frame options count alike; null: the
+// module counts its own steps from 1.
+void SetShellFrameSource(unsigned (*source)());

@@ -4,6 +4,7 @@
 // key insertion that particles, audio and animation clips rely on.
 // Evaluating writes the caches: a curve must not be evaluated from two
 // threads at the same time.
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -185,3 +186,82 @@ extern template class KeyframeArray<Quaternionf>;
 extern template class AnimationCurveTpl<float>;
 extern template class AnimationCurveTpl<Vector3f>;
 extern template class AnimationCurveTpl<Quaternionf>;
+
+// The stored form of a float curve: "m_Curve" (vector of Keyframe: "time", "value",
+// "inSlope", "outSlope"), "m_PreInfinity" and "m_PostInfinity" (the wrap codes); the type
+// declares version 2. Reading drops the evaluation caches; a stored key count larger than the
+// bytes left refuses the keys and leaves the curve empty.
+template <class TransferFunction>
+void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::kIsRemap)
+    {
+        return;
+    }
+    else if constexpr (TransferFunction::kIsTypeTree)
+    {
+        static const char* const kKeyNames[4] = {"time", "value", "inSlope", "outSlope"};
+        transfer.SetVersion(2);
+        int32_t count = curve.GetKeyCount();
+        transfer.BeginField("m_Curve", "vector", nullptr, 0);
+        transfer.BeginArrayField("Array", "Array", &count, 0);
+        transfer.BeginField("data", "Keyframe", nullptr, 0);
+        for (const char* name : kKeyNames)
+        {
+            transfer.BeginField(name, "float", nullptr, 0);
+            transfer.SetCurrentByteSize(4);
+            transfer.EndField();
+        }
+        transfer.EndField();
+        transfer.EndArrayField();
+        transfer.EndField();
+        int32_t pre = 0;
+        int32_t post = 0;
+        transfer.Transfer(pre, "m_PreInfinity");
+        transfer.Transfer(post, "m_PostInfinity");
+    }
+    else if constexpr (TransferFunction::kIsWriting)
+    {
+        int32_t count = curve.GetKeyCount();
+        transfer.TransferBasicData(count);
+        for (int i = 0; i < count; ++i)
+        {
+            const Keyframe& key = curve.GetKey(i);
+            transfer.TransferBasicData(key.time);
+            transfer.TransferBasicData(key.value);
+            transfer.TransferBasicData(key.inSlope);
+            transfer.TransferBasicData(key.outSlope);
+        }
+        int32_t pre = CurveWrapCodeFromMode(curve.GetPreInfinity());
+        int32_t post = CurveWrapCodeFromMode(curve.GetPostInfinity());
+        transfer.TransferBasicData(pre);
+        transfer.TransferBasicData(post);
+    }
+    else
+    {
+        KeyframeArray<float>& keys = curve.GetKeys();
+        keys.clear();
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (transfer.CheckStoredCount(count, sizeof(Keyframe)))
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Keyframe key;
+                transfer.TransferBasicData(key.time);
+                transfer.TransferBasicData(key.value);
+                transfer.TransferBasicData(key.inSlope);
+                transfer.TransferBasicData(key.outSlope);
+                if (keys.InsertRange(keys.end(), &key, &key + 1) == nullptr)
+                    break;
+            }
+        }
+        int32_t pre = kCurveWrapClamp;
+        int32_t post = kCurveWrapClamp;
+        transfer.TransferBasicData(pre);
+        transfer.TransferBasicData(post);
+        curve.SetPreInfinity(CurveWrapModeFromCode(pre));
+        curve.SetPostInfinity(CurveWrapModeFromCode(post));
+        curve.ResetCache();
+    }
+}

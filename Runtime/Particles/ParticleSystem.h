@@ -1,70 +1,276 @@
 #pragma once
-// The least of the particle module that scripts reach: a ParticleSystem component with its
-// playback state (playing, stopped, emission time and count, the particles alive) and the
-// ParticleSystemRenderer's settings and mesh slots. Emission, simulation and particle drawing
-// are not part of it: a system holds no particles of its own.
+// ParticleSystem: the component that simulates one particle effect. It owns its stored
+// settings, sixteen modules and two particle buffers; every frame each playing system emits,
+// ages and moves its particles in one job on the worker threads. ParticleSystemRenderer holds
+// the renderer's settings and mesh slots; every main-thread change to either waits for the
+// jobs first.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
 
 class Mesh;
+class ParticleSystemRenderer;
+
+// The stored settings of a system: cycle, delay, speed, seed and the four switches.
+struct ParticleSystemSettings
+{
+    float lengthInSec = 5.0f;
+    float startDelay = 0.0f;
+    float speed = 1.0f;
+    uint32_t randomSeed = 0;
+    bool looping = true;
+    bool prewarm = false;
+    bool playOnAwake = true;
+    bool moveWithTransform = true;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(lengthInSec, "lengthInSec");
+        transfer.Transfer(startDelay, "startDelay");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(randomSeed, "randomSeed");
+        transfer.Transfer(looping, "looping");
+        transfer.Transfer(prewarm, "prewarm");
+        transfer.Transfer(playOnAwake, "playOnAwake");
+        transfer.Transfer(moveWithTransform, "moveWithTransform");
+    }
+    void CheckConsistency();
+};
+
+// What a system's update keeps between frames; never stored.
+struct ParticleSystemRuntimeState
+{
+    float accumulatedTime = 0.0f;
+    float delayRemaining = 0.0f;
+    bool playing = false;
+    bool restartOnPlay = true;
+    bool emissionStopped = false;
+    int32_t collisionBudgetThisStep = 0;
+    bool isSubEmitter = false;
+    bool inFrameUpdate = false;
+    bool supportsClosedForm = true;
+    bool closedFormBlocked = false;
+    bool culled = false;
+    double culledTime = 0.0;
+    int32_t loopCount = 0;
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f emitterVelocity{0, 0, 0};
+    Vector3f emitterScale{1, 1, 1};
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    float time = 0.0f;
+    ParticleSystemEmissionState emission;
+    // What the renderer draws with, taken on the main thread for the jobs to read.
+    int32_t renderMode = 0;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    // The last frame's update, for the trace: steps run and the job group (0 none, 1 plain,
+    // 2 collision).
+    int32_t lastSteps = 0;
+    int32_t lastJobGroup = 0;
+
+    ParticleSystemRuntimeState();
+};
 
 class ParticleSystem : public Component
 {
 public:
     static constexpr int kClassId = 198;
     static const char* GetClassStringStatic() { return "ParticleSystem"; }
-    ParticleSystem(MemoryLabel label, int mode) : Component(label, mode) {}
+    ParticleSystem(MemoryLabel label, int mode);
     ~ParticleSystem() override;
+    void Reset() override;
+    void OnAfterLoad(int mode) override;
     void Deactivate(int operation) override;
+    void WillDestroyComponent() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Component::Transfer(transfer);
-    }
+    void Transfer(TransferFunction& transfer);
 
-    // Completes pending particle work before playback state changes. The update runs on the
-    // main thread here, so nothing is ever pending.
+    // The frame: prepare every listed system and start its job; wait for the plain group and
+    // finish every system; the frame's end (stopped systems leave the list).
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
     static void SyncJobs();
-    // On an active game object: a stopped system restarts its emission (with the flag the start
-    // delay is taken again), is marked playing and joins the update list.
-    void Play(bool resetStartDelay);
-    // Stops emitting; the particles alive fade out.
-    void Stop();
-    // Removes every particle and resets the runtime state; with the flag the emission starts over.
-    void Clear(bool resetEmission);
+    // The same with a given frame delta time, for callers that drive time themselves.
+    static void BeginUpdateAllWithDelta(float dt);
+    static bool IsUpdatePending();
 
-    bool IsPlaying() const { return m_Playing; }
-    bool IsStopped() const { return m_Stopped; }
-    bool IsStopEmitting() const { return m_StopEmitting; }
-    float GetTime() const { return m_Time; }
-    void SetTime(float time) { m_Time = time; }
-    uint32_t GetEmittedCount() const { return m_EmittedCount; }
-    void SetEmittedCount(uint32_t count) { m_EmittedCount = count; }
-    uint32_t GetParticleCount() const { return m_ParticleCount; }
-    void SetParticleCount(uint32_t count) { m_ParticleCount = count; }
-    float GetStartDelay() const { return m_StartDelay; }
-    bool IsInUpdateList() const;
+    void Play(bool withPrewarm = true);
+    void Stop();
+    void Clear(bool finish = true);
+    // Restarts and runs the given span of time at once, in fixed steps.
+    void Simulate(float seconds);
+
+    void PrepareUpdate(bool fixedStep, float dt);
+    // The simulation of one frame of this system; the job body.
+    void Update(ParticleSystemParticles& ps, bool fixedStep, bool closedForm, int32_t collisionBudget, float dt);
+    void EndUpdate();
+    void UpdateBounds();
+    void MergeSecondaryBuffer();
+    bool CanUseClosedForm() const;
+    bool ComputeSupportsClosedForm() const;
+    void OnRendererBecameVisible();
+    void OnRendererBecameInvisible();
+    void EnsureRotationalSpeed();
+    void EnsureAxisOfRotation();
+    void GetTileCounts(int& tilesX, int& tilesY) const;
+
+    static float ComputeSubStep(bool fixedStep, float scaledTime);
+    static uint32_t NextAutomaticSeed();
+
+    size_t GetParticleCount() const { return m_Particles.GetCount(); }
+    ParticleSystemParticles& GetParticles() { return m_Particles; }
+    ParticleSystemParticles& GetSecondaryParticles() { return m_SecondaryParticles; }
+    ParticleSystemSettings& GetSettings() { return m_Settings; }
+    ParticleSystemRuntimeState& GetState() { return m_State; }
+    const ParticleSystemRuntimeState& GetState() const { return m_State; }
+
+    bool IsPlaying() const { return m_State.playing; }
+    bool IsStopped() const { return m_State.emissionStopped; }
+    float GetTime() const { return m_State.time; }
+    bool IsInUpdateList() const { return m_ListIndex >= 0; }
     static size_t GetUpdateListSize();
+    static ParticleSystem* GetListedSystem(size_t index);
+
+    InitialModule& GetInitialModule() { return m_InitialModule; }
+    ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    EmissionModule& GetEmissionModule() { return m_EmissionModule; }
+    SizeModule& GetSizeModule() { return *m_SizeModule; }
+    RotationModule& GetRotationModule() { return *m_RotationModule; }
+    ColorModule& GetColorModule() { return *m_ColorModule; }
+    UVModule& GetUVModule() { return *m_UVModule; }
+    VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    ForceModule& GetForceModule() { return *m_ForceModule; }
+    ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
+    CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
+    SubModule& GetSubModule() { return *m_SubModule; }
+
+    // The collision budget of this frame (rays granted to the job); a budget of at least 1
+    // puts the job in the collision group.
+    void SetCollisionBudget(int32_t budget) { m_CollisionBudget = budget; }
 
 private:
-    void ResetEmission();
-    void LeaveUpdateList();
+    void AddToList();
+    void RemoveFromList();
+    void Cull();
+    void ReadTransform();
+    void RunSteps(ParticleSystemParticles& ps, float step);
+    void StepParticles(ParticleSystemParticles& ps, size_t fromIndex, float dt);
+    void UpdateModules(ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt);
+    void AdvanceTime(float dt);
+    void Emit(ParticleSystemParticles& ps, size_t rateCount, size_t totalCount, float cycleTime, float step,
+              int laterSteps);
+    void EmitParticles(ParticleSystemEmissionState& emission, const Matrix4x4f& matrix, ParticleSystemParticles& ps,
+                       size_t fromIndex, size_t rateCount, const Vector3f& emitterVelocity, float step,
+                       float cycleTime, int laterSteps);
+    void KillParticle(ParticleSystemParticles& ps, size_t index);
+    size_t GetEmissionRoom(const ParticleSystemParticles& ps) const;
+    void ResetModuleSeeds();
+    template <class TransferFunction>
+    void CheckAfter(TransferFunction&, void (ParticleSystem::*check)());
+    void CheckSettings() { m_Settings.CheckConsistency(); }
+    void CheckInitial() { m_InitialModule.CheckConsistency(); }
+    void CheckShape() { m_ShapeModule.CheckConsistency(); }
+    void CheckEmission() { m_EmissionModule.CheckConsistency(); }
+    void CheckUV() { m_UVModule->CheckConsistency(); }
+    void CheckClampVelocity() { m_ClampVelocityModule->CheckConsistency(); }
+    void CheckSizeBySpeed() { m_SizeBySpeedModule->CheckConsistency(); }
+    void CheckRotationBySpeed() { m_RotationBySpeedModule->CheckConsistency(); }
+    void CheckColorBySpeed() { m_ColorBySpeedModule->CheckConsistency(); }
+    void CheckCollision() { m_CollisionModule->CheckConsistency(); }
+    ParticleSystemRenderer* GetRenderer();
+    static void* UpdateJob(void* system);
 
-    bool m_Playing = false;
-    bool m_Stopped = true;
-    bool m_StopEmitting = true;
-    float m_Time = 0.0f;
-    float m_StartDelay = 0.0f;
-    uint32_t m_EmittedCount = 0;
-    uint32_t m_ParticleCount = 0;
+    ParticleSystemParticles m_Particles;
+    ParticleSystemParticles m_SecondaryParticles;
+    ParticleSystemSettings m_Settings;
+    ParticleSystemRuntimeState m_State;
+    InitialModule m_InitialModule;
+    ShapeModule m_ShapeModule;
+    EmissionModule m_EmissionModule;
+    std::unique_ptr<SizeModule> m_SizeModule;
+    std::unique_ptr<RotationModule> m_RotationModule;
+    std::unique_ptr<ColorModule> m_ColorModule;
+    std::unique_ptr<UVModule> m_UVModule;
+    std::unique_ptr<VelocityModule> m_VelocityModule;
+    std::unique_ptr<ForceModule> m_ForceModule;
+    std::unique_ptr<ExternalForcesModule> m_ExternalForcesModule;
+    std::unique_ptr<ClampVelocityModule> m_ClampVelocityModule;
+    std::unique_ptr<SizeBySpeedModule> m_SizeBySpeedModule;
+    std::unique_ptr<RotationBySpeedModule> m_RotationBySpeedModule;
+    std::unique_ptr<ColorBySpeedModule> m_ColorBySpeedModule;
+    std::unique_ptr<CollisionModule> m_CollisionModule;
+    std::unique_ptr<SubModule> m_SubModule;
+    float m_JobDeltaTime = 1.0f;
+    int32_t m_CollisionQualitySeen = 0;
+    int32_t m_CollisionFrameInterval = 0;
+    int32_t m_CollisionFrameCountdown = 0;
+    int32_t m_CollisionBudget = 0;
+    int32_t m_ListIndex = -1;
+    // Steps run by the current frame's update.
+    int32_t m_StepsThisFrame = 0;
 };
+
+template <class TransferFunction>
+void ParticleSystem::CheckAfter(TransferFunction&, void (ParticleSystem::*check)())
+{
+    (this->*check)();
+}
+
+template <class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    m_Settings.Transfer(transfer);
+    CheckAfter(transfer, &ParticleSystem::CheckSettings);
+    transfer.Transfer(m_InitialModule, "InitialModule");
+    CheckAfter(transfer, &ParticleSystem::CheckInitial);
+    transfer.Transfer(m_ShapeModule, "ShapeModule");
+    CheckAfter(transfer, &ParticleSystem::CheckShape);
+    transfer.Transfer(m_EmissionModule, "EmissionModule");
+    CheckAfter(transfer, &ParticleSystem::CheckEmission);
+    transfer.Transfer(*m_SizeModule, "SizeModule");
+    transfer.Transfer(*m_RotationModule, "RotationModule");
+    transfer.Transfer(*m_ColorModule, "ColorModule");
+    transfer.Transfer(*m_UVModule, "UVModule");
+    CheckAfter(transfer, &ParticleSystem::CheckUV);
+    transfer.Transfer(*m_VelocityModule, "VelocityModule");
+    transfer.Transfer(*m_ForceModule, "ForceModule");
+    transfer.Transfer(*m_ExternalForcesModule, "ExternalForcesModule");
+    transfer.Transfer(*m_ClampVelocityModule, "ClampVelocityModule");
+    CheckAfter(transfer, &ParticleSystem::CheckClampVelocity);
+    transfer.Transfer(*m_SizeBySpeedModule, "SizeBySpeedModule");
+    CheckAfter(transfer, &ParticleSystem::CheckSizeBySpeed);
+    transfer.Transfer(*m_RotationBySpeedModule, "RotationBySpeedModule");
+    CheckAfter(transfer, &ParticleSystem::CheckRotationBySpeed);
+    transfer.Transfer(*m_ColorBySpeedModule, "ColorBySpeedModule");
+    CheckAfter(transfer, &ParticleSystem::CheckColorBySpeed);
+    transfer.Transfer(*m_CollisionModule, "CollisionModule");
+    CheckAfter(transfer, &ParticleSystem::CheckCollision);
+    transfer.Transfer(*m_SubModule, "SubModule");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        m_State.supportsClosedForm = ComputeSupportsClosedForm();
+        m_State.closedFormBlocked = true;
+    }
+}
 
 // How particles are drawn: camera-facing billboards, stretched along their velocity,
 // horizontal or vertical quads, or meshes.
@@ -84,7 +290,7 @@ public:
     static const char* GetClassStringStatic() { return "ParticleSystemRenderer"; }
     enum { kMeshSlotCount = 4 };
     ParticleSystemRenderer(MemoryLabel label, int mode) : Renderer(kRendererParticleSystem, label, mode) {}
-    ~ParticleSystemRenderer() override = default;
+    ~ParticleSystemRenderer() override;
     void OnAfterLoad(int mode) override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
@@ -92,22 +298,25 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // No particles are simulated here: nothing is drawn.
+    // The box of the system's particles in its local space, from the system's finished update.
+    void SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax);
+
+    // Drawing the particles is not part of this renderer yet.
     void Render(int, const ShaderChannelBindings&) override {}
     int GetParticleRenderMode() const override { return m_RenderMode; }
 
     int GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(int mode) { m_RenderMode = mode; }
+    void SetRenderMode(int mode) { ParticleSystem::SyncJobs(); m_RenderMode = mode; }
     float GetLengthScale() const { return m_LengthScale; }
-    void SetLengthScale(float value) { m_LengthScale = value; }
+    void SetLengthScale(float value) { ParticleSystem::SyncJobs(); m_LengthScale = value; }
     float GetVelocityScale() const { return m_VelocityScale; }
-    void SetVelocityScale(float value) { m_VelocityScale = value; }
+    void SetVelocityScale(float value) { ParticleSystem::SyncJobs(); m_VelocityScale = value; }
     float GetCameraVelocityScale() const { return m_CameraVelocityScale; }
-    void SetCameraVelocityScale(float value) { m_CameraVelocityScale = value; }
+    void SetCameraVelocityScale(float value) { ParticleSystem::SyncJobs(); m_CameraVelocityScale = value; }
     float GetMaxParticleSize() const { return m_MaxParticleSize; }
-    void SetMaxParticleSize(float value) { m_MaxParticleSize = value; }
+    void SetMaxParticleSize(float value) { ParticleSystem::SyncJobs(); m_MaxParticleSize = value; }
     int32_t GetMeshSlot(int index) const { return m_Mesh[index].GetInstanceID(); }
-    void SetMeshSlot(int index, int32_t meshID) { m_Mesh[index] = PPtr<Mesh>(meshID); }
+    void SetMeshSlot(int index, int32_t meshID) { ParticleSystem::SyncJobs(); m_Mesh[index] = PPtr<Mesh>(meshID); }
 
     // Re-reads the mesh slots: the meshes drawn in mesh mode and the vertex channels they share.
     void SetMesh();
@@ -139,6 +348,15 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Mesh[2], "m_Mesh2");
     transfer.Transfer(m_Mesh[3], "m_Mesh3");
 }
+
+// The player's particle trace: at the end of every frame's update, one line per listed system
+// with its name, particle count, playing flag, steps run, job group and bounds.
+void SetParticleTrace(bool enabled);
+// The frame number the trace prints (the shell's frame); null: 0.
+void SetParticleTraceFrameSource(unsigned (*source)());
+bool IsParticleTraceEnabled();
+// The trace lines of every listed system (also what the trace prints).
+std::string DescribeParticleSystems(unsigned frame);
 
 // Adds the class registrations of ParticleSystem (198) and ParticleSystemRenderer (199).
 void RegisterParticleClasses();

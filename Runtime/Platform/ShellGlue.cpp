@@ -1,6 +1,7 @@
 #include "Runtime/Platform/ShellGlue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -137,6 +138,13 @@ void MovraInitApplicationGraphics(bool headless)
 
 void MovraLoadApplication()
 {
+    // A start level the data does not have is refused before anything is loaded.
+    std::string error;
+    if (!CheckStartLevel(error))
+    {
+        fprintf(stderr, "movra-player: %s\n", error.c_str());
+        ExitProcess(1);
+    }
     LoadFirstScene();
 }
 

@@ -206,11 +206,58 @@ void LoadFirstLevel()
     CallHook(GetEngineModuleHooks().timeResetTime);
 }
 
+namespace
+{
+std::string g_StartLevel;
+
+// The start level by name: the managers are awake, the first scene is never read.
+void LoadStartLevel()
+{
+    std::string levelFile;
+    std::string sharedAssetsFile;
+    int index = -1;
+    if (!ResolveLevelFiles(g_StartLevel, -1, levelFile, sharedAssetsFile, index))
+        return;
+    ResetLevelState(index);
+    PreloadLevelOperation* operation =
+        ApplicationImpl::LoadLevelAsync(levelFile, sharedAssetsFile, index, kLoadLevelSingle, true);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+}
+} // namespace
+
+void SetStartLevel(const std::string& name)
+{
+    g_StartLevel = name;
+}
+
+const std::string& GetStartLevel()
+{
+    return g_StartLevel;
+}
+
+bool CheckStartLevel(std::string& error)
+{
+    if (g_StartLevel.empty())
+        return true;
+    const BuildSettings* build = GetBuildSettings();
+    if (build != nullptr && build->FindLevelIndexByName(g_StartLevel) >= 0)
+        return true;
+    std::string names;
+    for (int i = 0; build != nullptr && i < build->GetLevelCount(); ++i)
+        names += (i > 0 ? ", " : "") + build->GetLevelName(i);
+    error = "no level \"" + g_StartLevel + "\" in the data (" + names + ")";
+    return false;
+}
+
 void LoadFirstScene()
 {
     LoadAwakeQueue queue(kAwakeQueueLabel);
     AwakeLoadedManagers(queue);
-    LoadFirstLevel();
+    if (g_StartLevel.empty())
+        LoadFirstLevel();
+    else
+        LoadStartLevel();
     CallHook(GetEngineModuleHooks().timeResetTime);
 }
 

@@ -34,6 +34,12 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 bool PlayerInitEngineGraphics();
 void LoadFirstScene();
 void LoadFirstLevel();
+// A level of the build to start in instead of the first scene (empty: the first scene). The
+// global managers still come from mainData; nothing of the first scene is loaded.
+void SetStartLevel(const std::string& name);
+const std::string& GetStartLevel();
+// False, with the reason, when the start level is not a level of the build.
+bool CheckStartLevel(std::string& error);
 
 void SetPlayerPause(int state);
 int GetPlayerPauseState();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/tressel/Class.h"
+#include "platform/tressel/EnumParsing.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
 #include "platform/tressel/Text.h"
@@ -66,7 +67,10 @@ StringBuilder* MakeBuilder() { return NewStringBuilder(16); }
 
 ClassDef<Object, Object> s_Object(kCore, "System", "Object", nullptr, kTypePublic | kTypeSerializable, kTypeCodeObject);
 ClassDef<ValueType> s_ValueType(kCore, "System", "ValueType", nullptr, kAbstractClass | kTypeSerializable);
-ClassDef<Enum, ValueType> s_Enum(kCore, "System", "Enum", nullptr, kAbstractClass | kTypeSerializable);
+ClassDef<Enum, ValueType> s_Enum(kCore, "System", "Enum", [](ClassBuilder<Enum>& c) {
+    c.Method<static_cast<Object* (*)(TypeObject*, String*)>(&EnumParse)>("Parse");
+    c.Method<static_cast<Object* (*)(TypeObject*, String*, bool)>(&EnumParse)>("Parse");
+}, kAbstractClass | kTypeSerializable);
 ClassDef<void> s_Void(kCore, "System", "Void");
 ClassDef<bool> s_Boolean(kCore, "System", "Boolean");
 ClassDef<char16_t> s_Char(kCore, "System", "Char");

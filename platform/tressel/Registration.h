@@ -349,6 +349,16 @@ public:
             m_Class, detail::MakeMethod<S>(m_Class, name, kMethodPublic | kMethodVirtual | kMethodAbstract,
                                            &detail::AbstractInvoker)));
     }
+    // A named member of an enumeration: a public static literal field of the enumeration's
+    // own type holding the value (enumeration parsing reads them by name).
+    template <class E>
+    FieldBuilder EnumMember(const char* name, E value)
+    {
+        static_assert(std::is_enum_v<T> && std::is_same_v<E, T>, "members belong to their enumeration");
+        // Lives as long as the class record that points at it.
+        E* stored = new E(value);
+        return AddField(name, TypeOf<E>(), -1, kFieldPublic | kFieldStatic | kFieldLiteral, stored);
+    }
     template <auto Fn>
     MethodBuilder Constructor()
     {

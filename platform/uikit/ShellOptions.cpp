@@ -14,6 +14,87 @@ const char* GetDefaultDataFolder()
     return MOVRA_DEFAULT_DATA_FOLDER;
 }
 
+const std::vector<ShellOptionInfo>& GetShellOptionTable()
+{
+    static const std::vector<ShellOptionInfo> table = {
+        {"--help", "", "print this usage and exit"},
+        {"--data", "DIR",
+         "the data folder, named \"Data\" and laid out as the bundle's (default: the build's demo data)"},
+        {"--headless", "", "run without a window, on an off-screen surface (the default)"},
+        {"--window", "", "show the frames in an SDL window (under X or Xvfb)"},
+        {"--size", "WxH", "the screen's size in pixels (default 1136x640)"},
+        {"--level", "NAME", "start in the build's level NAME instead of the first scene (managers from mainData)"},
+        {"--frames", "N", "quit after frame N (0, the default: run until stopped)"},
+        {"--screenshot", "PATH", "write the last frame as a PNG file at PATH (its folder must exist)"},
+        {"--screenshot-at", "N:PATH", "write frame N as a PNG file at PATH; repeatable, each frame once"},
+        {"--capture-framerate", "N", "step game time by 1/N second every frame (1 to 1000), so that runs repeat"},
+        {"--log", "PATH", "write the engine console to the file PATH instead of standard output"},
+        {"--input", "FILE", "apply the scripted input of FILE, one \"FRAME KIND ARGS\" line per event"},
+        {"--server", "HOST:PORT", "log in to that game server with the native stand-in (token: MOVRA_DEMO_TOKEN)"},
+        {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
+        {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
+        {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
+        {"--canvas-trace", "", "print the runs of every canvas that rebuilt its meshes"},
+        {"--event-trace", "", "print every event dispatch of the engine UI library"},
+        {"--ui-trace", "", "print every XUI draw call a panel rebuilds or refills"},
+        {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds"},
+    };
+    return table;
+}
+
+const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
+{
+    static const std::vector<ShellVariableInfo> table = {
+        {"MOVRA_DEMO_TOKEN", "the login token of --server (the test server takes the same)"},
+        {"MOVRA_LOGIN_TIMEOUT", "seconds --server waits for the login and the answer (default 15)"},
+        {"MOVRA_DEMO_PROTOCOLS", "protocol types the --server stand-in accepts (default \"60,61\")"},
+        {"MOVRA_CAPTURE_AUTHORIZATION", "\"ask\": camera and microphone requests wait on the consent dialog"},
+        {"MOVRA_UI_INPUT_PLATFORM", "\"desktop\": the engine UI's input module takes keys and the mouse"},
+        {"MOVRA_MICROPHONE_WAV", "the WAV file the microphone records (default: the demo's recording)"},
+        {"MOVRA_AUDIO_OUTPUT", "a WAV file that receives the mixer's output (default: none)"},
+        {"MOVRA_VOICE_KIT", "OPERATION=CODE,... answers of the voice-chat stand-in"},
+        {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
+        {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},
+        {"MOVRA_MEMORY_REPORT", "set: \"memory: NAME BYTES\" lines on standard error at the end of the run"},
+        {"MOVRA_FIRST_PRESENT_CLOCK", "set: \"first present: SECONDS\" (monotonic clock) at the first present"},
+        {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},
+        {"XDG_CACHE_HOME", "the caches go to $XDG_CACHE_HOME/movra (default ~/.cache/movra)"},
+        {"HOME", "the user's home, under which the defaults above lie"},
+        {"LANGUAGE", "the preferred languages (else LC_ALL, LC_MESSAGES, LANG)"},
+    };
+    return table;
+}
+
+std::string FormatShellUsage()
+{
+    std::string text = "usage: movra-player [OPTION]... [ENGINE OPTION]...\n\nOptions:\n";
+    const auto column = [&text](const std::string& left, const char* right) {
+        text += "  " + left;
+        text.append(left.size() < 30 ? 30 - left.size() : 1, ' ');
+        text += right;
+        text += '\n';
+    };
+    for (const ShellOptionInfo& option : GetShellOptionTable())
+        column(std::string(option.name) + (option.argument[0] != 0 ? std::string(" ") + option.argument : ""),
+               option.meaning);
+    text += "\nFrames count from 1, the first frame of the display link, the same way for --frames,\n"
+            "--screenshot-at, --input lines and every trace.\n\nEnvironment:\n";
+    for (const ShellVariableInfo& variable : GetPlayerVariableTable())
+        column(variable.name, variable.meaning);
+    return text;
+}
+
+namespace
+{
+const ShellOptionInfo* FindShellOption(const std::string& name)
+{
+    for (const ShellOptionInfo& option : GetShellOptionTable())
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+}
+
 bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options, std::string& error)
 {
     options = ShellOptions();
@@ -27,6 +108,17 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         if (argument == nullptr || strncmp(argument, "--", 2) != 0)
             continue;
         const std::string name = argument;
+        const ShellOptionInfo* known = FindShellOption(name);
+        if (known == nullptr)
+        {
+            error = "unknown option " + name + " (movra-player --help lists the options)";
+            return false;
+        }
+        if (name == "--help")
+        {
+            options.help = true;
+            continue;
+        }
         if (name == "--headless")
         {
             options.headless = true;
@@ -67,11 +159,10 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.uiTrace = true;
             continue;
         }
-        if (name != "--data" && name != "--frames" && name != "--log" && name != "--server" && name != "--input" &&
-            name != "--size" && name != "--screenshot" && name != "--screenshot-at" && name != "--capture-framerate")
+        if (name == "--particle-trace")
         {
-            error = "unknown option " + name;
-            return false;
+            options.particleTrace = true;
+            continue;
         }
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0)
         {
@@ -87,6 +178,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.server = value;
         else if (name == "--input")
             options.inputPath = value;
+        else if (name == "--level")
+            options.levelName = value;
         else if (name == "--screenshot")
             options.screenshotPath = value;
         else if (name == "--screenshot-at")

@@ -1,37 +1,13 @@
 #pragma once
 // The Linux shell's own command-line options, those of the platform that
-// stands in for the phone (the engine reads its "-name" options itself):
+// stands in for the phone (the engine reads its "-name" options itself).
+// GetShellOptionTable() lists them with their meanings: the usage text that
+// --help prints comes from it, and so does the README's table of options.
 //
-//   --data DIR     the data folder, laid out as the bundle's "Data" folder and
-//                  named "Data"; the bundle is its parent. Default: the demo
-//                  data that the build makes, <build>/data/demo/Data.
-//   --headless     run without a window (the default)
-//   --window       run in a window
-//   --size WxH     the screen's size in pixels (default 1136x640, a landscape phone)
-//   --screenshot PATH  write the last frame as a PNG file at PATH
-//   --screenshot-at N:PATH  write frame N as a PNG file at PATH, as --frames N with
-//                  --screenshot PATH would; repeatable, one picture a frame
-//   --frames N     quit after N display-link frames (0, the default: never)
-//   --log PATH     write the engine console to PATH instead of standard output
-//   --server HOST:PORT  log in to that game server with a native stand-in for the
-//                  scripts (the demo account; its token from MOVRA_DEMO_TOKEN)
-//   --input FILE   apply the scripted input events of FILE, frame by frame
-//   --input-trace  print, in every frame, the touches, mouse events, keys and axes
-//                  that scripts see
-//   --gui-trace    print a line per GUI pass: frame, event and position, the type
-//                  controls read, the behaviours called, the one that used it, the hot
-//                  and keyboard controls
-//   --render-trace print, in every frame, what each camera culled: its visible
-//                  renderers and those that became visible or invisible, and what it
-//                  rendered: path, visible lights, passes per loop, draw calls and batches
-//   --canvas-trace print, for every canvas that rebuilt its meshes, its runs: material,
-//                  texture, vertex count and mesh
-//   --event-trace  print every UI event dispatch: handler interface, target, receivers
-//                  and failed handlers
-//   --ui-trace     print every XUI draw call a panel rebuilds or refills: panel, render
-//                  queue, layer, vertex count, shader, texture and clip ranges
-//   --capture-framerate N  step game time by 1/N second every frame (1 to 1000), so
-//                  that frame K looks the same on every run
+// Frames count the display link's frames from 1 (the two frames the start-up
+// renders before the display link runs are frame 0): --frames, --screenshot-at,
+// the frame of an --input line and the frame that every trace prints are the
+// same number.
 //
 // Options of the engine (one dash) and anything else are left alone; an
 // unknown option with two dashes is refused.
@@ -44,6 +20,7 @@ struct ShellOptions
 {
     std::string dataFolder;
     bool headless = true;
+    bool help = false;  // --help: print the usage and start nothing
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
     std::string server;   // empty: no stand-in connection
@@ -54,6 +31,8 @@ struct ShellOptions
     bool canvasTrace = false;
     bool eventTrace = false;
     bool uiTrace = false;
+    bool particleTrace = false;
+    std::string levelName;  // empty: the first scene
     int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;
     int screenHeight = 640;
@@ -61,6 +40,29 @@ struct ShellOptions
     // Pictures of chosen frames during the run, in the order given.
     std::vector<std::pair<uint64_t, std::string>> frameScreenshots;
 };
+
+// One shell option: its name with the dashes, the value it takes (empty for a
+// flag) and one line of meaning.
+struct ShellOptionInfo
+{
+    const char* name;
+    const char* argument;
+    const char* meaning;
+};
+
+// One environment variable the player reads, with one line of meaning.
+struct ShellVariableInfo
+{
+    const char* name;
+    const char* meaning;
+};
+
+// Every shell option, in the order the usage lists them.
+const std::vector<ShellOptionInfo>& GetShellOptionTable();
+// Every environment variable the player reads.
+const std::vector<ShellVariableInfo>& GetPlayerVariableTable();
+// The text --help prints: a usage line, the options and the variables.
+std::string FormatShellUsage();
 
 // The data folder of the build's demo data.
 const char* GetDefaultDataFolder();

@@ -1,5 +1,7 @@
 #include "platform/uikit/UIApplication.h"
 
+#include <atomic>
+
 #include "Runtime/Core/Logging.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
@@ -7,6 +9,9 @@
 namespace
 {
 UIApplication* g_SharedApplication = nullptr;
+// Set from a signal handler: a lock-free flag is all such a handler may touch.
+std::atomic<bool> g_StopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 }
 
 UIApplication::UIApplication(UIApplicationDelegate& delegate, RunLoop& runLoop)
@@ -35,7 +40,9 @@ int UIApplication::Run()
     BecomeActive();
 
     const uint64_t firstFrame = m_RunLoop.GetDisplayLinkFireCount();
-    while (!m_RunLoop.IsStopped())
+    // The loop turns at least once per display-link frame, so a requested stop is seen
+    // within a frame.
+    while (!m_RunLoop.IsStopped() && !g_StopRequested.load())
     {
         m_RunLoop.RunOnce();
         // The last frame ends when the block its tick queued has run.
@@ -51,6 +58,11 @@ int UIApplication::Run()
 void UIApplication::Terminate()
 {
     m_RunLoop.Stop();
+}
+
+void UIApplication::RequestStopFromSignal()
+{
+    g_StopRequested.store(true);
 }
 
 void UIApplication::ResignActive()

@@ -73,6 +73,10 @@ public:
     int Run();
     // Ends Run after the current turn of the run loop; any thread.
     void Terminate();
+    // Ends Run of every application after the current turn, as Terminate does (the
+    // termination callbacks still run), and every later Run after its launch. Safe in a
+    // signal handler: it only sets a flag.
+    static void RequestStopFromSignal();
 
     // Activation changes of a windowed shell (focus lost and regained).
     void ResignActive();

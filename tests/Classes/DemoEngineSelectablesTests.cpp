@@ -37,7 +37,7 @@ std::string ReadWholeFile(const std::string& path)
 
 TEST(DemoEngineSelectables, MidPressTheStripShowsEveryWidgetsStateAndTheLogHasTheirEvents)
 {
-    // The tour's frame 135 is mid-press; the press ends at frame 140.
+    // The tour's frame 135 is mid-press; the press ends at frame 138.
     ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
     const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
     const std::string screenshot = DemoTour::Frame("engine-ui-tour", 135);

@@ -26,7 +26,7 @@ TEST(DemoEngineUIMembers, TheTourLogsTheQuadValueThePinchAndTheCooldownInOrder)
     ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
     const std::string text = ReadLog(DemoTour::Log("engine-ui-tour"));
     size_t from = 0;
-    // The cooldown (3 s from the start-up) ends before the pinch at frame 276.
+    // The cooldown (3 s from the start-up) ends before the pinch at frame 274.
     for (const std::string line : {"demo: quad 1 0.75 0.5 1\n", "demo: cached assets 1\n",
                                    "demo: chat [ff8000]Movra[-] says hi to [00ccff]the square[-]\n",
                                    "demo: cooldown finished\n", "demo: pinch false -0.25\n"})

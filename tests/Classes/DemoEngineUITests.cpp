@@ -151,7 +151,7 @@ TEST(DemoEngineUI, TheLayoutPanelScalesWithTheScreenAndKeepsItsRows)
 // The scroll view and the name field on the engine UI tour: the fling coasts past the list's end
 // (266, 20 rows of 16 in a viewport of 54) and springs back, the scrollbar dragged past the top of
 // its track brings the list to its start, and the typed name is submitted by the keyboard's return.
-// At frame 236 the field shows "hello" with its caret (typed at 232; the caret blinks every 0.29 s).
+// At frame 236 the field shows "hello" with its caret (typed at 230; the caret blinks every 0.29 s).
 TEST(DemoEngineUI, TheTourFlingsTheListDragsItsBarAndTypesAName)
 {
     ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/ShellOptions.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 extern char** environ;
@@ -231,7 +232,6 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
         const char* message;
         std::vector<std::string> environment = {};
     } cases[] = {
-        {"no data folder", {"--data", home / "missing/Data"}, "engine intialization failed"},
         {"garbage mainData", {"--data", DataWithMainData("garbage", std::string(200, '\x5a'))},
          "engine intialization failed"},
         {"truncated mainData",
@@ -251,6 +251,87 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
         EXPECT_EQ(Count(run.output, std::string("\n   ") + c.message + "\n"), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(run.output.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
     }
+}
+
+// What the shell can see is wrong before the engine starts (or what a run failed to write)
+// ends the run with status 1 and one line that names it.
+TEST_F(MovraPlayerProcess, ShellFailuresEndWithStatusOneAndOneLine)
+{
+    const std::string missingFolder = home / "no-such-folder";
+    const std::string emptyData = home / "empty/Data";
+    std::filesystem::create_directories(emptyData);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string line;
+        bool started;
+    } cases[] = {
+        {"screenshot into a missing folder",
+         {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--screenshot", missingFolder + "/shot.png"},
+         "movra-player: cannot write the screenshot " + missingFolder + "/shot.png: there is no folder " +
+             missingFolder,
+         false},
+        {"frame picture into a missing folder",
+         {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--screenshot-at", "1:" + missingFolder + "/one.png"},
+         "movra-player: cannot write the screenshot " + missingFolder + "/one.png: there is no folder " +
+             missingFolder,
+         false},
+        {"missing data folder",
+         {"--data", home / "missing/Data", "--frames", "2"},
+         "movra-player: no data folder at " + home / "missing/Data" + " (--data names a folder called Data)", false},
+        {"data folder without mainData",
+         {"--data", emptyData, "--frames", "2"},
+         "movra-player: no mainData file in the data folder " + emptyData, false},
+        {"frame picture after the last frame",
+         {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--screenshot-at", "5:" + home / "five.png"},
+         "movra-player: the screenshot " + home / "five.png" + " of frame 5 was not written (the run ended at frame 2)",
+         true},
+        {"unknown option", {"--fullscreen"}, "movra-player: unknown option --fullscreen (movra-player --help lists the options)",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        const PlayerRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, c.line + "\n"), 1) << c.name << "\n" << run.output;
+        EXPECT_EQ(Count(run.output, "movra-player: "), 1) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()") != std::string::npos, c.started)
+            << c.name << "\n" << run.output;
+    }
+}
+
+TEST_F(MovraPlayerProcess, HelpPrintsTheUsageOfTheOptionTableAndStartsNothing)
+{
+    const PlayerRun run = Run({"--help", "--frames", "2"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, FormatShellUsage());
+    for (const char* option : {"--data DIR", "--frames N", "--screenshot-at N:PATH", "--input FILE", "--help"})
+        EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(run.output.find("\n  MOVRA_DEMO_TOKEN "), std::string::npos) << run.output;
+}
+
+// The frame of an input line is the frame that --frames and --screenshot-at count and that the
+// traces print: the press of frame 3 is traced in frame 3, between the render traces of frames
+// 2 and 3, and a run of 4 frames renders frame 4 last.
+TEST_F(MovraPlayerProcess, InputLinesTracesAndFrameOptionsCountFramesAlike)
+{
+    const std::string input = home / "press.txt";
+    std::ofstream(input) << "3 touch began 1 60 152\n4 touch ended 1 60 152\n";
+    const std::string third = home / "third.png";
+    const PlayerRun run = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "4", "--size", "320x200", "--input", input,
+                               "--input-trace", "--render-trace", "--screenshot-at", "3:" + third});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t press = run.output.find("frame 3: touch 0 began");
+    const size_t release = run.output.find("frame 4: touch 0 ended");
+    ASSERT_NE(press, std::string::npos) << run.output;
+    ASSERT_NE(release, std::string::npos) << run.output;
+    EXPECT_LT(run.output.rfind("render-trace frame 2 ", press), press);
+    EXPECT_EQ(run.output.find("render-trace frame 3 "), run.output.find("render-trace frame 3 ", press));
+    EXPECT_EQ(run.output.rfind("render-trace frame 3 ", release), run.output.rfind("render-trace frame 3 "));
+    EXPECT_NE(run.output.find("render-trace frame 4 ", release), std::string::npos);
+    EXPECT_EQ(run.output.find("render-trace frame 5 "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(third));
 }
 
 TEST_F(MovraPlayerProcess, AMalformedShellOptionIsRefusedBeforeAnythingStarts)
@@ -369,4 +450,69 @@ TEST_F(MovraPlayerProcess, WindowedRunShowsItsFramesUnderAnXServerOfItsOwn)
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string check = movra_player_process_tests::RunCommand("pngcheck '" + shot + "' 2>&1");
     EXPECT_NE(check.find("(400x300, 24-bit RGB"), std::string::npos) << check << run.output;
+}
+
+// Ctrl-C and a polite kill end a run without a frame limit as its last frame would: the
+// application terminates, the requested picture is written and the status is 0.
+TEST_F(MovraPlayerProcess, InterruptAndTerminateEndAnEndlessRunCleanly)
+{
+    const std::string input = home / "mark.txt";
+    // A key at frame 3 marks, in the trace, that the display link runs.
+    std::ofstream(input) << "3 key down space\n4 key up space\n";
+    for (const int signal : {SIGINT, SIGTERM})
+    {
+        const std::string name = signal == SIGINT ? "interrupt" : "terminate";
+        const std::string output = home / (name + ".out");
+        const std::string shot = home / (name + ".png");
+        std::vector<std::string> texts = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "0",
+                                          "--size", "320x200", "--input", input, "--input-trace", "--screenshot", shot};
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (strncmp(*entry, "XDG_", 4) != 0)
+                environment.push_back(*entry);
+        environment.push_back("XDG_DATA_HOME=" + home / "data");
+        environment.push_back("XDG_CACHE_HOME=" + home / "cache");
+        std::vector<char*> envp;
+        for (std::string& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, MOVRA_PLAYER_PATH, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0) << strerror(spawned);
+
+        const auto text = [&output] {
+            std::ifstream file(output);
+            std::stringstream bytes;
+            bytes << file.rdbuf();
+            return bytes.str();
+        };
+        // Up to five minutes for the start-up (sanitizer builds are slow).
+        int exited = 0, status = 0;
+        for (int i = 0; i < 3000 && text().find("frame 4: key up space") == std::string::npos; ++i)
+        {
+            exited = waitpid(child, &status, WNOHANG);
+            if (exited == child)
+                break;
+            usleep(100000);
+        }
+        ASSERT_NE(exited, child) << name << ": the player ended by itself\n" << text();
+        const bool running = text().find("frame 4: key up space") != std::string::npos;
+        kill(child, running ? signal : SIGKILL);
+        ASSERT_TRUE(running) << name << ": no frame 4 within five minutes\n" << text();
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string log = text();
+        ASSERT_TRUE(WIFEXITED(status)) << name << ": ended by signal " << WTERMSIG(status) << "\n" << log;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name << "\n" << log;
+        EXPECT_EQ(Count(log, "-> applicationWillTerminate()\n"), 1) << name << "\n" << log;
+        EXPECT_TRUE(std::filesystem::is_regular_file(shot)) << name << "\n" << log;
+    }
 }

@@ -20,6 +20,26 @@ static bool ReadAll(const std::string& path, std::vector<uint8_t>& out)
     return true;
 }
 
+// The list's first line as the patcher reads it: "# FROM TO PROJECT N" for an update pack
+// (versions as A.B.C), "# N preview PROJECT N" for a preview, "# EXPANSION PROJECT N" for an
+// expansion. A pack whose header the patcher cannot read is refused whole on the device.
+static bool IsPackHeader(const std::string& header)
+{
+    if (header.rfind("# ", 0) != 0 || header.find_first_of("\r\n") != std::string::npos)
+        return false;
+    const char* text = header.c_str();
+    int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, number = 0, end = 0;
+    char project[256] = {}, expansion[256] = {};
+    if (std::sscanf(text, "# %d.%d.%d %d.%d.%d %255s %d %n", &a, &b, &c, &d, &e, &f, project, &number, &end) == 8 &&
+        text[end] == 0)
+        return true;
+    end = 0;
+    if (std::sscanf(text, "# %d preview %255s %d %n", &a, project, &number, &end) == 3 && text[end] == 0)
+        return true;
+    end = 0;
+    return std::sscanf(text, "# %255s %255s %d %n", expansion, project, &number, &end) == 3 && text[end] == 0;
+}
+
 static int Usage()
 {
     std::fprintf(stderr, "usage: patchpack pack OUT --header TEXT [--folder D] [--add REL=SRC]... [--remove REL]...\n"
@@ -88,6 +108,14 @@ int main(int argc, char** argv)
         }
         else
             return Usage();
+    }
+    if (!IsPackHeader(spec.header))
+    {
+        std::fprintf(stderr,
+                     "patchpack: malformed --header \"%s\": expected \"# FROM TO PROJECT N\" (versions as A.B.C), "
+                     "\"# N preview PROJECT N\" or \"# EXPANSION PROJECT N\"\n",
+                     spec.header.c_str());
+        return 1;
     }
     std::string error;
     if (!PatchPack::WritePack(argv[2], spec, &error))

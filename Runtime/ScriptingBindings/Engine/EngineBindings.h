@@ -9,6 +9,7 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Particles/Rand.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 void RegisterEngineBindings();
@@ -44,10 +45,7 @@ void LinkPrimitiveBindings();
 void InstallCaptureConsent(bool ask);
 
 // The engine's random generator (xorshift with 128 bits of state).
-struct RandomState
-{
-    uint32_t x, y, z, w;
-};
+using RandomState = Rand;
 RandomState& GetRandomState();
 // The state a calendar time in seconds seeds.
 RandomState SeedRandomState(uint32_t seconds);

@@ -12,12 +12,7 @@ namespace EngineBindings
 
 RandomState SeedRandomState(uint32_t s)
 {
-    RandomState state;
-    state.x = s;
-    state.y = s * 1812433253u + 1u;
-    state.z = s * 88293849u + 1812433254u;
-    state.w = s * 1790253981u + 1900727103u;
-    return state;
+    return RandomState(s);
 }
 
 RandomState& GetRandomState()
@@ -29,23 +24,12 @@ RandomState& GetRandomState()
 
 uint32_t NextRandom(RandomState& state)
 {
-    const uint32_t t = state.x ^ (state.x << 11);
-    state.x = state.y;
-    state.y = state.z;
-    state.z = state.w;
-    state.w = state.w ^ (state.w >> 19) ^ t ^ (t >> 8);
-    return state.w;
+    return state.Get();
 }
 
 float RandomRange(RandomState& state, float first, float second)
 {
-    const uint32_t n = NextRandom(state);
-    // The float just above 2^-23, so that 23 set bits give exactly 1.
-    const float scale = 1.0f / 8388608.0f * (1.0f + 1.0f / 8388608.0f);
-    const float f = static_cast<float>(n & 0x7FFFFFu) * scale;
-    const float a = f * first;
-    const float b = (1.0f - f) * second;
-    return a + b;
+    return state.Range(first, second);
 }
 
 int32_t RandomRangeInt(RandomState& state, int32_t first, int32_t second)

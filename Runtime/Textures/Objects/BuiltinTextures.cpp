@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Particles/Rand.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/Texture3D.h"
 
@@ -23,16 +24,11 @@ TextureID g_DefaultTextures[6];
 bool g_BuiltinTexturesMade = false;
 
 // The generator behind the random-rotation texture, from seed 0.
-uint32_t g_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
+Rand g_Random;
 
 uint32_t NextRandom()
 {
-    const uint32_t t = g_Random[0] ^ (g_Random[0] << 11);
-    g_Random[0] = g_Random[1];
-    g_Random[1] = g_Random[2];
-    g_Random[2] = g_Random[3];
-    g_Random[3] = g_Random[3] ^ (g_Random[3] >> 19) ^ t ^ (t >> 8);
-    return g_Random[3];
+    return g_Random.Get();
 }
 
 uint8_t FloatToByte(float v)

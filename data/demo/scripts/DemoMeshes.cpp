@@ -15,6 +15,19 @@
 
 namespace Demo
 {
+// An unlit material of one colour, shared by every cube that takes it: one material and one
+// pass without per-light passes, so that the render loop can hand the cubes over as one run.
+MovraEngine::Material* UnlitMaterial(MovraEngine::Color color)
+{
+    using namespace MovraEngine;
+    Shader* shader = Shader::Find(tressel::NewString("Unlit/Color"));
+    if (!MovraEngine::Object::op_Implicit(shader))
+        return nullptr;
+    Material* material = Material::New(shader);
+    material->set_color(color);
+    return material;
+}
+
 namespace
 {
 constexpr const char* kMeshesImage = "Game.dll";
@@ -90,19 +103,6 @@ MovraEngine::GameObject* Show(MovraEngine::Mesh* mesh, const char* name, MovraEn
     if (MovraEngine::Object::op_Implicit(filter))
         filter->set_sharedMesh(mesh);
     return holder;
-}
-
-// An unlit material of one colour, shared by every cube that takes it: one material and one
-// pass without per-light passes, so that the render loop can hand the cubes over as one run.
-MovraEngine::Material* UnlitMaterial(MovraEngine::Color color)
-{
-    using namespace MovraEngine;
-    Shader* shader = Shader::Find(tressel::NewString("Unlit/Color"));
-    if (!MovraEngine::Object::op_Implicit(shader))
-        return nullptr;
-    Material* material = Material::New(shader);
-    material->set_color(color);
-    return material;
 }
 
 MovraEngine::GameObject* Cube(const char* name, MovraEngine::Vector3 position, float size,

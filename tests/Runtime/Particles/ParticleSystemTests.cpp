@@ -24,35 +24,24 @@ TEST_F(ParticleSystemTest, PlayStopAndClearMoveThePlaybackState)
 {
     ParticleSystem* system = Add<ParticleSystem>("ParticleSystem");
     ASSERT_NE(system, nullptr);
-    EXPECT_TRUE(system->IsStopped());
-    EXPECT_FALSE(system->IsPlaying());
-
-    system->SetTime(3.0f);
-    system->SetEmittedCount(40);
-    system->Play(true);
-    EXPECT_TRUE(system->IsPlaying());
-    EXPECT_FALSE(system->IsStopped());
-    EXPECT_EQ(system->GetTime(), 0.0f) << "a stopped system starts its emission over";
-    EXPECT_EQ(system->GetEmittedCount(), 0u);
+    EXPECT_TRUE(system->IsPlaying()) << "a new system plays on awake";
     EXPECT_TRUE(system->IsInUpdateList());
 
-    // Playing again while playing keeps the emission going and joins the list once.
+    // Play while playing restarts the cycle; the list holds the system once.
+    system->GetState().time = 1.5f;
     const size_t listed = ParticleSystem::GetUpdateListSize();
-    system->SetTime(1.5f);
     system->Play(true);
-    EXPECT_EQ(system->GetTime(), 1.5f);
+    EXPECT_EQ(system->GetTime(), 0.0f);
     EXPECT_EQ(ParticleSystem::GetUpdateListSize(), listed);
 
+    system->GetParticles().Resize(12);
     system->Stop();
     EXPECT_TRUE(system->IsStopped());
-    EXPECT_TRUE(system->IsStopEmitting());
-
-    system->SetParticleCount(12);
-    system->Clear(false);
-    EXPECT_EQ(system->GetParticleCount(), 0u);
-    EXPECT_EQ(system->GetTime(), 1.5f) << "without the flag the emission state stays";
+    EXPECT_TRUE(system->IsPlaying()) << "live particles go on after Stop";
     system->Clear(true);
-    EXPECT_EQ(system->GetTime(), 0.0f);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_FALSE(system->IsPlaying()) << "clearing a stopped system ends its play";
+    EXPECT_FALSE(system->IsInUpdateList());
 }
 
 TEST_F(ParticleSystemTest, AnInactiveSystemDoesNotPlayAndADestroyedOneLeavesTheList)
@@ -60,8 +49,8 @@ TEST_F(ParticleSystemTest, AnInactiveSystemDoesNotPlayAndADestroyedOneLeavesTheL
     GameObject* holder = nullptr;
     ParticleSystem* system = Add<ParticleSystem>("ParticleSystem", &holder);
     holder->SetActivation(false);
+    EXPECT_FALSE(system->IsInUpdateList()) << "deactivation leaves the list";
     system->Play(true);
-    EXPECT_FALSE(system->IsPlaying());
     EXPECT_FALSE(system->IsInUpdateList());
 
     ParticleSystem* other = Add<ParticleSystem>("ParticleSystem");

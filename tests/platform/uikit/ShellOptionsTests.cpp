@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,4 +172,75 @@ TEST(ShellOptions, UITraceIsAFlagWithoutValue)
     ASSERT_TRUE(ParseArgs({"--ui-trace", "--frames", "2"}, options, error)) << error;
     EXPECT_TRUE(options.uiTrace);
     EXPECT_EQ(options.frameLimit, 2u);
+}
+
+TEST(ShellOptions, HelpIsAFlagAndAnUnknownOptionPointsToIt)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--frames", "3", "--help"}, options, error)) << error;
+    EXPECT_TRUE(options.help);
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_FALSE(options.help);
+    EXPECT_FALSE(ParseArgs({"--fullscreen"}, options, error));
+    EXPECT_EQ(error, "unknown option --fullscreen (movra-player --help lists the options)");
+}
+
+// The table is what the parser accepts: every option in it parses with a sample of its
+// argument, and every option the parser takes is in it (an unlisted one is refused).
+TEST(ShellOptions, EveryOptionOfTheTableParses)
+{
+    const std::map<std::string, const char*> samples = {
+        {"DIR", "/srv/game/Data"}, {"WxH", "320x200"},    {"N", "7"},           {"PATH", "/tmp/shot.png"},
+        {"N:PATH", "5:/tmp/five.png"}, {"FILE", "/tmp/input.txt"}, {"HOST:PORT", "127.0.0.1:7000"},
+        {"NAME", "demo"},
+    };
+    std::set<std::string> names;
+    for (const ShellOptionInfo& option : GetShellOptionTable())
+    {
+        EXPECT_TRUE(names.insert(option.name).second) << option.name << " listed twice";
+        EXPECT_EQ(std::string(option.name).rfind("--", 0), 0u) << option.name;
+        EXPECT_STRNE(option.meaning, "") << option.name;
+        std::vector<const char*> args = {option.name};
+        if (option.argument[0] != 0)
+        {
+            const auto sample = samples.find(option.argument);
+            ASSERT_NE(sample, samples.end()) << "no sample value for " << option.name << " " << option.argument;
+            args.push_back(sample->second);
+        }
+        ShellOptions options;
+        std::string error;
+        EXPECT_TRUE(ParseArgs(args, options, error)) << option.name << ": " << error;
+        if (option.argument[0] != 0)
+        {
+            EXPECT_FALSE(ParseArgs({option.name}, options, error)) << option.name;
+            EXPECT_EQ(error, std::string("option ") + option.name + " needs a value");
+        }
+    }
+    EXPECT_TRUE(names.count("--help"));
+}
+
+TEST(ShellOptions, TheUsageListsEveryOptionWithItsArgumentAndEveryVariable)
+{
+    const std::string usage = FormatShellUsage();
+    EXPECT_EQ(usage.rfind("usage: movra-player ", 0), 0u) << usage;
+    for (const ShellOptionInfo& option : GetShellOptionTable())
+    {
+        std::string left = option.name;
+        if (option.argument[0] != 0)
+            left += std::string(" ") + option.argument;
+        // One line per option: its name and argument, then its meaning.
+        const size_t at = usage.find("\n  " + left + " ");
+        ASSERT_NE(at, std::string::npos) << left << "\n" << usage;
+        const size_t end = usage.find('\n', at + 1);
+        const std::string line = usage.substr(at + 1, end - at - 1);
+        EXPECT_NE(line.find(option.meaning), std::string::npos) << line;
+    }
+    for (const ShellVariableInfo& variable : GetPlayerVariableTable())
+    {
+        const size_t at = usage.find(std::string("\n  ") + variable.name + " ");
+        ASSERT_NE(at, std::string::npos) << variable.name << "\n" << usage;
+        const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(variable.meaning), std::string::npos) << line;
+    }
 }

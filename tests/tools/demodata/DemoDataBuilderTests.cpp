@@ -270,6 +270,35 @@ TEST_F(DemoDataBuilderTest, ShadersAreStoredAndListedByTheirDeclaredNames)
     }
 }
 
+// A shader text that does not parse is reported as the shader compiler reports it, FILE:LINE:
+// message, before the line of the list that names it.
+TEST_F(DemoDataBuilderTest, AShaderThatDoesNotParseIsReportedWithItsFileAndLine)
+{
+    std::filesystem::create_directories(m_Folder + "/shaders");
+    std::ofstream(m_Folder + "/shaders/broken.shader") << "Shader \"Test/Broken\" {\n  SubShader {\n    Pass { Bogus }\n";
+    std::string output;
+    EXPECT_EQ(Build("file mainData\n"
+                    "ScriptMapper shaders=Broken\n"
+                    "Shader name=Broken source=shaders/broken.shader\n",
+                    output),
+              1);
+    EXPECT_NE(output.find(m_Folder + "/shaders/broken.shader:"), std::string::npos) << output;
+    EXPECT_NE(output.find("movra-demodata: line 2: the shader Broken does not parse"), std::string::npos) << output;
+}
+
+// Records come from beside the output folder; one that is not there comes from the build's
+// demo records, so that a copy of the demo's data can be written anywhere.
+TEST_F(DemoDataBuilderTest, RecordsBesideTheOutputComeFirstThenTheBuildsOwn)
+{
+    std::string output;
+    EXPECT_EQ(Build("file sharedassets0.assets\nMesh name=Floor record=meshes/floor.mesh\n", output), 0) << output;
+    std::filesystem::create_directories(m_Folder + "/meshes");
+    std::ofstream(m_Folder + "/meshes/floor.mesh", std::ios::binary) << "no mesh";
+    EXPECT_EQ(Build("file sharedassets0.assets\nMesh name=Floor record=meshes/floor.mesh\n", output), 1);
+    EXPECT_NE(output.find("line 2: the mesh record " + m_Folder + "/meshes/floor.mesh is damaged"), std::string::npos)
+        << output;
+}
+
 TEST_F(DemoDataBuilderTest, BuiltinPrimitiveMeshesCarryGeometry)
 {
     std::string output;

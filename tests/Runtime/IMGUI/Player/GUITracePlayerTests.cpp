@@ -29,13 +29,13 @@ TEST(GUITracePlayer, TheTapFileGivesPressAndReleasePassesForTheStartBehaviour)
     const std::string text = DemoTour::Output("gui-tap");
     for (const char* line :
          {// The demo's GUI script's button takes the press (it becomes the hot control) and the release.
-             "frame 60: gui down at (60, 152) reads down, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot ",
-             "frame 61: gui up at (60, 152) reads up, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot 0, "
+             "frame 58: gui down at (60, 152) reads down, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot ",
+             "frame 59: gui up at (60, 152) reads up, sent to DemoGui, EventInput, GameMain, used by DemoGui, hot 0, "
              "keyboard 0\n",
-             "frame 61: gui up at (3.4028235e38, 3.4028235e38) reads ignore, sent to DemoGui, EventInput, GameMain, used by "
+             "frame 59: gui up at (3.4028235e38, 3.4028235e38) reads ignore, sent to DemoGui, EventInput, GameMain, used by "
              "none, "
              "hot 0, keyboard 0\n",
-             "frame 61: gui repaint at (3.4028235e38, 3.4028235e38) reads repaint, sent to DemoGui, EventInput, GameMain"})
+             "frame 59: gui repaint at (3.4028235e38, 3.4028235e38) reads repaint, sent to DemoGui, EventInput, GameMain"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     // Plain moves get no pass.
     EXPECT_EQ(text.find(": gui move"), std::string::npos);

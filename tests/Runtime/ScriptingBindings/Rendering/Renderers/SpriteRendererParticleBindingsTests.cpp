@@ -98,11 +98,10 @@ TEST_F(SpriteParticleBindingsTest, ParticlePlaybackReachesTheSystem)
     EXPECT_TRUE(system->IsInUpdateList());
     Call<void>(PARTICLE_SYSTEM_CALL("Internal_Stop"), self);
     EXPECT_TRUE(system->IsStopped());
-    system->SetParticleCount(5);
-    system->SetTime(2.0f);
+    system->GetParticles().Resize(5);
     Call<void>(PARTICLE_SYSTEM_CALL("Internal_Clear"), self);
     EXPECT_EQ(system->GetParticleCount(), 0u);
-    EXPECT_EQ(system->GetTime(), 0.0f) << "clearing from script starts the emission over";
+    EXPECT_FALSE(system->IsInUpdateList()) << "a stopped system cleared from script leaves the update list";
     EXPECT_EQ(Raised([] { Call<void>(PARTICLE_SYSTEM_CALL("Internal_Play"), static_cast<ScriptingObjectPtr>(nullptr)); }),
               "NullReferenceException: ");
 }

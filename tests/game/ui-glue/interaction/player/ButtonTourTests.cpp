@@ -1,6 +1,6 @@
-// The tour's presses on the HUD's event button in the real player: the tap at frame 350 sends
+// The tour's presses on the HUD's event button in the real player: the tap at frame 348 sends
 // the button's message and runs the trigger's list, whose delayed notification follows 10
-// frames later; the press held from frame 355 shows the pressed sprite and colour, grown to
+// frames later; the press held from frame 353 shows the pressed sprite and colour, grown to
 // 1.05 and moved by (2, -2), in the tour's frame 362 (against a stored crop; the demo's
 // picture tolerance, MOVRA_UPDATE_GOLDEN=1 writes it). The disabled second button, the badge
 // and the ribbon log their states on the way.

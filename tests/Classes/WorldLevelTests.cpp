@@ -1,0 +1,131 @@
+// The demo's World level and --level in the real player: the level starts without the first
+// scene, its frame matches its golden image, its fountain emits the same particles on every
+// run, and a level the data does not have is refused before the first frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::string ReadWorldFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct WorldRun
+{
+    int status = -1;
+    std::string output;
+    std::string log;
+};
+
+// The player on the demo data with the given options after the usual headless ones.
+WorldRun RunWorldPlayer(const std::vector<std::string>& options, const TestTempDir& home)
+{
+    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                          "--capture-framerate", "30"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    WorldRun run;
+    const std::string output = home / "player.out";
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = ReadWorldFile(output) + error;
+    run.log = ReadWorldFile(home / "player.log");
+    return run;
+}
+
+// The fountain's trace line of one frame.
+std::string FountainLine(const std::string& log, int frame)
+{
+    const std::string start = "particle-trace frame " + std::to_string(frame) + " system \"Fountain\"";
+    const size_t at = log.find(start);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+}
+} // namespace
+
+TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
+{
+    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/world-frame.png";
+    ASSERT_TRUE(std::filesystem::is_regular_file(goldenPath)) << "missing " << goldenPath;
+    TestTempDir home("movra-world-frame");
+    const std::string shotPath = home / "world.png";
+    const WorldRun run = RunWorldPlayer({"--level", "World", "--frames", "300", "--screenshot", shotPath}, home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    golden::Image shot, reference;
+    std::string error;
+    ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
+    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
+    const golden::Comparison result = golden::Compare(shot, reference);
+    if (!result.passed)
+    {
+        const std::filesystem::path kept = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "golden-output";
+        std::filesystem::create_directories(kept);
+        std::filesystem::copy_file(shotPath, kept / "world-frame.png", std::filesystem::copy_options::overwrite_existing);
+        if (result.sameSize)
+            golden::WritePng((kept / "world-frame-diff.png").string(), golden::DifferenceImage(shot, reference), error);
+    }
+    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the channel values differ by more than 8, "
+                               << "the worst tile's mean by " << result.worstTileMean;
+}
+
+TEST(WorldLevel, TheFountainRepeatsItsParticlesOnEveryRun)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2; ++i)
+    {
+        TestTempDir home("movra-world-trace");
+        const WorldRun run = RunWorldPlayer(
+            {"--level", "World", "--frames", "90", "--particle-trace", "--log", home / "player.log"}, home);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string line = FountainLine(run.log, 90);
+        ASSERT_NE(line, "") << "no trace of the fountain at frame 90:\n" << run.log;
+        EXPECT_NE(line.find("playing 1"), std::string::npos) << line;
+        EXPECT_NE(line.find("group plain"), std::string::npos) << line;
+        EXPECT_EQ(run.log.find("DemoWalker"), std::string::npos) << "nothing of the first scene runs";
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+    // 30 a second living 1.5 s, plus the burst of 10 of the cycle.
+    EXPECT_NE(lines[0].find(" count 55 "), std::string::npos) << lines[0];
+}
+
+TEST(WorldLevel, LevelOptionStartsTheNamedLevelOrRefusesIt)
+{
+    {
+        TestTempDir home("movra-level-arena");
+        const WorldRun run =
+            RunWorldPlayer({"--level", "Arena", "--frames", "3", "--render-trace", "--log", home / "player.log"}, home);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.log.find("\"Main Camera\""), std::string::npos) << "the first scene's camera is not loaded";
+        EXPECT_EQ(run.log.find("DemoWalker"), std::string::npos);
+    }
+    {
+        TestTempDir home("movra-level-unknown");
+        const WorldRun run = RunWorldPlayer({"--level", "Wrold", "--frames", "3", "--render-trace"}, home);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("movra-player: no level \"Wrold\" in the data (Demo, Arena, World)\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("render-trace frame"), std::string::npos) << "refused before the first frame";
+    }
+    {
+        TestTempDir home("movra-level-none");
+        const WorldRun run = RunWorldPlayer({"--frames", "3", "--level"}, home);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("option --level needs a value"), std::string::npos) << run.output;
+    }
+}
