@@ -180,21 +180,22 @@ void MinMaxCurve::FindMinMax(float& low, float& high) const
     high *= scalar;
 }
 
-void MinMaxCurve::FindMinMaxIntegrated(float& low, float& high) const
+namespace
+{
+// The range of the integral (or, twice, of the double integral) of either of two cubics.
+template <class Cubic>
+void MinMaxOfCubicIntegrals(Cubic a, Cubic b, bool twice, float& low, float& high)
 {
     float l0, h0, l1, h1;
-    if (isOptimized)
+    if (twice)
     {
-        TwoSegmentCubic a = upper, b = lower;
-        a.Integrate();
-        b.Integrate();
-        a.FindMinMaxIntegrated(l0, h0);
-        b.FindMinMaxIntegrated(l1, h1);
+        a.DoubleIntegrate();
+        b.DoubleIntegrate();
+        a.FindMinMaxDoubleIntegrated(l0, h0);
+        b.FindMinMaxDoubleIntegrated(l1, h1);
     }
     else
     {
-        PiecewiseCubic a, b;
-        BuildPolynomialPair(a, b);
         a.Integrate();
         b.Integrate();
         a.FindMinMaxIntegrated(l0, h0);
@@ -203,29 +204,24 @@ void MinMaxCurve::FindMinMaxIntegrated(float& low, float& high) const
     low = std::min(l0, l1);
     high = std::max(h0, h1);
 }
+} // namespace
+
+void MinMaxCurve::FindMinMaxIntegrated(float& low, float& high) const
+{
+    if (isOptimized)
+        return MinMaxOfCubicIntegrals(upper, lower, false, low, high);
+    PiecewiseCubic a, b;
+    BuildPolynomialPair(a, b);
+    MinMaxOfCubicIntegrals(a, b, false, low, high);
+}
 
 void MinMaxCurve::FindMinMaxDoubleIntegrated(float& low, float& high) const
 {
-    float l0, h0, l1, h1;
     if (isOptimized)
-    {
-        TwoSegmentCubic a = upper, b = lower;
-        a.DoubleIntegrate();
-        b.DoubleIntegrate();
-        a.FindMinMaxDoubleIntegrated(l0, h0);
-        b.FindMinMaxDoubleIntegrated(l1, h1);
-    }
-    else
-    {
-        PiecewiseCubic a, b;
-        BuildPolynomialPair(a, b);
-        a.DoubleIntegrate();
-        b.DoubleIntegrate();
-        a.FindMinMaxDoubleIntegrated(l0, h0);
-        b.FindMinMaxDoubleIntegrated(l1, h1);
-    }
-    low = std::min(l0, l1);
-    high = std::max(h0, h1);
+        return MinMaxOfCubicIntegrals(upper, lower, true, low, high);
+    PiecewiseCubic a, b;
+    BuildPolynomialPair(a, b);
+    MinMaxOfCubicIntegrals(a, b, true, low, high);
 }
 
 void MinMaxCurve::RepairKeysAfterRead()
