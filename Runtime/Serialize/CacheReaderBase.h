@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Memory/STLAllocator.h"
@@ -69,12 +70,16 @@ class MemoryCacheReader : public CacheReaderBase
 {
 public:
     explicit MemoryCacheReader(const MemoryStreamBytes& data) : m_Data(data.data()), m_Size(data.size()) {}
-    MemoryCacheReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    // NAME is what error messages call the source: the file the bytes came from, where there is one.
+    MemoryCacheReader(const uint8_t* data, size_t size, std::string name = "MemoryStream")
+        : m_Data(data), m_Size(size), m_Name(std::move(name))
+    {
+    }
     void ReadDirect(void* destination, size_t position, size_t size) override;
     void AcquireBlock(size_t block, uint8_t** start, uint8_t** end) override;
     void ReleaseBlock(size_t) override { m_Acquired--; }
     size_t GetBlockSize() const override { return kMemoryCacheBlockSize; }
-    std::string GetName() const override { return "MemoryStream"; }
+    std::string GetName() const override { return m_Name; }
     size_t GetLength() const override { return m_Size; }
     const void* GetAddressOfMemory() override { return m_Data; }
     int GetAcquiredCount() const { return m_Acquired; }
@@ -82,6 +87,7 @@ public:
 private:
     const uint8_t* m_Data;
     size_t m_Size;
+    std::string m_Name = "MemoryStream";
     int m_Acquired = 0;
 };
 

@@ -120,7 +120,7 @@ bool ReadObjectRecord(const Builder& builder, Object& object, const std::string&
     if (!in)
         return Fail(lineNumber, "cannot read the " + kind + " record " + path);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    MemoryCacheReader source(bytes.data(), bytes.size());
+    MemoryCacheReader source(bytes.data(), bytes.size(), path);
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
     object.VirtualRead(transfer);

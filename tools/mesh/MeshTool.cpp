@@ -74,7 +74,7 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
         return Fail("cannot read " + path);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     g_Errors = 0;
-    MemoryCacheReader source(bytes.data(), bytes.size());
+    MemoryCacheReader source(bytes.data(), bytes.size(), path);
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
     mesh.VirtualRead(transfer);

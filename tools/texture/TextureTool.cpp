@@ -199,7 +199,7 @@ int DumpRecord(const std::vector<uint8_t>& bytes, const std::string& record, con
             DestroyObjectNoChecks(texture);
         texture = attempt == 0 ? Make<Texture2D>() : Make<Cubemap>();
         g_Errors = 0;
-        MemoryCacheReader source(bytes.data(), bytes.size());
+        MemoryCacheReader source(bytes.data(), bytes.size(), record);
         BinaryReadTransfer transfer(0);
         transfer.GetReader().InitRead(source, 0, bytes.size());
         texture->VirtualRead(transfer);

@@ -121,6 +121,13 @@ TEST(MeshTool, BadInputIsRefusedWithItsLine)
         const movra_test::ToolRun run = RunTool("dump " + dir.String() + "/cut.mesh");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find("not a sound mesh record"), std::string::npos) << run.output;
+        // A damaged record's report names the file it came from, not the memory it was read into.
+        if (cut > 0)
+        {
+            EXPECT_NE(run.output.find("The file '" + dir.String() + "/cut.mesh' is corrupted!"), std::string::npos)
+                << run.output;
+        }
+        EXPECT_EQ(run.output.find("MemoryStream"), std::string::npos) << run.output;
     }
     EXPECT_EQ(RunTool("rewrite " + plain + " x --level 9").status, 1);
     EXPECT_EQ(RunTool("frobnicate").status, 2);
