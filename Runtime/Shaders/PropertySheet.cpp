@@ -381,9 +381,12 @@ const float* StoredMatrix(const PropertySheet& sheet, int nameID, int wanted, in
 
 void SetBuiltinValueTables(const BuiltinValueTables& tables)
 {
+    // Every camera render installs the tables again; only another table moves the companions.
+    const bool moved = tables.vectors != gBuiltins.vectors;
     gBuiltins = tables;
     // The global sheet outlives every device; its built-in companions follow the tables.
-    GetGlobalProperties().RebindBuiltinCompanions();
+    if (moved)
+        GetGlobalProperties().RebindBuiltinCompanions();
 }
 
 void ReleaseBuiltinValueTables(const void* begin, const void* end)
