@@ -26,11 +26,67 @@ enum
     kObjectScriptComponentClassId = 114,
 };
 
-typedef DenseHashMap<int32_t, Object*, DenseHashMapIntHash, std::equal_to<int32_t>,
-                     STLAllocator<std::pair<const int32_t, Object*>>>
+// Each live object's entry: the object and its place in its class's list.
+struct InstanceEntry
+{
+    Object* object;
+    uint32_t slot;
+};
+
+typedef DenseHashMap<int32_t, InstanceEntry, DenseHashMapIntHash, std::equal_to<int32_t>,
+                     STLAllocator<std::pair<const int32_t, InstanceEntry>>>
     InstanceIdMap;
 
 InstanceIdMap* g_InstanceIdMap = nullptr;
+// The same objects filed by class id: class queries walk the lists of the classes derived from
+// the one asked for instead of every bucket of the instance table, which is sized for far more
+// objects than a scene holds. Guarded like the table.
+std::vector<std::vector<Object*>>* g_ObjectsByClass = nullptr;
+
+void FileUnderClass(Object* object, InstanceEntry& entry)
+{
+    if (g_ObjectsByClass == nullptr)
+        g_ObjectsByClass = new std::vector<std::vector<Object*>>();
+    const size_t classId = static_cast<size_t>(std::max(object->GetClassID(), 0));
+    if (classId >= g_ObjectsByClass->size())
+        g_ObjectsByClass->resize(classId + 1);
+    std::vector<Object*>& list = (*g_ObjectsByClass)[classId];
+    entry.slot = static_cast<uint32_t>(list.size());
+    list.push_back(object);
+}
+
+void UnfileFromClass(Object* object, uint32_t slot)
+{
+    const size_t classId = static_cast<size_t>(std::max(object->GetClassID(), 0));
+    if (g_ObjectsByClass == nullptr || classId >= g_ObjectsByClass->size())
+        return;
+    std::vector<Object*>& list = (*g_ObjectsByClass)[classId];
+    if (slot >= list.size() || list[slot] != object)
+        return;
+    Object* moved = list.back();
+    list[slot] = moved;
+    list.pop_back();
+    if (moved != object)
+    {
+        InstanceIdMap::iterator it = g_InstanceIdMap->find(moved->GetInstanceID());
+        if (it != g_InstanceIdMap->end() && it->second.object == moved)
+            it->second.slot = slot;
+    }
+}
+
+template <class Visit> void ForEachObjectOfClass(int classId, Visit visit)
+{
+    if (g_ObjectsByClass == nullptr)
+        return;
+    for (size_t c = 0; c < g_ObjectsByClass->size(); ++c)
+    {
+        const std::vector<Object*>& list = (*g_ObjectsByClass)[c];
+        if (list.empty() || !IsDerivedFrom(static_cast<int>(c), classId))
+            continue;
+        for (Object* object : list)
+            visit(object);
+    }
+}
 Mutex g_ObjectMapMutex;
 int32_t g_RuntimeInstanceIdCounter = -10;
 FixedSizeAllocator* g_EventManager = nullptr;
@@ -71,6 +127,8 @@ void CleanupObjectSystem()
 {
     DeleteWithLabel(g_InstanceIdMap, kObjectLabelBaseObject);
     g_InstanceIdMap = nullptr;
+    delete g_ObjectsByClass;
+    g_ObjectsByClass = nullptr;
     CleanupClassRegistryStorage();
     DeleteWithLabel(g_EventManager, kLabelManagerRecord);
     g_EventManager = nullptr;
@@ -155,7 +213,11 @@ void Object::RegisterInstanceId(Object* object)
 void Object::InsertInInstanceIdMap(Object* object)
 {
     CreateInstanceIdMap();
-    g_InstanceIdMap->insert(object->m_InstanceID, object);
+    // An id already taken keeps its first object, as the table always did.
+    std::pair<InstanceIdMap::iterator, bool> inserted =
+        g_InstanceIdMap->insert(object->m_InstanceID, InstanceEntry{object, 0});
+    if (inserted.second)
+        FileUnderClass(object, inserted.first->second);
 }
 
 void Object::InsertInInstanceIdMapLocked(Object* object)
@@ -169,7 +231,7 @@ Object* FindObjectByInstanceId(int32_t id)
     if (g_InstanceIdMap == nullptr)
         return nullptr;
     InstanceIdMap::iterator it = g_InstanceIdMap->find(id);
-    return it == g_InstanceIdMap->end() ? nullptr : it->second;
+    return it == g_InstanceIdMap->end() ? nullptr : it->second.object;
 }
 
 Object* FindObjectByInstanceIdLocked(int32_t id)
@@ -195,7 +257,7 @@ Object* InstanceIdToObject(int32_t id)
         {
             InstanceIdMap::iterator it = g_InstanceIdMap->find(id);
             if (it != g_InstanceIdMap->end())
-                return it->second;
+                return it->second.object;
         }
         return ReadObjectFromPersistentManager(id);
     }
@@ -259,7 +321,14 @@ void Object::Unregister(Object* object)
         object->m_EventList = nullptr;
     }
     if (g_InstanceIdMap != nullptr)
-        g_InstanceIdMap->erase(object->m_InstanceID);
+    {
+        InstanceIdMap::iterator it = g_InstanceIdMap->find(object->m_InstanceID);
+        if (it != g_InstanceIdMap->end() && it->second.object == object)
+        {
+            UnfileFromClass(object, it->second.slot);
+            g_InstanceIdMap->erase(it);
+        }
+    }
     object->m_InstanceID = 0;
 }
 
@@ -428,15 +497,11 @@ int FindAllObjectIdsOfClass(int classId, std::vector<int32_t>* out, bool sorted)
         return 0;
     int count = 0;
     const size_t first = out ? out->size() : 0;
-    for (const auto& entry : *g_InstanceIdMap)
-    {
-        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetClassID(), classId))
-        {
-            ++count;
-            if (out)
-                out->push_back(entry.first);
-        }
-    }
+    ForEachObjectOfClass(classId, [&](Object* object) {
+        ++count;
+        if (out)
+            out->push_back(object->GetInstanceID());
+    });
     if (out && sorted)
         std::sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end());
     return count;
@@ -448,15 +513,11 @@ int FindAllObjectsOfClass(int classId, std::vector<Object*>* out, bool sorted)
         return 0;
     int count = 0;
     const size_t first = out ? out->size() : 0;
-    for (const auto& entry : *g_InstanceIdMap)
-    {
-        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetClassID(), classId))
-        {
-            ++count;
-            if (out)
-                out->push_back(entry.second);
-        }
-    }
+    ForEachObjectOfClass(classId, [&](Object* object) {
+        ++count;
+        if (out)
+            out->push_back(object);
+    });
     if (out && sorted)
         std::sort(out->begin() + static_cast<std::ptrdiff_t>(first), out->end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });

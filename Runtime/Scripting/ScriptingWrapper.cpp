@@ -145,25 +145,22 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
                     ScriptApi::ClassName(klass) + ".");
         return nullptr;
     }
-    std::vector<int32_t> ids;
-    FindAllObjectIdsOfClass(classID, &ids, false);
-    std::sort(ids.begin(), ids.end());
+    // In instance-id order, straight from the class lists (no lookup per object).
+    std::vector<::Object*> objects;
+    FindAllObjectsOfClass(classID, &objects, true);
 
     // Wrappers stay alive through the handles of their objects while they are collected here.
     ScriptingObjectPtr stackCandidates[kStackCandidates];
     std::vector<ScriptingObjectPtr> heapCandidates;
     ScriptingObjectPtr* candidates = stackCandidates;
-    if (ids.size() > kStackCandidates)
+    if (objects.size() > kStackCandidates)
     {
-        heapCandidates.resize(ids.size());
+        heapCandidates.resize(objects.size());
         candidates = heapCandidates.data();
     }
     size_t kept = 0;
-    for (int32_t id : ids)
+    for (::Object* object : objects)
     {
-        ::Object* object = PPtrResolve(id);
-        if (object == nullptr)
-            continue;
         if (mode == kFindObjectsInScenes && !CountsInScenes(object))
             continue;
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);

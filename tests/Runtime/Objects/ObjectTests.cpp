@@ -209,6 +209,54 @@ TEST_F(ObjectIdTest, ClassQueriesCountDerivedObjectsAndSortByIdentifier)
     EXPECT_EQ(objects.back()->GetClassID(), 1);
 }
 
+// Class queries read per-class lists that destruction compacts: whatever is destroyed, and in
+// whatever order, a query finds exactly the live objects, and an identifier registered twice
+// is found once, as its first object.
+TEST_F(ObjectIdTest, ClassQueriesStayExactAsObjectsComeAndGo)
+{
+    const auto liveOfClass18 = [] {
+        std::vector<Object*> found;
+        FindAllObjectsOfClass(18, &found, true);
+        return found;
+    };
+    const std::vector<Object*> before = liveOfClass18();
+    std::vector<Object*> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(ProduceObject(18, 0, 40, kCreateObjectDefault));
+    // The first, a middle one and the last made, then the rest in reverse.
+    for (size_t index : {size_t{0}, size_t{3}, size_t{5}})
+    {
+        DestroyObjectNoChecks(made[index]);
+        made[index] = nullptr;
+        std::vector<Object*> expected = before;
+        for (Object* object : made)
+            if (object != nullptr)
+                expected.push_back(object);
+        std::sort(expected.begin(), expected.end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        EXPECT_EQ(liveOfClass18(), expected);
+    }
+    for (size_t index : {size_t{4}, size_t{2}, size_t{1}})
+        DestroyObjectNoChecks(made[index]);
+    EXPECT_EQ(liveOfClass18(), before);
+
+    Object* first = ProduceObject(18, 7000, 40, kCreateObjectDefault);
+    Object* second = ProduceObject(18, 7000, 40, kCreateObjectNoRegistration);
+    LockObjectMap();
+    Object::RegisterInstanceId(second);
+    UnlockObjectMap();
+    EXPECT_EQ(FindObjectByInstanceId(7000), first);
+    std::vector<int32_t> ids;
+    FindAllObjectIdsOfClass(18, &ids, true);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 7000), 1);
+    // The unlisted twin's destruction leaves the listed object where it was.
+    DestroyObjectNoChecks(second);
+    EXPECT_EQ(FindObjectByInstanceId(7000), first);
+    EXPECT_EQ(liveOfClass18().size(), before.size() + 1);
+    DestroyObjectNoChecks(first);
+    EXPECT_EQ(liveOfClass18(), before);
+}
+
 TEST_F(ObjectIdTest, LookupsOffTheMainThreadUseTheLock)
 {
     Object* object = Make(18);
