@@ -20,6 +20,7 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/text/UIFont.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "game/ui-widgets/text/UILabel.h"
 #include "game/ui-widgets/text/UILocalize.h"
 #include "platform/tressel/ListOps.h"
@@ -554,4 +555,26 @@ TEST_F(LabelTest, LocalSizeProcessesAPendingTextFirst)
     EXPECT_FLOAT_EQ(size.x, 50.0f);
     EXPECT_FLOAT_EQ(size.y, 16.0f);
     EXPECT_FALSE(label->mustProcess);
+}
+
+TEST_F(LabelTest, InstantiatedFontKeepsItsGlyphTable)
+{
+    InstallScriptFieldTransfer();
+    m_Font->get_glyphTable()->GetGlyph(65, false)->advance = 23;
+    auto* clone = static_cast<MovraEngine::GameObject*>(MovraEngine::Object::Instantiate(m_Font->get_gameObject()));
+    ASSERT_NE(clone, nullptr);
+    UIFont* copy = clone->GetComponent<UIFont>();
+    ASSERT_NE(copy, nullptr);
+    XUI::GlyphTable* table = copy->get_glyphTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(table, m_Font->get_glyphTable());
+    EXPECT_EQ(copy->material, m_Font->material);
+    EXPECT_EQ(copy->engineFontSize, m_Font->engineFontSize);
+    EXPECT_EQ(table->lineSize, 16);
+    EXPECT_EQ(table->textureWidth, 64);
+    EXPECT_EQ(table->get_glyphCount(), 95);
+    XUI::GlyphEntry* a = table->GetGlyph(65, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->advance, 23);
+    EXPECT_EQ(a->width, 8);
 }
