@@ -38,6 +38,7 @@ programs+=(game_rich_text_kit_bench)
 programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
+programs+=(movra_animator_bench)
 programs+=(game_tween_bench)
 programs+=(movra_particles_bench)
 programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
@@ -93,6 +94,7 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
+run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize)$'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K)'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
@@ -155,7 +157,8 @@ for name in os.listdir(results):
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
         for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms",
                         "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
-                        "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other"):
+                        "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other",
+                        "max_error"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -439,6 +442,21 @@ if memory("peak-resident") is not None and memory("egl_peak_resident") is not No
         f"{peak / egl:.2f}x ({peak:.0f} MB; at the end: {parts})", "reported", "-")
 else:
     row("movra-player, 300 demo frames: peak resident (MB)", "minimal EGL program", "n/a", "reported", "not run")
+
+# The animation runtime: muscle-clip evaluation and the estimated quaternion normalisation.
+for path, name, base, baseline in (
+        ("dense muscle-clip evaluation, 200 curves, one frame", "BM_KelvoDenseEvaluate200",
+         "BM_MemcpyDenseFrame200", "memcpy of one frame of 200 floats"),
+        ("streamed muscle-clip forward play, 200 curves, one frame at 60 Hz", "BM_KelvoStreamedForward200",
+         "BM_AnimationCurveEvaluate200", "AnimationCurve::Evaluate of the same 200 curves"),
+        ("quaternion Normalize: estimate and two refinements, 1024 quaternions", "BM_KelvoNormalize",
+         "BM_InverseSqrtNormalize", "1/std::sqrt")):
+    if name in times and base in times:
+        error = counters.get((name, "max_error"))
+        note = f" (largest error {error:.2g})" if error is not None else ""
+        row(path, baseline, f"{times[name] / times[base]:.2f}x time{note}", "reported", "-")
+    else:
+        row(path, baseline, "n/a", "reported", "not run")
 
 # The peers: what a user would pick instead, from Debian's packages.
 try:

@@ -39,6 +39,8 @@ PACKAGES=(
   # independent references of the managed maths tests and the image tests (numpy's float16,
   # PIL's raw pixel decoders, libsquish's DXT decoder)
   python3-numpy python3-pil libsquish-dev
+  # independent reference of the animation runtime's rotation and transform algebra
+  python3-scipy
   # independent references of the mesh tests: bit order of packed arrays; strip expansion
   python3-bitarray libmeshoptimizer-dev
   # the web-form tests' loopback server

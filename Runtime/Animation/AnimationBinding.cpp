@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
@@ -19,21 +21,6 @@ constexpr int kMovraBehaviourClassId = 114;
 constexpr int kFirstModuleSlot = 20;
 
 bool AsBool(float value) { return value > kBoolThreshold || value < -kBoolThreshold; }
-
-uint32_t g_CrcTable[256];
-bool g_CrcTableBuilt = false;
-
-void BuildCrcTable()
-{
-    for (uint32_t n = 0; n < 256; ++n)
-    {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        g_CrcTable[n] = c;
-    }
-    g_CrcTableBuilt = true;
-}
 
 void RegistrarThunk(int classID, int slot, IAnimationBinding* binding)
 {
@@ -107,12 +94,17 @@ using namespace AnimationBindingUnit;
 
 uint32_t AnimationAttributeHash(const char* text, size_t length)
 {
-    if (!g_CrcTableBuilt)
-        BuildCrcTable();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i)
-        crc = g_CrcTable[(crc ^ static_cast<uint8_t>(text[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    // The one name hash of animation: the standard CRC-32 (zlib's), also for Kelvo ids.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes an unsigned int of length a call: longer texts go in pieces.
+    while (length > 0)
+    {
+        const uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(text), piece);
+        text += piece;
+        length -= piece;
+    }
+    return static_cast<uint32_t>(crc);
 }
 
 bool BoundCurve::SetFloatValue(float value) const

@@ -1,0 +1,100 @@
+#pragma once
+// The allocators of the animation runtime. Constant data (muscle clips, avatars,
+// controllers) is carved from one chained allocator per owner and released as a whole;
+// run-time records go through whichever allocator their operation is handed.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabel.h"
+
+namespace Kelvo
+{
+namespace memory
+{
+// Every animation block and record is charged to this label.
+constexpr MemoryLabel kAnimationLabel = 18;
+
+class Allocator
+{
+public:
+    virtual void* Allocate(size_t size, size_t alignment) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+
+protected:
+    // Never deleted through the base: owners hold the concrete allocator.
+    ~Allocator() = default;
+};
+
+// Blocks of at least `blockSize` bytes in a chain; pieces are never handed out twice and
+// only Reset frees anything.
+class ChainedAllocator final : public Allocator
+{
+public:
+    static constexpr size_t kDefaultBlockSize = 4096;
+    // Block header: next block, start of data, capacity.
+    static constexpr size_t kHeaderSize = 24;
+
+    explicit ChainedAllocator(size_t blockSize = kDefaultBlockSize) : m_BlockSize(blockSize) {}
+    ChainedAllocator(const ChainedAllocator&) = delete;
+    ChainedAllocator& operator=(const ChainedAllocator&) = delete;
+    ~ChainedAllocator() { Reset(); }
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void*) override {}
+    // Appends one block for `size` bytes, so that a blob of known size lands in one block.
+    void Reserve(size_t size);
+    void Reset();
+
+    size_t GetBlockSize() const { return m_BlockSize; }
+    // Number of blocks and the capacity of block `index` (0 is the head); for inspection.
+    size_t GetBlockCount() const;
+    size_t GetBlockCapacity(size_t index) const;
+
+private:
+    struct Block
+    {
+        Block* next;
+        uint8_t* data;
+        size_t capacity;
+    };
+    static_assert(sizeof(Block) == kHeaderSize, "block header layout");
+
+    Block* NewBlock(size_t capacity);
+    void Append(Block* block);
+
+    Block* m_Head = nullptr;
+    Block* m_Tail = nullptr;
+    uint8_t* m_Cursor = nullptr;
+    uint64_t m_BlockSize;
+};
+
+// Pieces of a buffer that belongs to the caller; null once the buffer is exhausted.
+class InPlaceAllocator final : public Allocator
+{
+public:
+    InPlaceAllocator(void* buffer, size_t size)
+        : m_Cursor(static_cast<uint8_t*>(buffer)), m_Start(static_cast<uint8_t*>(buffer)), m_Size(size)
+    {
+    }
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void*) override {}
+
+private:
+    uint8_t* m_Cursor;
+    uint8_t* m_Start;
+    size_t m_Size;
+};
+
+// One labelled heap allocation per request.
+class KelvoAllocator final : public Allocator
+{
+public:
+    explicit KelvoAllocator(MemoryLabel label) : m_Label(label) {}
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void* pointer) override;
+
+private:
+    MemoryLabel m_Label;
+};
+} // namespace memory
+} // namespace Kelvo

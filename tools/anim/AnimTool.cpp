@@ -1,0 +1,176 @@
+// movra-anim: muscle clips from keyed text curves, their dumps, and the built-in value names.
+//
+// Usage:
+//   movra-anim muscle build SRC OUT     encodes the curves of SRC (MuscleSource.h) into a muscle clip stream
+//   movra-anim muscle dump FILE [--at T,...]
+//                                        prints the clip's counts, its 134-slot index and the values of
+//                                        every curve at each time T; reads the stream back and tells
+//                                        whether writing it again gives the same bytes
+//   movra-anim names                    the 103 built-in value names with their ids
+// Errors are one line on standard error and status 1.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animator/Kelvo/ClipEvaluation.h"
+#include "Runtime/Animator/Kelvo/ValueNames.h"
+#include "tools/anim/MuscleSource.h"
+
+namespace
+{
+// A muscle clip file larger than this is refused before it is read.
+constexpr size_t kLargestMuscleFile = 64u << 20;
+
+int AnimFail(const std::string& message)
+{
+    fprintf(stderr, "movra-anim: %s\n", message.c_str());
+    return 1;
+}
+
+int AnimUsage()
+{
+    return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names");
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return error = "cannot read " + path, false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > kLargestMuscleFile)
+        return error = path + " is larger than 64 MiB", false;
+    file.seekg(0);
+    bytes.assign(static_cast<size_t>(size), '\0');
+    file.read(bytes.data(), size);
+    if (!file)
+        return error = "cannot read " + path, false;
+    return true;
+}
+
+int Build(const std::string& sourcePath, const std::string& outPath)
+{
+    std::string text, error;
+    if (!ReadWholeFile(sourcePath, text, error))
+        return AnimFail(error);
+    AnimTool::MuscleSource source;
+    if (!AnimTool::ParseMuscleSource(text, source, error))
+        return AnimFail(sourcePath + ": " + error);
+    Kelvo::memory::ChainedAllocator allocator;
+    Kelvo::ClipMuscleConstant* muscle = AnimTool::EncodeMuscleSource(source, allocator, error);
+    if (!muscle)
+        return AnimFail(sourcePath + ": " + error);
+    const std::vector<uint8_t> bytes = Kelvo::WriteClipMuscleConstant(*muscle, allocator);
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        return AnimFail("cannot write " + outPath);
+    printf("%s: clip %s, %zu curves, %zu bytes\n", outPath.c_str(), source.clipName.c_str(), source.curves.size(),
+           bytes.size());
+    return 0;
+}
+
+bool ParseTimes(const std::string& list, std::vector<float>& times)
+{
+    std::stringstream stream(list);
+    std::string item;
+    while (std::getline(stream, item, ','))
+    {
+        char* end = nullptr;
+        const float t = strtof(item.c_str(), &end);
+        if (item.empty() || !end || *end != '\0' || !std::isfinite(t))
+            return false;
+        times.push_back(t);
+    }
+    return !times.empty();
+}
+
+int Dump(const std::string& path, const std::vector<float>& times)
+{
+    std::string bytes, error;
+    if (!ReadWholeFile(path, bytes, error))
+        return AnimFail(error);
+    Kelvo::memory::ChainedAllocator allocator;
+    Kelvo::ClipMuscleConstant* muscle = Kelvo::ReadClipMuscleConstant(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bytes.size(), allocator, path, &error);
+    if (!muscle)
+        return AnimFail(error);
+    const Kelvo::Clip& clip = *muscle->m_Clip;
+    const uint32_t streamed = clip.m_StreamedClip.curveCount;
+    const uint32_t dense = clip.m_DenseClip.m_CurveCount;
+    const uint32_t constant = clip.m_ConstantClip.data.size();
+    const uint32_t total = streamed + dense + constant;
+    printf("muscle clip %s: %zu bytes\n", path.c_str(), bytes.size());
+    printf("time %g to %g, loop %d\n", muscle->m_StartTime, muscle->m_StopTime, muscle->m_LoopTime ? 1 : 0);
+    printf("curves %u: streamed %u (%u words), dense %u (%d frames at %g per second from %g), constant %u, bound %u\n",
+           total, streamed, clip.m_StreamedClip.data.size(), dense, clip.m_DenseClip.m_FrameCount,
+           clip.m_DenseClip.m_SampleRate, clip.m_DenseClip.m_BeginTime, constant,
+           clip.m_Binding.IsNull() ? 0u : clip.m_Binding->m_ValueArray.size());
+    const std::vector<std::string>& slots = AnimTool::HumanClipSlotNames();
+    printf("index (%zu slots):", Kelvo::ClipMuscleConstant::kIndexCount);
+    for (size_t slot = 0; slot < Kelvo::ClipMuscleConstant::kIndexCount; ++slot)
+        printf("%s%d", slot % 20 == 0 ? "\n " : " ", muscle->m_IndexArray[slot]);
+    printf("\n");
+    std::vector<std::string> curveNames(total, "-");
+    for (size_t slot = 0; slot < Kelvo::ClipMuscleConstant::kIndexCount; ++slot)
+    {
+        const int32_t curve = muscle->m_IndexArray[slot];
+        if (curve >= 0 && static_cast<uint32_t>(curve) < total)
+        {
+            curveNames[static_cast<size_t>(curve)] = slots[slot];
+            printf("slot %zu \"%s\" curve %d\n", slot, slots[slot].c_str(), curve);
+        }
+    }
+
+    Kelvo::memory::ChainedAllocator scratch;
+    Kelvo::ClipMemory* memory = Kelvo::ClipMemory::Create(clip, total, scratch);
+    Kelvo::ClipOutput* output = Kelvo::ClipOutput::Create(total, scratch);
+    if (!memory || !output)
+        return AnimFail("out of memory");
+    for (float t : times)
+    {
+        Kelvo::KelvoEvaluateClip(clip, t, *memory, output->m_Values);
+        for (uint32_t curve = 0; curve < total; ++curve)
+            printf("at %g curve %u \"%s\" %.6f\n", t, curve, curveNames[curve].c_str(), output->m_Values[curve]);
+    }
+
+    const std::vector<uint8_t> again = Kelvo::WriteClipMuscleConstant(*muscle, allocator);
+    const bool same = again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0;
+    printf("round trip: %s\n", same ? "identical" : "differs");
+    return same ? 0 : 1;
+}
+
+int Names()
+{
+    const Kelvo::ValueNameEntry* table = Kelvo::KelvoValueNameTable();
+    for (int i = 0; i < Kelvo::kBuiltinValueCount; ++i)
+        printf("%d %u %s\n", i, table[i].id, table[i].name);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "names")
+        return Names();
+    if (args.size() == 4 && args[0] == "muscle" && args[1] == "build")
+        return Build(args[2], args[3]);
+    if ((args.size() == 3 || args.size() == 5) && args[0] == "muscle" && args[1] == "dump")
+    {
+        std::vector<float> times;
+        if (args.size() == 5 && (args[3] != "--at" || !ParseTimes(args[4], times)))
+            return AnimFail("--at takes a comma-separated list of times");
+        return Dump(args[2], times);
+    }
+    return AnimUsage();
+}
