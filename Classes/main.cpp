@@ -18,6 +18,7 @@
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -62,6 +63,8 @@
 #include "data/demo/scripts/DemoEngineGraphics.h"
 #include "data/demo/scripts/DemoEngineSelectables.h"
 #include "data/demo/scripts/DemoParticles.h"
+#include "data/demo/scripts/DemoAudio.h"
+#include "data/demo/scripts/DemoPhysics.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -92,6 +95,7 @@
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Camera/RenderTrace.h"
+#include "Runtime/Particles/Legacy/LegacyParticleClasses.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/PlayerScene.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
@@ -420,6 +424,8 @@ int main(int argc, char** argv)
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
     EngineBindings::SetOpenURLLaunchesBrowser(!options.headless);
+    // Sound goes to the sound device only when a window is shown.
+    AudioManager::UseDeviceOutput(!options.headless);
     MovraEngine::RegisterMovraEngineCore();
     MovraEngine::RegisterMovraEngineMaths();
     MovraEngine::Events::RegisterMovraEngineEvents();
@@ -448,6 +454,8 @@ int main(int argc, char** argv)
     RegisterDemoEngineSelectables();
     RegisterDemoParticles();
     RegisterDemoTweens();
+    RegisterDemoAudio();
+    RegisterDemoPhysics();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -472,6 +480,7 @@ int main(int argc, char** argv)
     SetRenderTrace(options.renderTrace);
     SetParticleTrace(options.particleTrace);
     SetParticleTraceFrameSource(&CurrentShellFrame);
+    SetLegacyParticleTrace(options.particleTrace, &CurrentShellFrame);
     SetStartLevel(options.levelName);
     UI::SetCanvasTrace(options.canvasTrace);
     SetDemoXUITrace(options.uiTrace);

@@ -39,8 +39,12 @@ programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
 programs+=(movra_animator_bench)
+programs+=(movra_physics_bench)
 programs+=(game_tween_bench)
+programs+=(game_tween_run_bench)
 programs+=(movra_particles_bench)
+programs+=(movra_particles_legacy_bench)
+programs+=(platform_audiokit_bench)
 programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
@@ -95,8 +99,12 @@ run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
 run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize)$'
+run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests)$'
+run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
-run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K)'
+run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
+run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K)'
+run movra_particles_legacy_bench '^BM_(LegacySort(Reversed|Sorted)|StdSortKeys(Reversed|Sorted))$'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
 run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
@@ -254,6 +262,10 @@ for bones in (1, 2, 4):
         faster(f"CPU skinning, {bones} bone(s), 10,000 vertices, {workers} worker(s)",
                f"BM_SkinPackedJobs/{bones}/{workers}", f"BM_SkinGenericLoop/{bones}", "generic loop, 1 thread",
                lambda r: f"{r:.2f}x", ">= 1x", 1.0)
+slower("Physics::Raycast over 1,000 static box colliders", "BM_PhysicsRaycastThousandColliders",
+       "BM_BareRayTestThousandBoxes", "Bullet's rayTest on a world of the same boxes", 2)
+slower("a 256-segment IRaycast batch among 1,000 static colliders", "BM_BatchRaycast256Segments",
+       "BM_Bare256RayTests", "256 bare rayTest calls of the same segments", 2)
 # Informational on Mesa's software rasteriser: transform feedback runs on the CPU there too.
 faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, frame", "BM_SkinPassGpu",
        "BM_SkinPassCpu", "CPU jobs into the mapped skin buffer", lambda r: f"{r:.2f}x", "report", 0.0)
@@ -392,10 +404,24 @@ for path, name, base, baseline in (
          "BM_Uv2UploadAlone", "the uv2 upload alone"),
         ("a frame of 1,000 ObjectTween.TravelFollow calls (table form)", "BM_TravelFollowThousandTable",
          "BM_TravelFollowThousandDirect", "the same smoothing steps written directly"),
+        ("1,000 running ObjectTween.TravelTo tweens stepped in one frame", "BM_StepThousandTravelTweens",
+         "BM_SetThousandTravelPositions", "setting the 1,000 positions directly"),
+        ("1,000 ObjectTween.TravelTo launches", "BM_LaunchThousandTweens",
+         "BM_AddThousandPlainBehaviours", "adding 1,000 plain script behaviours"),
         ("one update step of 10,000 particles in 8 systems, 1 worker", "BM_ParticleSteps10K/1",
          "BM_MemcpyParticles10K", "memcpy of 84 bytes per particle"),
         ("one update step of 10,000 particles in 8 systems, 4 workers", "BM_ParticleSteps10K/4",
-         "BM_MemcpyParticles10K", "memcpy of 84 bytes per particle")):
+         "BM_MemcpyParticles10K", "memcpy of 84 bytes per particle"),
+        ("one motion pass (velocity, force, wind, limit) over 10,000 particles", "BM_ParticleMotionPass10K",
+         "BM_MemcpyMotionArrays10K", "memcpy of the 48 bytes per particle it touches"),
+        ("quads of 5,333 billboards (one full particle chunk)", "BM_ParticleQuads5333",
+         "BM_MemcpyQuads5333", "memcpy of 208 bytes per particle"),
+        ("sorting 10,000 particles by distance, in place", "BM_SortParticles10K",
+         "BM_StdSortPairs10K", "std::sort of (key, index) pairs"),
+        ("sorted billboards: neighbour-swap sort of 16,250 legacy particles in reversed order",
+         "BM_LegacySortReversed", "BM_StdSortKeysReversed", "std::sort of the same depth keys"),
+        ("sorted billboards: neighbour-swap sort of 16,250 legacy particles already in order",
+         "BM_LegacySortSorted", "BM_StdSortKeysSorted", "std::sort of the same depth keys")):
     if name in times and base in times:
         row(path, baseline, f"{times[name] / times[base]:.2f}x", "reported", "-")
     else:
@@ -471,6 +497,10 @@ slower(f"GUI repaint, 200 labels + 200 buttons, drawn and finished on llvmpipe, 
        "Dear ImGui 1.86 frame drawn by a plain ES 3 renderer, glFinish", 1.5)
 slower("2,000-character paragraph wrapped at 400 px into glyph quads", "BM_LayoutParagraph2000",
        "BM_HarfBuzzParagraph2000", "HarfBuzz 6 shaping + FreeType advances + a greedy break", 1)
+slower("audio kit: one 1024-frame block of 100 resampled channels mixed", "BM_MixBlockHundredResampledChannels",
+       "BM_BlockRealTime", "the block's length in real time at 44.1 kHz", 0.25)
+slower("audio kit: 10 s of Ogg Vorbis decoded into a sound", "BM_KitDecodeOgg10s", "BM_OvReadFloatOgg10s",
+       "ov_read_float alone over the same bytes", 1.3)
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

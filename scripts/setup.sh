@@ -63,6 +63,8 @@ PACKAGES=(
   # peers the benchmarks measure against, never linked into the engine or the player: an
   # immediate-mode GUI library and a text shaper
   libimgui-dev libharfbuzz-dev
+  # audio kit: decoders (WAV/AIFF/raw, Ogg Vorbis, MP2/MP3, tracker modules) and the spectrum
+  libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev libfftw3-dev
 )
 
 missing=()

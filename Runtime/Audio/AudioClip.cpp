@@ -1,15 +1,21 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
+#include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -94,9 +100,117 @@ bool LoadFloats(int format, const uint8_t* in, float* out, uint32_t count)
 }
 } // namespace
 
+template <class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.SetVersion(4);
+    // Every writer writes the full layout below, whatever its target: that is what every
+    // reader reads.
+    transfer.Transfer(m_Format, "m_Format", 16);
+    transfer.Transfer(m_Type, "m_Type", 16);
+    transfer.Transfer(m_3D, "m_3D", 16);
+    transfer.Transfer(m_UseHardware, "m_UseHardware", 16);
+    transfer.Align();
+    transfer.Transfer(m_Stream, "m_Stream", 16);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // Stored clips hold encoded bytes: never script samples or a download.
+        ReleaseSound();
+        m_IsUserClip = false;
+        m_IsFedClip = false;
+        m_StreamPath.clear();
+        const ResourceImage* image = transfer.GetReader().GetResourceImage(2);
+        if (m_Stream == 2 && image != nullptr)
+        {
+            // The bytes stay in the streaming image: only where they are is kept.
+            uint32_t size = 0, offset = 0;
+            transfer.TransferBasicData(size);
+            transfer.TransferBasicData(offset);
+            m_StreamSize = size;
+            m_StreamOffset = offset;
+            m_StreamPath = image->path;
+            m_AudioData.clear();
+        }
+        else
+            transfer.Transfer(m_AudioData, "m_AudioData");
+    }
+    else
+        transfer.Transfer(m_AudioData, "m_AudioData");
+    transfer.Align();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
+
 AudioClip::AudioClip(MemoryLabel label, int mode) : NamedObject(label, mode) {}
 
-AudioClip::~AudioClip() { ReleaseSound(); }
+AudioClip::~AudioClip()
+{
+    ReleaseSound();
+    if (m_Download != nullptr)
+        m_Download->Release();
+}
+
+bool AudioClip::IsReadyToPlay()
+{
+    // A clip whose sound went with a restarted kit is not ready until it loads again.
+    if (m_LoadState == 0)
+        GetSound();
+    if (m_Download == nullptr || m_LoadState == 0)
+        return m_LoadState == 0;
+    if (LoadSound())
+        return true;
+    m_LoadState = 3;
+    return false;
+}
+
+bool AudioClip::InitStream(AudioDownload* download, bool stream, bool compressed, int type)
+{
+    if (download == nullptr)
+        return true;
+    const std::string url = download->GetUrl();
+    const size_t slash = url.find_last_of('/');
+    const size_t dot = url.find_last_of('.');
+    const std::string extension =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : url.substr(dot + 1);
+    if (type == 0)
+        type = GetTypeFromExtension(extension);
+    m_Type = type;
+    if (type == 0)
+    {
+        ErrorStringObject(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                       url.c_str()),
+                          GetInstanceID());
+        return false;
+    }
+    if (!(stream && type > 21))
+    {
+        if (stream && (type == 10 || type == 12 || type == 17 || type == 21))
+        {
+            ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully "
+                              "downloaded before they can play.",
+                              GetInstanceID());
+            return false;
+        }
+        if (type == 14)
+        {
+            ErrorStringObject(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()),
+                              GetInstanceID());
+            return false;
+        }
+    }
+    if (m_Download != nullptr)
+        m_Download->Release();
+    download->Retain();
+    m_Download = download;
+    m_IsFedClip = true;
+    m_IsUserClip = false;
+    m_StreamPath.clear();
+    m_DownloadStream = stream;
+    m_DownloadCompressed = compressed;
+    LoadSound();
+    return true;
+}
 
 AudioClip* AudioClip::Create(const std::string& name, int lengthSamples, int channels, int frequency, bool is3D,
                              bool stream)
@@ -171,6 +285,8 @@ void AudioClip::ReadFormat()
     AudioKit::Sound* sound = GetSound();
     if (sound == nullptr)
         return;
+    if (m_Type == 0)
+        m_Type = sound->Type();
     if (m_Format == 0)
         m_Format = sound->Format();
     m_Channels = sound->Channels();
@@ -181,19 +297,262 @@ void AudioClip::ReadFormat()
 
 void AudioClip::ReleaseSound()
 {
-    if (m_Sound != nullptr)
-        GetAudioManager().ReleaseSound(m_Sound);
+    AudioManager& manager = GetAudioManager();
+    if (!m_StreamInstances.empty())
+    {
+        for (auto& [sound, channel] : m_StreamInstances)
+        {
+            if (AudioKit::System* system = manager.GetExistingSystem(); system != nullptr && channel != 0)
+                system->Stop(channel);
+            manager.ReleaseSound(sound);
+        }
+        m_StreamInstances.clear();
+    }
+    else if (m_Sound != nullptr)
+        manager.ReleaseSound(m_Sound);
+    else
+        return;
+    // Without its sound the clip cannot play until it is loaded again.
     m_Sound = nullptr;
+    m_LoadState = 3;
+}
+
+uint32_t AudioClip::CalculateMode() const
+{
+    using namespace AudioKit;
+    const uint32_t base = kLoopNormal | kSoftware | kMpegSearch | kCustom3DRolloff | (m_3D ? k3D : k2D);
+    uint32_t mode;
+    if (m_IsFedClip)
+        mode = base | kCreateStream;
+    else if (m_IsUserClip)
+        mode = base | kOpenUser | (m_UserStream ? uint32_t(kCreateStream) : 0u);
+    else if (!m_StreamPath.empty())
+        mode = base | kCreateStream;
+    else if (m_Stream != 1 && m_Stream != 2)
+        mode = base | kOpenMemory;
+    else
+    {
+        const int t = m_Type;
+        const bool compressed = t == 2 || t == 10 || t == 12 || t == 13 || t == 17 || t == 20 || t == 21 || t == 22;
+        mode = base | (compressed ? kCreateCompressedSample : kCreateStream) | kOpenMemory;
+    }
+    if (m_Type == 10 || m_Type == 12 || m_Type == 13 || m_Type == 17 || m_Type == 21)
+        mode |= kAccurateTime;
+    return mode;
+}
+
+AudioKit::CreateInfo AudioClip::BuildCreateInfo()
+{
+    AudioKit::CreateInfo info;
+    info.suggestedSoundType = m_Type;
+    info.format = m_Format;
+    info.length = static_cast<uint32_t>(m_AudioData.size());
+    info.defaultFrequency = m_Frequency;
+    info.channels = m_Channels;
+    info.userData = this;
+    if (m_IsUserClip)
+        info.length = static_cast<uint32_t>(m_Channels) * static_cast<uint32_t>(m_UserLengthSamples) * 4u;
+    else if (!m_StreamPath.empty())
+    {
+        info.length = static_cast<uint32_t>(m_StreamSize);
+        info.fileOffset = m_StreamOffset;
+    }
+    return info;
+}
+
+AudioKit::Sound* AudioClip::CreateSound()
+{
+    AudioManager& manager = GetAudioManager();
+    if (m_IsFedClip)
+    {
+        if (m_Download == nullptr || (!m_DownloadStream && !m_Download->IsDone()))
+            return nullptr;
+        return manager.CreateSoundFromDownload(m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels,
+                                               m_DownloadStream, m_DownloadCompressed);
+    }
+    const uint32_t mode = CalculateMode();
+    AudioKit::CreateInfo info = BuildCreateInfo();
+    if (m_IsUserClip)
+        return manager.CreateSound(GetName(), info, mode, m_UseHardware);
+    if (!m_StreamPath.empty())
+        return manager.CreateSound(m_StreamPath.c_str(), info, mode, m_UseHardware);
+    if (m_AudioData.empty())
+        return nullptr;
+    AudioKit::Sound* sound =
+        manager.CreateSound(reinterpret_cast<const char*>(m_AudioData.data()), info, mode, m_UseHardware);
+    // A sample holds its own copy of the decoded data: the encoded bytes can go. Reload
+    // then reads them from the clip's file again.
+    if (sound != nullptr && !(mode & AudioKit::kCreateStream) && m_KeepDataAfterLoad == false)
+        std::vector<uint8_t>().swap(m_AudioData);
+    return sound;
+}
+
+bool AudioClip::LoadSound()
+{
+    ReleaseSound();
+    AudioKit::Sound* sound = CreateSound();
+    if (sound == nullptr)
+        return false;
+    m_Sound = sound;
+    m_LoadState = 0;
+    const uint32_t mode = CalculateMode();
+    if ((mode & AudioKit::kCreateStream) && !m_UseHardware && !m_DownloadStream)
+        m_StreamInstances.emplace_back(sound, 0);
+    ReadFormat();
+    return true;
+}
+
+void AudioClip::Reload()
+{
+    if (!m_AudioData.empty() || !m_StreamPath.empty())
+    {
+        LoadSound();
+        return;
+    }
+    // A decoded sample freed its bytes: the clip reads itself again from its file, which
+    // loads the sound in its after-load step. A clip made at run time has no file.
+    if (m_IsUserClip)
+        return;
+    if (PersistentManager* manager = GetPersistentManagerIfExists())
+        manager->ReloadFromDisk(this);
+}
+
+void AudioClip::OnAfterLoad(int mode)
+{
+    // A clip integrated from a loading thread loads its sound here too, on the main thread:
+    // the kit's objects are not shared with the loading threads.
+    if ((mode & 2) == 0 || m_LoadState != 0)
+        LoadSound();
+}
+
+bool AudioClip::InitFromMemory(const uint8_t* bytes, size_t size, bool is3D, bool hardware, int stream, bool fed,
+                               int type, int format)
+{
+    m_IsFedClip = fed;
+    m_IsUserClip = false;
+    m_StreamPath.clear();
+    m_Stream = stream;
+    m_3D = is3D;
+    m_UseHardware = hardware;
+    m_Type = type;
+    m_Format = format;
+    m_AudioData.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+    m_KeepDataAfterLoad = true;
+    const bool loaded = LoadSound();
+    if (!loaded)
+        m_LoadState = 3;
+    return loaded;
+}
+
+void AudioClip::SetStoredData(std::vector<uint8_t> bytes, int stream, int type, bool is3D)
+{
+    ReleaseSound();
+    m_IsUserClip = false;
+    m_IsFedClip = false;
+    m_StreamPath.clear();
+    m_AudioData = std::move(bytes);
+    m_Stream = stream;
+    m_Type = type;
+    m_3D = is3D;
+}
+
+bool AudioClip::InitFromResourceFile(const std::string& path, uint64_t offset, uint64_t size, bool is3D, int type)
+{
+    ReleaseSound();
+    m_IsUserClip = false;
+    m_IsFedClip = false;
+    m_StreamPath = path;
+    m_StreamOffset = offset;
+    m_StreamSize = size;
+    m_Stream = 2;
+    m_3D = is3D;
+    m_Type = type;
+    m_AudioData.clear();
+    return LoadSound();
+}
+
+void AudioClip::Set3D(bool is3D)
+{
+    m_3D = is3D;
+    const uint32_t mode = is3D ? AudioKit::k3D : AudioKit::k2D;
+    if (AudioKit::Sound* sound = GetSound())
+        sound->SetMode(mode);
+    if (AudioKit::System* system = GetAudioManager().GetExistingSystem())
+        for (auto& instance : m_StreamInstances)
+            if (instance.second != 0)
+                system->SetMode(instance.second, mode);
+}
+
+int AudioClip::GetTypeFromExtension(const std::string& extension)
+{
+    std::string e = extension;
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (e == "ogg")
+        return 14;
+    if (e == "mp2" || e == "mp3")
+        return 13;
+    if (e == "wav")
+        return 20;
+    if (e == "it")
+        return 10;
+    if (e == "xm")
+        return 21;
+    if (e == "s3m")
+        return 17;
+    if (e == "mod")
+        return 12;
+    return 0;
+}
+
+bool AudioClip::IsSupportedDownloadType(const std::string& extension)
+{
+    const int type = GetTypeFromExtension(extension);
+    return type != 0 && type != 14;
 }
 
 AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* /*source*/)
 {
-    AudioKit::Sound* sound = GetSound();
-    if (sound == nullptr)
+    AudioManager& manager = GetAudioManager();
+    AudioKit::System* system = manager.GetExistingSystem();
+    if (system == nullptr)
         return 0;
-    AudioKit::ChannelHandle channel = GetAudioManager().PlaySound(sound, true);
+    AudioKit::ChannelHandle channel = 0;
+    if (!IsStreamedMode() || m_IsUserClip)
+    {
+        AudioKit::Sound* sound = GetSound();
+        if (sound == nullptr)
+            return 0;
+        channel = manager.PlaySound(sound, true);
+    }
+    else
+    {
+        // A streamed sound feeds one channel: reuse an instance whose channel ended, else
+        // open another.
+        for (auto& instance : m_StreamInstances)
+        {
+            bool playing = false;
+            if (instance.second != 0 && system->IsPlaying(instance.second, &playing) == AudioKit::kOk && playing)
+                continue;
+            if (!manager.OwnsSound(instance.first))
+                continue;
+            m_Sound = instance.first;
+            channel = manager.PlaySound(instance.first, true);
+            instance.second = channel;
+            break;
+        }
+        if (channel == 0)
+        {
+            AudioKit::Sound* sound = CreateSound();
+            if (sound == nullptr)
+                return 0;
+            m_Sound = sound;
+            channel = manager.PlaySound(sound, true);
+            if (channel != 0)
+                m_StreamInstances.emplace_back(sound, channel);
+        }
+    }
     if (channel != 0)
-        GetAudioManager().GetSystem()->SetMode(channel, m_3D ? AudioKit::k3D : AudioKit::k2D);
+        system->SetMode(channel, m_3D ? AudioKit::k3D : AudioKit::k2D);
     return channel;
 }
 

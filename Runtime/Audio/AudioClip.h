@@ -1,13 +1,17 @@
 #pragma once
-// AudioClip: the asset that holds one piece of sound as a kit sound. This build makes
-// clips from script-created sample data and from microphone recordings; both are
-// uncompressed samples the engine reads and writes as floats.
+// AudioClip: the asset that holds one piece of sound as a kit sound. Its data comes from
+// encoded bytes held in memory (decoded, kept compressed or streamed from memory by its load
+// mode and type), a range of a resource file, script-created sample data or a microphone
+// recording. A streamed clip keeps one kit sound per playing channel.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
 #include "platform/audiokit/AudioKit.h"
 
+class AudioDownload;
 class AudioSource;
 
 class AudioClip : public NamedObject
@@ -18,6 +22,11 @@ public:
     AudioClip(MemoryLabel label, int mode);
     ~AudioClip() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    // The stored form (version 4): format, type, 3D, hardware, load mode and the bytes; a
+    // streamed clip read from a file with a streaming resource image holds only the range.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // A script-created clip: the argument checks of the managed creation (a non-positive
     // length, channel count or frequency throws std::invalid_argument), then a new clip
@@ -27,10 +36,40 @@ public:
 
     bool InitUserClip(const std::string& name, int lengthSamples, int channels, int frequency, bool is3D,
                       bool stream);
+    // Copies the encoded bytes and loads them (load mode: 0 decode, 1 keep in memory, 2 stream).
+    bool InitFromMemory(const uint8_t* bytes, size_t size, bool is3D, bool hardware, int stream, bool fed, int type,
+                        int format);
+    // The stored form's fields, without loading a sound (data builders).
+    void SetStoredData(std::vector<uint8_t> bytes, int stream, int type, bool is3D);
+    // The data is the range [offset, offset + size) of a resource file, streamed from disk.
+    bool InitFromResourceFile(const std::string& path, uint64_t offset, uint64_t size, bool is3D, int type);
+
+    uint32_t CalculateMode() const;
+    AudioKit::CreateInfo BuildCreateInfo();
+    // A new kit sound of the clip's data (not stored).
+    AudioKit::Sound* CreateSound();
+    bool LoadSound();
+    // After the kit restarted: the sound again from the bytes held.
+    void Reload();
+    void Set3D(bool is3D);
+    void OnAfterLoad(int mode) override;
+
+    // Type codes of download URLs' extensions (any letter case); 0 for unknown ones.
+    static int GetTypeFromExtension(const std::string& extension);
+    static bool IsSupportedDownloadType(const std::string& extension);
     // Adopts a sound made elsewhere (a recording).
     bool InitFromSound(AudioKit::Sound* sound);
     void ReleaseSound();
-    bool IsReadyToPlay() const { return m_LoadState == 0; }
+    // A clip fed by a download that is not loaded yet tries to load here.
+    bool IsReadyToPlay();
+    // Feeds the clip from a download (type 0: by the URL's extension); false with an error
+    // for a type that cannot be told, a tracker file to stream, or Ogg Vorbis.
+    bool InitStream(AudioDownload* download, bool stream, bool compressed, int type);
+    int GetLoadState() const { return m_LoadState; }
+    int GetType() const { return m_Type; }
+    int GetStream() const { return m_Stream; }
+    size_t GetAudioDataSize() const { return m_AudioData.size(); }
+    size_t GetStreamInstanceCount() const { return m_StreamInstances.size(); }
     // A new, paused channel of the clip's sound; 0 without one.
     AudioKit::ChannelHandle CreateChannel(AudioSource* source);
 
@@ -48,6 +87,7 @@ public:
 
 private:
     void ReadFormat();
+    bool IsStreamedMode() const { return (CalculateMode() & AudioKit::kCreateStream) != 0; }
 
     int32_t m_Frequency = 0;
     int32_t m_Type = 0;
@@ -60,4 +100,18 @@ private:
     bool m_UserStream = true;
     AudioKit::Sound* m_Sound = nullptr;
     int32_t m_LoadState = 3;
+    bool m_UseHardware = false;
+    int32_t m_Stream = 0;
+    bool m_IsFedClip = false;
+    std::vector<uint8_t> m_AudioData;
+    uint64_t m_StreamOffset = 0;
+    uint64_t m_StreamSize = 0;
+    std::string m_StreamPath;
+    // Clips made from bytes at run time have no file to read them from again after a
+    // restart of the kit, so they keep the encoded bytes.
+    bool m_KeepDataAfterLoad = false;
+    std::vector<std::pair<AudioKit::Sound*, AudioKit::ChannelHandle>> m_StreamInstances;
+    AudioDownload* m_Download = nullptr;
+    bool m_DownloadStream = false;
+    bool m_DownloadCompressed = false;
 };

@@ -1,10 +1,22 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryLabel.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 
@@ -38,44 +50,443 @@ void RegisterAudioListener()
 }
 
 void AudioUpdateHook() { GetAudioManager().Update(); }
+void AudioFixedUpdateHook() { GetAudioManager().FixedUpdate(); }
+
+std::u16string Utf8ToUtf16(const char* text)
+{
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p)
+    {
+        uint32_t c = *p++;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
+            c = (c << 6) | (*p++ & 0x3F);
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(c));
+    }
+    return out;
+}
 void AudioPauseHook(bool paused) { GetAudioManager().SetPause(paused); }
 } // namespace
 
+namespace
+{
+// The kit's memory, charged to the audio-kit labels.
+MemoryLabel LabelForKitType(uint32_t type)
+{
+    static MemoryLabel labels[4] = {-1, -1, -1, -1};
+    static const char* const names[4] = {"AudioKit", "AudioKitStream", "AudioKitSample", "AudioKitExtraDSP"};
+    const char* name = AudioManager::MemoryLabelNameForType(type);
+    int index = 0;
+    while (index < 3 && std::strcmp(names[index], name) != 0)
+        ++index;
+    if (labels[index] < 0)
+        for (MemoryLabel l = 0; l < kMemoryLabelCount; ++l)
+            if (std::strcmp(GetMemoryLabelName(l), name) == 0)
+                labels[index] = l;
+    return labels[index] < 0 ? 0 : labels[index];
+}
+
+void* KitAlloc(uint32_t size, uint32_t type) { return AllocateWithLabel(size, 16, LabelForKitType(type)); }
+void* KitRealloc(void* pointer, uint32_t size, uint32_t type)
+{
+    return ReallocateWithLabel(pointer, size, 16, LabelForKitType(type));
+}
+void KitRelease(void* pointer, uint32_t type) { FreeWithLabel(pointer, LabelForKitType(type)); }
+
+int DeviceChangedCallback(AudioKit::System* system, int type, void*, void*)
+{
+    if (type != 0 || system == nullptr)
+        return 0;
+    int count = 0;
+    int r = system->GetNumDrivers(&count);
+    if (r != AudioKit::kOk)
+        return r;
+    if (count == 0)
+        return 0;
+    r = system->SetDriver(0);
+    if (r == AudioKit::kOk)
+        return 0;
+    ErrorString(FormatString(
+        "Default audio device was changed, but the audio system failed to initialize it (%s). This may be because "
+        "the audio device that Movra was started on and the device switched to have different sampling rates or "
+        "speaker configurations. To get sound back you can either adjust the sampling rate on the new device (on "
+        "Windows using the control panel, on Mac via the Audio MIDI Setup application), switch back to the old "
+        "device or restart Movra.",
+        AudioKit::ErrorText(r)));
+    return r;
+}
+
+template <class T>
+void EraseFrom(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+template <class T>
+std::vector<T*> LoadedObjectsOf(int classId)
+{
+    std::vector<Object*> objects;
+    FindAllObjectsOfClass(classId, &objects, false);
+    std::vector<T*> out;
+    for (Object* o : objects)
+        if (T* t = dynamic_cast<T*>(o))
+            out.push_back(t);
+    return out;
+}
+} // namespace
+
 AudioManager::~AudioManager() { Shutdown(); }
+
+const char* AudioManager::MemoryLabelNameForType(uint32_t type)
+{
+    switch (type & 0xFFFF)
+    {
+    case AudioKit::kMemoryStreamFile:
+    case AudioKit::kMemoryStreamDecode:
+        return "AudioKitStream";
+    case AudioKit::kMemorySampleData:
+        return "AudioKitSample";
+    case AudioKit::kMemoryDspBuffer:
+        return "AudioKitExtraDSP";
+    default:
+        return "AudioKit";
+    }
+}
+
+namespace
+{
+bool g_DeviceOutput = false;
+}
+
+void AudioManager::UseDeviceOutput(bool device) { g_DeviceOutput = device; }
 
 AudioKit::SystemSettings AudioManager::SettingsFromEnvironment()
 {
     AudioKit::SystemSettings settings;
     settings.outputPath = Env("MOVRA_AUDIO_OUTPUT");
-    settings.output = settings.outputPath.empty() ? AudioKit::OutputKind::Null : AudioKit::OutputKind::Wav;
+    settings.output = !settings.outputPath.empty() ? AudioKit::OutputKind::Wav
+                      : g_DeviceOutput             ? AudioKit::OutputKind::Device
+                                                   : AudioKit::OutputKind::Null;
     settings.recordSource = Env("MOVRA_MICROPHONE_WAV");
     return settings;
 }
 
 AudioKit::System* AudioManager::GetSystem()
 {
-    if (m_Disabled)
+    if (m_DisableAudio)
         return nullptr;
     if (!m_System)
-        Init(SettingsFromEnvironment());
+    {
+        if (!m_HaveSettings)
+        {
+            m_Settings = SettingsFromEnvironment();
+            m_HaveSettings = true;
+        }
+        InitAudioSystem();
+    }
     return m_System.get();
 }
 
 void AudioManager::Init(const AudioKit::SystemSettings& settings)
 {
     Shutdown();
-    m_System = std::make_unique<AudioKit::System>(settings);
+    m_Settings = settings;
+    m_HaveSettings = true;
+    InitAudioSystem();
 }
 
 void AudioManager::Shutdown()
 {
     if (m_System)
+    {
+        CloseAudioSystem();
         m_System->Close();
+    }
     m_System.reset();
     microphoneDevices.clear();
+    playingSources.clear();
+    pausedSources.clear();
+    scheduledSources.clear();
+    pausedTicks = pauseStartTick = 0;
+    m_CaptureFrames = 0;
+    m_CaptureRate = 0;
 }
 
-void AudioManager::SetPause(bool paused) { m_Paused = paused; }
+bool AudioManager::CheckResult(int result, const char* message)
+{
+    if (result == AudioKit::kOk)
+        return true;
+    KeepError(result);
+    ErrorString(std::string(message) + lastErrorText);
+    return false;
+}
+
+bool AudioManager::InitAudioSystem()
+{
+    const std::string level = GetFirstValueForArgument("audiodebuglevel");
+    const int debugLevel = level.empty() ? 0 : std::atoi(level.c_str());
+    if (!m_System)
+    {
+        AudioKit::MemoryInitialize(&KitAlloc, &KitRealloc, &KitRelease);
+        if (!m_HaveSettings)
+        {
+            m_Settings = SettingsFromEnvironment();
+            m_HaveSettings = true;
+        }
+        m_System = std::make_unique<AudioKit::System>(m_Settings, false);
+    }
+    m_System->SetDebugLevel(debugLevel);
+    if (!SetupOutput())
+        return false;
+    if (!CheckResult(m_System->SetStreamBufferSize(64000, 8), "AudioKit failed to initialize ... "))
+        return false;
+    if (!CheckResult(m_System->SetCallback(&DeviceChangedCallback), "AudioKit failed to setup system callbacks ... "))
+        return false;
+    if (!CheckResult(m_System->Set3DRolloffCallback(nullptr), "AudioKit failed to setup channel callbacks ... "))
+        return false;
+    const char* groups = "AudioKit failed to setup channel groups ... ";
+    if (!CheckResult(m_System->GetMasterChannelGroup(&masterGroup), groups) ||
+        !CheckResult(m_System->CreateChannelGroup("FX_IgnoreVol", &fxIgnoreVolGroup), groups) ||
+        !CheckResult(m_System->CreateChannelGroup("FX_UseVol", &fxUseVolGroup), groups) ||
+        !CheckResult(m_System->CreateChannelGroup("NoFX_IgnoreVol", &noFxIgnoreVolGroup), groups) ||
+        !CheckResult(m_System->CreateChannelGroup("NoFX_UseVol", &noFxUseVolGroup), groups) ||
+        !CheckResult(masterGroup->AddGroup(fxIgnoreVolGroup), groups) ||
+        !CheckResult(fxIgnoreVolGroup->AddGroup(fxUseVolGroup), groups) ||
+        !CheckResult(masterGroup->AddGroup(noFxIgnoreVolGroup), groups) ||
+        !CheckResult(noFxIgnoreVolGroup->AddGroup(noFxUseVolGroup), groups))
+        return false;
+    activeSpeakerMode = defaultSpeakerMode;
+    return true;
+}
+
+bool AudioManager::SetupOutput()
+{
+    int drivers = 0;
+    if (!CheckResult(m_System->GetNumDrivers(&drivers), "AudioKit failed to get number of drivers ... "))
+        return false;
+    if (drivers == 0 || m_DisableAudio)
+    {
+        if (!CheckResult(m_System->SetOutput(AudioKit::kOutputNoSound),
+                         "AudioKit failed to initialize nosound device ... "))
+            return false;
+    }
+    int driver = 0;
+    m_System->GetDriver(&driver);
+    int panelMode = 2;
+    if (!CheckResult(m_System->GetDriverCaps(driver, &driverCaps, &panelMode),
+                     "AudioKit failed to get driver capabilities ... "))
+        return false;
+    driverSpeakerMode = panelMode;
+    const int mode =
+        driverSpeakerMode < defaultSpeakerMode && defaultSpeakerMode != 7 ? driverSpeakerMode : defaultSpeakerMode;
+    activeSpeakerMode = mode;
+    int r = AudioKit::kOk;
+    if (m_System->SetSpeakerMode(mode) != AudioKit::kOk)
+    {
+        ErrorString("AudioKit could not set speaker mode to the one specified in the project settings. Falling back "
+                    "to stereo.");
+        r = m_System->SetSpeakerMode(2);
+    }
+    if (!CheckResult(r, "AudioKit failed to set speaker mode ... "))
+        return false;
+    // The profiling flag is kept; the kit opens no profiler connection for it.
+    const uint32_t flags = HasArgument(kAudioProfilerArgument) ? uint32_t(AudioKit::kInitProfile) : 0u;
+    if (m_DSPBufferSize != 0 &&
+        !CheckResult(m_System->SetDSPBufferSize(static_cast<uint32_t>(m_DSPBufferSize), 4),
+                     "AudioKit failed to set DSP Buffer size ... "))
+        return false;
+    if (!CheckResult(m_System->Init(100, flags, nullptr), "AudioKit failed to initialize ... "))
+        return false;
+    if (!m_System->OutputError().empty())
+        LogString("Audio: no sound device (" + m_System->OutputError() + "); playing silently");
+    return true;
+}
+
+void AudioManager::OnAfterLoad(int /*mode*/)
+{
+    if (!m_System)
+    {
+        InitAudioSystem();
+        isPaused = false;
+        if (!m_System)
+            return;
+    }
+    if (activeSpeakerMode != defaultSpeakerMode)
+    {
+        ReloadAudioSystem();
+        if (!m_System)
+            return;
+    }
+    volume = m_Volume;
+    if (fxUseVolGroup)
+        fxUseVolGroup->SetVolume(volume);
+    if (noFxUseVolGroup)
+        noFxUseVolGroup->SetVolume(volume);
+    m_System->Set3DSettings(dopplerFactor, 1.0f, rolloffScale);
+}
+
+void AudioManager::CloseAudioSystem()
+{
+    if (!m_System)
+        return;
+    for (AudioSource* source : LoadedObjectsOf<AudioSource>(AudioSource::kClassId))
+        source->Stop(true);
+    for (AudioKit::ChannelGroup** group : {&fxIgnoreVolGroup, &noFxIgnoreVolGroup, &fxUseVolGroup, &noFxUseVolGroup})
+    {
+        if (*group)
+            m_System->ReleaseChannelGroup(*group);
+        *group = nullptr;
+    }
+    masterGroup = nullptr;
+    for (AudioClip* clip : LoadedObjectsOf<AudioClip>(AudioClip::kClassId))
+        clip->ReleaseSound();
+    playingSources.clear();
+    pausedSources.clear();
+    scheduledSources.clear();
+    m_System->Close();
+}
+
+void AudioManager::ReloadAudioSystem()
+{
+    CloseAudioSystem();
+    InitAudioSystem();
+    for (AudioClip* clip : LoadedObjectsOf<AudioClip>(AudioClip::kClassId))
+        clip->Reload();
+}
+
+void AudioManager::SetPause(bool paused)
+{
+    if (paused == isPaused)
+        return;
+    isPaused = paused;
+    const uint64_t clock = GetDSPClock();
+    // The kit's clock runs on while paused; what plays holds still under the paused master.
+    if (masterGroup != nullptr)
+        masterGroup->SetPaused(paused);
+    if (paused)
+    {
+        pauseStartTick = clock;
+        for (AudioSource* source : std::vector<AudioSource*>(playingSources))
+        {
+            if (source->IsPlaying())
+            {
+                source->PauseForManager();
+                EraseFrom(playingSources, source);
+                pausedSources.push_back(source);
+            }
+        }
+    }
+    else
+    {
+        const uint64_t delta = clock - pauseStartTick;
+        pausedTicks += delta;
+        for (AudioSource* source : std::vector<AudioSource*>(pausedSources))
+        {
+            source->ResumeForManager(delta);
+            EraseFrom(pausedSources, source);
+            playingSources.push_back(source);
+        }
+    }
+}
+
+void AudioManager::AddPlayingSource(AudioSource* source, bool paused)
+{
+    EraseFrom(playingSources, source);
+    EraseFrom(pausedSources, source);
+    (paused ? pausedSources : playingSources).push_back(source);
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    EraseFrom(scheduledSources, source);
+    EraseFrom(playingSources, source);
+    EraseFrom(pausedSources, source);
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    EraseFrom(scheduledSources, source);
+    source->SetScheduledTime(time);
+    scheduledSources.push_back(source);
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    AudioKit::System* system = GetExistingSystem();
+    if (system == nullptr)
+        return;
+    const uint64_t clock = GetDSPClock();
+    for (AudioSource* source : scheduledSources)
+    {
+        const double x = source->GetScheduledTime();
+        const AudioKit::ChannelHandle channel = source->GetChannel();
+        if (x != 0.0 && channel != 0)
+        {
+            const double rate = GetOutputRate();
+            const uint64_t start = x > 0.0 ? static_cast<uint64_t>(x * rate) + pausedTicks
+                                           : static_cast<uint64_t>(-x * rate) + clock;
+            system->SetDelay(channel, AudioKit::kDelayDspClockStart, static_cast<uint32_t>(start >> 32),
+                             static_cast<uint32_t>(start & 0xFFFFFFFFu));
+            source->SetHasScheduledStart(true);
+        }
+        const bool paused = source->GetPausedFlag() || isPaused;
+        if (channel != 0)
+            system->SetPaused(channel, paused);
+        EraseFrom(playingSources, source);
+        EraseFrom(pausedSources, source);
+        (paused ? pausedSources : playingSources).push_back(source);
+    }
+    scheduledSources.clear();
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    EraseFrom(listeners, listener);
+    listeners.push_back(listener);
+}
+
+void AudioManager::RemoveListener(AudioListener* listener) { EraseFrom(listeners, listener); }
+
+void AudioManager::AddReverbZone(AudioReverbZone* zone)
+{
+    EraseFrom(reverbZones, zone);
+    reverbZones.push_back(zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone* zone) { EraseFrom(reverbZones, zone); }
+
+void AudioManager::UpdateListenerAttributes(const float position[3], const float velocity[3], const float up[3],
+                                            const float forward[3])
+{
+    if (m_System)
+        m_System->Set3DListenerAttributes(0, position, velocity, forward, up);
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (!m_System)
+        return 0;
+    uint32_t high = 0, low = 0;
+    m_System->GetDSPClock(&high, &low);
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+int AudioManager::GetOutputRate() const
+{
+    int rate = 0;
+    if (m_System)
+        m_System->GetSoftwareFormat(&rate, nullptr, nullptr);
+    return rate;
+}
 
 void AudioManager::KeepError(int result)
 {
@@ -83,13 +494,38 @@ void AudioManager::KeepError(int result)
     lastErrorText = AudioKit::ErrorText(result);
 }
 
-AudioKit::Sound* AudioManager::CreateSound(const char* name, const AudioKit::CreateInfo& info, uint32_t mode)
+AudioKit::Sound* AudioManager::CreateSound(const char* name, const AudioKit::CreateInfo& info, uint32_t mode,
+                                           bool hardware)
 {
     AudioKit::System* system = GetSystem();
     if (system == nullptr)
         return nullptr;
+    AudioKit::CreateInfo record = info;
+    std::u16string wide;
+    const char* nameOrData = name;
+    if ((mode & (AudioKit::kOpenMemoryInPlace | AudioKit::kUnicodeName | AudioKit::kOpenUser |
+                 AudioKit::kOpenMemory)) == 0 &&
+        name != nullptr && record.fileOpen == nullptr)
+    {
+        // A file path goes to the kit as UTF-16 with two terminating zero units.
+        wide = Utf8ToUtf16(name);
+        wide.push_back(0);
+        nameOrData = reinterpret_cast<const char*>(wide.c_str());
+        mode |= AudioKit::kUnicodeName;
+    }
+    if ((mode & AudioKit::kCreateStream) && record.suggestedSoundType == AudioKit::kTypeMpeg)
+    {
+        record.suggestedSoundType = AudioKit::kTypeAudioQueue;
+        record.audioQueuePolicy = hardware ? 0 : 1;
+    }
     AudioKit::Sound* sound = nullptr;
-    const int result = system->CreateSound(name, mode, &info, &sound);
+    int result = system->CreateSound(nameOrData, mode, &record, &sound);
+    if (result == AudioKit::kErrFormat)
+    {
+        // No hardware decoder here: MPEG again through the software decoder.
+        record.suggestedSoundType = AudioKit::kTypeMpeg;
+        result = system->CreateSound(nameOrData, mode, &record, &sound);
+    }
     if (result != AudioKit::kOk)
     {
         KeepError(result);
@@ -99,13 +535,122 @@ AudioKit::Sound* AudioManager::CreateSound(const char* name, const AudioKit::Cre
     return sound;
 }
 
+namespace
+{
+struct DownloadHandle
+{
+    AudioDownload* download;
+    uint32_t position;
+    uint32_t fileSize;
+};
+
+struct DownloadLock
+{
+    explicit DownloadLock(AudioDownload& d) : download(d) { download.LockPartialData(); }
+    ~DownloadLock() { download.UnlockPartialData(); }
+    AudioDownload& download;
+};
+} // namespace
+
+int AudioManager::DownloadOpen(const char* name, uint32_t* fileSize, void** handle, void** userData)
+{
+    if (name == nullptr || fileSize == nullptr || handle == nullptr)
+        return AudioKit::kErrInvalidParam;
+    AudioDownload* download = reinterpret_cast<AudioDownload*>(const_cast<char*>(name));
+    DownloadLock lock(*download);
+    const size_t partial = download->GetPartialSize();
+    const float progress = download->GetProgress();
+    // Nothing yet, or no progress to estimate the total from: not ready (never a division
+    // by zero or a negative size).
+    if (partial == 0 || !(progress > 0.0f))
+        return AudioKit::kErrNotReady;
+    const double estimate = static_cast<double>(partial) / std::min(1.0, static_cast<double>(progress));
+    *fileSize = static_cast<uint32_t>(std::min(estimate, 4294967295.0));
+    *handle = new DownloadHandle{download, 0, *fileSize};
+    if (userData != nullptr)
+        *userData = download;
+    return AudioKit::kOk;
+}
+
+int AudioManager::DownloadClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return AudioKit::kErrInvalidParam;
+    delete static_cast<DownloadHandle*>(handle);
+    return AudioKit::kOk;
+}
+
+int AudioManager::DownloadRead(void* handle, void* buffer, uint32_t requested, uint32_t* read, void*)
+{
+    if (handle == nullptr || buffer == nullptr || read == nullptr)
+        return AudioKit::kErrInvalidParam;
+    DownloadHandle& h = *static_cast<DownloadHandle*>(handle);
+    DownloadLock lock(*h.download);
+    *read = 0;
+    const size_t available = h.download->GetPartialSize();
+    if (available < h.position)
+        return AudioKit::kErrNotReady;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(available - h.position, requested));
+    if (n > 0)
+        std::memcpy(buffer, h.download->GetPartialData() + h.position, n);
+    h.position += n;
+    *read = n;
+    return n < requested ? AudioKit::kErrFileEof : AudioKit::kOk;
+}
+
+int AudioManager::DownloadSeek(void* handle, uint32_t position, void*)
+{
+    if (handle == nullptr)
+        return AudioKit::kErrInvalidParam;
+    DownloadHandle& h = *static_cast<DownloadHandle*>(handle);
+    DownloadLock lock(*h.download);
+    if (h.download->GetPartialSize() < position || h.fileSize < position)
+        return AudioKit::kErrCannotSeek;
+    h.position = position;
+    return AudioKit::kOk;
+}
+
+AudioKit::Sound* AudioManager::CreateSoundFromDownload(AudioDownload* download, bool is3D, int type, int format,
+                                                       int frequency, int channels, bool stream, bool compressed)
+{
+    AudioKit::System* system = GetSystem();
+    if (system == nullptr || download == nullptr)
+        return nullptr;
+    using namespace AudioKit;
+    uint32_t mode = kSoftware | (is3D ? k3D : k2D) | (type == kTypeMpeg ? kMpegSearch : kIgnoreTags) | kLoopNormal |
+                    kCustom3DRolloff | (type == kTypeRaw ? kOpenRaw : 0u);
+    mode |= stream ? kCreateStream : compressed ? kCreateCompressedSample : kCreateSample;
+    if (type == kTypeMpeg && !stream)
+        mode |= kAccurateTime;
+    CreateInfo info;
+    info.decodeBufferSize = 16384;
+    info.suggestedSoundType = type;
+    info.defaultFrequency = frequency;
+    info.format = format;
+    info.channels = channels;
+    info.fileOpen = &DownloadOpen;
+    info.fileClose = &DownloadClose;
+    info.fileRead = &DownloadRead;
+    info.fileSeek = &DownloadSeek;
+    info.userData = download;
+    Sound* sound = nullptr;
+    const int result = system->CreateSound(reinterpret_cast<const char*>(download), mode, &info, &sound);
+    if (result != kOk)
+    {
+        KeepError(result);
+        return nullptr;
+    }
+    sound->SetMode(kLoopOff);
+    return sound;
+}
+
 AudioKit::ChannelHandle AudioManager::PlaySound(AudioKit::Sound* sound, bool paused)
 {
     AudioKit::System* system = GetSystem();
     if (system == nullptr)
         return 0;
     AudioKit::ChannelHandle channel = 0;
-    const int result = system->PlaySound(sound, paused || m_Paused, &channel);
+    const int result = system->PlaySound(sound, paused || isPaused, &channel);
     if (result != AudioKit::kOk)
     {
         KeepError(result);
@@ -125,17 +670,93 @@ void AudioManager::ReleaseSound(AudioKit::Sound* sound)
         m_System->ReleaseSound(sound);
 }
 
+void AudioManager::MixFrame()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const int capture = time != nullptr ? time->GetCaptureFramerate() : 0;
+    if (capture <= 0)
+    {
+        m_CaptureRate = 0;
+        m_System->Update();
+        return;
+    }
+    // Exactly rate / N frames per frame, the remainder carried, so the output depends only
+    // on the number of frames played.
+    if (capture != m_CaptureRate)
+    {
+        m_CaptureRate = capture;
+        m_CaptureFrames = 0;
+    }
+    const uint64_t rate = static_cast<uint64_t>(GetOutputRate());
+    const uint64_t before = m_CaptureFrames * rate / static_cast<uint64_t>(capture);
+    ++m_CaptureFrames;
+    const uint64_t after = m_CaptureFrames * rate / static_cast<uint64_t>(capture);
+    m_System->Mix(static_cast<uint32_t>(after - before));
+}
+
 void AudioManager::Update()
 {
-    if (m_System && !m_Paused)
-        m_System->Update();
+    // The first frame starts the kit when nothing asked for it yet, so that the output covers
+    // the whole run.
+    if (!m_System && !m_DisableAudio)
+        GetSystem();
+    if (!m_System || m_DisableAudio)
+        return;
+    ProcessScheduledSources();
+    MixFrame();
 }
+
+void AudioManager::FixedUpdate() {}
 
 AudioManager& GetAudioManager()
 {
     static AudioManager manager;
     return manager;
 }
+
+namespace
+{
+// The engine's one audio interface: every operation forwards to the manager or the clips.
+class AudioModuleInterface : public IAudio
+{
+public:
+    void SetPause(bool paused) override { GetAudioManager().SetPause(paused); }
+    void FixedUpdate() override { GetAudioManager().FixedUpdate(); }
+    void Update() override { GetAudioManager().Update(); }
+    Object* CreateAudioClipFromWebStream(AudioDownload* download, bool is3D, bool stream, bool compressed,
+                                         int type) override
+    {
+        auto* clip = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+        if (clip == nullptr)
+            return nullptr;
+        clip->Set3D(is3D);
+        if (!clip->InitStream(download, stream, compressed, type))
+        {
+            DestroyObjectNoChecks(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    Object* CreateAudioClipFromMemory(const std::string& path, const uint8_t* bytes, size_t length) override
+    {
+        auto* clip = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+        if (clip == nullptr)
+            return nullptr;
+        clip->SetName(GetLastPathNameComponent(path).c_str());
+        if (!clip->InitFromMemory(bytes, length, true, false, 0, false, 0, 0))
+        {
+            DestroyObjectNoChecks(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsSupportedDownloadType(const std::string& extension) override
+    {
+        return AudioClip::IsSupportedDownloadType(extension);
+    }
+    void AwakeAudioManager(int mode) override { GetAudioManager().OnAfterLoad(mode); }
+};
+} // namespace
 
 namespace AudioModule
 {
@@ -151,5 +772,8 @@ void Register()
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.audioUpdate = &AudioUpdateHook;
     hooks.audioSetPause = &AudioPauseHook;
+    hooks.audioFixedUpdate = &AudioFixedUpdateHook;
+    static AudioModuleInterface s_Interface;
+    SetAudioInterface(&s_Interface);
 }
 } // namespace AudioModule

@@ -8,7 +8,40 @@
 
 AudioSource::AudioSource(MemoryLabel label, int mode) : Behaviour(label, mode) {}
 
-AudioSource::~AudioSource() { Stop(true); }
+AudioSource::~AudioSource()
+{
+    Stop(true);
+    GetAudioManager().RemoveSource(this);
+}
+
+AudioSource* AudioSource::OnGameObjectOf(Object* component)
+{
+    auto* unit = dynamic_cast<Component*>(component);
+    GameObject* gameObject = unit != nullptr ? unit->GetGameObject() : nullptr;
+    return gameObject == nullptr ? nullptr : dynamic_cast<AudioSource*>(gameObject->FindComponentDerived(kClassId));
+}
+
+void AudioSource::PauseForManager()
+{
+    if (AudioKit::System* system = GetAudioManager().GetExistingSystem(); system != nullptr && m_Channel != 0)
+        system->SetPaused(m_Channel, true);
+}
+
+void AudioSource::ResumeForManager(uint64_t pausedTicks)
+{
+    AudioKit::System* system = GetAudioManager().GetExistingSystem();
+    if (system == nullptr || m_Channel == 0)
+        return;
+    uint32_t high = 0, low = 0;
+    if (m_HasScheduledStart &&
+        system->GetDelay(m_Channel, AudioKit::kDelayDspClockStart, &high, &low) == AudioKit::kOk)
+    {
+        const uint64_t start = ((static_cast<uint64_t>(high) << 32) | low) + pausedTicks;
+        system->SetDelay(m_Channel, AudioKit::kDelayDspClockStart, static_cast<uint32_t>(start >> 32),
+                         static_cast<uint32_t>(start & 0xFFFFFFFFu));
+    }
+    system->SetPaused(m_Channel, m_PausedFlag);
+}
 
 void AudioSource::ApplySettings()
 {
@@ -48,6 +81,7 @@ void AudioSource::Play(double when)
         ApplySettings();
         m_PausedFlag = false;
         system->SetPaused(m_Channel, manager.IsPaused());
+        manager.AddPlayingSource(this, manager.IsPaused());
         return;
     }
     Stop(false);
@@ -59,17 +93,17 @@ void AudioSource::Play(double when)
         return;
     system->SetUserData(m_Channel, this);
     ApplySettings();
-    const int32_t rate = system->Settings().outputRate;
-    if (when < 0.0)
-        system->SetStartDelay(m_Channel, static_cast<uint64_t>(-when * rate));
-    else if (when > 0.0)
-    {
-        const double now = static_cast<double>(system->MixedFrames()) / rate;
-        if (when > now)
-            system->SetStartDelay(m_Channel, static_cast<uint64_t>((when - now) * rate));
-    }
     m_PausedFlag = false;
+    m_HasScheduledStart = false;
+    if (when != 0.0)
+    {
+        // The channel waits, paused, for the manager's next update to put its start on the
+        // DSP clock (an absolute audio time, or a delay from that update's clock).
+        manager.ScheduleSource(this, when);
+        return;
+    }
     system->SetPaused(m_Channel, manager.IsPaused());
+    manager.AddPlayingSource(this, manager.IsPaused());
 }
 
 void AudioSource::Stop(bool /*stopOneShots*/)
@@ -81,6 +115,8 @@ void AudioSource::Stop(bool /*stopOneShots*/)
             system->Stop(m_Channel);
     }
     m_Channel = 0;
+    m_HasScheduledStart = false;
+    GetAudioManager().RemoveSource(this);
 }
 
 void AudioSource::Pause()

@@ -1,7 +1,8 @@
 #pragma once
 // AudioSource: the component that plays an AudioClip on one main channel of the kit.
-// This build carries the clip, loop, volume and pitch settings and the immediate,
-// delayed and scheduled start; routing, filters and 3D attenuation are not part of it.
+// This build carries the clip, loop, volume and pitch settings and the immediate start;
+// delayed and scheduled starts go through the manager's schedule to the kit's DSP clock.
+// Routing, filters and 3D attenuation are not part of it.
 #include <cstdint>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -36,6 +37,20 @@ public:
     uint32_t GetTimeSamples();
     AudioKit::ChannelHandle GetChannel() const { return m_Channel; }
 
+    // The audio source on the game object of the component (itself included); null without one.
+    static AudioSource* OnGameObjectOf(Object* component);
+
+    // The manager's side of scheduling and of pausing all audio.
+    double GetScheduledTime() const { return m_ScheduledTime; }
+    void SetScheduledTime(double time) { m_ScheduledTime = time; }
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    void SetHasScheduledStart(bool scheduled) { m_HasScheduledStart = scheduled; }
+    bool GetPausedFlag() const { return m_PausedFlag; }
+    void PauseForManager();
+    // Resumes after the manager was paused for `pausedTicks` of the DSP clock: a start still
+    // ahead on the clock moves by as much.
+    void ResumeForManager(uint64_t pausedTicks);
+
 private:
     void ApplySettings();
 
@@ -45,4 +60,6 @@ private:
     float m_Pitch = 1.0f;
     bool m_PausedFlag = false;
     AudioKit::ChannelHandle m_Channel = 0;
+    double m_ScheduledTime = 0.0;
+    bool m_HasScheduledStart = false;
 };

@@ -93,7 +93,13 @@ int FindDevice(const std::string& name)
     if (manager.microphoneDevices.empty())
         GetDevices();
     auto it = manager.microphoneDevices.find(name);
-    return it != manager.microphoneDevices.end() ? it->second : 0;
+    if (it != manager.microphoneDevices.end())
+        return it->second;
+    // Still the default driver, as scripts expect, but never silently another device than named.
+    if (!name.empty())
+        WarningString(FormatString("Microphone: no device named \"%s\"; recording from the default device",
+                                   name.c_str()));
+    return 0;
 }
 
 int32_t Start(int device, bool loop, int lengthSeconds, int frequency)

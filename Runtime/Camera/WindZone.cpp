@@ -83,6 +83,35 @@ WindForce WindZone::ComputeWindForce(const AABB& bounds, float time) const
     return force;
 }
 
+float WindZone::ComputePulsedStrength(float time) const
+{
+    const float theta = time * 3.1415927f * m_WindPulseFrequency;
+    // 0.333 as the strength pulse has always used, not 1/3.
+    const float cosines = std::cos(theta) + std::cos(0.375f * theta) + std::cos(0.05f * theta);
+    return m_WindMain * (1.0f + m_WindPulseMagnitude * cosines * 0.333f);
+}
+
+WindZoneSnapshot WindZone::TakeSnapshot(float time) const
+{
+    WindZoneSnapshot snapshot;
+    Transform* transform = GetTransformOf(const_cast<WindZone*>(this)->GetGameObject());
+    if (transform != nullptr)
+    {
+        const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+        snapshot.position = transform->GetPosition();
+        snapshot.direction = Vector3f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
+    }
+    else
+    {
+        snapshot.position = Vector3f(0, 0, 0);
+        snapshot.direction = Vector3f(0, 0, 1);
+    }
+    snapshot.mode = m_Mode;
+    snapshot.radius = m_Radius;
+    snapshot.strength = ComputePulsedStrength(time);
+    return snapshot;
+}
+
 WindManager& WindManager::Get()
 {
     static WindManager manager;
@@ -117,6 +146,22 @@ void WindManager::Remove(WindZone& zone)
         m_Tail = zone.m_ListPrevious;
     zone.m_ListPrevious = zone.m_ListNext = nullptr;
     zone.m_Listed = false;
+}
+
+size_t WindManager::GetZoneCount() const
+{
+    size_t count = 0;
+    for (const WindZone* zone = m_Head; zone != nullptr; zone = zone->m_ListNext)
+        ++count;
+    return count;
+}
+
+void WindManager::TakeSnapshots(float time, std::vector<WindZoneSnapshot>& out) const
+{
+    out.clear();
+    out.reserve(GetZoneCount());
+    for (const WindZone* zone = m_Head; zone != nullptr; zone = zone->m_ListNext)
+        out.push_back(zone->TakeSnapshot(time));
 }
 
 void WindManager::Clear()

@@ -2,7 +2,9 @@
 // WindZone blows wind everywhere along the direction its game object faces (directional) or
 // outwards from its position within a radius (spherical), with a slowly pulsing strength.
 // Enabled zones are listed by the global WindManager in the order they were enabled.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Meshes/AABB.h"
@@ -12,6 +14,17 @@
 struct WindForce
 {
     float x = 0, y = 0, z = 0, turbulence = 0;
+};
+
+// One zone as particles read it for a frame: where it is, its Z axis (with the transform's
+// scale), its shape and reach, and its pulsed strength at that moment.
+struct WindZoneSnapshot
+{
+    Vector3f position;
+    Vector3f direction;
+    int32_t mode;
+    float radius;
+    float strength;
 };
 
 class WindZone : public Behaviour
@@ -32,6 +45,10 @@ public:
     void Transfer(TransferFunction& transfer);
 
     WindForce ComputeWindForce(const AABB& bounds, float time) const;
+    // The pulsed strength at a time, without the position term of the box reading:
+    // main × (1 + magnitude × (cos θ + cos 0.375θ + cos 0.05θ) × 0.333), θ = time × π × frequency.
+    float ComputePulsedStrength(float time) const;
+    WindZoneSnapshot TakeSnapshot(float time) const;
 
     int GetMode() const { return m_Mode; }
     void SetMode(int mode) { m_Mode = mode; }
@@ -85,6 +102,9 @@ public:
     // The summed wind of every listed zone on the box at the time manager's current time.
     WindForce ComputeWindForce(const AABB& bounds) const;
     WindForce ComputeWindForce(const AABB& bounds, float time) const;
+    size_t GetZoneCount() const;
+    // Every listed zone in list order at the given time (the time since the level loaded).
+    void TakeSnapshots(float time, std::vector<WindZoneSnapshot>& out) const;
     // Unlinks every remaining zone (shut-down).
     void Clear();
 

@@ -5,6 +5,7 @@
 // The box routines serve the raycaster's batched queries.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Maths/Vector3.h"
@@ -35,6 +36,8 @@ public:
     virtual void ReleaseTriangleMesh(PhysicsMesh* /*mesh*/) {}
     virtual void ReleaseConvexMesh(PhysicsMesh* /*mesh*/) {}
     virtual void FreeCookedStream(PhysicsCookedStream* /*stream*/) {}
+    // The main scene's gravity; (0, 0, 0) without physics.
+    virtual Vector3f GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 // What a single ray cast hit.
@@ -46,6 +49,21 @@ struct RaycastHit
     int32_t colliderInstanceID = 0;
     // The collider's rigid body, or the collider itself when it has none.
     int32_t bodyInstanceID = 0;
+};
+
+// One segment of a batch: start, end and a value of the caller's that the cast does not read.
+struct RaycastSegment
+{
+    Vector3f start;
+    Vector3f end;
+    int32_t userValue = 0;
+};
+
+// A batch result: the segment's index and its nearest hit.
+struct BatchRaycastHit
+{
+    int32_t segmentIndex = 0;
+    RaycastHit hit;
 };
 
 class IRaycast
@@ -66,6 +84,15 @@ public:
         hits.clear();
         return 0;
     }
+    // Each segment from start to end against the colliders of the mask (static ones only
+    // when asked), triggers never hit; one result per segment that hits, its nearest hit,
+    // appended in segment order. At most 256 colliders around the segments are considered.
+    // May be called from several threads at once. The number of results appended.
+    virtual int BatchRaycast(const RaycastSegment* /*segments*/, size_t /*count*/,
+                             std::vector<BatchRaycastHit>& /*results*/, uint32_t /*layerMask*/, bool /*staticOnly*/)
+    {
+        return 0;
+    }
 };
 
 class ITerrainManager
@@ -74,10 +101,38 @@ public:
     virtual ~ITerrainManager() {}
 };
 
+// The audio module as the rest of the engine sees it (the player loop, pausing, level loading,
+// script behaviours); every operation does nothing until the module installs itself.
+class Object;
+class AudioDownload;
 class IAudio
 {
 public:
     virtual ~IAudio() {}
+    virtual void SetPause(bool /*paused*/) {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void StopVideoTextures() {}
+    virtual void UpdateVideoTextures() {}
+    virtual void PauseVideoTextures() {}
+    // A new clip fed by the download, or null when it cannot take it.
+    virtual Object* CreateAudioClipFromWebStream(AudioDownload* /*download*/, bool /*is3D*/, bool /*stream*/,
+                                                 bool /*compressed*/, int /*type*/)
+    {
+        return nullptr;
+    }
+    // A new clip of the encoded bytes named after the path's last component, or null.
+    virtual Object* CreateAudioClipFromMemory(const std::string& /*path*/, const uint8_t* /*bytes*/,
+                                              size_t /*length*/)
+    {
+        return nullptr;
+    }
+    virtual bool IsSupportedDownloadType(const std::string& /*extension*/) { return false; }
+    virtual void* GetOrCreateCustomFilterUnit(void* /*filter*/) { return nullptr; }
+    virtual void* CreateCustomFilter(Object* /*behaviour*/) { return nullptr; }
+    virtual void* GetCustomFilterUnit(void* /*filter*/) { return nullptr; }
+    virtual void SetUnitBypass(void* /*unit*/, bool /*bypass*/) {}
+    virtual void AwakeAudioManager(int /*mode*/) {}
 };
 
 class IAnimation

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -48,9 +49,9 @@ void MeshFilter::SetSharedMesh(int32_t meshID)
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
         return;
-    // The mesh particle emitter, the other taker of the filter's mesh, has no code yet.
     if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(gameObject->FindComponentExact(MeshRenderer::kClassId)))
         renderer->SetSharedMesh(meshID);
+    PassMeshToParticleEmitter(*gameObject, meshID);
 }
 
 Mesh* MeshFilter::GetMesh()
@@ -70,6 +71,7 @@ void MeshFilter::AssignMeshToRenderers()
     MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(gameObject->FindComponentExact(MeshRenderer::kClassId));
     if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh.GetInstanceID())
         renderer->SetSharedMesh(m_Mesh.GetInstanceID());
+    PassMeshToParticleEmitter(*gameObject, m_Mesh.GetInstanceID());
 }
 
 void RegisterMeshFilterClass()

@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/TrailRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Meshes/TextMesh.h"
+#include "Runtime/Particles/Legacy/LegacyParticleClasses.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -89,4 +90,5 @@ void RegisterMeshClasses()
     RegisterSpriteRendererClass();
     RegisterTextMeshClass();
     RegisterParticleClasses();
+    RegisterLegacyParticleClasses();
 }

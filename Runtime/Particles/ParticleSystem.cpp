@@ -22,7 +22,6 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
-IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
 
 namespace ParticleSystemUnit
 {
@@ -213,6 +212,7 @@ void ParticleSystem::OnAfterLoad(int mode)
 {
     Component::OnAfterLoad(mode);
     ResetModuleSeeds();
+    m_ShapeModule.OnAfterLoad(*this);
     GameObject* gameObject = GetGameObject();
     if (mode == 0 || gameObject == nullptr || !gameObject->IsActive())
         return;
@@ -501,7 +501,10 @@ void ParticleSystem::EndUpdateAll()
 {
     SyncJobs();
     if (g_Trace && g_FrameDelta >= 1e-4f)
-        ConsolePrintf("%s", DescribeParticleSystems(g_TraceFrameSource != nullptr ? g_TraceFrameSource() : 0).c_str());
+    {
+        const unsigned frame = g_TraceFrameSource != nullptr ? g_TraceFrameSource() : 0;
+        ConsolePrintf("%s%s", DescribeParticleSystems(frame).c_str(), DescribeParticleRenderers(frame).c_str());
+    }
     std::vector<ParticleSystem*>& list = List();
     for (size_t i = 0; i < list.size();)
     {
@@ -535,6 +538,9 @@ void ParticleSystem::PrepareUpdate(bool, float dt)
     }
     if (m_RotationModule->enabled || m_RotationBySpeedModule->enabled)
         EnsureRotationalSpeed();
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->PrepareZones(m_Settings, m_State);
+    m_ShapeModule.ForgetMeshIfDestroyed();
     m_StepsThisFrame = 0;
     m_State.lastSteps = 0;
 }
@@ -636,6 +642,18 @@ void ParticleSystem::RunSteps(ParticleSystemParticles& ps, float step)
 void ParticleSystem::UpdateModules(ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt)
 {
     m_InitialModule.Update(m_Settings, m_State, ps, fromIndex, toIndex, dt);
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(ps, fromIndex, toIndex);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(m_Settings, m_State, ps, fromIndex, toIndex);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(m_Settings, m_State, ps, fromIndex, toIndex, dt);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(m_Settings, m_State, ps, fromIndex, toIndex, dt);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(m_Settings, m_State, ps, fromIndex, toIndex);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(m_Settings, m_State, ps, fromIndex, toIndex);
 }
 
 void ParticleSystem::KillParticle(ParticleSystemParticles& ps, size_t index)
@@ -691,6 +709,8 @@ void ParticleSystem::EmitParticles(ParticleSystemEmissionState& emission, const 
                                    const Vector3f& emitterVelocity, float step, float cycleTime, int laterSteps)
 {
     m_InitialModule.Start(m_Settings, ps, matrix, fromIndex, cycleTime);
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.Start(m_Settings, m_State, ps, matrix, fromIndex, cycleTime);
     size_t count = ps.GetCount();
     const float x = cycleTime / m_Settings.lengthInSec;
     for (size_t i = fromIndex; i < count; ++i)
@@ -755,6 +775,8 @@ void ParticleSystem::UpdateBounds()
         lo = hi = Vector3f(0, 0, 0);
         Expand(lo, hi, Vector3f(0, 0, life * sl));
         Expand(lo, hi, Vector3f(0, 0, life * sh));
+        if (m_ShapeModule.enabled)
+            m_ShapeModule.GetBounds(lo, hi, m_State.emitterScale, life * sl, life * sh);
         const Vector3f g = m_InitialModule.GetGravity(m_Settings, m_State);
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -763,6 +785,20 @@ void ParticleSystem::UpdateBounds()
                 hi[axis] += fall;
             else
                 lo[axis] += fall;
+        }
+        // Module displacement boxes add corner to corner.
+        Vector3f dlo, dhi;
+        if (m_VelocityModule->enabled)
+        {
+            m_VelocityModule->GetDisplacementBounds(dlo, dhi, m_State.localToWorld, life);
+            lo += dlo;
+            hi += dhi;
+        }
+        if (m_ForceModule->enabled)
+        {
+            m_ForceModule->GetDisplacementBounds(dlo, dhi, m_State.localToWorld, life);
+            lo += dlo;
+            hi += dhi;
         }
     }
     else
@@ -793,45 +829,15 @@ void ParticleSystem::UpdateBounds()
 
 void ParticleSystem::EndUpdate()
 {
+    ExternalForcesModule::ReleaseZones(m_State);
     MergeSecondaryBuffer();
     m_State.inFrameUpdate = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())
-        renderer->SetParticleBounds(m_State.boundsMin, m_State.boundsMax);
-}
-
-ParticleSystemRenderer::~ParticleSystemRenderer()
-{
-    ParticleSystem::SyncJobs();
-}
-
-void ParticleSystemRenderer::SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax)
-{
-    const AABB box((boundsMin + boundsMax) * 0.5f, (boundsMax - boundsMin) * 0.5f);
-    if (LocalAABB() == box)
-        return;
-    LocalAABB() = box;
-    SetBoundsDirty();
-}
-
-void ParticleSystemRenderer::OnAfterLoad(int mode)
-{
-    Renderer::OnAfterLoad(mode);
-    SetMesh();
-}
-
-void ParticleSystemRenderer::SetMesh()
-{
-    ParticleSystem::SyncJobs();
-    m_CachedMeshes.clear();
-    m_MeshChannels = 0;
-    for (const PPtr<Mesh>& slot : m_Mesh)
     {
-        Mesh* mesh = slot.Get();
-        if (mesh == nullptr)
-            continue;
-        // Mesh particles draw with the channels every mesh has.
-        m_MeshChannels = m_CachedMeshes.empty() ? mesh->GetAvailableChannels() : (m_MeshChannels & mesh->GetAvailableChannels());
-        m_CachedMeshes.push_back(mesh->GetInstanceID());
+        // The renderer also draws its renderer-less descendants: its box holds theirs too.
+        AABB box;
+        renderer->UpdateHierarchyBounds(*this, box, true);
+        renderer->SetParticleBounds(box);
     }
 }
 
@@ -871,8 +877,10 @@ void RegisterParticleClasses()
 {
     if (HasClassRegistration(ParticleSystem::kClassId))
         return;
-    AddClassRegistration(ParticleSystem::kClassId, &ParticleSystemUnit::RegisterParticleSystemRecord);
-    AddClassRegistration(ParticleSystemRenderer::kClassId, &ParticleSystemUnit::RegisterParticleSystemRendererRecord);
+    AddClassRegistration(ParticleSystem::kClassId, &ParticleSystemUnit::RegisterParticleSystemRecord,
+                         &InitializeParticleShapeMessages);
+    AddClassRegistration(ParticleSystemRenderer::kClassId, &ParticleSystemUnit::RegisterParticleSystemRendererRecord,
+                         &InitializeParticleSystemRendererClass, nullptr, &CleanupParticleSystemRendererClass);
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.particlesBeginUpdateAll = &ParticleSystem::BeginUpdateAll;
     hooks.particlesEndUpdateAll = &ParticleSystem::EndUpdateAll;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
@@ -18,6 +19,7 @@
 
 class Mesh;
 class ParticleSystemRenderer;
+struct ParticleRenderData;
 
 // The stored settings of a system: cycle, delay, speed, seed and the four switches.
 struct ParticleSystemSettings
@@ -78,6 +80,8 @@ struct ParticleSystemRuntimeState
     // 2 collision).
     int32_t lastSteps = 0;
     int32_t lastJobGroup = 0;
+    // The wind zones as the external forces module saw them at the start of this frame.
+    std::vector<WindZoneSnapshot> windZones;
 
     ParticleSystemRuntimeState();
 };
@@ -127,6 +131,10 @@ public:
     void EnsureRotationalSpeed();
     void EnsureAxisOfRotation();
     void GetTileCounts(int& tilesX, int& tilesY) const;
+    // Fills the render copies of particles [first, end) from their stored colours and sizes,
+    // shaped by the colour, size, texture sheet and by-speed modules.
+    void PrepareRenderData(const ParticleSystemParticles& ps, ParticleRenderData& data, size_t first,
+                           size_t end, bool withFrames);
 
     static float ComputeSubStep(bool fixedStep, float scaledTime);
     static uint32_t NextAutomaticSeed();
@@ -272,83 +280,6 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     }
 }
 
-// How particles are drawn: camera-facing billboards, stretched along their velocity,
-// horizontal or vertical quads, or meshes.
-enum ParticleSystemRenderMode
-{
-    kParticleRenderBillboard = 0,
-    kParticleRenderStretched = 1,
-    kParticleRenderHorizontal = 2,
-    kParticleRenderVertical = 3,
-    kParticleRenderMesh = 4,
-};
-
-class ParticleSystemRenderer : public Renderer
-{
-public:
-    static constexpr int kClassId = 199;
-    static const char* GetClassStringStatic() { return "ParticleSystemRenderer"; }
-    enum { kMeshSlotCount = 4 };
-    ParticleSystemRenderer(MemoryLabel label, int mode) : Renderer(kRendererParticleSystem, label, mode) {}
-    ~ParticleSystemRenderer() override;
-    void OnAfterLoad(int mode) override;
-    int GetClassIdOfInstance() const override { return kClassId; }
-    DECLARE_OBJECT_SERIALIZE()
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    // The box of the system's particles in its local space, from the system's finished update.
-    void SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax);
-
-    // Drawing the particles is not part of this renderer yet.
-    void Render(int, const ShaderChannelBindings&) override {}
-    int GetParticleRenderMode() const override { return m_RenderMode; }
-
-    int GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(int mode) { ParticleSystem::SyncJobs(); m_RenderMode = mode; }
-    float GetLengthScale() const { return m_LengthScale; }
-    void SetLengthScale(float value) { ParticleSystem::SyncJobs(); m_LengthScale = value; }
-    float GetVelocityScale() const { return m_VelocityScale; }
-    void SetVelocityScale(float value) { ParticleSystem::SyncJobs(); m_VelocityScale = value; }
-    float GetCameraVelocityScale() const { return m_CameraVelocityScale; }
-    void SetCameraVelocityScale(float value) { ParticleSystem::SyncJobs(); m_CameraVelocityScale = value; }
-    float GetMaxParticleSize() const { return m_MaxParticleSize; }
-    void SetMaxParticleSize(float value) { ParticleSystem::SyncJobs(); m_MaxParticleSize = value; }
-    int32_t GetMeshSlot(int index) const { return m_Mesh[index].GetInstanceID(); }
-    void SetMeshSlot(int index, int32_t meshID) { ParticleSystem::SyncJobs(); m_Mesh[index] = PPtr<Mesh>(meshID); }
-
-    // Re-reads the mesh slots: the meshes drawn in mesh mode and the vertex channels they share.
-    void SetMesh();
-    int GetCachedMeshCount() const { return static_cast<int>(m_CachedMeshes.size()); }
-    uint32_t GetMeshChannels() const { return m_MeshChannels; }
-
-private:
-    int32_t m_RenderMode = kParticleRenderBillboard;
-    float m_LengthScale = 2.0f;
-    float m_VelocityScale = 0.0f;
-    float m_CameraVelocityScale = 0.0f;
-    float m_MaxParticleSize = 0.5f;
-    PPtr<Mesh> m_Mesh[kMeshSlotCount];
-    std::vector<int32_t> m_CachedMeshes;
-    uint32_t m_MeshChannels = 0;
-};
-
-template <class TransferFunction>
-void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
-{
-    Renderer::Transfer(transfer);
-    transfer.Transfer(m_RenderMode, "m_RenderMode");
-    transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-    transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(m_VelocityScale, "m_VelocityScale");
-    transfer.Transfer(m_LengthScale, "m_LengthScale");
-    transfer.Transfer(m_Mesh[0], "m_Mesh");
-    transfer.Transfer(m_Mesh[1], "m_Mesh1");
-    transfer.Transfer(m_Mesh[2], "m_Mesh2");
-    transfer.Transfer(m_Mesh[3], "m_Mesh3");
-}
-
 // The player's particle trace: at the end of every frame's update, one line per listed system
 // with its name, particle count, playing flag, steps run, job group and bounds.
 void SetParticleTrace(bool enabled);
@@ -360,3 +291,5 @@ std::string DescribeParticleSystems(unsigned frame);
 
 // Adds the class registrations of ParticleSystem (198) and ParticleSystemRenderer (199).
 void RegisterParticleClasses();
+
+#include "Runtime/Particles/ParticleSystemRenderer.h"

@@ -229,6 +229,10 @@ void UVModule::CheckConsistency()
         tilesX = 1;
     if (tilesY < 2)
         tilesY = 1;
+    // Data from outside never asks for more than 4096 frames, so tilesX × tilesY stays small.
+    constexpr int32_t kMaxSheetFrames = 4096;
+    tilesX = std::min(tilesX, kMaxSheetFrames);
+    tilesY = std::min(tilesY, kMaxSheetFrames / tilesX);
     cycles = std::isfinite(cycles) ? std::trunc(std::min(cycles, 1e9f)) : 1.0f;
     if (cycles < 2.0f)
         cycles = 1.0f;

@@ -4,7 +4,9 @@
 // "enabled" and an alignment. The emission and initial modules also count and start particles
 // here; the behaviour of the others belongs to their own update code.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Objects/PPtr.h"
@@ -116,6 +118,9 @@ class ShapeModule : public ParticleSystemModule
 public:
     static const char* GetTypeString() { return "ShapeModule"; }
     ShapeModule() : ParticleSystemModule(true) {}
+    ~ShapeModule() override;
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -135,6 +140,41 @@ public:
     }
     void CheckConsistency();
     void ResetSeed(const ParticleSystemSettings& settings);
+    // Links the mesh and rebuilds its cache (the owner reseeds every module's generator).
+    void OnAfterLoad(ParticleSystem& owner);
+    // Places and aims particles [fromIndex, count) of a fresh emission.
+    void Start(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+               ParticleSystemParticles& ps, const Matrix4x4f& matrix, size_t fromIndex, float cycleTime);
+    // Offset p (scaled, then turned by the matrix) added to the position; the speed kept along
+    // direction d; the axis of rotation from d (or from the offset).
+    void ApplyEmission(const Matrix4x4f& matrix, const Vector3f& scale, ParticleSystemParticles& ps, size_t index,
+                       Vector3f offset, Vector3f direction, bool withRandomDirection);
+    // The box of the predicted bounds from the shape: its own extent (scaled), widened by the
+    // travel a particle may make from it at the low and high start travel a and b.
+    void GetBounds(Vector3f& lo, Vector3f& hi, const Vector3f& scale, float lowTravel, float highTravel) const;
+
+    // Mesh emission: the caches are built on the main thread; emission reads only them.
+    struct MeshVertex
+    {
+        Vector3f position;
+        Vector3f normal;
+        ColorRGBA32 color;
+    };
+    struct MeshTriangle
+    {
+        float area;
+        uint16_t indices[3];
+    };
+    void LinkMesh(ParticleSystem& owner);
+    void UnlinkMesh();
+    void ForgetMesh();
+    // A mesh destroyed without telling its users is forgotten too (main thread, before jobs).
+    void ForgetMeshIfDestroyed();
+    void RebuildMeshCache();
+    bool HasResolvedMesh() const { return m_MeshID != 0; }
+    const std::vector<MeshVertex>& GetVertexCache() const { return m_Vertices; }
+    const std::vector<MeshTriangle>& GetTriangleCache() const { return m_Triangles; }
+    float GetTotalArea() const { return m_TotalArea; }
 
     int32_t type = 4;
     float radius = 1.0f;
@@ -147,7 +187,30 @@ public:
     PPtr<Mesh> mesh;
     bool randomDirection = false;
     Rand random;
+
+private:
+    void PlaceOnMesh(const Matrix4x4f& matrix, const Vector3f& scale, ParticleSystemParticles& ps, size_t index);
+
+    // The linked mesh by instance ID (0: none), so that a destroyed mesh reads as none.
+    int32_t m_MeshID = 0;
+    ParticleSystem* m_Owner = nullptr;
+    std::vector<MeshVertex> m_Vertices;
+    std::vector<MeshTriangle> m_Triangles;
+    float m_TotalArea = 0.0f;
+    Vector3f m_MeshBoundsMin{0, 0, 0};
+    Vector3f m_MeshBoundsMax{0, 0, 0};
 };
+
+// Registers the particle system's handlers of its shape mesh's change and deletion messages.
+void InitializeParticleShapeMessages();
+
+// Modules with an "inWorldSpace" switch work in their own space; this gives the matrix that
+// turns their vectors into the simulation space (false and the identity when the two are the
+// same), and in the two-matrix form also the way back.
+bool GetModuleSpaceConversion(const ParticleSystemSettings& settings, bool inWorldSpace, const Matrix4x4f& localToWorld,
+                              Matrix4x4f& toSimulation);
+bool GetModuleSpaceConversion(const ParticleSystemSettings& settings, bool inWorldSpace, const Matrix4x4f& localToWorld,
+                              Matrix4x4f& toSimulation, Matrix4x4f& toModule);
 
 enum EmissionType
 {
@@ -222,6 +285,8 @@ public:
         TransferBase(transfer);
         transfer.Transfer(curve, "curve");
     }
+    // Scales the render sizes [first, end) by the curve at each particle's age.
+    void Update(const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end);
     MinMaxCurve curve;
 };
 
@@ -236,6 +301,10 @@ public:
         TransferBase(transfer);
         transfer.Transfer(curve, "curve");
     }
+    // Adds the angular speed at each particle's age to its rotational speed.
+    void Update(ParticleSystemParticles& ps, size_t first, size_t end);
+    // Adds the rotation gained since birth to every particle.
+    void ApplyClosedForm(ParticleSystemParticles& ps) const;
     MinMaxCurve curve;
 };
 
@@ -250,6 +319,8 @@ public:
         TransferBase(transfer);
         transfer.Transfer(gradient, "gradient");
     }
+    // Tints the render colours [first, end) by the gradient at each particle's age.
+    void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t first, size_t end);
     MinMaxGradient gradient;
 };
 
@@ -272,6 +343,13 @@ public:
         transfer.Align();
     }
     void CheckConsistency();
+    void GetTiles(int& outTilesX, int& outTilesY) const
+    {
+        outTilesX = tilesX;
+        outTilesY = tilesY;
+    }
+    // The sheet position in 0..1 of particles [first, end).
+    void Update(const ParticleSystemParticles& ps, float* frames, size_t first, size_t end);
 
     MinMaxCurve frameOverTime;
     int32_t tilesX = 1;
@@ -297,6 +375,14 @@ public:
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Align();
     }
+    // Adds the curves' velocity to the animated velocity of [first, end).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& ps, size_t first, size_t end);
+    // The displacement since birth into positions and the current value into animated velocity.
+    void ApplyClosedForm(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                         ParticleSystemParticles& ps);
+    // Every displacement of a whole life of at most maxLifetime, in the system's local space.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& localToWorld, float maxLifetime) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
 };
@@ -317,6 +403,13 @@ public:
         transfer.Transfer(randomizePerFrame, "randomizePerFrame");
         transfer.Align();
     }
+    // Adds force × dt to the velocity of [first, end).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& ps, size_t first, size_t end, float dt);
+    // The velocity and position gained since birth.
+    void ApplyClosedForm(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                         ParticleSystemParticles& ps);
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& localToWorld, float maxLifetime) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace = false;
     bool randomizePerFrame = false;
@@ -334,6 +427,12 @@ public:
         TransferBase(transfer);
         transfer.Transfer(multiplier, "multiplier");
     }
+    // The frame's snapshot of every wind zone (main thread), and its release.
+    void PrepareZones(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
+    static void ReleaseZones(ParticleSystemRuntimeState& state);
+    // Adds the zones' pushes × dt to the velocity of [first, end).
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& ps, size_t first, size_t end, float dt) const;
     float multiplier = 1.0f;
 };
 
@@ -356,6 +455,9 @@ public:
         transfer.Transfer(dampen, "dampen");
     }
     void CheckConsistency();
+    // Slows the total velocity of [first, end) towards the limits, writing only velocity.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& ps, size_t first, size_t end);
     MinMaxCurve x, y, z, magnitude;
     bool inWorldSpace = false;
     bool separateAxis = false;
@@ -375,6 +477,7 @@ public:
         transfer.Transfer(range, "range", 0x200000);
     }
     void CheckConsistency();
+    void Update(const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end);
     MinMaxCurve curve;
     SpeedRange range;
 };
@@ -392,6 +495,8 @@ public:
         transfer.Transfer(range, "range", 0x200000);
     }
     void CheckConsistency();
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& ps, size_t first, size_t end);
     MinMaxCurve curve;
     SpeedRange range;
 };
@@ -409,6 +514,7 @@ public:
         transfer.Transfer(range, "range", 0x200000);
     }
     void CheckConsistency();
+    void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t first, size_t end);
     MinMaxGradient gradient;
     SpeedRange range;
 };

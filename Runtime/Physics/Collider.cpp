@@ -1,12 +1,255 @@
 #include "Runtime/Physics/Collider.h"
 
+#include <cmath>
+
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
+
+namespace ColliderUnit
+{
+bool FinitePose(const Vector3f& p, const Quaternionf& q)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
+           std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+bool FiniteSizes(const physicskit::KitShapeDesc& d)
+{
+    return std::isfinite(d.halfExtents.x) && std::isfinite(d.halfExtents.y) && std::isfinite(d.halfExtents.z) &&
+           std::isfinite(d.radius) && std::isfinite(d.height);
+}
+
+Collider* ColliderOf(void* receiver) { return dynamic_cast<Collider*>(static_cast<Object*>(receiver)); }
+
+void OnColliderTransformChanged(void* receiver, int, MessageData& data)
+{
+    if (Collider* collider = ColliderOf(receiver))
+        collider->TransformChanged(data.data.intValue);
+}
+
+void OnColliderLayersChanged(void* receiver, int, MessageData&)
+{
+    if (Collider* collider = ColliderOf(receiver))
+        collider->LayersChanged();
+}
+
+void OnForceRecreateCollider(void* receiver, int, MessageData&)
+{
+    Collider* collider = ColliderOf(receiver);
+    GameObject* owner = collider != nullptr ? collider->GetGameObject() : nullptr;
+    if (owner != nullptr && owner->IsActive() && collider->GetEnabled())
+        collider->Create();
+}
+} // namespace ColliderUnit
+
+void RegisterColliderMessageHandlers()
+{
+    using namespace ColliderUnit;
+    RegisterMessageHandler(Collider::kClassId, kTransformChanged, &OnColliderTransformChanged, kMessageParameterInt);
+    RegisterMessageHandler(Collider::kClassId, kLayerChanged, &OnColliderLayersChanged, kMessageParameterNone);
+    RegisterMessageHandler(Collider::kClassId, kForceRecreateCollider, &OnForceRecreateCollider,
+                           kMessageParameterNone);
+}
+
+Collider::~Collider() { DestroyShape(); }
+
+physicskit::PhysicsKitScene* Collider::LiveScene() const
+{
+    // A shape made in a scene that has since been replaced is gone with it.
+    return m_Scene != nullptr && m_Scene == GetPhysicsKitScene() ? m_Scene : nullptr;
+}
+
+bool Collider::IsActiveAndEnabled()
+{
+    GameObject* owner = GetGameObject();
+    return m_Enabled && owner != nullptr && owner->IsActive();
+}
+
+void Collider::DestroyShape()
+{
+    if (physicskit::PhysicsKitScene* scene = LiveScene(); scene != nullptr && m_Shape >= 0)
+        scene->ReleaseShape(m_Shape);
+    m_Shape = -1;
+    m_Scene = nullptr;
+}
+
+void Collider::EnsureShape()
+{
+    if (!HasShape() || LiveScene() == nullptr)
+    {
+        m_Shape = -1;
+        m_Scene = nullptr;
+        if (IsActiveAndEnabled())
+            Create();
+    }
+}
+
+void Collider::Create()
+{
+    DestroyShape();
+    CreateShape();
+}
+
+void Collider::CreateShape()
+{
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    if (scene == nullptr)
+        return;
+    physicskit::KitShapeDesc desc;
+    Vector3f position;
+    Quaternionf rotation;
+    if (!DescribeShape(desc, position, rotation))
+        return;
+    if (!ColliderUnit::FinitePose(position, rotation))
+    {
+        ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
+        return;
+    }
+    uint32_t flags = 0;
+    if (m_IsTrigger)
+    {
+        flags |= physicskit::kKitTriggerFlags;
+        if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && !manager->GetRaycastsHitTriggers())
+            flags |= physicskit::kKitDisableRaycasting;
+    }
+    const int group = static_cast<int>(GetGameObject()->GetLayer() & 31u);
+    const int material = SupportsMaterial() ? GetMaterialIndex() : 0;
+    if (!ColliderUnit::FiniteSizes(desc))
+    {
+        ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to "
+                          "fix it.",
+                          GetInstanceID());
+        return;
+    }
+    const int32_t shape = scene->CreateShape(desc, {position.x, position.y, position.z},
+                                             {rotation.x, rotation.y, rotation.z, rotation.w}, group,
+                                             GetInstanceID(), flags, material);
+    if (shape == physicskit::kNoKitShape)
+    {
+        ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to "
+                          "fix it.",
+                          GetInstanceID());
+        return;
+    }
+    m_Shape = shape;
+    m_Scene = scene;
+}
+
+void Collider::UpdateStaticShape(bool geometry)
+{
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    if (scene == nullptr || m_Shape < 0)
+        return;
+    physicskit::KitShapeDesc desc;
+    Vector3f position;
+    Quaternionf rotation;
+    if (!DescribeShape(desc, position, rotation))
+        return;
+    if (!ColliderUnit::FinitePose(position, rotation))
+    {
+        // The shape keeps its old pose.
+        ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
+        return;
+    }
+    if (geometry)
+        scene->SetShapeGeometry(m_Shape, desc);
+    scene->SetShapePose(m_Shape, {position.x, position.y, position.z}, {rotation.x, rotation.y, rotation.z, rotation.w});
+}
+
+void Collider::TransformChanged(int flags)
+{
+    if (!HasShape())
+        return;
+    UpdateStaticShape((flags & (kScaleChanged | kColliderParameterChanged)) != 0);
+}
+
+void Collider::LayersChanged()
+{
+    if (physicskit::PhysicsKitScene* scene = LiveScene(); scene != nullptr && m_Shape >= 0)
+        if (GameObject* owner = GetGameObject())
+            scene->SetShapeGroup(m_Shape, static_cast<int>(owner->GetLayer() & 31u));
+}
+
+void Collider::OnAfterLoad(int mode)
+{
+    Component::OnAfterLoad(mode);
+    if (!IsActiveAndEnabled())
+    {
+        DestroyShape();
+        return;
+    }
+    if (HasShape())
+    {
+        if (SupportsMaterial())
+            SetMaterial(m_Material.instanceID);
+        SetIsTrigger(m_IsTrigger);
+        // Stored values may have changed under the live shape.
+        UpdateStaticShape(true);
+    }
+    EnsureShape();
+}
+
+void Collider::Deactivate(int operation)
+{
+    Component::Deactivate(operation);
+    DestroyShape();
+}
+
+void Collider::SetEnabled(bool enabled)
+{
+    if (enabled == m_Enabled)
+        return;
+    m_Enabled = enabled;
+    DestroyShape();
+    EnsureShape();
+}
+
+void Collider::UpdateShapeFlags()
+{
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    if (scene == nullptr || m_Shape < 0)
+        return;
+    uint32_t flags = scene->GetShapeFlags(m_Shape) &
+                     ~static_cast<uint32_t>(physicskit::kKitTriggerFlags | physicskit::kKitDisableRaycasting);
+    if (m_IsTrigger)
+    {
+        flags |= physicskit::kKitTriggerFlags;
+        if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && !manager->GetRaycastsHitTriggers())
+            flags |= physicskit::kKitDisableRaycasting;
+    }
+    scene->SetShapeFlags(m_Shape, flags);
+}
+
+void Collider::SetIsTrigger(bool trigger)
+{
+    m_IsTrigger = trigger;
+    UpdateShapeFlags();
+}
+
+PhysicMaterial* Collider::GetMaterial() const
+{
+    return dynamic_cast<PhysicMaterial*>(FindObjectByInstanceId(m_Material.instanceID));
+}
+
+int Collider::GetMaterialIndex() const
+{
+    PhysicMaterial* material = GetMaterial();
+    if (material == nullptr)
+        return 0;
+    if (!material->HasKitMaterial())
+        material->OnAfterLoad(0);
+    return material->HasKitMaterial() ? material->GetMaterialIndex() : 0;
+}
 
 void Collider::SetMaterial(int32_t materialID)
 {
@@ -15,4 +258,25 @@ void Collider::SetMaterial(int32_t materialID)
                               GetClassName() + ".",
                           GetInstanceID());
     m_Material.instanceID = materialID;
+    if (physicskit::PhysicsKitScene* scene = LiveScene(); scene != nullptr && m_Shape >= 0)
+        scene->SetShapeMaterial(m_Shape, GetMaterialIndex());
+}
+
+ColliderBounds Collider::GetBounds()
+{
+    ColliderBounds bounds;
+    physicskit::KitBounds box;
+    if (physicskit::PhysicsKitScene* scene = LiveScene();
+        scene != nullptr && m_Shape >= 0 && scene->GetShapeWorldBounds(m_Shape, box))
+    {
+        const Vector3f lo(box.min.x, box.min.y, box.min.z);
+        const Vector3f hi(box.max.x, box.max.y, box.max.z);
+        bounds.center = (lo + hi) * 0.5f;
+        bounds.extents = (hi - lo) * 0.5f;
+        return bounds;
+    }
+    if (GameObject* owner = GetGameObject())
+        if (auto* transform = dynamic_cast<Transform*>(owner->GetTransform()))
+            bounds.center = transform->GetPosition();
+    return bounds;
 }

@@ -1,12 +1,21 @@
 #pragma once
-// Collider: the component base of every 3D collider. It keeps the collider's material,
-// trigger and enabled switches; the shape in the physics scene that these drive is built
-// with the simulation, which is not part of this build.
+// Collider: the component base of every 3D collider. It owns one shape in the physics
+// kit's main scene, on a static actor of its own (no rigid bodies yet), and keeps the
+// shape's trigger flags, material, layer group and pose in step with the component as
+// it is enabled, activated, moved, scaled or changed. Subclasses describe the shape.
 #include <cstdint>
 
+#include "Runtime/Maths/Quaternion.h"
+#include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/Component.h"
 
-// A reference to a physic material, whose class has no code here yet.
+namespace physicskit
+{
+class PhysicsKitScene;
+struct KitShapeDesc;
+} // namespace physicskit
+
+// A reference to a physic material.
 struct PhysicMaterialRef
 {
     int32_t instanceID = 0;
@@ -19,13 +28,28 @@ struct PhysicMaterialRef
     }
 };
 
+class PhysicMaterial;
+
+// A world box as centre and extents.
+struct ColliderBounds
+{
+    Vector3f center;
+    Vector3f extents;
+};
+
 class Collider : public Component
 {
 public:
     static constexpr int kClassId = 56;
     static const char* GetClassStringStatic() { return "Collider"; }
+    // Flag a collider adds to transform changes when one of its own parameters changed.
+    static constexpr int kColliderParameterChanged = static_cast<int>(0x80000000u);
+
     Collider(MemoryLabel label, int mode) : Component(label, mode) {}
+    ~Collider() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    void OnAfterLoad(int mode) override;
+    void Deactivate(int operation) override;
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
@@ -41,17 +65,54 @@ public:
 
     // Wheel and terrain colliders answer false.
     virtual bool SupportsMaterial() const { return true; }
-    virtual void SetEnabled(bool enabled) { m_Enabled = enabled; }
-    virtual void SetIsTrigger(bool trigger) { m_IsTrigger = trigger; }
+    virtual void SetEnabled(bool enabled);
+    virtual void SetIsTrigger(bool trigger);
+    // World bounds of the shape; without a shape, the position with zero extents.
+    virtual ColliderBounds GetBounds();
+    // Re-creates the shape from the component's state.
+    virtual void Create();
+    // Handles a transform change (Transform change flags, plus kColliderParameterChanged).
+    virtual void TransformChanged(int flags);
 
     bool GetEnabled() const { return m_Enabled; }
     bool GetIsTrigger() const { return m_IsTrigger; }
     // Stored even where materials are not supported; that case logs an error.
     void SetMaterial(int32_t materialID);
     int32_t GetMaterialReference() const { return m_Material.instanceID; }
+    PhysicMaterial* GetMaterial() const;
+    // The kit index of the material, 0 (the default) when there is none.
+    int GetMaterialIndex() const;
+
+    // When there is no shape, the game object is active and the collider enabled: Create.
+    void EnsureShape();
+    void DestroyShape();
+    bool HasShape() const { return m_Shape >= 0 && m_Scene != nullptr; }
+    int32_t GetShapeHandle() const { return HasShape() ? m_Shape : -1; }
+    // The layer changed: the shape follows it into its group.
+    void LayersChanged();
+    // The shape's trigger and ray-cast flags from the component and the manager's setting.
+    void UpdateShapeFlags();
+
+protected:
+    // The subclass's shape in world sizes and its world pose; false when it has none.
+    virtual bool DescribeShape(physicskit::KitShapeDesc& /*desc*/, Vector3f& /*position*/, Quaternionf& /*rotation*/)
+    {
+        return false;
+    }
+    bool IsActiveAndEnabled();
+    // Builds the shape from DescribeShape; logs why when it cannot.
+    void CreateShape();
+    // Moves the static shape to the transform, or resizes it too.
+    void UpdateStaticShape(bool geometry);
+    physicskit::PhysicsKitScene* LiveScene() const;
 
 private:
     PhysicMaterialRef m_Material;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
+    int32_t m_Shape = -1;
+    physicskit::PhysicsKitScene* m_Scene = nullptr;
 };
+
+// Collider message handlers and class set-up of the module.
+void RegisterColliderMessageHandlers();

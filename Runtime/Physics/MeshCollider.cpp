@@ -27,7 +27,7 @@ MeshCollider::MeshCollider(MemoryLabel label, int mode) : Collider(label, mode) 
 MeshCollider::~MeshCollider() = default;
 
 bool MeshCollider::RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
-                               Vector2f& uv)
+                               Vector2f& uv, int32_t* triangle, Vector2f* barycentric)
 {
     uv = Vector2f(0.0f, 0.0f);
     if (!GetEnabled())
@@ -87,6 +87,10 @@ bool MeshCollider::RaycastMesh(const Vector3f& origin, const Vector3f& direction
     hit.distance = Magnitude(hit.point - origin);
     hit.colliderInstanceID = GetInstanceID();
     hit.bodyInstanceID = hit.colliderInstanceID;
+    if (triangle != nullptr)
+        *triangle = kitHit.triangle;
+    if (barycentric != nullptr)
+        *barycentric = Vector2f(kitHit.u, kitHit.v);
     if (cache.positions.size() == static_cast<size_t>(mesh->GetVertexCount()))
     {
         // Left at zero without a texture coordinate channel.

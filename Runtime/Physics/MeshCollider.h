@@ -42,9 +42,10 @@ public:
     // The nearest triangle of the mesh, placed by the game object's transform, on the world
     // ray (origin, unit direction) within the distance; uv is the first texture coordinate set
     // interpolated at the hit ((0, 0) for a mesh without one). False for a disabled collider,
-    // an inactive object or a mesh without triangles.
+    // an inactive object or a mesh without triangles. The hit triangle's index and the
+    // weights of its second and third corners go to triangle and barycentric when given.
     bool RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
-                     Vector2f& uv);
+                     Vector2f& uv, int32_t* triangle = nullptr, Vector2f* barycentric = nullptr);
 
 private:
     bool m_SmoothSphereCollisions = false;

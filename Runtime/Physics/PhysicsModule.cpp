@@ -1,17 +1,28 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 
 namespace PhysicsModuleUnit
 {
 PhysicsModule* g_PhysicsModule = nullptr;
-PhysicsRaycast* g_Raycast = nullptr;
+PhysicsKitRaycast* g_Raycast = nullptr;
 
 template <class T, class Base>
 void RegisterPhysicsClass()
@@ -29,24 +40,28 @@ void RegisterColliderBase()
                   true);
 }
 
-// The physics manager, which owns the module interface, has no code yet: the collider base
-// class installs it in its stead.
-void InstallPhysicsModule()
+Vector3f ParticleGravity() { return GetPhysicsGravity(); }
+
+// The physics manager's class set-up: the module interfaces, the SDK and scenes.
+void InitializePhysics()
 {
+    if (g_Raycast == nullptr)
+    {
+        g_Raycast = new PhysicsKitRaycast();
+        SetRaycastInterface(g_Raycast);
+    }
     if (g_PhysicsModule == nullptr)
     {
         g_PhysicsModule = new PhysicsModule();
         SetPhysicsInterface(g_PhysicsModule);
     }
-    if (g_Raycast == nullptr)
-    {
-        g_Raycast = new PhysicsRaycast();
-        SetRaycastInterface(g_Raycast);
-    }
+    SetParticleGravityQuery(&ParticleGravity);
+    PhysicsManager::InitializeClass();
 }
 
-void ReleasePhysicsModule()
+void CleanupPhysics()
 {
+    SetParticleGravityQuery(nullptr);
     if (GetPhysicsInterface() == g_PhysicsModule)
         SetPhysicsInterface(nullptr);
     delete g_PhysicsModule;
@@ -55,23 +70,156 @@ void ReleasePhysicsModule()
         SetRaycastInterface(nullptr);
     delete g_Raycast;
     g_Raycast = nullptr;
-    PhysicsQueries::ReleaseScene();
+    PhysicsManager::CleanupClass();
 }
+
+void InitializeColliderClass() { RegisterColliderMessageHandlers(); }
+
+void InitializePhysicMaterialClass()
+{
+    // Older data still names the bounciness by its former spelling.
+    RegisterRenamedField("PhysicMaterial", "bouncyness", "bounciness");
+}
+
+// A box around both ends of a segment, widened on every side.
+physicskit::KitBounds SegmentBox(const Vector3f& a, const Vector3f& b, float margin)
+{
+    return physicskit::KitBounds{{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::min(a.z, b.z) - margin},
+                                 {std::max(a.x, b.x) + margin, std::max(a.y, b.y) + margin, std::max(a.z, b.z) + margin}};
+}
+
+bool BoxesMeet(const physicskit::KitBounds& a, const physicskit::KitBounds& b)
+{
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+struct ScopedCountingLock
+{
+    explicit ScopedCountingLock(CountingLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+    ~ScopedCountingLock() { m_Lock.Unlock(); }
+    CountingLock& m_Lock;
+};
 } // namespace PhysicsModuleUnit
 
-bool PhysicsRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
-                             RaycastHit& hit)
+CountingLock::CountingLock()
+{
+    if (sem_init(&m_Semaphore, 0, 0) != 0)
+        ErrorStringMsg("Failed to %s a semaphore (errno:%d)\n", "open", errno);
+    else
+        m_Valid = true;
+}
+
+CountingLock::~CountingLock()
+{
+    if (m_Valid && sem_destroy(&m_Semaphore) != 0)
+        ErrorStringMsg("Failed to %s a semaphore (errno:%d)\n", "close", errno);
+}
+
+void CountingLock::Lock()
+{
+    if (m_Count.fetch_add(1, std::memory_order_acquire) > 0)
+    {
+        while (sem_wait(&m_Semaphore) != 0 && errno == EINTR)
+        {
+        }
+    }
+}
+
+void CountingLock::Unlock()
+{
+    if (m_Count.fetch_sub(1, std::memory_order_release) > 1)
+        sem_post(&m_Semaphore);
+}
+
+bool PhysicsKitRaycast::Raycast(const Vector3f& origin, const Vector3f& direction, float distance,
+                                uint32_t layerMask, RaycastHit& hit)
 {
     hit = RaycastHit();
     return PhysicsQueries::Raycast(origin, direction, distance, layerMask, hit);
 }
 
-int PhysicsRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance,
-                               uint32_t layerMask, std::vector<RaycastHit>& hits)
+int PhysicsKitRaycast::RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance,
+                                  uint32_t layerMask, std::vector<RaycastHit>& hits)
 {
-    PhysicsQueries::RaycastAll(origin, direction, distance, layerMask, hits);
+    hits = PhysicsQueries::RaycastAll(origin, direction, distance, layerMask);
     return static_cast<int>(hits.size());
 }
+
+int PhysicsKitRaycast::BatchRaycast(const RaycastSegment* segments, size_t count,
+                                    std::vector<BatchRaycastHit>& results, uint32_t layerMask, bool staticOnly)
+{
+    using namespace PhysicsModuleUnit;
+    constexpr float kMargin = 1e-5f;
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    if (scene == nullptr || segments == nullptr || count == 0)
+        return 0;
+    physicskit::KitBounds all = SegmentBox(segments[0].start, segments[0].end, kMargin);
+    for (size_t k = 1; k < count; ++k)
+    {
+        const physicskit::KitBounds box = SegmentBox(segments[k].start, segments[k].end, kMargin);
+        all.min = {std::min(all.min.x, box.min.x), std::min(all.min.y, box.min.y), std::min(all.min.z, box.min.z)};
+        all.max = {std::max(all.max.x, box.max.x), std::max(all.max.y, box.max.y), std::max(all.max.z, box.max.z)};
+    }
+    std::vector<physicskit::KitShapeHandle> shapes(kMaxBatchShapes);
+    std::vector<physicskit::KitBounds> boxes(kMaxBatchShapes);
+    int appended = 0;
+    ScopedCountingLock hold(m_Lock);
+    const int found = scene->OverlapAABBShapes(all, layerMask, staticOnly, shapes.data(), kMaxBatchShapes);
+    int kept = 0;
+    for (int s = 0; s < found; ++s)
+    {
+        // Triggers and shapes without a collider never answer a batch.
+        if (scene->GetShapeUserData(shapes[s]) == 0 ||
+            (scene->GetShapeFlags(shapes[s]) & physicskit::kKitTriggerFlags) != 0)
+            continue;
+        physicskit::KitBounds box;
+        if (!scene->GetShapeWorldBounds(shapes[s], box))
+            continue;
+        box.min = {box.min.x - kMargin, box.min.y - kMargin, box.min.z - kMargin};
+        box.max = {box.max.x + kMargin, box.max.y + kMargin, box.max.z + kMargin};
+        shapes[kept] = shapes[s];
+        boxes[kept] = box;
+        ++kept;
+    }
+    for (size_t k = 0; k < count && kept > 0; ++k)
+    {
+        const Vector3f& start = segments[k].start;
+        const Vector3f delta = segments[k].end - start;
+        const float length = Magnitude(delta);
+        if (!(length > 1e-6f) || !std::isfinite(length))
+            continue;
+        const physicskit::KitBounds rayBox = SegmentBox(start, segments[k].end, kMargin);
+        const Vector3f unit = delta / length;
+        bool hitAny = false;
+        physicskit::KitRayHit nearest;
+        for (int s = 0; s < kept; ++s)
+        {
+            if (!BoxesMeet(rayBox, boxes[s]))
+                continue;
+            physicskit::KitRayHit hit;
+            if (!scene->RaycastShape(shapes[s], {start.x, start.y, start.z}, {unit.x, unit.y, unit.z}, length, hit))
+                continue;
+            if (!hitAny || hit.distance < nearest.distance)
+                nearest = hit;
+            hitAny = true;
+        }
+        if (!hitAny)
+            continue;
+        BatchRaycastHit result;
+        result.segmentIndex = static_cast<int32_t>(k);
+        result.hit.point = Vector3f(nearest.point.x, nearest.point.y, nearest.point.z);
+        result.hit.normal = Vector3f(nearest.normal.x, nearest.normal.y, nearest.normal.z);
+        result.hit.distance = nearest.distance;
+        result.hit.colliderInstanceID = static_cast<int32_t>(nearest.userData);
+        result.hit.bodyInstanceID = result.hit.colliderInstanceID;
+        results.push_back(result);
+        ++appended;
+    }
+    return appended;
+}
+
+Vector3f PhysicsModule::GetGravity() { return GetPhysicsGravity(); }
 
 void PhysicsModule::SetCapsuleHeight(Movra::Component& collider, float height)
 {
@@ -112,8 +260,11 @@ void PhysicsModule::FreeCookedStream(PhysicsCookedStream* stream)
 void PhysicsModule::RegisterClasses()
 {
     using namespace PhysicsModuleUnit;
-    AddClassRegistration(Collider::kClassId, &RegisterColliderBase, &InstallPhysicsModule, nullptr,
-                         &ReleasePhysicsModule);
+    AddClassRegistration(PhysicsManager::kClassId, &RegisterPhysicsClass<PhysicsManager, GlobalGameManager>,
+                         &InitializePhysics, nullptr, &CleanupPhysics);
+    AddClassRegistration(PhysicMaterial::kClassId, &RegisterPhysicsClass<PhysicMaterial, NamedObject>,
+                         &InitializePhysicMaterialClass);
+    AddClassRegistration(Collider::kClassId, &RegisterColliderBase, &InitializeColliderClass);
     AddClassRegistration(MeshCollider::kClassId, &RegisterPhysicsClass<MeshCollider, Collider>);
     AddClassRegistration(BoxCollider::kClassId, &RegisterPhysicsClass<BoxCollider, Collider>);
     AddClassRegistration(SphereCollider::kClassId, &RegisterPhysicsClass<SphereCollider, Collider>);

@@ -2,164 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
+#include <limits>
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Physics/PrimitiveColliders.h"
-#include "Runtime/Scene/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 namespace PhysicsQueries
 {
 namespace
 {
-using physicskit::KitQuat;
-using physicskit::KitShapeDesc;
-using physicskit::KitShapeHandle;
-using physicskit::KitShapeKind;
 using physicskit::KitVec3;
 
-struct SceneShape
-{
-    KitShapeHandle handle = physicskit::kNoKitShape;
-    KitShapeDesc desc;
-    int group = 0;
-    uint32_t seen = 0;
-};
-
-struct QueryScene
-{
-    physicskit::PhysicsKitScene kit;
-    std::unordered_map<int32_t, SceneShape> shapes;
-    uint32_t pass = 0;
-    std::vector<Object*> colliders;
-    std::vector<physicskit::KitRayHit> kitHits;
-};
-
-std::unique_ptr<QueryScene>& TheScene()
-{
-    static std::unique_ptr<QueryScene> scene;
-    return scene;
-}
+constexpr float kCapsuleSweepReach = 1e6f;
 
 KitVec3 ToKit(const Vector3f& v) { return KitVec3{v.x, v.y, v.z}; }
 Vector3f FromKit(const KitVec3& v) { return Vector3f(v.x, v.y, v.z); }
 
-bool SameDesc(const KitShapeDesc& a, const KitShapeDesc& b)
+float KitDistance(float distance)
 {
-    return a.kind == b.kind && a.halfExtents.x == b.halfExtents.x && a.halfExtents.y == b.halfExtents.y &&
-           a.halfExtents.z == b.halfExtents.z && a.radius == b.radius && a.height == b.height && a.axis == b.axis;
-}
-
-// The collider's shape in world sizes and its world pose; false for colliders that take
-// no part in queries (disabled, of another kind, without an active game object).
-bool DescribeCollider(Collider& collider, KitShapeDesc& desc, KitVec3& position, KitQuat& rotation, int& group)
-{
-    if (!collider.GetEnabled())
-        return false;
-    GameObject* owner = collider.GetGameObject();
-    if (owner == nullptr || !owner->IsActive())
-        return false;
-    Transform* transform = dynamic_cast<Transform*>(owner->GetTransform());
-    if (transform == nullptr)
-        return false;
-    const Vector3f scale = transform->GetWorldScaleLossy();
-    const Vector3f absScale(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
-    Vector3f center;
-    if (auto* box = dynamic_cast<BoxCollider*>(&collider))
-    {
-        desc.kind = KitShapeKind::Box;
-        const Vector3f& size = box->GetSize();
-        desc.halfExtents = {std::fabs(size.x * absScale.x) * 0.5f, std::fabs(size.y * absScale.y) * 0.5f,
-                            std::fabs(size.z * absScale.z) * 0.5f};
-        center = box->GetCenter();
-    }
-    else if (auto* sphere = dynamic_cast<SphereCollider*>(&collider))
-    {
-        desc.kind = KitShapeKind::Sphere;
-        desc.radius = std::fabs(sphere->GetRadius()) * std::max(absScale.x, std::max(absScale.y, absScale.z));
-        center = sphere->GetCenter();
-    }
-    else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
-    {
-        desc.kind = KitShapeKind::Capsule;
-        const int axis = std::clamp(capsule->GetDirection(), 0, 2);
-        const float along = axis == 0 ? absScale.x : axis == 1 ? absScale.y : absScale.z;
-        const float across = axis == 0 ? std::max(absScale.y, absScale.z)
-                             : axis == 1 ? std::max(absScale.x, absScale.z)
-                                         : std::max(absScale.x, absScale.y);
-        desc.axis = axis;
-        desc.radius = std::fabs(capsule->GetRadius()) * across;
-        desc.height = std::fabs(capsule->GetHeight()) * along;
-        center = capsule->GetCenter();
-    }
-    else
-    {
-        return false;
-    }
-    position = ToKit(transform->TransformPointFrom(center));
-    const Quaternionf q = transform->GetRotation();
-    rotation = KitQuat{q.x, q.y, q.z, q.w};
-    group = static_cast<int>(owner->GetLayer() & 31u);
-    return true;
-}
-
-// Brings the kit scene up to date with the colliders as they are now.
-QueryScene& SyncScene()
-{
-    std::unique_ptr<QueryScene>& holder = TheScene();
-    if (!holder)
-        holder = std::make_unique<QueryScene>();
-    QueryScene& scene = *holder;
-    const uint32_t pass = ++scene.pass;
-    scene.colliders.clear();
-    FindAllObjectsOfClass(Collider::kClassId, &scene.colliders, false);
-    for (Object* object : scene.colliders)
-    {
-        auto* collider = dynamic_cast<Collider*>(object);
-        if (collider == nullptr)
-            continue;
-        KitShapeDesc desc;
-        KitVec3 position;
-        KitQuat rotation;
-        int group = 0;
-        if (!DescribeCollider(*collider, desc, position, rotation, group))
-            continue;
-        SceneShape& shape = scene.shapes[collider->GetInstanceID()];
-        if (shape.handle == physicskit::kNoKitShape)
-        {
-            shape.handle = scene.kit.CreateShape(desc, position, rotation, group, collider->GetInstanceID());
-            shape.desc = desc;
-            shape.group = group;
-        }
-        else
-        {
-            if (!SameDesc(shape.desc, desc) && scene.kit.SetShapeGeometry(shape.handle, desc))
-                shape.desc = desc;
-            if (shape.group != group)
-            {
-                scene.kit.SetShapeGroup(shape.handle, group);
-                shape.group = group;
-            }
-            scene.kit.SetShapePose(shape.handle, position, rotation);
-        }
-        shape.seen = pass;
-    }
-    for (auto it = scene.shapes.begin(); it != scene.shapes.end();)
-    {
-        if (it->second.seen != pass || it->second.handle == physicskit::kNoKitShape)
-        {
-            scene.kit.ReleaseShape(it->second.handle);
-            it = scene.shapes.erase(it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    return scene;
+    return distance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : distance;
 }
 
 RaycastHit ToHit(const physicskit::KitRayHit& kitHit)
@@ -177,9 +42,10 @@ RaycastHit ToHit(const physicskit::KitRayHit& kitHit)
 
 bool Raycast(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask, RaycastHit& hit)
 {
-    QueryScene& scene = SyncScene();
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
     physicskit::KitRayHit kitHit;
-    if (!scene.kit.RaycastClosest(ToKit(origin), ToKit(direction), distance, layerMask, kitHit))
+    if (scene == nullptr ||
+        !scene->RaycastClosest(ToKit(origin), ToKit(direction), KitDistance(distance), layerMask, kitHit))
         return false;
     hit = ToHit(kitHit);
     return true;
@@ -189,37 +55,110 @@ void RaycastAll(const Vector3f& origin, const Vector3f& direction, float distanc
                 std::vector<RaycastHit>& hits)
 {
     hits.clear();
-    QueryScene& scene = SyncScene();
-    scene.kit.RaycastAll(ToKit(origin), ToKit(direction), distance, layerMask, scene.kitHits);
-    for (const physicskit::KitRayHit& kitHit : scene.kitHits)
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    if (scene == nullptr)
+        return;
+    std::vector<physicskit::KitRayHit> kitHits;
+    scene->RaycastAll(ToKit(origin), ToKit(direction), KitDistance(distance), layerMask, kitHits);
+    hits.reserve(kitHits.size());
+    for (const physicskit::KitRayHit& kitHit : kitHits)
         hits.push_back(ToHit(kitHit));
 }
 
+std::vector<RaycastHit> RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance,
+                                   uint32_t layerMask)
+{
+    std::vector<RaycastHit> hits;
+    RaycastAll(origin, direction, distance, layerMask, hits);
+    return hits;
+}
+
+bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                 RaycastHit& hit, float distance, uint32_t layerMask)
+{
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    if (scene == nullptr || std::isnan(distance))
+        return false;
+    const float reach = distance == std::numeric_limits<float>::infinity() ? kCapsuleSweepReach : distance;
+    physicskit::KitSweepHit sweep;
+    if (!scene->LinearCapsuleSweep(ToKit(point1), ToKit(point2), radius, ToKit(direction * reach), layerMask, sweep))
+        return false;
+    hit = RaycastHit();
+    hit.point = FromKit(sweep.point);
+    hit.normal = FromKit(sweep.normal);
+    hit.distance = sweep.fraction * reach;
+    hit.colliderInstanceID = static_cast<int32_t>(sweep.userData);
+    hit.bodyInstanceID = hit.colliderInstanceID;
+    return true;
+}
+
 bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f& direction, float distance,
-                     RaycastHit& hit, Vector2f& uv)
+                     RaycastHit& hit, Vector2f& uv, int32_t* faceID, Vector2f* barycentric)
 {
     uv = Vector2f(0.0f, 0.0f);
+    if (faceID != nullptr)
+        *faceID = 0;
+    if (barycentric != nullptr)
+        *barycentric = Vector2f(0.0f, 0.0f);
     const float length = Magnitude(direction);
     if (!(length > 0.0f) || !std::isfinite(length))
         return false;
     const Vector3f unit = direction / length;
     if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
-        return mesh->RaycastMesh(origin, unit, distance, hit, uv);
-    // The primitives sit in the shared scene: the nearest of the collider's own hits.
-    QueryScene& scene = SyncScene();
-    scene.kit.RaycastAll(ToKit(origin), ToKit(unit), distance, ~0u, scene.kitHits);
-    bool found = false;
-    for (const physicskit::KitRayHit& kitHit : scene.kitHits)
-    {
-        if (kitHit.userData != collider.GetInstanceID() || (found && kitHit.distance >= hit.distance))
-            continue;
-        hit = ToHit(kitHit);
-        found = true;
-    }
-    return found;
+        return mesh->RaycastMesh(origin, unit, distance, hit, uv, faceID, barycentric);
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    physicskit::KitRayHit kitHit;
+    if (scene == nullptr || !collider.HasShape() ||
+        !scene->RaycastShape(collider.GetShapeHandle(), ToKit(origin), ToKit(unit), KitDistance(distance), kitHit))
+        return false;
+    hit = ToHit(kitHit);
+    return true;
 }
 
-void ReleaseScene() { TheScene().reset(); }
+void ClosestPointOnBounds(Collider& collider, const Vector3f& position, Vector3f& point, float& sqrDistance)
+{
+    const ColliderBounds bounds = collider.GetBounds();
+    const Vector3f lo = bounds.center - bounds.extents;
+    const Vector3f hi = bounds.center + bounds.extents;
+    point = Vector3f(std::clamp(position.x, lo.x, hi.x), std::clamp(position.y, lo.y, hi.y),
+                     std::clamp(position.z, lo.z, hi.z));
+    const Vector3f d = point - position;
+    sqrDistance = d.x * d.x + d.y * d.y + d.z * d.z;
+}
 
-int SceneShapeCount() { return TheScene() ? TheScene()->kit.GetShapeCount() : 0; }
+Vector2f CalculateTexCoord(Collider* collider, const Vector2f& barycentric, const Vector3f& /*point*/, int triangle,
+                           int channel)
+{
+    auto* meshCollider = dynamic_cast<MeshCollider*>(collider);
+    Mesh* mesh = meshCollider != nullptr
+                     ? dynamic_cast<Mesh*>(FindObjectByInstanceId(meshCollider->GetSharedMeshReference()))
+                     : nullptr;
+    uint32_t indices[3];
+    if (mesh == nullptr || triangle < 0 || !mesh->GetTriangle(static_cast<uint32_t>(triangle), indices))
+        return Vector2f(0.0f, 0.0f);
+    const uint32_t channels = mesh->GetAvailableChannels();
+    int set = 0;
+    if (channel == 1 && (channels & kVertexMaskTexCoord1) != 0)
+        set = 1;
+    else if ((channels & kVertexMaskTexCoord0) == 0)
+        return Vector2f(0.0f, 0.0f);
+    const int count = mesh->GetVertexCount();
+    if (static_cast<int>(std::max(indices[0], std::max(indices[1], indices[2]))) >= count)
+        return Vector2f(0.0f, 0.0f);
+    std::vector<Vector2f> uv(static_cast<size_t>(count));
+    mesh->GetUV(set, uv.data());
+    const float u = barycentric.x;
+    const float v = barycentric.y;
+    const float w = 1.0f - u - v;
+    const Vector2f& a = uv[indices[0]];
+    const Vector2f& b = uv[indices[1]];
+    const Vector2f& c = uv[indices[2]];
+    return Vector2f(b.x * u + c.x * v + a.x * w, b.y * u + c.y * v + a.y * w);
+}
+
+int SceneShapeCount()
+{
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    return scene != nullptr ? scene->GetShapeCount() : 0;
+}
 } // namespace PhysicsQueries

@@ -1,12 +1,14 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
@@ -20,7 +22,63 @@ bool ColliderBoundsOf(Component& collider, AABB& bounds)
     GameObject* gameObject = collider.GetGameObject();
     return gameObject != nullptr && GetObjectLocalBounds(*gameObject, bounds);
 }
+
+Transform* TransformOf(Component& collider)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    return gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+}
+
+// A centre offset's world position and the transform's rotation; false without a transform.
+bool WorldPoseAt(Component& collider, const Vector3f& center, Vector3f& position, Quaternionf& rotation)
+{
+    Transform* transform = TransformOf(collider);
+    if (transform == nullptr)
+        return false;
+    position = transform->TransformPointFrom(center);
+    rotation = transform->GetRotation();
+    return true;
+}
+
+constexpr float kSmallestSize = 1e-5f;
 } // namespace PrimitiveCollidersUnit
+
+using namespace PrimitiveCollidersUnit;
+
+Vector3f ColliderWorldScale(Component& collider)
+{
+    Transform* transform = TransformOf(collider);
+    return transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+Vector3f ScaledBoxHalfExtents(const Vector3f& size, const Vector3f& scale)
+{
+    return Vector3f(std::fabs(size.x * scale.x * 0.5f), std::fabs(size.y * scale.y * 0.5f),
+                    std::fabs(size.z * scale.z * 0.5f));
+}
+
+float ScaledSphereRadius(float radius, const Vector3f& scale)
+{
+    const float factor = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+    return std::max(std::fabs(radius * factor), kSmallestSize);
+}
+
+void ScaledCapsuleSize(float radius, float height, const Vector3f& scale, float& kitRadius, float& kitCylinder)
+{
+    const float r = radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    const float h = std::max(std::fabs(height * scale.y), kSmallestSize);
+    kitRadius = std::max(r, kSmallestSize);
+    kitCylinder = std::max(h - 2.0f * r, kSmallestSize);
+}
+
+Quaternionf CapsuleDirectionRotation(int direction)
+{
+    if (direction == 0)
+        return Quaternionf(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+    if (direction == 2)
+        return Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    return Quaternionf(1.0f, 0.0f, 0.0f, -4.371139e-8f);
+}
 
 // --- Box ---
 
@@ -35,7 +93,7 @@ void BoxCollider::Reset()
 {
     Collider::Reset();
     AABB bounds;
-    if (PrimitiveCollidersUnit::ColliderBoundsOf(*this, bounds))
+    if (ColliderBoundsOf(*this, bounds))
     {
         SetSize(bounds.m_Extent * 2.0f);
         SetCenter(bounds.m_Center);
@@ -49,12 +107,24 @@ void BoxCollider::SetSize(const Vector3f& size)
 {
     if (size != m_Size)
         m_Size = size;
+    UpdateStaticShape(true);
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
     if (center != m_Center)
         m_Center = center;
+    TransformChanged(kColliderParameterChanged | kPositionChanged | kRotationChanged);
+}
+
+bool BoxCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation)
+{
+    if (!WorldPoseAt(*this, m_Center, position, rotation))
+        return false;
+    const Vector3f half = ScaledBoxHalfExtents(m_Size, ColliderWorldScale(*this));
+    desc.kind = physicskit::KitShapeKind::Box;
+    desc.halfExtents = {half.x, half.y, half.z};
+    return true;
 }
 
 // --- Sphere ---
@@ -70,7 +140,7 @@ void SphereCollider::Reset()
 {
     Collider::Reset();
     AABB bounds;
-    if (PrimitiveCollidersUnit::ColliderBoundsOf(*this, bounds))
+    if (ColliderBoundsOf(*this, bounds))
     {
         const Vector3f& e = bounds.m_Extent;
         SetRadius(std::max(e.x, std::max(e.y, e.z)));
@@ -85,12 +155,33 @@ void SphereCollider::SetRadius(float radius)
 {
     if (radius != m_Radius)
         m_Radius = radius;
+    UpdateStaticShape(true);
 }
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
     if (center != m_Center)
         m_Center = center;
+    TransformChanged(kColliderParameterChanged | kPositionChanged | kRotationChanged);
+}
+
+bool SphereCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation)
+{
+    if (!WorldPoseAt(*this, m_Center, position, rotation))
+        return false;
+    desc.kind = physicskit::KitShapeKind::Sphere;
+    desc.radius = ScaledSphereRadius(m_Radius, ColliderWorldScale(*this));
+    return true;
+}
+
+ColliderBounds SphereCollider::GetBounds()
+{
+    Vector3f position;
+    Quaternionf rotation;
+    if (!HasShape() || !WorldPoseAt(*this, m_Center, position, rotation))
+        return Collider::GetBounds();
+    const float r = ScaledSphereRadius(m_Radius, ColliderWorldScale(*this));
+    return ColliderBounds{position, Vector3f(r, r, r)};
 }
 
 // --- Capsule ---
@@ -109,7 +200,7 @@ void CapsuleCollider::Reset()
     Collider::Reset();
     AABB bounds;
     // The direction is left as it is.
-    if (PrimitiveCollidersUnit::ColliderBoundsOf(*this, bounds))
+    if (ColliderBoundsOf(*this, bounds))
     {
         SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.z));
         SetHeight(bounds.m_Extent.y * 2.0f);
@@ -125,16 +216,56 @@ void CapsuleCollider::SetRadius(float radius)
 {
     if (radius != m_Radius)
         m_Radius = radius;
+    UpdateStaticShape(true);
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
     if (height != m_Height)
         m_Height = height;
+    UpdateStaticShape(true);
 }
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
     if (center != m_Center)
         m_Center = center;
+    TransformChanged(kColliderParameterChanged | kPositionChanged | kRotationChanged);
+}
+
+void CapsuleCollider::GetScaledSize(float& radius, float& cylinder) const
+{
+    ScaledCapsuleSize(m_Radius, m_Height, ColliderWorldScale(const_cast<CapsuleCollider&>(*this)), radius, cylinder);
+}
+
+bool CapsuleCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation)
+{
+    if (!WorldPoseAt(*this, m_Center, position, rotation))
+        return false;
+    rotation = rotation * CapsuleDirectionRotation(m_Direction);
+    float radius = 0.0f;
+    float cylinder = 0.0f;
+    GetScaledSize(radius, cylinder);
+    desc.kind = physicskit::KitShapeKind::Capsule;
+    desc.radius = radius;
+    desc.height = cylinder + 2.0f * radius;
+    desc.axis = 1;
+    return true;
+}
+
+ColliderBounds CapsuleCollider::GetBounds()
+{
+    Vector3f position;
+    Quaternionf rotation;
+    if (!HasShape() || !WorldPoseAt(*this, m_Center, position, rotation))
+        return Collider::GetBounds();
+    rotation = rotation * CapsuleDirectionRotation(m_Direction);
+    float radius = 0.0f;
+    float cylinder = 0.0f;
+    GetScaledSize(radius, cylinder);
+    const Vector3f a = position + RotateVectorByQuat(rotation, Vector3f(0.0f, -cylinder * 0.5f, 0.0f));
+    const Vector3f b = position + RotateVectorByQuat(rotation, Vector3f(0.0f, cylinder * 0.5f, 0.0f));
+    const Vector3f lo(std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, std::min(a.z, b.z) - radius);
+    const Vector3f hi(std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius, std::max(a.z, b.z) + radius);
+    return ColliderBounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }

@@ -1,11 +1,23 @@
 #pragma once
 // The three primitive colliders: box, sphere and capsule. Each keeps its parameters in
-// its own local space and fits them to the game object's bounds when it is reset.
+// its own local space, sizes its kit shape by the transform's world scale, and fits them to
+// the game object's bounds when it is reset.
 #include <cstdint>
 
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Scene/Transform.h"
+
+// The world scale of a component's transform, (1, 1, 1) without one.
+Vector3f ColliderWorldScale(Component& collider);
+// A box's kit half extents: each axis by its own scale factor, always positive.
+Vector3f ScaledBoxHalfExtents(const Vector3f& size, const Vector3f& scale);
+// A sphere's kit radius: by the largest scale factor, at least 1e-5.
+float ScaledSphereRadius(float radius, const Vector3f& scale);
+// A capsule's kit radius and cylinder length (both at least 1e-5).
+void ScaledCapsuleSize(float radius, float height, const Vector3f& scale, float& kitRadius, float& kitCylinder);
+// The turn that lays the kit's Y-axis capsule along the direction (0 x, 2 z, else y).
+Quaternionf CapsuleDirectionRotation(int direction);
 
 class BoxCollider : public Collider
 {
@@ -32,6 +44,9 @@ public:
     const Vector3f& GetCenter() const { return m_Center; }
     void SetSize(const Vector3f& size);
     void SetCenter(const Vector3f& center);
+
+protected:
+    bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
 
 private:
     Vector3f m_Center;
@@ -64,6 +79,12 @@ public:
     void SetRadius(float radius);
     void SetCenter(const Vector3f& center);
 
+    // A cube of the scaled radius around the scaled centre.
+    ColliderBounds GetBounds() override;
+
+protected:
+    bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+
 private:
     float m_Radius = 0.0f;
     Vector3f m_Center;
@@ -95,10 +116,22 @@ public:
     float GetHeight() const { return m_Height; }
     // 0 the X axis, 1 the Y axis, 2 the Z axis; set only through stored data.
     int GetDirection() const { return m_Direction; }
+    // Stores the direction as stored data would (tools that write data); a live shape takes it
+    // at the next load.
+    void SetStoredDirection(int direction) { m_Direction = direction; }
     const Vector3f& GetCenter() const { return m_Center; }
     void SetRadius(float radius);
     void SetHeight(float height);
     void SetCenter(const Vector3f& center);
+
+    // The box around the two cap centres, grown by the radius.
+    ColliderBounds GetBounds() override;
+    // The kit's radius and cylinder length under the world scale: the radius follows x and z,
+    // the height y, whatever the direction.
+    void GetScaledSize(float& radius, float& cylinder) const;
+
+protected:
+    bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
 
 private:
     float m_Radius = 0.0f;

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "game/tween/TweenRoutines.h"
 #include "game/tween/TweenValues.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
@@ -193,22 +194,6 @@ String* ObjectTween::MakeUid()
     return tressel::NewStringUtf16(units, kUidLength);
 }
 
-void ObjectTween::ReadArgs()
-{
-    tressel::ArrayList* tables = Registry();
-    MovraEngine::GameObject* self = get_gameObject();
-    for (int32_t i = 0; i < tables->get_Count(); ++i)
-    {
-        auto* table = TweenValues::Referenced<Hashtable>(tables->get_Item(i));
-        auto* owner = TweenValues::Referenced<MovraEngine::GameObject>(TweenValues::Get(table, "owner"));
-        if (MovraEngine::Object::op_Equality(owner, self))
-        {
-            args = table;
-            return;
-        }
-    }
-}
-
 namespace
 {
 using MovraEngine::kPrivateMethod;
@@ -310,6 +295,7 @@ using TA = TransformArray*;
 using Go = MovraEngine::GameObject*;
 using Tr = MovraEngine::Transform*;
 using Table = Hashtable*;
+using Str = String*;
 
 tressel::ClassDef<ObjectTween, MovraBehaviour> s_ObjectTween(kTweenImage, "", "ObjectTween",
                                                              [](tressel::ClassBuilder<ObjectTween>& c) {
@@ -350,7 +336,155 @@ tressel::ClassDef<ObjectTween, MovraBehaviour> s_ObjectTween(kTweenImage, "", "O
     c.StaticField("screenFadeObject", &ObjectTween::screenFadeObject);
 
     c.Method<&ObjectTween::Awake>("Awake");
+    c.Method<&ObjectTween::Start>("Start");
+    c.Method<&ObjectTween::Update>("Update");
+    c.Method<&ObjectTween::FixedUpdate>("FixedUpdate");
+    c.Method<&ObjectTween::LateUpdate>("LateUpdate");
+    c.Method<&ObjectTween::OnEnable>("OnEnable");
     c.Method<&ObjectTween::ReadArgs>("ReadArgs", kPrivateMethod);
+    c.Method<&ObjectTween::SelectEaseFunction>("SelectEaseFunction", kPrivateMethod);
+    c.Method<&ObjectTween::ResumeDelay>("ResumeDelay", kPrivateMethod);
+    c.Method<&ObjectTween::BeginRun>("BeginRun", kPrivateMethod);
+    c.Method<&ObjectTween::StepRun>("StepRun", kPrivateMethod);
+    c.Method<&ObjectTween::AdvanceTime>("AdvanceTime", kPrivateMethod);
+    c.Method<&ObjectTween::FinishRun>("FinishRun", kPrivateMethod);
+    c.Method<&ObjectTween::RepeatRun>("RepeatRun", kPrivateMethod);
+    c.Method<&ObjectTween::SendCallback>("SendCallback", kPrivateMethod);
+    c.Method<&ObjectTween::ResolveConflicts>("ResolveConflicts", kPrivateMethod);
+    c.Method<&ObjectTween::Retire>("Retire", kPrivateMethod);
+    c.Method<&ObjectTween::NewDelayRoutine>("NewDelayRoutine", kPrivateMethod);
+    c.Method<&ObjectTween::NewRestartRoutine>("NewRestartRoutine", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTargets>("BuildTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildCustomScalarTargets>("BuildCustomScalarTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildCustomVector2Targets>("BuildCustomVector2Targets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildCustomVector3Targets>("BuildCustomVector3Targets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildCustomTintTargets>("BuildCustomTintTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildCustomRectangleTargets>("BuildCustomRectangleTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTintTargets>("BuildTintTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildSoundTargets>("BuildSoundTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTravelPathTargets>("BuildTravelPathTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTravelTowardTargets>("BuildTravelTowardTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTravelRelativeTargets>("BuildTravelRelativeTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildSizeTowardTargets>("BuildSizeTowardTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildSizeRelativeTargets>("BuildSizeRelativeTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildSizeAdditiveTargets>("BuildSizeAdditiveTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTurnTowardTargets>("BuildTurnTowardTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTurnAdditiveTargets>("BuildTurnAdditiveTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildTurnRelativeTargets>("BuildTurnRelativeTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildJitterLocationTargets>("BuildJitterLocationTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildJitterSizeTargets>("BuildJitterSizeTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildJitterOrientationTargets>("BuildJitterOrientationTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildRecoilLocationTargets>("BuildRecoilLocationTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildRecoilOrientationTargets>("BuildRecoilOrientationTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildRecoilSizeTargets>("BuildRecoilSizeTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildFaceTargets>("BuildFaceTargets", kPrivateMethod);
+    c.Method<&ObjectTween::BuildOneShotTargets>("BuildOneShotTargets", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyCustomScalar>("ApplyCustomScalar", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyCustomVector2>("ApplyCustomVector2", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyCustomVector3>("ApplyCustomVector3", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyCustomTint>("ApplyCustomTint", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyCustomRectangle>("ApplyCustomRectangle", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTint>("ApplyTint", kPrivateMethod);
+    c.Method<&ObjectTween::ApplySound>("ApplySound", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyOneShot>("ApplyOneShot", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTravelPath>("ApplyTravelPath", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTravelToward>("ApplyTravelToward", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTravelRelative>("ApplyTravelRelative", kPrivateMethod);
+    c.Method<&ObjectTween::ApplySize>("ApplySize", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyFace>("ApplyFace", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTurnToward>("ApplyTurnToward", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyTurnRelative>("ApplyTurnRelative", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyJitterLocation>("ApplyJitterLocation", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyJitterSize>("ApplyJitterSize", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyJitterOrientation>("ApplyJitterOrientation", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyRecoilLocation>("ApplyRecoilLocation", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyRecoilOrientation>("ApplyRecoilOrientation", kPrivateMethod);
+    c.Method<&ObjectTween::ApplyRecoilSize>("ApplyRecoilSize", kPrivateMethod);
+    c.Method<&ObjectTween::RecoilCurve>("RecoilCurve");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TravelTo)>("TravelTo");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TravelTo)>("TravelTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TravelFrom)>("TravelFrom");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TravelFrom)>("TravelFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TravelBy)>("TravelBy");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TravelBy)>("TravelBy");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TravelAdd)>("TravelAdd");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TravelAdd)>("TravelAdd");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SizeTo)>("SizeTo");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::SizeTo)>("SizeTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SizeFrom)>("SizeFrom");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::SizeFrom)>("SizeFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SizeBy)>("SizeBy");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::SizeBy)>("SizeBy");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SizeAdd)>("SizeAdd");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::SizeAdd)>("SizeAdd");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TurnTo)>("TurnTo");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TurnTo)>("TurnTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TurnFrom)>("TurnFrom");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TurnFrom)>("TurnFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TurnBy)>("TurnBy");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TurnBy)>("TurnBy");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TurnAdd)>("TurnAdd");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::TurnAdd)>("TurnAdd");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::FaceTo)>("FaceTo");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::FaceTo)>("FaceTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::FaceFrom)>("FaceFrom");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::FaceFrom)>("FaceFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TintTo)>("TintTo");
+    c.Method<static_cast<void (*)(Go, Col, float)>(&ObjectTween::TintTo)>("TintTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::TintFrom)>("TintFrom");
+    c.Method<static_cast<void (*)(Go, Col, float)>(&ObjectTween::TintFrom)>("TintFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::FadeTo)>("FadeTo");
+    c.Method<static_cast<void (*)(Go, float, float)>(&ObjectTween::FadeTo)>("FadeTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::FadeFrom)>("FadeFrom");
+    c.Method<static_cast<void (*)(Go, float, float)>(&ObjectTween::FadeFrom)>("FadeFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::JitterLocation)>("JitterLocation");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::JitterLocation)>("JitterLocation");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::JitterSize)>("JitterSize");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::JitterSize)>("JitterSize");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::JitterOrientation)>("JitterOrientation");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::JitterOrientation)>("JitterOrientation");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::RecoilLocation)>("RecoilLocation");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::RecoilLocation)>("RecoilLocation");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::RecoilOrientation)>("RecoilOrientation");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::RecoilOrientation)>("RecoilOrientation");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::RecoilSize)>("RecoilSize");
+    c.Method<static_cast<void (*)(Go, Vec3, float)>(&ObjectTween::RecoilSize)>("RecoilSize");
+    c.Method<&ObjectTween::WarmUp>("WarmUp");
+    c.Method<static_cast<void (*)(Table)>(&ObjectTween::ScreenFadeTo)>("ScreenFadeTo");
+    c.Method<static_cast<void (*)(float, float)>(&ObjectTween::ScreenFadeTo)>("ScreenFadeTo");
+    c.Method<static_cast<void (*)(Table)>(&ObjectTween::ScreenFadeFrom)>("ScreenFadeFrom");
+    c.Method<static_cast<void (*)(float, float)>(&ObjectTween::ScreenFadeFrom)>("ScreenFadeFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SoundTo)>("SoundTo");
+    c.Method<static_cast<void (*)(Go, float, float, float)>(&ObjectTween::SoundTo)>("SoundTo");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::SoundFrom)>("SoundFrom");
+    c.Method<static_cast<void (*)(Go, float, float, float)>(&ObjectTween::SoundFrom)>("SoundFrom");
+    c.Method<static_cast<void (*)(Go, Table)>(&ObjectTween::OneShotSound)>("OneShotSound");
+    c.Method<static_cast<void (*)(Go, MovraEngine::Object*, float)>(&ObjectTween::OneShotSound)>("OneShotSound");
+    c.Method<&ObjectTween::CustomValueTo>("CustomValueTo");
+    c.Method<static_cast<void (*)()>(&ObjectTween::ResumeAll)>("ResumeAll");
+    c.Method<static_cast<void (*)(Str)>(&ObjectTween::ResumeAll)>("ResumeAll");
+    c.Method<static_cast<void (*)(Go)>(&ObjectTween::Resume)>("Resume");
+    c.Method<static_cast<void (*)(Go, bool)>(&ObjectTween::Resume)>("Resume");
+    c.Method<static_cast<void (*)(Go, Str)>(&ObjectTween::Resume)>("Resume");
+    c.Method<static_cast<void (*)(Go, Str, bool)>(&ObjectTween::Resume)>("Resume");
+    c.Method<static_cast<void (*)()>(&ObjectTween::PauseAll)>("PauseAll");
+    c.Method<static_cast<void (*)(Str)>(&ObjectTween::PauseAll)>("PauseAll");
+    c.Method<static_cast<void (*)(Go)>(&ObjectTween::Pause)>("Pause");
+    c.Method<static_cast<void (*)(Go, bool)>(&ObjectTween::Pause)>("Pause");
+    c.Method<static_cast<void (*)(Go, Str)>(&ObjectTween::Pause)>("Pause");
+    c.Method<static_cast<void (*)(Go, Str, bool)>(&ObjectTween::Pause)>("Pause");
+    c.Method<static_cast<void (*)()>(&ObjectTween::StopAll)>("StopAll");
+    c.Method<static_cast<void (*)(Str)>(&ObjectTween::StopAll)>("StopAll");
+    c.Method<static_cast<void (*)(Go)>(&ObjectTween::Stop)>("Stop");
+    c.Method<static_cast<void (*)(Go, bool)>(&ObjectTween::Stop)>("Stop");
+    c.Method<static_cast<void (*)(Go, Str)>(&ObjectTween::Stop)>("Stop");
+    c.Method<static_cast<void (*)(Go, Str, bool)>(&ObjectTween::Stop)>("Stop");
+    c.Method<static_cast<int32_t (*)()>(&ObjectTween::CountAll)>("CountAll");
+    c.Method<static_cast<int32_t (*)(Str)>(&ObjectTween::CountAll)>("CountAll");
+    c.Method<static_cast<int32_t (*)(Go)>(&ObjectTween::Count)>("Count");
+    c.Method<static_cast<int32_t (*)(Go, Str)>(&ObjectTween::Count)>("Count");
+    c.Method<&ObjectTween::ResumeTween>("ResumeTween", kPrivateMethod);
+    c.Method<&ObjectTween::PauseTween>("PauseTween", kPrivateMethod);
     c.Method<&ObjectTween::MakeArgs>("MakeArgs");
     c.Method<&ObjectTween::NormalizeArgs>("NormalizeArgs");
     c.Method<&ObjectTween::Launch>("Launch");
@@ -453,6 +587,25 @@ tressel::ClassDef<ObjectTween, MovraBehaviour> s_ObjectTween(kTweenImage, "", "O
     c.Method<&ObjectTween::ScreenFadeSetDepth>("ScreenFadeSetDepth");
     c.Method<&ObjectTween::SolidScreenTexture>("SolidScreenTexture");
 });
+
+template <class R>
+void DescribeRoutine(tressel::ClassBuilder<R>& c)
+{
+    c.template Implements<tressel::IEnumerator>();
+    c.Field("state", &R::state, tressel::kFieldPrivate);
+    c.Field("current", &R::current, tressel::kFieldPrivate);
+    c.Field("tween", &R::tween, tressel::kFieldPrivate);
+    c.template Virtual<&R::MoveNext>("MoveNext");
+    c.template Virtual<&R::get_Current>("get_Current");
+    c.template Virtual<&R::Reset>("Reset");
+    c.template Method<&R::Dispose>("Dispose");
+}
+tressel::ClassDef<StartRoutine> s_StartRoutine(kTweenImage, "", "ObjectTween/StartRoutine", &DescribeRoutine<StartRoutine>,
+                                               tressel::kTypeSealed);
+tressel::ClassDef<DelayRoutine> s_DelayRoutine(kTweenImage, "", "ObjectTween/DelayRoutine", &DescribeRoutine<DelayRoutine>,
+                                               tressel::kTypeSealed);
+tressel::ClassDef<RestartRoutine> s_RestartRoutine(kTweenImage, "", "ObjectTween/RestartRoutine",
+                                                   &DescribeRoutine<RestartRoutine>, tressel::kTypeSealed);
 } // namespace
 
 void RegisterObjectTween() {}

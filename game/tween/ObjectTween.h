@@ -181,7 +181,7 @@ struct ObjectTween : MovraEngine::MovraBehaviour
     RotationSpace space;
     EaseFunction* easeFn;
     ApplyStep* applyFn;
-    MovraEngine::Behaviour* audioSource;
+    MovraEngine::Component* audioSource;
     Vector3Array* points3;
     tressel::ArrayOf<MovraEngine::Vector2>* points2;
     tressel::ArrayOf<tressel::ArrayOf<MovraEngine::Color>*>* colorTable;
@@ -210,7 +210,183 @@ struct ObjectTween : MovraEngine::MovraBehaviour
     static tressel::String* MakeUid();
     // Takes the first registered table whose owner is this component's object.
     void ReadArgs();
-    void Awake() { ReadArgs(); }
+    // Binds easeFn to the curve numbered easeCurve.
+    void SelectEaseFunction();
+    // Starts the delay routine by name for what is left of a paused delay.
+    void ResumeDelay();
+
+    // Engine messages.
+    void Awake();
+    tressel::IEnumerator* Start();
+    void Update();
+    void FixedUpdate();
+    void LateUpdate();
+    void OnEnable();
+
+    // The run: start, stepping, completion, callbacks, conflicts and retirement.
+    void BeginRun();
+    void StepRun();
+    void AdvanceTime();
+    void FinishRun();
+    void RepeatRun();
+    void SendCallback(tressel::String* callbackKey);
+    void ResolveConflicts();
+    void Retire();
+    tressel::IEnumerator* NewDelayRoutine();
+    tressel::IEnumerator* NewRestartRoutine();
+
+    // Start and end values for the kind and mode, and the apply step that uses them.
+    void BuildTargets();
+    void BuildCustomScalarTargets();
+    void BuildCustomVector2Targets();
+    void BuildCustomVector3Targets();
+    void BuildCustomTintTargets();
+    void BuildCustomRectangleTargets();
+    void BuildTintTargets();
+    void BuildSoundTargets();
+    void BuildTravelPathTargets();
+    void BuildTravelTowardTargets();
+    void BuildTravelRelativeTargets();
+    void BuildSizeTowardTargets();
+    void BuildSizeRelativeTargets();
+    void BuildSizeAdditiveTargets();
+    void BuildTurnTowardTargets();
+    void BuildTurnAdditiveTargets();
+    void BuildTurnRelativeTargets();
+    void BuildJitterLocationTargets();
+    void BuildJitterSizeTargets();
+    void BuildJitterOrientationTargets();
+    void BuildRecoilLocationTargets();
+    void BuildRecoilOrientationTargets();
+    void BuildRecoilSizeTargets();
+    void BuildFaceTargets();
+    void BuildOneShotTargets();
+
+    // Apply steps: the current progress onto the object.
+    void ApplyCustomScalar();
+    void ApplyCustomVector2();
+    void ApplyCustomVector3();
+    void ApplyCustomTint();
+    void ApplyCustomRectangle();
+    void ApplyTint();
+    void ApplySound();
+    void ApplyOneShot();
+    void ApplyTravelPath();
+    void ApplyTravelToward();
+    void ApplyTravelRelative();
+    void ApplySize();
+    void ApplyFace();
+    void ApplyTurnToward();
+    void ApplyTurnRelative();
+    void ApplyJitterLocation();
+    void ApplyJitterSize();
+    void ApplyJitterOrientation();
+    void ApplyRecoilLocation();
+    void ApplyRecoilOrientation();
+    void ApplyRecoilSize();
+    // A decaying oscillation: 0 at t = 0 and t = 1, period 0.3, halving every 0.1.
+    static float RecoilCurve(float amplitude, float t);
+
+    // Entry points: the table form, then the plain form that builds the table.
+    static void TravelTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TravelTo(MovraEngine::GameObject* target, MovraEngine::Vector3 location, float duration);
+    static void TravelFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TravelFrom(MovraEngine::GameObject* target, MovraEngine::Vector3 location, float duration);
+    static void TravelBy(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TravelBy(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void TravelAdd(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TravelAdd(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void WarmUp(MovraEngine::GameObject* target);
+    static void SizeTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SizeTo(MovraEngine::GameObject* target, MovraEngine::Vector3 size, float duration);
+    static void SizeFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SizeFrom(MovraEngine::GameObject* target, MovraEngine::Vector3 size, float duration);
+    static void SizeBy(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SizeBy(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void SizeAdd(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SizeAdd(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void TurnTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TurnTo(MovraEngine::GameObject* target, MovraEngine::Vector3 orientation, float duration);
+    static void TurnFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TurnFrom(MovraEngine::GameObject* target, MovraEngine::Vector3 orientation, float duration);
+    static void TurnBy(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TurnBy(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void TurnAdd(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TurnAdd(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void FaceTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void FaceTo(MovraEngine::GameObject* target, MovraEngine::Vector3 faceTarget, float duration);
+    static void FaceFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void FaceFrom(MovraEngine::GameObject* target, MovraEngine::Vector3 faceTarget, float duration);
+    static void TintTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TintTo(MovraEngine::GameObject* target, MovraEngine::Color tint, float duration);
+    static void TintFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void TintFrom(MovraEngine::GameObject* target, MovraEngine::Color tint, float duration);
+    static void FadeTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void FadeTo(MovraEngine::GameObject* target, float opacity, float duration);
+    static void FadeFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void FadeFrom(MovraEngine::GameObject* target, float opacity, float duration);
+    static void ScreenFadeTo(tressel::Hashtable* table);
+    static void ScreenFadeTo(float magnitude, float duration);
+    static void ScreenFadeFrom(tressel::Hashtable* table);
+    static void ScreenFadeFrom(float magnitude, float duration);
+    static void SoundTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SoundTo(MovraEngine::GameObject* target, float volume, float pitch, float duration);
+    static void SoundFrom(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void SoundFrom(MovraEngine::GameObject* target, float volume, float pitch, float duration);
+    static void OneShotSound(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void OneShotSound(MovraEngine::GameObject* target, MovraEngine::Object* clip, float startDelay);
+    static void JitterLocation(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void JitterLocation(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void JitterSize(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void JitterSize(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void JitterOrientation(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void JitterOrientation(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void RecoilLocation(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void RecoilLocation(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void RecoilOrientation(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void RecoilOrientation(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void RecoilSize(MovraEngine::GameObject* target, tressel::Hashtable* table);
+    static void RecoilSize(MovraEngine::GameObject* target, MovraEngine::Vector3 magnitude, float duration);
+    static void CustomValueTo(MovraEngine::GameObject* target, tressel::Hashtable* table);
+
+    // Control of running tweens: all of them, or one object's (optionally with its
+    // descendants), optionally only those whose kind and mode begin with a prefix.
+    static void ResumeAll();
+    static void ResumeAll(tressel::String* kindPrefix);
+    static void Resume(MovraEngine::GameObject* target);
+    static void Resume(MovraEngine::GameObject* target, bool withChildren);
+    static void Resume(MovraEngine::GameObject* target, tressel::String* kindPrefix);
+    static void Resume(MovraEngine::GameObject* target, tressel::String* kindPrefix, bool withChildren);
+    static void PauseAll();
+    static void PauseAll(tressel::String* kindPrefix);
+    static void Pause(MovraEngine::GameObject* target);
+    static void Pause(MovraEngine::GameObject* target, bool withChildren);
+    static void Pause(MovraEngine::GameObject* target, tressel::String* kindPrefix);
+    static void Pause(MovraEngine::GameObject* target, tressel::String* kindPrefix, bool withChildren);
+    static void StopAll();
+    static void StopAll(tressel::String* kindPrefix);
+    static void Stop(MovraEngine::GameObject* target);
+    static void Stop(MovraEngine::GameObject* target, bool withChildren);
+    static void Stop(MovraEngine::GameObject* target, tressel::String* kindPrefix);
+    static void Stop(MovraEngine::GameObject* target, tressel::String* kindPrefix, bool withChildren);
+    static int32_t CountAll();
+    static int32_t CountAll(tressel::String* kindPrefix);
+    static int32_t Count(MovraEngine::GameObject* target);
+    static int32_t Count(MovraEngine::GameObject* target, tressel::String* kindPrefix);
+    // Per-tween effects of the control operations.
+    void ResumeTween();
+    void PauseTween();
+
+    // The curve and apply step as plain calls: the delegates above stay the managed view,
+    // these skip the boxing of a delegate call on every frame of every tween.
+    EaseCurveFunction easeDirect;
+    void (ObjectTween::*applyDirect)();
+    // Set by Retire: a retired tween neither builds targets nor starts running.
+    bool retired;
+    // Eases from start to end at the current progress.
+    float Eased(float start, float end);
+    void InstallApply(const char* name, void (ObjectTween::*step)());
+    void RunApply();
 
     // Easing curves: curve(start, end, progress).
     static float QuadraticIn(float s, float e, float t);
@@ -328,6 +504,20 @@ inline constexpr const char* kFaceFollowNoTarget = "ObjectTween.FaceFollow: the 
 inline constexpr const char* kTracePolylineEditorOnly = "ObjectTween.TracePolylineEditor: lines are drawn only in the editor";
 inline constexpr const char* kTraceCurveEditorOnly = "ObjectTween.TraceCurveEditor: curves are drawn only in the editor";
 inline constexpr const char* kScreenFadeObjectName = "ObjectTween Screen Fade";
+inline constexpr const char* kScreenFadeMissing = "ObjectTween.ScreenFade: there is no screen-fade object; make it with ScreenFadeCreate first";
+inline constexpr const char* kSoundNoSource = "ObjectTween.Sound: the object has no AudioSource";
+inline constexpr const char* kCustomMissingKeys = "ObjectTween.CustomValueTo: the table needs onstep, origin and toward";
+inline constexpr const char* kCustomOriginType =
+    "ObjectTween.CustomValueTo: origin must be a float, Vector2, Vector3, Color or Rect";
+inline constexpr const char* kOneWaypoint = "ObjectTween.TravelTo: a path needs at least two waypoints";
+inline constexpr const char* kFaceNoTarget = "ObjectTween.FaceTo: the table has no facetarget";
+inline constexpr const char* kPaceNotPositive = "ObjectTween: pace must be greater than 0";
+inline constexpr const char* kCallbackNotText = "ObjectTween: a callback's message name must be a string";
+inline constexpr const char* kColorPropertyUnreadable = "ObjectTween: colorproperty names no ColorProperty; using the default";
+inline constexpr const char* kRepeatModeUnreadable = "ObjectTween: repeatmode names no RepeatMode; using Once";
+inline constexpr const char* kEaseCurveUnreadable = "ObjectTween: easecurve names no EaseCurve; using the default";
+inline constexpr const char* kRotationSpaceUnreadable = "ObjectTween: rotationspace names no RotationSpace; using the default";
+inline constexpr const char* kEaseCurveOutOfRange = "ObjectTween: easecurve has no curve for this kind; using the default";
 
 // Keeps the classes in the program; call before the run time starts.
 void RegisterObjectTween();

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <thread>
+
+#include "platform/audiokit/Decoders.h"
+#include "platform/sdl/SDLLibrary.h"
 
 namespace AudioKit
 {
@@ -35,7 +41,173 @@ bool Looping(uint32_t mode)
 {
     return (mode & kLoopNormal) != 0 && (mode & kLoopOff) == 0;
 }
+
+struct MemoryHooks
+{
+    MemoryAllocFn alloc = nullptr;
+    MemoryReallocFn realloc = nullptr;
+    MemoryFreeFn free = nullptr;
+    uint32_t mask = 0;
+};
+MemoryHooks g_KitMemory;
+
+// A buffer remembers whether the callbacks allocated it, so a later change of callbacks
+// frees it with the functions that made it.
+struct BlockHeader
+{
+    MemoryFreeFn free;
+    uint64_t pad;
+};
+static_assert(sizeof(BlockHeader) == 16, "the header keeps 16-byte alignment");
+
+// UTF-16 with a terminating zero unit to UTF-8.
+std::string Utf16ToUtf8(const char16_t* text)
+{
+    std::string out;
+    for (size_t i = 0; text[i] != 0; ++i)
+    {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 } // namespace
+
+int MemoryInitialize(MemoryAllocFn alloc, MemoryReallocFn realloc, MemoryFreeFn free, uint32_t typeMask)
+{
+    if ((alloc == nullptr) != (free == nullptr))
+        return kErrInvalidParam;
+    g_KitMemory.alloc = alloc;
+    g_KitMemory.realloc = realloc;
+    g_KitMemory.free = free;
+    g_KitMemory.mask = alloc ? typeMask : 0;
+    return kOk;
+}
+
+void* KitAllocate(size_t bytes, uint32_t type)
+{
+    const MemoryHooks hooks = g_KitMemory;
+    const bool hooked = hooks.alloc != nullptr && (hooks.mask & type) != 0;
+    if (bytes > 0xFFFFFFFFull - sizeof(BlockHeader))
+        throw std::bad_alloc();
+    const uint32_t total = static_cast<uint32_t>(bytes + sizeof(BlockHeader));
+    void* block = hooked ? hooks.alloc(total, type) : std::malloc(total);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    BlockHeader* header = static_cast<BlockHeader*>(block);
+    header->free = hooked ? hooks.free : nullptr;
+    return header + 1;
+}
+
+void KitFree(void* pointer, uint32_t type)
+{
+    if (pointer == nullptr)
+        return;
+    BlockHeader* header = static_cast<BlockHeader*>(pointer) - 1;
+    if (header->free != nullptr)
+        header->free(header, type);
+    else
+        std::free(header);
+}
+
+int SpeakerModeChannels(int mode)
+{
+    switch (mode)
+    {
+    case kSpeakerMono:
+        return 1;
+    case kSpeakerStereo:
+    case kSpeakerPrologic:
+        return 2;
+    case kSpeakerQuad:
+        return 4;
+    case kSpeakerSurround:
+        return 5;
+    case kSpeaker5Point1:
+        return 6;
+    case kSpeaker7Point1:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// ---- ChannelGroup ----
+
+int ChannelGroup::SetVolume(float volume)
+{
+    m_Volume = std::isfinite(volume) ? volume : 0.0f;
+    return kOk;
+}
+
+void ChannelGroup::Detach()
+{
+    if (m_Parent != nullptr)
+    {
+        auto& siblings = m_Parent->m_Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_Parent = nullptr;
+}
+
+int ChannelGroup::AddGroup(ChannelGroup* child)
+{
+    if (child == nullptr || child == this)
+        return kErrInvalidParam;
+    for (const ChannelGroup* g = this; g != nullptr; g = g->m_Parent)
+        if (g == child)
+            return kErrInvalidParam;
+    child->Detach();
+    child->m_Parent = this;
+    m_Children.push_back(child);
+    return kOk;
+}
+
+int ChannelGroup::SetPaused(bool paused)
+{
+    m_Paused = paused;
+    return kOk;
+}
+
+bool ChannelGroup::PausedInTree() const
+{
+    for (const ChannelGroup* g = this; g != nullptr; g = g->m_Parent)
+        if (g->m_Paused)
+            return true;
+    return false;
+}
+
+float ChannelGroup::EffectiveVolume() const
+{
+    float volume = 1.0f;
+    for (const ChannelGroup* g = this; g != nullptr; g = g->m_Parent)
+        volume *= g->m_Volume;
+    return volume;
+}
 
 const char* ErrorText(int result)
 {
@@ -63,8 +235,14 @@ const char* ErrorText(int result)
         return "An error occurred trying to initialize the recording device.";
     case kErrUninitialized:
         return "This command failed because System::init was not called.";
+    case kErrInitialized:
+        return "Cannot call this command after System::init.";
+    case kErrMemory:
+        return "Not enough memory or resources.";
     default:
-        return "Unknown error.";
+        // The kit's codes run from 0 to 95; the ones without a text of their own still read
+        // as kit errors.
+        return result > 0 && result < 96 ? "The audio kit reported an error." : "Unknown error.";
     }
 }
 
@@ -141,10 +319,9 @@ int Sound::Lock(uint32_t offset, uint32_t length, uint8_t** p1, uint32_t* l1, ui
     *p1 = *p2 = nullptr;
     *l1 = *l2 = 0;
     const uint32_t size = static_cast<uint32_t>(m_Data.size());
-    if (offset >= size && !(offset == 0 && length == 0))
+    // A range must lie in the sound: it may wrap past the end once, never be longer.
+    if ((offset >= size && !(offset == 0 && length == 0)) || length > size)
         return kErrInvalidParam;
-    if (length > size)
-        length = size;
     *p1 = m_Data.data() + offset;
     *l1 = std::min(length, size - offset);
     if (*l1 < length)
@@ -230,12 +407,76 @@ void Sound::StoreSample(uint32_t frame, int channel, float value)
 
 // ---- System ----
 
-System::System(const SystemSettings& settings) : m_Settings(settings)
+System::System(const SystemSettings& settings, bool open) : m_Settings(settings), m_Open(open)
 {
     if (m_Settings.outputRate <= 0)
         m_Settings.outputRate = 44100;
     if (m_Settings.outputChannels <= 0)
         m_Settings.outputChannels = 2;
+    // A device made for another channel count than stereo reports the matching mode.
+    if (m_Settings.driverSpeakerMode == kSpeakerStereo && m_Settings.outputChannels != 2)
+        for (int mode = kSpeakerMono; mode <= kSpeaker7Point1; ++mode)
+            if (SpeakerModeChannels(mode) == m_Settings.outputChannels)
+                m_Settings.driverSpeakerMode = mode;
+    m_SpeakerMode = m_Settings.driverSpeakerMode;
+    // A system is usable as made (with its settings' output); Init re-opens it with the
+    // speaker mode and output chosen since.
+    m_Initialized = open;
+    m_Groups.push_back(std::unique_ptr<ChannelGroup>(new ChannelGroup("master")));
+    if (open && m_Settings.output == OutputKind::Device)
+        OpenDevice();
+}
+
+bool System::OpenDevice()
+{
+    m_OutputError.clear();
+    std::string error;
+    const sdl::Functions* f = sdl::Load(&error);
+    if (f != nullptr && f->InitSubSystem(SDL_INIT_AUDIO) != 0)
+    {
+        error = std::string("SDL audio: ") + f->GetError();
+        f = nullptr;
+    }
+    if (f != nullptr)
+    {
+        SDL_AudioSpec want{};
+        SDL_AudioSpec have{};
+        want.freq = m_Settings.outputRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = static_cast<Uint8>(m_Settings.outputChannels);
+        want.samples = 1024;
+        // No changes allowed: SDL converts to what the device takes, so the samples stay ours.
+        m_Device = f->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m_Device == 0)
+        {
+            error = std::string("SDL audio: ") + f->GetError();
+            f->QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    if (m_Device != 0)
+        return true;
+    m_OutputError = error;
+    m_Settings.output = OutputKind::Null;
+    return false;
+}
+
+void System::CloseDevice()
+{
+    const sdl::Functions* f = sdl::IfLoaded();
+    if (m_Device == 0 || f == nullptr)
+        return;
+    // What is queued plays out (at most its own length and a second more), then the device goes.
+    const uint32_t bytesPerSecond = static_cast<uint32_t>(m_Settings.outputRate * m_Settings.outputChannels * 2);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(1000 + 1000ull * f->GetQueuedAudioSize(m_Device) / bytesPerSecond);
+    if (!m_DeviceRunning)
+        f->PauseAudioDevice(m_Device, 0);
+    while (f->GetQueuedAudioSize(m_Device) > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    f->CloseAudioDevice(m_Device);
+    f->QuitSubSystem(SDL_INIT_AUDIO);
+    m_Device = 0;
+    m_DeviceRunning = false;
 }
 
 System::~System() { Close(); }
@@ -248,8 +489,247 @@ int System::Close()
     m_Recording = Recording();
     m_Channels.clear();
     m_Sounds.clear();
+    m_Groups.resize(1);
+    m_Groups[0]->m_Children.clear();
+    m_Initialized = false;
     if (m_Settings.output == OutputKind::Wav && !m_Settings.outputPath.empty())
         WriteOutput();
+    CloseDevice();
+    return kOk;
+}
+
+int System::SetDebugLevel(int level)
+{
+    m_DebugLevel = level;
+    return kOk;
+}
+
+int System::GetNumDrivers(int* count) const
+{
+    if (!count)
+        return kErrInvalidParam;
+    *count = std::max(0, m_Settings.outputDrivers);
+    return kOk;
+}
+
+int System::GetDriver(int* driver) const
+{
+    if (!driver)
+        return kErrInvalidParam;
+    *driver = 0;
+    return kOk;
+}
+
+int System::SetDriver(int driver)
+{
+    return driver >= 0 && driver < std::max(1, m_Settings.outputDrivers) ? kOk : kErrInvalidParam;
+}
+
+int System::GetDriverCaps(int driver, uint32_t* caps, int* controlPanelSpeakerMode) const
+{
+    if (driver < 0 || (m_Settings.outputDrivers > 0 && driver >= m_Settings.outputDrivers))
+        return kErrInvalidParam;
+    if (caps)
+        *caps = m_Settings.driverCaps;
+    if (controlPanelSpeakerMode)
+        *controlPanelSpeakerMode = m_Settings.driverSpeakerMode;
+    return kOk;
+}
+
+int System::SetOutput(int outputType)
+{
+    if (m_Initialized && m_Open)
+        return kErrInitialized;
+    if (outputType == kOutputNoSound)
+        m_Settings.output = OutputKind::Null;
+    else if (outputType != kOutputAuto)
+        return kErrInvalidParam;
+    return kOk;
+}
+
+int System::SetSpeakerMode(int mode)
+{
+    if (m_Initialized && m_Open)
+        return kErrInitialized;
+    if (SpeakerModeChannels(mode) == 0)
+        return kErrInvalidParam;
+    m_SpeakerMode = mode;
+    return kOk;
+}
+
+int System::GetSpeakerMode(int* mode) const
+{
+    if (!mode)
+        return kErrInvalidParam;
+    *mode = m_SpeakerMode;
+    return kOk;
+}
+
+int System::SetDSPBufferSize(uint32_t length, int buffers)
+{
+    if (m_Initialized && m_Open)
+        return kErrInitialized;
+    if (length == 0 || length > 65536 || buffers < 2 || buffers > 16)
+        return kErrInvalidParam;
+    m_DspBufferLength = length;
+    m_DspBuffers = buffers;
+    return kOk;
+}
+
+int System::GetDSPBufferSize(uint32_t* length, int* buffers) const
+{
+    if (length)
+        *length = m_DspBufferLength;
+    if (buffers)
+        *buffers = m_DspBuffers;
+    return kOk;
+}
+
+int System::Init(int maxChannels, uint32_t flags, const void* /*extraDriverData*/)
+{
+    if (m_Initialized && m_Open)
+        return kErrInitialized;
+    if (maxChannels <= 0)
+        return kErrInvalidParam;
+    m_Settings.outputChannels = SpeakerModeChannels(m_SpeakerMode);
+    m_InitFlags = flags;
+    m_Open = true;
+    m_Initialized = true;
+    m_Mixed = 0;
+    m_Captured.clear();
+    m_LastUpdate = -1.0;
+    if (m_Settings.output == OutputKind::Device)
+        OpenDevice();
+    return kOk;
+}
+
+int System::SetStreamBufferSize(uint32_t size, int /*unit*/)
+{
+    if (size == 0)
+        return kErrInvalidParam;
+    m_StreamBufferSize = size;
+    return kOk;
+}
+
+int System::SetCallback(DeviceCallback callback)
+{
+    m_DeviceCallback = callback;
+    return kOk;
+}
+
+int System::Set3DRolloffCallback(RolloffCallback callback)
+{
+    m_RolloffCallback = callback;
+    return kOk;
+}
+
+int System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
+{
+    if (!(distanceFactor > 0.0f) || dopplerScale < 0.0f || rolloffScale < 0.0f)
+        return kErrInvalidParam;
+    m_DopplerScale = dopplerScale;
+    m_DistanceFactor = distanceFactor;
+    m_RolloffScale = rolloffScale;
+    return kOk;
+}
+
+int System::Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const
+{
+    if (dopplerScale)
+        *dopplerScale = m_DopplerScale;
+    if (distanceFactor)
+        *distanceFactor = m_DistanceFactor;
+    if (rolloffScale)
+        *rolloffScale = m_RolloffScale;
+    return kOk;
+}
+
+int System::Set3DListenerAttributes(int listener, const float position[3], const float* /*velocity*/,
+                                    const float* /*forward*/, const float* /*up*/)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    if (position)
+        std::copy(position, position + 3, m_ListenerPosition);
+    return kOk;
+}
+
+int System::GetSoftwareFormat(int* rate, int* outputChannels, int* maxInputChannels) const
+{
+    if (rate)
+        *rate = m_Settings.outputRate;
+    if (outputChannels)
+        *outputChannels = m_Settings.outputChannels;
+    if (maxInputChannels)
+        *maxInputChannels = 8;
+    return kOk;
+}
+
+int System::GetDSPClock(uint32_t* high, uint32_t* low) const
+{
+    if (!high || !low)
+        return kErrInvalidParam;
+    *high = static_cast<uint32_t>(m_Mixed >> 32);
+    *low = static_cast<uint32_t>(m_Mixed & 0xFFFFFFFFu);
+    return kOk;
+}
+
+int System::GetMasterChannelGroup(ChannelGroup** group)
+{
+    if (!group)
+        return kErrInvalidParam;
+    *group = m_Groups[0].get();
+    return kOk;
+}
+
+int System::CreateChannelGroup(const char* name, ChannelGroup** group)
+{
+    if (!group)
+        return kErrInvalidParam;
+    *group = nullptr;
+    if (!m_Open)
+        return kErrUninitialized;
+    m_Groups.push_back(std::unique_ptr<ChannelGroup>(new ChannelGroup(name ? name : "")));
+    ChannelGroup* made = m_Groups.back().get();
+    m_Groups[0]->AddGroup(made);
+    *group = made;
+    return kOk;
+}
+
+int System::ReleaseChannelGroup(ChannelGroup* group)
+{
+    auto it = std::find_if(m_Groups.begin() + 1, m_Groups.end(), [group](const auto& g) { return g.get() == group; });
+    if (it == m_Groups.end())
+        return kErrInvalidHandle;
+    ChannelGroup* master = m_Groups[0].get();
+    for (ChannelGroup* child : std::vector<ChannelGroup*>(group->m_Children))
+        master->AddGroup(child);
+    for (auto& c : m_Channels)
+        if (c.second.group == group)
+            c.second.group = master;
+    group->Detach();
+    m_Groups.erase(it);
+    return kOk;
+}
+
+int System::SetChannelGroup(ChannelHandle channel, ChannelGroup* group)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (std::none_of(m_Groups.begin(), m_Groups.end(), [group](const auto& g) { return g.get() == group; }))
+        return kErrInvalidParam;
+    c->group = group;
+    return kOk;
+}
+
+int System::GetChannelGroup(ChannelHandle channel, ChannelGroup** group) const
+{
+    const Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (group)
+        *group = c->group;
     return kOk;
 }
 
@@ -262,16 +742,17 @@ void System::WriteOutput()
     WriteWavFile(m_Settings.outputPath, data);
 }
 
-int System::CreateSound(const char* /*nameOrData*/, uint32_t mode, const CreateInfo* info, Sound** sound)
+int System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo* info, Sound** sound)
 {
     if (!sound)
         return kErrInvalidParam;
     *sound = nullptr;
     if (!m_Open)
         return kErrUninitialized;
-    // Only user sounds: the engine fills them or records into them.
-    if (!(mode & kOpenUser) || !info)
-        return kErrFormat;
+    if (!(mode & kOpenUser))
+        return CreateDecodedSound(nameOrData, mode, info ? *info : CreateInfo(), sound);
+    if (!info)
+        return kErrInvalidParam;
     if (info->channels <= 0 || info->defaultFrequency <= 0 || BytesPerSample(info->format) == 0)
         return kErrInvalidParam;
     m_Sounds.push_back(std::unique_ptr<Sound>(new Sound(*info, mode)));
@@ -294,6 +775,103 @@ int System::ReleaseSound(Sound* sound)
     if (m_Recording.sound == sound)
         m_Recording = Recording();
     m_Sounds.erase(it);
+    return kOk;
+}
+
+int System::ReadSoundBytes(const char* name, uint32_t mode, const CreateInfo& info, std::vector<uint8_t>& bytes)
+{
+    if (mode & (kOpenMemory | kOpenMemoryInPlace))
+    {
+        if (name == nullptr || info.length == 0)
+            return kErrInvalidParam;
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(name);
+        bytes.assign(data, data + info.length);
+        return kOk;
+    }
+    if (info.fileOpen != nullptr && info.fileRead != nullptr)
+    {
+        // The creator's file functions (a download): everything that can be read now.
+        uint32_t fileSize = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        int r = info.fileOpen(name, &fileSize, &handle, &user);
+        if (r != kOk)
+            return r;
+        const uint32_t chunk = info.decodeBufferSize > 0 ? static_cast<uint32_t>(info.decodeBufferSize) : 16384u;
+        std::vector<uint8_t> block(chunk);
+        for (;;)
+        {
+            uint32_t got = 0;
+            r = info.fileRead(handle, block.data(), chunk, &got, user);
+            got = std::min(got, chunk);
+            if (bytes.size() + got > kMaxDecodedSamples)
+            {
+                r = kErrMemory;
+                break;
+            }
+            bytes.insert(bytes.end(), block.begin(), block.begin() + got);
+            if (r != kOk || got == 0)
+                break;
+        }
+        if (info.fileClose != nullptr)
+            info.fileClose(handle, user);
+        if (r == kErrFileEof || (r == kErrNotReady && !bytes.empty()))
+            r = kOk;
+        return r;
+    }
+    if (name == nullptr)
+        return kErrInvalidParam;
+    const std::string path = (mode & kUnicodeName) ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(name)) : name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return kErrFileNotFound;
+    in.seekg(0, std::ios::end);
+    const uint64_t size = static_cast<uint64_t>(in.tellg());
+    if (info.fileOffset > size)
+        return kErrFileBad;
+    uint64_t length = size - info.fileOffset;
+    if (info.length != 0)
+    {
+        if (info.length > length)
+            return kErrFileEof;
+        length = info.length;
+    }
+    if (length > kMaxDecodedSamples)
+        return kErrMemory;
+    bytes.resize(static_cast<size_t>(length));
+    in.seekg(static_cast<std::streamoff>(info.fileOffset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    return in ? kOk : kErrFileBad;
+}
+
+int System::CreateDecodedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound)
+{
+    std::vector<uint8_t> bytes;
+    int r = ReadSoundBytes(nameOrData, mode, info, bytes);
+    if (r != kOk)
+        return r;
+    int type = info.suggestedSoundType;
+    if (mode & kOpenRaw)
+        type = kTypeRaw;
+    DecodedAudio decoded;
+    if (!DecodeSound(bytes.data(), bytes.size(), type, decoded, nullptr, info.format, info.channels,
+                     info.defaultFrequency))
+        return kErrFormat;
+    if (decoded.channels <= 0 || decoded.rate <= 0)
+        return kErrFormat;
+    CreateInfo made;
+    made.channels = decoded.channels;
+    made.defaultFrequency = decoded.rate;
+    made.format = kFormatPcmFloat;
+    made.length = 0;
+    made.userData = info.userData;
+    std::unique_ptr<Sound> s(new Sound(made, mode));
+    s->m_Type = decoded.type;
+    s->m_Data.resize(decoded.samples.size() * sizeof(float));
+    if (!decoded.samples.empty())
+        std::memcpy(s->m_Data.data(), decoded.samples.data(), s->m_Data.size());
+    m_Sounds.push_back(std::move(s));
+    *sound = m_Sounds.back().get();
     return kOk;
 }
 
@@ -322,6 +900,8 @@ int System::PlaySound(Sound* sound, bool paused, ChannelHandle* channel)
     c.sound = sound;
     c.paused = paused;
     c.mode = sound->Mode();
+    c.startClock = m_Mixed;
+    c.group = m_Groups[0].get();
     const ChannelHandle handle = m_NextChannel++;
     if (m_NextChannel == 0)
         m_NextChannel = 1;
@@ -420,7 +1000,30 @@ int System::SetStartDelay(ChannelHandle channel, uint64_t outputFrames)
     Channel* c = Find(channel);
     if (!c)
         return kErrInvalidHandle;
-    c->delay = outputFrames;
+    c->startClock = m_Mixed + outputFrames;
+    return kOk;
+}
+
+int System::SetDelay(ChannelHandle channel, int type, uint32_t high, uint32_t low)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (type != kDelayDspClockStart)
+        return kErrInvalidParam;
+    c->startClock = (static_cast<uint64_t>(high) << 32) | low;
+    return kOk;
+}
+
+int System::GetDelay(ChannelHandle channel, int type, uint32_t* high, uint32_t* low) const
+{
+    const Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (type != kDelayDspClockStart || !high || !low)
+        return kErrInvalidParam;
+    *high = static_cast<uint32_t>(c->startClock >> 32);
+    *low = static_cast<uint32_t>(c->startClock & 0xFFFFFFFFu);
     return kOk;
 }
 
@@ -589,19 +1192,17 @@ void System::Mix(uint32_t frames)
     {
         Channel& c = it->second;
         bool ended = false;
-        if (!c.paused)
+        if (!c.paused && !(c.group != nullptr && c.group->PausedInTree()))
         {
             const uint32_t length = c.sound->LengthFrames();
             const double step = static_cast<double>(c.sound->DefaultFrequency()) * c.pitch /
                                 static_cast<double>(m_Settings.outputRate);
             const int soundChannels = c.sound->Channels();
+            const float volume = c.volume * (c.group ? c.group->EffectiveVolume() : 1.0f);
             for (uint32_t f = 0; f < frames && !ended; ++f)
             {
-                if (c.delay > 0)
-                {
-                    --c.delay;
+                if (m_Mixed + f < c.startClock)
                     continue;
-                }
                 if (length == 0 || c.position >= length)
                 {
                     if (length > 0 && Looping(c.mode))
@@ -613,11 +1214,26 @@ void System::Mix(uint32_t frames)
                     }
                 }
                 const uint32_t frame = static_cast<uint32_t>(c.position);
-                for (int oc = 0; oc < outChannels; ++oc)
+                float* o = out.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
+                if (outChannels == 1)
                 {
-                    const int sc = soundChannels == 1 ? 0 : std::min(oc, soundChannels - 1);
-                    out[static_cast<size_t>(f) * static_cast<size_t>(outChannels) + static_cast<size_t>(oc)] +=
-                        c.sound->SampleAt(frame, sc) * c.volume;
+                    // A mono output hears the average of the sound's channels.
+                    float sum = 0.0f;
+                    for (int sc = 0; sc < soundChannels; ++sc)
+                        sum += c.sound->SampleAt(frame, sc);
+                    o[0] += sum / static_cast<float>(soundChannels) * volume;
+                }
+                else if (soundChannels == 1)
+                {
+                    // Mono sounds play on the front pair.
+                    const float v = c.sound->SampleAt(frame, 0) * volume;
+                    o[0] += v;
+                    o[1] += v;
+                }
+                else
+                {
+                    for (int sc = 0; sc < std::min(soundChannels, outChannels); ++sc)
+                        o[sc] += c.sound->SampleAt(frame, sc) * volume;
                 }
                 c.position += step;
             }
@@ -628,8 +1244,23 @@ void System::Mix(uint32_t frames)
     }
     AdvanceRecording(frames);
     m_Mixed += frames;
-    if (m_Settings.output != OutputKind::Null)
+    if (m_Settings.output == OutputKind::Memory || m_Settings.output == OutputKind::Wav)
         m_Captured.insert(m_Captured.end(), out.begin(), out.end());
+    else if (m_Device != 0)
+    {
+        if (const sdl::Functions* f = sdl::IfLoaded())
+        {
+            std::vector<int16_t> pcm(out.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                pcm[i] = FloatToPcm16(out[i]);
+            f->QueueAudio(m_Device, pcm.data(), static_cast<Uint32>(pcm.size() * 2));
+            if (!m_DeviceRunning)
+            {
+                f->PauseAudioDevice(m_Device, 0);
+                m_DeviceRunning = true;
+            }
+        }
+    }
 }
 
 void System::Update()

@@ -1,14 +1,18 @@
 #pragma once
-// The platform audio layer: a small software mixer with sounds, channels and record
-// drivers. Output goes to nothing, to a WAV file written at close, or to memory (tests).
-// The one record driver reads a WAV file in place of a microphone, so recording works on
-// machines without audio hardware. Time advances by Mix (a number of output frames) or by
-// Update (the steady clock since the previous call).
+// The platform audio layer: a small software mixer with sounds (user data, or encoded bytes
+// decoded on creation), channels, a tree of channel groups and record drivers. Output goes
+// to nothing, to a WAV file written at close, or to memory (tests). The one record driver
+// reads a WAV file in place of a microphone, so recording works on machines without audio
+// hardware. Time advances by Mix (a number of output frames: runs that mix the same counts
+// give the same samples) or by Update (the steady clock since the previous call).
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/audiokit/Decoders.h"
 
 namespace AudioKit
 {
@@ -21,8 +25,10 @@ enum Result : int
     kErrCannotSeek = 20,
     kErrFileEof = 22,
     kErrFormat = 25,
+    kErrInitialized = 33,
     kErrInvalidHandle = 36,
     kErrInvalidParam = 37,
+    kErrMemory = 44,
     kErrNotReady = 54,
     kErrRecord = 58,
     kErrUninitialized = 77,
@@ -43,6 +49,62 @@ enum ModeBits : uint32_t
     kOpenUser = 0x400,
     kOpenMemory = 0x800,
     kOpenRaw = 0x1000,
+    kAccurateTime = 0x4000,
+    kMpegSearch = 0x8000,
+    kUnicodeName = 0x1000000,
+    kIgnoreTags = 0x2000000,
+    kCustom3DRolloff = 0x4000000,
+    kOpenMemoryInPlace = 0x10000000,
+};
+
+// Memory of the kit: every sample buffer and mix buffer is allocated through these, with the
+// memory type that says what it holds (1, 2 stream buffers, 4 sample data, 8 DSP buffers).
+enum MemoryType : uint32_t
+{
+    kMemoryStreamFile = 1,
+    kMemoryStreamDecode = 2,
+    kMemorySampleData = 4,
+    kMemoryDspBuffer = 8,
+    kMemoryAll = 0xFFFFFFFF,
+};
+using MemoryAllocFn = void* (*)(uint32_t size, uint32_t type);
+using MemoryReallocFn = void* (*)(void* pointer, uint32_t size, uint32_t type);
+using MemoryFreeFn = void (*)(void* pointer, uint32_t type);
+// Installs the callbacks (null: the C library's); the buffers allocated before keep the
+// functions that allocated them.
+int MemoryInitialize(MemoryAllocFn alloc, MemoryReallocFn realloc, MemoryFreeFn free, uint32_t typeMask = kMemoryAll);
+
+// Speaker modes and the output channels each gives.
+enum SpeakerMode : int
+{
+    kSpeakerRaw = 0,
+    kSpeakerMono = 1,
+    kSpeakerStereo = 2,
+    kSpeakerQuad = 3,
+    kSpeakerSurround = 4,
+    kSpeaker5Point1 = 5,
+    kSpeaker7Point1 = 6,
+    kSpeakerPrologic = 7,
+};
+// 0 for a code that is no output layout (raw or unknown).
+int SpeakerModeChannels(int mode);
+
+// Outputs the system can be switched to before Init.
+enum OutputType : int
+{
+    kOutputAuto = 0,
+    kOutputNoSound = 2,
+};
+
+enum InitFlags : uint32_t
+{
+    kInitProfile = 0x20, // kept; no profiler connection is ever opened
+};
+
+// Delay types of SetDelay.
+enum DelayType : int
+{
+    kDelayDspClockStart = 1,
 };
 
 // Sample formats of sounds.
@@ -67,8 +129,16 @@ enum Caps : uint32_t
     kCapsPcmFloat = 0x80,
 };
 
-// What a user sound is made of. Only sounds opened as user data are supported: an
-// empty buffer of `length` bytes that the creator fills (locks) or a recording writes.
+// File callbacks through which the kit reads a sound's bytes instead of a file (downloads).
+using FileOpenFn = int (*)(const char* name, uint32_t* fileSize, void** handle, void** userData);
+using FileCloseFn = int (*)(void* handle, void* userData);
+using FileReadFn = int (*)(void* handle, void* buffer, uint32_t requested, uint32_t* read, void* userData);
+using FileSeekFn = int (*)(void* handle, uint32_t position, void* userData);
+
+// What a sound is made of. Opened as user data: an empty buffer of `length` bytes that the
+// creator fills (locks) or a recording writes. Opened from memory: `length` encoded bytes.
+// Otherwise the name is a file path (`fileOffset`, and `length` bytes when not 0), read
+// through the file callbacks when they are set.
 struct CreateInfo
 {
     int32_t size = 216;
@@ -77,6 +147,14 @@ struct CreateInfo
     int32_t defaultFrequency = 0;
     int32_t format = kFormatNone;
     void* userData = nullptr;
+    uint64_t fileOffset = 0;
+    int32_t suggestedSoundType = 0;
+    int32_t decodeBufferSize = 0;
+    int32_t audioQueuePolicy = 0;
+    FileOpenFn fileOpen = nullptr;
+    FileCloseFn fileClose = nullptr;
+    FileReadFn fileRead = nullptr;
+    FileSeekFn fileSeek = nullptr;
 };
 
 enum class OutputKind
@@ -84,6 +162,7 @@ enum class OutputKind
     Null,   // mixed and dropped
     Wav,    // 16-bit PCM WAV file written when the system closes
     Memory, // kept as float samples for inspection
+    Device, // SDL2's audio device (opened through the SDL loader); 16-bit PCM queued per mix
 };
 
 struct SystemSettings
@@ -94,6 +173,74 @@ struct SystemSettings
     std::string outputPath;      // the WAV file of OutputKind::Wav
     std::string recordSource;    // the WAV file the record driver reads; empty: no driver
     std::string recordDriverName = "Default Microphone";
+    // The simulated output device: how many drivers there are, their capability bits and
+    // the speaker mode of their control panel.
+    int32_t outputDrivers = 1;
+    uint32_t driverCaps = 0;
+    int32_t driverSpeakerMode = kSpeakerStereo;
+};
+
+// Kit memory: a buffer type allocated through the installed callbacks.
+template <class T, uint32_t Type>
+struct KitAllocator
+{
+    using value_type = T;
+    KitAllocator() = default;
+    template <class U>
+    KitAllocator(const KitAllocator<U, Type>&) noexcept
+    {
+    }
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n) noexcept;
+    template <class U>
+    struct rebind
+    {
+        using other = KitAllocator<U, Type>;
+    };
+    bool operator==(const KitAllocator&) const { return true; }
+};
+void* KitAllocate(size_t bytes, uint32_t type);
+void KitFree(void* pointer, uint32_t type);
+template <class T, uint32_t Type>
+T* KitAllocator<T, Type>::allocate(size_t n)
+{
+    return static_cast<T*>(KitAllocate(n * sizeof(T), Type));
+}
+template <class T, uint32_t Type>
+void KitAllocator<T, Type>::deallocate(T* p, size_t) noexcept
+{
+    KitFree(p, Type);
+}
+
+// A node of the group tree: channels and child groups mix into their group, whose volume
+// scales everything under it.
+class ChannelGroup
+{
+public:
+    const std::string& Name() const { return m_Name; }
+    float Volume() const { return m_Volume; }
+    int SetVolume(float volume);
+    ChannelGroup* Parent() const { return m_Parent; }
+    // Moves the child (with its subtree) under this group; a group cannot hold its ancestor.
+    int AddGroup(ChannelGroup* child);
+    const std::vector<ChannelGroup*>& Children() const { return m_Children; }
+    // The product of the volumes from this group up to the root.
+    float EffectiveVolume() const;
+    // Channels under a paused group hold still (the DSP clock runs on).
+    int SetPaused(bool paused);
+    bool Paused() const { return m_Paused; }
+    bool PausedInTree() const;
+
+private:
+    friend class System;
+    explicit ChannelGroup(std::string name) : m_Name(std::move(name)) {}
+    void Detach();
+
+    std::string m_Name;
+    float m_Volume = 1.0f;
+    bool m_Paused = false;
+    ChannelGroup* m_Parent = nullptr;
+    std::vector<ChannelGroup*> m_Children;
 };
 
 class Sound
@@ -105,6 +252,8 @@ public:
     float DefaultFrequency() const { return m_Frequency; }
     uint32_t Mode() const { return m_Mode; }
     void SetMode(uint32_t mode);
+    // The sound type code (kit's SoundType, 0 for user sounds).
+    int Type() const { return m_Type; }
     void* UserData() const { return m_UserData; }
     void SetUserData(void* data) { m_UserData = data; }
     // Length in sample frames and in milliseconds.
@@ -131,7 +280,8 @@ private:
     float m_Frequency;
     uint32_t m_Mode;
     void* m_UserData;
-    std::vector<uint8_t> m_Data;
+    int m_Type = 0;
+    std::vector<uint8_t, KitAllocator<uint8_t, kMemorySampleData>> m_Data;
 };
 
 using ChannelHandle = uint32_t;
@@ -139,14 +289,55 @@ using ChannelHandle = uint32_t;
 class System
 {
 public:
-    explicit System(const SystemSettings& settings = SystemSettings());
+    // A system made open is usable at once; one made closed waits for Init (after the
+    // output, speaker mode and buffers are chosen).
+    explicit System(const SystemSettings& settings = SystemSettings(), bool open = true);
     ~System();
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
     const SystemSettings& Settings() const { return m_Settings; }
-    // Writes the WAV output (when asked for) and releases everything; idempotent.
+    // Why the device output did not open (the system then mixes to nothing); empty otherwise.
+    const std::string& OutputError() const { return m_OutputError; }
+    // Writes the WAV output (when asked for) and releases everything; idempotent. Init
+    // opens the system again.
     int Close();
+
+    // Set-up before Init: output, speaker mode, DSP buffers.
+    int SetDebugLevel(int level);
+    int GetNumDrivers(int* count) const;
+    int GetDriver(int* driver) const;
+    int SetDriver(int driver);
+    int GetDriverCaps(int driver, uint32_t* caps, int* controlPanelSpeakerMode) const;
+    int SetOutput(int outputType);
+    int SetSpeakerMode(int mode);
+    int GetSpeakerMode(int* mode) const;
+    int SetDSPBufferSize(uint32_t length, int buffers);
+    int GetDSPBufferSize(uint32_t* length, int* buffers) const;
+    // Opens the output with the settings above; the WAV output starts anew.
+    int Init(int maxChannels, uint32_t flags, const void* extraDriverData);
+    bool IsInitialized() const { return m_Initialized; }
+    uint32_t InitFlags() const { return m_InitFlags; }
+    int SetStreamBufferSize(uint32_t size, int unit);
+    using DeviceCallback = int (*)(System* system, int type, void* data1, void* data2);
+    int SetCallback(DeviceCallback callback);
+    using RolloffCallback = float (*)(ChannelHandle channel, float distance);
+    int Set3DRolloffCallback(RolloffCallback callback);
+    int Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    int Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
+    int Set3DListenerAttributes(int listener, const float position[3], const float velocity[3],
+                                const float forward[3], const float up[3]);
+    int GetSoftwareFormat(int* rate, int* outputChannels, int* maxInputChannels) const;
+    // The 64-bit count of output frames mixed so far, as two words.
+    int GetDSPClock(uint32_t* high, uint32_t* low) const;
+
+    // Channel groups: the master exists from the start; made groups go under it.
+    int GetMasterChannelGroup(ChannelGroup** group);
+    int CreateChannelGroup(const char* name, ChannelGroup** group);
+    // Its channels and children move to the master group.
+    int ReleaseChannelGroup(ChannelGroup* group);
+    int SetChannelGroup(ChannelHandle channel, ChannelGroup* group);
+    int GetChannelGroup(ChannelHandle channel, ChannelGroup** group) const;
 
     int CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo* info, Sound** sound);
     // Channels that play the sound stop first.
@@ -166,6 +357,9 @@ public:
     int GetPosition(ChannelHandle channel, uint32_t* frames) const;
     // The channel starts after this many output frames.
     int SetStartDelay(ChannelHandle channel, uint64_t outputFrames);
+    // kDelayDspClockStart: the channel starts when the DSP clock reaches high:low.
+    int SetDelay(ChannelHandle channel, int type, uint32_t high, uint32_t low);
+    int GetDelay(ChannelHandle channel, int type, uint32_t* high, uint32_t* low) const;
     int SetUserData(ChannelHandle channel, void* data);
     int GetUserData(ChannelHandle channel, void** data) const;
     int GetSound(ChannelHandle channel, Sound** sound) const;
@@ -197,8 +391,9 @@ private:
         uint32_t mode = 0;
         float volume = 1.0f;
         float pitch = 1.0f;
-        uint64_t delay = 0;
+        uint64_t startClock = 0; // DSP clock at which it starts
         void* userData = nullptr;
+        ChannelGroup* group = nullptr;
     };
     struct Recording
     {
@@ -213,11 +408,27 @@ private:
     Channel* Find(ChannelHandle channel);
     const Channel* Find(ChannelHandle channel) const;
     bool LoadRecordSource();
+    int CreateDecodedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound);
+    int ReadSoundBytes(const char* name, uint32_t mode, const CreateInfo& info, std::vector<uint8_t>& bytes);
     void AdvanceRecording(uint32_t outputFrames);
     void WriteOutput();
+    bool OpenDevice();
+    void CloseDevice();
 
     SystemSettings m_Settings;
     bool m_Open = true;
+    bool m_Initialized = false;
+    uint32_t m_InitFlags = 0;
+    int m_SpeakerMode = kSpeakerStereo;
+    int m_DebugLevel = 0;
+    uint32_t m_DspBufferLength = 1024;
+    int m_DspBuffers = 4;
+    uint32_t m_StreamBufferSize = 16384;
+    DeviceCallback m_DeviceCallback = nullptr;
+    RolloffCallback m_RolloffCallback = nullptr;
+    float m_DopplerScale = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
+    float m_ListenerPosition[3] = {0, 0, 0};
+    std::vector<std::unique_ptr<ChannelGroup>> m_Groups; // [0] is the master
     std::vector<std::unique_ptr<Sound>> m_Sounds;
     std::map<ChannelHandle, Channel> m_Channels;
     ChannelHandle m_NextChannel = 1;
@@ -228,6 +439,9 @@ private:
     uint64_t m_Mixed = 0;
     std::vector<float> m_Captured;
     double m_LastUpdate = -1.0;
+    uint32_t m_Device = 0;
+    bool m_DeviceRunning = false;
+    std::string m_OutputError;
 };
 
 // WAV files: 8/16/24/32-bit PCM and 32-bit float, read as interleaved floats.

@@ -1,21 +1,22 @@
 #include "platform/physicskit/PhysicsKitScene.h"
 
 #include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace physicskit
 {
 namespace
 {
-// Rays longer than this are cut to it: Bullet works in single precision, and end points
-// near the largest float overflow its arithmetic.
-constexpr float kLongestRay = 1e18f;
-
 btVector3 ToBullet(const KitVec3& v) { return btVector3(v.x, v.y, v.z); }
 KitVec3 FromBullet(const btVector3& v) { return KitVec3{v.x(), v.y(), v.z()}; }
+
+bool FiniteVec(const KitVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 btTransform PoseOf(const KitVec3& position, const KitQuat& rotation)
 {
@@ -38,7 +39,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
         if (!UsableSize(desc.halfExtents.x) || !UsableSize(desc.halfExtents.y) || !UsableSize(desc.halfExtents.z))
             return nullptr;
         auto box = std::make_unique<btBoxShape>(ToBullet(desc.halfExtents));
-        // Without a margin the box's corners stay sharp for ray tests.
+        // Without a margin the box's corners stay sharp.
         box->setMargin(0.0f);
         return box;
     }
@@ -63,29 +64,32 @@ std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
 
 int GroupBit(int group) { return static_cast<int>(1u << (static_cast<unsigned>(group) & 31u)); }
 
-// Bullet's convex cast finds the boxes along a ray but places the hit only to within a
-// small tolerance; a box's entry is then computed exactly by a slab test in its own space.
-bool ExactBoxEntry(const btCollisionObject& object, const btBoxShape& box, const btVector3& from,
-                   const btVector3& direction, float length, float& distance, btVector3& normal)
+// Ray entry into a shape, computed exactly in the shape's own frame (double precision):
+// distance along the unit direction and the local normal. A ray starting inside enters at 0
+// with the normal facing back along the ray.
+struct LocalRay
 {
-    const btTransform& pose = object.getWorldTransform();
-    const btMatrix3x3 toLocal = pose.getBasis().transpose();
-    const btVector3 origin = toLocal * (from - pose.getOrigin());
-    const btVector3 dir = toLocal * direction;
-    const btVector3 half = box.getHalfExtentsWithMargin();
-    float enter = 0.0f;
-    float leave = length;
+    double o[3];
+    double d[3];
+    double length;
+};
+
+bool EnterBox(const LocalRay& ray, const btVector3& half, double& t, double n[3])
+{
+    double enter = 0.0;
+    double leave = ray.length;
     int enterAxis = -1;
     for (int axis = 0; axis < 3; ++axis)
     {
-        if (std::fabs(dir[axis]) < 1e-12f)
+        const double h = half[axis];
+        if (std::fabs(ray.d[axis]) < 1e-15)
         {
-            if (origin[axis] < -half[axis] || origin[axis] > half[axis])
+            if (ray.o[axis] < -h || ray.o[axis] > h)
                 return false;
             continue;
         }
-        float a = (-half[axis] - origin[axis]) / dir[axis];
-        float b = (half[axis] - origin[axis]) / dir[axis];
+        double a = (-h - ray.o[axis]) / ray.d[axis];
+        double b = (h - ray.o[axis]) / ray.d[axis];
         if (a > b)
             std::swap(a, b);
         if (a > enter)
@@ -97,48 +101,284 @@ bool ExactBoxEntry(const btCollisionObject& object, const btBoxShape& box, const
         if (enter > leave)
             return false;
     }
-    distance = enter;
-    btVector3 local(0.0f, 0.0f, 0.0f);
+    t = enter;
+    for (int k = 0; k < 3; ++k)
+        n[k] = enterAxis < 0 ? -ray.d[k] : 0.0;
     if (enterAxis >= 0)
-        local[enterAxis] = dir[enterAxis] > 0.0f ? -1.0f : 1.0f;
-    else
-        local = -dir;
-    normal = pose.getBasis() * local;
+        n[enterAxis] = ray.d[enterAxis] > 0.0 ? -1.0 : 1.0;
     return true;
 }
 
-// Collects one hit per shape along the whole ray, with the group filter on the ray side.
-struct AllHitsCallback : btCollisionWorld::RayResultCallback
+// Entry into a sphere of radius r centred at c (local coordinates).
+bool EnterSphere(const LocalRay& ray, const double c[3], double r, double& t, double n[3])
 {
-    AllHitsCallback(const btVector3& from, const btVector3& to, float length, std::vector<KitRayHit>& hits)
-        : m_From(from), m_Direction((to - from) / length), m_Length(length), m_Hits(hits)
+    double oc[3] = {ray.o[0] - c[0], ray.o[1] - c[1], ray.o[2] - c[2]};
+    const double b = oc[0] * ray.d[0] + oc[1] * ray.d[1] + oc[2] * ray.d[2];
+    const double cc = oc[0] * oc[0] + oc[1] * oc[1] + oc[2] * oc[2] - r * r;
+    if (cc <= 0.0)
     {
-        m_collisionFilterGroup = -1;
+        t = 0.0;
+        for (int k = 0; k < 3; ++k)
+            n[k] = -ray.d[k];
+        return true;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    const double disc = b * b - cc;
+    if (disc < 0.0 || b > 0.0)
+        return false;
+    t = -b - std::sqrt(disc);
+    if (t < 0.0 || t > ray.length)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        n[k] = (oc[k] + t * ray.d[k]) / r;
+    return true;
+}
+
+// Entry into a capsule: a cylinder of radius r between -hh and +hh on the axis, capped by
+// half spheres.
+bool EnterCapsule(const LocalRay& ray, int axis, double r, double hh, double& t, double n[3])
+{
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    bool found = false;
+    double best = 0.0;
+    double bestN[3] = {0, 0, 0};
+    const double ou = ray.o[u];
+    const double ov = ray.o[v];
+    const double oa = ray.o[axis];
+    if (ou * ou + ov * ov <= r * r && std::fabs(oa) <= hh)
     {
-        const btCollisionObject* object = result.m_collisionObject;
-        btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                              : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        float distance = result.m_hitFraction * m_Length;
-        if (object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
-            !ExactBoxEntry(*object, *static_cast<const btBoxShape*>(object->getCollisionShape()), m_From,
-                           m_Direction, m_Length, distance, normal))
-            return m_closestHitFraction;
+        t = 0.0;
+        for (int k = 0; k < 3; ++k)
+            n[k] = -ray.d[k];
+        return true;
+    }
+    const double a = ray.d[u] * ray.d[u] + ray.d[v] * ray.d[v];
+    if (a > 1e-30)
+    {
+        const double b = ou * ray.d[u] + ov * ray.d[v];
+        const double c = ou * ou + ov * ov - r * r;
+        const double disc = b * b - a * c;
+        if (disc >= 0.0)
+        {
+            const double tc = (-b - std::sqrt(disc)) / a;
+            const double along = oa + tc * ray.d[axis];
+            if (tc >= 0.0 && tc <= ray.length && std::fabs(along) <= hh)
+            {
+                found = true;
+                best = tc;
+                bestN[u] = (ou + tc * ray.d[u]) / r;
+                bestN[v] = (ov + tc * ray.d[v]) / r;
+                bestN[axis] = 0.0;
+            }
+        }
+    }
+    for (int side = -1; side <= 1; side += 2)
+    {
+        double c[3] = {0, 0, 0};
+        c[axis] = side * hh;
+        double ts = 0.0;
+        double ns[3];
+        if (EnterSphere(ray, c, r, ts, ns) && (!found || ts < best))
+        {
+            found = true;
+            best = ts;
+            std::copy(ns, ns + 3, bestN);
+        }
+    }
+    if (!found)
+        return false;
+    t = best;
+    std::copy(bestN, bestN + 3, n);
+    return true;
+}
+
+// A shape's pose kept in double precision, so that rays are taken into its frame exactly.
+struct ExactPose
+{
+    double position[3] = {0, 0, 0};
+    double rotation[4] = {0, 0, 0, 1};
+
+    void Set(const KitVec3& p, const KitQuat& q)
+    {
+        position[0] = p.x;
+        position[1] = p.y;
+        position[2] = p.z;
+        double r[4] = {q.x, q.y, q.z, q.w};
+        const double l = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3]);
+        if (!(l > 0.0) || !std::isfinite(l))
+        {
+            r[0] = r[1] = r[2] = 0.0;
+            r[3] = 1.0;
+        }
+        else
+        {
+            for (double& c : r)
+                c /= l;
+        }
+        std::copy(r, r + 4, rotation);
+    }
+    // v rotated by the pose's rotation, or by its inverse.
+    void Rotate(const double v[3], double out[3], bool inverse) const
+    {
+        const double s = inverse ? -1.0 : 1.0;
+        const double u[3] = {rotation[0] * s, rotation[1] * s, rotation[2] * s};
+        const double w = rotation[3];
+        const double t[3] = {2.0 * (u[1] * v[2] - u[2] * v[1]), 2.0 * (u[2] * v[0] - u[0] * v[2]),
+                             2.0 * (u[0] * v[1] - u[1] * v[0])};
+        out[0] = v[0] + w * t[0] + (u[1] * t[2] - u[2] * t[1]);
+        out[1] = v[1] + w * t[1] + (u[2] * t[0] - u[0] * t[2]);
+        out[2] = v[2] + w * t[2] + (u[0] * t[1] - u[1] * t[0]);
+    }
+};
+
+// The ray (world from, unit direction, length) against one object's shape.
+bool RayAgainstObject(const btCollisionObject& object, const ExactPose& pose, const btVector3& from,
+                      const btVector3& direction, float length, KitRayHit& hit)
+{
+    const double rel[3] = {static_cast<double>(from.x()) - pose.position[0],
+                           static_cast<double>(from.y()) - pose.position[1],
+                           static_cast<double>(from.z()) - pose.position[2]};
+    const double dirWorld[3] = {direction.x(), direction.y(), direction.z()};
+    const double dl = std::sqrt(dirWorld[0] * dirWorld[0] + dirWorld[1] * dirWorld[1] + dirWorld[2] * dirWorld[2]);
+    const double unitWorld[3] = {dirWorld[0] / dl, dirWorld[1] / dl, dirWorld[2] / dl};
+    LocalRay ray{};
+    pose.Rotate(rel, ray.o, true);
+    pose.Rotate(unitWorld, ray.d, true);
+    ray.length = length;
+    double t = 0.0;
+    double n[3] = {0, 0, 0};
+    const btCollisionShape* shape = object.getCollisionShape();
+    bool entered = false;
+    switch (shape->getShapeType())
+    {
+    case BOX_SHAPE_PROXYTYPE:
+        entered = EnterBox(ray, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+        break;
+    case SPHERE_SHAPE_PROXYTYPE:
+    {
+        const double c[3] = {0, 0, 0};
+        entered = EnterSphere(ray, c, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
+        break;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE:
+    {
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        entered = EnterCapsule(ray, capsule->getUpAxis(), capsule->getRadius(), capsule->getHalfHeight(), t, n);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!entered)
+        return false;
+    double worldNormal[3];
+    pose.Rotate(n, worldNormal, false);
+    const double nl = std::sqrt(worldNormal[0] * worldNormal[0] + worldNormal[1] * worldNormal[1] +
+                                worldNormal[2] * worldNormal[2]);
+    const double scale = nl > 0.0 ? 1.0 / nl : 0.0;
+    hit.normal = KitVec3{static_cast<float>(worldNormal[0] * scale), static_cast<float>(worldNormal[1] * scale),
+                         static_cast<float>(worldNormal[2] * scale)};
+    hit.distance = static_cast<float>(t);
+    hit.point = KitVec3{static_cast<float>(from.x() + unitWorld[0] * t), static_cast<float>(from.y() + unitWorld[1] * t),
+                        static_cast<float>(from.z() + unitWorld[2] * t)};
+    hit.userData = static_cast<int64_t>(reinterpret_cast<intptr_t>(object.getUserPointer()));
+    return true;
+}
+
+// Shape flags ride in the object's user index.
+uint32_t FlagsOf(const btCollisionObject& object) { return static_cast<uint32_t>(object.getUserIndex()); }
+
+// Broadphase walk along a ray: each candidate whose group is active and that takes ray
+// casts is tested exactly; Bullet's own narrow phase is not used.
+struct RayCandidates : btBroadphaseRayCallback
+{
+    RayCandidates(const std::vector<ExactPose>& poses, const btVector3& from, const btVector3& to, float length,
+                  uint32_t activeGroups, std::vector<KitRayHit>* all, KitRayHit* closest)
+        : m_Poses(poses), m_From(from), m_Direction((to - from) / length), m_Length(length), m_Groups(activeGroups),
+          m_All(all), m_Closest(closest)
+    {
+        const btVector3 dir = to - from;
+        m_rayDirectionInverse[0] = dir[0] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[0];
+        m_rayDirectionInverse[1] = dir[1] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[1];
+        m_rayDirectionInverse[2] = dir[2] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[2];
+        m_signs[0] = m_rayDirectionInverse[0] < 0.0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0.0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0.0;
+        m_lambda_max = 1.0f;
+    }
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) == 0 ||
+            (FlagsOf(*object) & kKitDisableRaycasting) != 0)
+            return true;
         KitRayHit hit;
-        hit.normal = FromBullet(normal.length2() > 0.0f ? normal.normalized() : normal);
-        hit.distance = distance;
-        hit.point = FromBullet(m_From + m_Direction * distance);
-        hit.userData = static_cast<int64_t>(reinterpret_cast<intptr_t>(object->getUserPointer()));
-        m_Hits.push_back(hit);
-        m_collisionObject = object;
-        // Keep the ray whole so that every shape along it is reported.
-        return m_closestHitFraction;
+        if (!RayAgainstObject(*object, m_Poses[static_cast<size_t>(object->getUserIndex2())], m_From, m_Direction,
+                              m_Length, hit))
+            return true;
+        if (m_All != nullptr)
+            m_All->push_back(hit);
+        if (m_Closest != nullptr && (!m_Found || hit.distance < m_Closest->distance))
+            *m_Closest = hit;
+        m_Found = true;
+        return true;
     }
+    const std::vector<ExactPose>& m_Poses;
     btVector3 m_From;
     btVector3 m_Direction;
     float m_Length;
-    std::vector<KitRayHit>& m_Hits;
+    uint32_t m_Groups;
+    std::vector<KitRayHit>* m_All;
+    KitRayHit* m_Closest;
+    bool m_Found = false;
+};
+
+struct AabbCollector : btBroadphaseAabbCallback
+{
+    AabbCollector(uint32_t groups, KitShapeHandle* out, int max) : m_Groups(groups), m_Out(out), m_Max(max) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Count >= m_Max)
+            return false;
+        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) == 0)
+            return true;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        m_Out[m_Count++] = object->getUserIndex2();
+        return m_Count < m_Max;
+    }
+    uint32_t m_Groups;
+    KitShapeHandle* m_Out;
+    int m_Max;
+    int m_Count = 0;
+};
+
+// Group-collision table consulted for every new broadphase pair.
+struct GroupFilter : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        const int ga = std::countr_zero(static_cast<uint32_t>(a->m_collisionFilterGroup)) & 31;
+        const int gb = std::countr_zero(static_cast<uint32_t>(b->m_collisionFilterGroup)) & 31;
+        return ((table[ga] >> gb) & 1u) != 0;
+    }
+    uint32_t table[32];
+};
+
+struct SweepClosest : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepClosest(const btVector3& from, const btVector3& to, uint32_t groups)
+        : ClosestConvexResultCallback(from, to), m_Groups(groups)
+    {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = static_cast<int>(groups);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) != 0 &&
+               (FlagsOf(*object) & kKitDisableRaycasting) == 0;
+    }
+    uint32_t m_Groups;
 };
 } // namespace
 
@@ -149,16 +389,33 @@ struct PhysicsKitScene::Impl
         std::unique_ptr<btCollisionObject> object;
         std::unique_ptr<btCollisionShape> shape;
         int group = 0;
+        int material = 0;
     };
 
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    GroupFilter filter;
+    uint32_t pairFlags[32][32] = {};
     std::vector<Entry> entries;
+    // Indexed like entries.
+    std::vector<ExactPose> poses;
     std::vector<KitShapeHandle> freeHandles;
-    std::vector<KitRayHit> scratch;
+    std::vector<KitMaterialDesc> materials;
+    std::vector<bool> materialLive;
     int count = 0;
+    mutable std::mutex lock;
+
+    Impl()
+    {
+        std::fill(std::begin(filter.table), std::end(filter.table), 0xFFFFFFFFu);
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+        materials.emplace_back();
+        materialLive.push_back(true);
+    }
 
     Entry* Find(KitShapeHandle handle)
     {
@@ -166,16 +423,14 @@ struct PhysicsKitScene::Impl
             return nullptr;
         return &entries[handle];
     }
+    const Entry* Find(KitShapeHandle handle) const { return const_cast<Impl*>(this)->Find(handle); }
 
-    void AddToWorld(Entry& entry)
-    {
-        world.addCollisionObject(entry.object.get(), GroupBit(entry.group), -1);
-    }
+    void AddToWorld(Entry& entry) { world.addCollisionObject(entry.object.get(), GroupBit(entry.group), -1); }
 
-    // The ray's end, with the length cut to what the kit can represent; false for a
-    // ray that can hit nothing.
+    // The ray's ends with the length cut to what the kit can represent; false for a ray that
+    // can hit nothing.
     static bool RayEnds(const KitVec3& origin, const KitVec3& direction, float distance, btVector3& from,
-                        btVector3& to, float& length)
+                        btVector3& to, btVector3& unit, float& length)
     {
         from = ToBullet(origin);
         const btVector3 dir = ToBullet(direction);
@@ -183,9 +438,23 @@ struct PhysicsKitScene::Impl
             return false;
         if (std::isnan(distance) || !(distance > 0.0f))
             return false;
-        length = std::min(distance, kLongestRay);
-        to = from + dir.normalized() * length;
+        length = std::min(distance, kKitLongestRay);
+        unit = dir.normalized();
+        to = from + unit * length;
         return true;
+    }
+
+    void Walk(const KitVec3& origin, const KitVec3& direction, float distance, uint32_t activeGroups,
+              std::vector<KitRayHit>* all, KitRayHit* closest, bool& found) const
+    {
+        found = false;
+        btVector3 from, to, unit;
+        float length = 0.0f;
+        if (!RayEnds(origin, direction, distance, from, to, unit, length))
+            return;
+        RayCandidates walk(poses, from, to, length, activeGroups, all, closest);
+        const_cast<btDbvtBroadphase&>(broadphase).rayTest(from, to, walk);
+        found = walk.m_Found;
     }
 };
 
@@ -199,11 +468,16 @@ PhysicsKitScene::~PhysicsKitScene()
 }
 
 KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitVec3& position,
-                                            const KitQuat& rotation, int group, int64_t userData)
+                                            const KitQuat& rotation, int group, int64_t userData, uint32_t flags,
+                                            int materialIndex)
 {
+    if (!FiniteVec(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) ||
+        !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+        return kNoKitShape;
     std::unique_ptr<btCollisionShape> shape = MakeShape(desc);
     if (!shape)
         return kNoKitShape;
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
     KitShapeHandle handle;
     if (!m_Impl->freeHandles.empty())
     {
@@ -214,14 +488,19 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     {
         handle = static_cast<KitShapeHandle>(m_Impl->entries.size());
         m_Impl->entries.emplace_back();
+        m_Impl->poses.emplace_back();
     }
+    m_Impl->poses[handle].Set(position, rotation);
     Impl::Entry& entry = m_Impl->entries[handle];
     entry.shape = std::move(shape);
     entry.object = std::make_unique<btCollisionObject>();
     entry.object->setCollisionShape(entry.shape.get());
     entry.object->setWorldTransform(PoseOf(position, rotation));
     entry.object->setUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(userData)));
+    entry.object->setUserIndex(static_cast<int>(flags));
+    entry.object->setUserIndex2(handle);
     entry.group = group & 31;
+    entry.material = materialIndex;
     m_Impl->AddToWorld(entry);
     ++m_Impl->count;
     return handle;
@@ -229,11 +508,10 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
 
 bool PhysicsKitScene::SetShapeGeometry(KitShapeHandle handle, const KitShapeDesc& desc)
 {
-    Impl::Entry* entry = m_Impl->Find(handle);
-    if (entry == nullptr)
-        return false;
     std::unique_ptr<btCollisionShape> shape = MakeShape(desc);
-    if (!shape)
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    Impl::Entry* entry = m_Impl->Find(handle);
+    if (entry == nullptr || !shape)
         return false;
     m_Impl->world.removeCollisionObject(entry->object.get());
     entry->object->setCollisionShape(shape.get());
@@ -244,15 +522,18 @@ bool PhysicsKitScene::SetShapeGeometry(KitShapeHandle handle, const KitShapeDesc
 
 void PhysicsKitScene::SetShapePose(KitShapeHandle handle, const KitVec3& position, const KitQuat& rotation)
 {
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Entry* entry = m_Impl->Find(handle);
-    if (entry == nullptr)
+    if (entry == nullptr || !FiniteVec(position))
         return;
     entry->object->setWorldTransform(PoseOf(position, rotation));
+    m_Impl->poses[handle].Set(position, rotation);
     m_Impl->world.updateSingleAabb(entry->object.get());
 }
 
 void PhysicsKitScene::SetShapeGroup(KitShapeHandle handle, int group)
 {
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr || entry->group == (group & 31))
         return;
@@ -261,8 +542,57 @@ void PhysicsKitScene::SetShapeGroup(KitShapeHandle handle, int group)
     m_Impl->AddToWorld(*entry);
 }
 
+void PhysicsKitScene::SetShapeFlags(KitShapeHandle handle, uint32_t flags)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (Impl::Entry* entry = m_Impl->Find(handle))
+        entry->object->setUserIndex(static_cast<int>(flags));
+}
+
+uint32_t PhysicsKitScene::GetShapeFlags(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr ? FlagsOf(*entry->object) : 0u;
+}
+
+void PhysicsKitScene::SetShapeMaterial(KitShapeHandle handle, int materialIndex)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (Impl::Entry* entry = m_Impl->Find(handle))
+        entry->material = materialIndex;
+}
+
+int PhysicsKitScene::GetShapeMaterial(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr ? entry->material : 0;
+}
+
+int64_t PhysicsKitScene::GetShapeUserData(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr ? static_cast<int64_t>(reinterpret_cast<intptr_t>(entry->object->getUserPointer())) : 0;
+}
+
+bool PhysicsKitScene::GetShapeWorldBounds(KitShapeHandle handle, KitBounds& bounds) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    if (entry == nullptr)
+        return false;
+    btVector3 lo, hi;
+    entry->shape->getAabb(entry->object->getWorldTransform(), lo, hi);
+    bounds.min = FromBullet(lo);
+    bounds.max = FromBullet(hi);
+    return true;
+}
+
 void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
 {
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr)
         return;
@@ -273,30 +603,227 @@ void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
     --m_Impl->count;
 }
 
-int PhysicsKitScene::GetShapeCount() const { return m_Impl->count; }
+int PhysicsKitScene::GetShapeCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->count;
+}
+
+int PhysicsKitScene::GetActorCount() const { return GetShapeCount(); }
+int PhysicsKitScene::GetStaticShapeCount() const { return GetShapeCount(); }
 
 bool PhysicsKitScene::RaycastClosest(const KitVec3& origin, const KitVec3& direction, float distance,
-                                     uint32_t activeGroups, KitRayHit& hit)
+                                     uint32_t activeGroups, KitRayHit& hit) const
 {
-    std::vector<KitRayHit>& hits = m_Impl->scratch;
-    RaycastAll(origin, direction, distance, activeGroups, hits);
-    if (hits.empty())
-        return false;
-    hit = *std::min_element(hits.begin(), hits.end(),
-                            [](const KitRayHit& a, const KitRayHit& b) { return a.distance < b.distance; });
-    return true;
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    bool found = false;
+    KitRayHit closest;
+    m_Impl->Walk(origin, direction, distance, activeGroups, nullptr, &closest, found);
+    if (found)
+        hit = closest;
+    return found;
 }
 
 void PhysicsKitScene::RaycastAll(const KitVec3& origin, const KitVec3& direction, float distance,
-                                 uint32_t activeGroups, std::vector<KitRayHit>& hits)
+                                 uint32_t activeGroups, std::vector<KitRayHit>& hits) const
 {
     hits.clear();
-    btVector3 from, to;
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    bool found = false;
+    m_Impl->Walk(origin, direction, distance, activeGroups, &hits, nullptr, found);
+}
+
+bool PhysicsKitScene::RaycastShape(KitShapeHandle handle, const KitVec3& origin, const KitVec3& direction,
+                                   float distance, KitRayHit& hit) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    btVector3 from, to, unit;
     float length = 0.0f;
-    if (!Impl::RayEnds(origin, direction, distance, from, to, length))
-        return;
-    AllHitsCallback callback(from, to, length, hits);
-    callback.m_collisionFilterMask = static_cast<int>(activeGroups);
-    m_Impl->world.rayTest(from, to, callback);
+    if (entry == nullptr || !Impl::RayEnds(origin, direction, distance, from, to, unit, length))
+        return false;
+    return RayAgainstObject(*entry->object, m_Impl->poses[handle], from, unit, length, hit);
+}
+
+bool PhysicsKitScene::LinearCapsuleSweep(const KitVec3& p1, const KitVec3& p2, float radius, const KitVec3& motion,
+                                         uint32_t activeGroups, KitSweepHit& hit) const
+{
+    if (!FiniteVec(p1) || !FiniteVec(p2) || !FiniteVec(motion) || !UsableSize(radius))
+        return false;
+    const btVector3 a = ToBullet(p1);
+    const btVector3 b = ToBullet(p2);
+    const btVector3 move = ToBullet(motion);
+    if (!(move.length2() > 0.0f))
+        return false;
+    const btVector3 axis = b - a;
+    const float length = axis.length();
+    btCapsuleShape capsule(std::max(radius, 1e-6f), length);
+    // The kit's capsule lies along Y: turn Y onto the segment.
+    btQuaternion turn = btQuaternion::getIdentity();
+    if (length > 1e-6f)
+    {
+        const btVector3 up(0.0f, 1.0f, 0.0f);
+        const btVector3 along = axis / length;
+        const btVector3 c = up.cross(along);
+        const float d = up.dot(along);
+        if (d < -0.999999f)
+            turn = btQuaternion(btVector3(1.0f, 0.0f, 0.0f), SIMD_PI);
+        else
+            turn = btQuaternion(c.x(), c.y(), c.z(), 1.0f + d).normalized();
+    }
+    const btVector3 centre = (a + b) * 0.5f;
+    const btTransform start(turn, centre);
+    const btTransform end(turn, centre + move);
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    SweepClosest result(start.getOrigin(), end.getOrigin(), activeGroups);
+    m_Impl->world.convexSweepTest(&capsule, start, end, result, 0.0f);
+    if (!result.hasHit())
+        return false;
+    hit.point = FromBullet(result.m_hitPointWorld);
+    btVector3 normal = result.m_hitNormalWorld;
+    if (normal.length2() > 0.0f)
+        normal.normalize();
+    hit.normal = FromBullet(normal);
+    hit.fraction = result.m_closestHitFraction;
+    hit.userData = static_cast<int64_t>(reinterpret_cast<intptr_t>(result.m_hitCollisionObject->getUserPointer()));
+    return true;
+}
+
+int PhysicsKitScene::OverlapAABBShapes(const KitBounds& box, uint32_t activeGroups, bool /*staticOnly*/,
+                                       KitShapeHandle* shapes, int maxShapes) const
+{
+    if (shapes == nullptr || maxShapes <= 0 || !FiniteVec(box.min) || !FiniteVec(box.max))
+        return 0;
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    AabbCollector collector(activeGroups, shapes, maxShapes);
+    const_cast<btDbvtBroadphase&>(m_Impl->broadphase).aabbTest(ToBullet(box.min), ToBullet(box.max), collector);
+    return collector.m_Count;
+}
+
+void PhysicsKitScene::SetGravity(const KitVec3& gravity)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->world.setGravity(ToBullet(gravity));
+}
+
+KitVec3 PhysicsKitScene::GetGravity() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return FromBullet(m_Impl->world.getGravity());
+}
+
+void PhysicsKitScene::SetGroupCollisionFlag(int a, int b, bool collide)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const unsigned ga = static_cast<unsigned>(a) & 31u;
+    const unsigned gb = static_cast<unsigned>(b) & 31u;
+    if (collide)
+    {
+        m_Impl->filter.table[ga] |= 1u << gb;
+        m_Impl->filter.table[gb] |= 1u << ga;
+    }
+    else
+    {
+        m_Impl->filter.table[ga] &= ~(1u << gb);
+        m_Impl->filter.table[gb] &= ~(1u << ga);
+    }
+}
+
+bool PhysicsKitScene::GetGroupCollisionFlag(int a, int b) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return ((m_Impl->filter.table[static_cast<unsigned>(a) & 31u] >> (static_cast<unsigned>(b) & 31u)) & 1u) != 0;
+}
+
+void PhysicsKitScene::SetActorGroupPairFlags(int a, int b, uint32_t flags)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->pairFlags[a & 31][b & 31] = flags;
+    m_Impl->pairFlags[b & 31][a & 31] = flags;
+}
+
+uint32_t PhysicsKitScene::GetActorGroupPairFlags(int a, int b) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->pairFlags[a & 31][b & 31];
+}
+
+int PhysicsKitScene::CreateMaterial(const KitMaterialDesc& desc)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    for (size_t i = 1; i < m_Impl->materials.size(); ++i)
+    {
+        if (!m_Impl->materialLive[i])
+        {
+            m_Impl->materials[i] = desc;
+            m_Impl->materialLive[i] = true;
+            return static_cast<int>(i);
+        }
+    }
+    m_Impl->materials.push_back(desc);
+    m_Impl->materialLive.push_back(true);
+    return static_cast<int>(m_Impl->materials.size() - 1);
+}
+
+void PhysicsKitScene::ReleaseMaterial(int index)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (index > 0 && index < static_cast<int>(m_Impl->materials.size()))
+        m_Impl->materialLive[index] = false;
+}
+
+bool PhysicsKitScene::LoadMaterial(int index, const KitMaterialDesc& desc)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (index < 0 || index >= static_cast<int>(m_Impl->materials.size()) || !m_Impl->materialLive[index])
+        return false;
+    m_Impl->materials[index] = desc;
+    return true;
+}
+
+bool PhysicsKitScene::SaveMaterial(int index, KitMaterialDesc& desc) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (index < 0 || index >= static_cast<int>(m_Impl->materials.size()) || !m_Impl->materialLive[index])
+        return false;
+    desc = m_Impl->materials[index];
+    return true;
+}
+
+int PhysicsKitScene::GetMaterialCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return static_cast<int>(std::count(m_Impl->materialLive.begin(), m_Impl->materialLive.end(), true));
+}
+
+// --- SDK ---
+
+PhysicsKitSDK::PhysicsKitSDK()
+{
+    std::fill(std::begin(m_Parameters), std::end(m_Parameters), 0.0f);
+    // The kit's own defaults for the parameters the engine reads back.
+    m_Parameters[1] = 0.01f;
+    m_Parameters[2] = 0.0225f;
+    m_Parameters[3] = 0.0196f;
+    m_Parameters[4] = -2.0f;
+    m_Parameters[7] = 7.0f;
+}
+
+std::unique_ptr<PhysicsKitSDK> PhysicsKitSDK::Create(uint32_t version)
+{
+    if (version != kVersion)
+        return nullptr;
+    return std::unique_ptr<PhysicsKitSDK>(new PhysicsKitSDK());
+}
+
+void PhysicsKitSDK::SetParameter(int parameter, float value)
+{
+    if (parameter >= 0 && parameter < kParameterCount)
+        m_Parameters[parameter] = value;
+}
+
+float PhysicsKitSDK::GetParameter(int parameter) const
+{
+    return parameter >= 0 && parameter < kParameterCount ? m_Parameters[parameter] : 0.0f;
 }
 } // namespace physicskit

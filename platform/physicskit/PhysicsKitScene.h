@@ -1,7 +1,9 @@
 #pragma once
-// The physics kit's collision scene: box, sphere and capsule shapes placed by a pose, each
-// in one group (a bit of a 32-bit mask) and carrying a caller's number, with ray queries
-// filtered by a mask of active groups. No simulation: shapes sit where they are put.
+// The physics kit's scene: box, sphere and capsule shapes placed by a pose, each in one
+// group (a bit of a 32-bit mask), with shape flags, a material index and a caller's number;
+// ray casts, capsule sweeps and box overlap queries filtered by a mask of active groups;
+// the scene's gravity, group collision table, actor-group pair flags and materials.
+// Every operation takes the scene's own lock, so queries may come from several threads.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +33,17 @@ enum class KitShapeKind
     Capsule,
 };
 
+// Shape flags the engine sets.
+enum KitShapeFlag : uint32_t
+{
+    kKitTriggerOnEnter = 1,
+    kKitTriggerOnLeave = 2,
+    kKitTriggerOnStay = 4,
+    kKitTriggerFlags = 7,
+    kKitDisableRaycasting = 64,
+    kKitDynamicDynamicCCD = 0x2000,
+};
+
 // Sizes in world units. A capsule's height is its whole length, caps included, along its
 // axis (0 x, 1 y, 2 z); a height below twice the radius makes it a sphere.
 struct KitShapeDesc
@@ -50,8 +63,48 @@ struct KitRayHit
     int64_t userData = 0;
 };
 
+// A sweep's first contact: the fraction of the motion travelled before it.
+struct KitSweepHit
+{
+    KitVec3 point;
+    KitVec3 normal;
+    float fraction = 0.0f;
+    int64_t userData = 0;
+};
+
+struct KitBounds
+{
+    KitVec3 min;
+    KitVec3 max;
+};
+
+// Material 0 is the scene's default and always exists.
+struct KitMaterialDesc
+{
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    float dynamicFrictionV = 0.0f;
+    float staticFrictionV = 0.0f;
+    KitVec3 dirOfAnisotropy{1.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    int frictionCombineMode = 0;
+    int restitutionCombineMode = 0;
+};
+
+// Material flags.
+enum KitMaterialFlag : uint32_t
+{
+    kKitMaterialAnisotropic = 1,
+    kKitMaterialDisableFriction = 16,
+};
+
 using KitShapeHandle = int32_t;
 inline constexpr KitShapeHandle kNoKitShape = -1;
+
+// The longest ray the kit casts: Bullet works in single precision, and end points near the
+// largest float overflow its arithmetic.
+inline constexpr float kKitLongestRay = 1e18f;
 
 class PhysicsKitScene
 {
@@ -62,26 +115,82 @@ public:
     PhysicsKitScene& operator=(const PhysicsKitScene&) = delete;
 
     // A new shape at the pose in group (0..31); kNoKitShape for a size that is not finite
-    // or is negative.
+    // or is negative, or a pose that is not finite.
     KitShapeHandle CreateShape(const KitShapeDesc& desc, const KitVec3& position, const KitQuat& rotation,
-                               int group, int64_t userData);
+                               int group, int64_t userData, uint32_t flags = 0, int materialIndex = 0);
     // Replaces the shape's geometry (sizes changed); false for an unknown handle or bad sizes.
     bool SetShapeGeometry(KitShapeHandle shape, const KitShapeDesc& desc);
     void SetShapePose(KitShapeHandle shape, const KitVec3& position, const KitQuat& rotation);
     void SetShapeGroup(KitShapeHandle shape, int group);
+    void SetShapeFlags(KitShapeHandle shape, uint32_t flags);
+    uint32_t GetShapeFlags(KitShapeHandle shape) const;
+    void SetShapeMaterial(KitShapeHandle shape, int materialIndex);
+    int GetShapeMaterial(KitShapeHandle shape) const;
+    int64_t GetShapeUserData(KitShapeHandle shape) const;
+    // The shape's world box; false for an unknown handle.
+    bool GetShapeWorldBounds(KitShapeHandle shape, KitBounds& bounds) const;
     void ReleaseShape(KitShapeHandle shape);
     int GetShapeCount() const;
 
-    // The nearest shape of an active group that the ray (origin, unit direction) meets
-    // within the distance. An infinite distance reaches the largest float.
+    // The nearest shape of an active group that the ray (origin, direction) meets within the
+    // distance; shapes that disable ray casting are passed through. An infinite distance
+    // reaches kKitLongestRay.
     bool RaycastClosest(const KitVec3& origin, const KitVec3& direction, float distance, uint32_t activeGroups,
-                        KitRayHit& hit);
+                        KitRayHit& hit) const;
     // Every such shape, once each, in the kit's report order (not sorted).
     void RaycastAll(const KitVec3& origin, const KitVec3& direction, float distance, uint32_t activeGroups,
-                    std::vector<KitRayHit>& hits);
+                    std::vector<KitRayHit>& hits) const;
+    // The ray against one shape, whatever its group and flags.
+    bool RaycastShape(KitShapeHandle shape, const KitVec3& origin, const KitVec3& direction, float distance,
+                      KitRayHit& hit) const;
+    // The first shape of an active group that a capsule from p1 to p2 of the radius meets
+    // while it moves by motion.
+    bool LinearCapsuleSweep(const KitVec3& p1, const KitVec3& p2, float radius, const KitVec3& motion,
+                            uint32_t activeGroups, KitSweepHit& hit) const;
+    // Up to maxShapes shapes of an active group whose world boxes meet the box, in the
+    // kit's order; the count written. Every shape is static until bodies exist.
+    int OverlapAABBShapes(const KitBounds& box, uint32_t activeGroups, bool staticOnly, KitShapeHandle* shapes,
+                          int maxShapes) const;
+
+    void SetGravity(const KitVec3& gravity);
+    KitVec3 GetGravity() const;
+    // Whether shapes of groups a and b (0..31) collide; every pair does at first.
+    void SetGroupCollisionFlag(int a, int b, bool collide);
+    bool GetGroupCollisionFlag(int a, int b) const;
+    // Contact-report flags of actor groups a and b (0..31).
+    void SetActorGroupPairFlags(int a, int b, uint32_t flags);
+    uint32_t GetActorGroupPairFlags(int a, int b) const;
+
+    // A new material's index, -1 when none can be made.
+    int CreateMaterial(const KitMaterialDesc& desc);
+    // Index 0 cannot be released.
+    void ReleaseMaterial(int index);
+    bool LoadMaterial(int index, const KitMaterialDesc& desc);
+    bool SaveMaterial(int index, KitMaterialDesc& desc) const;
+    int GetMaterialCount() const;
+
+    int GetActorCount() const;
+    int GetStaticShapeCount() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
+};
+
+// The kit's SDK: numbered float parameters and the scenes made from it.
+class PhysicsKitSDK
+{
+public:
+    static constexpr uint32_t kVersion = 0x2080300;
+    static constexpr int kParameterCount = 128;
+    // Null for another version.
+    static std::unique_ptr<PhysicsKitSDK> Create(uint32_t version);
+    // Unknown numbers are ignored and read as 0.
+    void SetParameter(int parameter, float value);
+    float GetParameter(int parameter) const;
+
+private:
+    PhysicsKitSDK();
+    float m_Parameters[kParameterCount];
 };
 } // namespace physicskit

@@ -7,7 +7,7 @@
 
 #include <string>
 
-// Every SDL function the window and controller layers call, without the SDL_ prefix.
+// Every SDL function the window, controller and audio layers call, without the SDL_ prefix.
 // (SDL_BlitScaled is a macro for UpperBlitScaled.)
 #define MOVRA_SDL_FUNCTIONS(X)                                                                                   \
     X(GetError)                                                                                                  \
@@ -49,7 +49,12 @@
     X(JoystickDetachVirtual)                                                                                     \
     X(JoystickIsVirtual)                                                                                         \
     X(JoystickSetVirtualAxis)                                                                                    \
-    X(JoystickSetVirtualButton)
+    X(JoystickSetVirtualButton)                                                                                  \
+    X(OpenAudioDevice)                                                                                           \
+    X(CloseAudioDevice)                                                                                          \
+    X(PauseAudioDevice)                                                                                          \
+    X(QueueAudio)                                                                                                \
+    X(GetQueuedAudioSize)
 
 namespace sdl
 {

@@ -37,7 +37,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--canvas-trace", "", "print the runs of every canvas that rebuilt its meshes"},
         {"--event-trace", "", "print every event dispatch of the engine UI library"},
         {"--ui-trace", "", "print every XUI draw call a panel rebuilds or refills"},
-        {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds"},
+        {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds; and per renderer: draws, batches"},
     };
     return table;
 }

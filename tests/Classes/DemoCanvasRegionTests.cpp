@@ -63,7 +63,7 @@ void ExpectDemoCanvasRegion(const golden::Image& shot)
             << probe.what << " at (" << probe.x << ", " << probe.y << "): " << seen.r << "," << seen.g << "," << seen.b
             << " instead of " << probe.expected.r << "," << probe.expected.g << "," << probe.expected.b;
     }
-    // "Canvas text" in white, centred in the panel's lowest 36 rows (rows 502 ... 537).
+    // The caption "Canvas UI" in white, centred in the panel's lowest 36 rows (rows 502 ... 537).
     int bright = 0, brightLeft = 0, brightRight = 0;
     for (int y = 502; y < 538; ++y)
         for (int x = 24; x < 340; ++x)

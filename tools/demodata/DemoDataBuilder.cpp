@@ -54,6 +54,8 @@
 #include "data/demo/scripts/DemoEngineGraphics.h"
 #include "data/demo/scripts/DemoEngineSelectables.h"
 #include "data/demo/scripts/DemoParticles.h"
+#include "data/demo/scripts/DemoAudio.h"
+#include "data/demo/scripts/DemoPhysics.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -163,6 +165,8 @@ int main(int argc, char** argv)
     RegisterDemoEngineSelectables();
     RegisterDemoParticles();
     RegisterDemoTweens();
+    RegisterDemoAudio();
+    RegisterDemoPhysics();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

@@ -45,7 +45,8 @@ bool ApplyMeshAssignment(GameObjectLine& line)
         line.fields.count("materials") ? SplitList(line.fields["materials"]) : std::vector<std::string>();
     const std::vector<std::string> boneNames =
         line.fields.count("bones") ? SplitList(line.fields["bones"]) : std::vector<std::string>();
-    builder.Defer([&builder, gameObject, meshName, materials, boneNames]() {
+    const bool refitCollider = line.fields.count("physics") == 0;
+    builder.Defer([&builder, gameObject, meshName, materials, boneNames, refitCollider]() {
         const std::string owner = gameObject->GetName();
         if (!meshName.empty())
         {
@@ -58,7 +59,14 @@ bool ApplyMeshAssignment(GameObjectLine& line)
             else if (mesh == nullptr || filter == nullptr)
                 return Fail(0, owner + ": mesh= needs a MeshFilter and a Mesh object, not " + meshName);
             else
+            {
                 filter->SetSharedMesh(mesh->GetInstanceID());
+                // A collider attached before the mesh was known (class 56 and its kinds) fits
+                // its default shape to the mesh now, unless physics= gives its shape.
+                Component* collider = refitCollider ? gameObject->FindComponentDerived(56) : nullptr;
+                if (collider != nullptr)
+                    collider->Reset();
+            }
         }
         if (!boneNames.empty())
         {

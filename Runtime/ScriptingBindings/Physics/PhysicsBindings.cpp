@@ -6,6 +6,7 @@
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -27,7 +28,7 @@ struct ManagedRaycastHit
     ScriptingObjectPtr collider;
 };
 
-// A native hit in the managed layout; only mesh colliders answer a texture coordinate.
+// A native hit in the managed layout; uv is the barycentric coordinate of a mesh hit.
 void WriteManagedHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector2f& uv = Vector2f(0.0f, 0.0f))
 {
     out.point = hit.point;
@@ -69,29 +70,57 @@ bool Physics_Internal_Raycast(const Vector3f* origin, const Vector3f* direction,
     return true;
 }
 
-int32_t RaycastHitCount(const std::vector<RaycastHit>& hits) { return static_cast<int32_t>(hits.size()); }
+// A unit direction for a scene query; false when the direction is too short to use.
+bool UnitDirection(const Vector3f* direction, Vector3f& unit)
+{
+    if (direction == nullptr)
+        return false;
+    const float length = Magnitude(*direction);
+    if (!(length > kShortestDirection))
+        return false;
+    unit = *direction / length;
+    return true;
+}
 
-// Physics.RaycastAll: every hit along the ray as a managed array, in the scene's order.
-ScriptingArrayPtr Physics_RaycastAll(const ManagedRay* ray, float distance, int32_t layerMask)
+// Physics.RaycastAll: every hit along the ray as a managed array (never null), in the
+// scene's order.
+ScriptingArrayPtr Physics_RaycastAll(const Vector3f* origin, const Vector3f* direction, float distance,
+                                     int32_t layerMask)
 {
     static ScriptingClassPtr hitClass = ScriptApi::FindClassInEngineAssembly("RaycastHit");
     std::vector<RaycastHit> hits;
+    Vector3f unit;
     IRaycast* raycast = GetRaycastInterface();
-    if (ray != nullptr && raycast != nullptr)
-    {
-        const float length = Magnitude(ray->direction);
-        if (length > kShortestDirection)
-            raycast->RaycastAll(ray->origin, ray->direction / length, distance, static_cast<uint32_t>(layerMask),
-                                hits);
-    }
-    ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, RaycastHitCount(hits));
-    for (int32_t k = 0; k < RaycastHitCount(hits); ++k)
+    if (origin != nullptr && raycast != nullptr && UnitDirection(direction, unit))
+        raycast->RaycastAll(*origin, unit, distance, static_cast<uint32_t>(layerMask), hits);
+    const int32_t count = static_cast<int32_t>(hits.size());
+    ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, count);
+    for (int32_t k = 0; k < count; ++k)
     {
         WriteManagedHit(*static_cast<ManagedRaycastHit*>(
                             ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit))),
-                        hits[k]);
+                        hits[static_cast<size_t>(k)]);
     }
     return array;
+}
+
+// Physics.CapsuleCast (and SphereCast, with both points the same).
+bool Physics_Internal_CapsuleCast(const Vector3f* point1, const Vector3f* point2, float radius,
+                                  const Vector3f* direction, ManagedRaycastHit* hitInfo, float distance,
+                                  int32_t layerMask)
+{
+    if (hitInfo != nullptr)
+        hitInfo->collider = nullptr;
+    Vector3f unit;
+    if (point1 == nullptr || point2 == nullptr || !UnitDirection(direction, unit))
+        return false;
+    RaycastHit hit;
+    if (!PhysicsQueries::CapsuleCast(*point1, *point2, radius, unit, hit, distance,
+                                     static_cast<uint32_t>(layerMask)))
+        return false;
+    if (hitInfo != nullptr)
+        WriteManagedHit(*hitInfo, hit);
+    return true;
 }
 
 // The native collider behind a managed one; null references raise NullReferenceException.
@@ -145,11 +174,76 @@ bool Collider_Internal_Raycast(ScriptingObjectPtr self, const ManagedRay* ray, M
         return false;
     RaycastHit hit;
     Vector2f uv;
-    if (!PhysicsQueries::RaycastCollider(*collider, ray->origin, ray->direction, distance, hit, uv))
+    int32_t faceID = 0;
+    Vector2f barycentric;
+    if (!PhysicsQueries::RaycastCollider(*collider, ray->origin, ray->direction, distance, hit, uv, &faceID,
+                                         &barycentric))
         return false;
     if (hitInfo != nullptr)
-        WriteManagedHit(*hitInfo, hit, uv);
+    {
+        // The record keeps the triangle and its weights; the texture coordinate is worked
+        // out from them when asked for (RaycastHit.textureCoord).
+        WriteManagedHit(*hitInfo, hit, barycentric);
+        hitInfo->faceID = faceID;
+        // The very object the call was made on, not a fresh lookup.
+        hitInfo->collider = self;
+    }
     return true;
+}
+
+ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    return GetScriptingWrapper(NativeCollider<Collider>(self)->GetMaterial());
+}
+
+// The collider's own instance of its material, made on first read.
+ScriptingObjectPtr Collider_get_material(ScriptingObjectPtr self)
+{
+    Collider* collider = NativeCollider<Collider>(self);
+    PhysicMaterial* current = collider->GetMaterial();
+    PhysicMaterial* instance = GetMaterialInstance(current, *collider);
+    if (instance != current && instance != nullptr)
+        collider->SetMaterial(instance->GetInstanceID());
+    return GetScriptingWrapper(instance);
+}
+
+void Collider_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    NativeCollider<Collider>(self)->SetMaterial(material != nullptr ? ScriptApi::GetInstanceID(material) : 0);
+}
+
+// Exactly as set_material.
+void Collider_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Collider_set_material(self, material);
+}
+
+Vector3f Collider_ClosestPointOnBounds(ScriptingObjectPtr self, const Vector3f* position)
+{
+    Collider* collider = NativeCollider<Collider>(self);
+    Vector3f point;
+    float sqrDistance = 0.0f;
+    PhysicsQueries::ClosestPointOnBounds(*collider, position != nullptr ? *position : Vector3f(), point, sqrDistance);
+    return point;
+}
+
+// The managed Bounds: centre, then extents.
+void Collider_get_bounds(ScriptingObjectPtr self, ColliderBounds* bounds)
+{
+    Collider* collider = NativeCollider<Collider>(self);
+    if (bounds != nullptr)
+        *bounds = collider->GetBounds();
+}
+
+void RaycastHit_CalculateRaycastTexCoord(Vector2f* result, ScriptingObjectPtr collider, const Vector2f* barycentric,
+                                         const Vector3f* point, int32_t triangle, int32_t channel)
+{
+    if (result == nullptr)
+        return;
+    Collider* native = collider != nullptr ? dynamic_cast<Collider*>(ScriptApi::ObjectFromManaged<::Object>(collider))
+                                           : nullptr;
+    *result = PhysicsQueries::CalculateTexCoord(native, barycentric != nullptr ? *barycentric : Vector2f(0, 0),
+                                                point != nullptr ? *point : Vector3f(), triangle, channel);
 }
 
 void Collider2D_set_isTrigger(ScriptingObjectPtr self, bool value)
@@ -249,6 +343,14 @@ BODY("MovraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
 BODY("MovraEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody);
 BODY("MovraEngine.Collider::set_isTrigger", Collider_set_isTrigger);
 BODY("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", Collider_Internal_Raycast);
+BODY("MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", Physics_Internal_CapsuleCast);
+BODY("MovraEngine.Collider::get_material", Collider_get_material);
+BODY("MovraEngine.Collider::set_material", Collider_set_material);
+BODY("MovraEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds", Collider_ClosestPointOnBounds);
+BODY("MovraEngine.Collider::get_sharedMaterial", Collider_get_sharedMaterial);
+BODY("MovraEngine.Collider::set_sharedMaterial", Collider_set_sharedMaterial);
+BODY("MovraEngine.Collider::INTERNAL_get_bounds", Collider_get_bounds);
+BODY("MovraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord", RaycastHit_CalculateRaycastTexCoord);
 BODY("MovraEngine.BoxCollider::INTERNAL_get_center", BoxCollider_get_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_set_center", BoxCollider_set_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_get_size", BoxCollider_get_size);

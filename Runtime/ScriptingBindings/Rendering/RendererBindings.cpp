@@ -9,6 +9,7 @@
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
@@ -102,26 +103,10 @@ Matrix4x4f RenderingMatrix(::Renderer& renderer, bool worldToLocal)
     return matrix;
 }
 
-// The world bounds of what draws the game object: its first renderer's world bounds while
-// the object is active and that renderer is shown, else its mesh's local bounds through
-// the object's matrix, else zero.
+// The world bounds of what draws the game object, zero when nothing does.
 AABB WorldBoundsFromScript(Movra::GameObject* gameObject)
 {
-    if (gameObject == nullptr)
-        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    ::Renderer* first = dynamic_cast<::Renderer*>(gameObject->FindComponentDerived(::Renderer::kClassId));
-    if (first != nullptr && gameObject->IsActive() && first->GetVisible())
-    {
-        AABB bounds;
-        first->GetWorldAABB(bounds);
-        return bounds;
-    }
-    MeshFilter* filter = dynamic_cast<MeshFilter*>(gameObject->FindComponentDerived(MeshFilter::kClassId));
-    Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
-    Transform* transform = dynamic_cast<Transform*>(gameObject->GetTransform());
-    if (mesh != nullptr && transform != nullptr)
-        return TransformAABB(mesh->GetLocalAABB(), transform->GetLocalToWorldMatrix());
-    return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    return GetWorldBoundsFromScript(gameObject);
 }
 
 // The sorting layer's entry for a value (0 is the default layer); null outside the list.

@@ -29,13 +29,13 @@ void LogCanvas(const std::string& text) { Debug::Log(tressel::NewString(text.c_s
 
 RectTransform* RectOf(const char* name)
 {
-    GameObject* go = GameObject::Find(tressel::NewString(name));
+    MovraEngine::GameObject* go = MovraEngine::GameObject::Find(tressel::NewString(name));
     return go != nullptr ? go->GetComponent<RectTransform>() : nullptr;
 }
 
 CanvasRenderer* RendererOf(const char* name)
 {
-    GameObject* go = GameObject::Find(tressel::NewString(name));
+    MovraEngine::GameObject* go = MovraEngine::GameObject::Find(tressel::NewString(name));
     return go != nullptr ? go->GetComponent<CanvasRenderer>() : nullptr;
 }
 
@@ -129,7 +129,7 @@ struct DemoCanvas : MovraEngine::MovraBehaviour
                                textVertices));
     }
 
-    // "Canvas text" in the built-in font, centred on the text's rectangle.
+    // "Canvas UI", the region's caption, in the built-in font, centred on the text's rectangle.
     int32_t PushText(RectTransform* rect)
     {
         Font* font =
@@ -150,7 +150,7 @@ struct DemoCanvas : MovraEngine::MovraBehaviour
         settings.verticalOverflow = 1;
         settings.extents = Vector2(r.m_Width, r.m_Height);
         settings.pivot = Vector2(0.0f, 0.0f);
-        generator->Populate(tressel::NewString("Canvas text"), settings);
+        generator->Populate(tressel::NewString("Canvas UI"), settings);
         tressel::ArrayOf<UIVertex>* vertices = generator->GetVerticesArray();
         const int32_t count = generator->get_vertexCount();
         Material* fontMaterial = font->get_material();

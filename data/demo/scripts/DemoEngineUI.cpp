@@ -232,7 +232,7 @@ struct DemoEngineUILayout : MovraEngine::MovraBehaviour
             LogEngineUI("DemoEngineUI: the built-in font is missing");
             return;
         }
-        if (UI::Text* title = Label("LayoutPanel/Title", font, "Engine UI", 40, MovraEngine::TextAnchor::MiddleCenter))
+        if (UI::Text* title = Label("LayoutPanel/Title", font, "Engine UI widgets", 40, MovraEngine::TextAnchor::MiddleCenter))
         {
             title->set_resizeTextForBestFit(true);
             title->set_resizeTextMinSize(8);
@@ -258,10 +258,11 @@ struct DemoEngineUILayout : MovraEngine::MovraBehaviour
         rect->set_sizeDelta(MovraEngine::Vector2(-2 * inset, 0));
     }
 
-    // The name field below the rows, left of the caption: 110 x 18 at rows 341 to 359.
+    // The name field below the rows, left of the caption and inside the panel's light area
+    // (clear of its border): 100 x 17 at x 912 to 1012, rows 338 to 355.
     void SetUpNameField(MovraEngine::Font* font)
     {
-        Place("NameField", 1, 1, -118, -341, 110, 18);
+        Place("NameField", 1, 1, -124, -338, 100, 17);
         Fill("NameField/NamePlaceholder", 5);
         Fill("NameField/NameText", 5);
         UI::Text* hint = Label("NameField/NamePlaceholder", font, "Name", 13, MovraEngine::TextAnchor::MiddleLeft);

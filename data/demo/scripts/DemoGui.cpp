@@ -50,7 +50,7 @@ struct DemoGui : MovraEngine::MovraBehaviour
         const tressel::Method* method = tressel::FindMethod(tressel::ObjectClass(this), "DrawWindow", 1).method;
         auto* function = static_cast<GUI::WindowFunction*>(
             tressel::CreateDelegate(tressel::ClassOf<GUI::WindowFunction>(), this, method));
-        windowRect = GUI::Window(7, windowRect, function, tressel::NewString("Demo GUI"));
+        windowRect = GUI::Window(7, windowRect, function, tressel::NewString("Immediate-mode GUI"));
     }
 
     // The window's content, laid out: the count, a wrapped paragraph, the button, and the

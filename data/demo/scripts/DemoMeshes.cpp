@@ -177,10 +177,12 @@ struct DemoMeshes : MovraEngine::MovraBehaviour
 
         // Twenty small cubes of one material in a row high above the level: one dynamic batch.
         // They stay out of both point lights' range, so every cube gets the same light record
-        // (the sun and ambient only) and the loop may hand them over as one run.
+        // (the sun and ambient only) and the loop may hand them over as one run. The row sits
+        // under the HUD's labels and above the texture quads (rows 89 to 100, x 366 to 694),
+        // clear of the frame-rate text above it.
         Material* cubeMaterial = UnlitMaterial(Color(0.3f, 0.8f, 0.4f));
         for (int32_t i = 0; i < 20; ++i)
-            Cube("DemoSmallCube", Vector3(-5.7f + 0.6f * float(i), 8.2f, 9.0f), 0.4f, cubeMaterial);
+            Cube("DemoSmallCube", Vector3(-5.3f + 0.45f * float(i), 7.06f, 9.0f), 0.3f, cubeMaterial);
         LogMeshes("DemoMeshes twenty small cubes placed");
     }
 };

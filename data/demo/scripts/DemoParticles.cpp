@@ -6,6 +6,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
+#include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -15,8 +16,26 @@ namespace
 {
 constexpr int32_t kStopFrame = 150;
 constexpr int32_t kReplayFrame = 210;
+// The frame the fountain's and the smoke puff's renderer bounds are logged.
+constexpr int32_t kBoundsFrame = 120;
 
 void LogParticles(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+
+void LogRendererBounds(const char* name)
+{
+    using namespace MovraEngine;
+    GameObject* holder = GameObject::Find(tressel::NewString(name));
+    Renderer* renderer = holder != nullptr ? holder->GetComponent<Renderer>() : nullptr;
+    if (renderer == nullptr)
+    {
+        LogParticles(FormatString("DemoParticles: %s has no renderer", name));
+        return;
+    }
+    const Bounds bounds = renderer->get_bounds();
+    LogParticles(FormatString("DemoParticles %s Renderer.bounds center %.2f,%.2f,%.2f extents %.2f,%.2f,%.2f", name,
+                              bounds.m_Center.x, bounds.m_Center.y, bounds.m_Center.z, bounds.m_Extents.x,
+                              bounds.m_Extents.y, bounds.m_Extents.z));
+}
 
 struct DemoParticles : MovraEngine::MovraBehaviour
 {
@@ -24,6 +43,11 @@ struct DemoParticles : MovraEngine::MovraBehaviour
     {
         using namespace MovraEngine;
         const int32_t frame = Time::get_frameCount();
+        if (frame == kBoundsFrame)
+        {
+            LogRendererBounds("Fountain");
+            LogRendererBounds("TorchSmoke");
+        }
         if (frame != kStopFrame && frame != kReplayFrame)
             return;
         ParticleSystem* system = get_gameObject()->GetComponent<ParticleSystem>();

@@ -76,6 +76,31 @@ struct DemoSprites : MovraEngine::MovraBehaviour
     }
 };
 
+// A region's caption in the level: a text mesh whose renderer starts without a material (the
+// data cannot name the built-in font's material, which only the font holds at run time), so
+// it would draw with the error shader. On start it takes the built-in font's material, whose
+// texture holds the glyphs the text mesh lays out.
+struct DemoCaption : MovraEngine::MovraBehaviour
+{
+    void Start()
+    {
+        auto* renderer = get_gameObject()->GetComponent<MovraEngine::Renderer>();
+        auto* font = MovraEngine::AsInstance<MovraEngine::Font>(MovraEngine::Resources::GetBuiltinResource(
+            MovraEngine::TypeOfClass<MovraEngine::Font>(), tressel::NewString("BuiltinFont.ttf")));
+        if (!MovraEngine::Object::op_Implicit(renderer) || !MovraEngine::Object::op_Implicit(font))
+        {
+            LogSprites("DemoCaption " + tressel::StringToUtf8(get_gameObject()->get_name()) +
+                       " found no renderer or no built-in font");
+            return;
+        }
+        renderer->set_sharedMaterial(font->get_material());
+    }
+};
+
+tressel::ClassDef<DemoCaption, MovraEngine::MovraBehaviour> s_DemoCaption(
+    kSpritesImage, "Demo", "DemoCaption",
+    [](tressel::ClassBuilder<DemoCaption>& c) { c.Method<&DemoCaption::Start>("Start"); });
+
 tressel::ClassDef<DemoSprites, MovraEngine::MovraBehaviour> s_DemoSprites(
     kSpritesImage, "Demo", "DemoSprites",
     [](tressel::ClassBuilder<DemoSprites>& c) { c.Method<&DemoSprites::Start>("Start"); });

@@ -16,6 +16,7 @@
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 
 namespace Demo

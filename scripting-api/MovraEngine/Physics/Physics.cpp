@@ -1,5 +1,7 @@
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 
+#include <limits>
+
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 
@@ -26,8 +28,25 @@ PHYSICS_SLOT(s_BoxSetSize, void (*)(BoxCollider*, Vector3*), "MovraEngine.BoxCol
 PHYSICS_SLOT(s_Raycast, bool (*)(Vector3*, Vector3*, RaycastHit*, float, int32_t),
              "MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast(MovraEngine.Vector3&,MovraEngine.Vector3&,"
              "MovraEngine.RaycastHit&,System.Single,System.Int32)");
-PHYSICS_SLOT(s_RaycastAll, tressel::ArrayOf<RaycastHit>* (*)(Ray*, float, int32_t),
-             "MovraEngine.Physics::INTERNAL_CALL_RaycastAll(MovraEngine.Ray&,System.Single,System.Int32)");
+PHYSICS_SLOT(s_RaycastAll, tressel::ArrayOf<RaycastHit>* (*)(Vector3*, Vector3*, float, int32_t),
+             "MovraEngine.Physics::INTERNAL_CALL_RaycastAll(MovraEngine.Vector3&,MovraEngine.Vector3&,System.Single,"
+             "System.Int32)");
+PHYSICS_SLOT(s_CapsuleCast, bool (*)(Vector3*, Vector3*, float, Vector3*, RaycastHit*, float, int32_t),
+             "MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast(MovraEngine.Vector3&,MovraEngine.Vector3&,"
+             "System.Single,MovraEngine.Vector3&,MovraEngine.RaycastHit&,System.Single,System.Int32)");
+PHYSICS_SLOT(s_ColliderAttachedBody, Component* (*)(Collider*), "MovraEngine.Collider::get_attachedRigidbody()");
+PHYSICS_SLOT(s_ColliderGetMaterial, PhysicMaterial* (*)(Collider*), "MovraEngine.Collider::get_material()");
+PHYSICS_SLOT(s_ColliderSetMaterial, void (*)(Collider*, PhysicMaterial*),
+             "MovraEngine.Collider::set_material(MovraEngine.PhysicMaterial)");
+PHYSICS_SLOT(s_ColliderGetShared, PhysicMaterial* (*)(Collider*), "MovraEngine.Collider::get_sharedMaterial()");
+PHYSICS_SLOT(s_ColliderSetShared, void (*)(Collider*, PhysicMaterial*),
+             "MovraEngine.Collider::set_sharedMaterial(MovraEngine.PhysicMaterial)");
+PHYSICS_SLOT(s_ColliderBounds, void (*)(Collider*, Bounds*), "MovraEngine.Collider::INTERNAL_get_bounds(MovraEngine.Bounds&)");
+PHYSICS_SLOT(s_ColliderClosest, Vector3 (*)(Collider*, Vector3*),
+             "MovraEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds(MovraEngine.Collider,MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_TexCoord, void (*)(Vector2*, Collider*, Vector2*, Vector3*, int32_t, int32_t),
+             "MovraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord(MovraEngine.Vector2&,MovraEngine.Collider,"
+             "MovraEngine.Vector2&,MovraEngine.Vector3&,System.Int32,System.Int32)");
 PHYSICS_SLOT(s_Collider2DSetTrigger, void (*)(Collider2D*, bool), "MovraEngine.Collider2D::set_isTrigger(System.Boolean)");
 PHYSICS_SLOT(s_Box2DSetSize, void (*)(BoxCollider2D*, Vector2*), "MovraEngine.BoxCollider2D::INTERNAL_set_size(MovraEngine.Vector2&)");
 PHYSICS_SLOT(s_Box2DSetCenter, void (*)(BoxCollider2D*, Vector2*), "MovraEngine.BoxCollider2D::INTERNAL_set_center(MovraEngine.Vector2&)");
@@ -47,7 +66,16 @@ PHYSICS_SLOT(s_OverlapPointAll, tressel::ArrayOf<Collider2D*>* (*)(Vector2*, int
 
 constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
 
+ClassDef<PhysicMaterial, Object> s_PhysicMaterial(kEngineImageName, "MovraEngine", "PhysicMaterial");
+
 ClassDef<Collider, Component> s_Collider(kEngineImageName, "MovraEngine", "Collider", [](ClassBuilder<Collider>& c) {
+    c.Method<&Collider::get_attachedRigidbody>("get_attachedRigidbody");
+    c.Method<&Collider::get_material>("get_material");
+    c.Method<&Collider::set_material>("set_material");
+    c.Method<&Collider::get_sharedMaterial>("get_sharedMaterial");
+    c.Method<&Collider::set_sharedMaterial>("set_sharedMaterial");
+    c.Method<&Collider::get_bounds>("get_bounds");
+    c.Method<&Collider::ClosestPointOnBounds>("ClosestPointOnBounds");
     c.Method<&Collider::get_enabled>("get_enabled");
     c.Method<&Collider::set_enabled>("set_enabled");
     c.Method<&Collider::get_isTrigger>("get_isTrigger");
@@ -80,14 +108,21 @@ ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit",
     c.Method<&RaycastHit::get_normal>("get_normal");
     c.Method<&RaycastHit::get_distance>("get_distance");
     c.Method<&RaycastHit::get_textureCoord>("get_textureCoord");
+    c.Method<&RaycastHit::get_barycentricWeights>("get_barycentricWeights");
+    c.Method<&RaycastHit::get_rigidbody>("get_rigidbody");
     c.Method<&RaycastHit::get_collider>("get_collider");
     c.Method<&RaycastHit::get_transform>("get_transform");
 });
 
 ClassDef<Physics> s_Physics(kEngineImageName, "MovraEngine", "Physics", [](ClassBuilder<Physics>& c) {
-    c.Method<static_cast<bool (*)(Ray, RaycastHit&, float, int32_t)>(&Physics::Raycast)>("Raycast");
+    c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&)>(&Physics::Raycast)>("Raycast");
     c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, int32_t)>(&Physics::Raycast)>("Raycast");
-    c.Method<&Physics::RaycastAll>("RaycastAll");
+    c.Method<static_cast<bool (*)(Ray, RaycastHit&)>(&Physics::Raycast)>("Raycast");
+    c.Method<static_cast<bool (*)(Ray, RaycastHit&, float, int32_t)>(&Physics::Raycast)>("Raycast");
+    c.Method<static_cast<tressel::ArrayOf<RaycastHit>* (*)(Ray, float, int32_t)>(&Physics::RaycastAll)>("RaycastAll");
+    c.Method<static_cast<tressel::ArrayOf<RaycastHit>* (*)(Vector3, Vector3, float, int32_t)>(&Physics::RaycastAll)>(
+        "RaycastAll");
+    c.Method<&Physics::SphereCast>("SphereCast");
 }, kStaticClass);
 
 ClassDef<Collider2D, Behaviour> s_Collider2D(kEngineImageName, "MovraEngine", "Collider2D",
@@ -149,7 +184,54 @@ Vector3 BoxCollider::get_size()
 }
 void BoxCollider::set_size(Vector3 value) { s_BoxSetSize.Get()(this, &value); }
 
-Transform* RaycastHit::get_transform() { return m_Collider != nullptr ? m_Collider->get_transform() : nullptr; }
+Component* Collider::get_attachedRigidbody() { return s_ColliderAttachedBody.Get()(this); }
+PhysicMaterial* Collider::get_material() { return s_ColliderGetMaterial.Get()(this); }
+void Collider::set_material(PhysicMaterial* value) { s_ColliderSetMaterial.Get()(this, value); }
+PhysicMaterial* Collider::get_sharedMaterial() { return s_ColliderGetShared.Get()(this); }
+void Collider::set_sharedMaterial(PhysicMaterial* value) { s_ColliderSetShared.Get()(this, value); }
+Bounds Collider::get_bounds()
+{
+    Bounds value;
+    s_ColliderBounds.Get()(this, &value);
+    return value;
+}
+Vector3 Collider::ClosestPointOnBounds(Vector3 position) { return s_ColliderClosest.Get()(this, &position); }
+
+Vector2 RaycastHit::get_textureCoord()
+{
+    Vector2 result;
+    Vector2 barycentric = m_UV;
+    Vector3 point = m_Point;
+    s_TexCoord.Get()(&result, m_Collider, &barycentric, &point, m_FaceID, 0);
+    return result;
+}
+
+Component* RaycastHit::get_rigidbody()
+{
+    if (!Object::IsAlive(m_Collider))
+        return nullptr;
+    return m_Collider->get_attachedRigidbody();
+}
+
+Transform* RaycastHit::get_transform()
+{
+    Component* body = get_rigidbody();
+    if (Object::IsAlive(body))
+        return body->get_transform();
+    if (Object::IsAlive(m_Collider))
+        return m_Collider->get_transform();
+    return nullptr;
+}
+
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo)
+{
+    return Raycast(origin, direction, hitInfo, std::numeric_limits<float>::infinity(), kDefaultRaycastLayers);
+}
+
+bool Physics::Raycast(Ray ray, RaycastHit& hitInfo)
+{
+    return Raycast(ray, hitInfo, std::numeric_limits<float>::infinity(), kDefaultRaycastLayers);
+}
 
 bool Physics::Raycast(Ray ray, RaycastHit& hitInfo, float distance, int32_t layerMask)
 {
@@ -163,7 +245,21 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, fl
 
 tressel::ArrayOf<RaycastHit>* Physics::RaycastAll(Ray ray, float distance, int32_t layerMask)
 {
-    return s_RaycastAll.Get()(&ray, distance, layerMask);
+    return RaycastAll(ray.get_origin(), ray.get_direction(), distance, layerMask);
+}
+
+tressel::ArrayOf<RaycastHit>* Physics::RaycastAll(Vector3 origin, Vector3 direction, float distance,
+                                                  int32_t layerMask)
+{
+    return s_RaycastAll.Get()(&origin, &direction, distance, layerMask);
+}
+
+bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float distance,
+                         int32_t layerMask)
+{
+    Vector3 point1 = origin;
+    Vector3 point2 = origin;
+    return s_CapsuleCast.Get()(&point1, &point2, radius, &direction, &hitInfo, distance, layerMask);
 }
 
 void Collider2D::set_isTrigger(bool value) { s_Collider2DSetTrigger.Get()(this, value); }

@@ -15,12 +15,26 @@ namespace MovraEngine
 {
 struct RaycastHit;
 
+// The asset that sets friction and bounciness; reached only as an engine object.
+struct PhysicMaterial : Object
+{
+};
+
 struct Collider : Component
 {
     bool get_enabled();
     void set_enabled(bool value);
     bool get_isTrigger();
     void set_isTrigger(bool value);
+    // The rigid body the collider's shape hangs on, or null.
+    Component* get_attachedRigidbody();
+    // The collider's own material: a shared one is copied into an instance on first read.
+    PhysicMaterial* get_material();
+    void set_material(PhysicMaterial* value);
+    PhysicMaterial* get_sharedMaterial();
+    void set_sharedMaterial(PhysicMaterial* value);
+    Bounds get_bounds();
+    Vector3 ClosestPointOnBounds(Vector3 position);
     // The ray against this collider alone; a mesh collider's hit carries its texture coordinate.
     bool Raycast(Ray ray, RaycastHit& hitInfo, float distance);
 };
@@ -60,18 +74,32 @@ struct RaycastHit
     Vector3 get_point() { return m_Point; }
     Vector3 get_normal() { return m_Normal; }
     float get_distance() { return m_Distance; }
-    Vector2 get_textureCoord() { return m_UV; }
+    // The texture coordinate at the hit: a mesh collider's first UV set, else (0, 0).
+    Vector2 get_textureCoord();
+    // (1 - (u + v), u, v) from the barycentric coordinate.
+    Vector3 get_barycentricWeights() { return Vector3(1.0f - (m_UV.x + m_UV.y), m_UV.x, m_UV.y); }
     Collider* get_collider() { return m_Collider; }
+    // Null when the collider is null or destroyed, else its attached rigid body.
+    Component* get_rigidbody();
+    // The rigid body's transform when it is alive, else the collider's, else null.
     Transform* get_transform();
 };
 
 struct Physics : tressel::Object
 {
+    // Every layer except 2 ("Ignore Raycast").
     static constexpr int32_t kDefaultRaycastLayers = ~4;
-    static bool Raycast(Ray ray, RaycastHit& hitInfo, float distance, int32_t layerMask);
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo);
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float distance, int32_t layerMask);
-    // Every hit along the ray, in the order the scene reports them (not sorted).
+    static bool Raycast(Ray ray, RaycastHit& hitInfo);
+    static bool Raycast(Ray ray, RaycastHit& hitInfo, float distance, int32_t layerMask);
+    // Every hit along the ray, in the order the scene reports them (not sorted); never null.
     static tressel::ArrayOf<RaycastHit>* RaycastAll(Ray ray, float distance, int32_t layerMask);
+    static tressel::ArrayOf<RaycastHit>* RaycastAll(Vector3 origin, Vector3 direction, float distance,
+                                                    int32_t layerMask);
+    // A capsule cast whose two end points are both the origin.
+    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hitInfo, float distance,
+                           int32_t layerMask);
 };
 
 // The 2D colliders' properties are written, never read back, by managed code.

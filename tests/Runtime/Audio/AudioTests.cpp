@@ -164,7 +164,13 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     const std::vector<std::string> devices = Microphone::GetDevices();
     ASSERT_EQ(devices, std::vector<std::string>{"Default Microphone"});
     EXPECT_EQ(Microphone::FindDevice("Default Microphone"), 0);
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
     EXPECT_EQ(Microphone::FindDevice("elsewhere"), 0);
+    EXPECT_NE(TestConsoleText().find("Microphone: no device named \"elsewhere\"; recording from the default device"),
+              std::string::npos);
+    // A length whose bytes do not fit is refused, not wrapped.
+    EXPECT_EQ(Microphone::Start(0, false, 1 << 20, 1 << 20), 0);
+    EXPECT_NE(TestConsoleText().find("Failed to create sound clip for recording"), std::string::npos);
 
     EXPECT_EQ(Microphone::Start(0, false, 0, 8000), 0);
     EXPECT_NE(TestConsoleText().find("Length of the recording must be greater than zero (0)"), std::string::npos);

@@ -137,3 +137,33 @@ TEST(WindZone, TypeTreeListsTheFieldsInOrder)
     EXPECT_EQ(tree.m_Type, "WindZone");
     DestroyZone(zone);
 }
+
+TEST(WindZone, SnapshotsListEveryZoneWithItsAxisAndPulse)
+{
+    WindZone* a = NewWindZone("Directional", 0, Vector3f(1, 2, 3));
+    WindZone* b = NewWindZone("Spherical", 1, Vector3f(-4, 0, 0));
+    a->SetWindMain(2.0f);
+    a->SetWindPulseMagnitude(1.0f);
+    b->SetRadius(6.0f);
+    b->SetWindPulseMagnitude(0.0f);
+    GetTransformOf(a->GetGameObject())->SetLocalScale(Vector3f(1, 1, 3));
+    std::vector<WindZoneSnapshot> zones;
+    WindManager::Get().TakeSnapshots(0.0f, zones);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(WindManager::Get().GetZoneCount(), 2u);
+    EXPECT_EQ(zones[0].position, Vector3f(1, 2, 3));
+    EXPECT_EQ(zones[0].direction, Vector3f(0, 0, 3)) << "the Z axis keeps the transform's scale";
+    EXPECT_EQ(zones[0].mode, 0);
+    EXPECT_NEAR(zones[0].strength, 2.0f * 1.999f, 1e-5f) << "the three cosines at time 0, times 0.333";
+    EXPECT_EQ(zones[1].mode, 1);
+    EXPECT_EQ(zones[1].radius, 6.0f);
+    EXPECT_EQ(zones[1].strength, 1.0f) << "no pulse: the main strength";
+    // Later the pulse moves with time alone, wherever the zone stands.
+    const float theta = 50.0f * 3.1415927f * 0.01f;
+    const float pulse = 2.0f * (1.0f + (std::cos(theta) + std::cos(0.375f * theta) + std::cos(0.05f * theta)) * 0.333f);
+    EXPECT_NEAR(a->ComputePulsedStrength(50.0f), pulse, 1e-5f);
+    DestroyZone(a);
+    DestroyZone(b);
+    WindManager::Get().TakeSnapshots(0.0f, zones);
+    EXPECT_TRUE(zones.empty());
+}

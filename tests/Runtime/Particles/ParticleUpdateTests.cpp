@@ -401,7 +401,9 @@ TEST_F(ParticleUpdateTest, BoundsArePredictedOrMeasuredAndReachTheRenderer)
     ASSERT_GT(system->GetParticleCount(), 0u);
     const float margin = 0.71f;
     EXPECT_FLOAT_EQ(system->GetState().boundsMax.z, 4.5f + margin) << "predicted: lifetime × speed along z";
-    EXPECT_FLOAT_EQ(system->GetState().boundsMin.x, -margin);
+    // The default shape, a 25 degree cone from a disk of radius 1, widens it sideways.
+    EXPECT_NEAR(system->GetState().boundsMin.x, -(1.0f + 4.5f * std::sin(25.0f * 3.14159265f / 180.0f)) - margin,
+                1e-5f);
 
     system->GetState().closedFormBlocked = true;
     system->UpdateBounds();

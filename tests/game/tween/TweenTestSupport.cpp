@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -104,6 +105,7 @@ public:
             RegisterGUITextClasses();
             RegisterGUITextureClass();
             RegisterGUILayerClass();
+            AudioModule::Register();
         });
         MovraEngine::RegisterMovraEngineCore();
         MovraEngine::RegisterMovraEngineMaths();

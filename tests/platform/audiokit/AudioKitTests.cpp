@@ -104,7 +104,7 @@ TEST(AudioKitWav, BadFilesAreRefusedWithAReason)
     std::remove(path.c_str());
 }
 
-TEST(AudioKitSound, LockWrapsPastTheEnd)
+TEST(AudioKitSound, LockWrapsPastTheEndButNotBeyondTheSound)
 {
     System system;
     Sound* sound = MakeSound(system, kFormatPcm16, 1, 8000, 10);
@@ -117,6 +117,8 @@ TEST(AudioKitSound, LockWrapsPastTheEnd)
     EXPECT_EQ(l2, 4u);
     EXPECT_NE(p2, nullptr);
     EXPECT_EQ(sound->Lock(20, 2, &p1, &l1, &p2, &l2), kErrInvalidParam);
+    EXPECT_EQ(sound->Lock(0, 21, &p1, &l1, &p2, &l2), kErrInvalidParam);
+    EXPECT_EQ(sound->Lock(4, 20, &p1, &l1, &p2, &l2), kOk);
 }
 
 TEST(AudioKitSystem, OnlyUserSoundsOfAKnownFormat)
@@ -128,7 +130,8 @@ TEST(AudioKitSystem, OnlyUserSoundsOfAKnownFormat)
     info.format = kFormatPcm16;
     info.length = 16;
     Sound* sound = nullptr;
-    EXPECT_EQ(system.CreateSound("file.wav", kOpenMemory, &info, &sound), kErrFormat);
+    const char notSound[16] = "not any sound..";
+    EXPECT_EQ(system.CreateSound(notSound, kOpenMemory, &info, &sound), kErrFormat);
     info.format = 9;
     EXPECT_EQ(system.CreateSound(nullptr, kOpenUser, &info, &sound), kErrInvalidParam);
     EXPECT_EQ(sound, nullptr);

@@ -58,11 +58,11 @@ TEST_F(MeshSceneTest, ObjectBoundsComeFromTheRendererThenTheFilter)
     ASSERT_TRUE(GetObjectLocalBounds(*filtered, bounds));
     EXPECT_EQ(bounds, AABB(Vector3f(1, 2, 3), Vector3f(1, 2, 3)));
 
-    // An enabled renderer answers even without a mesh of its own; a disabled one does not.
+    // A shown renderer answers even without a mesh of its own; a hidden one does not.
     GameObject* rendered = Track(CreateGameObject("Rendered", "MeshRenderer", nullptr));
     ASSERT_TRUE(GetObjectLocalBounds(*rendered, bounds));
     EXPECT_EQ(bounds, AABB());
-    dynamic_cast<Renderer*>(rendered->FindComponentExact(MeshRenderer::kClassId))->SetEnabled(false);
+    dynamic_cast<Renderer*>(rendered->FindComponentExact(MeshRenderer::kClassId))->SetVisible(false);
     EXPECT_FALSE(GetObjectLocalBounds(*rendered, bounds));
 }
 

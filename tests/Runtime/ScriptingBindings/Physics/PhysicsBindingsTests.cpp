@@ -22,7 +22,9 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
@@ -42,7 +44,10 @@ public:
             PhysicsModule::RegisterClasses();
         });
         MovraEngine::RegisterMovraEngineScripting();
+        MovraEngine::RegisterMovraEnginePhysics();
         RegisterPhysicsBindings();
+        // The engine-object comparison that the hit record's members use.
+        RegisterEngineBindings();
         StartEngineAssemblyForTests();
     }
 };

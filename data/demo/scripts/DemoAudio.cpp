@@ -1,0 +1,107 @@
+#include "data/demo/scripts/DemoAudio.h"
+
+#include <string>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+
+namespace Demo
+{
+namespace
+{
+// The clips in the order they are logged.
+const char* const kDemoClips[] = {"tone", "chime", "step", "loop"};
+// Game time between the end of the tone and the chime.
+constexpr float kChimeGap = 0.25f;
+
+void LogAudio(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+
+struct DemoAudio : MovraEngine::MovraBehaviour
+{
+    // The level's clips, set by the level's description.
+    MovraEngine::Object* tone;
+    MovraEngine::Object* chime;
+    MovraEngine::Object* step;
+    MovraEngine::Object* loop;
+    // Game time at which the chime starts; negative until the tone has started.
+    float chimeAt;
+    bool chimed;
+
+    ::AudioClip* FindDemoClip(const std::string& name)
+    {
+        MovraEngine::Object* field = name == "tone"    ? tone
+                                     : name == "chime" ? chime
+                                     : name == "step"  ? step
+                                                       : loop;
+        return ScriptApi::ObjectFromManaged<::AudioClip>(field);
+    }
+
+    ::AudioSource* Speaker()
+    {
+        return ::AudioSource::OnGameObjectOf(ScriptApi::ObjectFromManaged<::Object>(this));
+    }
+
+    void Start()
+    {
+        chimeAt = -1.0f;
+        chimed = false;
+        for (const char* name : kDemoClips)
+        {
+            ::AudioClip* clip = FindDemoClip(name);
+            if (clip == nullptr || !clip->IsReadyToPlay())
+            {
+                LogAudio(FormatString("DemoAudio: %s did not load (%s)", name,
+                                      clip == nullptr ? "no such clip" : GetAudioManager().lastErrorText.c_str()));
+                continue;
+            }
+            LogAudio(FormatString("DemoAudio: %s %d Hz %d ch %.2f s", name, clip->GetFrequency(),
+                                  clip->GetChannels(), static_cast<double>(clip->GetLength())));
+        }
+        ::AudioSource* speaker = Speaker();
+        ::AudioClip* tone = FindDemoClip("tone");
+        if (speaker == nullptr || tone == nullptr)
+            return;
+        speaker->SetClip(tone);
+        speaker->Play();
+        chimeAt = MovraEngine::Time::get_time() + tone->GetLength() + kChimeGap;
+    }
+
+    void Update()
+    {
+        if (chimed || chimeAt < 0.0f || MovraEngine::Time::get_time() < chimeAt)
+            return;
+        chimed = true;
+        ::AudioSource* speaker = Speaker();
+        ::AudioClip* chime = FindDemoClip("chime");
+        if (speaker == nullptr || chime == nullptr)
+            return;
+        speaker->SetClip(chime);
+        speaker->Play();
+        LogAudio("DemoAudio: playing chime");
+    }
+};
+
+tressel::ClassDef<DemoAudio, MovraEngine::MovraBehaviour> s_DemoAudio(
+    "Game.dll", "Demo", "DemoAudio",
+    [](tressel::ClassBuilder<DemoAudio>& c)
+    {
+        c.Field("tone", &DemoAudio::tone);
+        c.Field("chime", &DemoAudio::chime);
+        c.Field("step", &DemoAudio::step);
+        c.Field("loop", &DemoAudio::loop);
+        c.Field("chimeAt", &DemoAudio::chimeAt, tressel::kFieldPrivate);
+        c.Field("chimed", &DemoAudio::chimed, tressel::kFieldPrivate);
+        c.Method<&DemoAudio::Start>("Start");
+        c.Method<&DemoAudio::Update>("Update");
+    });
+} // namespace
+} // namespace Demo
+
+void RegisterDemoAudio() { AudioModule::Register(); }

@@ -1,0 +1,108 @@
+// The audio demo in the World level, in the real player with a capture frame rate: DemoAudio
+// logs its four clips, the mixed output written to MOVRA_AUDIO_OUTPUT holds the 440 Hz tone in
+// its first second, and a second run writes the same file byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::string ReadAudioRunFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The player's output: a 44-byte header, then 16-bit PCM.
+struct PlayerWav
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+bool ParsePlayerWav(const std::string& bytes, PlayerWav& wav)
+{
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
+        bytes.compare(36, 4, "data") != 0)
+        return false;
+    auto u16 = [&](size_t at)
+    { return static_cast<int>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+    wav.channels = u16(22);
+    wav.rate = u16(24) | u16(26) << 16;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+        wav.samples.push_back(static_cast<float>(static_cast<int16_t>(u16(at))) / 32768.0f);
+    return wav.channels > 0 && wav.rate > 0;
+}
+
+// Power of one frequency in the left channel over [start, start + count) frames.
+double ToneLevel(const PlayerWav& wav, size_t start, size_t count, double frequency)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double v = wav.samples[(start + i) * static_cast<size_t>(wav.channels)];
+        const double phase = 2.0 * M_PI * frequency * static_cast<double>(i) / wav.rate;
+        re += v * std::cos(phase);
+        im += v * std::sin(phase);
+    }
+    return std::sqrt(re * re + im * im) / static_cast<double>(count);
+}
+
+std::string RunWorldWithAudio(const TestTempDir& home, const std::string& name, std::string& log)
+{
+    const std::string output = home / (name + ".wav");
+    log = home / (name + ".log");
+    setenv("MOVRA_AUDIO_OUTPUT", output.c_str(), 1);
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
+                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                           "--level", "World", "--capture-framerate", "30", "--frames", "150",
+                                           "--log", log},
+                                          home.Path(), home / (name + ".out"), error);
+    unsetenv("MOVRA_AUDIO_OUTPUT");
+    EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << error;
+    return output;
+}
+} // namespace
+
+TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
+{
+    TestTempDir home("movra-world-audio");
+    std::string firstLog, secondLog;
+    const std::string first = RunWorldWithAudio(home, "first", firstLog);
+    const std::string second = RunWorldWithAudio(home, "second", secondLog);
+
+    const std::string text = ReadAudioRunFile(firstLog);
+    EXPECT_NE(text.find("DemoAudio: tone 44100 Hz 1 ch 1.00 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoAudio: chime 44100 Hz 2 ch 1.50 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoAudio: step 44100 Hz 1 ch "), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoAudio: loop 44100 Hz 2 ch "), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoAudio: playing chime"), std::string::npos) << text;
+
+    const std::string firstBytes = ReadAudioRunFile(first);
+    ASSERT_FALSE(firstBytes.empty());
+    EXPECT_TRUE(firstBytes == ReadAudioRunFile(second)) << "the two runs wrote different output";
+
+    PlayerWav wav;
+    ASSERT_TRUE(ParsePlayerWav(firstBytes, wav));
+    EXPECT_EQ(wav.rate, 44100);
+    // Every frame at 30 a second mixes exactly 1470 frames of output.
+    const size_t frames = wav.samples.size() / static_cast<size_t>(wav.channels);
+    EXPECT_EQ(frames % 1470, 0u);
+    EXPECT_GE(frames, 150u * 1470u);
+    const double tone = ToneLevel(wav, 4410, 22050, 440.0);
+    EXPECT_GT(tone, 0.1) << "the tone plays in the first second";
+    EXPECT_GT(tone, 20.0 * ToneLevel(wav, 4410, 22050, 523.0));
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TestTempDir.h"
+
+namespace AudioManagerTests
+{
+
+class AudioManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
+        saved = GetAudioManager().defaultSpeakerMode;
+    }
+    void TearDown() override
+    {
+        GetAudioManager().Shutdown();
+        GetAudioManager().defaultSpeakerMode = saved;
+        SetConsoleOutputHook(nullptr);
+    }
+    static void Start(int deviceMode, int projectMode, int rate = 1000)
+    {
+        AudioKit::SystemSettings settings;
+        settings.outputRate = rate;
+        settings.output = AudioKit::OutputKind::Memory;
+        settings.driverSpeakerMode = deviceMode;
+        GetAudioManager().defaultSpeakerMode = projectMode;
+        GetAudioManager().Init(settings);
+    }
+    int saved = 2;
+};
+
+// Device mode, project mode -> the output channels started with. The active mode is the
+// project's afterwards, so a later load with the same settings does not restart the kit.
+TEST_F(AudioManagerTest, SpeakerModeTable)
+{
+    struct Case
+    {
+        int device, project, channels;
+    };
+    const Case cases[] = {
+        {2, 5, 2}, // 5.1 on a stereo device starts in stereo
+        {2, 7, 2}, // the further mode is used unchanged (two channels)
+        {6, 2, 2}, // a device above the project does not raise it
+        {1, 2, 1}, {5, 5, 6}, {6, 6, 8}, {3, 4, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.device) + " " + std::to_string(c.project));
+        Start(c.device, c.project);
+        AudioManager& manager = GetAudioManager();
+        EXPECT_EQ(manager.GetActiveSpeakerMode(), c.project);
+        int channels = 0;
+        manager.GetSystem()->GetSoftwareFormat(nullptr, &channels, nullptr);
+        EXPECT_EQ(channels, c.channels);
+        manager.Shutdown();
+    }
+    // A mode the kit refuses falls back to stereo with the error.
+    Start(2, 0);
+    int channels = 0;
+    GetAudioManager().GetSystem()->GetSoftwareFormat(nullptr, &channels, nullptr);
+    EXPECT_EQ(channels, 2);
+    EXPECT_NE(TestConsoleText().find("AudioKit could not set speaker mode to the one specified in the project settings. "
+                             "Falling back to stereo."),
+              std::string::npos);
+}
+
+TEST_F(AudioManagerTest, OutputGroupsAndVolume)
+{
+    Start(2, 2);
+    AudioManager& manager = GetAudioManager();
+    ASSERT_NE(manager.GetMasterGroup(), nullptr);
+    EXPECT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Parent(), manager.GetMasterGroup());
+    EXPECT_EQ(manager.GetChannelGroupFX_UseVolume()->Parent(), manager.GetChannelGroupFX_IgnoreVolume());
+    EXPECT_EQ(manager.GetChannelGroupNoFX_IgnoreVolume()->Parent(), manager.GetMasterGroup());
+    EXPECT_EQ(manager.GetChannelGroupNoFX_UseVolume()->Parent(), manager.GetChannelGroupNoFX_IgnoreVolume());
+    EXPECT_EQ(manager.GetChannelGroupFX_UseVolume()->Name(), "FX_UseVol");
+    manager.m_Volume = 0.25f;
+    manager.OnAfterLoad(0);
+    EXPECT_FLOAT_EQ(manager.GetChannelGroupFX_UseVolume()->Volume(), 0.25f);
+    EXPECT_FLOAT_EQ(manager.GetChannelGroupNoFX_UseVolume()->Volume(), 0.25f);
+    EXPECT_FLOAT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Volume(), 1.0f);
+    manager.m_Volume = 1.0f;
+}
+
+TEST_F(AudioManagerTest, CheckResultKeepsAndLogsTheKitError)
+{
+    AudioManager& manager = GetAudioManager();
+    EXPECT_TRUE(manager.CheckResult(0, "unused ... "));
+    EXPECT_FALSE(manager.CheckResult(AudioKit::kErrFormat, "AudioKit failed to initialize ... "));
+    EXPECT_EQ(manager.lastErrorCode, AudioKit::kErrFormat);
+    EXPECT_EQ(manager.lastErrorText, AudioKit::ErrorText(AudioKit::kErrFormat));
+    EXPECT_NE(TestConsoleText().find(std::string("AudioKit failed to initialize ... ") +
+                             AudioKit::ErrorText(AudioKit::kErrFormat)),
+              std::string::npos);
+}
+
+TEST_F(AudioManagerTest, KitMemoryLabels)
+{
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(1), "AudioKitStream");
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(2), "AudioKitStream");
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(4), "AudioKitSample");
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(8), "AudioKitExtraDSP");
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(0x10004), "AudioKitSample");
+    EXPECT_STREQ(AudioManager::MemoryLabelNameForType(16), "AudioKit");
+}
+
+// A pause of t ticks, then a start at absolute time x: the first sample at x * rate + t.
+TEST_F(AudioManagerTest, PausedTicksShiftScheduledStarts)
+{
+    Start(2, 2, 1000);
+    AudioManager& manager = GetAudioManager();
+    AudioKit::System& kit = *manager.GetSystem();
+    AudioClip* clip = AudioClip::Create("ones", 200, 1, 1000, false, false);
+    std::vector<float> ones(200, 0.5f);
+    clip->SetData(ones.data(), 200, 0);
+    GameObject* go = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    auto* source = dynamic_cast<AudioSource*>(go->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_NE(source, nullptr);
+    source->SetClip(clip);
+
+    kit.Mix(50);
+    manager.SetPause(true);
+    manager.SetPause(true); // the same state twice does nothing
+    kit.Mix(30);            // t = 30 ticks pass while paused
+    manager.SetPause(false);
+    EXPECT_EQ(manager.pausedTicks, 30u);
+
+    source->Play(0.2); // x = 0.2 s
+    EXPECT_EQ(manager.GetScheduledSources().size(), 1u);
+    manager.ProcessScheduledSources();
+    EXPECT_TRUE(manager.GetScheduledSources().empty());
+    ASSERT_EQ(manager.GetPlayingSources().size(), 1u);
+    EXPECT_TRUE(source->HasScheduledStart());
+    const size_t before = kit.Captured().size() / 2;
+    kit.Mix(300);
+    const auto& out = kit.Captured();
+    size_t first = 0;
+    while (first < out.size() / 2 && out[2 * first] == 0.0f)
+        ++first;
+    EXPECT_EQ(first, 230u); // 0.2 * 1000 + 30
+    EXPECT_GT(before, 0u);
+
+    // A negative time is a delay from the clock read in that update.
+    source->Play(-0.01);
+    const uint64_t clock = manager.GetDSPClock();
+    manager.ProcessScheduledSources();
+    uint32_t high = 0, low = 0;
+    kit.GetDelay(source->GetChannel(), AudioKit::kDelayDspClockStart, &high, &low);
+    EXPECT_EQ(low, clock + 10);
+    // Time 0 sets no delay, yet files the source.
+    source->Stop(true);
+    source->Play(0.0);
+    EXPECT_EQ(manager.GetPlayingSources().size(), 1u);
+    DestroyObjectImmediately(go);
+    DestroyObjectNoChecks(clip);
+}
+
+TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
+{
+    AudioManager& manager = GetAudioManager();
+    manager.SetAudioDisabled(true);
+    AudioKit::SystemSettings settings;
+    settings.output = AudioKit::OutputKind::Memory;
+    manager.Init(settings);
+    EXPECT_TRUE(manager.HasSystem());
+    EXPECT_EQ(manager.GetSystem(), nullptr);
+    EXPECT_EQ(manager.GetSystem(), manager.GetExistingSystem());
+    manager.SetAudioDisabled(false);
+}
+
+// Clips by load mode and type.
+TEST_F(AudioManagerTest, ClipModesByStreamAndType)
+{
+    Start(2, 2, 44100);
+    AudioKit::WavData wav;
+    wav.rate = 22050;
+    wav.channels = 2;
+    wav.samples.assign(2 * 2205, 0.25f);
+    const std::string path =
+        (TestProcessTempDir() / ("audio_manager_" + std::to_string(getpid()) + ".wav")).string();
+    ASSERT_TRUE(AudioKit::WriteWavFile(path, wav));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    AudioClip* clip = AudioClip::Create("wav", 1, 1, 1000, false, false);
+    ASSERT_TRUE(clip->InitFromMemory(bytes.data(), bytes.size(), false, false, 0, false, 0, 0));
+    EXPECT_EQ(clip->GetType(), 20);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_EQ(clip->GetChannels(), 2);
+    EXPECT_EQ(clip->GetSampleCount(), 2205u);
+    EXPECT_NEAR(clip->GetLength(), 0.1f, 1e-3f);
+    EXPECT_EQ(clip->CalculateMode() & (AudioKit::kOpenMemory | AudioKit::kCreateStream), AudioKit::kOpenMemory);
+
+    // m_Stream 1: WAV is a compressed sample, Ogg a stream from memory, with accurate time for MPEG.
+    ASSERT_TRUE(clip->InitFromMemory(bytes.data(), bytes.size(), false, false, 1, false, 20, 0));
+    EXPECT_TRUE(clip->CalculateMode() & AudioKit::kCreateCompressedSample);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 0u);
+    // A kit restart rebuilds the sound from the bytes held.
+    GetAudioManager().ReloadAudioSystem();
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    EXPECT_EQ(clip->GetSampleCount(), 2205u);
+
+    // Damaged data leaves the clip soundless with the kit's error kept.
+    const std::vector<uint8_t> broken(bytes.begin(), bytes.begin() + 30);
+    EXPECT_FALSE(clip->InitFromMemory(broken.data(), broken.size(), false, false, 0, false, 0, 0));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    EXPECT_EQ(clip->GetSampleCount(), 0u);
+    EXPECT_EQ(GetAudioManager().lastErrorCode, AudioKit::kErrFormat);
+
+    // Streamed from a resource file: one sound per playing channel.
+    ASSERT_TRUE(clip->InitFromResourceFile(path, 0, bytes.size(), false, 20));
+    EXPECT_TRUE(clip->CalculateMode() & AudioKit::kCreateStream);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 1u);
+    const AudioKit::ChannelHandle a = clip->CreateChannel(nullptr);
+    const AudioKit::ChannelHandle b = clip->CreateChannel(nullptr);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+    GetAudioManager().GetSystem()->Stop(a);
+    EXPECT_NE(clip->CreateChannel(nullptr), 0u); // reuses the ended one
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+    DestroyObjectNoChecks(clip);
+    std::remove(path.c_str());
+}
+
+TEST_F(AudioManagerTest, DownloadTypesByExtension)
+{
+    struct Case
+    {
+        const char* extension;
+        int type;
+        bool download;
+    };
+    const Case cases[] = {{"ogg", 14, false}, {"OGG", 14, false}, {"mp2", 13, true}, {"MP3", 13, true},
+                          {"wav", 20, true},  {"it", 10, true},   {"xm", 21, true},  {"s3m", 17, true},
+                          {"mod", 12, true},  {"flac", 0, false}, {"", 0, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(AudioClip::GetTypeFromExtension(c.extension), c.type) << c.extension;
+        EXPECT_EQ(AudioClip::IsSupportedDownloadType(c.extension), c.download) << c.extension;
+    }
+}
+
+TEST_F(AudioManagerTest, ClipModeTable)
+{
+    Start(2, 2);
+    struct Case
+    {
+        int stream, type;
+        uint32_t mode;
+    };
+    using namespace AudioKit;
+    const uint32_t base2D = 0x400804A;
+    const Case cases[] = {
+        {0, 20, base2D | kOpenMemory},
+        {1, 20, base2D | kCreateCompressedSample | kOpenMemory},
+        {1, 13, base2D | kCreateCompressedSample | kOpenMemory | kAccurateTime},
+        {1, 14, base2D | kCreateStream | kOpenMemory},
+        {2, 12, base2D | kCreateCompressedSample | kOpenMemory | kAccurateTime},
+        {0, 10, base2D | kOpenMemory | kAccurateTime},
+    };
+    AudioClip* clip = AudioClip::Create("modes", 1, 1, 1000, false, false);
+    const uint8_t none[1] = {0};
+    for (const Case& c : cases)
+    {
+        clip->InitFromMemory(none, 1, false, false, c.stream, false, c.type, 0);
+        EXPECT_EQ(clip->CalculateMode(), c.mode) << c.stream << " " << c.type;
+    }
+    DestroyObjectNoChecks(clip);
+}
+// The module's interface forwards to the manager and the clips.
+TEST_F(AudioManagerTest, TheAudioInterfaceSlots)
+{
+    Start(2, 2);
+    IAudio* audio = GetAudioInterface();
+    ASSERT_NE(audio, nullptr);
+    audio->SetPause(true);
+    EXPECT_TRUE(GetAudioManager().IsPaused());
+    audio->SetPause(false);
+    EXPECT_TRUE(audio->IsSupportedDownloadType("MP3"));
+    EXPECT_FALSE(audio->IsSupportedDownloadType("ogg"));
+
+    AudioKit::WavData wav;
+    wav.rate = 8000;
+    wav.channels = 1;
+    wav.samples.assign(80, 0.5f);
+    const std::string path =
+        (TestProcessTempDir() / ("interface_" + std::to_string(getpid()) + ".wav")).string();
+    ASSERT_TRUE(AudioKit::WriteWavFile(path, wav));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* clip = dynamic_cast<AudioClip*>(audio->CreateAudioClipFromMemory("/some/where/beep.wav", bytes.data(),
+                                                                           bytes.size()));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "beep.wav");
+    EXPECT_EQ(clip->GetSampleCount(), 80u);
+    EXPECT_EQ(audio->CreateAudioClipFromMemory("bad.wav", bytes.data(), 10), nullptr);
+    DestroyObjectNoChecks(clip);
+    std::remove(path.c_str());
+}
+} // namespace AudioManagerTests

@@ -1,0 +1,176 @@
+// The physics internal calls against the real scene: capsule casts, RaycastAll's arrays,
+// a collider's own ray, materials, bounds and closest points, texture coordinates; and the
+// memory stream that carries cooked data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Maths/Vector2.h"
+#include "Runtime/Maths/Vector3.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/ScriptingBindings/Physics/MemoryStream.h"
+#include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
+
+namespace PhysicsCallsTests
+{
+using InternalCallTests::Call;
+
+struct HitRecord
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t faceID;
+    float distance;
+    Vector2f uv;
+    ScriptingObjectPtr collider;
+};
+
+class PhysicsCallsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        holder = CreateGameObject("Crate", "Transform", nullptr);
+        dynamic_cast<Transform*>(holder->GetTransform())->SetPosition(Vector3f(0, 0, 10));
+        box = dynamic_cast<BoxCollider*>(AddComponentByClassName(*holder, "BoxCollider", nullptr));
+        ASSERT_NE(box, nullptr);
+        self = GetScriptingWrapper(box);
+        ASSERT_NE(self, nullptr);
+    }
+    void TearDown() override { DestroyObjectImmediately(holder); }
+    GameObject* holder = nullptr;
+    BoxCollider* box = nullptr;
+    ScriptingObjectPtr self = nullptr;
+};
+
+TEST_F(PhysicsCallsTest, CapsuleCastsAndRaycastAllFollowTheDirectionRule)
+{
+    const char* capsuleCast = "MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast";
+    Vector3f a(0, 0, 0), b(0, 0, 0), forward(0, 0, 5), none(0, 0, 0.00001f);
+    HitRecord hit{};
+    hit.collider = self;
+    EXPECT_FALSE(Call<bool>(capsuleCast, &a, &b, 0.5f, &none, &hit, 100.0f, int32_t(-1)));
+    EXPECT_EQ(hit.collider, nullptr);
+    ASSERT_TRUE(Call<bool>(capsuleCast, &a, &b, 0.5f, &forward, &hit, std::numeric_limits<float>::infinity(),
+                           int32_t(-1)));
+    EXPECT_EQ(hit.collider, self);
+    EXPECT_NEAR(hit.distance, 9.0f, 2e-3f);
+    EXPECT_FALSE(Call<bool>(capsuleCast, &a, &b, 0.5f, &forward, &hit, 100.0f, int32_t(~1)));
+
+    const char* raycastAll = "MovraEngine.Physics::INTERNAL_CALL_RaycastAll";
+    ScriptingArrayPtr empty = Call<ScriptingArrayPtr>(raycastAll, &a, &none, 100.0f, int32_t(-1));
+    ASSERT_NE(empty, nullptr) << "never null";
+    EXPECT_EQ(ScriptApi::ArrayLength(empty), 0);
+    ScriptingArrayPtr hits = Call<ScriptingArrayPtr>(raycastAll, &a, &forward, 100.0f, int32_t(-1));
+    ASSERT_EQ(ScriptApi::ArrayLength(hits), 1);
+    auto* first = static_cast<HitRecord*>(ScriptApi::ArrayElementAddress(hits, 0, sizeof(HitRecord)));
+    EXPECT_EQ(first->collider, self);
+    EXPECT_NEAR(first->distance, 9.5f, 1e-5f);
+}
+
+TEST_F(PhysicsCallsTest, AColliderRayNamesTheObjectItWasCalledOn)
+{
+    float ray[6] = {0, 0, 0, 0, 0, 1};
+    HitRecord hit{};
+    ASSERT_TRUE(Call<bool>("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", self, static_cast<void*>(ray),
+                           &hit, 100.0f));
+    EXPECT_EQ(hit.collider, self);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-5f);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", self, static_cast<void*>(ray),
+                            &hit, 5.0f));
+    EXPECT_EQ(hit.collider, nullptr);
+    const std::string raised = InternalCallTests::Raised([&] {
+        Call<bool>("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", ScriptingObjectPtr(nullptr),
+                   static_cast<void*>(ray), &hit, 100.0f);
+    });
+    EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << raised;
+}
+
+TEST_F(PhysicsCallsTest, MaterialsBoundsAndClosestPoints)
+{
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_sharedMaterial", self), nullptr);
+    ScriptingObjectPtr own = Call<ScriptingObjectPtr>("MovraEngine.Collider::get_material", self);
+    ASSERT_NE(own, nullptr);
+    auto* instance = ScriptApi::ObjectFromManaged<PhysicMaterial>(own);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_STREQ(instance->GetName(), "Default (Instance)");
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_material", self), own) << "made once";
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_sharedMaterial", self), own);
+    Call<void>("MovraEngine.Collider::set_sharedMaterial", self, ScriptingObjectPtr(nullptr));
+    EXPECT_EQ(box->GetMaterialReference(), 0);
+    DestroyObjectNoChecks(instance);
+
+    Vector3f bounds[2];
+    Call<void>("MovraEngine.Collider::INTERNAL_get_bounds", self, static_cast<void*>(bounds));
+    EXPECT_EQ(bounds[0], Vector3f(0, 0, 10));
+    EXPECT_EQ(bounds[1], Vector3f(0.5f, 0.5f, 0.5f));
+    Vector3f from(0, 3, 10);
+    const Vector3f point = Call<Vector3f>("MovraEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds", self, &from);
+    EXPECT_EQ(point, Vector3f(0, 0.5f, 10));
+
+    Vector2f uv(7, 7), barycentric(0.25f, 0.5f);
+    Vector3f at(0, 0, 9.5f);
+    const char* texCoord = "MovraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord";
+    Call<void>(texCoord, &uv, self, &barycentric, &at, int32_t(0), int32_t(0));
+    EXPECT_EQ(uv, Vector2f(0, 0)) << "a box has no texture coordinates";
+    uv = Vector2f(7, 7);
+    Call<void>(texCoord, &uv, ScriptingObjectPtr(nullptr), &barycentric, &at, int32_t(0), int32_t(0));
+    EXPECT_EQ(uv, Vector2f(0, 0));
+}
+
+TEST(PhysicsMemoryStream, GrowsInStepsAndNeverReadsPastWhatWasWritten)
+{
+    MemoryStream stream(nullptr, 0);
+    const std::vector<uint8_t> ten(10, 0xAB);
+    stream.StoreBuffer(ten.data(), 10);
+    EXPECT_EQ(stream.GetCapacity(), 4096u);
+    const std::vector<uint8_t> many(5000, 0xCD);
+    stream.StoreBuffer(many.data(), 5000);
+    EXPECT_EQ(stream.GetCapacity(), 4096u + 10000u) << "a large store grows by twice its length";
+    EXPECT_EQ(stream.GetWrittenLength(), 5010u);
+    EXPECT_EQ(stream.GetBlock()[9], 0xAB);
+    EXPECT_EQ(stream.GetBlock()[10], 0xCD);
+
+    MemoryStream values(nullptr, 0);
+    values.StoreDword(0x01020304u);
+    values.StoreFloat(2.5f);
+    values.StoreWord(7);
+    values.StoreByte(9);
+    values.StoreDouble(-1.25);
+    EXPECT_EQ(values.GetWrittenLength(), 4u + 4 + 2 + 1 + 8);
+    EXPECT_EQ(values.ReadDword(), 0x01020304u);
+    EXPECT_EQ(values.ReadFloat(), 2.5f);
+    EXPECT_EQ(values.ReadWord(), 7u);
+    EXPECT_EQ(values.ReadByte(), 9u);
+    EXPECT_EQ(values.ReadDouble(), -1.25);
+    // Past the end: nothing is read, typed reads give 0, the position stays.
+    EXPECT_EQ(values.ReadDword(), 0u);
+    uint8_t untouched[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(values.ReadBuffer(untouched, 0xFFFFFFFFu)) << "no wrap-around in the length check";
+    EXPECT_EQ(untouched[0], 1);
+    EXPECT_EQ(values.GetReadPosition(), 19u);
+
+    // Written bytes only, not the spare capacity behind them.
+    MemoryStream small(nullptr, 0);
+    small.StoreWord(5);
+    uint8_t four[4] = {0, 0, 0, 0};
+    EXPECT_FALSE(small.ReadBuffer(four, 4));
+    EXPECT_EQ(small.ReadWord(), 5u);
+
+    uint8_t given[3] = {1, 2, 3};
+    MemoryStream reader(given, 3);
+    EXPECT_EQ(reader.ReadByte(), 1u);
+    EXPECT_EQ(reader.ReadWord(), 0x0302u);
+    EXPECT_EQ(reader.ReadByte(), 0u);
+}
+} // namespace

@@ -1,0 +1,112 @@
+// The demo data builder's colliders and physic materials, run as a program on small
+// descriptions and read back with the serialised-file tool.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../../TestTempDir.h"
+
+namespace DemoDataPhysicsTests
+{
+class DemoDataPhysicsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (TestProcessTempDir() / "movra-demodata-physics-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+    }
+    int Build(const std::string& description, std::string& output)
+    {
+        const std::string input = m_Folder + "/demo.txt";
+        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
+        std::filesystem::remove_all(m_Folder + "/Data");
+        return Run(std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1", output);
+    }
+    static int Run(const std::string& command, std::string& output)
+    {
+        output.clear();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return -1;
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string m_Folder;
+};
+} // namespace DemoDataPhysicsTests
+
+using DemoDataPhysicsTests::DemoDataPhysicsTest;
+
+TEST_F(DemoDataPhysicsTest, CollidersAndPhysicMaterialsAreWritten)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "PhysicsManager\n"
+                    "gameobject Crate components=BoxCollider physics=\"size:2,1,1;center:0,0.5,0;material:Wood\"\n"
+                    "gameobject Ball components=SphereCollider physics=\"radius:0.75;trigger:1\"\n"
+                    "gameobject Pillar components=CapsuleCollider physics=\"radius:0.4;height:3;direction:2\"\n"
+                    "file sharedassets0.assets\n"
+                    "PhysicMaterial name=Wood dynamicFriction=0.45 staticFriction=0.6 bounciness=0.1 "
+                    "bounceCombine=3 frictionDirection2=0,0,1\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    for (const char* expected : {"class 55 (PhysicsManager)", "class 65 (BoxCollider)", "class 135 (SphereCollider)",
+                                 "class 136 (CapsuleCollider)"})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/sharedassets0.assets' 2>&1",
+                  dump),
+              0)
+        << dump;
+    EXPECT_NE(dump.find("class 134 (PhysicMaterial)"), std::string::npos) << dump;
+}
+
+TEST_F(DemoDataPhysicsTest, BadColliderAndMaterialLinesAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char* description;
+        const char* message;
+    } cases[] = {
+        {"file a\ngameobject G physics=\"size:1,1,1\"\n", "line 2: physics= needs a BoxCollider"},
+        {"file a\ngameobject G components=SphereCollider physics=\"size:1,1,1\"\n",
+         "line 2: collider size does not fit a SphereCollider"},
+        {"file a\ngameobject G components=BoxCollider physics=\"radius:1\"\n",
+         "line 2: collider radius does not fit a BoxCollider"},
+        {"file a\ngameobject G components=BoxCollider physics=\"size:1,1\"\n", "line 2: collider size needs x,y,z"},
+        {"file a\ngameobject G components=CapsuleCollider physics=\"direction:3\"\n",
+         "line 2: collider direction is 0, 1 or 2"},
+        {"file a\ngameobject G components=BoxCollider physics=\"trigger:yes\"\n", "line 2: collider trigger is 0 or 1"},
+        {"file a\ngameobject G components=BoxCollider physics=\"spin:1\"\n", "line 2: unknown collider value spin"},
+        {"file a\ngameobject G components=BoxCollider physics=\"material:Nowhere\"\n",
+         "line 2: no PhysicMaterial named Nowhere"},
+        {"file a\nPhysicMaterial name=M bounciness=high\n", "line 2: bounciness needs a number"},
+        {"file a\nPhysicMaterial name=M frictionCombine=7\n", "line 2: frictionCombine is 0 (average)"},
+        {"file a\nPhysicMaterial name=M frictionDirection2=1\n", "line 2: frictionDirection2 needs x,y,z"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_NE(Build(c.description, output), 0) << c.description;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.description << "\n" << output;
+    }
+}

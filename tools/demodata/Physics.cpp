@@ -1,0 +1,145 @@
+// Colliders and physic materials:
+//   gameobject ... components=...,BoxCollider|SphereCollider|CapsuleCollider
+//       [physics="size:x,y,z;center:x,y,z;radius:r;height:h;direction:0..2;trigger:0|1;material:<PhysicMaterial>"]
+//   PhysicMaterial name=<name> [dynamicFriction=f] [staticFriction=f] [bounciness=f]
+//       [frictionCombine=n] [bounceCombine=n] [frictionDirection2=x,y,z] [dynamicFriction2=f] [staticFriction2=f]
+// ("collider" is the older particle collider's key.) A collider without physics= keeps what it
+// fitted to the object's mesh when it was added.
+#include <string>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "tools/demodata/DemoKindRegistry.h"
+
+namespace demodata
+{
+namespace
+{
+Collider* FirstCollider(GameObject& gameObject)
+{
+    return dynamic_cast<Collider*>(gameObject.FindComponentDerived(Collider::kClassId));
+}
+
+bool ApplyColliderVector(GameObjectLine& line, Collider& collider, const std::string& key, const Vector3f& v)
+{
+    if (auto* box = dynamic_cast<BoxCollider*>(&collider))
+        key == "size" ? box->SetSize(v) : box->SetCenter(v);
+    else if (auto* sphere = dynamic_cast<SphereCollider*>(&collider); sphere != nullptr && key == "center")
+        sphere->SetCenter(v);
+    else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider); capsule != nullptr && key == "center")
+        capsule->SetCenter(v);
+    else
+        return Fail(line.lineNumber, "collider " + key + " does not fit a " + collider.GetClassName());
+    return true;
+}
+
+bool ApplyColliderScalar(GameObjectLine& line, Collider& collider, const std::string& key, float value)
+{
+    auto* sphere = dynamic_cast<SphereCollider*>(&collider);
+    auto* capsule = dynamic_cast<CapsuleCollider*>(&collider);
+    if (key == "radius" && sphere != nullptr)
+        sphere->SetRadius(value);
+    else if (key == "radius" && capsule != nullptr)
+        capsule->SetRadius(value);
+    else if (key == "height" && capsule != nullptr)
+        capsule->SetHeight(value);
+    else
+        return Fail(line.lineNumber, "collider " + key + " does not fit a " + collider.GetClassName());
+    return true;
+}
+
+bool ApplyCollider(GameObjectLine& line)
+{
+    Collider* collider = FirstCollider(line.gameObject);
+    if (collider == nullptr)
+        return Fail(line.lineNumber, "physics= needs a BoxCollider, SphereCollider or CapsuleCollider component");
+    for (const auto& entry : SplitEntries(line.fields["physics"]))
+    {
+        const std::string& key = entry.first;
+        if (key == "size" || key == "center")
+        {
+            float v[3] = {0, 0, 0};
+            if (!ParseReals(entry.second, 3, v))
+                return Fail(line.lineNumber, "collider " + key + " needs x,y,z");
+            if (!ApplyColliderVector(line, *collider, key, Vector3f(v[0], v[1], v[2])))
+                return false;
+        }
+        else if (key == "radius" || key == "height")
+        {
+            float value = 0;
+            if (!ParseReal(entry.second, value))
+                return Fail(line.lineNumber, "collider " + key + " needs a number");
+            if (!ApplyColliderScalar(line, *collider, key, value))
+                return false;
+        }
+        else if (key == "direction")
+        {
+            int32_t direction = 0;
+            auto* capsule = dynamic_cast<CapsuleCollider*>(collider);
+            if (capsule == nullptr || !ParseWholeNumber(entry.second, direction) || direction < 0 || direction > 2)
+                return Fail(line.lineNumber, "collider direction is 0, 1 or 2 on a CapsuleCollider");
+            capsule->SetStoredDirection(direction);
+        }
+        else if (key == "trigger")
+        {
+            if (entry.second != "0" && entry.second != "1")
+                return Fail(line.lineNumber, "collider trigger is 0 or 1");
+            collider->SetIsTrigger(entry.second == "1");
+        }
+        else if (key == "material")
+        {
+            Builder& builder = line.builder;
+            const std::string name = entry.second;
+            const int lineNumber = line.lineNumber;
+            builder.Defer([&builder, collider, name, lineNumber] {
+                PhysicMaterial* material = FindNamed<PhysicMaterial>(builder, name);
+                if (material == nullptr)
+                    return Fail(lineNumber, "no PhysicMaterial named " + name);
+                collider->SetMaterial(material->GetInstanceID());
+                return true;
+            });
+        }
+        else
+        {
+            return Fail(line.lineNumber, "unknown collider value " + key);
+        }
+    }
+    return true;
+}
+
+FieldResult ApplyPhysicMaterialField(ObjectLine& line, const std::string& key, const std::string& value)
+{
+    auto& material = static_cast<PhysicMaterial&>(line.object);
+    float* scalar = key == "dynamicFriction"    ? &material.dynamicFriction
+                    : key == "staticFriction"   ? &material.staticFriction
+                    : key == "bounciness"       ? &material.bounciness
+                    : key == "dynamicFriction2" ? &material.dynamicFriction2
+                    : key == "staticFriction2"  ? &material.staticFriction2
+                                                : nullptr;
+    if (scalar != nullptr)
+        return ParseReal(value, *scalar) ? FieldResult::kApplied : Refuse(line.lineNumber, key + " needs a number");
+    if (key == "frictionCombine" || key == "bounceCombine")
+    {
+        int32_t mode = 0;
+        if (!ParseWholeNumber(value, mode) || mode < 0 || mode > 3)
+            return Refuse(line.lineNumber, key + " is 0 (average), 1 (minimum), 2 (multiply) or 3 (maximum)");
+        (key == "frictionCombine" ? material.frictionCombine : material.bounceCombine) = mode;
+        return FieldResult::kApplied;
+    }
+    if (key == "frictionDirection2")
+    {
+        float v[3] = {0, 0, 0};
+        if (!ParseReals(value, 3, v))
+            return Refuse(line.lineNumber, "frictionDirection2 needs x,y,z");
+        material.frictionDirection2 = Vector3f(v[0], v[1], v[2]);
+        return FieldResult::kApplied;
+    }
+    return FieldResult::kNotMine;
+}
+
+[[maybe_unused]] const bool s_Registered =
+    RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyCollider) &&
+    RegisterObjectKind<PhysicMaterial>(ApplyPhysicMaterialField);
+} // namespace
+} // namespace demodata
