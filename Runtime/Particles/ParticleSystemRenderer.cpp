@@ -283,7 +283,7 @@ void ReadMesh(const Mesh& mesh, const std::vector<uint16_t>& indices, MeshCopySo
     out.positions = mesh.GetVertices();
     out.positions.resize(n, Vector3f(0, 0, 0));
     out.normals.assign(n, Vector3f(0, 0, 0));
-    out.tangents.assign(n, Vector4f(0, 0, 0, 0));
+    out.tangents.assign(n, Vector4f{0, 0, 0, 0});
     out.uv.assign(n, Vector2f(0, 0));
     out.colors.assign(n, ColorRGBA32(255, 255, 255, 255));
     if (auto it = vd.GetChannelIterator<Vector3f>(kShaderChannelNormal))
