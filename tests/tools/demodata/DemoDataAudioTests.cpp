@@ -12,50 +12,18 @@
 #include <iterator>
 #include <string>
 
-#include "../../TestTempDir.h"
+#include "DemoDataBuilderFixture.h"
 
 namespace
 {
-class DemoDataAudioTest : public ::testing::Test
+class DemoDataAudioTest : public DemoDataBuilderFixture
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (TestProcessTempDir() / "movra-demodata-audio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_Folder, error);
-    }
-
-    int BuildAudio(const std::string& description, std::string& output)
-    {
-        const std::string input = m_Folder + "/demo.txt";
-        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
-        std::filesystem::remove_all(m_Folder + "/Data");
-        output.clear();
-        const std::string command =
-            std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     std::string Written(const std::string& file)
     {
         std::ifstream in(m_Folder + "/Data/" + file, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-
-    std::string m_Folder;
 };
 } // namespace
 
@@ -64,7 +32,7 @@ TEST_F(DemoDataAudioTest, ClipsStoreTheirBytesWhole)
     const std::string ogg("OggS\x00\x02 not really", 16);
     std::ofstream(m_Folder + "/chime.ogg", std::ios::binary) << ogg;
     std::string output;
-    ASSERT_EQ(BuildAudio("file sharedassets0.assets\nAudioClip name=beep tone=440,0.5\n"
+    ASSERT_EQ(Build("file sharedassets0.assets\nAudioClip name=beep tone=440,0.5\n"
                          "AudioClip name=tune module=square\nAudioClip name=chime record=chime.ogg stream=1 type=14\n",
                          output),
               0)
@@ -95,7 +63,7 @@ TEST_F(DemoDataAudioTest, BadClipLinesAreRefusedWithTheirLine)
     for (const auto& c : cases)
     {
         std::string output;
-        EXPECT_EQ(BuildAudio(std::string("file a\n") + c.line, output), 1) << c.line << output;
+        EXPECT_EQ(Build(std::string("file a\n") + c.line, output), 1) << c.line << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.line << output;
     }
 }

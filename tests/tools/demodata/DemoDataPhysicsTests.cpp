@@ -10,44 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "../../TestTempDir.h"
+#include "DemoDataBuilderFixture.h"
 
 namespace DemoDataPhysicsTests
 {
-class DemoDataPhysicsTest : public ::testing::Test
+class DemoDataPhysicsTest : public DemoDataBuilderFixture
 {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (TestProcessTempDir() / "movra-demodata-physics-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_Folder, error);
-    }
-    int Build(const std::string& description, std::string& output)
-    {
-        const std::string input = m_Folder + "/demo.txt";
-        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
-        std::filesystem::remove_all(m_Folder + "/Data");
-        return Run(std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1", output);
-    }
-    static int Run(const std::string& command, std::string& output)
-    {
-        output.clear();
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string m_Folder;
 };
 } // namespace DemoDataPhysicsTests
 

@@ -11,50 +11,19 @@
 #include <fstream>
 #include <string>
 
-#include "../../TestTempDir.h"
+#include "DemoDataBuilderFixture.h"
 
 namespace
 {
-class ParticleLooksBuilderTest : public ::testing::Test
+class ParticleLooksBuilderTest : public DemoDataBuilderFixture
 {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (TestProcessTempDir() / "movra-particlelooks-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_Folder, error);
-    }
-    // Runs the builder on the description; its exit status, with its messages in output.
-    int BuildLooks(const std::string& description, std::string& output)
-    {
-        const std::string input = m_Folder + "/demo.txt";
-        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
-        std::filesystem::remove_all(m_Folder + "/Data");
-        const std::string command =
-            std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1";
-        output.clear();
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string m_Folder;
 };
 } // namespace
 
 TEST_F(ParticleLooksBuilderTest, AllTheLooksOfASystemBuild)
 {
     std::string output;
-    EXPECT_EQ(BuildLooks("file a\ngameobject G components=ParticleSystem particlelooks=\"color.gradient:1,1,1,1/0,0,1,0;"
+    EXPECT_EQ(Build("file a\ngameobject G components=ParticleSystem particlelooks=\"color.gradient:1,1,1,1/0,0,1,0;"
                          "size.curve:1/0;uv.tiles:4/4;uv.frames:0/1;uv.cycles:2;uv.row:-1;colorBySpeed.gradient:1,0,0,1/"
                          "0,1,0,1;colorBySpeed.range:0/5;sizeBySpeed.curve:0.5/1;sizeBySpeed.range:1/1;sortMode:1;"
                          "normalDirection:0.5;sortingFudge:2\"\n",
@@ -88,7 +57,7 @@ TEST_F(ParticleLooksBuilderTest, BadLooksAreRefusedWithTheirLine)
     for (const auto& c : cases)
     {
         std::string output;
-        EXPECT_EQ(BuildLooks(c.description, output), 1) << c.description << output;
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
             << c.description << output;
     }

@@ -11,50 +11,19 @@
 #include <fstream>
 #include <string>
 
-#include "../../TestTempDir.h"
+#include "DemoDataBuilderFixture.h"
 
 namespace
 {
-class ParticleMotionBuilderTest : public ::testing::Test
+class ParticleMotionBuilderTest : public DemoDataBuilderFixture
 {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (TestProcessTempDir() / "movra-particlemotion-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all(m_Folder, error);
-    }
-    // Runs the builder on the description; its exit status, with its messages in output.
-    int BuildMotion(const std::string& description, std::string& output)
-    {
-        const std::string input = m_Folder + "/demo.txt";
-        std::ofstream(input, std::ios::binary | std::ios::trunc) << description;
-        std::filesystem::remove_all(m_Folder + "/Data");
-        const std::string command =
-            std::string("'") + MOVRA_DEMODATA_PATH + "' '" + input + "' '" + m_Folder + "/Data' 2>&1";
-        output.clear();
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string m_Folder;
 };
 } // namespace
 
 TEST_F(ParticleMotionBuilderTest, EveryFieldOfASystemBuilds)
 {
     std::string output;
-    EXPECT_EQ(BuildMotion("file a\ngameobject G components=ParticleSystem particlemotion=\"shape.type:5;shape.radius:2;"
+    EXPECT_EQ(Build("file a\ngameobject G components=ParticleSystem particlemotion=\"shape.type:5;shape.radius:2;"
                           "shape.angle:30;shape.length:3;shape.box:1/2/3;shape.placementMode:1;shape.randomDirection:1;"
                           "velocity.x:0;velocity.y:-1/1;velocity.z:0.5;velocity.inWorldSpace:1;force.x:1;force.y:0;"
                           "force.z:-2/2;force.inWorldSpace:0;force.randomizePerFrame:1;clampVelocity.magnitude:2;"
@@ -88,7 +57,7 @@ TEST_F(ParticleMotionBuilderTest, BadMotionIsRefusedWithItsLine)
     for (const auto& c : cases)
     {
         std::string output;
-        EXPECT_EQ(BuildMotion(c.description, output), 1) << c.description << output;
+        EXPECT_EQ(Build(c.description, output), 1) << c.description << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos)
             << c.description << output;
         EXPECT_FALSE(std::filesystem::exists(m_Folder + "/Data/a")) << c.description;
