@@ -1,5 +1,5 @@
 // The tween services in the World level, in the real player: DemoTweens measures its loop
-// once and logs its length with the points' fractions; each tween's completion is logged once,
+// once and logs its length with the points' fractions, each tween's completion is logged once,
 // the custom value's quarters are logged, everything pauses at frame 200 and resumes at 230,
 // the one-shot click is heard at frame 60, and the screen fade from black has darkened the
 // picture to about half midway through its second.
@@ -64,27 +64,7 @@ double PeakBetween(const std::string& wav, double from, double to)
 }
 } // namespace
 
-TEST(WorldTweens, TheLoopIsMeasuredOnceWithThePointFractions)
-{
-    TestTempDir home("movra-world-tweens");
-    const std::string log = home / "player.log";
-    std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--capture-framerate", "30", "--level", "World", "--frames", "300", "--log",
-                                           log},
-                                          home.Path(), home / "player.out", error);
-    ASSERT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << error;
-    const std::string text = ReadTweenRunFile(log);
-    EXPECT_EQ(CountTweenLines(text, "DemoTweens: path length "), 1u) << text;
-    const size_t at = text.find("DemoTweens: path length ");
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    EXPECT_NE(line.find(" fractions 0 0.325 0.65 1"), std::string::npos) << line;
-    EXPECT_EQ(text.find("ObjectTween."), std::string::npos) << "no tween service logged an error";
-}
-
-TEST(WorldTweens, EachTweenFinishesOnceAndTheClickIsHeard)
+TEST(WorldTweens, TheLoopIsMeasuredAndEachTweenFinishesOnceAndTheClickIsHeard)
 {
     TestTempDir home("movra-world-tweens");
     const std::string wavPath = home / "tweens.wav";
@@ -101,6 +81,13 @@ TEST(WorldTweens, EachTweenFinishesOnceAndTheClickIsHeard)
     EXPECT_EQ(CountTweenLines(log, "DemoTweens: paused all"), 1u);
     EXPECT_EQ(CountTweenLines(log, "DemoTweens: resumed all"), 1u);
     EXPECT_LT(log.find("DemoTweens: paused all"), log.find("DemoTweens: resumed all"));
+    // The loop is measured once, with the fractions of its points along it.
+    EXPECT_EQ(CountTweenLines(log, "DemoTweens: path length "), 1u);
+    const size_t at = log.find("DemoTweens: path length ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(" fractions 0 0.325 0.65 1"), std::string::npos) << line;
+    EXPECT_EQ(log.find("ObjectTween."), std::string::npos) << "no tween service logged an error";
 
     // Frame 60 is 2 s in; the tone of the audio demo stays near a tenth of full scale.
     const std::string wav = ReadTweenRunFile(wavPath);
