@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
@@ -65,6 +66,7 @@
 #include "data/demo/scripts/DemoParticles.h"
 #include "data/demo/scripts/DemoAudio.h"
 #include "data/demo/scripts/DemoPhysics.h"
+#include "data/demo/scripts/DemoBeacon.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -456,6 +458,7 @@ int main(int argc, char** argv)
     RegisterDemoTweens();
     RegisterDemoAudio();
     RegisterDemoPhysics();
+    RegisterDemoBeacon();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
@@ -481,6 +484,8 @@ int main(int argc, char** argv)
     SetParticleTrace(options.particleTrace);
     SetParticleTraceFrameSource(&CurrentShellFrame);
     SetLegacyParticleTrace(options.particleTrace, &CurrentShellFrame);
+    SetAnimationTrace(options.animTrace, &CurrentShellFrame);
+    PhysicsStep::SetTrace(options.physicsTrace);
     SetStartLevel(options.levelName);
     UI::SetCanvasTrace(options.canvasTrace);
     SetDemoXUITrace(options.uiTrace);

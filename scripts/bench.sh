@@ -103,7 +103,7 @@ run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousan
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
-run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K)'
+run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K|CatchUpClosedForm|CatchUpStepped|RaysAtQualityOne|BatchRaycastAlone)'
 run movra_particles_legacy_bench '^BM_(LegacySort(Reversed|Sorted)|StdSortKeys(Reversed|Sorted))$'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
@@ -418,6 +418,10 @@ for path, name, base, baseline in (
          "BM_MemcpyQuads5333", "memcpy of 208 bytes per particle"),
         ("sorting 10,000 particles by distance, in place", "BM_SortParticles10K",
          "BM_StdSortPairs10K", "std::sort of (key, index) pairs"),
+        ("catching up a particle system culled for 100 s (3 s lifetime) in closed form", "BM_CatchUpClosedForm",
+         "BM_CatchUpStepped", "stepping the same 3 s window"),
+        ("a quality-1 world collision update of 1,000 particles (250 rays, the rest cached)", "BM_RaysAtQualityOne",
+         "BM_BatchRaycastAlone", "a batch cast of 1,000 rays alone"),
         ("sorted billboards: neighbour-swap sort of 16,250 legacy particles in reversed order",
          "BM_LegacySortReversed", "BM_StdSortKeysReversed", "std::sort of the same depth keys"),
         ("sorted billboards: neighbour-swap sort of 16,250 legacy particles already in order",

@@ -45,6 +45,8 @@ PACKAGES=(
   python3-bitarray libmeshoptimizer-dev
   # the web-form tests' loopback server
   python3-werkzeug
+  # independent reference of the particle collision cache's key hash (its MurmurHash64A)
+  python3-murmurhash
   # the patcher: 7z archives, GIF to PNG; the tools its tests check with
   libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
   # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg

@@ -10,9 +10,13 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace AnimationUnit
 {
@@ -77,7 +81,25 @@ Quaternionf NormalizeOrIdentity(const Quaternionf& q)
     return length < 1e-5f ? Quaternionf::Identity() : q * (1.0f / length);
 }
 
+bool g_AnimationTrace = false;
+unsigned (*g_AnimationTraceFrameSource)() = nullptr;
+unsigned g_AnimationTraceLastFrame = ~0u;
+
 void UpdateAllHook() { Animation::UpdateAll(); }
+
+// A clip reference of the component: "PPtr<AnimationClip>" holding the file and path IDs.
+template <class TransferFunction>
+void TransferClipReference(TransferFunction& transfer, int32_t& id, const char* name, uint32_t metaFlags)
+{
+    if constexpr (TransferFunction::kIsTypeTree)
+    {
+        transfer.BeginField(name, "PPtr<AnimationClip>", &id, metaFlags);
+        TransferPPtrInstanceId(id, transfer);
+        transfer.EndField();
+    }
+    else
+        TransferPPtrInstanceId(id, transfer);
+}
 
 void RegisterAnimationRecord()
 {
@@ -85,10 +107,26 @@ void RegisterAnimationRecord()
         EnsureClassRegistered(Behaviour::kClassId);
     RegisterClass(Animation::kClassId, Behaviour::kClassId, Animation::GetClassStringStatic(), sizeof(Animation),
                   &ProduceObjectOf<Animation>, false);
+    RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+}
+
+void OnAnimationBecameVisible(void* receiver, int, MessageData&)
+{
+    if (Animation* animation = dynamic_cast<Animation*>(static_cast<Object*>(receiver)))
+        animation->SetVisible(true);
+}
+
+void OnAnimationBecameInvisible(void* receiver, int, MessageData&)
+{
+    if (Animation* animation = dynamic_cast<Animation*>(static_cast<Object*>(receiver)))
+        animation->SetVisible(false);
 }
 
 void InitializeAnimationClass()
 {
+    RegisterMessageHandler(Animation::kClassId, kBecameVisible, &OnAnimationBecameVisible, kMessageParameterNone);
+    RegisterMessageHandler(Animation::kClassId, kBecameInvisible, &OnAnimationBecameInvisible, kMessageParameterNone);
     GetPlayerLoopModuleHooks().legacyAnimationUpdate = &UpdateAllHook;
     // The registry exists before any component module hands it a binding.
     AnimationBindingRegistry::Get();
@@ -120,11 +158,15 @@ float WrapAnimationTime(std::pair<float, float> range, int wrapMode, float t)
     else
         return t;
     const float length = stop - start;
-    if (!(length > 0.0f))
-        return t;
+    // A range too short to divide by holds its start (and never yields NaN).
+    if (!(length >= 1e-6f))
+        return start;
     const float u = t - start;
     if (wrapMode == kWrapLoop)
-        return start + (u - length * std::floor(u / length));
+    {
+        const float wrapped = start + (u - length * std::floor(u / length));
+        return wrapped < stop && wrapped >= start ? wrapped : start;
+    }
     if (wrapMode == kWrapPingPong)
     {
         const float d = 2.0f * length;
@@ -151,6 +193,8 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, int wrap
     m_FadeOutLength = 0.0f;
     m_BlendMode = kBlendWeighted;
     m_DirtyMask = 3;
+    m_EventCursor = -1;
+    m_CursorState = kCursorSeek;
     SetWrapMode(wrapMode);
     m_WrappedTime = WrapAnimationTime(m_Range, m_WrapMode, 0.0f);
 }
@@ -175,10 +219,24 @@ void AnimationState::SetTime(float t)
 {
     m_Time = t;
     m_WrappedTime = WrapAnimationTime(m_Range, m_WrapMode, t);
+    m_CursorState = kCursorSeek;
 }
+
+namespace AnimationUnit
+{
+int SpeedSign(float speed) { return speed > 0.0f ? 1 : speed < 0.0f ? -1 : 0; }
+} // namespace AnimationUnit
 
 void AnimationState::SetSpeed(float speed)
 {
+    if (m_CursorState == kCursorPaused && speed != 0.0f)
+    {
+        // Resumes after the event a handler paused on, without firing it again.
+        m_EventCursor += speed > 0.0f ? 1 : -1;
+        m_CursorState = kCursorValid;
+    }
+    else if (SpeedSign(speed) != SpeedSign(m_Speed))
+        m_CursorState = kCursorSeek;
     m_Speed = speed;
     if (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce)
         m_StopTime = speed < 0.0f ? m_Range.first : m_Range.second;
@@ -246,18 +304,183 @@ bool AnimationState::UpdateFade(float dt, bool complete)
 
 void AnimationState::Stop()
 {
+    m_CursorState = kCursorSeek;
     m_Flags &= ~(kFading | kEnabled | kStopWhenFaded);
     m_Time = 0.0;
     m_WrappedTime = WrapAnimationTime(m_Range, m_WrapMode, 0.0f);
 }
 
-bool AnimationState::UpdateTime(double currentTime)
+void AnimationState::SeekEventCursor(bool forward, float wrappedTime)
+{
+    AnimationClip* clip = GetClip();
+    if (clip == nullptr)
+        return;
+    const std::vector<AnimationEvent>& events = clip->GetEvents();
+    const int32_t n = static_cast<int32_t>(events.size());
+    int32_t found = -1;
+    if (forward)
+    {
+        for (int32_t i = 0; i < n && found < 0; ++i)
+            if (events[size_t(i)].time >= wrappedTime)
+                found = i;
+    }
+    else
+    {
+        for (int32_t i = n - 1; i >= 0 && found < 0; --i)
+            if (events[size_t(i)].time <= wrappedTime)
+                found = i;
+    }
+    // No event ahead: the cursor goes past the end of the walk rather than keeping an old
+    // place from which events behind the time would fire.
+    m_EventCursor = found >= 0 ? found : forward ? n : -1;
+    m_CursorState = found >= 0 ? kCursorValid : kCursorNotFound;
+}
+
+bool AnimationState::FireEventsUpTo(bool forward, Object& component, bool reversed, float limit, float base,
+                                    double baseTime)
+{
+    AnimationClip* clip = GetClip();
+    if (clip == nullptr)
+        return true;
+    const int32_t clipID = m_ClipID;
+    auto count = [clip]() { return static_cast<int32_t>(clip->GetEvents().size()); };
+    if (m_CursorState == kCursorSeek)
+        SeekEventCursor(forward, m_WrappedTime);
+    while (m_EventCursor >= 0 && m_EventCursor < count())
+    {
+        // A copy: a handler may add events to the clip and move its list.
+        AnimationEvent event = clip->GetEvents()[size_t(m_EventCursor)];
+        if (forward ? event.time > limit : event.time < limit)
+            return true;
+        const float speedBefore = m_Speed;
+        const float wrappedBefore = m_WrappedTime;
+        m_CursorState = kCursorValid;
+        FireAnimationEvent(event, this, component);
+        if (m_ClipID != clipID || FindObjectByInstanceId(clipID) != clip)
+            return false;
+        if (m_CursorState == kCursorSeek)
+        {
+            if (SpeedSign(m_Speed) == SpeedSign(speedBefore) || m_WrappedTime != wrappedBefore)
+                return false;
+            // Only the direction changed: continue from the event's time the other way.
+            m_Time = reversed ? baseTime - (event.time - base) : baseTime + (event.time - base);
+            m_WrappedTime = event.time;
+            if (m_Speed != 0.0f)
+            {
+                m_EventCursor += forward ? -1 : 1;
+                m_CursorState = kCursorValid;
+            }
+            else
+                m_CursorState = kCursorPaused;
+            return false;
+        }
+        m_EventCursor += forward ? 1 : -1;
+    }
+    return true;
+}
+
+void AnimationState::FireEventsOfUpdate(Object& component, double previousTime, float candidate)
+{
+    AnimationClip* clip = GetClip();
+    if (clip == nullptr || !clip->HasAnyEvent())
+        return;
+    const bool fwd = m_Speed >= 0.0f;
+    const double T = m_Time;
+    const float w = m_WrappedTime;
+    const float start = m_Range.first;
+    const float stop = m_Range.second;
+    const double span = static_cast<double>(stop) - start;
+    const int32_t n = static_cast<int32_t>(clip->GetEvents().size());
+    switch (m_WrapMode)
+    {
+    case kWrapOnce:
+    case kWrapClampHold:
+        FireEventsUpTo(fwd, component, false, static_cast<float>(T), start, start);
+        break;
+    case kWrapDefault:
+        FireEventsUpTo(fwd, component, false, w, start, start);
+        break;
+    case kWrapLoop:
+        if (candidate >= stop)
+        {
+            const double B = T - (w - start) - span;
+            if (FireEventsUpTo(fwd, component, false, stop, start, static_cast<float>(B)))
+            {
+                m_EventCursor = 0;
+                m_CursorState = kCursorValid;
+                FireEventsUpTo(fwd, component, false, w, start, static_cast<float>(B + span));
+            }
+        }
+        else if (candidate < start)
+        {
+            const double B = T + (stop - w);
+            if (FireEventsUpTo(fwd, component, false, start, start, static_cast<float>(B)))
+            {
+                m_EventCursor = n - 1;
+                m_CursorState = kCursorValid;
+                FireEventsUpTo(fwd, component, false, w, start, static_cast<float>(B - span));
+            }
+        }
+        else
+            FireEventsUpTo(fwd, component, false, w, start, static_cast<float>(T - (w - start)));
+        break;
+    case kWrapPingPong:
+    {
+        if (!(span >= 1e-6))
+            break;
+        auto cycle = [start, span](double t) {
+            float c = static_cast<float>((t - start) / span);
+            if (c < 0.0f)
+                c -= 0.99999994f;
+            return static_cast<int64_t>(c);
+        };
+        const int64_t c0 = cycle(previousTime);
+        const int64_t c1 = cycle(T);
+        const bool dir = (c1 % 2 != 0) ? !fwd : fwd;
+        const bool negative = m_Speed < 0.0f;
+        const std::vector<AnimationEvent>& events = clip->GetEvents();
+        if (c0 == c1)
+            FireEventsUpTo(dir, component, false, w, start, static_cast<float>(T - (w - start)));
+        else if (!dir)
+        {
+            const double B = negative ? T + (stop - w) : T - (stop - w);
+            if (FireEventsUpTo(true, component, negative, stop, stop, static_cast<float>(B)))
+            {
+                m_EventCursor = !events.empty() && events.back().time == stop ? n - 2 : n - 1;
+                m_CursorState = kCursorValid;
+                FireEventsUpTo(false, component, !negative, w, start, static_cast<float>(B));
+            }
+        }
+        else
+        {
+            const double B = negative ? T + (w - start) : T - (w - start);
+            if (FireEventsUpTo(false, component, !negative, start, start, static_cast<float>(B)))
+            {
+                m_EventCursor = !events.empty() && events.front().time == start ? 1 : 0;
+                m_CursorState = kCursorValid;
+                FireEventsUpTo(true, component, negative, w, stop, static_cast<float>(B));
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool AnimationState::UpdateTime(double currentTime, Object* eventTarget)
 {
     const float dt = static_cast<float>(currentTime - m_LastGlobalTime);
     m_LastGlobalTime = currentTime;
     const float advance = m_Speed * dt;
     if (advance != 0.0f)
     {
+        const double previousTime = m_Time;
+        const float candidateTime = m_WrappedTime + advance;
+        // After a start or a jump the cursor is placed from where the time stood, so that an
+        // event exactly there fires.
+        if (eventTarget != nullptr && m_CursorState == kCursorSeek)
+            SeekEventCursor(advance > 0.0f, m_WrappedTime);
         m_Time += advance;
         const float candidate = m_WrappedTime + advance;
         const float start = m_Range.first;
@@ -272,11 +495,23 @@ bool AnimationState::UpdateTime(double currentTime)
             m_WrappedTime = m_Time < start ? start : m_Time > stop ? stop : static_cast<float>(m_Time);
             break;
         case kWrapLoop:
-            if ((candidate >= stop || candidate < start) && stop > start)
+            if (!(stop - start >= 1e-6f))
+                m_WrappedTime = start;
+            else if (candidate >= stop || candidate < start)
             {
                 const double u = m_Time - start;
                 const double length = stop - start;
                 m_WrappedTime = static_cast<float>(start + (u - length * std::floor(u / length)));
+                // The float step and the double time can disagree by a rounding at the stop:
+                // the wrapped time always lies within the range and on the far side of the
+                // wrap the step crossed, or the events of a whole cycle would fire again.
+                const float span = stop - start;
+                if (candidate >= stop && m_WrappedTime > candidate - span)
+                    m_WrappedTime = std::max(start, candidate - span);
+                else if (candidate < start && m_WrappedTime < candidate + span)
+                    m_WrappedTime = std::min(candidate + span, std::nextafter(stop, start));
+                if (!(m_WrappedTime < stop) || m_WrappedTime < start)
+                    m_WrappedTime = start;
             }
             else
                 m_WrappedTime = candidate;
@@ -289,6 +524,8 @@ bool AnimationState::UpdateTime(double currentTime)
             m_WrappedTime = candidate;
             break;
         }
+        if (eventTarget != nullptr)
+            FireEventsOfUpdate(*eventTarget, previousTime, candidateTime);
     }
     bool stopped = false;
     if ((m_Flags & kFadingOut) == 0 && (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce))
@@ -336,8 +573,14 @@ Animation::~Animation()
 void Animation::ReleaseStates()
 {
     for (AnimationState* state : m_States)
-        delete state;
+        (m_UpdateDepth > 0 ? m_Retired.push_back(state) : delete state);
     m_States.clear();
+    if (m_UpdateDepth == 0)
+    {
+        for (AnimationState* state : m_Retired)
+            delete state;
+        m_Retired.clear();
+    }
     m_BoundCurves.clear();
     m_DirtyMask |= kDirtyRebind;
 }
@@ -345,6 +588,77 @@ void Animation::ReleaseStates()
 AnimationClip* Animation::GetDefaultClip() const
 {
     return m_Animation != 0 ? dynamic_cast<AnimationClip*>(FindObjectByInstanceId(m_Animation)) : nullptr;
+}
+
+template <class TransferFunction>
+void Animation::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializedVersion);
+    Behaviour::Transfer(transfer);
+    TransferClipReference(transfer, m_Animation, "m_Animation", 0x800);
+    if constexpr (TransferFunction::kIsTypeTree)
+    {
+        int32_t count = 0;
+        int32_t entry = 0;
+        transfer.BeginField("m_Animations", "vector", nullptr, 0x800);
+        transfer.BeginArrayField("Array", "Array", &count, 0);
+        TransferClipReference(transfer, entry, "data", 0);
+        transfer.EndArrayField();
+        transfer.EndField();
+    }
+    else if constexpr (TransferFunction::kIsRemap)
+    {
+        for (int32_t& id : m_Animations)
+            TransferPPtrInstanceId(id, transfer);
+    }
+    else
+    {
+        int32_t count = static_cast<int32_t>(m_Animations.size());
+        transfer.TransferBasicData(count);
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (!transfer.CheckStoredCount(count, 8))
+                count = 0;
+            m_Animations.assign(static_cast<size_t>(count), 0);
+        }
+        for (int32_t& id : m_Animations)
+            TransferPPtrInstanceId(id, transfer);
+    }
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", 0x800);
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+        transfer.Transfer(m_CullingType, "m_CullingType");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (m_CullingType == 2 || m_CullingType == 3)
+                m_CullingType = 1;
+        }
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Animation)
+
+void Animation::SetCullingType(int type)
+{
+    m_CullingType = type;
+    if (IsCulled())
+        RemoveFromManager();
+}
+
+void Animation::SetVisible(bool visible)
+{
+    if (m_Visible == visible)
+        return;
+    m_Visible = visible;
+    if (m_CullingType != 1)
+        return;
+    if (visible)
+        AddToManager();
+    else
+        RemoveFromManager();
 }
 
 void Animation::OnAfterLoad(int mode)
@@ -375,7 +689,7 @@ void Animation::AddToManager()
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
-    if (IsWorldPlaying() && (!GetEnabled() || m_States.empty()))
+    if (IsWorldPlaying() && (!GetEnabled() || m_States.empty() || IsCulled()))
         return;
     FrameList().insert(FrameList().begin(), this);
     m_InManager = true;
@@ -631,7 +945,12 @@ void Animation::RemoveClip(AnimationClip* clip)
     {
         if (m_States[i]->m_ClipID == id)
         {
-            delete m_States[i];
+            // An event handler may remove the clip of the state that is firing: that state
+            // lives until the update ends.
+            if (m_UpdateDepth > 0)
+                m_Retired.push_back(m_States[i]);
+            else
+                delete m_States[i];
             m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
@@ -687,6 +1006,14 @@ void Animation::RebuildBoundCurves()
             bound.bound.targetType = kBindLocalRotation;
             bound.targetID = target->GetInstanceID();
         }
+        else if (target != nullptr && key.classID == 4 &&
+                 (key.attribute == "m_LocalPosition" || key.attribute == "m_LocalScale"))
+        {
+            bound.vectorKind = key.attribute == "m_LocalPosition" ? kBindLocalPosition : kBindLocalScale;
+            bound.bound.targetObject = target;
+            bound.bound.targetType = bound.vectorKind;
+            bound.targetID = target->GetInstanceID();
+        }
         else if (target != nullptr)
         {
             GenericBinding generic;
@@ -711,6 +1038,10 @@ void Animation::RebuildBoundCurves()
             continue;
         for (const QuaternionCurve& c : clip->GetRotationCurves())
             bind(Key{c.path, 4, "m_LocalRotation", 0});
+        for (const Vector3Curve& c : clip->GetPositionCurves())
+            bind(Key{c.path, 4, "m_LocalPosition", 0});
+        for (const Vector3Curve& c : clip->GetScaleCurves())
+            bind(Key{c.path, 4, "m_LocalScale", 0});
         for (const FloatCurve& c : clip->GetFloatCurves())
             bind(Key{c.path, c.classID, c.attribute, c.script});
     }
@@ -725,6 +1056,12 @@ void Animation::RebuildBoundCurves()
         for (const QuaternionCurve& c : clip->GetRotationCurves())
             if (c.curve.keys.size() > 1)
                 slots[size_t(indexOf(Key{c.path, 4, "m_LocalRotation", 0}))].rotationCurve = &c.curve;
+        for (const Vector3Curve& c : clip->GetPositionCurves())
+            if (c.curve.keys.size() > 1)
+                slots[size_t(indexOf(Key{c.path, 4, "m_LocalPosition", 0}))].vectorCurve = &c.curve;
+        for (const Vector3Curve& c : clip->GetScaleCurves())
+            if (c.curve.keys.size() > 1)
+                slots[size_t(indexOf(Key{c.path, 4, "m_LocalScale", 0}))].vectorCurve = &c.curve;
         for (const FloatCurve& c : clip->GetFloatCurves())
             if (c.curve.GetKeyCount() > 1)
                 slots[size_t(indexOf(Key{c.path, c.classID, c.attribute, c.script}))].floatCurve = &c.curve;
@@ -781,7 +1118,7 @@ void Animation::SampleInternal()
         for (AnimationState* state : blended)
         {
             const AnimationState::CurveSlot& slot = state->GetCurveSlots()[c];
-            if (slot.floatCurve != nullptr || slot.rotationCurve != nullptr)
+            if (slot.Drives())
             {
                 contributing.push_back(state);
                 weights.push_back(state->GetWeight());
@@ -800,6 +1137,21 @@ void Animation::SampleInternal()
                                      weights[k]);
                 }
                 static_cast<Transform*>(curve.bound.targetObject)->SetLocalRotation(NormalizeOrIdentity(sum));
+            }
+            else if (curve.vectorKind != kUnbound)
+            {
+                Vector3f sum{0.0f, 0.0f, 0.0f};
+                for (size_t k = 0; k < contributing.size(); ++k)
+                {
+                    const AnimationState::CurveSlot& slot = contributing[k]->GetCurveSlots()[c];
+                    const Vector3f v = EvaluateVector3Curve(*slot.vectorCurve, contributing[k]->GetWrappedTime());
+                    sum = Vector3f{sum.x + v.x * weights[k], sum.y + v.y * weights[k], sum.z + v.z * weights[k]};
+                }
+                Transform* transform = static_cast<Transform*>(curve.bound.targetObject);
+                if (curve.vectorKind == kBindLocalPosition)
+                    transform->SetLocalPosition(sum);
+                else
+                    transform->SetLocalScale(sum);
             }
             else
             {
@@ -848,11 +1200,25 @@ void Animation::Sample()
 
 void Animation::UpdateAnimation(double currentTime)
 {
+    ++m_UpdateDepth;
+    UpdateAnimationStates(currentTime);
+    if (--m_UpdateDepth == 0)
+    {
+        for (AnimationState* state : m_Retired)
+            delete state;
+        m_Retired.clear();
+    }
+}
+
+void Animation::UpdateAnimationStates(double currentTime)
+{
     bool sample = false;
     std::vector<AnimationState*> justStopped;
-    for (AnimationState* state : m_States)
+    // By index: event handlers may add states.
+    for (size_t i = 0; i < m_States.size(); ++i)
     {
-        if (state->IsEnabled() && state->UpdateTime(currentTime))
+        AnimationState* state = m_States[i];
+        if (state->IsEnabled() && state->UpdateTime(currentTime, this))
             justStopped.push_back(state);
         if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kWeightThreshold)
             sample = true;
@@ -880,6 +1246,42 @@ void Animation::UpdateAll()
         if (std::find(current.begin(), current.end(), animation) != current.end())
             animation->UpdateAnimation(now);
     }
+    if (g_AnimationTrace)
+    {
+        const unsigned frame = g_AnimationTraceFrameSource != nullptr ? g_AnimationTraceFrameSource() : 0;
+        if (frame != g_AnimationTraceLastFrame)
+        {
+            g_AnimationTraceLastFrame = frame;
+            const std::string text = DescribePlayingAnimationStates(frame);
+            if (!text.empty())
+                ConsolePrintf("%s", text.c_str());
+        }
+    }
+}
+
+void SetAnimationTrace(bool enabled, unsigned (*frameSource)())
+{
+    g_AnimationTrace = enabled;
+    g_AnimationTraceFrameSource = frameSource;
+    g_AnimationTraceLastFrame = ~0u;
+}
+
+std::string DescribePlayingAnimationStates(unsigned frame)
+{
+    std::string text;
+    for (Animation* animation : FrameList())
+    {
+        for (int i = 0; i < animation->GetStateCount(); ++i)
+        {
+            AnimationState* state = animation->GetStateAtIndex(i);
+            if (state == nullptr || !state->IsEnabled())
+                continue;
+            text += FormatString("anim frame=%u object=%s state=%s time=%.3f weight=%.3f layer=%d\n", frame,
+                                 animation->GetName(), state->GetName().c_str(), static_cast<double>(state->GetTime()),
+                                 static_cast<double>(state->GetWeight()), state->GetLayer());
+        }
+    }
+    return text;
 }
 
 void RegisterAnimationClasses()

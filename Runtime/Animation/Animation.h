@@ -16,6 +16,7 @@
 class AnimationClip;
 class Animation;
 struct QuaternionAnimationCurve;
+struct Vector3AnimationCurve;
 template <class T>
 class AnimationCurveTpl;
 
@@ -72,8 +73,13 @@ public:
     void SetWeightImmediate(float weight);
     void SetFadeOutLength(float length) { m_FadeOutLength = length; }
     void Stop();
-    // Advances time and fades; true when a completed fade stopped the state.
-    bool UpdateTime(double currentTime);
+    // Advances time and fades, firing the clip's events passed on the way on the target's
+    // script behaviours; true when a completed fade stopped the state.
+    bool UpdateTime(double currentTime, Object* eventTarget = nullptr);
+    // Fires events from the cursor towards `limit`; false when a handler changed the state's
+    // time or direction and so ended the walk.
+    bool FireEventsUpTo(bool forward, Object& component, bool reversed, float limit, float base, double baseTime);
+    int GetEventCursor() const { return m_EventCursor; }
 
     void BeginFinalSample();
     void EndFinalSample();
@@ -94,11 +100,23 @@ public:
     {
         const AnimationCurveTpl<float>* floatCurve = nullptr;
         const QuaternionAnimationCurve* rotationCurve = nullptr;
+        const Vector3AnimationCurve* vectorCurve = nullptr;
+        bool Drives() const { return floatCurve != nullptr || rotationCurve != nullptr || vectorCurve != nullptr; }
     };
     std::vector<CurveSlot>& GetCurveSlots() { return m_Slots; }
 
 private:
     bool UpdateFade(float dt, bool complete);
+    void FireEventsOfUpdate(Object& component, double previousTime, float candidate);
+    void SeekEventCursor(bool forward, float wrappedTime);
+
+    enum
+    {
+        kCursorValid = 0,
+        kCursorSeek = 0x200,
+        kCursorNotFound = 0x400,
+        kCursorPaused = 0x600,
+    };
 
     enum
     {
@@ -128,6 +146,8 @@ private:
     std::pair<float, float> m_Range{0.0f, 1.0f};
     int32_t m_ClipID = 0;
     uint32_t m_ClipVersion = 0;
+    int32_t m_EventCursor = -1;
+    uint16_t m_CursorState = kCursorSeek;
     std::string m_Name;
 
     friend class Animation;
@@ -141,6 +161,10 @@ public:
     Animation(MemoryLabel label, int mode);
     ~Animation() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    static constexpr int kSerializedVersion = 3;
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void OnAfterLoad(int mode) override;
     void Deactivate(int mode) override;
     void AddToManager() override;
@@ -149,6 +173,15 @@ public:
     void SetDefaultClip(int32_t clipInstanceID) { m_Animation = clipInstanceID; }
     AnimationClip* GetDefaultClip() const;
     bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    int GetCullingType() const { return m_CullingType; }
+    void SetCullingType(int type);
+    // The renderers of the game object became visible or invisible: a component animated only
+    // while visible joins or leaves the update list.
+    void SetVisible(bool visible);
+    bool IsCulled() const { return m_CullingType == 1 && !m_Visible; }
+    bool GetAnimatePhysics() const { return m_AnimatePhysics; }
+    void SetAnimatePhysics(bool on) { m_AnimatePhysics = on; }
+    const std::vector<int32_t>& GetClipIDs() const { return m_Animations; }
     void SetPlayAutomatically(bool on) { m_PlayAutomatically = on; }
     int GetWrapMode() const { return m_WrapMode; }
     void SetWrapMode(int mode) { m_WrapMode = mode; }
@@ -183,18 +216,21 @@ public:
 
 private:
     void BuildAnimationStates();
+    void UpdateAnimationStates(double currentTime);
     void CrossFade(AnimationState& target, int mode, float fadeLength);
     void SortStates();
     void RebuildBoundCurves();
     void SampleInternal();
     void ReleaseStates();
 
-    // A curve bound for sampling: a transform rotation or a property through the registry.
+    // A curve bound for sampling: a transform rotation, position or scale, or a property
+    // through the registry.
     struct LegacyBoundCurve
     {
         BoundCurve bound;
         int32_t targetID = 0;
         bool rotation = false;
+        int vectorKind = kUnbound; // kBindLocalPosition or kBindLocalScale for vector curves
     };
 
     int32_t m_Animation = 0; // default clip
@@ -208,6 +244,15 @@ private:
     std::vector<LegacyBoundCurve> m_BoundCurves;
     uint32_t m_DirtyMask = 1;
     bool m_InManager = false;
+    bool m_Visible = false;
+    int m_UpdateDepth = 0;
+    std::vector<AnimationState*> m_Retired; // states removed while an update runs
 };
+
+// Each frame's playing states (object, state, time, weight, layer), printed after the frame's
+// first animation update; the frame number comes from the source (null: 0).
+void SetAnimationTrace(bool enabled, unsigned (*frameSource)());
+// The trace lines of every listed component's enabled states.
+std::string DescribePlayingAnimationStates(unsigned frame);
 
 void RegisterAnimationClasses();

@@ -59,6 +59,10 @@ bool StoreFloats(int format, const float* in, uint8_t* out, uint32_t count)
         for (uint32_t i = 0; i < count; ++i)
             WriteLe(out + 2 * i, static_cast<uint32_t>(ScaleSaturated(in[i], 32768.0, 32767.0)), 2);
         return true;
+    case AudioKit::kFormatPcm24:
+        for (uint32_t i = 0; i < count; ++i)
+            WriteLe(out + 3 * i, static_cast<uint32_t>(ScaleSaturated(in[i], 8388608.0, 8388607.0)), 3);
+        return true;
     case AudioKit::kFormatPcm32:
         for (uint32_t i = 0; i < count; ++i)
             WriteLe(out + 4 * i, static_cast<uint32_t>(ScaleSaturated(in[i], 2147483648.0, 2147483647.0)), 4);
@@ -67,7 +71,7 @@ bool StoreFloats(int format, const float* in, uint8_t* out, uint32_t count)
         std::memcpy(out, in, static_cast<size_t>(count) * 4);
         return true;
     default:
-        return false; // 24-bit samples are not written
+        return false;
     }
 }
 

@@ -85,6 +85,8 @@ public:
     bool Is3D() const { return m_3D; }
     AudioKit::Sound* GetSound();
 
+    bool IsWebStream() const { return m_Download != nullptr; }
+
 private:
     void ReadFormat();
     bool IsStreamedMode() const { return (CalculateMode() & AudioKit::kCreateStream) != 0; }

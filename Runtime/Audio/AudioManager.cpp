@@ -6,7 +6,9 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/ModuleInterfaces.h"
@@ -17,7 +19,10 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 
 namespace
@@ -42,11 +47,43 @@ void RegisterAudioSource()
                   &ProduceObjectOf<AudioSource>, false);
 }
 
+void RegisterAudioReverbZone()
+{
+    EnsureClassRegistered(Behaviour::kClassId);
+    RegisterClass(AudioReverbZone::kClassId, Behaviour::kClassId, "AudioReverbZone", sizeof(AudioReverbZone),
+                  &ProduceObjectOf<AudioReverbZone>, false);
+}
+
 void RegisterAudioListener()
 {
     EnsureClassRegistered(AudioListener::kAudioBehaviourClassId);
     RegisterClass(AudioListener::kClassId, AudioListener::kAudioBehaviourClassId, "AudioListener",
                   sizeof(AudioListener), &ProduceObjectOf<AudioListener>, false);
+}
+
+// A filter added at run time joins the chain of the source or listener beside it at once.
+void OnAudioSourceDidAddComponent(void* receiver, int, MessageData&)
+{
+    if (auto* source = dynamic_cast<AudioSource*>(static_cast<Object*>(receiver)))
+        source->ApplyFilters();
+}
+
+void OnAudioListenerDidAddComponent(void* receiver, int, MessageData&)
+{
+    if (auto* listener = dynamic_cast<AudioListener*>(static_cast<Object*>(receiver)))
+        listener->ApplyFilters();
+}
+
+void InitializeAudioSourceClass()
+{
+    RegisterMessageHandler(AudioSource::kClassId, kDidAddComponent, &OnAudioSourceDidAddComponent,
+                           kDidAddComponent.parameterType);
+}
+
+void InitializeAudioListenerClass()
+{
+    RegisterMessageHandler(AudioListener::kClassId, kDidAddComponent, &OnAudioListenerDidAddComponent,
+                           kDidAddComponent.parameterType);
 }
 
 void AudioUpdateHook() { GetAudioManager().Update(); }
@@ -251,7 +288,7 @@ bool AudioManager::InitAudioSystem()
         return false;
     if (!CheckResult(m_System->SetCallback(&DeviceChangedCallback), "AudioKit failed to setup system callbacks ... "))
         return false;
-    if (!CheckResult(m_System->Set3DRolloffCallback(nullptr), "AudioKit failed to setup channel callbacks ... "))
+    if (!CheckResult(m_System->Set3DRolloffCallback(&AudioSourceRolloffCallback), "AudioKit failed to setup channel callbacks ... "))
         return false;
     const char* groups = "AudioKit failed to setup channel groups ... ";
     if (!CheckResult(m_System->GetMasterChannelGroup(&masterGroup), groups) ||
@@ -339,7 +376,11 @@ void AudioManager::CloseAudioSystem()
     if (!m_System)
         return;
     for (AudioSource* source : LoadedObjectsOf<AudioSource>(AudioSource::kClassId))
-        source->Stop(true);
+        source->Shutdown();
+    for (AudioListener* listener : LoadedObjectsOf<AudioListener>(AudioListener::kClassId))
+        listener->ReleaseFilterUnits();
+    for (AudioReverbZone* zone : LoadedObjectsOf<AudioReverbZone>(AudioReverbZone::kClassId))
+        zone->ReleaseReverb();
     for (AudioKit::ChannelGroup** group : {&fxIgnoreVolGroup, &noFxIgnoreVolGroup, &fxUseVolGroup, &noFxUseVolGroup})
     {
         if (*group)
@@ -702,11 +743,41 @@ void AudioManager::Update()
         GetSystem();
     if (!m_System || m_DisableAudio)
         return;
+    for (AudioListener* listener : std::vector<AudioListener*>(listeners))
+        listener->Update();
+    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(reverbZones))
+        zone->Update();
+    // A source may stop (and leave the list) inside its update.
+    for (AudioSource* source : std::vector<AudioSource*>(playingSources))
+        if (std::find(playingSources.begin(), playingSources.end(), source) != playingSources.end())
+            source->Update();
     ProcessScheduledSources();
     MixFrame();
 }
 
-void AudioManager::FixedUpdate() {}
+void AudioManager::FixedUpdate()
+{
+    if (!m_System || m_DisableAudio)
+        return;
+    for (AudioListener* listener : std::vector<AudioListener*>(listeners))
+        listener->FixedUpdate();
+    for (AudioSource* source : std::vector<AudioSource*>(playingSources))
+        if (std::find(playingSources.begin(), playingSources.end(), source) != playingSources.end())
+            source->FixedUpdate();
+}
+
+int AudioManager::GetVelocityUpdateMode(Movra::GameObject* gameObject)
+{
+    // Bodies move in the fixed step, so do the ears and sources under them.
+    constexpr int kRigidbodyClassId = 54;
+    for (Transform* at = GetTransformOf(gameObject); at != nullptr; at = at->GetParent())
+    {
+        GameObject* holder = at->GetGameObject();
+        if (holder != nullptr && holder->FindComponentDerived(kRigidbodyClassId) != nullptr)
+            return 1;
+    }
+    return 2;
+}
 
 AudioManager& GetAudioManager()
 {
@@ -767,8 +838,10 @@ void Register()
         return;
     registered = true;
     AddClassRegistration(AudioClip::kClassId, &RegisterAudioClip);
-    AddClassRegistration(AudioSource::kClassId, &RegisterAudioSource);
-    AddClassRegistration(AudioListener::kClassId, &RegisterAudioListener);
+    AddClassRegistration(AudioSource::kClassId, &RegisterAudioSource, &InitializeAudioSourceClass);
+    AddClassRegistration(AudioListener::kClassId, &RegisterAudioListener, &InitializeAudioListenerClass);
+    AudioFilterClasses::Register();
+    AddClassRegistration(AudioReverbZone::kClassId, &RegisterAudioReverbZone);
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.audioUpdate = &AudioUpdateHook;
     hooks.audioSetPause = &AudioPauseHook;

@@ -20,6 +20,10 @@ class AudioDownload;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
+namespace Movra
+{
+class GameObject;
+}
 
 class AudioManager
 {
@@ -94,6 +98,8 @@ public:
     // Once per frame: scheduled starts, then the kit's mix of this frame.
     void Update();
     void FixedUpdate();
+    // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2 (every frame).
+    static int GetVelocityUpdateMode(Movra::GameObject* gameObject);
     // The 64-bit DSP clock (0 without a system).
     uint64_t GetDSPClock() const;
     int GetOutputRate() const;

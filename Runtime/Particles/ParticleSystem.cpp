@@ -279,6 +279,7 @@ void ParticleSystem::Stop()
 
 void ParticleSystem::Clear(bool finish)
 {
+    m_State.batches.clear();
     m_Particles.Resize(0);
     m_SecondaryParticles.Resize(0);
     if (m_State.emissionStopped)
@@ -291,27 +292,6 @@ void ParticleSystem::Clear(bool finish)
         UpdateBounds();
         EndUpdate();
     }
-}
-
-void ParticleSystem::Simulate(float seconds)
-{
-    // Restart, then run the span in fixed steps on this thread.
-    ResetModuleSeeds();
-    m_Particles.Resize(0);
-    m_SecondaryParticles.Resize(0);
-    m_State.time = 0.0f;
-    m_State.loopCount = 0;
-    m_State.accumulatedTime = 0.0f;
-    m_State.delayRemaining = 0.0f;
-    m_State.emission.Clear();
-    m_State.emissionStopped = false;
-    m_State.playing = true;
-    ReadTransform();
-    if (seconds > 0.0f)
-        Update(m_Particles, true, false, 0, seconds);
-    m_State.playing = false;
-    m_State.restartOnPlay = false;
-    RemoveFromList();
 }
 
 void ParticleSystem::Cull()
@@ -452,6 +432,7 @@ void ParticleSystem::BeginUpdateAllWithDelta(float dt)
         system->PrepareUpdate(false, dt);
         ++i;
     }
+    DistributeRaycastBudget();
     g_UpdatePending = true;
 
     int collisionJobs = 0;
@@ -500,6 +481,27 @@ void ParticleSystem::SyncJobs()
 void ParticleSystem::EndUpdateAll()
 {
     SyncJobs();
+    if (g_FrameDelta >= 1e-4f)
+    {
+        // Messages may run scripts that change the list: the systems are taken by ID first.
+        std::vector<int32_t> senders;
+        for (ParticleSystem* system : List())
+        {
+            GameObject* gameObject = system->GetGameObject();
+            if (gameObject != nullptr && gameObject->IsActive() && system->m_CollisionModule->collisionMessages)
+                senders.push_back(system->GetInstanceID());
+        }
+        for (int32_t id : senders)
+        {
+            auto* system = dynamic_cast<ParticleSystem*>(FindObjectByInstanceId(id));
+            if (system == nullptr)
+                continue;
+            ParticleSystemParticles& ps = system->m_Particles;
+            ps.currentCollisionEvents = 1 - ps.currentCollisionEvents;
+            ps.collisionEvents[ps.currentCollisionEvents].clear();
+            system->SendCollisionMessages();
+        }
+    }
     if (g_Trace && g_FrameDelta >= 1e-4f)
     {
         const unsigned frame = g_TraceFrameSource != nullptr ? g_TraceFrameSource() : 0;
@@ -541,6 +543,23 @@ void ParticleSystem::PrepareUpdate(bool, float dt)
     if (m_ExternalForcesModule->enabled)
         m_ExternalForcesModule->PrepareZones(m_Settings, m_State);
     m_ShapeModule.ForgetMeshIfDestroyed();
+    if (m_SubModule->enabled)
+    {
+        const int births = m_SubModule->CountSubEmitters(0);
+        if (births > 0)
+        {
+            m_Particles.SetAccumulatorCount(births);
+            m_SecondaryParticles.SetAccumulatorCount(births);
+        }
+    }
+    const size_t entries = PrepareSubEmitters();
+    m_State.pendingSubEmissions.clear();
+    m_State.pendingCapacity = 0;
+    if (m_State.inFrameUpdate && entries > 0)
+        m_State.pendingCapacity = std::min<size_t>(1024, entries * EstimateSubEmissionCapacity(dt));
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PreparePlanes(m_Settings, m_State);
+    m_State.messagesSent = 0;
     m_StepsThisFrame = 0;
     m_State.lastSteps = 0;
 }
@@ -554,7 +573,6 @@ size_t ParticleSystem::GetEmissionRoom(const ParticleSystemParticles& ps) const
 void ParticleSystem::Update(ParticleSystemParticles& ps, bool fixedStep, bool closedForm, int32_t collisionBudget,
                             float dt)
 {
-    (void)closedForm;
     m_State.collisionBudgetThisStep = collisionBudget;
     const float d = std::max(m_Settings.speed, 0.0f) * dt;
     const float step = ComputeSubStep(fixedStep, d);
@@ -574,7 +592,9 @@ void ParticleSystem::Update(ParticleSystemParticles& ps, bool fixedStep, bool cl
                                                      m_State.time, t, d, length, GetEmissionRoom(ps), total, rate);
             Emit(ps, rate, total, t, d, 0);
         }
-        RunSteps(ps, step);
+        RunSteps(ps, step, closedForm);
+        if (closedForm)
+            RebuildClosedForm();
     }
     UpdateBounds();
 }
@@ -582,6 +602,8 @@ void ParticleSystem::Update(ParticleSystemParticles& ps, bool fixedStep, bool cl
 void ParticleSystem::AdvanceTime(float dt)
 {
     m_State.time += dt;
+    for (ParticleSubEmission& record : m_State.pendingSubEmissions)
+        record.age += dt;
     if (m_Settings.looping)
     {
         if (m_State.time > m_Settings.lengthInSec)
@@ -596,7 +618,7 @@ void ParticleSystem::AdvanceTime(float dt)
     }
 }
 
-void ParticleSystem::RunSteps(ParticleSystemParticles& ps, float step)
+void ParticleSystem::RunSteps(ParticleSystemParticles& ps, float step, bool closedForm)
 {
     ParticleSystemRuntimeState& state = m_State;
     if (state.delayRemaining > 0.0f)
@@ -618,7 +640,11 @@ void ParticleSystem::RunSteps(ParticleSystemParticles& ps, float step)
             state.restartOnPlay = true;
             state.emissionStopped = true;
         }
-        StepParticles(ps, 0, step);
+        if (closedForm)
+            for (ParticleEmissionBatch& batch : state.batches)
+                batch.age += step;
+        else
+            StepParticles(ps, 0, step);
         if (m_EmissionModule.data.type != kEmissionDistance && !state.emissionStopped)
         {
             size_t total = 0, rate = 0;
@@ -626,14 +652,17 @@ void ParticleSystem::RunSteps(ParticleSystemParticles& ps, float step)
                 EmissionModule::ComputeEmissionCount(state.emission, m_EmissionModule.data, state.emitterVelocity, t0, t1,
                                                      step, m_Settings.lengthInSec, GetEmissionRoom(ps), total, rate);
             const float later = std::max(stepsInFrame - static_cast<float>(k) - 1.0f, 0.0f);
-            Emit(ps, rate, total, t1, step, static_cast<int>(std::min(later, 1e6f)));
+            if (closedForm)
+                RecordEmissionBatch(rate, total, t1, step);
+            else
+                Emit(ps, rate, total, t1, step, static_cast<int>(std::min(later, 1e6f)));
         }
         state.accumulatedTime -= step;
         if (&ps == &m_Particles)
             MergeSecondaryBuffer();
         ++k;
         ++m_StepsThisFrame;
-        if (state.accumulatedTime >= step && m_ExternalForcesModule->enabled)
+        if (!closedForm && state.accumulatedTime >= step && m_ExternalForcesModule->enabled)
             UpdateBounds();
     }
     state.lastSteps = m_StepsThisFrame;
@@ -656,13 +685,6 @@ void ParticleSystem::UpdateModules(ParticleSystemParticles& ps, size_t fromIndex
         m_RotationBySpeedModule->Update(m_Settings, m_State, ps, fromIndex, toIndex);
 }
 
-void ParticleSystem::KillParticle(ParticleSystemParticles& ps, size_t index)
-{
-    const size_t last = ps.GetCount() - 1;
-    ps.CopyParticle(index, last);
-    ps.Resize(last);
-}
-
 void ParticleSystem::StepParticles(ParticleSystemParticles& ps, size_t fromIndex, float dt)
 {
     UpdateModules(ps, fromIndex, ps.GetCount(), dt);
@@ -672,8 +694,7 @@ void ParticleSystem::StepParticles(ParticleSystemParticles& ps, size_t fromIndex
         ps.lifetime[i] -= dt;
         if (ps.lifetime[i] < 0.0f)
         {
-            ps.CopyParticle(i, count - 1);
-            --count;
+            KillParticle(ps, i, count);
             continue;
         }
         ++i;
@@ -684,6 +705,10 @@ void ParticleSystem::StepParticles(ParticleSystemParticles& ps, size_t fromIndex
     if (ps.UsesRotationalSpeed())
         for (size_t i = fromIndex; i < count; ++i)
             ps.rotation[i] += ps.rotationalSpeed[i] * dt;
+    if (m_SubModule->enabled && !m_State.subEmitters[0].empty())
+        UpdateBirthSubEmitters(ps, fromIndex, ps.GetCount(), dt);
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(*this, ps, fromIndex, dt);
 }
 
 void ParticleSystem::Emit(ParticleSystemParticles& ps, size_t rateCount, size_t totalCount, float cycleTime,
@@ -732,13 +757,14 @@ void ParticleSystem::EmitParticles(ParticleSystemEmissionState& emission, const 
         ps.lifetime[i] -= aged;
         if (ps.lifetime[i] < 0.0f)
         {
-            ps.CopyParticle(i, count - 1);
-            --count;
+            KillParticle(ps, i, count);
             continue;
         }
         ps.position[i] += (ps.velocity[i] + ps.animatedVelocity[i]) * (fraction * step);
         if (ps.UsesRotationalSpeed())
             ps.rotation[i] += fraction * ps.rotationalSpeed[i] * step;
+        if (m_SubModule->enabled && !m_State.subEmitters[0].empty() && aged > 0.0f)
+            UpdateBirthSubEmitters(ps, i, i + 1, aged);
         ++i;
     }
     ps.Resize(count);
@@ -830,6 +856,11 @@ void ParticleSystem::UpdateBounds()
 void ParticleSystem::EndUpdate()
 {
     ExternalForcesModule::ReleaseZones(m_State);
+    CollisionModule::ReleasePlanes(m_State);
+    if (!m_State.pendingSubEmissions.empty())
+        FlushSubEmissions();
+    for (std::vector<ParticleSubEmitterEntry>& entries : m_State.subEmitters)
+        entries.clear();
     MergeSecondaryBuffer();
     m_State.inFrameUpdate = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())
@@ -869,6 +900,13 @@ std::string DescribeParticleSystems(unsigned frame)
                              frame, system->GetName(), system->GetParticleCount(), state.playing ? 1 : 0,
                              state.lastSteps, kGroups[group], state.boundsMin.x, state.boundsMin.y, state.boundsMin.z,
                              state.boundsMax.x, state.boundsMax.y, state.boundsMax.z);
+        if (system->GetCollisionModule().enabled)
+        {
+            text.pop_back();
+            text += FormatString(" rays granted %lld cast %lld cache %lld messages %d\n",
+                                 static_cast<long long>(state.raysGranted), static_cast<long long>(state.raysCast),
+                                 static_cast<long long>(state.cacheHits), state.messagesSent);
+        }
     }
     return text;
 }

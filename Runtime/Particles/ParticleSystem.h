@@ -48,6 +48,33 @@ struct ParticleSystemSettings
     void CheckConsistency();
 };
 
+class ParticleSystem;
+
+// One sub-emitter of a frame update: its emission settings, for birth its cycle (start delay and
+// duration), and the system.
+struct ParticleSubEmitterEntry
+{
+    EmissionData emission;
+    float startDelay = 0.0f;
+    float duration = 0.0f;
+    ParticleSystem* system = nullptr;
+};
+
+// A sub-emission queued for the main thread; position and velocity are in world space.
+struct ParticleSubEmission
+{
+    ParticleSystemEmissionState emission;
+    Vector3f position;
+    Vector3f velocity;
+    int32_t kind = 0;
+    int32_t index = 0;
+    int32_t totalCount = 0;
+    int32_t rateCount = 0;
+    float step = 0.0f;
+    float time = 0.0f;
+    float age = 0.0f;
+};
+
 // What a system's update keeps between frames; never stored.
 struct ParticleSystemRuntimeState
 {
@@ -56,7 +83,23 @@ struct ParticleSystemRuntimeState
     bool playing = false;
     bool restartOnPlay = true;
     bool emissionStopped = false;
-    int32_t collisionBudgetThisStep = 0;
+    // Rays still available in this frame, and the first particle of the next ray window.
+    int64_t collisionBudgetThisStep = 0;
+    int64_t rayCursor = 0;
+    // The collision planes of this frame, in the simulation space.
+    std::vector<ParticleCollisionPlane> collisionPlanes;
+    // Sub-emitters resolved for this frame update, by kind (birth, collision, death), and the
+    // sub-emissions queued by the update job for the main thread.
+    std::vector<ParticleSubEmitterEntry> subEmitters[3];
+    std::vector<ParticleSubEmission> pendingSubEmissions;
+    // The emission batches of a closed-form pass.
+    std::vector<ParticleEmissionBatch> batches;
+    size_t pendingCapacity = 0;
+    // This frame's collision figures, for the trace.
+    int64_t raysGranted = 0;
+    int64_t raysCast = 0;
+    int64_t cacheHits = 0;
+    int32_t messagesSent = 0;
     bool isSubEmitter = false;
     bool inFrameUpdate = false;
     bool supportsClosedForm = true;
@@ -117,6 +160,36 @@ public:
     void Clear(bool finish = true);
     // Restarts and runs the given span of time at once, in fixed steps.
     void Simulate(float seconds);
+    // The span of time that can still matter for a jump of T seconds and the cycle time it
+    // starts at; false when nothing would be alive or the step cannot be represented.
+    bool ComputeSimulationWindow(float seconds, float& span, float& startTime);
+    // The longest chain of sub-emitter lifetimes below this system, added to x; each system of
+    // a chain counts once, so chains leading back to a system already on them end.
+    float GetMaxSubEmitterLifetime(float x) const;
+
+    // Ray budget of the frame over every listed system, from the quality level's budget.
+    static void DistributeRaycastBudget();
+    static void DistributeRaycastBudget(int budget);
+    bool TakesPartInRaycasts();
+    // "OnParticleCollision" from the list filled last, once per body.
+    void SendCollisionMessages();
+    int32_t GetCollisionBudget() const { return m_CollisionBudget; }
+    int32_t GetCollisionFrameCountdown() const { return m_CollisionFrameCountdown; }
+
+    // Removes a particle (the last one moves into its place), firing its death sub-emitters.
+    void KillParticle(ParticleSystemParticles& ps, size_t index, size_t& count);
+    // Sub-emitters of the kind (0 birth, 1 collision, 2 death) for one particle.
+    void TriggerSubEmitter(ParticleSystemEmissionState& emission, const ParticleSubEmitterEntry& entry,
+                           ParticleSystemParticles& ps, int kind, int index, size_t particle, float time, float step,
+                           float length);
+    void TriggerSubEmitters(ParticleSystemParticles& ps, int kind, size_t particle);
+    void GetParentWorldMotion(const ParticleSystemParticles& ps, size_t particle, Vector3f& position,
+                              Vector3f& velocity) const;
+    void EmitFromSubEmission(const ParticleSubEmission& record, bool toSecondary);
+    void FlushSubEmissions();
+    // Closed form: the batches a pass records, then every survivor computed from its age.
+    void RecordEmissionBatch(size_t rateCount, size_t totalCount, float cycleTime, float step);
+    void RebuildClosedForm();
 
     void PrepareUpdate(bool fixedStep, float dt);
     // The simulation of one frame of this system; the job body.
@@ -179,7 +252,7 @@ private:
     void RemoveFromList();
     void Cull();
     void ReadTransform();
-    void RunSteps(ParticleSystemParticles& ps, float step);
+    void RunSteps(ParticleSystemParticles& ps, float step, bool closedForm);
     void StepParticles(ParticleSystemParticles& ps, size_t fromIndex, float dt);
     void UpdateModules(ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt);
     void AdvanceTime(float dt);
@@ -188,7 +261,9 @@ private:
     void EmitParticles(ParticleSystemEmissionState& emission, const Matrix4x4f& matrix, ParticleSystemParticles& ps,
                        size_t fromIndex, size_t rateCount, const Vector3f& emitterVelocity, float step,
                        float cycleTime, int laterSteps);
-    void KillParticle(ParticleSystemParticles& ps, size_t index);
+    size_t PrepareSubEmitters();
+    size_t EstimateSubEmissionCapacity(float dt) const;
+    void UpdateBirthSubEmitters(ParticleSystemParticles& ps, size_t first, size_t end, float dt);
     size_t GetEmissionRoom(const ParticleSystemParticles& ps) const;
     void ResetModuleSeeds();
     template <class TransferFunction>

@@ -69,6 +69,65 @@ void InitialModule::ResetSeed(const ParticleSystemSettings& settings)
     random.Seed(settings.randomSeed != 0 ? settings.randomSeed : ParticleSystem::NextAutomaticSeed());
 }
 
+void InitialModule::StartFromBatch(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                                   ParticleSystemParticles& ps, const ParticleEmissionBatch& batch)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    if (!settings.moveWithTransform)
+        matrix = state.localToWorld;
+    const float x = batch.time / settings.lengthInSec;
+    const uint32_t g = QuantizeGradientTime(x);
+    const Vector3f origin(matrix.Get(0, 3), matrix.Get(1, 3), matrix.Get(2, 3));
+    const Vector3f direction = MultiplyVector(matrix, Vector3f(0, 0, 1));
+    const bool withSpeed = ps.UsesRotationalSpeed();
+    const bool withAxis = ps.UsesAxisOfRotation();
+    const int accumulators = ps.GetAccumulatorCount();
+    for (int32_t k = 0; k < batch.count; ++k)
+    {
+        const uint32_t u = random.Get();
+        const float r = Rand::ToFloat(u);
+        const uint8_t b = Rand::ToByte(u);
+        ColorRGBA32 colour;
+        switch (startColor.minMaxState)
+        {
+        case 0: colour = startColor.maxColor; break;
+        case 1: colour = EvaluateGradient(startColor.maxGradient, g); break;
+        case 2: colour = BlendColorLanes(startColor.minColor, startColor.maxColor, b); break;
+        default:
+            colour = BlendColorLanes(EvaluateGradient(startColor.minGradient, g),
+                                     EvaluateGradient(startColor.maxGradient, g), b);
+            break;
+        }
+        const float size = startSize.EvaluateStart(x, r);
+        const float lifetime = std::max(startLifetime.EvaluateStart(x, r), 0.0f);
+        const float rotation = startRotation.EvaluateStart(x, r);
+        const float age = static_cast<uint64_t>(k) < batch.rateCount
+                              ? batch.age + (static_cast<float>(k) + batch.accumulator) * batch.spacing
+                              : batch.age;
+        const float remaining = lifetime - age;
+        if (remaining < 0.0f)
+            continue;
+        const size_t i = ps.GetCount();
+        ps.Resize(i + 1);
+        ps.position[i] = origin;
+        ps.velocity[i] = direction;
+        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+        ps.lifetime[i] = remaining;
+        ps.startLifetime[i] = lifetime;
+        ps.size[i] = std::max(size, 0.0f);
+        ps.rotation[i] = rotation;
+        if (withSpeed)
+            ps.rotationalSpeed[i] = 0.0f;
+        ps.color[i] = colour;
+        ps.randomSeed[i] = random.Get();
+        if (withAxis)
+            ps.axisOfRotation[i] = Vector3f(0, 0, 1);
+        for (int a = 0; a < accumulators; ++a)
+            ps.emitAccumulator[a][i] = 0.0f;
+    }
+}
+
 void InitialModule::Start(const ParticleSystemSettings& settings, ParticleSystemParticles& ps,
                           const Matrix4x4f& matrix, size_t fromIndex, float cycleTime)
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleCollision.h"
 #include "Runtime/Particles/Rand.h"
 
 class Mesh;
@@ -18,6 +19,7 @@ class ParticleSystem;
 class ParticleSystemParticles;
 struct ParticleSystemSettings;
 struct ParticleSystemRuntimeState;
+struct ParticleEmissionBatch;
 struct Matrix4x4f;
 class Transform;
 
@@ -98,6 +100,9 @@ public:
     void ResetSeed(const ParticleSystemSettings& settings);
     void Start(const ParticleSystemSettings& settings, ParticleSystemParticles& ps, const Matrix4x4f& matrix,
                size_t fromIndex, float cycleTime);
+    // Appends the particles of a closed-form emission batch that are still alive at its age.
+    void StartFromBatch(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                        ParticleSystemParticles& ps, const ParticleEmissionBatch& batch);
     Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state) const;
     void Update(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
                 ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt) const;
@@ -229,6 +234,18 @@ struct EmissionData
 };
 
 // Fractional emission carried between steps.
+// Particles emitted by one step of a closed-form pass: when (cycle time at the step's end),
+// how long ago, and how the rate particles were spaced within the step.
+struct ParticleEmissionBatch
+{
+    float time = 0.0f;
+    float age = 0.0f;
+    float accumulator = 0.0f;
+    float spacing = 0.0f;
+    int32_t count = 0;
+    uint64_t rateCount = 0;
+};
+
 struct ParticleSystemEmissionState
 {
     float emissionInterval = 0.0f;
@@ -546,7 +563,21 @@ public:
         transfer.Transfer(collisionMessages, "collisionMessages");
     }
     void CheckConsistency();
+    // The planes of this frame in the simulation space, from the plane transforms (main thread).
+    void PreparePlanes(const ParticleSystemSettings& settings, ParticleSystemRuntimeState& state) const;
+    static void ReleasePlanes(ParticleSystemRuntimeState& state);
+    // Collides particles [first, count) of the step with the planes or the world; may kill.
+    void Update(ParticleSystem& system, ParticleSystemParticles& ps, size_t first, float dt);
+    // World ray casts of one step: the rays cast and the particles left to the cache.
+    void FindWorldHits(ParticleCollisionHit* hits, const ParticleSystemSettings& settings,
+                       const ParticleSystemRuntimeState& state, const ParticleSystemParticles& ps, size_t first,
+                       size_t windowStart, int64_t budget, float dt, size_t& raysCast, size_t& cacheLookups);
+    void LookupCachedHits(const ParticleSystemSettings& settings, const ParticleSystemRuntimeState& state,
+                          const ParticleSystemParticles& ps, ParticleCollisionHit* hits, size_t first, size_t end,
+                          float dt, size_t& cacheHits) const;
 
+    // Surfaces of earlier world hits (type 1 with quality above 0).
+    CollisionVoxelCache cache;
     int32_t type = 0;
     float dampen = 0.0f;
     float bounce = 1.0f;
@@ -576,6 +607,10 @@ public:
         transfer.Transfer(subEmitterDeath, "subEmitterDeath");
         transfer.Transfer(subEmitterDeath1, "subEmitterDeath1");
     }
+    // The resolving references of a kind (0 birth, 1 collision, 2 death), first then second;
+    // the count (0 to 2). The index of a sub-emitter is its place in this list.
+    int GetSubEmitters(int kind, ParticleSystem* out[2]) const;
+    int CountSubEmitters(int kind) const;
     PPtr<ParticleSystem> subEmitterBirth;
     PPtr<ParticleSystem> subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision;

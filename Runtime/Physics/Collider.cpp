@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -31,8 +32,28 @@ bool FiniteSizes(const physicskit::KitShapeDesc& d)
 
 Collider* ColliderOf(void* receiver) { return dynamic_cast<Collider*>(static_cast<Object*>(receiver)); }
 
+Vector3f RotateByQuatC(const Quaternionf& q, const Vector3f& v)
+{
+    const Quaternionf r = q * Quaternionf(v.x, v.y, v.z, 0.0f) * Conjugate(q);
+    return Vector3f(r.x, r.y, r.z);
+}
+
+// The world pose relative to the body's transform.
+void LocalToBody(Rigidbody& body, Vector3f& position, Quaternionf& rotation)
+{
+    Transform* transform = body.GetTransformComponent();
+    if (transform == nullptr)
+        return;
+    const Quaternionf inverse = Conjugate(transform->GetRotation());
+    position = RotateByQuatC(inverse, position - transform->GetPosition());
+    rotation = inverse * rotation;
+}
+
 void OnColliderTransformChanged(void* receiver, int, MessageData& data)
 {
+    // Off while simulated poses are written back: the shapes already stand there.
+    if (PhysicsManager* manager = GetPhysicsManager(); manager != nullptr && !manager->GetColliderTransformMessagesEnabled())
+        return;
     if (Collider* collider = ColliderOf(receiver))
         collider->TransformChanged(data.data.intValue);
 }
@@ -77,10 +98,28 @@ bool Collider::IsActiveAndEnabled()
 
 void Collider::DestroyShape()
 {
+    Rigidbody* body = GetAttachedRigidbody();
     if (physicskit::PhysicsKitScene* scene = LiveScene(); scene != nullptr && m_Shape >= 0)
         scene->ReleaseShape(m_Shape);
     m_Shape = -1;
     m_Scene = nullptr;
+    m_BodyID = 0;
+    if (body != nullptr)
+        body->UpdateMassDistribution();
+}
+
+Rigidbody* Collider::GetAttachedRigidbody() const
+{
+    if (m_BodyID == 0 || !HasShape())
+        return nullptr;
+    return dynamic_cast<Rigidbody*>(FindObjectByInstanceId(m_BodyID));
+}
+
+void Collider::CreateIgnoring(const Rigidbody* ignore)
+{
+    m_IgnoreBody = ignore;
+    Create();
+    m_IgnoreBody = nullptr;
 }
 
 void Collider::EnsureShape()
@@ -115,6 +154,21 @@ void Collider::CreateShape()
         ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
         return;
     }
+    Rigidbody* body = FindOwningRigidbody(GetGameObject(), m_IgnoreBody);
+    int32_t actor = physicskit::kNoKitActor;
+    if (body != nullptr)
+    {
+        body->CreateActor(true);
+        if (body->HasActor() && body->GetScene() == scene)
+        {
+            actor = body->GetActor();
+            ColliderUnit::LocalToBody(*body, position, rotation);
+        }
+        else
+        {
+            body = nullptr;
+        }
+    }
     uint32_t flags = 0;
     if (m_IsTrigger)
     {
@@ -133,16 +187,45 @@ void Collider::CreateShape()
     }
     const int32_t shape = scene->CreateShape(desc, {position.x, position.y, position.z},
                                              {rotation.x, rotation.y, rotation.z, rotation.w}, group,
-                                             GetInstanceID(), flags, material);
+                                             GetInstanceID(), flags, material, actor);
     if (shape == physicskit::kNoKitShape)
     {
         ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to "
                           "fix it.",
                           GetInstanceID());
+        ShapeCreationFailed();
         return;
     }
     m_Shape = shape;
     m_Scene = scene;
+    m_BodyID = body != nullptr ? body->GetInstanceID() : 0;
+    if (body != nullptr)
+        body->UpdateMassDistribution();
+}
+
+void Collider::UpdateAttachedShape(bool geometry)
+{
+    Rigidbody* body = GetAttachedRigidbody();
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    if (body == nullptr || scene == nullptr)
+        return;
+    physicskit::KitShapeDesc desc;
+    Vector3f position;
+    Quaternionf rotation;
+    if (!DescribeShape(desc, position, rotation))
+        return;
+    if (!ColliderUnit::FinitePose(position, rotation))
+    {
+        ErrorStringObject("Invalid parameter because it was infinity or nan.", GetInstanceID());
+        return;
+    }
+    ColliderUnit::LocalToBody(*body, position, rotation);
+    if (geometry)
+        scene->SetShapeGeometry(m_Shape, desc);
+    scene->SetShapeLocalPose(m_Shape, {position.x, position.y, position.z},
+                             {rotation.x, rotation.y, rotation.z, rotation.w});
+    if (geometry)
+        body->UpdateMassDistribution();
 }
 
 void Collider::UpdateStaticShape(bool geometry)
@@ -150,6 +233,11 @@ void Collider::UpdateStaticShape(bool geometry)
     physicskit::PhysicsKitScene* scene = LiveScene();
     if (scene == nullptr || m_Shape < 0)
         return;
+    if (m_BodyID != 0)
+    {
+        UpdateAttachedShape(geometry);
+        return;
+    }
     physicskit::KitShapeDesc desc;
     Vector3f position;
     Quaternionf rotation;
@@ -169,6 +257,16 @@ void Collider::UpdateStaticShape(bool geometry)
 void Collider::TransformChanged(int flags)
 {
     if (!HasShape())
+        return;
+    // A new parent may bring another body.
+    if ((flags & 0x20) != 0 && FindOwningRigidbody(GetGameObject()) != GetAttachedRigidbody())
+    {
+        Create();
+        return;
+    }
+    // The body moves its actor, shapes and all; only a pose relative to it matters here.
+    if (Rigidbody* body = GetAttachedRigidbody();
+        body != nullptr && body->GetGameObject() == GetGameObject() && (flags & (kScaleChanged | kColliderParameterChanged)) == 0)
         return;
     UpdateStaticShape((flags & (kScaleChanged | kColliderParameterChanged)) != 0);
 }

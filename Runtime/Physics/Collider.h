@@ -1,8 +1,9 @@
 #pragma once
 // Collider: the component base of every 3D collider. It owns one shape in the physics
-// kit's main scene, on a static actor of its own (no rigid bodies yet), and keeps the
-// shape's trigger flags, material, layer group and pose in step with the component as
-// it is enabled, activated, moved, scaled or changed. Subclasses describe the shape.
+// kit's main scene, on the actor of the nearest rigid body up its hierarchy or on a static
+// actor of its own, and keeps the shape's trigger flags, material, layer group and pose in
+// step with the component as it is enabled, activated, moved, scaled or changed.
+// Subclasses describe the shape.
 #include <cstdint>
 
 #include "Runtime/Maths/Quaternion.h"
@@ -29,6 +30,7 @@ struct PhysicMaterialRef
 };
 
 class PhysicMaterial;
+class Rigidbody;
 
 // A world box as centre and extents.
 struct ColliderBounds
@@ -71,6 +73,10 @@ public:
     virtual ColliderBounds GetBounds();
     // Re-creates the shape from the component's state.
     virtual void Create();
+    // The same, passing over a body that is going away.
+    void CreateIgnoring(const Rigidbody* ignore);
+    // The body whose actor carries the shape, or null for a static shape.
+    Rigidbody* GetAttachedRigidbody() const;
     // Handles a transform change (Transform change flags, plus kColliderParameterChanged).
     virtual void TransformChanged(int flags);
 
@@ -99,6 +105,8 @@ protected:
     {
         return false;
     }
+    // The kit refused the described shape (the error is logged already).
+    virtual void ShapeCreationFailed() {}
     bool IsActiveAndEnabled();
     // Builds the shape from DescribeShape; logs why when it cannot.
     void CreateShape();
@@ -110,8 +118,13 @@ private:
     PhysicMaterialRef m_Material;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
+    // Places the body-attached shape relative to its body.
+    void UpdateAttachedShape(bool geometry);
+
     int32_t m_Shape = -1;
     physicskit::PhysicsKitScene* m_Scene = nullptr;
+    int32_t m_BodyID = 0;
+    const Rigidbody* m_IgnoreBody = nullptr;
 };
 
 // Collider message handlers and class set-up of the module.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Scene/Transform.h"
 #include "platform/physicskit/PhysicsKitTriangleMesh.h"
@@ -104,6 +105,48 @@ bool MeshCollider::RaycastMesh(const Vector3f& origin, const Vector3f& direction
         uv = Vector2f(a.x * w + b.x * kitHit.u + c.x * kitHit.v, a.y * w + b.y * kitHit.u + c.y * kitHit.v);
     }
     return true;
+}
+
+bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation)
+{
+    GameObject* owner = GetGameObject();
+    auto* transform = owner != nullptr ? dynamic_cast<Transform*>(owner->GetTransform()) : nullptr;
+    Mesh* mesh = m_Mesh;
+    if (transform == nullptr || mesh == nullptr)
+        return false;
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    // A failed shape is remembered until the mesh or the scale changes, so a moving broken
+    // collider does not cook again every frame.
+    if (m_FailedMesh == mesh->GetInstanceID() && m_FailedScale == scale)
+        return false;
+    desc.kind = physicskit::KitShapeKind::TriangleMesh;
+    const std::vector<Vector3f> positions = mesh->GetVertices();
+    desc.meshVertices.reserve(positions.size());
+    for (const Vector3f& p : positions)
+        desc.meshVertices.push_back(physicskit::KitVec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
+    mesh->GetTriangles(desc.meshIndices);
+    m_FailedMesh = 0;
+    position = transform->GetPosition();
+    rotation = transform->GetRotation();
+    return true;
+}
+
+void MeshCollider::ShapeCreationFailed()
+{
+    GameObject* owner = GetGameObject();
+    auto* transform = owner != nullptr ? dynamic_cast<Transform*>(owner->GetTransform()) : nullptr;
+    Mesh* mesh = m_Mesh;
+    if (transform == nullptr || mesh == nullptr)
+        return;
+    m_FailedMesh = mesh->GetInstanceID();
+    m_FailedScale = transform->GetWorldScaleLossy();
+}
+
+void MeshCollider::Reset()
+{
+    SetDefaultValues();
+    if (IsActiveAndEnabled())
+        Create();
 }
 
 void MeshCollider::SetDefaultValues()

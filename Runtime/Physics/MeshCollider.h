@@ -1,6 +1,7 @@
 #pragma once
 // MeshCollider: collides with the triangles of a Mesh asset, as the mesh itself or as its
-// convex hull. A new mesh collider takes the mesh of its game object's MeshFilter. Rays are
+// convex hull. A new mesh collider takes the mesh of its game object's MeshFilter. Its kit
+// shape is the mesh's triangles at the object's scale, which bodies collide with; rays are
 // tested against its triangles directly, answering the texture coordinate at the hit.
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,8 @@ public:
     MeshCollider(MemoryLabel label, int mode);
     ~MeshCollider() override;
     void SetDefaultValues() override;
+    // Takes the mesh filter's mesh when it has none, and rebuilds the shape.
+    void Reset() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
 
@@ -47,8 +50,15 @@ public:
     bool RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
                      Vector2f& uv, int32_t* triangle = nullptr, Vector2f* barycentric = nullptr);
 
+protected:
+    bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+    void ShapeCreationFailed() override;
+
 private:
     bool m_SmoothSphereCollisions = false;
+    // A mesh and scale whose shape could not be made: not cooked again until one changes.
+    int32_t m_FailedMesh = 0;
+    Vector3f m_FailedScale{0.0f, 0.0f, 0.0f};
     bool m_Convex = false;
     PPtr<Mesh> m_Mesh;
     // The kit mesh of the triangles last tested, rebuilt when the mesh's data change.

@@ -9,11 +9,14 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/PhysicsStep.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -57,10 +60,12 @@ void InitializePhysics()
     }
     SetParticleGravityQuery(&ParticleGravity);
     PhysicsManager::InitializeClass();
+    PhysicsStep::InstallHooks();
 }
 
 void CleanupPhysics()
 {
+    PhysicsStep::RemoveHooks();
     SetParticleGravityQuery(nullptr);
     if (GetPhysicsInterface() == g_PhysicsModule)
         SetPhysicsInterface(nullptr);
@@ -74,6 +79,8 @@ void CleanupPhysics()
 }
 
 void InitializeColliderClass() { RegisterColliderMessageHandlers(); }
+
+void InitializeRigidbodyClass() { RegisterRigidbodyMessageHandlers(); }
 
 void InitializePhysicMaterialClass()
 {
@@ -101,6 +108,8 @@ struct ScopedCountingLock
     CountingLock& m_Lock;
 };
 } // namespace PhysicsModuleUnit
+
+PhysicsKitRaycast* GetPhysicsKitRaycast() { return PhysicsModuleUnit::g_Raycast; }
 
 CountingLock::CountingLock()
 {
@@ -265,6 +274,8 @@ void PhysicsModule::RegisterClasses()
     AddClassRegistration(PhysicMaterial::kClassId, &RegisterPhysicsClass<PhysicMaterial, NamedObject>,
                          &InitializePhysicMaterialClass);
     AddClassRegistration(Collider::kClassId, &RegisterColliderBase, &InitializeColliderClass);
+    AddClassRegistration(Rigidbody::kClassId, &RegisterPhysicsClass<Rigidbody, Component>, &InitializeRigidbodyClass);
+    AddClassRegistration(ConstantForce::kClassId, &RegisterPhysicsClass<ConstantForce, Behaviour>);
     AddClassRegistration(MeshCollider::kClassId, &RegisterPhysicsClass<MeshCollider, Collider>);
     AddClassRegistration(BoxCollider::kClassId, &RegisterPhysicsClass<BoxCollider, Collider>);
     AddClassRegistration(SphereCollider::kClassId, &RegisterPhysicsClass<SphereCollider, Collider>);

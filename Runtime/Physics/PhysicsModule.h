@@ -66,3 +66,6 @@ private:
 
 // The earlier name of the raycast implementation.
 using PhysicsRaycast = PhysicsKitRaycast;
+
+// The module's ray casts, null before the physics class set-up.
+PhysicsKitRaycast* GetPhysicsKitRaycast();

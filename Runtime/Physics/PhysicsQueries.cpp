@@ -9,6 +9,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 namespace PhysicsQueries
@@ -27,6 +28,14 @@ float KitDistance(float distance)
     return distance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : distance;
 }
 
+// The collider's rigid body, or the collider itself when it has none.
+int32_t BodyOfCollider(int32_t colliderID)
+{
+    auto* collider = dynamic_cast<Collider*>(FindObjectByInstanceId(colliderID));
+    Rigidbody* body = collider != nullptr ? collider->GetAttachedRigidbody() : nullptr;
+    return body != nullptr ? body->GetInstanceID() : colliderID;
+}
+
 RaycastHit ToHit(const physicskit::KitRayHit& kitHit)
 {
     RaycastHit hit;
@@ -34,8 +43,7 @@ RaycastHit ToHit(const physicskit::KitRayHit& kitHit)
     hit.normal = FromKit(kitHit.normal);
     hit.distance = kitHit.distance;
     hit.colliderInstanceID = static_cast<int32_t>(kitHit.userData);
-    // No rigid bodies yet: the body is the collider itself.
-    hit.bodyInstanceID = hit.colliderInstanceID;
+    hit.bodyInstanceID = BodyOfCollider(hit.colliderInstanceID);
     return hit;
 }
 } // namespace
@@ -88,7 +96,7 @@ bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, c
     hit.normal = FromKit(sweep.normal);
     hit.distance = sweep.fraction * reach;
     hit.colliderInstanceID = static_cast<int32_t>(sweep.userData);
-    hit.bodyInstanceID = hit.colliderInstanceID;
+    hit.bodyInstanceID = BodyOfCollider(hit.colliderInstanceID);
     return true;
 }
 

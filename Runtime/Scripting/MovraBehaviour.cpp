@@ -336,6 +336,16 @@ void MovraBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObj
 
 // Calls.
 
+uint32_t MovraBehaviour::GetSupportedMessages()
+{
+    if (m_Cache == nullptr)
+        return 0;
+    auto has = [this](const MessageIdentifier& message) {
+        return message.messageID >= 0 && !!GetMethod(kScriptMethodCount + message.messageID);
+    };
+    return (has(kOnCollisionStay) ? 1u : 0u) | (has(kOnCollisionEnter) || has(kOnCollisionExit) ? 2u : 0u);
+}
+
 const ScriptingMethodHandle& MovraBehaviour::GetMethod(int index) const
 {
     static const ScriptingMethodHandle empty;
@@ -490,6 +500,9 @@ bool MovraBehaviour::CallDisableBeforeUnload()
 void MovraBehaviour::OnAfterLoad(int mode)
 {
     GameObject* gameObject = GetGameObject();
+    // The collision interest the physics bodies read comes with the script's methods.
+    if (gameObject != nullptr)
+        gameObject->UpdateSupportedMessages();
     ScriptingObjectPtr instance = GetInstance();
     if (instance != nullptr)
     {

@@ -36,6 +36,8 @@ public:
     void SetName(const char* name) override;
     int GetClassIdOfInstance() const override { return kClassId; }
     bool IsScriptComponent() const override { return true; }
+    // Bit 0: the script has "OnCollisionStay"; bit 1: "OnCollisionEnter" or "OnCollisionExit".
+    uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
     void Deactivate(int operation) override;
     void Update() override;

@@ -42,6 +42,17 @@ bool Looping(uint32_t mode)
     return (mode & kLoopNormal) != 0 && (mode & kLoopOff) == 0;
 }
 
+// A mode change: the loop pair and the 2D/3D pair each change only when the new mode names a
+// bit of that pair, so setting the loop keeps a sound positional.
+uint32_t ChangedMode(uint32_t current, uint32_t mode)
+{
+    if (mode & (kLoopOff | kLoopNormal))
+        current = (current & ~(kLoopOff | kLoopNormal)) | ((mode & kLoopNormal) ? kLoopNormal : kLoopOff);
+    if (mode & (k2D | k3D))
+        current = (current & ~(k2D | k3D)) | ((mode & k3D) ? k3D : k2D);
+    return current;
+}
+
 struct MemoryHooks
 {
     MemoryAllocFn alloc = nullptr;
@@ -286,13 +297,9 @@ Sound::Sound(const CreateInfo& info, uint32_t mode)
 
 void Sound::SetMode(uint32_t mode)
 {
-    // Loop and positional bits change; how the sound was opened stays.
-    const uint32_t changeable = kLoopOff | kLoopNormal | k2D | k3D;
-    m_Mode = (m_Mode & ~changeable) | (mode & changeable);
-    if (mode & kLoopNormal)
-        m_Mode &= ~kLoopOff;
-    else if (mode & kLoopOff)
-        m_Mode &= ~kLoopNormal;
+    // Loop and positional bits change, each pair only when the mode names one of it; how
+    // the sound was opened stays.
+    m_Mode = ChangedMode(m_Mode, mode);
     if (mode & k3D)
         m_Mode &= ~k2D;
     else if (mode & k2D)
@@ -489,6 +496,12 @@ int System::Close()
     m_Recording = Recording();
     m_Channels.clear();
     m_Sounds.clear();
+    for (auto& unit : m_Units)
+        unit->m_Chain = nullptr;
+    m_Units.clear();
+    m_Reverbs.clear();
+    for (auto& group : m_Groups)
+        group->m_Units.clear();
     m_Groups.resize(1);
     m_Groups[0]->m_Children.clear();
     m_Initialized = false;
@@ -644,13 +657,19 @@ int System::Get3DSettings(float* dopplerScale, float* distanceFactor, float* rol
     return kOk;
 }
 
-int System::Set3DListenerAttributes(int listener, const float position[3], const float* /*velocity*/,
-                                    const float* /*forward*/, const float* /*up*/)
+int System::Set3DListenerAttributes(int listener, const float position[3], const float velocity[3],
+                                    const float forward[3], const float up[3])
 {
     if (listener != 0)
         return kErrInvalidParam;
     if (position)
         std::copy(position, position + 3, m_ListenerPosition);
+    if (velocity)
+        std::copy(velocity, velocity + 3, m_ListenerVelocity);
+    if (forward)
+        std::copy(forward, forward + 3, m_ListenerForward);
+    if (up)
+        std::copy(up, up + 3, m_ListenerUp);
     return kOk;
 }
 
@@ -707,6 +726,9 @@ int System::ReleaseChannelGroup(ChannelGroup* group)
     for (auto& c : m_Channels)
         if (c.second.group == group)
             c.second.group = master;
+    for (DSP* unit : group->m_Units)
+        unit->m_Chain = nullptr;
+    group->m_Units.clear();
     group->Detach();
     m_Groups.erase(it);
     return kOk;
@@ -947,12 +969,7 @@ int System::SetMode(ChannelHandle channel, uint32_t mode)
     Channel* c = Find(channel);
     if (!c)
         return kErrInvalidHandle;
-    const uint32_t changeable = kLoopOff | kLoopNormal | k2D | k3D;
-    c->mode = (c->mode & ~changeable) | (mode & changeable);
-    if (mode & kLoopNormal)
-        c->mode &= ~kLoopOff;
-    else if (mode & kLoopOff)
-        c->mode &= ~kLoopNormal;
+    c->mode = ChangedMode(c->mode, mode);
     return kOk;
 }
 
@@ -1009,9 +1026,13 @@ int System::SetDelay(ChannelHandle channel, int type, uint32_t high, uint32_t lo
     Channel* c = Find(channel);
     if (!c)
         return kErrInvalidHandle;
-    if (type != kDelayDspClockStart)
+    const uint64_t clock = (static_cast<uint64_t>(high) << 32) | low;
+    if (type == kDelayDspClockStart)
+        c->startClock = clock;
+    else if (type == kDelayDspClockEnd)
+        c->endClock = clock;
+    else
         return kErrInvalidParam;
-    c->startClock = (static_cast<uint64_t>(high) << 32) | low;
     return kOk;
 }
 
@@ -1020,11 +1041,221 @@ int System::GetDelay(ChannelHandle channel, int type, uint32_t* high, uint32_t* 
     const Channel* c = Find(channel);
     if (!c)
         return kErrInvalidHandle;
-    if (type != kDelayDspClockStart || !high || !low)
+    if ((type != kDelayDspClockStart && type != kDelayDspClockEnd) || !high || !low)
         return kErrInvalidParam;
-    *high = static_cast<uint32_t>(c->startClock >> 32);
-    *low = static_cast<uint32_t>(c->startClock & 0xFFFFFFFFu);
+    const uint64_t clock = type == kDelayDspClockStart ? c->startClock : c->endClock;
+    *high = static_cast<uint32_t>(clock >> 32);
+    *low = static_cast<uint32_t>(clock & 0xFFFFFFFFu);
     return kOk;
+}
+
+namespace
+{
+bool AllFinite(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+} // namespace
+
+int System::SetPan(ChannelHandle channel, float pan)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!std::isfinite(pan))
+        return kErrInvalidParam;
+    c->pan = std::clamp(pan, -1.0f, 1.0f);
+    return kOk;
+}
+
+int System::SetMute(ChannelHandle channel, bool mute)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    c->mute = mute;
+    return kOk;
+}
+
+int System::SetPriority(ChannelHandle channel, int priority)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (priority < 0 || priority > 256)
+        return kErrInvalidParam;
+    c->priority = priority;
+    return kOk;
+}
+
+int System::Set3DAttributes(ChannelHandle channel, const float position[3], const float velocity[3])
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if ((position && !AllFinite(position, 3)) || (velocity && !AllFinite(velocity, 3)))
+        return kErrInvalidParam;
+    if (position)
+    {
+        std::copy(position, position + 3, c->position3D);
+        c->has3D = true;
+    }
+    if (velocity)
+        std::copy(velocity, velocity + 3, c->velocity3D);
+    return kOk;
+}
+
+int System::Get3DAttributes(ChannelHandle channel, float position[3], float velocity[3]) const
+{
+    const Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (position)
+        std::copy(c->position3D, c->position3D + 3, position);
+    if (velocity)
+        std::copy(c->velocity3D, c->velocity3D + 3, velocity);
+    return kOk;
+}
+
+int System::Set3DMinMaxDistance(ChannelHandle channel, float minDistance, float maxDistance)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
+        return kErrInvalidParam;
+    c->minDistance = minDistance;
+    c->maxDistance = maxDistance;
+    return kOk;
+}
+
+int System::Set3DPanLevel(ChannelHandle channel, float level)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!(level >= 0.0f && level <= 1.0f))
+        return kErrInvalidParam;
+    c->panLevel = level;
+    return kOk;
+}
+
+int System::Set3DSpread(ChannelHandle channel, float angle)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!(angle >= 0.0f && angle <= 360.0f))
+        return kErrInvalidParam;
+    c->spread = angle;
+    return kOk;
+}
+
+int System::Set3DDopplerLevel(ChannelHandle channel, float level)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!(level >= 0.0f && level <= 5.0f))
+        return kErrInvalidParam;
+    c->dopplerLevel = level;
+    return kOk;
+}
+
+int System::Set3DConeSettings(ChannelHandle channel, float insideAngle, float outsideAngle, float outsideVolume)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!std::isfinite(insideAngle) || !std::isfinite(outsideAngle) || !(outsideVolume >= 0.0f && outsideVolume <= 1.0f))
+        return kErrInvalidParam;
+    c->cone[0] = insideAngle;
+    c->cone[1] = outsideAngle;
+    c->cone[2] = outsideVolume;
+    return kOk;
+}
+
+int System::Set3DConeOrientation(ChannelHandle channel, const float orientation[3])
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    if (!orientation || !AllFinite(orientation, 3))
+        return kErrInvalidParam;
+    std::copy(orientation, orientation + 3, c->coneOrientation);
+    return kOk;
+}
+
+int System::SetReverbRoom(ChannelHandle channel, int room)
+{
+    Channel* c = Find(channel);
+    if (!c)
+        return kErrInvalidHandle;
+    c->reverbRoom = room;
+    return kOk;
+}
+
+System::ChannelMix System::MixOf(ChannelHandle handle, const Channel& c)
+{
+    ChannelMix mix;
+    mix.gain = c.mute ? 0.0f : c.volume * (c.group ? c.group->EffectiveVolume() : 1.0f);
+    float pan = c.pan;
+    if ((c.mode & k3D) && c.has3D)
+    {
+        float rel[3] = {c.position3D[0] - m_ListenerPosition[0], c.position3D[1] - m_ListenerPosition[1],
+                        c.position3D[2] - m_ListenerPosition[2]};
+        const float distance = std::sqrt(Dot3(rel, rel));
+        float attenuation = 1.0f;
+        if (m_RolloffCallback)
+            attenuation = m_RolloffCallback(handle, distance);
+        else if (distance > c.minDistance)
+            attenuation = c.minDistance / distance;
+        attenuation = std::isfinite(attenuation) ? std::clamp(attenuation, 0.0f, 1.0f) : 0.0f;
+        float direction = 0.0f;
+        float dopplerPitch = 1.0f;
+        if (distance > 0.000001f)
+        {
+            for (float& v : rel)
+                v /= distance;
+            // Right of the listener in a left-handed frame: up x forward.
+            const float* u = m_ListenerUp;
+            const float* f = m_ListenerForward;
+            float right[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
+            const float length = std::sqrt(Dot3(right, right));
+            if (length > 0.000001f)
+                direction = Dot3(rel, right) / length;
+            // Closing speed raises the pitch: (c + listener towards source) / (c - source towards listener).
+            const float sound = 340.0f * m_DistanceFactor;
+            const float listenerTowards = Dot3(m_ListenerVelocity, rel);
+            const float sourceTowards = -Dot3(c.velocity3D, rel);
+            const float denominator = std::max(sound - sourceTowards, sound * 0.1f);
+            const float raw = (sound + listenerTowards) / denominator;
+            dopplerPitch = std::clamp(1.0f + (raw - 1.0f) * m_DopplerScale * c.dopplerLevel, 0.1f, 10.0f);
+        }
+        // A wide spread narrows the image towards the middle.
+        direction *= 1.0f - c.spread / 360.0f;
+        pan = c.pan * (1.0f - c.panLevel) + direction * c.panLevel;
+        mix.gain *= 1.0f - c.panLevel + attenuation * c.panLevel;
+        mix.pitch = dopplerPitch;
+    }
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    mix.left = std::min(1.0f, 1.0f - pan);
+    mix.right = std::min(1.0f, 1.0f + pan);
+    return mix;
+}
+
+bool System::ComputeChannelMix(ChannelHandle channel, ChannelMix* out)
+{
+    const Channel* c = Find(channel);
+    if (!c || !out)
+        return false;
+    *out = MixOf(channel, *c);
+    return true;
 }
 
 int System::SetUserData(ChannelHandle channel, void* data)
@@ -1182,27 +1413,60 @@ void System::AdvanceRecording(uint32_t outputFrames)
 
 // ---- Mixing ----
 
+void System::MixGroup(ChannelGroup* group, std::map<ChannelGroup*, std::vector<float>>& buffers,
+                      std::vector<float>& out, uint32_t frames)
+{
+    const size_t count = out.size();
+    std::vector<float>& block = buffers[group];
+    if (block.empty())
+        block.assign(count, 0.0f);
+    for (ChannelGroup* child : group->m_Children)
+        MixGroup(child, buffers, block, frames);
+    for (DSP* unit : std::vector<DSP*>(group->m_Units))
+        unit->Process(block.data(), frames, m_Settings.outputChannels, m_Settings.outputRate);
+    for (size_t i = 0; i < count; ++i)
+        out[i] += block[i];
+}
+
 void System::Mix(uint32_t frames)
 {
     if (!m_Open || frames == 0)
         return;
     const int outChannels = m_Settings.outputChannels;
-    std::vector<float> out(static_cast<size_t>(frames) * static_cast<size_t>(outChannels), 0.0f);
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(outChannels);
+    std::vector<float> out(count, 0.0f);
+    // Channels mix into their group's block; the blocks run their unit chains and add up the
+    // tree to the master.
+    std::map<ChannelGroup*, std::vector<float>> buffers;
+    // What the 3D channels send to the reverb regions.
+    std::vector<float> send;
+    if (!m_Reverbs.empty())
+        send.assign(count, 0.0f);
     for (auto it = m_Channels.begin(); it != m_Channels.end();)
     {
         Channel& c = it->second;
         bool ended = false;
+        std::vector<float>& block = buffers[c.group != nullptr ? c.group : m_Groups[0].get()];
+        if (block.empty())
+            block.assign(count, 0.0f);
         if (!c.paused && !(c.group != nullptr && c.group->PausedInTree()))
         {
             const uint32_t length = c.sound->LengthFrames();
-            const double step = static_cast<double>(c.sound->DefaultFrequency()) * c.pitch /
+            // Gain, balance and Doppler pitch hold for the block.
+            const ChannelMix mix = MixOf(it->first, c);
+            const double step = static_cast<double>(c.sound->DefaultFrequency()) * c.pitch * mix.pitch /
                                 static_cast<double>(m_Settings.outputRate);
             const int soundChannels = c.sound->Channels();
-            const float volume = c.volume * (c.group ? c.group->EffectiveVolume() : 1.0f);
+            const float volume = mix.gain;
             for (uint32_t f = 0; f < frames && !ended; ++f)
             {
                 if (m_Mixed + f < c.startClock)
                     continue;
+                if (m_Mixed + f >= c.endClock)
+                {
+                    ended = true;
+                    break;
+                }
                 if (length == 0 || c.position >= length)
                 {
                     if (length > 0 && Looping(c.mode))
@@ -1214,7 +1478,9 @@ void System::Mix(uint32_t frames)
                     }
                 }
                 const uint32_t frame = static_cast<uint32_t>(c.position);
-                float* o = out.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
+                float* o = block.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
+                const bool sends = !send.empty() && (c.mode & k3D) && c.has3D && c.reverbRoom > -10000;
+                float* r = sends ? send.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels) : nullptr;
                 if (outChannels == 1)
                 {
                     // A mono output hears the average of the sound's channels.
@@ -1222,18 +1488,26 @@ void System::Mix(uint32_t frames)
                     for (int sc = 0; sc < soundChannels; ++sc)
                         sum += c.sound->SampleAt(frame, sc);
                     o[0] += sum / static_cast<float>(soundChannels) * volume;
+                    if (r)
+                        r[0] += sum / static_cast<float>(soundChannels) * volume;
                 }
                 else if (soundChannels == 1)
                 {
-                    // Mono sounds play on the front pair.
+                    // Mono sounds play on the front pair, balanced by the pan.
                     const float v = c.sound->SampleAt(frame, 0) * volume;
-                    o[0] += v;
-                    o[1] += v;
+                    o[0] += v * mix.left;
+                    o[1] += v * mix.right;
+                    if (r)
+                    {
+                        r[0] += v;
+                        r[1] += v;
+                    }
                 }
                 else
                 {
                     for (int sc = 0; sc < std::min(soundChannels, outChannels); ++sc)
-                        o[sc] += c.sound->SampleAt(frame, sc) * volume;
+                        o[sc] += c.sound->SampleAt(frame, sc) * volume *
+                                 (sc == 0 ? mix.left : (sc == 1 ? mix.right : 1.0f));
                 }
                 c.position += step;
             }
@@ -1242,6 +1516,9 @@ void System::Mix(uint32_t frames)
         }
         it = ended ? m_Channels.erase(it) : std::next(it);
     }
+    MixGroup(m_Groups[0].get(), buffers, out, frames);
+    if (!send.empty())
+        MixReverbs(send, out, frames);
     AdvanceRecording(frames);
     m_Mixed += frames;
     if (m_Settings.output == OutputKind::Memory || m_Settings.output == OutputKind::Wav)

@@ -105,6 +105,7 @@ enum InitFlags : uint32_t
 enum DelayType : int
 {
     kDelayDspClockStart = 1,
+    kDelayDspClockEnd = 2,
 };
 
 // Sample formats of sounds.
@@ -212,8 +213,91 @@ void KitAllocator<T, Type>::deallocate(T* p, size_t) noexcept
     KitFree(p, Type);
 }
 
+class ChannelGroup;
+
+// Effect unit types.
+enum DspType : int
+{
+    kDspLowPass = 3,
+    kDspHighPass = 5,
+    kDspEcho = 6,
+    kDspDistortion = 8,
+    kDspChorus = 12,
+    kDspSfxReverb = 17,
+};
+
+// An effect unit: numbered float parameters and a state that runs over the mixed block of
+// the group whose chain holds it. A bypassed or inactive unit passes its input through.
+class DSP
+{
+public:
+    ~DSP();
+    int Type() const { return m_Type; }
+    int SetParameter(int index, float value);
+    int GetParameter(int index, float* value) const;
+    int SetBypass(bool bypass);
+    bool Bypass() const { return m_Bypass; }
+    int SetActive(bool active);
+    bool Active() const { return m_Active; }
+    void* UserData() const { return m_UserData; }
+    void SetUserData(void* data) { m_UserData = data; }
+    // The group whose chain holds the unit; null outside any chain.
+    ChannelGroup* Chain() const { return m_Chain; }
+    // Leaves the chain it is in (nothing outside one).
+    int Remove();
+    // Runs the unit in place over interleaved frames.
+    void Process(float* buffer, uint32_t frames, int channels, int rate);
+
+private:
+    friend class System;
+    friend class ChannelGroup;
+    friend class Reverb3D;
+    explicit DSP(int type);
+    struct State;
+
+    int m_Type;
+    float m_Parameters[16] = {};
+    bool m_Bypass = false;
+    bool m_Active = true;
+    void* m_UserData = nullptr;
+    ChannelGroup* m_Chain = nullptr;
+    std::unique_ptr<State> m_State;
+};
+
+// A spherical reverb region: full inside its minimum distance from the listener, none past
+// its maximum. Every 3D channel whose reverb room is above -10000 sends into the regions.
+struct ReverbProperties
+{
+    int room = -10000, roomHF = 0, roomLF = 0;
+    float decayTime = 1.0f, decayHFRatio = 0.5f;
+    int reflections = -10000;
+    float reflectionsDelay = 0.02f;
+    int reverb = 0;
+    float reverbDelay = 0.04f, hfReference = 5000.0f, lfReference = 250.0f, diffusion = 100.0f, density = 100.0f;
+};
+class Reverb3D
+{
+public:
+    int Set3DAttributes(const float position[3], float minDistance, float maxDistance);
+    int SetProperties(const ReverbProperties& properties);
+    const ReverbProperties& Properties() const { return m_Properties; }
+    int SetActive(bool active);
+    bool Active() const { return m_Active; }
+    // How much of the region the listener at `at` hears, 0..1.
+    float Weight(const float at[3]) const;
+
+private:
+    friend class System;
+    Reverb3D();
+    ReverbProperties m_Properties;
+    float m_Position[3] = {0, 0, 0};
+    float m_Min = 10.0f, m_Max = 15.0f;
+    bool m_Active = true;
+    std::unique_ptr<DSP> m_Unit;
+};
+
 // A node of the group tree: channels and child groups mix into their group, whose volume
-// scales everything under it.
+// scales everything under it, and its unit chain runs over the group's mix.
 class ChannelGroup
 {
 public:
@@ -230,11 +314,16 @@ public:
     int SetPaused(bool paused);
     bool Paused() const { return m_Paused; }
     bool PausedInTree() const;
+    // Appends the unit to this group's chain, taking it out of any other chain first.
+    int AddDSP(DSP* unit);
+    const std::vector<DSP*>& Units() const { return m_Units; }
 
 private:
     friend class System;
+    friend class DSP;
     explicit ChannelGroup(std::string name) : m_Name(std::move(name)) {}
     void Detach();
+    std::vector<DSP*> m_Units;
 
     std::string m_Name;
     float m_Volume = 1.0f;
@@ -339,6 +428,13 @@ public:
     int SetChannelGroup(ChannelHandle channel, ChannelGroup* group);
     int GetChannelGroup(ChannelHandle channel, ChannelGroup** group) const;
 
+    // Effect units of the types above; released units leave their chain.
+    int CreateDSPByType(int type, DSP** unit);
+    int ReleaseDSP(DSP* unit);
+
+    int CreateReverb3D(Reverb3D** reverb);
+    int ReleaseReverb3D(Reverb3D* reverb);
+
     int CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo* info, Sound** sound);
     // Channels that play the sound stop first.
     int ReleaseSound(Sound* sound);
@@ -360,6 +456,32 @@ public:
     // kDelayDspClockStart: the channel starts when the DSP clock reaches high:low.
     int SetDelay(ChannelHandle channel, int type, uint32_t high, uint32_t low);
     int GetDelay(ChannelHandle channel, int type, uint32_t* high, uint32_t* low) const;
+    int SetPan(ChannelHandle channel, float pan);
+    int SetMute(ChannelHandle channel, bool mute);
+    int SetPriority(ChannelHandle channel, int priority);
+    // 3D attributes, heard only while the channel is in 3D mode and has a position: gain
+    // from the roll-off callback (else min / distance), pan from the listener's right-hand
+    // side, blended with the 2D pan by the pan level, and Doppler pitch from both velocities.
+    int Set3DAttributes(ChannelHandle channel, const float position[3], const float velocity[3]);
+    int Get3DAttributes(ChannelHandle channel, float position[3], float velocity[3]) const;
+    int Set3DMinMaxDistance(ChannelHandle channel, float minDistance, float maxDistance);
+    int Set3DPanLevel(ChannelHandle channel, float level);
+    int Set3DSpread(ChannelHandle channel, float angle);
+    int Set3DDopplerLevel(ChannelHandle channel, float level);
+    int Set3DConeSettings(ChannelHandle channel, float insideAngle, float outsideAngle, float outsideVolume);
+    int Set3DConeOrientation(ChannelHandle channel, const float orientation[3]);
+    // The room level (millibels) of the channel's reverb send.
+    int SetReverbRoom(ChannelHandle channel, int room);
+    // What the next mix gives the channel: gain (roll-off times volumes), the left and right
+    // balance and the pitch factor; false for an unknown channel.
+    struct ChannelMix
+    {
+        float gain = 1.0f;
+        float left = 1.0f;
+        float right = 1.0f;
+        float pitch = 1.0f;
+    };
+    bool ComputeChannelMix(ChannelHandle channel, ChannelMix* out);
     int SetUserData(ChannelHandle channel, void* data);
     int GetUserData(ChannelHandle channel, void** data) const;
     int GetSound(ChannelHandle channel, Sound** sound) const;
@@ -392,6 +514,21 @@ private:
         float volume = 1.0f;
         float pitch = 1.0f;
         uint64_t startClock = 0; // DSP clock at which it starts
+        uint64_t endClock = UINT64_MAX; // DSP clock at which it stops
+        float pan = 0.0f;
+        bool mute = false;
+        int priority = 128;
+        bool has3D = false;
+        float position3D[3] = {0, 0, 0};
+        float velocity3D[3] = {0, 0, 0};
+        float minDistance = 1.0f;
+        float maxDistance = 10000.0f;
+        float panLevel = 1.0f;
+        float spread = 0.0f;
+        float dopplerLevel = 1.0f;
+        float cone[3] = {360.0f, 360.0f, 1.0f};
+        float coneOrientation[3] = {0, 0, 1};
+        int reverbRoom = 0;
         void* userData = nullptr;
         ChannelGroup* group = nullptr;
     };
@@ -428,7 +565,16 @@ private:
     RolloffCallback m_RolloffCallback = nullptr;
     float m_DopplerScale = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
     float m_ListenerPosition[3] = {0, 0, 0};
+    float m_ListenerVelocity[3] = {0, 0, 0};
+    float m_ListenerForward[3] = {0, 0, 1};
+    float m_ListenerUp[3] = {0, 1, 0};
+    ChannelMix MixOf(ChannelHandle handle, const Channel& c);
     std::vector<std::unique_ptr<ChannelGroup>> m_Groups; // [0] is the master
+    std::vector<std::unique_ptr<DSP>> m_Units;
+    std::vector<std::unique_ptr<Reverb3D>> m_Reverbs;
+    void MixReverbs(const std::vector<float>& send, std::vector<float>& out, uint32_t frames);
+    void MixGroup(ChannelGroup* group, std::map<ChannelGroup*, std::vector<float>>& buffers, std::vector<float>& out,
+                  uint32_t frames);
     std::vector<std::unique_ptr<Sound>> m_Sounds;
     std::map<ChannelHandle, Channel> m_Channels;
     ChannelHandle m_NextChannel = 1;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 
 namespace physicskit
@@ -29,6 +30,47 @@ btTransform PoseOf(const KitVec3& position, const KitQuat& rotation)
 }
 
 bool UsableSize(float value) { return std::isfinite(value) && value >= 0.0f; }
+
+// The triangles live as long as the tree over them (the storage base is built first).
+struct KitMeshStorage
+{
+    explicit KitMeshStorage(std::unique_ptr<btTriangleMesh> mesh) : triangles(std::move(mesh)) {}
+    std::unique_ptr<btTriangleMesh> triangles;
+};
+
+struct KitMeshShape : KitMeshStorage, btBvhTriangleMeshShape
+{
+    explicit KitMeshShape(std::unique_ptr<btTriangleMesh> mesh)
+        : KitMeshStorage(std::move(mesh)), btBvhTriangleMeshShape(triangles.get(), true, true)
+    {
+    }
+};
+
+std::unique_ptr<btCollisionShape> MakeMeshShape(const KitShapeDesc& desc)
+{
+    const std::vector<KitVec3>& v = desc.meshVertices;
+    const std::vector<uint32_t>& index = desc.meshIndices;
+    if (index.size() < 3 || index.size() % 3 != 0)
+        return nullptr;
+    for (const KitVec3& p : v)
+        if (!FiniteVec(p))
+            return nullptr;
+    auto mesh = std::make_unique<btTriangleMesh>(true, false);
+    for (size_t k = 0; k + 2 < index.size(); k += 3)
+    {
+        if (index[k] >= v.size() || index[k + 1] >= v.size() || index[k + 2] >= v.size())
+            return nullptr;
+        const btVector3 a = ToBullet(v[index[k]]);
+        const btVector3 b = ToBullet(v[index[k + 1]]);
+        const btVector3 c = ToBullet(v[index[k + 2]]);
+        // Triangles without area add nothing a body could rest on.
+        if ((b - a).cross(c - a).length2() > 0.0f)
+            mesh->addTriangle(a, b, c, false);
+    }
+    if (mesh->getNumTriangles() == 0)
+        return nullptr;
+    return std::make_unique<KitMeshShape>(std::move(mesh));
+}
 
 std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
 {
@@ -58,6 +100,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
             return std::make_unique<btCapsuleShapeZ>(desc.radius, cylinder);
         return std::make_unique<btCapsuleShape>(desc.radius, cylinder);
     }
+    case KitShapeKind::TriangleMesh:
+        return MakeMeshShape(desc);
     }
     return nullptr;
 }
@@ -309,7 +353,8 @@ struct RayCandidates : btBroadphaseRayCallback
     bool process(const btBroadphaseProxy* proxy) override
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) == 0 ||
+        // Actors' bodies are reached through their shapes' own query objects.
+        if (object->getUserIndex2() < 0 || (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) == 0 ||
             (FlagsOf(*object) & kKitDisableRaycasting) != 0)
             return true;
         KitRayHit hit;
@@ -343,6 +388,8 @@ struct AabbCollector : btBroadphaseAabbCallback
         if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) == 0)
             return true;
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex2() < 0)
+            return true;
         m_Out[m_Count++] = object->getUserIndex2();
         return m_Count < m_Max;
     }
@@ -357,6 +404,9 @@ struct GroupFilter : btOverlapFilterCallback
 {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
     {
+        // Query objects of actors' shapes (mask 0) never touch anything.
+        if (a->m_collisionFilterMask == 0 || b->m_collisionFilterMask == 0)
+            return false;
         const int ga = std::countr_zero(static_cast<uint32_t>(a->m_collisionFilterGroup)) & 31;
         const int gb = std::countr_zero(static_cast<uint32_t>(b->m_collisionFilterGroup)) & 31;
         return ((table[ga] >> gb) & 1u) != 0;
@@ -375,7 +425,7 @@ struct SweepClosest : btCollisionWorld::ClosestConvexResultCallback
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) != 0 &&
+        return object->getUserIndex2() >= 0 && (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) != 0 &&
                (FlagsOf(*object) & kKitDisableRaycasting) == 0;
     }
     uint32_t m_Groups;
@@ -390,6 +440,31 @@ struct PhysicsKitScene::Impl
         std::unique_ptr<btCollisionShape> shape;
         int group = 0;
         int material = 0;
+        KitActorHandle actor = kNoKitActor;
+        btTransform local = btTransform::getIdentity();
+    };
+
+    struct Actor
+    {
+        std::unique_ptr<btRigidBody> body;
+        std::unique_ptr<btCompoundShape> compound;
+        std::vector<KitShapeHandle> shapes;
+        // Compound child i is shape solid[i].
+        std::vector<KitShapeHandle> solid;
+        KitBodyDesc desc;
+        int64_t userData = 0;
+        int group = 0;
+        bool inWorld = false;
+        bool hasTarget = false;
+        btTransform target = btTransform::getIdentity();
+    };
+
+    struct PairKey
+    {
+        const btCollisionObject* a;
+        const btCollisionObject* b;
+        bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
     };
 
     btDefaultCollisionConfiguration configuration;
@@ -406,7 +481,28 @@ struct PhysicsKitScene::Impl
     std::vector<KitMaterialDesc> materials;
     std::vector<bool> materialLive;
     int count = 0;
+    std::vector<std::unique_ptr<Actor>> actors;
+    std::vector<KitActorHandle> freeActors;
+    int actorCount = 0;
+    float maxAngularVelocity = 7.0f;
+    float sleepLinear = 0.15f;
+    float sleepAngular = 0.14f;
+    std::vector<KitContactReport> contactReports;
+    std::vector<KitTriggerReport> triggerReports;
+    std::vector<PairKey> lastContacts;
+    std::vector<std::pair<KitShapeHandle, KitShapeHandle>> lastTriggers;
     mutable std::mutex lock;
+
+    Actor* FindActor(KitActorHandle handle) const
+    {
+        if (handle < 0 || handle >= static_cast<KitActorHandle>(actors.size()))
+            return nullptr;
+        return actors[static_cast<size_t>(handle)].get();
+    }
+    void RebuildCompound(Actor& actor);
+    void ApplyBodyState(Actor& actor);
+    void SyncShapeProxies(Actor& actor);
+    void BuildReports(float dt);
 
     Impl()
     {
@@ -425,7 +521,18 @@ struct PhysicsKitScene::Impl
     }
     const Entry* Find(KitShapeHandle handle) const { return const_cast<Impl*>(this)->Find(handle); }
 
-    void AddToWorld(Entry& entry) { world.addCollisionObject(entry.object.get(), GroupBit(entry.group), -1); }
+    void AddToWorld(Entry& entry)
+    {
+        world.addCollisionObject(entry.object.get(), GroupBit(entry.group), entry.actor >= 0 ? 0 : -1);
+        if (entry.actor < 0)
+        {
+            const bool trigger = (FlagsOf(*entry.object) & kKitTriggerFlags) != 0;
+            int cf = entry.object->getCollisionFlags();
+            cf = trigger ? (cf | btCollisionObject::CF_NO_CONTACT_RESPONSE)
+                         : (cf & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            entry.object->setCollisionFlags(cf);
+        }
+    }
 
     // The ray's ends with the length cut to what the kit can represent; false for a ray that
     // can hit nothing.
@@ -465,11 +572,14 @@ PhysicsKitScene::~PhysicsKitScene()
     for (Impl::Entry& entry : m_Impl->entries)
         if (entry.object)
             m_Impl->world.removeCollisionObject(entry.object.get());
+    for (auto& actor : m_Impl->actors)
+        if (actor && actor->inWorld)
+            m_Impl->world.removeRigidBody(actor->body.get());
 }
 
 KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitVec3& position,
                                             const KitQuat& rotation, int group, int64_t userData, uint32_t flags,
-                                            int materialIndex)
+                                            int materialIndex, KitActorHandle actor)
 {
     if (!FiniteVec(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) ||
         !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
@@ -478,6 +588,9 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     if (!shape)
         return kNoKitShape;
     std::lock_guard<std::mutex> guard(m_Impl->lock);
+    Impl::Actor* owner = actor != kNoKitActor ? m_Impl->FindActor(actor) : nullptr;
+    if (actor != kNoKitActor && owner == nullptr)
+        return kNoKitShape;
     KitShapeHandle handle;
     if (!m_Impl->freeHandles.empty())
     {
@@ -501,8 +614,16 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     entry.object->setUserIndex2(handle);
     entry.group = group & 31;
     entry.material = materialIndex;
+    entry.actor = owner != nullptr ? actor : kNoKitActor;
+    entry.local = PoseOf(position, rotation);
     m_Impl->AddToWorld(entry);
     ++m_Impl->count;
+    if (owner != nullptr)
+    {
+        owner->shapes.push_back(handle);
+        m_Impl->RebuildCompound(*owner);
+        m_Impl->SyncShapeProxies(*owner);
+    }
     return handle;
 }
 
@@ -517,6 +638,11 @@ bool PhysicsKitScene::SetShapeGeometry(KitShapeHandle handle, const KitShapeDesc
     entry->object->setCollisionShape(shape.get());
     entry->shape = std::move(shape);
     m_Impl->AddToWorld(*entry);
+    if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
+    {
+        m_Impl->RebuildCompound(*owner);
+        m_Impl->SyncShapeProxies(*owner);
+    }
     return true;
 }
 
@@ -524,7 +650,7 @@ void PhysicsKitScene::SetShapePose(KitShapeHandle handle, const KitVec3& positio
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Entry* entry = m_Impl->Find(handle);
-    if (entry == nullptr || !FiniteVec(position))
+    if (entry == nullptr || !FiniteVec(position) || entry->actor >= 0)
         return;
     entry->object->setWorldTransform(PoseOf(position, rotation));
     m_Impl->poses[handle].Set(position, rotation);
@@ -540,13 +666,24 @@ void PhysicsKitScene::SetShapeGroup(KitShapeHandle handle, int group)
     m_Impl->world.removeCollisionObject(entry->object.get());
     entry->group = group & 31;
     m_Impl->AddToWorld(*entry);
+    if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
+        m_Impl->RebuildCompound(*owner);
 }
 
 void PhysicsKitScene::SetShapeFlags(KitShapeHandle handle, uint32_t flags)
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
-    if (Impl::Entry* entry = m_Impl->Find(handle))
-        entry->object->setUserIndex(static_cast<int>(flags));
+    Impl::Entry* entry = m_Impl->Find(handle);
+    if (entry == nullptr)
+        return;
+    const bool wasTrigger = (FlagsOf(*entry->object) & kKitTriggerFlags) != 0;
+    entry->object->setUserIndex(static_cast<int>(flags));
+    if (wasTrigger == ((flags & kKitTriggerFlags) != 0))
+        return;
+    m_Impl->world.removeCollisionObject(entry->object.get());
+    m_Impl->AddToWorld(*entry);
+    if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
+        m_Impl->RebuildCompound(*owner);
 }
 
 uint32_t PhysicsKitScene::GetShapeFlags(KitShapeHandle handle) const
@@ -597,8 +734,26 @@ void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
     if (entry == nullptr)
         return;
     m_Impl->world.removeCollisionObject(entry->object.get());
+    Impl::Actor* owner = m_Impl->FindActor(entry->actor);
+    if (owner != nullptr)
+    {
+        owner->shapes.erase(std::remove(owner->shapes.begin(), owner->shapes.end(), handle), owner->shapes.end());
+        // The compound still points at the shape: rebuild it before the shape goes.
+        entry->actor = kNoKitActor;
+        m_Impl->RebuildCompound(*owner);
+    }
+    const btCollisionObject* object = entry->object.get();
+    auto& last = m_Impl->lastContacts;
+    last.erase(std::remove_if(last.begin(), last.end(),
+                              [object](const Impl::PairKey& k) { return k.a == object || k.b == object; }),
+               last.end());
+    auto& triggers = m_Impl->lastTriggers;
+    triggers.erase(std::remove_if(triggers.begin(), triggers.end(),
+                                  [handle](const auto& t) { return t.first == handle || t.second == handle; }),
+                   triggers.end());
     entry->object.reset();
     entry->shape.reset();
+    entry->actor = kNoKitActor;
     m_Impl->freeHandles.push_back(handle);
     --m_Impl->count;
 }
@@ -609,8 +764,23 @@ int PhysicsKitScene::GetShapeCount() const
     return m_Impl->count;
 }
 
-int PhysicsKitScene::GetActorCount() const { return GetShapeCount(); }
-int PhysicsKitScene::GetStaticShapeCount() const { return GetShapeCount(); }
+int PhysicsKitScene::GetActorCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    int statics = 0;
+    for (const Impl::Entry& entry : m_Impl->entries)
+        statics += entry.object && entry.actor < 0 ? 1 : 0;
+    return statics + m_Impl->actorCount;
+}
+
+int PhysicsKitScene::GetStaticShapeCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    int statics = 0;
+    for (const Impl::Entry& entry : m_Impl->entries)
+        statics += entry.object && entry.actor < 0 ? 1 : 0;
+    return statics;
+}
 
 bool PhysicsKitScene::RaycastClosest(const KitVec3& origin, const KitVec3& direction, float distance,
                                      uint32_t activeGroups, KitRayHit& hit) const
@@ -795,6 +965,707 @@ int PhysicsKitScene::GetMaterialCount() const
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     return static_cast<int>(std::count(m_Impl->materialLive.begin(), m_Impl->materialLive.end(), true));
 }
+
+// --- Dynamic actors ---
+
+void PhysicsKitScene::Impl::RebuildCompound(Actor& actor)
+{
+    if (actor.inWorld)
+    {
+        world.removeRigidBody(actor.body.get());
+        actor.inWorld = false;
+    }
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(actor.shapes.size()));
+    actor.solid.clear();
+    int group = -1;
+    for (KitShapeHandle handle : actor.shapes)
+    {
+        Entry* entry = Find(handle);
+        // Triangle meshes stay query shapes on a moving body: they have no inside to collide with.
+        if (entry == nullptr || (FlagsOf(*entry->object) & kKitTriggerFlags) != 0 ||
+            entry->shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            continue;
+        compound->addChildShape(entry->local, entry->shape.get());
+        actor.solid.push_back(handle);
+        if (group < 0)
+            group = entry->group;
+    }
+    actor.body->setCollisionShape(compound.get());
+    actor.compound = std::move(compound);
+    if (!actor.solid.empty())
+    {
+        world.addRigidBody(actor.body.get(), GroupBit(group), -1);
+        actor.inWorld = true;
+        ApplyBodyState(actor);
+    }
+}
+
+// Pushes the engine's view of the body (flags, mass, damping, sleep) into Bullet.
+void PhysicsKitScene::Impl::ApplyBodyState(Actor& actor)
+{
+    btRigidBody& body = *actor.body;
+    const uint32_t flags = actor.desc.flags;
+    const bool kinematic = (flags & kKitBodyKinematic) != 0;
+    int cf = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic)
+        cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(cf);
+    if (kinematic)
+    {
+        body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        const KitVec3& i = actor.desc.inertia;
+        body.setMassProps(std::max(actor.desc.mass, 1e-7f), btVector3(i.x, i.y, i.z));
+        if (body.getActivationState() == DISABLE_DEACTIVATION)
+            body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+    body.setDamping(std::clamp(actor.desc.linearDamping, 0.0f, 1.0f), std::clamp(actor.desc.angularDamping, 0.0f, 1.0f));
+    if ((flags & kKitBodyDisableGravity) != 0 || kinematic)
+    {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    else
+    {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(world.getGravity());
+    }
+    body.setLinearFactor(btVector3((flags & kKitBodyFrozenPosX) ? 0.0f : 1.0f, (flags & kKitBodyFrozenPosY) ? 0.0f : 1.0f,
+                                   (flags & kKitBodyFrozenPosZ) ? 0.0f : 1.0f));
+    body.setAngularFactor(btVector3((flags & kKitBodyFrozenRotX) ? 0.0f : 1.0f,
+                                    (flags & kKitBodyFrozenRotY) ? 0.0f : 1.0f,
+                                    (flags & kKitBodyFrozenRotZ) ? 0.0f : 1.0f));
+    body.setSleepingThresholds(sleepLinear, sleepAngular);
+    if (actor.desc.continuous && actor.compound)
+    {
+        btVector3 centre;
+        btScalar radius = 0.0f;
+        actor.compound->getBoundingSphere(centre, radius);
+        body.setCcdMotionThreshold(radius * 0.5f);
+        body.setCcdSweptSphereRadius(radius * 0.2f);
+    }
+    else
+    {
+        body.setCcdMotionThreshold(0.0f);
+    }
+}
+
+void PhysicsKitScene::Impl::SyncShapeProxies(Actor& actor)
+{
+    const btTransform& pose = actor.body->getWorldTransform();
+    for (KitShapeHandle handle : actor.shapes)
+    {
+        Entry* entry = Find(handle);
+        if (entry == nullptr)
+            continue;
+        const btTransform world_ = pose * entry->local;
+        entry->object->setWorldTransform(world_);
+        const btQuaternion q = world_.getRotation();
+        poses[static_cast<size_t>(handle)].Set(FromBullet(world_.getOrigin()), KitQuat{q.x(), q.y(), q.z(), q.w()});
+        world.updateSingleAabb(entry->object.get());
+    }
+}
+
+namespace
+{
+struct PairSide
+{
+    KitActorHandle actor = kNoKitActor;
+    KitShapeHandle firstShape = kNoKitShape;
+    int group = 0;
+};
+} // namespace
+
+void PhysicsKitScene::Impl::BuildReports(float dt)
+{
+    contactReports.clear();
+    triggerReports.clear();
+    auto sideOf = [&](const btCollisionObject* object, int childIndex, KitShapeHandle& shape) {
+        PairSide side;
+        const int index = object->getUserIndex2();
+        if (index < 0)
+        {
+            side.actor = -1 - index;
+            const Actor* actor = FindActor(side.actor);
+            side.group = actor != nullptr ? actor->group : 0;
+            side.firstShape = actor != nullptr && !actor->shapes.empty() ? actor->shapes.front() : kNoKitShape;
+            shape = actor != nullptr && childIndex >= 0 && childIndex < static_cast<int>(actor->solid.size())
+                        ? actor->solid[static_cast<size_t>(childIndex)]
+                        : side.firstShape;
+        }
+        else
+        {
+            side.firstShape = index;
+            shape = index;
+        }
+        return side;
+    };
+
+    std::vector<PairKey> touching;
+    std::vector<std::pair<KitShapeHandle, KitShapeHandle>> triggers;
+    std::map<PairKey, size_t> recordOf;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        if (manifold->getNumContacts() == 0)
+            continue;
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        if (a->getUserIndex2() >= 0 && b->getUserIndex2() >= 0)
+            continue;
+        // Triggers are static shapes here: an actor's trigger shapes are not part of its body.
+        const bool triggerA = a->getUserIndex2() >= 0 && (FlagsOf(*a) & kKitTriggerFlags) != 0;
+        const bool triggerB = b->getUserIndex2() >= 0 && (FlagsOf(*b) & kKitTriggerFlags) != 0;
+        if (triggerA || triggerB)
+        {
+            const btManifoldPoint& p = manifold->getContactPoint(0);
+            KitShapeHandle sa = kNoKitShape;
+            KitShapeHandle sb = kNoKitShape;
+            sideOf(a, p.m_index0, sa);
+            sideOf(b, p.m_index1, sb);
+            triggers.emplace_back(triggerA ? sa : sb, triggerA ? sb : sa);
+            continue;
+        }
+        // A pair keeps the orientation it was first reported in; lookups ignore it.
+        PairKey key{a, b};
+        bool swapped = false;
+        for (const PairKey& last : lastContacts)
+        {
+            if (last.a == b && last.b == a)
+            {
+                key = last;
+                swapped = true;
+                break;
+            }
+        }
+        if (std::find(touching.begin(), touching.end(), key) == touching.end())
+            touching.push_back(key);
+        KitShapeHandle s0 = kNoKitShape;
+        KitShapeHandle s1 = kNoKitShape;
+        const PairSide side0 = sideOf(key.a, -1, s0);
+        const PairSide side1 = sideOf(key.b, -1, s1);
+        const uint32_t pairFlagsOf = pairFlags[side0.group & 31][side1.group & 31];
+        const bool wasTouching = std::find(lastContacts.begin(), lastContacts.end(), key) != lastContacts.end();
+        const uint32_t events = (wasTouching ? kKitTouch : (kKitStartTouch | kKitTouch)) & pairFlagsOf;
+        if (events == 0)
+            continue;
+        auto found = recordOf.find(key);
+        if (found == recordOf.end())
+        {
+            KitContactReport report;
+            report.events = events;
+            report.actor0 = side0.actor;
+            report.actor1 = side1.actor;
+            report.firstShape0 = side0.firstShape;
+            report.firstShape1 = side1.firstShape;
+            const btVector3 va = key.a->getInternalType() == btCollisionObject::CO_RIGID_BODY
+                                     ? static_cast<const btRigidBody*>(key.a)->getLinearVelocity()
+                                     : btVector3(0, 0, 0);
+            const btVector3 vb = key.b->getInternalType() == btCollisionObject::CO_RIGID_BODY
+                                     ? static_cast<const btRigidBody*>(key.b)->getLinearVelocity()
+                                     : btVector3(0, 0, 0);
+            report.relativeVelocity = FromBullet(va - vb);
+            found = recordOf.emplace(key, contactReports.size()).first;
+            contactReports.push_back(std::move(report));
+        }
+        KitContactReport& report = contactReports[found->second];
+        btVector3 normalForce = ToBullet(report.normalForce);
+        btVector3 frictionForce = ToBullet(report.frictionForce);
+        for (int c = 0; c < manifold->getNumContacts(); ++c)
+        {
+            const btManifoldPoint& p = manifold->getContactPoint(c);
+            KitContactPoint point;
+            sideOf(swapped ? b : a, swapped ? p.m_index1 : p.m_index0, point.shape0);
+            sideOf(swapped ? a : b, swapped ? p.m_index0 : p.m_index1, point.shape1);
+            // Bullet's normal points at body 0; ours at the record's first actor.
+            const btVector3 normal = swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+            point.normal = FromBullet(normal);
+            point.point = FromBullet(swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA());
+            if (dt > 0.0f)
+            {
+                normalForce += normal * (p.m_appliedImpulse / dt);
+                frictionForce += (p.m_lateralFrictionDir1 * p.m_appliedImpulseLateral1 +
+                                  p.m_lateralFrictionDir2 * p.m_appliedImpulseLateral2) /
+                                 dt;
+            }
+            report.points.push_back(point);
+        }
+        report.normalForce = FromBullet(normalForce);
+        report.frictionForce = FromBullet(frictionForce);
+    }
+    // Pairs that stopped touching (and whose objects still exist) end.
+    for (const PairKey& key : lastContacts)
+    {
+        if (std::find(touching.begin(), touching.end(), key) != touching.end())
+            continue;
+        KitShapeHandle s0 = kNoKitShape;
+        KitShapeHandle s1 = kNoKitShape;
+        const PairSide side0 = sideOf(key.a, -1, s0);
+        const PairSide side1 = sideOf(key.b, -1, s1);
+        if (!(kKitEndTouch & pairFlags[side0.group & 31][side1.group & 31]))
+            continue;
+        KitContactReport report;
+        report.events = kKitEndTouch;
+        report.actor0 = side0.actor;
+        report.actor1 = side1.actor;
+        report.firstShape0 = side0.firstShape;
+        report.firstShape1 = side1.firstShape;
+        contactReports.push_back(std::move(report));
+    }
+    lastContacts = std::move(touching);
+
+    std::sort(triggers.begin(), triggers.end());
+    triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
+    for (const auto& pair : triggers)
+    {
+        const bool stay = std::binary_search(lastTriggers.begin(), lastTriggers.end(), pair);
+        const Entry* trigger = Find(pair.first);
+        const uint32_t wanted = trigger != nullptr ? FlagsOf(*trigger->object) : 0u;
+        const uint32_t status = stay ? kKitTriggerOnStay : kKitTriggerOnEnter;
+        if ((wanted & status) != 0)
+            triggerReports.push_back(KitTriggerReport{pair.first, pair.second, status});
+    }
+    for (const auto& pair : lastTriggers)
+    {
+        if (std::binary_search(triggers.begin(), triggers.end(), pair))
+            continue;
+        const Entry* trigger = Find(pair.first);
+        if (trigger != nullptr && Find(pair.second) != nullptr && (FlagsOf(*trigger->object) & kKitTriggerOnLeave) != 0)
+            triggerReports.push_back(KitTriggerReport{pair.first, pair.second, kKitTriggerOnLeave});
+    }
+    lastTriggers = std::move(triggers);
+}
+
+KitActorHandle PhysicsKitScene::CreateActor(const KitBodyDesc& desc, const KitVec3& position, const KitQuat& rotation,
+                                            int64_t userData)
+{
+    if (!FiniteVec(position))
+        return kNoKitActor;
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    KitActorHandle handle;
+    if (!m_Impl->freeActors.empty())
+    {
+        handle = m_Impl->freeActors.back();
+        m_Impl->freeActors.pop_back();
+    }
+    else
+    {
+        handle = static_cast<KitActorHandle>(m_Impl->actors.size());
+        m_Impl->actors.emplace_back();
+    }
+    auto actor = std::make_unique<Impl::Actor>();
+    actor->desc = desc;
+    actor->userData = userData;
+    actor->compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(std::max(desc.mass, 1e-7f), nullptr, actor->compound.get(),
+                                                  ToBullet(desc.inertia));
+    actor->body = std::make_unique<btRigidBody>(info);
+    actor->body->setWorldTransform(PoseOf(position, rotation));
+    actor->body->setUserIndex2(-1 - handle);
+    actor->body->setUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(userData)));
+    actor->body->setLinearVelocity(ToBullet(desc.linearVelocity));
+    actor->body->setAngularVelocity(ToBullet(desc.angularVelocity));
+    m_Impl->ApplyBodyState(*actor);
+    if (desc.sleeping)
+        actor->body->setActivationState(ISLAND_SLEEPING);
+    m_Impl->actors[static_cast<size_t>(handle)] = std::move(actor);
+    ++m_Impl->actorCount;
+    return handle;
+}
+
+void PhysicsKitScene::ReleaseActor(KitActorHandle handle)
+{
+    std::vector<KitShapeHandle> shapes;
+    {
+        std::lock_guard<std::mutex> guard(m_Impl->lock);
+        Impl::Actor* actor = m_Impl->FindActor(handle);
+        if (actor == nullptr)
+            return;
+        shapes = actor->shapes;
+    }
+    for (KitShapeHandle shape : shapes)
+        ReleaseShape(shape);
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    Impl::Actor* actor = m_Impl->FindActor(handle);
+    if (actor->inWorld)
+        m_Impl->world.removeRigidBody(actor->body.get());
+    const btCollisionObject* object = actor->body.get();
+    auto& last = m_Impl->lastContacts;
+    last.erase(std::remove_if(last.begin(), last.end(),
+                              [object](const Impl::PairKey& k) { return k.a == object || k.b == object; }),
+               last.end());
+    m_Impl->actors[static_cast<size_t>(handle)].reset();
+    m_Impl->freeActors.push_back(handle);
+    --m_Impl->actorCount;
+}
+
+#define KIT_ACTOR_OR(value)                                                                                            \
+    std::lock_guard<std::mutex> guard(m_Impl->lock);                                                                   \
+    Impl::Actor* actor = m_Impl->FindActor(handle);                                                                    \
+    if (actor == nullptr)                                                                                              \
+    return value
+
+bool PhysicsKitScene::SaveActorDesc(KitActorHandle handle, KitBodyDesc& desc) const
+{
+    KIT_ACTOR_OR(false);
+    desc = actor->desc;
+    desc.linearVelocity = FromBullet(actor->body->getLinearVelocity());
+    desc.angularVelocity = FromBullet(actor->body->getAngularVelocity());
+    desc.sleeping = actor->body->getActivationState() == ISLAND_SLEEPING;
+    return true;
+}
+
+int64_t PhysicsKitScene::GetActorUserData(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR(0);
+    return actor->userData;
+}
+
+std::vector<KitShapeHandle> PhysicsKitScene::GetActorShapes(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR({});
+    return actor->shapes;
+}
+
+KitActorHandle PhysicsKitScene::GetShapeActor(KitShapeHandle shape) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(shape);
+    return entry != nullptr ? entry->actor : kNoKitActor;
+}
+
+void PhysicsKitScene::SetShapeLocalPose(KitShapeHandle shape, const KitVec3& position, const KitQuat& rotation)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    Impl::Entry* entry = m_Impl->Find(shape);
+    if (entry == nullptr || entry->actor < 0 || !FiniteVec(position))
+        return;
+    entry->local = PoseOf(position, rotation);
+    Impl::Actor* actor = m_Impl->FindActor(entry->actor);
+    const auto child = std::find(actor->solid.begin(), actor->solid.end(), shape);
+    if (child != actor->solid.end())
+        actor->compound->updateChildTransform(static_cast<int>(child - actor->solid.begin()), entry->local);
+    m_Impl->SyncShapeProxies(*actor);
+}
+
+void PhysicsKitScene::SetActorGlobalPose(KitActorHandle handle, const KitVec3& position, const KitQuat& rotation)
+{
+    KIT_ACTOR_OR();
+    if (!FiniteVec(position))
+        return;
+    const btTransform pose = PoseOf(position, rotation);
+    actor->body->setWorldTransform(pose);
+    actor->body->setInterpolationWorldTransform(pose);
+    actor->hasTarget = false;
+    if (actor->inWorld)
+        m_Impl->world.updateSingleAabb(actor->body.get());
+    m_Impl->SyncShapeProxies(*actor);
+}
+
+void PhysicsKitScene::SetActorGlobalPosition(KitActorHandle handle, const KitVec3& position)
+{
+    KitVec3 p;
+    KitQuat q;
+    GetActorGlobalPose(handle, p, q);
+    SetActorGlobalPose(handle, position, q);
+}
+
+void PhysicsKitScene::SetActorGlobalRotation(KitActorHandle handle, const KitQuat& rotation)
+{
+    KitVec3 p;
+    KitQuat q;
+    GetActorGlobalPose(handle, p, q);
+    SetActorGlobalPose(handle, p, rotation);
+}
+
+void PhysicsKitScene::MoveActorGlobalPose(KitActorHandle handle, const KitVec3& position, const KitQuat& rotation)
+{
+    bool kinematic = false;
+    {
+        KIT_ACTOR_OR();
+        kinematic = (actor->desc.flags & kKitBodyKinematic) != 0;
+        if (kinematic && FiniteVec(position))
+        {
+            actor->target = PoseOf(position, rotation);
+            actor->hasTarget = true;
+        }
+    }
+    if (!kinematic)
+        SetActorGlobalPose(handle, position, rotation);
+}
+
+void PhysicsKitScene::GetActorGlobalPose(KitActorHandle handle, KitVec3& position, KitQuat& rotation) const
+{
+    KIT_ACTOR_OR();
+    const btTransform& pose = actor->hasTarget ? actor->target : actor->body->getWorldTransform();
+    position = FromBullet(pose.getOrigin());
+    const btQuaternion q = pose.getRotation();
+    rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+}
+
+void PhysicsKitScene::SetActorLinearVelocity(KitActorHandle handle, const KitVec3& velocity)
+{
+    KIT_ACTOR_OR();
+    if (FiniteVec(velocity) && (actor->desc.flags & kKitBodyKinematic) == 0)
+        actor->body->setLinearVelocity(ToBullet(velocity));
+}
+
+KitVec3 PhysicsKitScene::GetActorLinearVelocity(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR({});
+    return FromBullet(actor->body->getLinearVelocity());
+}
+
+void PhysicsKitScene::SetActorAngularVelocity(KitActorHandle handle, const KitVec3& velocity)
+{
+    KIT_ACTOR_OR();
+    if (FiniteVec(velocity) && (actor->desc.flags & kKitBodyKinematic) == 0)
+        actor->body->setAngularVelocity(ToBullet(velocity));
+}
+
+KitVec3 PhysicsKitScene::GetActorAngularVelocity(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR({});
+    return FromBullet(actor->body->getAngularVelocity());
+}
+
+void PhysicsKitScene::AddActorForce(KitActorHandle handle, const KitVec3& force, int mode, bool wake)
+{
+    KIT_ACTOR_OR();
+    if ((actor->desc.flags & kKitBodyKinematic) != 0 || !FiniteVec(force))
+        return;
+    btRigidBody& body = *actor->body;
+    const btVector3 f = ToBullet(force);
+    const float mass = std::max(actor->desc.mass, 1e-7f);
+    switch (mode)
+    {
+    case 1: body.applyCentralImpulse(f); break;
+    case 2: body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor()); break;
+    case 3: body.applyCentralForce(f * mass); break;
+    default: body.applyCentralForce(f); break;
+    }
+    if (wake)
+        body.activate(true);
+}
+
+void PhysicsKitScene::AddActorTorque(KitActorHandle handle, const KitVec3& torque, int mode, bool wake)
+{
+    KIT_ACTOR_OR();
+    if ((actor->desc.flags & kKitBodyKinematic) != 0 || !FiniteVec(torque))
+        return;
+    btRigidBody& body = *actor->body;
+    const btVector3 t = ToBullet(torque);
+    switch (mode)
+    {
+    case 1: body.applyTorqueImpulse(t); break;
+    case 2: body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor()); break;
+    case 3: body.applyTorque(body.getInvInertiaTensorWorld().inverse() * t); break;
+    default: body.applyTorque(t); break;
+    }
+    if (wake)
+        body.activate(true);
+}
+
+void PhysicsKitScene::SetActorMass(KitActorHandle handle, float mass)
+{
+    KIT_ACTOR_OR();
+    if (!(mass > 0.0f) || !std::isfinite(mass))
+        return;
+    actor->desc.mass = mass;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+float PhysicsKitScene::GetActorMass(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR(0.0f);
+    return actor->desc.mass;
+}
+
+void PhysicsKitScene::SetActorMassSpaceInertia(KitActorHandle handle, const KitVec3& inertia)
+{
+    KIT_ACTOR_OR();
+    if (!FiniteVec(inertia))
+        return;
+    actor->desc.inertia = inertia;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+KitVec3 PhysicsKitScene::GetActorMassSpaceInertia(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR({});
+    return actor->desc.inertia;
+}
+
+void PhysicsKitScene::UpdateActorMassFromShapes(KitActorHandle handle, float totalMass)
+{
+    KIT_ACTOR_OR();
+    if (!(totalMass > 0.0f) || !std::isfinite(totalMass))
+        return;
+    actor->desc.mass = totalMass;
+    btVector3 inertia(1.0f, 1.0f, 1.0f);
+    if (actor->compound->getNumChildShapes() > 0)
+        actor->compound->calculateLocalInertia(totalMass, inertia);
+    actor->desc.inertia = FromBullet(inertia);
+    m_Impl->ApplyBodyState(*actor);
+}
+
+void PhysicsKitScene::SetActorDamping(KitActorHandle handle, float linear, float angular)
+{
+    KIT_ACTOR_OR();
+    if (std::isfinite(linear))
+        actor->desc.linearDamping = linear;
+    if (std::isfinite(angular))
+        actor->desc.angularDamping = angular;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+void PhysicsKitScene::RaiseActorFlag(KitActorHandle handle, uint32_t flag)
+{
+    KIT_ACTOR_OR();
+    actor->desc.flags |= flag;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+void PhysicsKitScene::ClearActorFlag(KitActorHandle handle, uint32_t flag)
+{
+    KIT_ACTOR_OR();
+    actor->desc.flags &= ~flag;
+    if ((flag & kKitBodyKinematic) != 0)
+        actor->hasTarget = false;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+bool PhysicsKitScene::ReadActorFlag(KitActorHandle handle, uint32_t flag) const
+{
+    KIT_ACTOR_OR(false);
+    return (actor->desc.flags & flag) != 0;
+}
+
+void PhysicsKitScene::SetActorContinuous(KitActorHandle handle, bool continuous)
+{
+    KIT_ACTOR_OR();
+    actor->desc.continuous = continuous;
+    m_Impl->ApplyBodyState(*actor);
+}
+
+void PhysicsKitScene::WakeActor(KitActorHandle handle)
+{
+    KIT_ACTOR_OR();
+    if ((actor->desc.flags & kKitBodyKinematic) == 0)
+        actor->body->activate(true);
+}
+
+void PhysicsKitScene::PutActorToSleep(KitActorHandle handle)
+{
+    KIT_ACTOR_OR();
+    if ((actor->desc.flags & kKitBodyKinematic) != 0)
+        return;
+    actor->body->setActivationState(ISLAND_SLEEPING);
+    actor->body->setLinearVelocity(btVector3(0, 0, 0));
+    actor->body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+bool PhysicsKitScene::IsActorSleeping(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR(true);
+    return actor->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void PhysicsKitScene::SetActorGroup(KitActorHandle handle, int group)
+{
+    KIT_ACTOR_OR();
+    actor->group = group & 31;
+}
+
+int PhysicsKitScene::GetActorGroup(KitActorHandle handle) const
+{
+    KIT_ACTOR_OR(0);
+    return actor->group;
+}
+
+#undef KIT_ACTOR_OR
+
+int PhysicsKitScene::GetDynamicActorCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->actorCount;
+}
+
+void PhysicsKitScene::SetSolverIterationCount(int count)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->world.getSolverInfo().m_numIterations = std::clamp(count, 1, 255);
+}
+
+void PhysicsKitScene::SetMaxAngularVelocity(float value)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (value > 0.0f && std::isfinite(value))
+        m_Impl->maxAngularVelocity = value;
+}
+
+void PhysicsKitScene::SetSleepThresholds(float linear, float angular)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (std::isfinite(linear) && std::isfinite(angular))
+    {
+        m_Impl->sleepLinear = std::max(0.0f, linear);
+        m_Impl->sleepAngular = std::max(0.0f, angular);
+        for (auto& actor : m_Impl->actors)
+            if (actor)
+                actor->body->setSleepingThresholds(m_Impl->sleepLinear, m_Impl->sleepAngular);
+    }
+}
+
+void PhysicsKitScene::Simulate(float dt)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (!std::isfinite(dt) || dt < 0.0f)
+        dt = 0.0f;
+    for (auto& actor : m_Impl->actors)
+    {
+        if (!actor || !actor->hasTarget)
+            continue;
+        // A kinematic target is reached over the step, so touching bodies see its speed.
+        btRigidBody& body = *actor->body;
+        if (dt > 0.0f)
+        {
+            btVector3 linear, angular;
+            btTransformUtil::calculateVelocity(body.getWorldTransform(), actor->target, dt, linear, angular);
+            body.setInterpolationLinearVelocity(linear);
+            body.setInterpolationAngularVelocity(angular);
+        }
+        body.setWorldTransform(actor->target);
+        body.setInterpolationWorldTransform(actor->target);
+        actor->hasTarget = false;
+    }
+    if (dt > 0.0f)
+        m_Impl->world.stepSimulation(dt, 0, dt);
+    else
+        m_Impl->world.performDiscreteCollisionDetection();
+    for (auto& actor : m_Impl->actors)
+    {
+        if (!actor)
+            continue;
+        btRigidBody& body = *actor->body;
+        const btVector3 w = body.getAngularVelocity();
+        const float a = w.length();
+        if (a > m_Impl->maxAngularVelocity)
+            body.setAngularVelocity(w * (m_Impl->maxAngularVelocity / a));
+        m_Impl->SyncShapeProxies(*actor);
+    }
+    m_Impl->BuildReports(dt);
+}
+
+const std::vector<KitContactReport>& PhysicsKitScene::GetContactReports() const { return m_Impl->contactReports; }
+
+const std::vector<KitTriggerReport>& PhysicsKitScene::GetTriggerReports() const { return m_Impl->triggerReports; }
 
 // --- SDK ---
 

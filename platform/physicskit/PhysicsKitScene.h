@@ -1,6 +1,8 @@
 #pragma once
-// The physics kit's scene: box, sphere and capsule shapes placed by a pose, each in one
-// group (a bit of a 32-bit mask), with shape flags, a material index and a caller's number;
+// The physics kit's scene: box, sphere, capsule and triangle-mesh shapes placed by a pose,
+// static or on a dynamic actor, each in one group (a bit of a 32-bit mask), with shape flags,
+// a material index and a caller's number; actors stepped by a fixed delta with contact and
+// trigger reports compared step to step;
 // ray casts, capsule sweeps and box overlap queries filtered by a mask of active groups;
 // the scene's gravity, group collision table, actor-group pair flags and materials.
 // Every operation takes the scene's own lock, so queries may come from several threads.
@@ -31,6 +33,9 @@ enum class KitShapeKind
     Box,
     Sphere,
     Capsule,
+    // Triangles in the shape's own frame, sizes applied; rays pass through it (the owner
+    // tests its triangles itself).
+    TriangleMesh,
 };
 
 // Shape flags the engine sets.
@@ -53,6 +58,8 @@ struct KitShapeDesc
     float radius = 0.0f;
     float height = 0.0f;
     int axis = 1;
+    std::vector<KitVec3> meshVertices;
+    std::vector<uint32_t> meshIndices;
 };
 
 struct KitRayHit
@@ -101,6 +108,78 @@ enum KitMaterialFlag : uint32_t
 
 using KitShapeHandle = int32_t;
 inline constexpr KitShapeHandle kNoKitShape = -1;
+using KitActorHandle = int32_t;
+inline constexpr KitActorHandle kNoKitActor = -1;
+
+// Body flags the engine sets on a dynamic actor.
+enum KitBodyFlag : uint32_t
+{
+    kKitBodyDisableGravity = 1,
+    kKitBodyFrozenPosX = 2,
+    kKitBodyFrozenPosY = 4,
+    kKitBodyFrozenPosZ = 8,
+    kKitBodyFrozenRotX = 16,
+    kKitBodyFrozenRotY = 32,
+    kKitBodyFrozenRotZ = 64,
+    kKitBodyFrozen = 0x7e,
+    kKitBodyKinematic = 128,
+};
+
+// A dynamic actor's state: what a new actor starts with, and what a live one saves when it
+// moves to another scene.
+struct KitBodyDesc
+{
+    float mass = 1.0f;
+    KitVec3 inertia{1.0f, 1.0f, 1.0f};
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    uint32_t flags = 0;
+    KitVec3 linearVelocity;
+    KitVec3 angularVelocity;
+    bool sleeping = false;
+    // Continuous collision: the motion above which a step is swept (0 off).
+    bool continuous = false;
+};
+
+// Contact events of a pair of actors.
+enum KitContactEvent : uint32_t
+{
+    kKitStartTouch = 2,
+    kKitEndTouch = 4,
+    kKitTouch = 8,
+};
+
+struct KitContactPoint
+{
+    KitShapeHandle shape0 = kNoKitShape;
+    KitShapeHandle shape1 = kNoKitShape;
+    KitVec3 point;
+    // Points from the second actor towards the first.
+    KitVec3 normal;
+};
+
+// One step's report of a pair: actor0/actor1 are kNoKitActor for a static shape, whose
+// handle is then firstShape0/firstShape1.
+struct KitContactReport
+{
+    uint32_t events = 0;
+    KitActorHandle actor0 = kNoKitActor;
+    KitActorHandle actor1 = kNoKitActor;
+    KitShapeHandle firstShape0 = kNoKitShape;
+    KitShapeHandle firstShape1 = kNoKitShape;
+    KitVec3 normalForce;
+    KitVec3 frictionForce;
+    KitVec3 relativeVelocity;
+    std::vector<KitContactPoint> points;
+};
+
+// Trigger status: 1 enter, 2 leave, 4 stay.
+struct KitTriggerReport
+{
+    KitShapeHandle trigger = kNoKitShape;
+    KitShapeHandle other = kNoKitShape;
+    uint32_t status = 0;
+};
 
 // The longest ray the kit casts: Bullet works in single precision, and end points near the
 // largest float overflow its arithmetic.
@@ -115,9 +194,65 @@ public:
     PhysicsKitScene& operator=(const PhysicsKitScene&) = delete;
 
     // A new shape at the pose in group (0..31); kNoKitShape for a size that is not finite
-    // or is negative, or a pose that is not finite.
+    // or is negative, or a pose that is not finite. On an actor the pose is relative to it.
     KitShapeHandle CreateShape(const KitShapeDesc& desc, const KitVec3& position, const KitQuat& rotation,
-                               int group, int64_t userData, uint32_t flags = 0, int materialIndex = 0);
+                               int group, int64_t userData, uint32_t flags = 0, int materialIndex = 0,
+                               KitActorHandle actor = kNoKitActor);
+    // The shape's actor, kNoKitActor for a static shape.
+    KitActorHandle GetShapeActor(KitShapeHandle shape) const;
+    // Pose of a shape on an actor, relative to the actor.
+    void SetShapeLocalPose(KitShapeHandle shape, const KitVec3& position, const KitQuat& rotation);
+
+    // A dynamic actor at the pose, without shapes; its user data is the caller's number.
+    KitActorHandle CreateActor(const KitBodyDesc& desc, const KitVec3& position, const KitQuat& rotation,
+                               int64_t userData);
+    // Releases the actor; its shapes must have been released first (remaining ones go too).
+    void ReleaseActor(KitActorHandle actor);
+    bool SaveActorDesc(KitActorHandle actor, KitBodyDesc& desc) const;
+    int64_t GetActorUserData(KitActorHandle actor) const;
+    // The actor's shapes in the order they were added.
+    std::vector<KitShapeHandle> GetActorShapes(KitActorHandle actor) const;
+    void SetActorGlobalPose(KitActorHandle actor, const KitVec3& position, const KitQuat& rotation);
+    void SetActorGlobalPosition(KitActorHandle actor, const KitVec3& position);
+    void SetActorGlobalRotation(KitActorHandle actor, const KitQuat& rotation);
+    // A kinematic actor's target for the next step; a dynamic one is placed.
+    void MoveActorGlobalPose(KitActorHandle actor, const KitVec3& position, const KitQuat& rotation);
+    void GetActorGlobalPose(KitActorHandle actor, KitVec3& position, KitQuat& rotation) const;
+    void SetActorLinearVelocity(KitActorHandle actor, const KitVec3& velocity);
+    KitVec3 GetActorLinearVelocity(KitActorHandle actor) const;
+    void SetActorAngularVelocity(KitActorHandle actor, const KitVec3& velocity);
+    KitVec3 GetActorAngularVelocity(KitActorHandle actor) const;
+    // Force modes: 0 force, 1 impulse, 2 velocity change, 3 acceleration. Kinematic actors
+    // take none.
+    void AddActorForce(KitActorHandle actor, const KitVec3& force, int mode, bool wake);
+    void AddActorTorque(KitActorHandle actor, const KitVec3& torque, int mode, bool wake);
+    void SetActorMass(KitActorHandle actor, float mass);
+    float GetActorMass(KitActorHandle actor) const;
+    void SetActorMassSpaceInertia(KitActorHandle actor, const KitVec3& inertia);
+    KitVec3 GetActorMassSpaceInertia(KitActorHandle actor) const;
+    // Mass and inertia from the actor's solid shapes for the total mass.
+    void UpdateActorMassFromShapes(KitActorHandle actor, float totalMass);
+    void SetActorDamping(KitActorHandle actor, float linear, float angular);
+    void RaiseActorFlag(KitActorHandle actor, uint32_t flag);
+    void ClearActorFlag(KitActorHandle actor, uint32_t flag);
+    bool ReadActorFlag(KitActorHandle actor, uint32_t flag) const;
+    void SetActorContinuous(KitActorHandle actor, bool continuous);
+    void WakeActor(KitActorHandle actor);
+    void PutActorToSleep(KitActorHandle actor);
+    bool IsActorSleeping(KitActorHandle actor) const;
+    // Actor group 0..31: chooses contact reports through the pair flags.
+    void SetActorGroup(KitActorHandle actor, int group);
+    int GetActorGroup(KitActorHandle actor) const;
+    int GetDynamicActorCount() const;
+    void SetSolverIterationCount(int count);
+    void SetMaxAngularVelocity(float value);
+    void SetSleepThresholds(float linear, float angular);
+
+    // One step of exactly dt seconds (0: contacts and triggers are found, nothing moves);
+    // then the step's reports replace the last ones.
+    void Simulate(float dt);
+    const std::vector<KitContactReport>& GetContactReports() const;
+    const std::vector<KitTriggerReport>& GetTriggerReports() const;
     // Replaces the shape's geometry (sizes changed); false for an unknown handle or bad sizes.
     bool SetShapeGeometry(KitShapeHandle shape, const KitShapeDesc& desc);
     void SetShapePose(KitShapeHandle shape, const KitVec3& position, const KitQuat& rotation);

@@ -38,6 +38,8 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--event-trace", "", "print every event dispatch of the engine UI library"},
         {"--ui-trace", "", "print every XUI draw call a panel rebuilds or refills"},
         {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds; and per renderer: draws, batches"},
+        {"--anim-trace", "", "print each frame's playing legacy animation states: object, state, time, weight, layer"},
+        {"--physics-trace", "", "print per fixed step the awake rigid bodies and every physics message sent"},
     };
     return table;
 }
@@ -162,6 +164,16 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         if (name == "--particle-trace")
         {
             options.particleTrace = true;
+            continue;
+        }
+        if (name == "--anim-trace")
+        {
+            options.animTrace = true;
+            continue;
+        }
+        if (name == "--physics-trace")
+        {
+            options.physicsTrace = true;
             continue;
         }
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0)

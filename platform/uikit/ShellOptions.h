@@ -32,6 +32,8 @@ struct ShellOptions
     bool eventTrace = false;
     bool uiTrace = false;
     bool particleTrace = false;
+    bool animTrace = false;
+    bool physicsTrace = false;
     std::string levelName;  // empty: the first scene
     int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;

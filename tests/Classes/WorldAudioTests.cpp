@@ -1,10 +1,12 @@
 // The audio demo in the World level, in the real player with a capture frame rate: DemoAudio
 // logs its four clips, the mixed output written to MOVRA_AUDIO_OUTPUT holds the 440 Hz tone in
-// its first second, and a second run writes the same file byte for byte.
+// its first second, the orbiting sphere's tone swings with its bearing, and a second run writes
+// the same file byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -46,13 +48,13 @@ bool ParsePlayerWav(const std::string& bytes, PlayerWav& wav)
     return wav.channels > 0 && wav.rate > 0;
 }
 
-// Power of one frequency in the left channel over [start, start + count) frames.
-double ToneLevel(const PlayerWav& wav, size_t start, size_t count, double frequency)
+// Power of one frequency in one channel (the left by default) over [start, start + count) frames.
+double ToneLevel(const PlayerWav& wav, size_t start, size_t count, double frequency, int channel = 0)
 {
     double re = 0.0, im = 0.0;
     for (size_t i = 0; i < count; ++i)
     {
-        const double v = wav.samples[(start + i) * static_cast<size_t>(wav.channels)];
+        const double v = wav.samples[(start + i) * static_cast<size_t>(wav.channels) + static_cast<size_t>(channel)];
         const double phase = 2.0 * M_PI * frequency * static_cast<double>(i) / wav.rate;
         re += v * std::cos(phase);
         im += v * std::sin(phase);
@@ -105,4 +107,28 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
     const double tone = ToneLevel(wav, 4410, 22050, 440.0);
     EXPECT_GT(tone, 0.1) << "the tone plays in the first second";
     EXPECT_GT(tone, 20.0 * ToneLevel(wav, 4410, 22050, 523.0));
+
+    // The sphere circling the pillar at (14, 1, 9) every 8 s, heard from the camera at
+    // (0, 4, -12): right of the listener throughout, its left level follows its bearing. The
+    // speaker's 2D tone has ended by 1.5 s; from then on every half second is compared with
+    // the orbit.
+    ASSERT_EQ(wav.channels, 2);
+    auto expectedLeft = [](double seconds)
+    {
+        const double angle = 2.0 * M_PI * seconds / 8.0;
+        const double x = 14.0 + 1.6 * std::cos(angle), y = 1.0 - 4.0, z = 9.0 + 1.6 * std::sin(angle) + 12.0;
+        return 1.0 - x / std::sqrt(x * x + y * y + z * z);
+    };
+    double lowest = 1.0, highest = 0.0;
+    for (size_t start = 66150; start + 22050 <= frames; start += 22050)
+    {
+        const double right = ToneLevel(wav, start, 22050, 440.0, 1);
+        ASSERT_GT(right, 0.01) << "the orbiting tone at " << start;
+        const double balance = ToneLevel(wav, start, 22050, 440.0, 0) / right;
+        const double expected = expectedLeft((static_cast<double>(start) + 11025.0) / 44100.0);
+        EXPECT_NEAR(balance, expected, 0.01) << "window at " << start;
+        lowest = std::min(lowest, balance);
+        highest = std::max(highest, balance);
+    }
+    EXPECT_GT(highest - lowest, 0.02) << "the balance swings with the orbit";
 }

@@ -1,5 +1,6 @@
-// The World level's moving particles in the real player: the smoke column drifts along the
-// level's wind zone (+x) while it rises, and the sparks leave the cube's corners.
+// The World level's moving particles in the real player: the prewarmed smoke column has drifted
+// along the level's wind zone (+x) and risen from the first frame on, and the sparks leave the
+// cube's corners.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -63,13 +64,19 @@ TEST(WorldLevel, TheSmokeDriftsDownwindAndTheSparksLeaveTheCube)
         << error << ReadMotionLog(home / "player.out");
     const std::string log = ReadMotionLog(home / "player.log");
 
-    // The smoke's box (its local x is world +x, the wind's direction; local z is up).
+    // The smoke's box (its local x is world +x, the wind's direction; local z is up). The
+    // column is prewarmed: it has already drifted and risen on the first frame and stays full.
+    const MotionTrace first = ReadMotionTrace(log, 1, "SmokeColumn");
     const MotionTrace early = ReadMotionTrace(log, 60, "SmokeColumn");
     const MotionTrace late = ReadMotionTrace(log, 150, "SmokeColumn");
-    ASSERT_TRUE(early.found && late.found) << log.substr(0, 2000);
-    EXPECT_GT(late.count, early.count);
-    EXPECT_GT(late.hi[0] - early.hi[0], 2.0f) << "downwind";
-    EXPECT_GT(late.hi[2] - early.hi[2], 1.0f) << "rising";
+    ASSERT_TRUE(first.found && early.found && late.found) << log.substr(0, 2000);
+    EXPECT_GE(first.count, 60u) << "full on the first frame";
+    EXPECT_EQ(late.count, first.count);
+    for (const MotionTrace* trace : {&first, &early, &late})
+    {
+        EXPECT_GT(trace->hi[0], 2.0f) << "downwind";
+        EXPECT_GT(trace->hi[2], 1.0f) << "rising";
+    }
     EXPECT_LT(late.lo[0] - early.lo[0], 0.5f) << "the column's foot stays at the emitter";
 
     // Sparks start on the unit cube's corners: the predicted box holds its half size plus

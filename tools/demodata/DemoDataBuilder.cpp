@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/CanvasUI/CanvasManager.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -56,6 +57,7 @@
 #include "data/demo/scripts/DemoParticles.h"
 #include "data/demo/scripts/DemoAudio.h"
 #include "data/demo/scripts/DemoPhysics.h"
+#include "data/demo/scripts/DemoBeacon.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -119,6 +121,7 @@ int main(int argc, char** argv)
     // the managed engine and game classes and the run time are in place first.
     // The scene classes first: the scripting classes build on Behaviour.
     AddNativeClassRegistrar(&RegisterSceneClasses);
+    AddNativeClassRegistrar(&RegisterAnimationClasses);
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);
@@ -167,6 +170,7 @@ int main(int argc, char** argv)
     RegisterDemoTweens();
     RegisterDemoAudio();
     RegisterDemoPhysics();
+    RegisterDemoBeacon();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

@@ -1,15 +1,18 @@
 // Particle systems:
 //   gameobject ... components=ParticleSystem [particles="module.field:value;..."]
-//              [particlerenderer="field:value;..."]
+//              [particlerenderer="field:value;..."] [particlelinks="slot:GameObjectName;..."]
 // The system's renderer is added with the system. Modules are settings, initial, shape,
 // emission and, for "enabled" alone, the other modules by their short names; a curve field
-// takes its constant (scalar).
+// takes its constant (scalar). Links name earlier game objects of the file: "collision.plane0"
+// to "collision.plane5" take their transforms, "sub.birth", "sub.birth1", "sub.collision",
+// "sub.collision1", "sub.death" and "sub.death1" their particle systems.
 #include <functional>
 #include <map>
 #include <string>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Scene/Transform.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -68,6 +71,15 @@ const std::map<std::string, Setter>& ParticleFields()
         {"externalForces.enabled", [](ParticleSystem& s, float v) { s.GetExternalForcesModule().enabled = v != 0.0f; }},
         {"clampVelocity.enabled", [](ParticleSystem& s, float v) { s.GetClampVelocityModule().enabled = v != 0.0f; }},
         {"collision.enabled", [](ParticleSystem& s, float v) { s.GetCollisionModule().enabled = v != 0.0f; }},
+        {"collision.type", [](ParticleSystem& s, float v) { s.GetCollisionModule().type = static_cast<int32_t>(v); }},
+        {"collision.quality", [](ParticleSystem& s, float v) { s.GetCollisionModule().quality = static_cast<int32_t>(v); }},
+        {"collision.dampen", [](ParticleSystem& s, float v) { s.GetCollisionModule().dampen = v; }},
+        {"collision.bounce", [](ParticleSystem& s, float v) { s.GetCollisionModule().bounce = v; }},
+        {"collision.energyLoss", [](ParticleSystem& s, float v) { s.GetCollisionModule().energyLossOnCollision = v; }},
+        {"collision.minKillSpeed", [](ParticleSystem& s, float v) { s.GetCollisionModule().minKillSpeed = v; }},
+        {"collision.radius", [](ParticleSystem& s, float v) { s.GetCollisionModule().particleRadius = v; }},
+        {"collision.voxelSize", [](ParticleSystem& s, float v) { s.GetCollisionModule().voxelSize = v; }},
+        {"collision.messages", [](ParticleSystem& s, float v) { s.GetCollisionModule().collisionMessages = v != 0.0f; }},
         {"sub.enabled", [](ParticleSystem& s, float v) { s.GetSubModule().enabled = v != 0.0f; }},
     };
     return fields;
@@ -87,6 +99,44 @@ bool ApplyParticles(GameObjectLine& line)
         if (!ParseReal(entry.second, value))
             return Fail(line.lineNumber, "bad particle value " + entry.first);
         found->second(*system, value);
+    }
+    return true;
+}
+
+bool ApplyParticleLinks(GameObjectLine& line)
+{
+    auto* system = dynamic_cast<ParticleSystem*>(line.gameObject.FindComponentExact(ParticleSystem::kClassId));
+    if (system == nullptr)
+        return Fail(line.lineNumber, "particlelinks= needs a ParticleSystem component");
+    CollisionModule& collision = system->GetCollisionModule();
+    SubModule& sub = system->GetSubModule();
+    const std::map<std::string, PPtr<ParticleSystem>*> subSlots = {
+        {"sub.birth", &sub.subEmitterBirth},         {"sub.birth1", &sub.subEmitterBirth1},
+        {"sub.collision", &sub.subEmitterCollision}, {"sub.collision1", &sub.subEmitterCollision1},
+        {"sub.death", &sub.subEmitterDeath},         {"sub.death1", &sub.subEmitterDeath1}};
+    for (const auto& entry : SplitEntries(line.fields["particlelinks"]))
+    {
+        const auto target = line.gameObjects.find(entry.second);
+        if (target == line.gameObjects.end())
+            return Fail(line.lineNumber, "particle link to unknown game object " + entry.second);
+        GameObject& other = *target->second;
+        const std::string planePrefix = "collision.plane";
+        if (entry.first.size() == planePrefix.size() + 1 && entry.first.compare(0, planePrefix.size(), planePrefix) == 0 &&
+            entry.first.back() >= '0' && entry.first.back() < '0' + CollisionModule::kPlaneCount)
+        {
+            auto* transform = dynamic_cast<Transform*>(other.GetTransform());
+            if (transform == nullptr)
+                return Fail(line.lineNumber, entry.second + " has no transform");
+            collision.planes[entry.first.back() - '0'] = transform;
+            continue;
+        }
+        const auto slot = subSlots.find(entry.first);
+        if (slot == subSlots.end())
+            return Fail(line.lineNumber, "unknown particle link " + entry.first);
+        auto* linked = dynamic_cast<ParticleSystem*>(other.FindComponentExact(ParticleSystem::kClassId));
+        if (linked == nullptr)
+            return Fail(line.lineNumber, entry.second + " has no particle system");
+        *slot->second = linked;
     }
     return true;
 }
@@ -120,6 +170,7 @@ bool ApplyParticleRenderer(GameObjectLine& line)
 
 [[maybe_unused]] const bool s_Registered =
     RegisterGameObjectFields({"particles"}, GameObjectStage::kPlaced, ApplyParticles) &&
-    RegisterGameObjectFields({"particlerenderer"}, GameObjectStage::kPlaced, ApplyParticleRenderer);
+    RegisterGameObjectFields({"particlerenderer"}, GameObjectStage::kPlaced, ApplyParticleRenderer) &&
+    RegisterGameObjectFields({"particlelinks"}, GameObjectStage::kPlaced, ApplyParticleLinks);
 } // namespace
 } // namespace demodata

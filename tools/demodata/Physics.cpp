@@ -3,13 +3,20 @@
 //       [physics="size:x,y,z;center:x,y,z;radius:r;height:h;direction:0..2;trigger:0|1;material:<PhysicMaterial>"]
 //   PhysicMaterial name=<name> [dynamicFriction=f] [staticFriction=f] [bounciness=f]
 //       [frictionCombine=n] [bounceCombine=n] [frictionDirection2=x,y,z] [dynamicFriction2=f] [staticFriction2=f]
+// Rigid bodies and constant forces:
+//   gameobject ... components=...,Rigidbody [rigidbody="mass:m;drag:d;angularDrag:d;gravity:0|1;
+//       kinematic:0|1;interpolate:0..2;constraints:n;collision:0..2"]
+//   gameobject ... components=...,Rigidbody,ConstantForce [constantforce="force:x,y,z;relativeForce:x,y,z;
+//       torque:x,y,z;relativeTorque:x,y,z"]
 // ("collider" is the older particle collider's key.) A collider without physics= keeps what it
 // fitted to the object's mesh when it was added.
 #include <string>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -138,8 +145,66 @@ FieldResult ApplyPhysicMaterialField(ObjectLine& line, const std::string& key, c
     return FieldResult::kNotMine;
 }
 
+bool ApplyRigidbody(GameObjectLine& line)
+{
+    auto* body = dynamic_cast<Rigidbody*>(line.gameObject.FindComponentExact(Rigidbody::kClassId));
+    if (body == nullptr)
+        return Fail(line.lineNumber, "rigidbody= needs a Rigidbody component");
+    for (const auto& entry : SplitEntries(line.fields["rigidbody"]))
+    {
+        const std::string& key = entry.first;
+        if (key == "mass" || key == "drag" || key == "angularDrag")
+        {
+            float value = 0.0f;
+            if (!ParseReal(entry.second, value) || !(value >= 0.0f))
+                return Fail(line.lineNumber, "rigidbody " + key + " needs a number of at least 0");
+            key == "mass" ? body->SetMass(value) : (key == "drag" ? body->SetDrag(value) : body->SetAngularDrag(value));
+            continue;
+        }
+        int value = 0;
+        if (!ParseWholeNumber(entry.second, value))
+            return Fail(line.lineNumber, "rigidbody " + key + " needs a whole number");
+        if ((key == "gravity" || key == "kinematic") && (value == 0 || value == 1))
+            key == "gravity" ? body->SetUseGravity(value == 1) : body->SetIsKinematic(value == 1);
+        else if ((key == "interpolate" || key == "collision") && value >= 0 && value <= 2)
+            key == "interpolate" ? body->SetInterpolation(value) : body->SetCollisionDetectionMode(value);
+        else if (key == "constraints" && value >= 0 && value <= 0xff)
+            body->SetConstraints(value);
+        else
+            return Fail(line.lineNumber, "unknown or out-of-range rigidbody value " + key);
+    }
+    return true;
+}
+
+bool ApplyConstantForce(GameObjectLine& line)
+{
+    auto* force = dynamic_cast<ConstantForce*>(line.gameObject.FindComponentExact(ConstantForce::kClassId));
+    if (force == nullptr)
+        return Fail(line.lineNumber, "constantforce= needs a ConstantForce component");
+    for (const auto& entry : SplitEntries(line.fields["constantforce"]))
+    {
+        float f[3] = {0, 0, 0};
+        if (!ParseReals(entry.second, 3, f))
+            return Fail(line.lineNumber, "constantforce " + entry.first + " needs x,y,z");
+        const Vector3f v(f[0], f[1], f[2]);
+        if (entry.first == "force")
+            force->SetForce(v);
+        else if (entry.first == "relativeForce")
+            force->SetRelativeForce(v);
+        else if (entry.first == "torque")
+            force->SetTorque(v);
+        else if (entry.first == "relativeTorque")
+            force->SetRelativeTorque(v);
+        else
+            return Fail(line.lineNumber, "unknown constantforce value " + entry.first);
+    }
+    return true;
+}
+
 [[maybe_unused]] const bool s_Registered =
     RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyCollider) &&
+    RegisterGameObjectFields({"rigidbody"}, GameObjectStage::kPlaced, ApplyRigidbody) &&
+    RegisterGameObjectFields({"constantforce"}, GameObjectStage::kPlaced, ApplyConstantForce) &&
     RegisterObjectKind<PhysicMaterial>(ApplyPhysicMaterialField);
 } // namespace
 } // namespace demodata

@@ -148,6 +148,12 @@ float AnimationClip_get_length(ScriptingObjectPtr self) { return ThisClip(self).
 int32_t AnimationClip_get_wrapMode(ScriptingObjectPtr self) { return ThisClip(self).GetWrapMode(); }
 void AnimationClip_set_wrapMode(ScriptingObjectPtr self, int32_t mode) { ThisClip(self).SetWrapMode(mode); }
 void AnimationClip_INTERNAL_CALL_ClearCurves(ScriptingObjectPtr self) { ThisClip(self).ClearCurves(); }
+float AnimationClip_get_frameRate(ScriptingObjectPtr self) { return ThisClip(self).GetSampleRate(); }
+void AnimationClip_set_frameRate(ScriptingObjectPtr self, float rate) { ThisClip(self).SetSampleRate(rate); }
+void AnimationClip_INTERNAL_CALL_EnsureQuaternionContinuity(ScriptingObjectPtr self)
+{
+    ThisClip(self).EnsureQuaternionContinuity();
+}
 
 void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr path, ScriptingObjectPtr type,
                             ScriptingStringPtr property, ScriptingObjectPtr curve)
@@ -182,7 +188,11 @@ ScriptingObjectPtr Animation_get_clip(ScriptingObjectPtr self)
 }
 void Animation_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
 {
-    ThisAnimation(self).SetDefaultClip(ScriptApi::GetInstanceID(clip));
+    ::Animation& animation = ThisAnimation(self);
+    // Only a clip (or null) becomes the default clip; anything else changes nothing.
+    if (clip != nullptr && dynamic_cast<::AnimationClip*>(ScriptApi::ObjectFromManaged(clip)) == nullptr)
+        ScriptApi::RaiseArgumentException("The default clip of an Animation must be an AnimationClip");
+    animation.SetDefaultClip(ScriptApi::GetInstanceID(clip));
 }
 bool Animation_get_playAutomatically(ScriptingObjectPtr self) { return ThisAnimation(self).GetPlayAutomatically(); }
 void Animation_set_playAutomatically(ScriptingObjectPtr self, bool on) { ThisAnimation(self).SetPlayAutomatically(on); }
@@ -311,6 +321,9 @@ const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(AnimationClip, set_wrapMode),
     ANIMATION_BODY(AnimationClip, SetCurve),
     ANIMATION_BODY(AnimationClip, INTERNAL_CALL_ClearCurves),
+    ANIMATION_BODY(AnimationClip, get_frameRate),
+    ANIMATION_BODY(AnimationClip, set_frameRate),
+    ANIMATION_BODY(AnimationClip, INTERNAL_CALL_EnsureQuaternionContinuity),
     ANIMATION_BODY(Animation, get_clip),
     ANIMATION_BODY(Animation, set_clip),
     ANIMATION_BODY(Animation, get_playAutomatically),

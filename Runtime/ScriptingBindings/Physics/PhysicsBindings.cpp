@@ -9,6 +9,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -136,11 +137,27 @@ T* NativeCollider(ScriptingObjectPtr self)
 bool Collider_get_enabled(ScriptingObjectPtr self) { return NativeCollider<Collider>(self)->GetEnabled(); }
 void Collider_set_enabled(ScriptingObjectPtr self, bool value) { NativeCollider<Collider>(self)->SetEnabled(value); }
 bool Collider_get_isTrigger(ScriptingObjectPtr self) { return NativeCollider<Collider>(self)->GetIsTrigger(); }
-// No rigid bodies exist yet: every collider is static, so none has one attached.
 ScriptingObjectPtr Collider_get_attachedRigidbody(ScriptingObjectPtr self)
 {
-    NativeCollider<Collider>(self);
-    return nullptr;
+    Rigidbody* body = NativeCollider<Collider>(self)->GetAttachedRigidbody();
+    return body != nullptr ? GetScriptingWrapperForInstanceID(body->GetInstanceID()) : nullptr;
+}
+
+void Rigidbody_set_useGravity(ScriptingObjectPtr self, bool value)
+{
+    NativeCollider<Rigidbody>(self)->SetUseGravity(value ? 1 : 0);
+}
+void Rigidbody_set_isKinematic(ScriptingObjectPtr self, bool value)
+{
+    NativeCollider<Rigidbody>(self)->SetIsKinematic(value ? 1 : 0);
+}
+void Rigidbody_MovePosition(ScriptingObjectPtr self, const Vector3f* position)
+{
+    NativeCollider<Rigidbody>(self)->MovePosition(*position);
+}
+void Rigidbody_MoveRotation(ScriptingObjectPtr self, const Quaternionf* rotation)
+{
+    NativeCollider<Rigidbody>(self)->MoveRotation(*rotation);
 }
 void Collider_set_isTrigger(ScriptingObjectPtr self, bool value)
 {
@@ -341,6 +358,10 @@ BODY("MovraEngine.Collider::get_enabled", Collider_get_enabled);
 BODY("MovraEngine.Collider::set_enabled", Collider_set_enabled);
 BODY("MovraEngine.Collider::get_isTrigger", Collider_get_isTrigger);
 BODY("MovraEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody);
+BODY("MovraEngine.Rigidbody::set_useGravity", Rigidbody_set_useGravity);
+BODY("MovraEngine.Rigidbody::set_isKinematic", Rigidbody_set_isKinematic);
+BODY("MovraEngine.Rigidbody::INTERNAL_CALL_MovePosition", Rigidbody_MovePosition);
+BODY("MovraEngine.Rigidbody::INTERNAL_CALL_MoveRotation", Rigidbody_MoveRotation);
 BODY("MovraEngine.Collider::set_isTrigger", Collider_set_isTrigger);
 BODY("MovraEngine.Collider::INTERNAL_CALL_Internal_Raycast", Collider_Internal_Raycast);
 BODY("MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", Physics_Internal_CapsuleCast);

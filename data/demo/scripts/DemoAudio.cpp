@@ -1,5 +1,6 @@
 #include "data/demo/scripts/DemoAudio.h"
 
+#include <cmath>
 #include <string>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -11,6 +12,7 @@
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
 
 namespace Demo
 {
@@ -68,6 +70,8 @@ struct DemoAudio : MovraEngine::MovraBehaviour
         ::AudioClip* tone = FindDemoClip("tone");
         if (speaker == nullptr || tone == nullptr)
             return;
+        // The announcer is heard the same anywhere in the level: a 2D source.
+        speaker->SetPanLevel(0.0f);
         speaker->SetClip(tone);
         speaker->Play();
         chimeAt = MovraEngine::Time::get_time() + tone->GetLength() + kChimeGap;
@@ -100,6 +104,53 @@ tressel::ClassDef<DemoAudio, MovraEngine::MovraBehaviour> s_DemoAudio(
         c.Field("chimed", &DemoAudio::chimed, tressel::kFieldPrivate);
         c.Method<&DemoAudio::Start>("Start");
         c.Method<&DemoAudio::Update>("Update");
+    });
+// The sphere circling the pillar at the far right: it loops the tone in 3D, heard from the
+// camera's listener, so the output's balance follows the orbit.
+constexpr float kOrbitPeriod = 8.0f;
+constexpr float kOrbitRadius = 1.6f;
+constexpr float kOrbitCentreX = 14.0f, kOrbitCentreY = 1.0f, kOrbitCentreZ = 9.0f;
+
+struct DemoAudioOrbit : MovraEngine::MovraBehaviour
+{
+    MovraEngine::Object* tone;
+
+    void Start()
+    {
+        ::AudioSource* source = ::AudioSource::OnGameObjectOf(ScriptApi::ObjectFromManaged<::Object>(this));
+        auto* clip = ScriptApi::ObjectFromManaged<::AudioClip>(tone);
+        if (source == nullptr || clip == nullptr)
+            return;
+        // Near enough to the camera to stay loud, far enough for the roll-off to be heard.
+        source->SetMinDistance(10.0f);
+        source->SetMaxDistance(60.0f);
+        source->SetVolume(0.5f);
+        source->SetLoop(true);
+        source->SetClip(clip);
+        source->Play();
+        Place();
+    }
+
+    void Update() { Place(); }
+
+    void Place()
+    {
+        MovraEngine::Transform* transform = get_transform();
+        if (transform == nullptr)
+            return;
+        const float angle = 6.2831853f * MovraEngine::Time::get_time() / kOrbitPeriod;
+        transform->set_position(MovraEngine::Vector3(kOrbitCentreX + kOrbitRadius * std::cos(angle), kOrbitCentreY,
+                                                     kOrbitCentreZ + kOrbitRadius * std::sin(angle)));
+    }
+};
+
+tressel::ClassDef<DemoAudioOrbit, MovraEngine::MovraBehaviour> s_DemoAudioOrbit(
+    "Game.dll", "Demo", "DemoAudioOrbit",
+    [](tressel::ClassBuilder<DemoAudioOrbit>& c)
+    {
+        c.Field("tone", &DemoAudioOrbit::tone);
+        c.Method<&DemoAudioOrbit::Start>("Start");
+        c.Method<&DemoAudioOrbit::Update>("Update");
     });
 } // namespace
 } // namespace Demo

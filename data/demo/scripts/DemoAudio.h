@@ -1,7 +1,9 @@
 #pragma once
 // The demo's sound script (class Demo.DemoAudio in "Game.dll", on the World level's speaker
 // at the far left): on its first frame it logs each of the level's clips (tone, chime, step,
-// loop) with rate, channels and length, and plays the tone, then the chime after it.
+// loop) with rate, channels and length, and plays the tone (as a 2D source), then the chime
+// after it. Demo.DemoAudioOrbit moves its sphere around the pillar at the far right every 8 s,
+// looping the tone in 3D.
 
 // Keeps the script's class in the program; call before the run time starts.
 void RegisterDemoAudio();

@@ -69,6 +69,22 @@ struct DemoParticles : MovraEngine::MovraBehaviour
     }
 };
 
+// On the World level's cube sparks: each body the sparks hit in a frame is logged once.
+struct DemoParticleCollisions : MovraEngine::MovraBehaviour
+{
+    void OnParticleCollision(MovraEngine::GameObject* other)
+    {
+        const std::string name = other != nullptr ? tressel::StringToUtf8(other->get_name()) : std::string("(none)");
+        LogParticles(FormatString("DemoParticles OnParticleCollision %s at frame %d", name.c_str(),
+                                  MovraEngine::Time::get_frameCount()));
+    }
+};
+
+tressel::ClassDef<DemoParticleCollisions, MovraEngine::MovraBehaviour> s_DemoParticleCollisions(
+    "Game.dll", "Demo", "DemoParticleCollisions", [](tressel::ClassBuilder<DemoParticleCollisions>& c) {
+        c.Method<&DemoParticleCollisions::OnParticleCollision>("OnParticleCollision");
+    });
+
 tressel::ClassDef<DemoParticles, MovraEngine::MovraBehaviour> s_DemoParticles(
     "Game.dll", "Demo", "DemoParticles",
     [](tressel::ClassBuilder<DemoParticles>& c) { c.Method<&DemoParticles::Update>("Update"); });

@@ -41,8 +41,12 @@ std::string PointText(Vector3 p)
                         static_cast<double>(p.z));
 }
 
+constexpr float kReleaseTime = 2.0f;
+
 struct DemoPhysics : MovraEngine::MovraBehaviour
 {
+    bool m_Released;
+
     void Start()
     {
         tressel::ArrayOf<RaycastHit>* row =
@@ -70,6 +74,18 @@ struct DemoPhysics : MovraEngine::MovraBehaviour
 
     void Update()
     {
+        // At 2 s the ball held on the ramp is let go.
+        if (!m_Released && MovraEngine::Time::get_time() >= kReleaseTime)
+        {
+            m_Released = true;
+            MovraEngine::GameObject* ball = MovraEngine::GameObject::Find(tressel::NewString("Ball"));
+            auto* body = ball != nullptr ? static_cast<MovraEngine::Rigidbody*>(ball->get_rigidbody()) : nullptr;
+            if (MovraEngine::Object::IsAlive(body))
+            {
+                body->set_isKinematic(false);
+                LogPhysics("DemoPhysics: ball released");
+            }
+        }
         // The level's one camera carries no tag: the first enabled camera when there is no main one.
         MovraEngine::Camera* camera = MovraEngine::Camera::get_main();
         if (camera == nullptr)
@@ -96,10 +112,42 @@ struct DemoPhysics : MovraEngine::MovraBehaviour
     }
 };
 
+// On the yard's falling things: the trigger box names what enters it, each crate tells its
+// first touch.
+struct DemoPhysicsBody : MovraEngine::MovraBehaviour
+{
+    bool m_Touched;
+
+    void OnTriggerEnter(MovraEngine::Collider* other)
+    {
+        const std::string name =
+            other != nullptr ? tressel::StringToUtf8(other->get_gameObject()->get_name()) : std::string("nothing");
+        LogPhysics("DemoPhysics: OnTriggerEnter " + name);
+    }
+
+    void OnCollisionEnter()
+    {
+        if (m_Touched)
+            return;
+        m_Touched = true;
+        LogPhysics("DemoPhysics: OnCollisionEnter " + tressel::StringToUtf8(get_gameObject()->get_name()));
+    }
+};
+
+tressel::ClassDef<DemoPhysicsBody, MovraEngine::MovraBehaviour> s_DemoPhysicsBody(
+    "Game.dll", "Demo", "DemoPhysicsBody",
+    [](tressel::ClassBuilder<DemoPhysicsBody>& c)
+    {
+        c.Field("m_Touched", &DemoPhysicsBody::m_Touched, tressel::kFieldPrivate);
+        c.Method<&DemoPhysicsBody::OnTriggerEnter>("OnTriggerEnter");
+        c.Method<&DemoPhysicsBody::OnCollisionEnter>("OnCollisionEnter");
+    });
+
 tressel::ClassDef<DemoPhysics, MovraEngine::MovraBehaviour> s_DemoPhysics(
     "Game.dll", "Demo", "DemoPhysics",
     [](tressel::ClassBuilder<DemoPhysics>& c)
     {
+        c.Field("m_Released", &DemoPhysics::m_Released, tressel::kFieldPrivate);
         c.Method<&DemoPhysics::Start>("Start");
         c.Method<&DemoPhysics::Update>("Update");
     });

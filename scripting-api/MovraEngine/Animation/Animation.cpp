@@ -29,6 +29,10 @@ CallSlot<void, AnimationClip*, int32_t> s_ClipSetWrap(CLIP_CALL("set_wrapMode(Mo
 CallSlot<void, AnimationClip*, String*, TypeObject*, String*, AnimationCurve*> s_ClipSetCurve(
     CLIP_CALL("SetCurve(System.String,System.Type,System.String,MovraEngine.AnimationCurve)"));
 CallSlot<void, AnimationClip*> s_ClipClear(CLIP_CALL("INTERNAL_CALL_ClearCurves(MovraEngine.AnimationClip)"));
+CallSlot<float, AnimationClip*> s_ClipGetRate(CLIP_CALL("get_frameRate()"));
+CallSlot<void, AnimationClip*, float> s_ClipSetRate(CLIP_CALL("set_frameRate(System.Single)"));
+CallSlot<void, AnimationClip*> s_ClipContinuity(
+    CLIP_CALL("INTERNAL_CALL_EnsureQuaternionContinuity(MovraEngine.AnimationClip)"));
 
 CallSlot<bool, AnimationState*> s_StateGetEnabled(STATE_CALL("get_enabled()"));
 CallSlot<void, AnimationState*, bool> s_StateSetEnabled(STATE_CALL("set_enabled(System.Boolean)"));
@@ -101,6 +105,9 @@ ClassDef<AnimationClip, Object> s_AnimationClip(kEngineImageName, "MovraEngine",
     c.Method<&AnimationClip::set_wrapMode>("set_wrapMode");
     c.Method<&AnimationClip::SetCurve>("SetCurve");
     c.Method<&AnimationClip::ClearCurves>("ClearCurves");
+    c.Method<&AnimationClip::get_frameRate>("get_frameRate");
+    c.Method<&AnimationClip::set_frameRate>("set_frameRate");
+    c.Method<&AnimationClip::EnsureQuaternionContinuity>("EnsureQuaternionContinuity");
 });
 
 ClassDef<AnimationState> s_AnimationState(kEngineImageName, "MovraEngine", "AnimationState",
@@ -194,6 +201,9 @@ void AnimationClip::SetCurve(String* relativePath, TypeObject* type, String* pro
     s_ClipSetCurve.Get()(this, relativePath, type, propertyName, curve);
 }
 void AnimationClip::ClearCurves() { s_ClipClear.Get()(this); }
+float AnimationClip::get_frameRate() { return s_ClipGetRate.Get()(this); }
+void AnimationClip::set_frameRate(float value) { s_ClipSetRate.Get()(this, value); }
+void AnimationClip::EnsureQuaternionContinuity() { s_ClipContinuity.Get()(this); }
 
 // AnimationState
 

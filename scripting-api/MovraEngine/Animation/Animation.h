@@ -67,6 +67,9 @@ struct AnimationClip : Object
     void SetCurve(tressel::String* relativePath, tressel::TypeObject* type, tressel::String* propertyName,
                   AnimationCurve* curve);
     void ClearCurves();
+    float get_frameRate();
+    void set_frameRate(float value);
+    void EnsureQuaternionContinuity();
 };
 
 struct Animation;

@@ -34,6 +34,12 @@ PHYSICS_SLOT(s_RaycastAll, tressel::ArrayOf<RaycastHit>* (*)(Vector3*, Vector3*,
 PHYSICS_SLOT(s_CapsuleCast, bool (*)(Vector3*, Vector3*, float, Vector3*, RaycastHit*, float, int32_t),
              "MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast(MovraEngine.Vector3&,MovraEngine.Vector3&,"
              "System.Single,MovraEngine.Vector3&,MovraEngine.RaycastHit&,System.Single,System.Int32)");
+PHYSICS_SLOT(s_BodySetGravity, void (*)(Rigidbody*, bool), "MovraEngine.Rigidbody::set_useGravity(System.Boolean)");
+PHYSICS_SLOT(s_BodySetKinematic, void (*)(Rigidbody*, bool), "MovraEngine.Rigidbody::set_isKinematic(System.Boolean)");
+PHYSICS_SLOT(s_BodyMovePosition, void (*)(Rigidbody*, Vector3*),
+             "MovraEngine.Rigidbody::INTERNAL_CALL_MovePosition(MovraEngine.Rigidbody,MovraEngine.Vector3&)");
+PHYSICS_SLOT(s_BodyMoveRotation, void (*)(Rigidbody*, Quaternion*),
+             "MovraEngine.Rigidbody::INTERNAL_CALL_MoveRotation(MovraEngine.Rigidbody,MovraEngine.Quaternion&)");
 PHYSICS_SLOT(s_ColliderAttachedBody, Component* (*)(Collider*), "MovraEngine.Collider::get_attachedRigidbody()");
 PHYSICS_SLOT(s_ColliderGetMaterial, PhysicMaterial* (*)(Collider*), "MovraEngine.Collider::get_material()");
 PHYSICS_SLOT(s_ColliderSetMaterial, void (*)(Collider*, PhysicMaterial*),
@@ -67,6 +73,14 @@ PHYSICS_SLOT(s_OverlapPointAll, tressel::ArrayOf<Collider2D*>* (*)(Vector2*, int
 constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
 
 ClassDef<PhysicMaterial, Object> s_PhysicMaterial(kEngineImageName, "MovraEngine", "PhysicMaterial");
+
+ClassDef<Rigidbody, Component> s_Rigidbody(kEngineImageName, "MovraEngine", "Rigidbody",
+                                           [](ClassBuilder<Rigidbody>& c) {
+    c.Method<&Rigidbody::set_useGravity>("set_useGravity");
+    c.Method<&Rigidbody::set_isKinematic>("set_isKinematic");
+    c.Method<&Rigidbody::MovePosition>("MovePosition");
+    c.Method<&Rigidbody::MoveRotation>("MoveRotation");
+});
 
 ClassDef<Collider, Component> s_Collider(kEngineImageName, "MovraEngine", "Collider", [](ClassBuilder<Collider>& c) {
     c.Method<&Collider::get_attachedRigidbody>("get_attachedRigidbody");
@@ -159,6 +173,11 @@ ClassDef<Physics2D> s_Physics2D(kEngineImageName, "MovraEngine", "Physics2D", []
     c.Method<&Physics2D::OverlapPointAll>("OverlapPointAll");
 }, kStaticClass);
 } // namespace
+
+void Rigidbody::set_useGravity(bool value) { s_BodySetGravity.Get()(this, value); }
+void Rigidbody::set_isKinematic(bool value) { s_BodySetKinematic.Get()(this, value); }
+void Rigidbody::MovePosition(Vector3 position) { s_BodyMovePosition.Get()(this, &position); }
+void Rigidbody::MoveRotation(Quaternion rotation) { s_BodyMoveRotation.Get()(this, &rotation); }
 
 bool Collider::get_enabled() { return s_ColliderGetEnabled.Get()(this); }
 void Collider::set_enabled(bool value) { s_ColliderSetEnabled.Get()(this, value); }

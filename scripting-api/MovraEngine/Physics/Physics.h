@@ -1,5 +1,5 @@
 #pragma once
-// MovraEngine physics classes: the collider components (Collider, BoxCollider,
+// MovraEngine physics classes: the rigid body, the collider components (Collider, BoxCollider,
 // SphereCollider, CapsuleCollider, MeshCollider; Collider2D, BoxCollider2D), the hit records RaycastHit
 // and RaycastHit2D, and the ray and point queries of Physics and Physics2D. Every member
 // ends in an internal call found once by name.
@@ -7,6 +7,7 @@
 
 #include "platform/tressel/CoreLibrary.h"
 #include "scripting-api/MovraEngine/Maths/Bounds.h"
+#include "scripting-api/MovraEngine/Maths/Quaternion.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -18,6 +19,16 @@ struct RaycastHit;
 // The asset that sets friction and bounciness; reached only as an engine object.
 struct PhysicMaterial : Object
 {
+};
+
+// A simulated body; moves through its physics actor rather than its transform.
+struct Rigidbody : Component
+{
+    void set_useGravity(bool value);
+    void set_isKinematic(bool value);
+    // A kinematic body is moved there over the next step; a dynamic one is placed.
+    void MovePosition(Vector3 position);
+    void MoveRotation(Quaternion rotation);
 };
 
 struct Collider : Component

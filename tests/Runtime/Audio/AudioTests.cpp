@@ -159,6 +159,48 @@ TEST_F(AudioTest, SixteenBitSamplesSaturate)
     DestroyObjectNoChecks(clip);
 }
 
+// 8- and 24-bit clips take script samples too, saturated the same way.
+TEST_F(AudioTest, EightAndTwentyFourBitSamplesSaturate)
+{
+    struct Case
+    {
+        int format, bytes;
+        int32_t top;
+    };
+    for (const Case& c : {Case{AudioKit::kFormatPcm8, 1, 127}, Case{AudioKit::kFormatPcm24, 3, 8388607}})
+    {
+        SCOPED_TRACE(c.format);
+        AudioKit::CreateInfo info;
+        info.channels = 1;
+        info.defaultFrequency = 8000;
+        info.format = c.format;
+        info.length = static_cast<uint32_t>(3 * c.bytes);
+        AudioKit::Sound* sound = GetAudioManager().CreateSound(nullptr, info, AudioKit::kOpenUser);
+        ASSERT_NE(sound, nullptr);
+        auto* clip = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+        clip->InitFromSound(sound);
+        const float in[] = {2.0f, -1.0f, 0.5f};
+        clip->SetData(in, 3, 0);
+        uint8_t *p1, *p2;
+        uint32_t l1, l2;
+        ASSERT_EQ(sound->Lock(0, info.length, &p1, &l1, &p2, &l2), AudioKit::kOk);
+        auto stored = [&](int i)
+        {
+            int32_t v = 0;
+            for (int b = 0; b < c.bytes; ++b)
+                v |= static_cast<int32_t>(p1[i * c.bytes + b]) << (8 * b);
+            const int shift = 32 - 8 * c.bytes;
+            return static_cast<int32_t>(static_cast<uint32_t>(v) << shift) >> shift;
+        };
+        EXPECT_EQ(stored(0), c.top);
+        EXPECT_EQ(stored(1), -c.top);
+        float out[3] = {};
+        clip->GetData(out, 3, 0);
+        EXPECT_NEAR(out[2], 0.5f, 0.01f);
+        DestroyObjectNoChecks(clip);
+    }
+}
+
 TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
 {
     const std::vector<std::string> devices = Microphone::GetDevices();

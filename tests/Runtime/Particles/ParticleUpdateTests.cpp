@@ -367,8 +367,15 @@ TEST_F(ParticleUpdateTest, JobGroupsAndTheListDuringAFrame)
     std::vector<ParticleSystem*> systems;
     for (int i = 0; i < 5; ++i)
         systems.push_back(MakeSystem());
-    systems[1]->SetCollisionBudget(3);
-    systems[3]->SetCollisionBudget(1);
+    // World collision of quality 0 is granted a ray per particle: those two join the collision group.
+    const size_t held[] = {3, 1};
+    ParticleSystem* colliding[] = {systems[1], systems[3]};
+    for (int i = 0; i < 2; ++i)
+    {
+        colliding[i]->GetCollisionModule().enabled = true;
+        colliding[i]->GetCollisionModule().type = 1;
+        colliding[i]->GetParticles().Resize(held[i]);
+    }
     GameObject* inactive = systems[0]->GetGameObject();
     ParticleSystem::BeginUpdateAllWithDelta(0.02f);
     EXPECT_TRUE(ParticleSystem::IsUpdatePending());

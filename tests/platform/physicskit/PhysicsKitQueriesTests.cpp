@@ -66,6 +66,9 @@ struct Placed
             a[desc.axis] -= std::clamp(a[desc.axis], -half, half);
             return Len(D3{a[0], a[1], a[2]}) - desc.radius;
         }
+        case KitShapeKind::TriangleMesh:
+            // Not among the shapes this test places.
+            break;
         }
         return 1e9;
     }

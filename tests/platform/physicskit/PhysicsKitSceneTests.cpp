@@ -229,3 +229,84 @@ TEST(PhysicsKitScene, RandomBoxesAgreeWithASlabTest)
     EXPECT_GT(hitsSeen, 20);
 }
 } // namespace
+
+namespace
+{
+using namespace physicskit;
+
+TEST(PhysicsKitActors, ShapesOnAnActorFallTogetherAndReportTheirContacts)
+{
+    PhysicsKitScene scene;
+    scene.SetGravity({0.0f, -9.81f, 0.0f});
+    scene.SetActorGroupPairFlags(1, 0, kKitStartTouch | kKitEndTouch);
+    KitShapeDesc floor;
+    floor.halfExtents = {10.0f, 0.5f, 10.0f};
+    const KitShapeHandle ground = scene.CreateShape(floor, {0.0f, -0.5f, 0.0f}, {}, 0, 100);
+    KitBodyDesc body;
+    const KitActorHandle actor = scene.CreateActor(body, {0.0f, 2.0f, 0.0f}, {}, 7);
+    ASSERT_NE(actor, kNoKitActor);
+    scene.SetActorGroup(actor, 1);
+    KitShapeDesc ball;
+    ball.kind = KitShapeKind::Sphere;
+    ball.radius = 0.5f;
+    const KitShapeHandle left = scene.CreateShape(ball, {-1.0f, 0.0f, 0.0f}, {}, 0, 201, 0, 0, actor);
+    const KitShapeHandle right = scene.CreateShape(ball, {1.0f, 0.0f, 0.0f}, {}, 0, 202, 0, 0, actor);
+    EXPECT_EQ(scene.GetShapeActor(left), actor);
+    EXPECT_EQ(scene.GetActorShapes(actor), (std::vector<KitShapeHandle>{left, right}));
+    EXPECT_EQ(scene.GetActorCount(), 2) << "the static shape's actor and the body";
+    scene.UpdateActorMassFromShapes(actor, 2.0f);
+    int enters = 0;
+    for (int i = 0; i < 120; ++i)
+    {
+        scene.Simulate(0.02f);
+        for (const KitContactReport& report : scene.GetContactReports())
+        {
+            if ((report.events & kKitStartTouch) == 0)
+                continue;
+            ++enters;
+            EXPECT_TRUE((report.actor0 == actor && report.firstShape1 == ground) ||
+                        (report.actor1 == actor && report.firstShape0 == ground));
+            EXPECT_EQ(report.points.size(), 2u) << "one point per sphere";
+        }
+    }
+    EXPECT_EQ(enters, 1);
+    KitVec3 p;
+    KitQuat q;
+    scene.GetActorGlobalPose(actor, p, q);
+    EXPECT_NEAR(p.y, 0.5f, 0.01f);
+    // The query shapes follow the actor.
+    KitRayHit hit;
+    ASSERT_TRUE(scene.RaycastClosest({1.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, ~0u, hit));
+    EXPECT_EQ(hit.userData, 202);
+    EXPECT_NEAR(hit.point.y, 1.0f, 0.01f);
+    scene.ReleaseActor(actor);
+    EXPECT_EQ(scene.GetShapeCount(), 1);
+    EXPECT_EQ(scene.GetActorCount(), 1);
+}
+
+TEST(PhysicsKitActors, KinematicActorsTakeNoForceAndFrozenAxesHold)
+{
+    PhysicsKitScene scene;
+    scene.SetGravity({0.0f, -9.81f, 0.0f});
+    KitBodyDesc body;
+    body.flags = kKitBodyKinematic;
+    const KitActorHandle actor = scene.CreateActor(body, {0.0f, 0.0f, 0.0f}, {}, 1);
+    KitShapeDesc box;
+    box.halfExtents = {0.5f, 0.5f, 0.5f};
+    scene.CreateShape(box, {}, {}, 0, 1, 0, 0, actor);
+    scene.AddActorForce(actor, {100.0f, 0.0f, 0.0f}, 1, true);
+    scene.MoveActorGlobalPose(actor, {1.0f, 0.0f, 0.0f}, {});
+    scene.Simulate(0.02f);
+    KitVec3 p;
+    KitQuat q;
+    scene.GetActorGlobalPose(actor, p, q);
+    EXPECT_NEAR(p.x, 1.0f, 1e-5f) << "moved to its target, not pushed";
+    EXPECT_NEAR(p.y, 0.0f, 1e-5f) << "no gravity on a kinematic actor";
+    scene.ClearActorFlag(actor, kKitBodyKinematic);
+    scene.RaiseActorFlag(actor, kKitBodyFrozenPosY);
+    for (int i = 0; i < 10; ++i)
+        scene.Simulate(0.02f);
+    scene.GetActorGlobalPose(actor, p, q);
+    EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+}
+} // namespace

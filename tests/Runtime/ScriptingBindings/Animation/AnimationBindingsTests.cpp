@@ -220,3 +220,39 @@ TEST_F(AnimationBindingsTest, SetCurveRefusesTypesThatAreNotComponentsAndNullThi
               }),
               "");
 }
+
+TEST_F(AnimationBindingsTest, ClipFrameRateContinuityAndDefaultClipThroughTheLookup)
+{
+    ScriptingObjectPtr clip = NewManaged("AnimationClip");
+    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip, clip);
+    auto* native = ScriptApi::ObjectFromManaged<AnimationClip>(clip);
+    ASSERT_NE(native, nullptr);
+    m_Made.push_back(native->GetInstanceID());
+    EXPECT_FLOAT_EQ(Call<float>(CLIP_CALL("get_frameRate"), clip), 60.0f);
+    Call<void>(CLIP_CALL("set_frameRate"), clip, 24.0f);
+    EXPECT_FLOAT_EQ(native->GetSampleRate(), 24.0f);
+    QuaternionCurve turn;
+    QuaternionKeyframe a, b;
+    b.time = 1.0f;
+    b.value = Quaternionf(0.0f, 0.0f, 0.0f, -1.0f);
+    turn.curve.keys = {a, b};
+    native->AddRotationCurve(turn);
+    Call<void>(CLIP_CALL("INTERNAL_CALL_EnsureQuaternionContinuity"), clip);
+    // The first key is measured against the last one: both end in its hemisphere.
+    EXPECT_FLOAT_EQ(native->GetRotationCurves()[0].curve.keys[0].value.w, -1.0f);
+    EXPECT_FLOAT_EQ(native->GetRotationCurves()[0].curve.keys[1].value.w, -1.0f);
+
+    GameObject* holder = CreateGameObject("Holder", "Transform", nullptr);
+    m_Made.push_back(holder->GetInstanceID());
+    std::string error;
+    auto* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*holder, Animation::kClassId, nullptr, &error));
+    ASSERT_NE(animation, nullptr) << error;
+    ScriptingObjectPtr self = GetScriptingWrapper(animation);
+    Call<void>(ANIMATION_CALL("set_clip"), self, clip);
+    EXPECT_EQ(Call<ScriptingObjectPtr>(ANIMATION_CALL("get_clip"), self), clip);
+    // Not a clip: refused, the default clip stays.
+    EXPECT_NE(Raised([&] { Call<void>(ANIMATION_CALL("set_clip"), self, GetScriptingWrapper(holder)); }), "");
+    EXPECT_EQ(animation->GetDefaultClip(), native);
+    Call<void>(ANIMATION_CALL("set_clip"), self, static_cast<ScriptingObjectPtr>(nullptr));
+    EXPECT_EQ(animation->GetDefaultClip(), nullptr);
+}

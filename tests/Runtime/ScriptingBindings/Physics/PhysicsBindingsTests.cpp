@@ -3,6 +3,7 @@
 // with no 2D world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -234,5 +236,29 @@ TEST_F(PhysicsBindingsTest, NoColliderHasARigidBodyAttached)
     ScriptingObjectPtr collider = GetScriptingWrapper(box);
     ASSERT_NE(collider, nullptr);
     EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_attachedRigidbody", collider), nullptr);
+}
+
+TEST_F(PhysicsBindingsTest, TheBodysCallsReachItsActorAndItsCollidersNameIt)
+{
+    GameObject* owner = CreateGameObject("Body", "Transform", nullptr);
+    auto* box = dynamic_cast<BoxCollider*>(AddComponentByClassName(*owner, "BoxCollider", nullptr));
+    auto* body = dynamic_cast<Rigidbody*>(AddComponentByClassName(*owner, "Rigidbody", nullptr));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(body, nullptr);
+    ScriptingObjectPtr managedBody = GetScriptingWrapper(body);
+    EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.Collider::get_attachedRigidbody", GetScriptingWrapper(box)),
+              managedBody);
+    Call<void>("MovraEngine.Rigidbody::set_useGravity", managedBody, false);
+    EXPECT_FALSE(body->GetUseGravity());
+    Call<void>("MovraEngine.Rigidbody::set_isKinematic", managedBody, true);
+    EXPECT_TRUE(body->GetIsKinematic());
+    Call<void>("MovraEngine.Rigidbody::set_isKinematic", managedBody, false);
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    Call<void>("MovraEngine.Rigidbody::INTERNAL_CALL_MovePosition", managedBody, &position);
+    EXPECT_EQ(body->GetPosition(), position);
+    Quaternionf rotation(0.0f, 1.0f, 0.0f, 0.0f);
+    Call<void>("MovraEngine.Rigidbody::INTERNAL_CALL_MoveRotation", managedBody, &rotation);
+    EXPECT_NEAR(std::fabs(body->GetRotation().y), 1.0f, 1e-5f);
+    DestroyObjectImmediately(owner);
 }
 } // namespace

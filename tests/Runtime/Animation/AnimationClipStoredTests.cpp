@@ -1,0 +1,425 @@
+// Clip ranges, transform curves, events and the stored form.
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Animator/Kelvo/ClipMuscle.h"
+#include "Runtime/Serialize/CopySerializedData.h"
+#include "tests/Runtime/Animation/AnimationTestSupport.h"
+
+using namespace AnimationTests;
+
+namespace
+{
+// Records what fired, in order.
+std::vector<float>& FiredTimes()
+{
+    static std::vector<float> times;
+    return times;
+}
+
+bool RecordFiring(AnimationEvent& event, AnimationState*, Object&)
+{
+    FiredTimes().push_back(event.time);
+    return true;
+}
+
+AnimationEvent MakeEvent(float time, const char* function)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = function;
+    return event;
+}
+
+// Little-endian stream pieces, as the stored form lays them out.
+struct Bytes
+{
+    MemoryStreamBytes data;
+    void U8(uint8_t v) { data.push_back(v); }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void F32(float v)
+    {
+        uint32_t bits;
+        memcpy(&bits, &v, 4);
+        U32(bits);
+    }
+    void Align()
+    {
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+    }
+    void Str(const std::string& s)
+    {
+        U32(static_cast<uint32_t>(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        Align();
+    }
+    void Raw(const std::vector<uint8_t>& bytes) { data.insert(data.end(), bytes.begin(), bytes.end()); }
+};
+
+Vector3Curve MakeBob(const char* path)
+{
+    Vector3Curve bob;
+    bob.path = path;
+    Vector3Keyframe a, b;
+    a.time = 0.0f;
+    b.time = 2.0f;
+    b.value = Vector3f{0.0f, 1.0f, 0.0f};
+    bob.curve.keys = {a, b};
+    return bob;
+}
+} // namespace
+
+class AnimationClipStoredTest : public AnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationTest::SetUp();
+        FiredTimes().clear();
+        SetFireAnimationEventFunction(&RecordFiring);
+    }
+    void TearDown() override
+    {
+        SetFireAnimationEventFunction(nullptr);
+        AnimationTest::TearDown();
+    }
+};
+
+TEST_F(AnimationClipStoredTest, RangeCoversCurvesReferenceKeysAndEvents)
+{
+    AnimationClip* clip = MakeClip("Range");
+    EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(clip->GetLength(), 1.0f);
+    AnimationCurve line = MakeLine(1.0f, 0.0f, 3.0f, 1.0f);
+    clip->SetCurve("", 114, 0, "value", &line);
+    EXPECT_EQ(clip->GetRange(), std::make_pair(1.0f, 3.0f));
+    EXPECT_FLOAT_EQ(clip->GetLength(), 3.0f); // the end time, not the span
+
+    AnimationClip* swap = MakeClip("Swap");
+    swap->SetSampleRate(30.0f);
+    PPtrCurve sprites;
+    sprites.attribute = "m_Sprite";
+    sprites.curve = {{0.0f, 11}, {2.0f, 12}};
+    swap->AddPPtrCurve(sprites);
+    EXPECT_FLOAT_EQ(swap->GetRange().first, 0.0f);
+    EXPECT_FLOAT_EQ(swap->GetRange().second, 2.0f + 1.0f / 30.0f);
+
+    swap->AddEvent(MakeEvent(4.0f, "Late"));
+    EXPECT_FLOAT_EQ(swap->GetRange().second, 4.0f); // the cache was dropped
+}
+
+TEST_F(AnimationClipStoredTest, EventsStaySortedAndFireAcrossWraps)
+{
+    AnimationClip* clip = MakeClip("Events");
+    GameObject* target = MakeObject("Target");
+    clip->AddEvent(MakeEvent(0.5f, "B"));
+    clip->AddEvent(MakeEvent(1.0f, "C"));
+    clip->AddEvent(MakeEvent(0.5f, "A"));
+    ASSERT_EQ(clip->GetEvents().size(), 3u);
+    EXPECT_EQ(clip->GetEvents()[0].functionName, "A"); // ahead of the older event at its time
+    EXPECT_EQ(clip->GetEvents()[1].functionName, "B");
+
+    AnimationClip* ticks = MakeClip("Ticks");
+    for (float t : {0.0f, 0.25f, 0.5f})
+        ticks->AddEvent(MakeEvent(t, "Tick"));
+    ticks->FireEvents(*target, 0.0f, 0.5f);
+    EXPECT_EQ(FiredTimes(), (std::vector<float>{0.0f, 0.25f, 0.5f}));
+    FiredTimes().clear();
+    ticks->FireEvents(*target, 0.25f, 0.25f);
+    EXPECT_TRUE(FiredTimes().empty());
+
+    AnimationClip* loop = MakeClip("Loop");
+    for (float t : {0.05f, 0.5f, 0.95f})
+        loop->AddEvent(MakeEvent(t, "Tick"));
+    loop->FireEvents(*target, 0.9f, 0.1f);
+    EXPECT_EQ(FiredTimes(), (std::vector<float>{0.95f, 0.05f}));
+}
+
+TEST_F(AnimationClipStoredTest, PositionAndScaleCurvesFollowTheirClassAndProperty)
+{
+    AnimationClip* clip = MakeClip("Move");
+    AnimationCurve line = MakeLine(0.0f, 0.0f, 1.0f, 2.0f);
+    clip->SetCurve("Arm", 224, 0, "m_LocalPosition.x", &line); // a rect transform's position is a float curve
+    EXPECT_EQ(clip->GetFloatCurves().size(), 1u);
+    EXPECT_TRUE(clip->GetPositionCurves().empty());
+    clip->SetCurve("Arm", 4, 0, "m_LocalPosition.x", &line);
+    clip->SetCurve("Arm", 4, 0, "localPosition.y", &line);
+    ASSERT_EQ(clip->GetPositionCurves().size(), 1u);
+    const Vector3f mid = EvaluateVector3Curve(clip->GetPositionCurves()[0].curve, 0.5f);
+    EXPECT_NEAR(mid.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(mid.y, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(mid.z, 0.0f);
+
+    clip->SetCurve("Arm", 224, 0, "m_LocalScale.y", &line);
+    ASSERT_EQ(clip->GetScaleCurves().size(), 1u);
+    clip->SetCurve("Arm", 4, 0, "m_LocalScale.x", nullptr);
+    EXPECT_TRUE(Logged("Can't remove individual scale animation curve m_LocalScale.x you must remove the entire "
+                       "animation curve with m_LocalScale."));
+    EXPECT_EQ(clip->GetScaleCurves().size(), 1u);
+    clip->SetCurve("Arm", 4, 0, "m_LocalPosition.q", &line);
+    EXPECT_TRUE(Logged("Can't assign curve because m_LocalPosition.q is not a valid Transform property."));
+    clip->SetCurve("Arm", 4, 0, "m_LocalPosition", nullptr);
+    EXPECT_TRUE(clip->GetPositionCurves().empty());
+}
+
+TEST_F(AnimationClipStoredTest, QuaternionContinuityFlipsKeysIntoOneHemisphere)
+{
+    AnimationClip* clip = MakeClip("Turn");
+    QuaternionCurve turn;
+    turn.path = "Head";
+    QuaternionKeyframe a, b, c;
+    a.time = 0.0f;
+    a.value = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    b.time = 1.0f;
+    b.value = Quaternionf(0.0f, 0.0f, -0.7071068f, -0.7071068f); // the far side of the sphere
+    c.time = 2.0f;
+    c.value = Quaternionf(0.0f, 0.0f, 1.0f, 0.0f);
+    turn.curve.keys = {a, b, c};
+    clip->AddRotationCurve(turn);
+    clip->EnsureQuaternionContinuity();
+    const std::vector<QuaternionKeyframe>& keys = clip->GetRotationCurves()[0].curve.keys;
+    EXPECT_FLOAT_EQ(keys[1].value.w, 0.7071068f);
+    EXPECT_FLOAT_EQ(keys[1].value.z, 0.7071068f);
+    EXPECT_GT(Dot(keys[1].value, keys[2].value), 0.0f);
+    EXPECT_NEAR(keys[0].outSlope.z, 0.7071068f, 1e-6f);           // first key: its one neighbour
+    EXPECT_NEAR(keys[1].inSlope.z, 0.5f * (1.0f - 0.0f), 1e-6f); // middle: the mean of both sides
+}
+
+TEST_F(AnimationClipStoredTest, CheckConsistencyDropsTheMuscleClipOfAnUnknownType)
+{
+    AnimationClip* clip = MakeClip("Odd");
+    Kelvo::memory::ChainedAllocator scratch;
+    Kelvo::ClipMuscleConstant* muscle = Kelvo::CreateClipMuscleConstant(scratch);
+    muscle->m_StopTime = 2.5f;
+    const std::vector<uint8_t> stream = Kelvo::WriteClipMuscleConstant(*muscle, scratch);
+    ASSERT_TRUE(clip->SetMuscleClipStream(stream.data(), stream.size()));
+    clip->SetAnimationType(2);
+    EXPECT_TRUE(clip->IsAnimatorMotion());
+    EXPECT_FLOAT_EQ(clip->GetLength(), 2.5f);
+    clip->SetAnimationType(7);
+    clip->CheckConsistency();
+    EXPECT_EQ(clip->GetAnimationType(), AnimationClip::kLegacy);
+    EXPECT_EQ(clip->GetMuscleClip(), nullptr);
+    EXPECT_EQ(clip->GetMuscleClipSize(), 0u);
+}
+
+TEST_F(AnimationClipStoredTest, StoredFormLaysOutEveryFieldInOrder)
+{
+    AnimationClip* clip = MakeClip("Beat");
+    clip->AddPositionCurve(MakeBob("Body"));
+    AnimationEvent rise = MakeEvent(0.25f, "OnRise");
+    rise.data = "up";
+    rise.intParameter = 3;
+    clip->AddEvent(rise);
+    clip->SetWrapMode(kWrapLoop);
+
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+
+    Bytes expected;
+    expected.Str("Beat");
+    expected.U32(1);                  // m_AnimationType
+    expected.U8(0);                   // m_Compressed
+    expected.U8(1);                   // m_UseHighQualityCurve
+    expected.Align();
+    expected.U32(0);                  // m_RotationCurves
+    expected.U32(0);                  // m_CompressedRotationCurves
+    expected.U32(1);                  // m_PositionCurves
+    expected.U32(2);                  // keys
+    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 2.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f})
+        expected.F32(f);
+    expected.U32(2);
+    expected.U32(2);                  // infinities
+    expected.Str("Body");
+    expected.U32(0);                  // m_ScaleCurves
+    expected.U32(0);                  // m_FloatCurves
+    expected.U32(0);                  // m_PPtrCurves
+    expected.F32(60.0f);
+    expected.U32(2);                  // m_WrapMode
+    for (int i = 0; i < 6; ++i)
+        expected.F32(0.0f);           // m_Bounds
+    expected.U32(0);                  // m_MuscleClipSize
+    Kelvo::memory::ChainedAllocator scratch;
+    Kelvo::ClipMuscleConstant* muscle = Kelvo::CreateClipMuscleConstant(scratch);
+    expected.Raw(Kelvo::WriteClipMuscleConstant(*muscle, scratch));
+    expected.U32(0);                  // genericBindings
+    expected.U32(0);                  // pptrCurveMapping
+    expected.U32(1);                  // m_Events
+    expected.F32(0.25f);
+    expected.Str("OnRise");
+    expected.Str("up");
+    expected.U32(0);
+    expected.U32(0);                  // objectReferenceParameter
+    expected.F32(0.0f);
+    expected.U32(3);
+    expected.U32(0);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()),
+              std::vector<uint8_t>(expected.data.begin(), expected.data.end()));
+
+    AnimationClip* copy = MakeClip("Copy");
+    ReadObjectFromMemory(*copy, written, 0);
+    copy->OnAfterLoad(0);
+    EXPECT_STREQ(copy->GetName(), "Beat");
+    ASSERT_EQ(copy->GetPositionCurves().size(), 1u);
+    EXPECT_EQ(copy->GetPositionCurves()[0].path, "Body");
+    EXPECT_FLOAT_EQ(copy->GetPositionCurves()[0].curve.keys[1].value.y, 1.0f);
+    ASSERT_EQ(copy->GetEvents().size(), 1u);
+    EXPECT_EQ(copy->GetEvents()[0].data, "up");
+    EXPECT_EQ(copy->GetWrapMode(), kWrapLoop);
+    EXPECT_EQ(copy->GetRange(), std::make_pair(0.0f, 2.0f));
+    EXPECT_EQ(copy->GetMuscleClipSize(), 0u); // a default muscle clip, still counted as none
+    EXPECT_EQ(copy->GetMuscleClip(), nullptr);
+
+    // Ending inside the clip: refused whole, named in the error.
+    MemoryStreamBytes cut(written.begin(), written.begin() + static_cast<long>(written.size() / 2));
+    AnimationClip* damaged = MakeClip("Damaged");
+    damaged->AddPositionCurve(MakeBob("Old"));
+    ReadObjectFromMemory(*damaged, cut, 0);
+    EXPECT_TRUE(Logged("AnimationClip 'Beat' could not be loaded: the stored data ends inside the clip."));
+    EXPECT_TRUE(damaged->GetPositionCurves().empty());
+    EXPECT_TRUE(damaged->GetEvents().empty());
+}
+
+TEST_F(AnimationClipStoredTest, CompressedRotationsRoundTripAndReportNegativeTimesOncePerWrite)
+{
+    AnimationClip* clip = MakeClip("Spin");
+    clip->SetCompressed(true);
+    for (const char* path : {"A", "B"})
+    {
+        QuaternionCurve spin;
+        spin.path = path;
+        QuaternionKeyframe a, b;
+        a.time = 0.0f;
+        b.time = 1.234f;
+        b.value = Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f);
+        spin.curve.keys = {a, b};
+        clip->AddRotationCurve(spin);
+    }
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+    AnimationClip* copy = MakeClip("Copy");
+    ReadObjectFromMemory(*copy, written, 0);
+    EXPECT_EQ(copy->GetCompressedRotationCurves().size(), 2u);
+    EXPECT_TRUE(copy->GetRotationCurves().empty()); // nothing stored plain
+    copy->OnAfterLoad(0);
+    ASSERT_EQ(copy->GetRotationCurves().size(), 2u);
+    EXPECT_EQ(copy->GetRotationCurves()[1].path, "B");
+    const QuaternionKeyframe& end = copy->GetRotationCurves()[0].curve.keys[1];
+    EXPECT_NEAR(end.time, 1.23f, 1e-5f); // whole hundredths
+    EXPECT_NEAR(end.value.y, 0.7071068f, 1e-3f);
+
+    AnimationClip* early = MakeClip("Early");
+    early->SetCompressed(true);
+    for (const char* path : {"A", "B"})
+    {
+        QuaternionCurve spin;
+        spin.path = path;
+        QuaternionKeyframe a, b;
+        a.time = -0.5f;
+        b.time = 1.0f;
+        spin.curve.keys = {a, b};
+        early->AddRotationCurve(spin);
+    }
+    TestConsoleText().clear();
+    MemoryStreamBytes negative;
+    WriteObjectToMemory(*early, negative, 0);
+    const std::string message = "Animation Clip Early contains negative time keys.";
+    const size_t first = TestConsoleText().find(message);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(TestConsoleText().find(message, first + 1), std::string::npos);
+    // Such curves cannot pack without moving their keys, so they stay plain and keep their times.
+    AnimationClip* back = MakeClip("Back");
+    ReadObjectFromMemory(*back, negative, 0);
+    back->OnAfterLoad(0);
+    ASSERT_EQ(back->GetRotationCurves().size(), 2u);
+    EXPECT_FLOAT_EQ(back->GetRotationCurves()[0].curve.keys[0].time, -0.5f);
+}
+
+TEST_F(AnimationClipStoredTest, FewerStoredCurvesReplaceTheOldOnes)
+{
+    AnimationClip* empty = MakeClip("Empty");
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*empty, written, 0);
+    AnimationClip* full = MakeClip("Full");
+    AnimationCurve line = MakeLine(0.0f, 0.0f, 1.0f, 1.0f);
+    for (const char* name : {"a", "b", "c"})
+        full->SetCurve("", 114, 0, name, &line);
+    ReadObjectFromMemory(*full, written, 0);
+    EXPECT_TRUE(full->GetFloatCurves().empty());
+    EXPECT_EQ(full->GetFloatCurves().capacity(), 0u);
+}
+
+TEST_F(AnimationClipStoredTest, AnimationComponentStoresItsClipsAndSettings)
+{
+    GameObject* holder = MakeObject("Holder");
+    Animation* animation = dynamic_cast<Animation*>(AddComponentByClassName(*holder, "Animation", nullptr));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* a = MakeClip("A");
+    AnimationClip* b = MakeClip("B");
+    animation->AddClip(a, "A");
+    animation->AddClip(b, "B");
+    animation->SetDefaultClip(b->GetInstanceID());
+    animation->SetWrapMode(kWrapPingPong);
+    animation->SetPlayAutomatically(false);
+    animation->SetAnimatePhysics(true);
+    animation->SetCullingType(1);
+
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*animation, written, 0);
+    Bytes tail;
+    tail.U32(static_cast<uint32_t>(b->GetInstanceID()));
+    tail.U32(0);
+    tail.U32(2);
+    for (AnimationClip* clip : {a, b})
+    {
+        tail.U32(static_cast<uint32_t>(clip->GetInstanceID()));
+        tail.U32(0);
+    }
+    tail.U32(kWrapPingPong);
+    tail.U8(0); // m_PlayAutomatically
+    tail.U8(1); // m_AnimatePhysics
+    tail.Align();
+    tail.U32(1);
+    ASSERT_GE(written.size(), tail.data.size());
+    EXPECT_EQ(std::vector<uint8_t>(written.end() - static_cast<long>(tail.data.size()), written.end()),
+              std::vector<uint8_t>(tail.data.begin(), tail.data.end()));
+
+    // Older culling codes read as "when visible".
+    MemoryStreamBytes older = written;
+    older[older.size() - 4] = 3;
+    GameObject* other = MakeObject("Other");
+    Animation* copy = dynamic_cast<Animation*>(AddComponentByClassName(*other, "Animation", nullptr));
+    ASSERT_NE(copy, nullptr);
+    ReadObjectFromMemory(*copy, older, 0);
+    EXPECT_EQ(copy->GetCullingType(), 1);
+    EXPECT_EQ(copy->GetClipIDs(), (std::vector<int32_t>{a->GetInstanceID(), b->GetInstanceID()}));
+    EXPECT_EQ(copy->GetWrapMode(), kWrapPingPong);
+    EXPECT_TRUE(copy->GetAnimatePhysics());
+    EXPECT_FALSE(copy->GetPlayAutomatically());
+}
+
+TEST_F(AnimationClipStoredTest, ComponentsKeyedAtOtherTimesKeepTheirValues)
+{
+    AnimationClip* clip = MakeClip("Bob");
+    AnimationCurve x = MakeCurve({{0.0f, -2.0f}, {2.0f, -2.0f}});
+    AnimationCurve y = MakeLine(0.0f, 0.0f, 2.0f, 1.0f);
+    y.AddKey(Keyframe(1.0f, 0.5f));
+    clip->SetCurve("", 4, 0, "m_LocalPosition.x", &x);
+    clip->SetCurve("", 4, 0, "m_LocalPosition.y", &y);
+    const std::vector<Vector3Keyframe>& keys = clip->GetPositionCurves()[0].curve.keys;
+    ASSERT_EQ(keys.size(), 3u); // the y key at 1 splits the x curve there
+    EXPECT_FLOAT_EQ(keys[1].value.x, -2.0f);
+    EXPECT_FLOAT_EQ(keys[1].value.y, 0.5f);
+    const Vector3f at = EvaluateVector3Curve(clip->GetPositionCurves()[0].curve, 1.5f);
+    EXPECT_NEAR(at.x, -2.0f, 1e-5f);
+
+    // Later keys of a new component are read from it at the curve's own key times as well.
+    AnimationCurve z = MakeLine(0.0f, 8.0f, 2.0f, 10.0f);
+    clip->SetCurve("", 4, 0, "m_LocalPosition.z", &z);
+    EXPECT_NEAR(keys[1].value.z, 9.0f, 1e-5f);
+}
