@@ -2,10 +2,10 @@
 # Runs one libFuzzer target: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   TARGET: a folder of tests/fuzz/corpus/ (tests/fuzz/CMakeLists.txt lists the targets), e.g.
 #           serialized_file, web_stream, navmesh_tile or glsl_fog.
-# scripts/fuzz.sh --build only builds every target. scripts/fuzz.sh --check builds every target
-# and every library of the tree with clang at -O0 with the fuzzer's instrumentation alone, into
-# build-fuzz-check/: CI does, so the clang build cannot break, at a third of the cost of the
-# sanitized build.
+# scripts/fuzz.sh --build only builds every target. scripts/fuzz.sh --check compiles every file
+# of the tree's libraries, tools and fuzz targets with clang, parsing and checking without
+# generating code (scripts/compile-check.sh), into build-fuzz-check/: CI does, so the clang
+# build cannot break; the GCC builds link the same fuzz targets as their corpus replays.
 # Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
 # starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
 # build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
@@ -40,11 +40,13 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -gline-tables-only"
 opt="-O1"
 link="-fsanitize=address,undefined"
+launcher=""
 if [ "$check" = 1 ]; then
   build="${FUZZ_BUILD_DIR:-$root/build-fuzz-check}"
   flags="-fsanitize=fuzzer-no-link"
   opt="-O0"
   link=""
+  launcher="$root/scripts/compile-check.sh"
 fi
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^MOVRA_FUZZ:BOOL=ON" "$build/CMakeCache.txt"; then
   # -O1, as is usual for libFuzzer with the sanitizers: it finds the same faults as -O3 and
@@ -54,8 +56,18 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "^MOVRA_FUZZ:BOOL=ON" "$build/C
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$link" \
+    -DMOVRA_COMPILE_CHECK_LAUNCHER="$launcher" \
     -DMOVRA_FUZZ=ON -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
     -DMOVRA_UNITY_BATCH="${MOVRA_UNITY_BATCH:-0}" >/dev/null
+fi
+if [ "$check" = 1 ]; then
+  # Every object of the tree (libraries, tools, fuzz targets), nothing linked: the objects
+  # are empty, each file only checked.
+  mapfile -t objects < <(ninja -C "$build" -t targets all | sed -nE 's/^([^:]+\.o): .*/\1/p')
+  started=$(date +%s)
+  ninja -C "$build" -j"${FUZZ_JOBS:-$(nproc)}" "${objects[@]}"
+  echo "fuzz: ${#objects[@]} files checked in $(( $(date +%s) - started )) s"
+  exit 0
 fi
 if [ "$build_only" = 1 ]; then
   # Every target that has a stored corpus; a target missing from the build is an error.
@@ -66,14 +78,6 @@ if [ "$build_only" = 1 ]; then
   started=$(date +%s)
   cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
   echo "fuzz: ${#targets[@]} targets built in $(( $(date +%s) - started )) s"
-  if [ "$check" = 1 ]; then
-    # The check compiles every library of the tree with clang, not only those a fuzz target
-    # links: a library no target reaches must not break the clang build unnoticed.
-    mapfile -t libraries < <(ninja -C "$build" -t targets all | sed -nE 's/^([^:]+\.a): .*/\1/p')
-    started=$(date +%s)
-    ninja -C "$build" -j"${FUZZ_JOBS:-$(nproc)}" "${libraries[@]}"
-    echo "fuzz: ${#libraries[@]} libraries compiled in $(( $(date +%s) - started )) s"
-  fi
   exit 0
 fi
 cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target "fuzz_$target"
