@@ -18,7 +18,11 @@
 #include "tools/demodata/DemoDataBuilder.h"
 
 class Object;
+namespace Movra
+{
 class GameObject;
+}
+using Movra::GameObject;
 
 namespace demodata
 {
