@@ -92,7 +92,7 @@ std::vector<uint8_t> SquareModule()
     return mod;
 }
 
-struct PendingClip
+struct PendingAudioClip
 {
     std::vector<uint8_t> bytes;
     int stream = 0;
@@ -100,15 +100,15 @@ struct PendingClip
     bool is3D = false;
 };
 
-std::map<Object*, PendingClip>& Pending()
+std::map<Object*, PendingAudioClip>& Pending()
 {
-    static std::map<Object*, PendingClip> pending;
+    static std::map<Object*, PendingAudioClip> pending;
     return pending;
 }
 
 FieldResult ApplyAudioClipField(ObjectLine& line, const std::string& key, const std::string& value)
 {
-    PendingClip& clip = Pending()[&line.object];
+    PendingAudioClip& clip = Pending()[&line.object];
     if (key == "record")
     {
         const std::string path = RecordPath(line.builder, value);
@@ -155,12 +155,12 @@ bool FinishAudioClip(ObjectLine& line)
         Pending().erase(&line.object);
         return Fail(line.lineNumber, "AudioClip needs record=, tone= or module=");
     }
-    PendingClip clip = std::move(found->second);
+    PendingAudioClip clip = std::move(found->second);
     Pending().erase(found);
     static_cast<AudioClip&>(line.object).SetStoredData(std::move(clip.bytes), clip.stream, clip.type, clip.is3D);
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterObjectKind<AudioClip>(ApplyAudioClipField, FinishAudioClip);
+[[maybe_unused]] const bool s_AudioClipsRegistered = RegisterObjectKind<AudioClip>(ApplyAudioClipField, FinishAudioClip);
 } // namespace
 } // namespace demodata

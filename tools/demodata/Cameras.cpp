@@ -49,7 +49,7 @@ bool ApplyCamera(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_CamerasRegistered =
     RegisterGameObjectFields({"camera"}, GameObjectStage::kPlaced, ApplyCamera);
 } // namespace
 } // namespace demodata

@@ -48,7 +48,7 @@ bool ApplyCanvasGroup(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_CanvasUIRegistered =
     RegisterGameObjectFields({"canvas"}, GameObjectStage::kPlaced, ApplyCanvas) &&
     RegisterGameObjectFields({"canvasgroup"}, GameObjectStage::kPlaced, ApplyCanvasGroup);
 } // namespace

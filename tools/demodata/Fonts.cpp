@@ -68,7 +68,7 @@ bool ApplyTextMesh(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_FontsRegistered =
     RegisterObjectKind<Font>(ApplyFontField) &&
     RegisterGameObjectFields({"textmesh"}, GameObjectStage::kPlaced, ApplyTextMesh);
 } // namespace

@@ -221,7 +221,7 @@ bool ApplySkinLine(Builder& builder, const std::string& kind, std::map<std::stri
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ImmediateGUIRegistered =
     RegisterGameObjectFields({"guitext"}, GameObjectStage::kPlaced, ApplyGUIText) &&
     RegisterGameObjectFields({"guitexture"}, GameObjectStage::kPlaced, ApplyGUITexture) &&
     RegisterLineKeyword("GUISkin", ApplySkinLine) && RegisterLineKeyword("GUIStyle", ApplySkinLine);

@@ -341,7 +341,7 @@ FieldResult ApplyRenderSettingsField(ObjectLine& line, const std::string& key, c
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_LightingRegistered =
     RegisterGameObjectFields({"light"}, GameObjectStage::kPlaced, ApplyLight) &&
     RegisterGameObjectFields({"lensflare"}, GameObjectStage::kPlaced, ApplyLensFlare) &&
     RegisterGameObjectFields({"projector"}, GameObjectStage::kPlaced, ApplyProjector) &&

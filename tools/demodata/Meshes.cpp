@@ -200,7 +200,7 @@ bool ApplyTrailRenderer(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_MeshesRegistered =
     RegisterObjectKind<Mesh>(ApplyMeshField) &&
     RegisterGameObjectFields({"mesh", "materials", "bones"}, GameObjectStage::kPlaced, ApplyMeshAssignment) &&
     RegisterGameObjectFields({"lods"}, GameObjectStage::kPlaced, ApplyLODs) &&

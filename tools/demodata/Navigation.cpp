@@ -37,7 +37,7 @@ FieldResult ApplyNavMeshSettingsField(ObjectLine& line, const std::string& key, 
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterObjectKind<NavMesh>(ApplyNavMeshField) &&
+[[maybe_unused]] const bool s_NavigationRegistered = RegisterObjectKind<NavMesh>(ApplyNavMeshField) &&
                                            RegisterObjectKind<NavMeshSettings>(ApplyNavMeshSettingsField);
 } // namespace
 } // namespace demodata

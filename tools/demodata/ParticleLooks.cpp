@@ -185,7 +185,7 @@ bool ApplyParticleLooks(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ParticleLooksRegistered =
     RegisterGameObjectFields({"particlelooks"}, GameObjectStage::kPlaced, ApplyParticleLooks);
 } // namespace
 } // namespace demodata

@@ -160,7 +160,7 @@ bool ApplyParticleMotion(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ParticleMotionRegistered =
     RegisterGameObjectFields({"particlemotion"}, GameObjectStage::kPlaced, ApplyParticleMotion);
 } // namespace
 } // namespace demodata

@@ -168,7 +168,7 @@ bool ApplyParticleRenderer(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ParticlesRegistered =
     RegisterGameObjectFields({"particles"}, GameObjectStage::kPlaced, ApplyParticles) &&
     RegisterGameObjectFields({"particlerenderer"}, GameObjectStage::kPlaced, ApplyParticleRenderer) &&
     RegisterGameObjectFields({"particlelinks"}, GameObjectStage::kPlaced, ApplyParticleLinks);

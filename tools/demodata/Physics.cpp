@@ -56,7 +56,7 @@ bool ApplyColliderScalar(GameObjectLine& line, Collider& collider, const std::st
     return true;
 }
 
-bool ApplyCollider(GameObjectLine& line)
+bool ApplyPhysicsCollider(GameObjectLine& line)
 {
     Collider* collider = FirstCollider(line.gameObject);
     if (collider == nullptr)
@@ -201,8 +201,8 @@ bool ApplyConstantForce(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
-    RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyCollider) &&
+[[maybe_unused]] const bool s_PhysicsRegistered =
+    RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyPhysicsCollider) &&
     RegisterGameObjectFields({"rigidbody"}, GameObjectStage::kPlaced, ApplyRigidbody) &&
     RegisterGameObjectFields({"constantforce"}, GameObjectStage::kPlaced, ApplyConstantForce) &&
     RegisterObjectKind<PhysicMaterial>(ApplyPhysicMaterialField);

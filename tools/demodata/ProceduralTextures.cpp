@@ -31,7 +31,7 @@ FieldResult ApplyProceduralMaterialField(ObjectLine& line, const std::string& ke
     return ApplyProceduralField(line, key, value);
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ProceduralTexturesRegistered =
     RegisterObjectKind<ProctexArchive>(ApplyProceduralField) &&
     RegisterObjectKind<ProceduralTexture>(ApplyProceduralField) &&
     RegisterObjectKind<ProceduralMaterial>(ApplyProceduralMaterialField) &&

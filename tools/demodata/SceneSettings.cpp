@@ -110,7 +110,7 @@ FieldResult ApplyResourceManagerField(ObjectLine& line, const std::string& key, 
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterObjectKind<PlayerSettings>(ApplyPlayerSettingsField) &&
+[[maybe_unused]] const bool s_SceneSettingsRegistered = RegisterObjectKind<PlayerSettings>(ApplyPlayerSettingsField) &&
                                            RegisterObjectKind<BuildSettings>(ApplyBuildSettingsField) &&
                                            RegisterObjectKind<QualitySettings>(ApplyQualitySettingsField) &&
                                            RegisterObjectKind<TimeManager>(ApplyTimeManagerField) &&

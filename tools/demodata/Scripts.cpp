@@ -485,7 +485,7 @@ FieldResult CheckMovraScriptField(ObjectLine& line, const std::string& key, cons
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_ScriptsRegistered =
     RegisterObjectKind<MovraManager>(ApplyMovraManagerField) &&
     RegisterObjectKind<MovraScript>(CheckMovraScriptField,
                                     [](ObjectLine& line) {

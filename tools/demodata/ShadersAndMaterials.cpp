@@ -150,7 +150,7 @@ FieldResult ApplyScriptMapperField(ObjectLine& line, const std::string& key, con
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterObjectKind<Material>(ApplyMaterialField) &&
+[[maybe_unused]] const bool s_ShadersAndMaterialsRegistered = RegisterObjectKind<Material>(ApplyMaterialField) &&
                                            RegisterObjectKind<Shader>(ApplyShaderField) &&
                                            RegisterObjectKind<ScriptMapper>(ApplyScriptMapperField);
 } // namespace

@@ -27,6 +27,6 @@ FieldResult ApplyTextAssetField(ObjectLine& line, const std::string& key, const 
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterObjectKind<TextAsset>(ApplyTextAssetField);
+[[maybe_unused]] const bool s_TextAssetsRegistered = RegisterObjectKind<TextAsset>(ApplyTextAssetField);
 } // namespace
 } // namespace demodata

@@ -92,7 +92,7 @@ bool ApplySpriteRenderer(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered =
+[[maybe_unused]] const bool s_TexturesAndSpritesRegistered =
     RegisterObjectKind<Texture>(ApplyTextureField) && RegisterObjectKind<Sprite>(ApplySpriteField) &&
     RegisterGameObjectFields({"sprite"}, GameObjectStage::kPlaced, ApplySpriteRenderer);
 } // namespace

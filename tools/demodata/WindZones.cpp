@@ -32,6 +32,6 @@ bool ApplyWind(GameObjectLine& line)
     return true;
 }
 
-[[maybe_unused]] const bool s_Registered = RegisterGameObjectFields({"wind"}, GameObjectStage::kPlaced, ApplyWind);
+[[maybe_unused]] const bool s_WindZonesRegistered = RegisterGameObjectFields({"wind"}, GameObjectStage::kPlaced, ApplyWind);
 } // namespace
 } // namespace demodata
