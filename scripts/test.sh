@@ -85,7 +85,15 @@ if [ "$sanitize" = 1 ]; then
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
   # and undefined behaviour, without leak checking.
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver'
+  # The suites that start the player over and over to check its command line, its failures,
+  # the README's examples and the data builder's refusals run the same code as the demo's
+  # tours and levels, which stay here; they run in the other builds (MOVRA_SANITIZE_ALL=1 runs
+  # them here too). Each instrumented player start costs seconds, and CI has two cores.
+  skip='^(Readme[./]|Table/PlayerFailureTest|PlayerRunTest[.]|MovraPlayerProcess[.]|ProctexCacheRun[.]|DemoDataBuilderTest[.])'
+  if [ "${MOVRA_SANITIZE_ALL:-0}" = 1 ]; then
+    skip='^$'
+  fi
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver' -E "$skip"
 else
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
 fi
