@@ -73,7 +73,7 @@ struct DemoHudNotice : MovraEngine::MovraBehaviour
             return;
         }
         view->SetTextAndRebuild(asset->get_text());
-        // Scrolled to its end: the last lines, with the shop link, fill the clip.
+        // A notice taller than its clip is scrolled to its end, where the shop link is.
         MovraEngine::Transform* transform = get_transform();
         MovraEngine::Vector3 p = transform->get_localPosition();
         const float scale = transform->get_localScale().y;

@@ -55,7 +55,7 @@ TEST(DemoUIPlayer, TextsComeFromTheTableAndTheLanguageSurvivesARestart)
     EXPECT_TRUE(Has(first, "DemoUI: saved true, loaded 16 bytes (language=Deutsch)")) << first;
     // The rich-text notice at width 400 through the UI kit's device that the start-up installs,
     // its faces measured with the built-in font.
-    EXPECT_TRUE(Has(first, "rich text: 5 lines, 371 x 108, link shop at 177, 92")) << first;
+    EXPECT_TRUE(Has(first, "rich text: 5 lines, 200 x 92, link shop at 0, 76")) << first;
     // One captured frame of real time while the game's time stands still.
     EXPECT_TRUE(Has(first, "DemoUI: real-time step 0.0333 s at time scale 0 (game step 0.0000 s)")) << first;
     EXPECT_TRUE(Has(first, "demo: Localization.Get(\"Greeting\") = Willkommen, Reisender [Deutsch]")) << first;

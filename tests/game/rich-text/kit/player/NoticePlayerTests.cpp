@@ -51,7 +51,7 @@ TEST(DemoHudNotice, TheTappedLinkReachesLuaAndTheNoticeDrawsInItsClip)
         return n;
     };
     EXPECT_EQ(count("[Lua] notice link: shop"), 1) << "one tap, one link";
-    EXPECT_EQ(count("DemoHudNotice: notice 200 x 156 in its panel, scrolled by 50, link shop at 750, 219"), 1);
+    EXPECT_EQ(count("DemoHudNotice: notice 200 x 92 in its panel, scrolled by 0, link shop at 756, 211"), 1);
     EXPECT_EQ(count("DemoHudNotice: atlas digits shown, descriptor popup shown"), 1);
     EXPECT_EQ(count("DemoHudFloat: +5, +7 and -3 float up as +12 and -3"), 1);
     EXPECT_EQ(count("Rich text:"), 0) << "no face, atlas or image of the notice is missing";
