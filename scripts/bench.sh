@@ -39,6 +39,7 @@ programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
 programs+=(movra_animator_bench)
+programs+=(movra_legacy_animation_bench)
 programs+=(movra_physics_bench)
 programs+=(game_tween_bench)
 programs+=(game_tween_run_bench)
@@ -98,8 +99,9 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
-run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize)$'
-run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests)$'
+run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60)$'
+run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
+run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles)$'
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
@@ -266,6 +268,10 @@ slower("Physics::Raycast over 1,000 static box colliders", "BM_PhysicsRaycastTho
        "BM_BareRayTestThousandBoxes", "Bullet's rayTest on a world of the same boxes", 2)
 slower("a 256-segment IRaycast batch among 1,000 static colliders", "BM_BatchRaycast256Segments",
        "BM_Bare256RayTests", "256 bare rayTest calls of the same segments", 2)
+slower("fixed step of 1,000 bodies (half resting) with write-back and reports", "BM_PhysicsFixedStepThousandBodies",
+       "BM_BareStepSimulationThousandBodies", "bare stepSimulation of the same Bullet bodies", 2)
+slower("mesh collider shape of 9,800 triangles (data, welding, tree)", "BM_MeshColliderShapeTenThousandTriangles",
+       "BM_BareBvhTriangleMeshTenThousandTriangles", "a bare btBvhTriangleMeshShape build of them", 2)
 # Informational on Mesa's software rasteriser: transform feedback runs on the CPU there too.
 faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, frame", "BM_SkinPassGpu",
        "BM_SkinPassCpu", "CPU jobs into the mapped skin buffer", lambda r: f"{r:.2f}x", "report", 0.0)
@@ -473,18 +479,34 @@ if memory("peak-resident") is not None and memory("egl_peak_resident") is not No
 else:
     row("movra-player, 300 demo frames: peak resident (MB)", "minimal EGL program", "n/a", "reported", "not run")
 
-# The animation runtime: muscle-clip evaluation and the estimated quaternion normalisation.
+# The animation runtime: muscle-clip evaluation, the estimated quaternion normalisation,
+# value-array blending and the local-to-global pose conversion.
 for path, name, base, baseline in (
         ("dense muscle-clip evaluation, 200 curves, one frame", "BM_KelvoDenseEvaluate200",
          "BM_MemcpyDenseFrame200", "memcpy of one frame of 200 floats"),
         ("streamed muscle-clip forward play, 200 curves, one frame at 60 Hz", "BM_KelvoStreamedForward200",
          "BM_AnimationCurveEvaluate200", "AnimationCurve::Evaluate of the same 200 curves"),
         ("quaternion Normalize: estimate and two refinements, 1024 quaternions", "BM_KelvoNormalize",
-         "BM_InverseSqrtNormalize", "1/std::sqrt")):
+         "BM_InverseSqrtNormalize", "1/std::sqrt"),
+        ("ValueArray::Blend of 4 arrays of 300 values (positions, rotations, scales, floats)", "BM_ValueArrayBlend4x300",
+         "BM_MemcpyBlendInputs4x300", "memcpy of the 4 inputs' bytes"),
+        ("SkeletonPose::LocalToGlobal, 60 nodes", "BM_LocalToGlobal60",
+         "BM_GlmMatrixChain60", "the same chain of glm 4x4 matrices")):
     if name in times and base in times:
         error = counters.get((name, "max_error"))
         note = f" (largest error {error:.2g})" if error is not None else ""
         row(path, baseline, f"{times[name] / times[base]:.2f}x time{note}", "reported", "-")
+    else:
+        row(path, baseline, "n/a", "reported", "not run")
+
+# Legacy animation: the fast blend path against the per-curve one, the segment cache.
+for path, name, base, baseline in (
+        ("legacy Animation frame, 32 playing states on 16 bones (fast path)", "BM_LegacyFrame32States",
+         "BM_LegacyFrame33States", "33 states (per-curve path)"),
+        ("transform curve through its segment cache, 1,000 times 1/600 s apart", "BM_CachedSegmentSlowTimes",
+         "BM_UncachedSegmentSlowTimes", "the same without the cache")):
+    if name in times and base in times:
+        row(path, baseline, f"{times[name] / times[base]:.2f}x time", "reported", "-")
     else:
         row(path, baseline, "n/a", "reported", "not run")
 

@@ -7,6 +7,11 @@
 //                                        every curve at each time T; reads the stream back and tells
 //                                        whether writing it again gives the same bytes
 //   movra-anim names                    the 103 built-in value names with their ids
+//   movra-anim pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]]
+//                                        poses the rig (RigSource.h) from its bind pose: sets each
+//                                        NODE's rotation from axis values, bends the limb that ends
+//                                        in END onto the goal with weight W (default 1), and prints
+//                                        every node's global position and the end's distance to the goal
 // Errors are one line on standard error and status 1.
 #include <cinttypes>
 #include <cmath>
@@ -21,7 +26,9 @@
 
 #include "Runtime/Animator/Kelvo/ClipEvaluation.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
+#include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
+#include "tools/anim/RigSource.h"
 
 namespace
 {
@@ -36,7 +43,8 @@ int AnimFail(const std::string& message)
 
 int AnimUsage()
 {
-    return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names");
+    return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
+                    "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]]");
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -149,6 +157,115 @@ int Dump(const std::string& path, const std::vector<float>& times)
     return same ? 0 : 1;
 }
 
+// "NODE=a,b,c[,d]": the node's name and 3 (or, when allowed, 4) finite numbers.
+bool ParseNodeNumbers(const std::string& text, bool allowFourth, std::string& node, std::vector<float>& numbers)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    node = text.substr(0, equals);
+    std::stringstream stream(text.substr(equals + 1));
+    std::string item;
+    numbers.clear();
+    while (std::getline(stream, item, ','))
+    {
+        char* end = nullptr;
+        const float value = strtof(item.c_str(), &end);
+        if (item.empty() || !end || *end != '\0' || !std::isfinite(value))
+            return false;
+        numbers.push_back(value);
+    }
+    return numbers.size() == 3 || (allowFourth && numbers.size() == 4);
+}
+
+int Pose(const std::vector<std::string>& args)
+{
+    const std::string& rigPath = args[1];
+    struct NodeValues
+    {
+        int node;
+        Kelvo::float4 values;
+    };
+    std::string text, error;
+    if (!ReadWholeFile(rigPath, text, error))
+        return AnimFail(error);
+    AnimTool::Rig rig;
+    if (!AnimTool::ParseRig(text, rig, error))
+        return AnimFail(rigPath + ": " + error);
+
+    std::vector<NodeValues> settings;
+    int ikEnd = -1;
+    Kelvo::float4 goal = {0, 0, 0, 0};
+    float weight = 1.0f;
+    for (size_t i = 2; i < args.size(); i += 2)
+    {
+        const bool isValues = args[i] == "--values", isIk = args[i] == "--ik";
+        if ((!isValues && !isIk) || i + 1 >= args.size())
+            return AnimUsage();
+        std::string name;
+        std::vector<float> numbers;
+        if (!ParseNodeNumbers(args[i + 1], isIk, name, numbers))
+            return AnimFail(args[i] + (isIk ? " takes END=X,Y,Z[,W]" : " takes NODE=X,Y,Z"));
+        const int node = AnimTool::FindRigNode(rig, name);
+        if (node == -1)
+            return AnimFail("the rig has no node \"" + name + "\"");
+        if (isValues)
+        {
+            settings.push_back({node, {numbers[0], numbers[1], numbers[2], 0.0f}});
+            continue;
+        }
+        if (ikEnd != -1)
+            return AnimFail("--ik is given once");
+        const int middle = rig.nodes[static_cast<size_t>(node)].parent;
+        if (middle == -1 || rig.nodes[static_cast<size_t>(middle)].parent == -1)
+            return AnimFail("\"" + name + "\" does not end a limb of two bones");
+        ikEnd = node;
+        goal = {numbers[0], numbers[1], numbers[2], 0.0f};
+        if (numbers.size() == 4)
+            weight = std::fmin(std::fmax(numbers[3], 0.0f), 1.0f);
+    }
+
+    Kelvo::memory::ChainedAllocator allocator;
+    Kelvo::SkeletonPose* local = nullptr;
+    Kelvo::Skeleton* skeleton = AnimTool::BuildRigSkeleton(rig, allocator, &local);
+    Kelvo::SkeletonPose* global = skeleton ? Kelvo::SkeletonPose::Create(*skeleton, allocator) : nullptr;
+    if (!skeleton || !global)
+        return AnimFail("out of memory");
+    for (const NodeValues& setting : settings)
+        Kelvo::Skeleton::SetNodeAxesValues(*skeleton, *local, setting.values, setting.node);
+    Kelvo::SkeletonPose::LocalToGlobal(*skeleton, *local, *global);
+    int middle = -1, top = -1;
+    if (ikEnd != -1)
+    {
+        middle = rig.nodes[static_cast<size_t>(ikEnd)].parent;
+        top = rig.nodes[static_cast<size_t>(middle)].parent;
+        Kelvo::Skeleton::SolveTwoBoneIK(*skeleton, top, middle, ikEnd, goal, *local, *global, {weight, 0, 0, 0});
+        Kelvo::SkeletonPose::LocalToGlobal(*skeleton, *local, *global);
+    }
+
+    printf("rig %s: %u nodes, %u axes\n", rigPath.c_str(), skeleton->m_Count, skeleton->m_AxesCount);
+    bool finite = true;
+    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+    {
+        const AnimTool::RigNode& node = rig.nodes[i];
+        const Kelvo::float4& t = global->m_X.Get()[i].t;
+        finite = finite && std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z);
+        printf("node %u %s parent %d id %u at %.6f %.6f %.6f\n", i, node.name.c_str(), node.parent, node.id, t.x, t.y,
+               t.z);
+    }
+    if (ikEnd != -1)
+    {
+        const Kelvo::float4& e = global->m_X.Get()[ikEnd].t;
+        const double dx = e.x - goal.x, dy = e.y - goal.y, dz = e.z - goal.z;
+        printf("ik %s over %s and %s: goal %.6f %.6f %.6f weight %g distance %.6g\n", rig.nodes[static_cast<size_t>(ikEnd)].name.c_str(),
+               rig.nodes[static_cast<size_t>(top)].name.c_str(), rig.nodes[static_cast<size_t>(middle)].name.c_str(),
+               goal.x, goal.y, goal.z, weight, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    if (!finite)
+        return AnimFail("the pose has positions that are not numbers");
+    return 0;
+}
+
 int Names()
 {
     const Kelvo::ValueNameEntry* table = Kelvo::KelvoValueNameTable();
@@ -172,5 +289,7 @@ int main(int argc, char** argv)
             return AnimFail("--at takes a comma-separated list of times");
         return Dump(args[2], times);
     }
+    if (args.size() >= 2 && args[0] == "pose")
+        return Pose(args);
     return AnimUsage();
 }

@@ -59,6 +59,14 @@ struct alignas(8) ValueArrayConstant
 {
     OffsetPtrArray<ValueConstant> m_ValueArray;
 
+    // Creation, lookup and destruction (ValueArray.cpp).
+    static void Fill(ValueArrayConstant& constant, uint32_t type, uint32_t count, memory::Allocator& allocator);
+    static ValueArrayConstant* Create(uint32_t type, uint32_t count, memory::Allocator& allocator);
+    static ValueArrayConstant* CreateFromTypes(const uint32_t* types, uint32_t count, memory::Allocator& allocator);
+    static ValueArrayConstant* Clone(const ValueArrayConstant& source, uint32_t count, memory::Allocator& allocator);
+    static void Destroy(ValueArrayConstant* constant, memory::Allocator& allocator);
+    static int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+
     static const char* GetTypeString() { return "ValueArrayConstant"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -166,6 +174,10 @@ struct alignas(16) HandPose
 
     static const char* GetTypeString() { return "HandPose"; }
     void Reset();
+    // The defaults (identity grab transform, every value 0) and the copy of the finger
+    // muscles alone (Hand.cpp).
+    static void Init(HandPose& pose);
+    static void CopyMuscles(const HandPose& source, HandPose& destination);
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

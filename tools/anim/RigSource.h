@@ -1,0 +1,34 @@
+#pragma once
+// Rig sources: a skeleton as text, one node a line in parent-first order with its bind
+// position, and the limited rotation axes of some nodes (data/demo/anim/dancer.rig.txt
+// describes the lines). A node's id is the CRC-32 of its path below the root.
+#include <string>
+#include <vector>
+
+#include "Runtime/Animator/Kelvo/Skeleton.h"
+
+namespace AnimTool
+{
+struct RigNode
+{
+    std::string name;
+    int parent = -1;
+    std::string path;
+    uint32_t id = 0;
+    Kelvo::xform bind = Kelvo::xform::Identity();
+    bool hasAxes = false;
+    Kelvo::Axes axes;
+};
+
+struct Rig
+{
+    std::vector<RigNode> nodes;
+};
+
+// Reads a rig; a malformed line, an unknown or later parent, a second root or a repeated
+// name fails with the line's number in `error`.
+bool ParseRig(const std::string& text, Rig& rig, std::string& error);
+int FindRigNode(const Rig& rig, const std::string& name);
+// The rig's skeleton and its bind pose (local form) from `allocator`; null when out of memory.
+Kelvo::Skeleton* BuildRigSkeleton(const Rig& rig, Kelvo::memory::Allocator& allocator, Kelvo::SkeletonPose** bindPose);
+} // namespace AnimTool
