@@ -39,6 +39,8 @@ void OnCameraTransformChanged(void* receiver, int, MessageData&)
 void InitializeCameraClass()
 {
     RegisterMessageHandler(Camera::kClassId, kTransformChanged, &OnCameraTransformChanged, kMessageParameterInt);
+    // Data saved under the field's older name still loads.
+    RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
 }
 
 // The point through the full 4x4 matrix; false when w is (nearly) 0.

@@ -1,13 +1,62 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+#include <new>
+
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
+#include "Runtime/Memory/FixedSizeAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
 
 namespace IntermediateRendererUnit
 {
 StandaloneRenderHook g_StandaloneRenderHook = nullptr;
+
+const int kRendererPoolChunkBytes = 65536;
+const MemoryLabel kRendererPoolLabel = 62; // "PoolAlloc"
+
+// Made on first use and kept to the end of the process: renderers on lists destroyed at exit
+// still return their blocks.
+FixedSizeAllocator& RendererPool(FixedSizeAllocator*& pool, const char* name, size_t blockSize)
+{
+    if (pool == nullptr)
+        pool = new FixedSizeAllocator(name, static_cast<int>(blockSize), kRendererPoolChunkBytes, kRendererPoolLabel);
+    return *pool;
+}
+
+FixedSizeAllocator* g_MeshRendererPool = nullptr;
+FixedSizeAllocator* g_SortedMeshRendererPool = nullptr;
+
+FixedSizeAllocator& MeshRendererPool()
+{
+    return RendererPool(g_MeshRendererPool, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer));
+}
+
+FixedSizeAllocator& SortedMeshRendererPool()
+{
+    return RendererPool(g_SortedMeshRendererPool, "MeshIntermediateRendererWithDistanceSortingOrder",
+                        sizeof(MeshIntermediateRendererWithDistanceSortingOrder));
+}
+
+// A larger class derived from a pooled kind takes its memory from the general allocator; the
+// sized delete sends every block back where its size says it came from.
+void* TakeRendererBlock(FixedSizeAllocator& pool, size_t size)
+{
+    if (size > static_cast<size_t>(pool.GetBlockSize()))
+        return ::operator new(size);
+    void* block = pool.Allocate(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void ReturnRendererBlock(FixedSizeAllocator& pool, void* block, size_t size)
+{
+    if (size > static_cast<size_t>(pool.GetBlockSize()))
+        ::operator delete(block);
+    else
+        pool.Deallocate(block);
+}
 
 void AddTo(MeshIntermediateRenderer* renderer, int layer, Camera* camera)
 {
@@ -72,10 +121,50 @@ void MeshIntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, Mesh* m
                                           int subMeshIndex)
 {
     m_MeshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    if (mesh != nullptr)
+        mesh->GetMeshUsers().AddToFront(m_MeshUserNode);
+    else
+        m_MeshUserNode.Unlink();
     if (mesh != nullptr && (subMeshIndex < 0 || subMeshIndex >= mesh->GetSubMeshCount()))
         subMeshIndex = 0;
     m_SubMeshIndex = subMeshIndex;
     IntermediateRenderer::Initialize(worldMatrix, localBounds, materialID, layer, castShadows, receiveShadows);
+}
+
+void MeshIntermediateRenderer::OnMeshDestroyed()
+{
+    m_MeshID = 0;
+    m_MeshUserNode.Unlink();
+}
+
+void* MeshIntermediateRenderer::operator new(size_t size)
+{
+    return IntermediateRendererUnit::TakeRendererBlock(IntermediateRendererUnit::MeshRendererPool(), size);
+}
+
+void MeshIntermediateRenderer::operator delete(void* block, size_t size)
+{
+    IntermediateRendererUnit::ReturnRendererBlock(IntermediateRendererUnit::MeshRendererPool(), block, size);
+}
+
+int MeshIntermediateRenderer::GetPoolChunkCount()
+{
+    return IntermediateRendererUnit::MeshRendererPool().GetChunkCount();
+}
+
+void* MeshIntermediateRendererWithDistanceSortingOrder::operator new(size_t size)
+{
+    return IntermediateRendererUnit::TakeRendererBlock(IntermediateRendererUnit::SortedMeshRendererPool(), size);
+}
+
+void MeshIntermediateRendererWithDistanceSortingOrder::operator delete(void* block, size_t size)
+{
+    IntermediateRendererUnit::ReturnRendererBlock(IntermediateRendererUnit::SortedMeshRendererPool(), block, size);
+}
+
+int MeshIntermediateRendererWithDistanceSortingOrder::GetPoolChunkCount()
+{
+    return IntermediateRendererUnit::SortedMeshRendererPool().GetChunkCount();
 }
 
 Mesh* MeshIntermediateRenderer::GetMesh() const

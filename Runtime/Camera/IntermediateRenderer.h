@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Meshes/MeshUsers.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 
 class Camera;
@@ -16,10 +17,10 @@ class Mesh;
 
 enum { kRendererIntermediate = 9 };
 
-class IntermediateRenderer : public BaseRenderer
+class IntermediateRenderer : public BaseRenderer, public MeshUser
 {
 public:
-    IntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_MeshUserNode(this) {}
     void Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, int32_t materialID, int layer,
                     bool castShadows, bool receiveShadows);
 
@@ -33,6 +34,12 @@ public:
     void SetSortingData(uint32_t data) { m_SortingData = data; }
     bool GetCastShadows() const { return m_CastShadows; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    // Whether it is on a mesh's users list.
+    bool IsMeshUser() const { return m_MeshUserNode.IsInList(); }
+
+protected:
+    // The link in the users list of the mesh it draws (mesh kinds only).
+    MeshUserNode m_MeshUserNode;
 
 private:
     std::unique_ptr<PropertyBlock> m_OwnedProperties;
@@ -53,6 +60,13 @@ public:
     int GetSubsetIndex(int) const override { return m_SubMeshIndex; }
     // The mesh is held by identifier, so a mesh destroyed before rendering reads as none.
     Mesh* GetMesh() const;
+    void OnMeshDestroyed() override;
+
+    // Draw-now renderers are made and destroyed many times a frame: each kind comes from its
+    // own pool of 64 KiB chunks.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+    static int GetPoolChunkCount();
 
 private:
     int32_t m_MeshID = 0;
@@ -64,6 +78,10 @@ class MeshIntermediateRendererWithDistanceSortingOrder : public MeshIntermediate
 public:
     explicit MeshIntermediateRendererWithDistanceSortingOrder(int16_t order) : m_SortingOrder(order) {}
     int16_t GetDistanceSortingOrder() const override { return m_SortingOrder; }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+    static int GetPoolChunkCount();
 
 private:
     int16_t m_SortingOrder;

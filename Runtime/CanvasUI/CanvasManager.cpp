@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraTypes.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -421,11 +422,11 @@ void CanvasManager::RenderForCamera(Camera* camera)
 
 void CanvasManager::RenderOverlays()
 {
-    const Rectf& window = GetRenderManager().GetWindowRect();
     GfxDevice& device = GetGfxDevice();
-    device.SetViewport(static_cast<int>(std::floor(window.x + 0.5f)), static_cast<int>(std::floor(window.y + 0.5f)),
-                       static_cast<int>(std::floor(window.width + 0.5f)),
-                       static_cast<int>(std::floor(window.height + 0.5f)));
+    // Whole pixels, in the orientation of the surface the device draws into.
+    const RectInt32 viewport =
+        FlipRectForDevice(RectfToRectInt(GetRenderManager().GetWindowRect()), device.GetCurrentTargetHeight());
+    device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     SetZTestMode(8.0f);
     const std::vector<Canvas*> canvases = m_Canvases;
     for (Canvas* c : canvases)

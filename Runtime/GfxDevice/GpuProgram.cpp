@@ -362,20 +362,23 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
     {
         // Only an environment with a texture of the wanted dimension counts.
         const Prismel::TexEnv* env = nullptr;
+        Prismel::PropertySource source = Prismel::kPropertySourceDefault;
         if (IsBuiltinID(param.nameID))
         {
             const uint32_t tag = static_cast<uint32_t>(param.nameID) & FastPropertyName::kTagMask;
             const int index = static_cast<int>(static_cast<uint32_t>(param.nameID) & FastPropertyName::kNumberMask);
             if (tag == FastPropertyName::kBuiltinTextureTag && index < BuiltinShaderParams::kTexEnvCount &&
                 IsUsableTexEnv(&builtins.GetTexEnvParam(index), param.dim))
+            {
                 env = &builtins.GetTexEnvParam(index);
+                source = Prismel::kPropertySourceBuiltin;
+            }
         }
         else if (param.nameID != -1)
         {
             // The sheet's lookup also tries the property's declared default ("white", ...)
             // when nothing is set, so an unset texture never keeps what the unit held last.
             // Every source but the default one answers a usable environment.
-            Prismel::PropertySource source = Prismel::kPropertySourceDefault;
             env = (sheet ? *sheet : global).FindTexEnvWithSource(param.nameID, param.dim, source);
             if (source == Prismel::kPropertySourceDefault)
                 env = nullptr;
@@ -388,6 +391,28 @@ uint8_t* GpuProgramParameters::PrepareValues(const Prismel::PropertySheet* sheet
             binding.flags = TextureUnitBinding::MakeFlags(param.dim, 0, true);
             if (outMissingTexture)
                 *outMissingTexture = true;
+        }
+        if (recorder && env != nullptr)
+        {
+            // A texture from the global sheet or the device, or a matrix property that is not
+            // the material's own, is taken again at each play of the list.
+            DisplayListTexturePatch texturePatch;
+            texturePatch.nameID = param.nameID;
+            texturePatch.dimension = param.dim;
+            texturePatch.env = source == Prismel::kPropertySourceBuiltin ? env : nullptr;
+            texturePatch.offset = static_cast<uint64_t>(buffer - base);
+            if (source == Prismel::kPropertySourceGlobal || source == Prismel::kPropertySourceBuiltin)
+                texturePatch.flags |= DisplayListTexturePatch::kPatchBinding;
+            if (env->matrixName != -1)
+            {
+                int count = 0;
+                Prismel::PropertySource matrixSource = Prismel::kPropertySourceDefault;
+                (sheet ? *sheet : global).FindMatrix(env->matrixName, 16, count, matrixSource);
+                if (IsReplayedSource(matrixSource))
+                    texturePatch.flags |= DisplayListTexturePatch::kPatchMatrix;
+            }
+            if (texturePatch.flags != 0)
+                recorder->texturePatches.push_back(texturePatch);
         }
         std::memset(buffer, 0, kTextureValueBytes);
         std::memcpy(buffer, &binding, sizeof(binding));

@@ -45,6 +45,8 @@ struct IndexBufferData
 {
     const uint16_t* indices = nullptr;
     int count = 0;
+    // Bit t set for each topology t the indices are drawn with.
+    uint32_t topologyMask = 0;
 };
 
 class VBO
@@ -83,6 +85,9 @@ public:
     // Copies vertex count x stride bytes of the stream from the buffer's CPU copy; nothing
     // when the buffer keeps none. Answers the bytes copied.
     size_t CopyChannelData(void* destination, int stream) const;
+    // Copied from the mesh right after creation; its meaning is the device's.
+    void SetBufferFlag(bool flag) { m_BufferFlag = flag ? 1 : 0; }
+    bool GetBufferFlag() const { return m_BufferFlag != 0; }
 
     // Links of the owning device's circular list of live buffers (LinkVBO, UnlinkVBO).
     VBO* m_ListPrev = nullptr;
@@ -92,6 +97,7 @@ protected:
     uint8_t m_StreamMode[kMaxVertexStreams] = {};
     uint8_t m_StreamMapped[kMaxVertexStreams] = {};
     uint8_t m_IndicesDynamic = 0;
+    uint8_t m_BufferFlag = 0;
     // Stream layout and the CPU copy of the vertices, kept by the buffers that have one.
     VertexStreamInfo m_Streams[kMaxVertexStreams];
     int m_VertexCount = 0;

@@ -271,6 +271,7 @@ void PackedBitVector::UnpackInts16(uint16_t* destination) const
 void PackedBitVector::PackQuaternions(const Quaternionf* source, int count)
 {
     m_NumItems = static_cast<uint32_t>(std::max(count, 0));
+    m_BitSize = 32;
     m_Data.assign(size_t(m_NumItems) * 4, 0);
     for (int i = 0; i < count; ++i)
     {
@@ -390,6 +391,31 @@ void PackedBitVector::TransferTypeTreeInt(TypeTreeBuildTransfer& transfer, const
     transfer.Transfer(m_NumItems, "m_NumItems");
     TransferDataTypeTree(transfer, m_Data);
     transfer.Transfer(m_BitSize, "m_BitSize");
+    transfer.Align();
+    transfer.EndField();
+}
+
+void PackedBitVector::TransferWriteQuaternion(BinaryWriteTransfer& transfer)
+{
+    transfer.TransferBasicData(m_NumItems);
+    WriteData(transfer, m_Data);
+    transfer.Align();
+}
+
+void PackedBitVector::TransferReadQuaternion(BinaryReadTransfer& transfer)
+{
+    transfer.TransferBasicData(m_NumItems);
+    ReadData(transfer, m_Data);
+    transfer.Align();
+    // Not stored: every packed quaternion takes 32 bits, which IsConsistent measures.
+    m_BitSize = 32;
+}
+
+void PackedBitVector::TransferTypeTreeQuaternion(TypeTreeBuildTransfer& transfer, const char* name)
+{
+    transfer.BeginField(name, "PackedBitVector", this, 0);
+    transfer.Transfer(m_NumItems, "m_NumItems");
+    TransferDataTypeTree(transfer, m_Data);
     transfer.Align();
     transfer.EndField();
 }

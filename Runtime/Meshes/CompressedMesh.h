@@ -43,6 +43,10 @@ struct PackedBitVector
     void TransferWriteInt(BinaryWriteTransfer& transfer);
     void TransferReadInt(BinaryReadTransfer& transfer);
     void TransferTypeTreeInt(TypeTreeBuildTransfer& transfer, const char* name);
+    // The quaternion form stores only the count and the bytes (32 bits a quaternion).
+    void TransferWriteQuaternion(BinaryWriteTransfer& transfer);
+    void TransferReadQuaternion(BinaryReadTransfer& transfer);
+    void TransferTypeTreeQuaternion(TypeTreeBuildTransfer& transfer, const char* name);
 };
 
 struct CompressedMesh

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
 namespace
 {
 const int kSlopeBits = 6;
@@ -83,7 +86,8 @@ bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, Quatern
     const uint32_t count = compressed.m_Times.m_NumItems;
     const uint32_t slopeItems = compressed.m_Slopes.m_NumItems;
     // Stored curves come from outside: counts that disagree would read past the streams.
-    if (compressed.m_Values.m_NumItems != count || (slopeItems != 4ull * count && slopeItems != 8ull * count) ||
+    if (compressed.m_Values.m_NumItems != count || compressed.m_Values.m_Data.size() < 4ull * count ||
+        (slopeItems != 4ull * count && slopeItems != 8ull * count) ||
         !compressed.m_Times.IsConsistent() || !compressed.m_Values.IsConsistent() ||
         !compressed.m_Slopes.IsConsistent())
         return false;
@@ -110,4 +114,34 @@ bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, Quatern
     curve.curve = std::move(restored);
     curve.path = compressed.m_Path;
     return true;
+}
+
+void CompressedAnimationCurve::TransferWrite(BinaryWriteTransfer& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    m_Times.TransferWriteInt(transfer);
+    m_Values.TransferWriteQuaternion(transfer);
+    m_Slopes.TransferWriteFloat(transfer);
+    transfer.TransferBasicData(m_PreInfinity);
+    transfer.TransferBasicData(m_PostInfinity);
+}
+
+void CompressedAnimationCurve::TransferRead(BinaryReadTransfer& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    m_Times.TransferReadInt(transfer);
+    m_Values.TransferReadQuaternion(transfer);
+    m_Slopes.TransferReadFloat(transfer);
+    transfer.TransferBasicData(m_PreInfinity);
+    transfer.TransferBasicData(m_PostInfinity);
+}
+
+void CompressedAnimationCurve::TransferTypeTree(TypeTreeBuildTransfer& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    m_Times.TransferTypeTreeInt(transfer, "m_Times");
+    m_Values.TransferTypeTreeQuaternion(transfer, "m_Values");
+    m_Slopes.TransferTypeTreeFloat(transfer, "m_Slopes");
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity");
 }

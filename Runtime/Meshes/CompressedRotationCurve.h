@@ -8,6 +8,10 @@
 #include "Runtime/Animation/QuaternionCurve.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 
+class BinaryWriteTransfer;
+class BinaryReadTransfer;
+class TypeTreeBuildTransfer;
+
 struct CompressedAnimationCurve
 {
     std::string m_Path;
@@ -16,6 +20,12 @@ struct CompressedAnimationCurve
     PackedBitVector m_Slopes;
     int32_t m_PreInfinity = 0;
     int32_t m_PostInfinity = 0;
+
+    // The stored record, fields in the order above: the times in the integer form, the
+    // values in the quaternion form, the slopes in the float form.
+    void TransferWrite(BinaryWriteTransfer& transfer);
+    void TransferRead(BinaryReadTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuildTransfer& transfer);
 };
 
 // Fills the compressed curve. False, with nothing changed, for a curve whose first key lies

@@ -540,6 +540,28 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
         data.data.pointer = this;
         SendMessageToObject(user, message, data);
     }
+    // The draw-now renderers hear of the same changes and of the delete.
+    MeshUsers::Notify(m_MeshUsers, &message == &kDidDeleteMesh ? MeshUsers::kEventDestroyed
+                                                                : MeshUsers::kEventChanged);
+}
+
+void MeshUsers::Notify(MeshUsers& users, int event)
+{
+    if (event != kEventChanged && event != kEventDestroyed)
+        return;
+    MeshUserNode* node = users.m_Head.next;
+    while (node != &users.m_Head)
+    {
+        MeshUserNode* next = node->next;
+        if (node->user != nullptr)
+        {
+            if (event == kEventChanged)
+                node->user->OnMeshChanged();
+            else
+                node->user->OnMeshDestroyed();
+        }
+        node = next;
+    }
 }
 
 void Mesh::AddObjectUser(Object* object)

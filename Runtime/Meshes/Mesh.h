@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshCollisionCache.h"
+#include "Runtime/Meshes/MeshUsers.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
 
@@ -167,6 +168,8 @@ public:
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
     void SetChannelsDirty(uint32_t channels, bool indices);
     void NotifyObjectUsers(const MessageIdentifier& message);
+    // The draw-now renderers drawing this mesh.
+    MeshUsers& GetMeshUsers() { return m_MeshUsers; }
     void AddObjectUser(Object* object);
     void RemoveObjectUser(Object* object);
     void WaitOnRenderThreadUse();
@@ -258,6 +261,7 @@ private:
     AABB m_LocalAABB;
     MeshCollisionCache m_CollisionCache;
     std::vector<Object*> m_ObjectUsers;
+    MeshUsers m_MeshUsers;
     uint32_t m_RenderFence = 0;
     bool m_RenderFencePending = false;
     int32_t m_Owner = 0;

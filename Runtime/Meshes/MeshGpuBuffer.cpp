@@ -35,6 +35,7 @@ VBO* Mesh::UpdateVertexBuffer(uint32_t channels)
         m_VBO = device->CreateVBO();
         if (m_VBO == nullptr)
             return nullptr;
+        m_VBO->SetBufferFlag(m_BufferFlag);
         // A new buffer holds nothing yet.
         m_VerticesDirty = true;
         m_IndicesDirty = true;
@@ -110,6 +111,10 @@ void Mesh::GetIndexBufferData(IndexBufferData& out) const
 {
     out.indices = m_IndexBuffer.empty() ? nullptr : reinterpret_cast<const uint16_t*>(m_IndexBuffer.data());
     out.count = static_cast<int>(m_IndexBuffer.size() / 2);
+    out.topologyMask = 0;
+    for (const SubMesh& subMesh : m_SubMeshes)
+        if (subMesh.topology >= 0 && subMesh.topology < 32)
+            out.topologyMask |= 1u << subMesh.topology;
 }
 
 bool Mesh::UploadToVBO(uint32_t channels, VBO* vbo)

@@ -500,6 +500,9 @@ bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, bool gpu
     if (m_SkinBuffer != nullptr &&
         (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified) || m_SkinBuffer->VertexBufferNeedsRefill()))
     {
+        // Only a cloth step reads the skin buffer's vertices back, and no cloth is ever
+        // attached here: the buffer may drop its CPU copy once it has uploaded.
+        m_SkinBuffer->SetDropCopyAfterUpload(true);
         m_CachedMesh->UploadToVBO(m_SkinChannels, m_SkinBuffer);
         m_MeshModified = false;
     }

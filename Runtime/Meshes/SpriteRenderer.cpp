@@ -88,6 +88,8 @@ bool ResolveSpriteEntry(const BatchInstanceData& entry, SpriteRunEntry& out)
     if (sprite == nullptr)
         return false;
     SpriteRenderData& data = sprite->GetRenderData();
+    if (data.uvsDirty)
+        sprite->WaitOnRenderThreadUse();
     data.UpdateUVs();
     out.data = &data;
     if (!sprite->HasValidMesh() || data.indices.size() * sizeof(uint16_t) < 2)
@@ -105,13 +107,14 @@ void DrawSpriteBatch(const BatchInstanceData* entries, size_t count, uint32_t ve
     GfxDevice& device = GetGfxDevice();
     SetupCustomProperties(*entries[0].renderer);
     const uint32_t channels = Sprite::GetRenderChannels(bindings.sourceMap);
-    device.GetNextCPUFence();
+    const uint32_t fence = device.GetNextCPUFence();
     device.BeginDynamicBatching(bindings, channels, vertexTotal, indexTotal, kPrimitiveTriangles);
     for (size_t i = 0; i < count; ++i)
     {
         SpriteRunEntry run;
         if (!ResolveSpriteEntry(entries[i], run) || run.indexCount == 0)
             continue;
+        run.renderer->GetSprite()->SetRenderFence(fence);
         device.DynamicBatchVertices(entries[i].xform, run.data->vertices.data(), run.vertexCount,
                                     run.data->indices.data(), run.indexCount, run.renderer->GetPackedTint());
     }

@@ -127,6 +127,8 @@ namespace MaterialUnit
 constexpr MemoryLabel kMaterialLabel = 40;
 constexpr int kProduceMode = 4;
 constexpr int kSharedHideFlags = 13;
+int g_InstanceCloneClass = 0;
+Material::InstanceCloneFunction g_InstanceClone = nullptr;
 
 int32_t g_DefaultMaterialID = 0;
 int32_t g_EmptyMaterialID = 0;
@@ -520,7 +522,9 @@ Material* Material::GetInstantiated(Material* material, Object* owner, bool allo
         ErrorStringObject("Instantiating material due to calling renderer.material during edit mode. This will leak "
                           "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                           ownerID);
-    Material* copy = Produce(MaterialUnit::kProduceMode);
+    const bool ownClone = MaterialUnit::g_InstanceClone != nullptr &&
+                          material->GetClassIdOfInstance() == MaterialUnit::g_InstanceCloneClass;
+    Material* copy = ownClone ? MaterialUnit::g_InstanceClone(*material) : Produce(MaterialUnit::kProduceMode);
     if (copy == nullptr)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
@@ -540,6 +544,12 @@ Material* Material::GetInstantiated(Material* material, Object* owner, bool allo
     copy->m_ShadowCollectorHash = material->m_ShadowCollectorHash;
     copy->m_StateKey = material->m_StateKey;
     return copy;
+}
+
+void Material::SetInstanceCloneFunction(int classID, InstanceCloneFunction clone)
+{
+    MaterialUnit::g_InstanceCloneClass = classID;
+    MaterialUnit::g_InstanceClone = clone;
 }
 
 // ---- Shader and passes ----

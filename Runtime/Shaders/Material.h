@@ -93,6 +93,10 @@ public:
     // The owner's private copy of material (the default material for null); the material
     // itself when it already is that owner's copy.
     static Material* GetInstantiated(Material* material, Object* owner, bool allowInEditMode);
+    // How a material of another class makes the blank copy GetInstantiated fills (the
+    // procedural materials install theirs); null: a plain material.
+    typedef Material* (*InstanceCloneFunction)(Material& source);
+    static void SetInstanceCloneFunction(int classID, InstanceCloneFunction clone);
 
     // Shader and passes. GetShader answers the error shader when the reference is broken.
     void SetShader(Shader* shader);

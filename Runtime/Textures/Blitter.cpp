@@ -164,10 +164,44 @@ inline uint32_t ConvertKnown(uint32_t p)
     return out;
 }
 
+// Between two 16-bit layouts without scaling: whole 32-bit words of two pixels where the
+// source and destination addresses agree in bit 1, the odd pixels at either end alone.
+template <int S, int D>
+void DedicatedConvertRow16Pairs(const BlitRow& row)
+{
+    const uint8_t* src = row.source;
+    uint8_t* dst = row.destination;
+    int32_t left = row.count;
+    if (left > 0 && (reinterpret_cast<uintptr_t>(src) & 2u) != 0)
+    {
+        WritePixelWord<2>(dst, ConvertKnown<S, D>(ReadPixelWord<2>(src)));
+        src += 2;
+        dst += 2;
+        --left;
+    }
+    for (; left >= 2; left -= 2, src += 4, dst += 4)
+    {
+        uint32_t pair;
+        std::memcpy(&pair, src, 4);
+        pair = ConvertKnown<S, D>(pair & 0xFFFFu) | (ConvertKnown<S, D>(pair >> 16) << 16);
+        std::memcpy(dst, &pair, 4);
+    }
+    if (left == 1)
+        WritePixelWord<2>(dst, ConvertKnown<S, D>(ReadPixelWord<2>(src)));
+}
+
 template <int S, int D, bool Scale>
 void DedicatedConvertRow(const Blitter&, const BlitRow& row)
 {
     constexpr int sb = kLayoutMasks[S].bits / 8, db = kLayoutMasks[D].bits / 8;
+    if constexpr (!Scale && sb == 2 && db == 2)
+    {
+        if (((reinterpret_cast<uintptr_t>(row.source) ^ reinterpret_cast<uintptr_t>(row.destination)) & 2u) == 0)
+        {
+            DedicatedConvertRow16Pairs<S, D>(row);
+            return;
+        }
+    }
     const uint8_t* src = row.source;
     uint8_t* dst = row.destination;
     uint32_t x = row.xStart;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Core/Logging.h"
@@ -340,6 +341,7 @@ void DisplayListRecorder::Reset()
     floatPatches.clear();
     vectorPatches.clear();
     matrixPatches.clear();
+    texturePatches.clear();
     bufferPatches.clear();
     children.clear();
     notReplayable = false;
@@ -417,6 +419,49 @@ bool FitsAt(const std::vector<uint8_t>& bytes, uint64_t offset, size_t size)
 {
     return offset <= bytes.size() && size <= bytes.size() - offset;
 }
+
+// The binding's head (texture, mip bias, flags) and its matrix, where the recorded bytes keep them.
+constexpr size_t kBindingHeadBytes = offsetof(TextureUnitBinding, flags);
+constexpr size_t kBindingMatrixOffset = offsetof(TextureUnitBinding, matrix);
+constexpr size_t kBindingStreamBytes = 24;
+static_assert(kBindingHeadBytes == 16 && kBindingMatrixOffset == 20, "the recorded texture binding layout");
+
+TextureUnitBinding CurrentTextureBinding(const DisplayListTexturePatch& patch)
+{
+    const Prismel::TexEnv* env = patch.env;
+    if (env == nullptr)
+    {
+        Prismel::PropertySource source = Prismel::kPropertySourceDefault;
+        env = Prismel::GetGlobalProperties().FindTexEnvWithSource(patch.nameID, patch.dimension, source);
+        if (source == Prismel::kPropertySourceDefault)
+            env = nullptr;
+    }
+    TextureUnitBinding binding;
+    if (env != nullptr)
+        env->PrepareData(binding);
+    else
+        Prismel::GetDefaultTexEnv(patch.dimension).PrepareData(binding);
+    return binding;
+}
+
+// The head as it travels and lands: the identity bit of the flags is the recorded one.
+void PatchBindingHead(uint8_t* at, const uint8_t* head)
+{
+    uint16_t recorded = 0;
+    uint16_t current = 0;
+    std::memcpy(&recorded, at + kBindingHeadBytes, 2);
+    std::memcpy(&current, head + kBindingHeadBytes, 2);
+    const uint16_t flags = static_cast<uint16_t>((current & ~0x100u) | (recorded & 0x100u));
+    std::memcpy(at, head, kBindingHeadBytes);
+    std::memcpy(at + kBindingHeadBytes, &flags, 2);
+}
+
+void WriteBindingHead(const TextureUnitBinding& binding, uint8_t out[kBindingStreamBytes])
+{
+    std::memset(out, 0, kBindingStreamBytes);
+    std::memcpy(out, &binding, kBindingHeadBytes);
+    std::memcpy(out + kBindingHeadBytes, &binding.flags, 2);
+}
 }
 
 void ThreadedDisplayList::WritePatchValues(ThreadedStreamBuffer& stream) const
@@ -436,6 +481,16 @@ void ThreadedDisplayList::WritePatchValues(ThreadedStreamBuffer& stream) const
         CurrentMatrix(p, m);
         if (void* dest = stream.GetWriteDataPointer(64, 4))
             std::memcpy(dest, m, 64);
+    }
+    for (const DisplayListTexturePatch& p : m_Patches.texturePatches)
+    {
+        const TextureUnitBinding binding = CurrentTextureBinding(p);
+        if (p.flags & DisplayListTexturePatch::kPatchBinding)
+            if (void* dest = stream.GetWriteDataPointer(kBindingStreamBytes, 8))
+                WriteBindingHead(binding, static_cast<uint8_t*>(dest));
+        if (p.flags & DisplayListTexturePatch::kPatchMatrix)
+            if (void* dest = stream.GetWriteDataPointer(64, 4))
+                std::memcpy(dest, binding.matrix.GetPtr(), 64);
     }
     for (const DisplayListPatch& p : m_Patches.bufferPatches)
         stream.WriteValueType<uint64_t>(CurrentBuffer(p));
@@ -460,6 +515,25 @@ bool ThreadedDisplayList::ApplyFromStream(ThreadedStreamBuffer& stream)
         take(p, 16, 4);
     for (const DisplayListPatch& p : m_Patches.matrixPatches)
         take(p, 64, 4);
+    for (const DisplayListTexturePatch& p : m_Patches.texturePatches)
+    {
+        if (p.flags & DisplayListTexturePatch::kPatchBinding)
+        {
+            const void* source = stream.GetReadDataPointer(kBindingStreamBytes, 8);
+            if (source == nullptr)
+                ok = false;
+            else if (FitsAt(m_Bytes, p.offset, kBindingHeadBytes + 2))
+                PatchBindingHead(m_Bytes.data() + p.offset, static_cast<const uint8_t*>(source));
+        }
+        if (p.flags & DisplayListTexturePatch::kPatchMatrix)
+        {
+            const void* source = stream.GetReadDataPointer(64, 4);
+            if (source == nullptr)
+                ok = false;
+            else if (FitsAt(m_Bytes, p.offset + kBindingMatrixOffset, 64))
+                std::memcpy(m_Bytes.data() + p.offset + kBindingMatrixOffset, source, 64);
+        }
+    }
     for (const DisplayListPatch& p : m_Patches.bufferPatches)
         take(p, 8, 8);
     return ok;
@@ -487,6 +561,18 @@ void ThreadedDisplayList::ApplyDirect()
             CurrentMatrix(p, m);
             std::memcpy(m_Bytes.data() + p.offset, m, 64);
         }
+    for (const DisplayListTexturePatch& p : m_Patches.texturePatches)
+    {
+        const TextureUnitBinding binding = CurrentTextureBinding(p);
+        if ((p.flags & DisplayListTexturePatch::kPatchBinding) && FitsAt(m_Bytes, p.offset, kBindingHeadBytes + 2))
+        {
+            uint8_t head[kBindingStreamBytes];
+            WriteBindingHead(binding, head);
+            PatchBindingHead(m_Bytes.data() + p.offset, head);
+        }
+        if ((p.flags & DisplayListTexturePatch::kPatchMatrix) && FitsAt(m_Bytes, p.offset + kBindingMatrixOffset, 64))
+            std::memcpy(m_Bytes.data() + p.offset + kBindingMatrixOffset, binding.matrix.GetPtr(), 64);
+    }
     for (const DisplayListPatch& p : m_Patches.bufferPatches)
         if (FitsAt(m_Bytes, p.offset, 8))
         {

@@ -167,6 +167,23 @@ struct DisplayListPatch
     uint64_t offset = 0;
 };
 
+// One texture binding of a recorded list that is computed again at each play.
+struct DisplayListTexturePatch
+{
+    enum
+    {
+        kPatchBinding = 1, // the texture, mip bias and flags (the identity bit stays as recorded)
+        kPatchMatrix = 2,  // the 64-byte texture matrix
+    };
+    int32_t nameID = -1;
+    int32_t dimension = 0;
+    // The device's built-in environment; null: found again by name in the global sheet, whose
+    // environments move as it grows.
+    const Prismel::TexEnv* env = nullptr;
+    uint64_t offset = 0;
+    int32_t flags = 0;
+};
+
 // The recording side of a command buffer: the patches, flags and fog mark of one level.
 class DisplayListRecorder
 {
@@ -176,6 +193,7 @@ public:
     std::vector<DisplayListPatch> floatPatches;
     std::vector<DisplayListPatch> vectorPatches;
     std::vector<DisplayListPatch> matrixPatches;
+    std::vector<DisplayListTexturePatch> texturePatches;
     std::vector<DisplayListPatch> bufferPatches;
     // Lists called while recording; the recorded list keeps a reference to each.
     std::vector<class ThreadedDisplayList*> children;
@@ -199,7 +217,8 @@ public:
     // Plays the list on the client it was recorded with.
     void Call(GfxDeviceClient& client);
 
-    // Current values of the patches in stream order (floats, vectors, matrices, 8-byte).
+    // Current values of the patches in stream order (floats, vectors, matrices, texture
+    // bindings, 8-byte).
     uint32_t GetPatchValueBytes() const;
     void WritePatchValues(class ThreadedStreamBuffer& stream) const;
     // The reader's side: takes the patch values from the stream into the bytes.

@@ -213,8 +213,8 @@ void DrawStyleTexture(const Rectf& rect, int32_t texture, const RectOffset& bord
     Material* material = GetGUITextureClipMaterial();
     if (found == nullptr || material == nullptr)
         return;
-    DrawGUITexture(rect, found, Rectf(0.0f, 0.0f, 1.0f, 1.0f), borders.left, borders.right, borders.top,
-        borders.bottom, ColorRGBA32(color.r, color.g, color.b, color.a), material);
+    DrawGUITextureWithBorders(rect, found, borders.left, borders.right, borders.top, borders.bottom,
+                              ColorRGBA32(color.r, color.g, color.b, color.a), material);
 }
 } // namespace
 

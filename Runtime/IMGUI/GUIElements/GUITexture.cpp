@@ -244,6 +244,13 @@ void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32
     DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, 0, color, material);
 }
 
+void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder,
+                               int topBorder, int bottomBorder, ColorRGBA32 color, Material* material)
+{
+    DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
+                   bottomBorder, color, material);
+}
+
 void SetGUITextureSharedMaterial(Material* material)
 {
     GUITextureUnit::g_MaterialID = material != nullptr ? material->GetInstanceID() : 0;

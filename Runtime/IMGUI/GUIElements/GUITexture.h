@@ -77,6 +77,9 @@ void BuildGUITextureGrid(const float xs[4], const float us[4], const float ys[4]
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder,
                     int rightBorder, int topBorder, int bottomBorder, ColorRGBA32 color, Material* material);
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material);
+// The whole texture with borders, as nine pieces.
+void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder,
+                               int topBorder, int bottomBorder, ColorRGBA32 color, Material* material);
 
 // Replaces the shared screen-texture material (made from the built-in shader on first use).
 void SetGUITextureSharedMaterial(Material* material);

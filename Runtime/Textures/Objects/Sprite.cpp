@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -59,6 +61,15 @@ void SpriteRenderData::UpdateUVs()
         vertex.uv.y = (vertex.pos.y * uvTransform.z + uvTransform.w) / height;
     }
     uvsDirty = false;
+}
+
+void Sprite::WaitOnRenderThreadUse()
+{
+    if (!m_RenderFencePending)
+        return;
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->WaitOnCPUFence(m_RenderFence);
+    m_RenderFencePending = false;
 }
 
 void Sprite::OnAfterLoad(int mode)

@@ -148,6 +148,16 @@ public:
     // Vertex, colour and UV always; normal and tangent when available.
     static uint32_t GetRenderChannels(uint32_t availableChannels);
 
+    // A batch that hands the render data to the render thread marks it with its CPU fence;
+    // whatever rewrites the data waits on that fence first.
+    void SetRenderFence(uint32_t fence)
+    {
+        m_RenderFence = fence;
+        m_RenderFencePending = true;
+    }
+    bool IsRenderFencePending() const { return m_RenderFencePending; }
+    void WaitOnRenderThreadUse();
+
 private:
     Rectf m_Rect;
     SpriteVector2 m_Offset;
@@ -156,11 +166,15 @@ private:
     float m_PixelsToUnits = 100.0f;
     uint32_t m_Extrude = 0;
     bool m_MeshValid = true;
+    uint32_t m_RenderFence = 0;
+    bool m_RenderFencePending = false;
 };
 
 template <class TransferFunction>
 void Sprite::Transfer(TransferFunction& transfer)
 {
+    if constexpr (TransferFunction::kIsReading)
+        WaitOnRenderThreadUse();
     NamedObject::Transfer(transfer);
     transfer.Align();
     transfer.Transfer(m_Rect, "m_Rect");

@@ -44,6 +44,11 @@ void RegisterProceduralMaterialRecord()
     EnsureClassRegistered(Material::kClassId);
     RegisterClass(ProceduralMaterial::kClassId, Material::kClassId, "ProceduralMaterial", sizeof(ProceduralMaterial),
                   &ProduceObjectOf<ProceduralMaterial>, false);
+    // A renderer's own copy of a procedural material is a procedural material sharing its outputs.
+    Material::SetInstanceCloneFunction(ProceduralMaterial::kClassId, [](Material& source) -> Material* {
+        ProceduralMaterial* procedural = dynamic_cast<ProceduralMaterial*>(&source);
+        return procedural != nullptr ? procedural->CloneForInstance() : nullptr;
+    });
 }
 }
 

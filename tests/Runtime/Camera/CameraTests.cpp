@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -469,6 +471,10 @@ TEST_F(CameraTest, StoredFormMatchesTheFixtureAndReadsBack)
     CameraTests::ReadObject(*other, edited);
     EXPECT_EQ(other->GetDepth(), 3.5f);
     EXPECT_EQ(CameraTests::WriteObject(*other), edited);
+    // Data saved under the older field name loads into "orthographic".
+    const std::set<std::string>* former = FindRenamedFieldFormerNames("Camera", "orthographic");
+    ASSERT_NE(former, nullptr);
+    EXPECT_EQ(former->count("is ortho graphic"), 1u);
 }
 
 TEST_F(CameraTest, ExtractProjectionPlanesOfTheUnitCube)

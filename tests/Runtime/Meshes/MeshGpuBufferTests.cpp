@@ -32,6 +32,7 @@ public:
     void UpdateIndexData(const IndexBufferData& data) override
     {
         indexCounts.push_back(data.count);
+        topologyMasks.push_back(data.topologyMask);
     }
     void DrawVBO(const ShaderChannelBindings&, uint32_t firstByte, uint32_t indexCount, int topology,
                  uint32_t firstVertex, uint32_t vertexCount) override
@@ -45,6 +46,7 @@ public:
     std::vector<VertexBufferData> vertexUploads;
     int vertexUploadCount = 0;
     std::vector<int> indexCounts;
+    std::vector<uint32_t> topologyMasks;
     std::vector<DrawCall> draws;
     bool clientMemory = false;
     int drops = 0;
@@ -141,6 +143,26 @@ TEST_F(MeshBufferTest, UploadsOnlyWhatIsDirtyOrNew)
     mesh->SetSubMeshIndices(nullptr, 0, 0, kTopologyTriangles, kIndices16Bit);
     EXPECT_EQ(mesh->GetMeshBuffer(0x01), nullptr);
     EXPECT_EQ(device.deleted, 1);
+}
+
+TEST_F(MeshBufferTest, TheBufferTakesTheMeshsFlagAndTheIndicesTheirTopologies)
+{
+    Mesh* plain = MakeQuad();
+    ASSERT_NE(plain->GetMeshBuffer(kVertexMaskVertex), nullptr);
+    EXPECT_FALSE(device.last->GetBufferFlag());
+    EXPECT_EQ(device.last->topologyMasks, (std::vector<uint32_t>{1u << kTopologyTriangles}));
+
+    Mesh* flagged = MakeQuad();
+    flagged->SetBufferFlag(true);
+    flagged->SetSubMeshCount(3, false);
+    const uint16_t line[] = {0, 1};
+    const uint16_t points[] = {2, 3};
+    flagged->SetSubMeshIndices(line, 2, 1, kTopologyLines, kIndices16Bit);
+    flagged->SetSubMeshIndices(points, 2, 2, kTopologyPoints, kIndices16Bit);
+    ASSERT_NE(flagged->GetMeshBuffer(kVertexMaskVertex), nullptr);
+    EXPECT_TRUE(device.last->GetBufferFlag());
+    EXPECT_EQ(device.last->topologyMasks,
+              (std::vector<uint32_t>{(1u << kTopologyTriangles) | (1u << kTopologyLines) | (1u << kTopologyPoints)}));
 }
 
 TEST_F(MeshBufferTest, UvStandsInForAMissingSecondSet)

@@ -137,6 +137,40 @@ TEST(Blitter, DedicatedResults)
     }
 }
 
+// Between 16-bit layouts rows go two pixels per word where the addresses allow: at every
+// alignment of source and destination and for odd and even lengths, each pixel comes out as
+// it does converted on its own.
+TEST(Blitter, SixteenBitRowsConvertLikeTheirPixelsAtAnyAlignment)
+{
+    std::mt19937 random(1616);
+    const int pairs[][2] = {{kTexFormatRGB565, kTexFormatARGB4444}, {kTexFormatARGB4444, kTexFormatRGB565}};
+    for (const auto& pair : pairs)
+        for (size_t sourceShift : {0u, 2u})
+            for (size_t destinationShift : {0u, 2u})
+                for (int count = 1; count <= 9; ++count)
+                {
+                    alignas(4) uint8_t source[32];
+                    alignas(4) uint8_t row[32];
+                    for (uint8_t& b : source)
+                        b = static_cast<uint8_t>(random());
+                    std::memset(row, 0x5A, sizeof(row));
+                    ImageReference(count, 1, 0, pair[1], row + destinationShift)
+                        .BlitImage(ImageReference(count, 1, 0, pair[0], source + sourceShift));
+                    for (int i = 0; i < count; ++i)
+                    {
+                        uint8_t alone[2] = {0x5A, 0x5A};
+                        ImageReference(1, 1, 0, pair[1], alone)
+                            .BlitImage(ImageReference(1, 1, 0, pair[0], source + sourceShift + 2 * i));
+                        EXPECT_EQ(0, std::memcmp(row + destinationShift + 2 * i, alone, 2))
+                            << pair[0] << " -> " << pair[1] << " shifts " << sourceShift << "/" << destinationShift
+                            << " count " << count << " pixel " << i;
+                    }
+                    // Nothing past the row is written.
+                    EXPECT_EQ(row[destinationShift + 2 * count], 0x5A);
+                    EXPECT_EQ(row[destinationShift + 2 * count + 1], 0x5A);
+                }
+}
+
 // Every pair of image formats on a 5 x 3 picture: destinations decoded by PIL's raw decoders
 // (numpy for the float formats) against the source's own decode and the conversion rules.
 TEST(Blitter, EveryPairAgainstReferenceDecoders)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,4 +407,56 @@ TEST(ShadowMaps, WithoutBlurShadersTheShadowsComeBackUnblurred)
     EXPECT_EQ(GetRenderTexturePool().GetTakenCount(), 1u);
     EXPECT_EQ(BlurScreenSpaceShadows(nullptr, 100.0f, 4.0f, 1.0f), nullptr);
     RenderTexturePool::CleanupModule();
+}
+
+namespace
+{
+// A slab and a ball on it that both cast and receive the sun's hard shadows at 512 x 512,
+// seen from the front: how many pixels of the slab's lit front face stray from its colour.
+int StrayFrontFacePixels(float bias)
+{
+    Scene scene(3, 256, 256);
+    EXPECT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    if (!scene.Started())
+        return -1;
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 15.0f;
+    level.shadowResolution = 2;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    MeshRenderer* slab = scene.AddMesh("Slab", kPrimitiveCube, Vector3f(0, -1.5f, 1), Vector3f(3, 1, 3), material);
+    MeshRenderer* ball = scene.AddMesh("Ball", kPrimitiveSphere, Vector3f(1, -0.5f, 1), Vector3f(0.7f, 0.7f, 0.7f),
+                                       material);
+    for (MeshRenderer* renderer : {slab, ball})
+    {
+        renderer->SetCastShadows(true);
+        renderer->SetReceiveShadows(true);
+    }
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(50, -35, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+    sun->SetShadowType(1);
+    const_cast<ShadowSettings&>(sun->GetShadows()).m_Bias = bias;
+    scene.Render();
+    EXPECT_EQ(GetLastShadowMapReport().width, 512);
+    // The front face covers x 40 ... 210 and y 5 ... 60 of the frame.
+    const int lit = scene.Pixel(128, 30)[0];
+    EXPECT_GT(lit, 60);
+    int stray = 0;
+    for (int y = 8; y < 58; ++y)
+        for (int x = 44; x < 206; ++x)
+            stray += std::abs(scene.Pixel(x, y)[0] - lit) > 20 ? 1 : 0;
+    RenderTexturePool::CleanupModule();
+    return stray;
+}
+} // namespace
+
+// Surfaces that cast onto themselves stay out of their own shadow: the light's bias pushes the
+// casters back. Without it the same frame is speckled (the test sees acne when there is some).
+TEST(ShadowMaps, TheCasterBiasKeepsLitFacesFreeOfTheirOwnShadow)
+{
+    EXPECT_EQ(StrayFrontFacePixels(0.05f), 0);
+    EXPECT_GT(StrayFrontFacePixels(0.0f), 50);
 }

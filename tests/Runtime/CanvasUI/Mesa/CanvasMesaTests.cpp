@@ -171,6 +171,21 @@ TEST(CanvasMesa, AnOverlayDrawsItsPanelMaskedChildAndNestedCanvasOverTheFrame)
     ExpectColor(scene, 50, 50, 0, 0, 0);
     ExpectPicture("canvas-overlay.png");
 
+    // The viewport is the window in whole pixels, its far edges rounded on their own (the ES
+    // devices draw upright, so the orientation leaves it as it is).
+    const Rectf window = GetRenderManager().GetWindowRect();
+    GetRenderManager().SetWindowRect(Rectf(0.4f, 8.4f, 40.2f, 40.2f));
+    device.BeginFrame();
+    GetCanvasManager()->RenderOverlays();
+    device.EndFrame();
+    int viewport[4] = {};
+    device.GetViewport(viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 8);
+    EXPECT_EQ(viewport[2], 41);
+    EXPECT_EQ(viewport[3], 41);
+    GetRenderManager().SetWindowRect(window);
+
     DestroyGameObjectHierarchy(*root);
     for (Object* o : std::vector<Object*>{plain, maskBase, clipped, white})
         DestroyObjectNoChecks(o);

@@ -232,8 +232,13 @@ TEST_F(RibbonMesa, SpritesDrawTheirOwnTextureAloneAndInABatch)
         const TransformInfo& info = renderers[i]->GetTransformInfo();
         entries.push_back(BatchInstanceData{info.worldMatrix, renderers[i], 0, uint32_t(info.transformType)});
     }
+    EXPECT_FALSE(sprite->IsRenderFencePending());
     SpriteRenderer::RenderMultiple(entries.data(), entries.size(), *bindings);
     const std::vector<uint8_t> frame = ReadTopDown();
+    // The batch handed the sprite's data on with its fence; a rewrite waits for it once.
+    EXPECT_TRUE(sprite->IsRenderFencePending());
+    sprite->WaitOnRenderThreadUse();
+    EXPECT_FALSE(sprite->IsRenderFencePending());
 
     // The single sprite (top left): red bottom left, yellow top right.
     const uint8_t* red = Pixel(frame, 7, 16);

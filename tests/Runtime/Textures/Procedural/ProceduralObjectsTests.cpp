@@ -328,6 +328,23 @@ TEST_F(ProceduralTest, AStoredRemovedFlagIsIgnoredSoTheDestroyedMaterialLeavesTh
     System().Update(true);
 }
 
+TEST_F(ProceduralTest, ARenderersOwnCopyOfAProceduralMaterialIsAProceduralInstanceCopy)
+{
+    ProceduralMaterial* source = MakeMaterial(MakeArchive());
+    source->SetName("Rust");
+    Object* owner = MakeArchive();
+    Material* copy = Material::GetInstantiated(source, owner, true);
+    ASSERT_NE(copy, nullptr);
+    m_Made.push_back(copy->GetInstanceID());
+    ASSERT_NE(copy, source);
+    ProceduralMaterial* procedural = dynamic_cast<ProceduralMaterial*>(copy);
+    ASSERT_NE(procedural, nullptr);
+    EXPECT_TRUE(procedural->HasFlag(ProceduralMaterial::kInstanceCopy));
+    EXPECT_EQ(procedural->GetOutputs(), source->GetOutputs());
+    EXPECT_EQ(std::string(copy->GetName()), "Rust (Instance)");
+    EXPECT_EQ(Material::GetInstantiated(copy, owner, true), copy) << "already the owner's copy";
+}
+
 TEST_F(ProceduralTest, CopiesForInstancesShareOutputsUntilGenerationIsRequested)
 {
     ProceduralMaterial* source = MakeMaterial(MakeArchive());
