@@ -1,10 +1,4 @@
 #pragma once
-// The 2D physics module's class registrations.
-class Physics2DModule
-{
-public:
-    // Adds the class registrations of the 2D colliders.
-    static void RegisterClasses();
-    // Hands RegisterClasses to the engine's class registration.
-    static void Register();
-};
+// The 2D physics module's entry points (start-up, shut-down, class registrations); the module
+// itself is declared with its manager.
+#include "Runtime/Physics2D/Physics2DManager.h"

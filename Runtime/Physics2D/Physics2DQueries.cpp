@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <unordered_map>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Scene/Transform.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 
 namespace Physics2DQueries
 {
@@ -20,115 +20,9 @@ constexpr float kLargestFloat = std::numeric_limits<float>::max();
 constexpr float kInfiniteRayLength = 100000.0f;
 // Squared ray lengths at or below this cast no ray (2^-46).
 constexpr float kShortestRaySquared = 1.4210855e-14f;
-// Box2D cannot make a polygon thinner than its linear slop.
-constexpr float kThinnestBox = b2_linearSlop;
+constexpr float kParallel = 0.000001f;
 
-struct WorldBox
-{
-    b2Body* body = nullptr;
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    float depth = 0.0f;
-    int32_t layer = 0;
-    uint32_t seen = 0;
-};
-
-struct World2D
-{
-    b2World world{b2Vec2(0.0f, 0.0f)};
-    std::unordered_map<int32_t, WorldBox> boxes;
-    uint32_t pass = 0;
-    std::vector<Object*> colliders;
-};
-
-std::unique_ptr<World2D>& TheWorld()
-{
-    static std::unique_ptr<World2D> world;
-    return world;
-}
-
-int32_t ColliderOf(b2Fixture* fixture) { return static_cast<int32_t>(fixture->GetUserData().pointer); }
-
-void MakeFixture(WorldBox& box, int32_t id)
-{
-    b2PolygonShape shape;
-    shape.SetAsBox(box.halfWidth, box.halfHeight);
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.isSensor = false;
-    def.userData.pointer = static_cast<uintptr_t>(static_cast<uint32_t>(id));
-    box.body->CreateFixture(&def);
-}
-
-World2D& SyncWorld()
-{
-    std::unique_ptr<World2D>& holder = TheWorld();
-    if (!holder)
-        holder = std::make_unique<World2D>();
-    World2D& world = *holder;
-    const uint32_t pass = ++world.pass;
-    world.colliders.clear();
-    FindAllObjectsOfClass(BoxCollider2D::kClassId, &world.colliders, false);
-    for (Object* object : world.colliders)
-    {
-        auto* collider = dynamic_cast<BoxCollider2D*>(object);
-        if (collider == nullptr || !collider->TakesPartInQueries())
-            continue;
-        GameObject* owner = collider->GetGameObject();
-        auto* transform = dynamic_cast<Transform*>(owner->GetTransform());
-        if (transform == nullptr)
-            continue;
-        const Vector3f scale = transform->GetWorldScaleLossy();
-        const Vector2f size = collider->GetSize();
-        const float halfWidth = std::fabs(size.x * scale.x) * 0.5f;
-        const float halfHeight = std::fabs(size.y * scale.y) * 0.5f;
-        if (!(halfWidth >= kThinnestBox && halfHeight >= kThinnestBox) || !std::isfinite(halfWidth * halfHeight))
-            continue;
-        const Vector2f center = collider->GetCenter();
-        const Vector3f position = transform->TransformPointFrom(Vector3f(center.x, center.y, 0.0f));
-        const Vector3f xAxis = transform->TransformDirection(Vector3f(1.0f, 0.0f, 0.0f));
-        const float angle = std::atan2(xAxis.y, xAxis.x);
-        if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle))
-            continue;
-
-        const int32_t id = collider->GetInstanceID();
-        WorldBox& box = world.boxes[id];
-        if (box.body == nullptr)
-        {
-            b2BodyDef def;
-            def.type = b2_staticBody;
-            box.body = world.world.CreateBody(&def);
-        }
-        if (box.body->GetFixtureList() == nullptr || box.halfWidth != halfWidth || box.halfHeight != halfHeight)
-        {
-            if (b2Fixture* old = box.body->GetFixtureList())
-                box.body->DestroyFixture(old);
-            box.halfWidth = halfWidth;
-            box.halfHeight = halfHeight;
-            MakeFixture(box, id);
-        }
-        box.body->SetTransform(b2Vec2(position.x, position.y), angle);
-        box.depth = position.z;
-        box.layer = static_cast<int32_t>(owner->GetLayer() & 31u);
-        box.seen = pass;
-    }
-    for (auto it = world.boxes.begin(); it != world.boxes.end();)
-    {
-        if (it->second.seen != pass)
-        {
-            if (it->second.body != nullptr)
-                world.world.DestroyBody(it->second.body);
-            it = world.boxes.erase(it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    return world;
-}
-
-void DepthRange(float& minDepth, float& maxDepth)
+void ApplyDepthRule(float& minDepth, float& maxDepth)
 {
     if (minDepth == -std::numeric_limits<float>::infinity())
         minDepth = -kLargestFloat;
@@ -138,39 +32,45 @@ void DepthRange(float& minDepth, float& maxDepth)
         std::swap(minDepth, maxDepth);
 }
 
-// Whether the collider behind a fixture passes the layer mask and the depth range.
-const WorldBox* Accepted(World2D& world, int32_t id, int32_t layerMask, float minDepth, float maxDepth)
+// The collider behind a fixture when it passes triggers, layer mask and depth range.
+Collider2D* AcceptedCollider(b2Fixture* fixture, int32_t layerMask, float minDepth, float maxDepth, bool hitTriggers)
 {
-    auto found = world.boxes.find(id);
-    if (found == world.boxes.end())
+    if (fixture->IsSensor() && !hitTriggers)
         return nullptr;
-    const WorldBox& box = found->second;
-    if ((layerMask & static_cast<int32_t>(1u << box.layer)) == 0)
+    auto* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+    if (collider == nullptr)
         return nullptr;
-    if (box.depth < minDepth || box.depth > maxDepth)
+    GameObject* owner = collider->GetGameObject();
+    if (owner == nullptr || (layerMask & static_cast<int32_t>(1u << (owner->GetLayer() & 31u))) == 0)
         return nullptr;
-    return &box;
+    const float depth = collider->GetDepth();
+    if (depth < minDepth || depth > maxDepth)
+        return nullptr;
+    return collider;
 }
 
-struct RayQuery : b2RayCastCallback
+class Raycast2DQuery : public b2RayCastCallback
 {
-    World2D* world = nullptr;
+public:
     int32_t layerMask = 0;
     float minDepth = 0.0f;
     float maxDepth = 0.0f;
     b2Vec2 start;
+    b2Vec2 end;
     std::vector<RayHit2D>* hits = nullptr;
+    bool hitTriggers = true;
+    std::unordered_map<const Collider2D*, size_t> indexOf;
 
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
     {
-        const int32_t id = ColliderOf(fixture);
-        if (Accepted(*world, id, layerMask, minDepth, maxDepth) == nullptr)
+        Collider2D* collider = AcceptedCollider(fixture, layerMask, minDepth, maxDepth, hitTriggers);
+        if (collider == nullptr)
             return -1.0f;
         const float distance = fraction > 0.0f ? (point - start).Length() : 0.0f;
-        for (RayHit2D& hit : *hits)
+        auto [found, inserted] = indexOf.emplace(collider, hits->size());
+        if (!inserted)
         {
-            if (hit.colliderInstanceID != id)
-                continue;
+            RayHit2D& hit = (*hits)[found->second];
             if (fraction < hit.fraction)
             {
                 hit.centroid = hit.point = Vector2f(point.x, point.y);
@@ -185,54 +85,124 @@ struct RayQuery : b2RayCastCallback
         hit.normal = Vector2f(normal.x, normal.y);
         hit.distance = distance;
         hit.fraction = fraction;
-        hit.colliderInstanceID = id;
+        hit.collider = collider;
+        hit.colliderInstanceID = collider->GetInstanceID();
         hits->push_back(hit);
         return 1.0f;
     }
 };
 
-struct PointQuery : b2QueryCallback
+class OverlapPointQuery2D : public b2QueryCallback
 {
-    World2D* world = nullptr;
+public:
     b2Vec2 point;
     int32_t layerMask = 0;
     float minDepth = 0.0f;
     float maxDepth = 0.0f;
-    std::vector<int32_t>* colliders = nullptr;
+    bool hitTriggers = true;
+    std::vector<Collider2D*>* colliders = nullptr;
 
     bool ReportFixture(b2Fixture* fixture) override
     {
-        const int32_t id = ColliderOf(fixture);
-        if (Accepted(*world, id, layerMask, minDepth, maxDepth) == nullptr)
+        Collider2D* collider = AcceptedCollider(fixture, layerMask, minDepth, maxDepth, hitTriggers);
+        if (collider == nullptr)
             return true;
-        if (std::find(colliders->begin(), colliders->end(), id) != colliders->end())
+        if (std::find(colliders->begin(), colliders->end(), collider) != colliders->end())
             return true;
         if (fixture->TestPoint(point))
-            colliders->push_back(id);
+            colliders->push_back(collider);
         return true;
     }
 };
 
-int OverlapInWorld(World2D& world, const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth,
-                   std::vector<int32_t>& colliders)
+// Fills the list (cleared first) with the colliders under the point, by depth.
+int RunOverlapPointQuery(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth,
+                         std::vector<Collider2D*>& colliders)
 {
     colliders.clear();
-    if (!std::isfinite(point.x) || !std::isfinite(point.y))
+    b2World* world = GetPhysics2DWorld();
+    if (world == nullptr || !std::isfinite(point.x) || !std::isfinite(point.y))
         return 0;
-    DepthRange(minDepth, maxDepth);
-    PointQuery query;
-    query.world = &world;
-    query.point = b2Vec2(point.x, point.y);
+    ApplyDepthRule(minDepth, maxDepth);
+    OverlapPointQuery2D query;
+    query.point.Set(point.x, point.y);
     query.layerMask = layerMask;
     query.minDepth = minDepth;
     query.maxDepth = maxDepth;
+    query.hitTriggers = Physics2DTuning::GetRaycastsHitTriggers();
     query.colliders = &colliders;
     b2AABB box;
     box.lowerBound = box.upperBound = query.point;
-    world.world.QueryAABB(&query, box);
-    std::sort(colliders.begin(), colliders.end(),
-              [&world](int32_t a, int32_t b) { return world.boxes.at(a).depth < world.boxes.at(b).depth; });
+    world->QueryAABB(&query, box);
+    std::stable_sort(colliders.begin(), colliders.end(),
+                     [](Collider2D* a, Collider2D* b) { return a->GetDepth() < b->GetDepth(); });
     return static_cast<int>(colliders.size());
+}
+
+// The filled query's hits: colliders holding the start first (when the settings say so), then
+// the ray's crossings, all sorted by fraction.
+int RunRaycastQuery(Raycast2DQuery& query)
+{
+    std::vector<RayHit2D>& hits = *query.hits;
+    const b2Vec2 along = query.end - query.start;
+    const float lengthSquared = along.LengthSquared();
+    if (Physics2DTuning::GetRaycastsStartInColliders())
+    {
+        std::vector<Collider2D*> inside;
+        RunOverlapPointQuery(Vector2f(query.start.x, query.start.y), query.layerMask, query.minDepth, query.maxDepth,
+                             inside);
+        Vector2f backwards(0.0f, 0.0f);
+        if (lengthSquared > kShortestRaySquared)
+        {
+            const float length = std::sqrt(lengthSquared);
+            backwards = Vector2f(-along.x / length, -along.y / length);
+        }
+        for (Collider2D* collider : inside)
+        {
+            RayHit2D hit;
+            hit.centroid = hit.point = Vector2f(query.start.x, query.start.y);
+            hit.normal = backwards;
+            hit.collider = collider;
+            hit.colliderInstanceID = collider->GetInstanceID();
+            query.indexOf.emplace(collider, hits.size());
+            hits.push_back(hit);
+        }
+    }
+    if (lengthSquared > kShortestRaySquared)
+    {
+        if (b2World* world = GetPhysics2DWorld())
+            world->RayCast(&query, query.start, query.end);
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const RayHit2D& a, const RayHit2D& b) { return a.fraction < b.fraction; });
+    }
+    return static_cast<int>(hits.size());
+}
+
+int CastSegment(const b2Vec2& start, const b2Vec2& end, int32_t layerMask, float minDepth, float maxDepth,
+                std::vector<RayHit2D>& hits)
+{
+    hits.clear();
+    if (GetPhysics2DWorld() == nullptr || !std::isfinite(start.x) || !std::isfinite(start.y) ||
+        !std::isfinite(end.x) || !std::isfinite(end.y))
+        return 0;
+    ApplyDepthRule(minDepth, maxDepth);
+    Raycast2DQuery query;
+    query.layerMask = layerMask;
+    query.minDepth = minDepth;
+    query.maxDepth = maxDepth;
+    query.start = start;
+    query.end = end;
+    query.hits = &hits;
+    query.hitTriggers = Physics2DTuning::GetRaycastsHitTriggers();
+    return RunRaycastQuery(query);
+}
+
+Vector2f Normalized(const Vector2f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(v.x / length, v.y / length);
 }
 } // namespace
 
@@ -240,52 +210,16 @@ int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance
                float maxDepth, std::vector<RayHit2D>& hits)
 {
     hits.clear();
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || std::isnan(distance))
+    if (std::isnan(distance))
         return 0;
-    World2D& world = SyncWorld();
-    Vector2f unit(0.0f, 0.0f);
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-    if (length > 0.0f && std::isfinite(length))
-        unit = Vector2f(direction.x / length, direction.y / length);
+    const Vector2f unit = Normalized(direction);
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float reach = infinite ? kInfiniteRayLength : distance;
-    b2Vec2 start(origin.x, origin.y);
+    const b2Vec2 start(origin.x, origin.y);
     b2Vec2 end(origin.x + unit.x * reach, origin.y + unit.y * reach);
     if (!std::isfinite((end - start).Length()))
-        end = b2Vec2(origin.x + unit.x * kInfiniteRayLength, origin.y + unit.y * kInfiniteRayLength);
-    DepthRange(minDepth, maxDepth);
-
-    const b2Vec2 along = end - start;
-    const float lengthSquared = along.LengthSquared();
-    // Colliders that hold the start are hit at once.
-    std::vector<int32_t> inside;
-    OverlapInWorld(world, origin, layerMask, minDepth, maxDepth, inside);
-    Vector2f backwards(0.0f, 0.0f);
-    if (lengthSquared > kShortestRaySquared)
-    {
-        const float l = std::sqrt(lengthSquared);
-        backwards = Vector2f(-along.x / l, -along.y / l);
-    }
-    for (int32_t id : inside)
-    {
-        RayHit2D hit;
-        hit.centroid = hit.point = origin;
-        hit.normal = backwards;
-        hit.colliderInstanceID = id;
-        hits.push_back(hit);
-    }
-    if (lengthSquared > kShortestRaySquared)
-    {
-        RayQuery query;
-        query.world = &world;
-        query.layerMask = layerMask;
-        query.minDepth = minDepth;
-        query.maxDepth = maxDepth;
-        query.start = start;
-        query.hits = &hits;
-        world.world.RayCast(&query, start, end);
-        std::sort(hits.begin(), hits.end(), [](const RayHit2D& a, const RayHit2D& b) { return a.fraction < b.fraction; });
-    }
+        end.Set(origin.x + unit.x * kInfiniteRayLength, origin.y + unit.y * kInfiniteRayLength);
+    CastSegment(start, end, layerMask, minDepth, maxDepth, hits);
     if (infinite)
         for (RayHit2D& hit : hits)
             hit.fraction *= kInfiniteRayLength;
@@ -304,19 +238,88 @@ int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, i
     return written;
 }
 
+int RaycastSegment(const Vector2f& start, const Vector2f& end, int32_t layerMask, float minDepth, float maxDepth,
+                   std::vector<RayHit2D>& hits)
+{
+    return CastSegment(b2Vec2(start.x, start.y), b2Vec2(end.x, end.y), layerMask, minDepth, maxDepth, hits);
+}
+
+int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, int32_t layerMask, float distance,
+                          std::vector<RayHit2D>& hits)
+{
+    hits.clear();
+    if (std::isnan(distance) || !std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+        return 0;
+    const float length = Magnitude(direction);
+    const Vector3f d = length > 0.0f && std::isfinite(length) ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const bool infinite = distance == std::numeric_limits<float>::infinity();
+    const float reach = infinite ? kInfiniteRayLength : distance;
+    const float endDepth = origin.z + d.z * reach;
+    if (!(std::fabs(origin.z - endDepth) >= kParallel))
+        return 0;
+    std::vector<RayHit2D> found;
+    RaycastSegment(Vector2f(origin.x, origin.y), Vector2f(origin.x + d.x * reach, origin.y + d.y * reach), layerMask,
+                   origin.z, endDepth, found);
+    const bool forwards = endDepth > origin.z;
+    std::stable_sort(found.begin(), found.end(), [forwards](const RayHit2D& a, const RayHit2D& b) {
+        return forwards ? a.collider->GetDepth() < b.collider->GetDepth() : a.collider->GetDepth() > b.collider->GetDepth();
+    });
+    for (RayHit2D& hit : found)
+    {
+        if (std::fabs(d.z) < kParallel)
+            continue;
+        const float t = (hit.collider->GetDepth() - origin.z) / d.z;
+        if (!(t > 0.0f))
+            continue;
+        const Vector2f p(origin.x + t * d.x, origin.y + t * d.y);
+        if (!hit.collider->OverlapPoint(p))
+            continue;
+        hit.point = p;
+        hit.distance = hit.fraction = infinite ? t : t / distance;
+        hits.push_back(hit);
+    }
+    return static_cast<int>(hits.size());
+}
+
+int GetRayIntersectionNonAlloc(const Vector3f& origin, const Vector3f& direction, RayHit2D* out, int count,
+                               float distance, int32_t layerMask)
+{
+    if (count <= 0 || out == nullptr)
+        return 0;
+    std::vector<RayHit2D> hits;
+    GetRayIntersectionAll(origin, direction, layerMask, distance, hits);
+    const int written = std::min(count, static_cast<int>(hits.size()));
+    std::copy(hits.begin(), hits.begin() + written, out);
+    return written;
+}
+
+int OverlapPointAll(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth,
+                    std::vector<Collider2D*>& colliders)
+{
+    return RunOverlapPointQuery(point, layerMask, minDepth, maxDepth, colliders);
+}
+
+Collider2D* OverlapPointCollider(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    std::vector<Collider2D*> colliders;
+    RunOverlapPointQuery(point, layerMask, minDepth, maxDepth, colliders);
+    return colliders.empty() ? nullptr : colliders.front();
+}
+
 int OverlapPointAll(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth,
                     std::vector<int32_t>& colliders)
 {
+    std::vector<Collider2D*> found;
+    RunOverlapPointQuery(point, layerMask, minDepth, maxDepth, found);
     colliders.clear();
-    return OverlapInWorld(SyncWorld(), point, layerMask, minDepth, maxDepth, colliders);
+    for (Collider2D* collider : found)
+        colliders.push_back(collider->GetInstanceID());
+    return static_cast<int>(colliders.size());
 }
 
 int32_t OverlapPoint(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth)
 {
-    std::vector<int32_t> colliders;
-    OverlapPointAll(point, layerMask, minDepth, maxDepth, colliders);
-    return colliders.empty() ? 0 : colliders.front();
+    Collider2D* collider = OverlapPointCollider(point, layerMask, minDepth, maxDepth);
+    return collider != nullptr ? collider->GetInstanceID() : 0;
 }
-
-void ReleaseWorld() { TheWorld().reset(); }
 } // namespace Physics2DQueries

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 
 namespace XUI
@@ -83,6 +84,18 @@ void ChoiceColliders::SetBox(MovraEngine::GameObject* gameObject, MovraEngine::V
     {
         box->SetCenter(Vector3f(centre.x, centre.y, centre.z));
         box->SetSize(Vector3f(size.x, size.y, size.z));
+    }
+}
+void ChoiceColliders::SetBox2D(MovraEngine::GameObject* gameObject, MovraEngine::Vector2 centre,
+                               MovraEngine::Vector2 size)
+{
+    ::GameObject* native = ChoiceNativeObject(gameObject);
+    if (native == nullptr)
+        return;
+    if (auto* box = dynamic_cast<::BoxCollider2D*>(native->FindComponentExact(::BoxCollider2D::kClassId)))
+    {
+        box->SetCenter(Vector2f(centre.x, centre.y));
+        box->SetSize(Vector2f(size.x, size.y));
     }
 }
 } // namespace XUI

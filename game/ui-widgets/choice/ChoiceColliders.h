@@ -1,5 +1,5 @@
 #pragma once
-// The 3D colliders of the choice controls' objects, reached through the engine objects
+// The 3D (and 2D box) colliders of the choice controls' objects, reached through the engine objects
 // (the widget colliders are made and fitted the same way).
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -17,5 +17,7 @@ struct ChoiceColliders
     // The object's box collider; false when it has none.
     static bool GetBox(MovraEngine::GameObject* gameObject, MovraEngine::Vector3& centre, MovraEngine::Vector3& size);
     static void SetBox(MovraEngine::GameObject* gameObject, MovraEngine::Vector3 centre, MovraEngine::Vector3 size);
+    // The object's 2D box collider, when it has one.
+    static void SetBox2D(MovraEngine::GameObject* gameObject, MovraEngine::Vector2 centre, MovraEngine::Vector2 size);
 };
 } // namespace XUI

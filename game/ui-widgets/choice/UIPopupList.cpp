@@ -684,6 +684,9 @@ void UIPopupList::Open()
         if (ChoiceColliders::GetBox(label->get_gameObject(), centre, boxSize))
             ChoiceColliders::SetBox(label->get_gameObject(), Vector3(cx * 0.5f, -fontHeight * 0.5f, centre.z),
                                     Vector3(cx, (labelHeight + padding.y) / scale, 1.0f));
+        else
+            ChoiceColliders::SetBox2D(label->get_gameObject(), MovraEngine::Vector2(cx * 0.5f, -fontHeight * 0.5f),
+                                      MovraEngine::Vector2(cx, (labelHeight + padding.y) / scale));
     }
 
     const int32_t labelWidth = static_cast<int32_t>(std::lround(x));

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/root/UIWidgetMath.h"
@@ -64,6 +65,36 @@ void FitWidgetBox(BoxCollider& box, MovraEngine::GameObject* gameObject, bool co
     box.SetCenter(Vector3f(centre.x, centre.y, centre.z));
     box.SetSize(Vector3f(size.x, size.y, size.z));
 }
+// A 2D box over the widget's local corners (x and y), else over the object's widget bounds.
+void FitWidgetBox2D(BoxCollider2D& box, MovraEngine::GameObject* gameObject, bool considerInactive)
+{
+    UIWidget* widget = gameObject->GetComponent<UIWidget>();
+    MovraEngine::Vector3 centre;
+    MovraEngine::Vector3 size;
+    if (MovraEngine::Object::op_Implicit(widget))
+    {
+        tressel::ArrayOf<MovraEngine::Vector3>* corners = widget->get_localCorners();
+        const MovraEngine::Vector3 c0 = corners->Items()[0];
+        const MovraEngine::Vector3 c2 = corners->Items()[2];
+        centre = MovraEngine::Vector3((c0.x + c2.x) * 0.5f, (c0.y + c2.y) * 0.5f, 0.0f);
+        size = MovraEngine::Vector3(c2.x - c0.x, c2.y - c0.y, 0.0f);
+    }
+    else
+    {
+        MovraEngine::Transform* transform = gameObject->get_transform();
+        const MovraEngine::Bounds bounds = UIWidgetMath::RelativeWidgetBounds(transform, transform, considerInactive);
+        centre = bounds.get_center();
+        size = bounds.get_size();
+    }
+    box.SetCenter(Vector2f(centre.x, centre.y));
+    box.SetSize(Vector2f(size.x, size.y));
+}
+
+BoxCollider2D* FindBoxCollider2D(::GameObject& native)
+{
+    return dynamic_cast<BoxCollider2D*>(native.FindComponentExact(BoxCollider2D::kClassId));
+}
+
 bool WidgetHasCollider(MovraEngine::GameObject* gameObject)
 {
     ::GameObject* native = ColliderNativeObject(gameObject);
@@ -106,13 +137,32 @@ void UIWidgetTools::AddWidgetCollider(MovraEngine::GameObject* gameObject, bool 
     }
     if (native->FindComponentDerived(Collider::kClassId) != nullptr)
         return;
-    // 2D colliders have no component here yet: every widget gets a 3D box.
+    if (BoxCollider2D* box2D = FindBoxCollider2D(*native))
+    {
+        FitWidgetBox2D(*box2D, gameObject, considerInactive);
+        return;
+    }
+    // A widget drawn by a 2D event camera gets a 2D box, every other one a 3D box.
+    UICamera* camera = UICamera::FindForLayer(gameObject->get_layer());
+    const bool twoDimensional = MovraEngine::Object::op_Implicit(camera) &&
+                                (camera->rayMode == UICamera::World2D || camera->rayMode == UICamera::UI2D);
     std::string error;
+    UIWidget* widget = gameObject->GetComponent<UIWidget>();
+    if (twoDimensional)
+    {
+        auto* box2D = dynamic_cast<BoxCollider2D*>(AddComponentByClassName(*native, "BoxCollider2D", &error));
+        if (box2D == nullptr)
+            return;
+        box2D->SetIsTrigger(true);
+        if (MovraEngine::Object::op_Implicit(widget))
+            widget->autoResizeCollider = true;
+        FitWidgetBox2D(*box2D, gameObject, considerInactive);
+        return;
+    }
     auto* box = dynamic_cast<BoxCollider*>(AddComponentByClassName(*native, "BoxCollider", &error));
     if (box == nullptr)
         return;
     box->SetIsTrigger(true);
-    UIWidget* widget = gameObject->GetComponent<UIWidget>();
     if (MovraEngine::Object::op_Implicit(widget))
         widget->autoResizeCollider = true;
     FitWidgetBox(*box, gameObject, considerInactive);
@@ -125,5 +175,7 @@ void UIWidgetTools::UpdateWidgetCollider(MovraEngine::GameObject* gameObject, bo
         return;
     if (BoxCollider* box = ExactBoxCollider(*native))
         FitWidgetBox(*box, gameObject, considerInactive);
+    else if (BoxCollider2D* box2D = FindBoxCollider2D(*native))
+        FitWidgetBox2D(*box2D, gameObject, considerInactive);
 }
 } // namespace XUI

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Textures/Objects/Texture.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
@@ -30,6 +33,9 @@ public:
     {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            // Sprites and their renderers, for the polygon collider's reset from a sprite.
+            RegisterTextureClasses();
+            RegisterMeshClasses();
             Physics2DModule::RegisterClasses();
         });
     }
@@ -77,9 +83,10 @@ TEST_F(Physics2DQueryTest, ANewBoxIsOneByOneAndKeepsItsStoredFieldOrder)
     box->SetDefaultValues();
     EXPECT_EQ(box->GetSize().x, 1.0f);
     EXPECT_EQ(box->GetSize().y, 1.0f);
+    // Sizes are at least 0.0001 on each side, a NaN too.
     box->SetSize(Vector2f(-2.0f, std::nanf("")));
-    EXPECT_EQ(box->GetSize().x, 0.0f);
-    EXPECT_EQ(box->GetSize().y, 0.0f);
+    EXPECT_EQ(box->GetSize().x, 0.0001f);
+    EXPECT_EQ(box->GetSize().y, 0.0001f);
     TypeTreeNode root;
     GenerateTypeTree(*box, root, 0);
     std::vector<std::string> names;
@@ -117,6 +124,36 @@ TEST_F(Physics2DQueryTest, RayHitsComeInFractionOrderWithDistancesAndNormals)
     EXPECT_EQ(Physics2DQueries::Raycast(Vector2f(0, 0), Vector2f(1, 0), 20.0f, kAllLayers, -kInfinity, kInfinity,
                                         &first, 0),
               0);
+}
+
+// A box added beside a sprite renderer that has no sprite yet fits the renderer's zero box:
+// it makes no fixture and no ray finds it. Once it has a size, the 2D projection of a camera
+// ray towards it (the pointer raycaster's query) finds it at its depth.
+TEST_F(Physics2DQueryTest, ABoxFittedToAnEmptySpriteRendererIsFoundOnlyOnceSized)
+{
+    GameObject* coin = CreateGameObject("Coin", "Transform", nullptr);
+    m_Made.push_back(coin->GetInstanceID());
+    auto* transform = dynamic_cast<Transform*>(coin->GetTransform());
+    transform->SetPosition(Vector3f(1.0f, 0.55f, -2.0f));
+    transform->SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f));
+    std::string error;
+    ASSERT_NE(AddComponentToGameObject(*coin, SpriteRenderer::kClassId, nullptr, &error), nullptr) << error;
+    auto* box = dynamic_cast<BoxCollider2D*>(AddComponentToGameObject(*coin, BoxCollider2D::kClassId, nullptr, &error));
+    ASSERT_NE(box, nullptr) << error;
+    EXPECT_EQ(box->GetSize().x, 0.0f);
+    EXPECT_EQ(box->GetSize().y, 0.0f);
+    EXPECT_TRUE(box->GetFixtures().empty());
+
+    const Vector2f origin(0.0909f, 0.9664f);
+    const Vector2f towardsCoin(0.2884f, -0.1064f);
+    std::vector<RayHit2D> hits;
+    EXPECT_EQ(Physics2DQueries::RaycastAll(origin, towardsCoin, 999.7f, kAllLayers, -kInfinity, kInfinity, hits), 0);
+
+    box->SetSize(Vector2f(1.0f, 1.0f));
+    ASSERT_EQ(Physics2DQueries::RaycastAll(origin, towardsCoin, 999.7f, kAllLayers, -kInfinity, kInfinity, hits), 1);
+    EXPECT_EQ(hits[0].collider, box);
+    EXPECT_NEAR(hits[0].point.x, 0.75f, 1e-3f);
+    EXPECT_EQ(box->GetDepth(), -2.0f);
 }
 
 TEST_F(Physics2DQueryTest, ARayStartingInsideReportsThatColliderFirstEvenWithoutDirection)

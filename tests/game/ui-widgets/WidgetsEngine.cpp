@@ -9,6 +9,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -68,6 +69,7 @@ bool StartWidgetsEngine(std::string& error)
             RegisterTextureClasses();
             RegisterCameraRenderingClasses();
             PhysicsModule::RegisterClasses();
+            Physics2DModule::RegisterClasses();
             RegisterInputManagerClass();
             RegisterAnimationClasses();
         });
