@@ -20,6 +20,16 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaWrapRegistry.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Maths/Bounds.h"
+#include "scripting-api/MovraEngine/Maths/Color.h"
+#include "scripting-api/MovraEngine/Maths/Quaternion.h"
+#include "scripting-api/MovraEngine/Maths/Vector.h"
+
+namespace XUI
+{
+template <class T>
+struct GrowList;
+}
 
 namespace Game
 {
@@ -27,6 +37,51 @@ namespace LuaBind
 {
 template <class T>
 inline constexpr bool IsManagedPointer = tressel::detail::IsManagedPointer<T>;
+
+// The toolkit's growable lists and the class library's lists cross as arrays, not objects.
+template <class T>
+inline constexpr bool IsListPointer = false;
+template <class T>
+inline constexpr bool IsListPointer<XUI::GrowList<T>*> = true;
+template <class T>
+inline constexpr bool IsListPointer<tressel::List<T>*> = true;
+
+// Value types that cross boxed in the object store under their class's Lua name; their
+// receivers and arguments are unboxed into a copy.
+template <class T>
+inline constexpr bool IsBoxedValue = false;
+template <>
+inline constexpr bool IsBoxedValue<MovraEngine::Color> = true;
+template <>
+inline constexpr bool IsBoxedValue<MovraEngine::Color32> = true;
+template <>
+inline constexpr bool IsBoxedValue<MovraEngine::Quaternion> = true;
+template <>
+inline constexpr bool IsBoxedValue<MovraEngine::Bounds> = true;
+
+template <class T>
+constexpr const char* BoxedLuaName()
+{
+    if constexpr (std::is_same_v<T, MovraEngine::Color>)
+        return "Color";
+    else if constexpr (std::is_same_v<T, MovraEngine::Color32>)
+        return "Color32";
+    else if constexpr (std::is_same_v<T, MovraEngine::Quaternion>)
+        return "Quaternion";
+    else
+        return "Bounds";
+}
+
+// The boxed value at a stack position: a userdata in the store holding exactly T, else
+// the invalid-object error.
+template <class T>
+const T& BoxedAt(lua_State* L, int i)
+{
+    tressel::Object* object = ::lua_type(L, i) == LUA_TUSERDATA ? LuaMarshal::ReadValue(L, i) : nullptr;
+    if (object == nullptr || tressel::ObjectClass(object) != tressel::ClassOf<T>())
+        LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
+    return *static_cast<const T*>(tressel::Unbox(object));
+}
 
 // Reads the argument at a stack position as the C++ parameter type wants it.
 template <class T, class = void>
@@ -81,6 +136,48 @@ struct Arg<Rectf>
 };
 
 template <>
+struct Arg<MovraEngine::Vector2>
+{
+    static MovraEngine::Vector2 Read(lua_State* L, int i)
+    {
+        const Vector2f v = LuaMarshal::GetVector2(L, i);
+        return MovraEngine::Vector2(v.x, v.y);
+    }
+};
+template <>
+struct Arg<MovraEngine::Vector3>
+{
+    static MovraEngine::Vector3 Read(lua_State* L, int i)
+    {
+        const Vector3f v = LuaMarshal::GetVector3(L, i);
+        return MovraEngine::Vector3(v.x, v.y, v.z);
+    }
+};
+template <>
+struct Arg<MovraEngine::Vector4>
+{
+    static MovraEngine::Vector4 Read(lua_State* L, int i)
+    {
+        const Vector4f v = LuaMarshal::GetVector4(L, i);
+        return MovraEngine::Vector4(v.x, v.y, v.z, v.w);
+    }
+};
+template <>
+struct Arg<MovraEngine::Rect>
+{
+    static MovraEngine::Rect Read(lua_State* L, int i)
+    {
+        const Rectf r = LuaMarshal::GetRect(L, i);
+        return MovraEngine::Rect(r.x, r.y, r.width, r.height);
+    }
+};
+template <class T>
+struct Arg<T, std::enable_if_t<IsBoxedValue<T>>>
+{
+    static T Read(lua_State* L, int i) { return BoxedAt<T>(L, i); }
+};
+
+template <>
 struct Arg<tressel::String*>
 {
     static tressel::String* Read(lua_State* L, int i) { return (LuaApi::lua_tostring)(L, i); }
@@ -121,7 +218,7 @@ struct Arg<LuaByteArray*>
 // The object of a userdata: nil gives null; another class, or an engine object that is
 // destroyed, is the invalid-object error.
 template <class T>
-struct Arg<T*, std::enable_if_t<IsManagedPointer<T*> && !std::is_same_v<T, tressel::String> &&
+struct Arg<T*, std::enable_if_t<IsManagedPointer<T*> && !IsListPointer<T*> && !std::is_same_v<T, tressel::String> &&
                                 !std::is_same_v<T, LuaFunctionRef> && !std::is_same_v<T, LuaByteArray>>>
 {
     static T* Read(lua_State* L, int i)
@@ -199,6 +296,63 @@ struct Result<Rectf>
     }
 };
 
+template <>
+struct Result<MovraEngine::Vector2>
+{
+    static int Push(lua_State* L, const MovraEngine::Vector2& v)
+    {
+        LuaMarshal::PushVector2(L, v.x, v.y);
+        return 1;
+    }
+};
+template <>
+struct Result<MovraEngine::Vector3>
+{
+    static int Push(lua_State* L, const MovraEngine::Vector3& v)
+    {
+        LuaMarshal::PushVector3(L, v.x, v.y, v.z);
+        return 1;
+    }
+};
+template <>
+struct Result<MovraEngine::Vector4>
+{
+    static int Push(lua_State* L, const MovraEngine::Vector4& v)
+    {
+        LuaMarshal::PushVector4(L, v.x, v.y, v.z, v.w);
+        return 1;
+    }
+};
+template <>
+struct Result<MovraEngine::Rect>
+{
+    static int Push(lua_State* L, const MovraEngine::Rect& r)
+    {
+        LuaMarshal::PushRect(L, Rectf(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height));
+        return 1;
+    }
+};
+template <class T>
+struct Result<T, std::enable_if_t<IsBoxedValue<T>>>
+{
+    static int Push(lua_State* L, const T& v)
+    {
+        return LuaMarshal::PushManaged(L, tressel::Box(tressel::ClassOf<T>(), &v), BoxedLuaName<T>());
+    }
+};
+
+// Lists (the toolkit's growable list and the class library's list) cross as Lua arrays
+// (1-based): the binder's list marshaller, LuaBinderLists.h, defines these for every TU
+// that binds a list member.
+template <class T>
+struct Arg<XUI::GrowList<T>*>;
+template <class T>
+struct Result<XUI::GrowList<T>*>;
+template <class T>
+struct Arg<tressel::List<T>*>;
+template <class T>
+struct Result<tressel::List<T>*>;
+
 // A null text pushes nil.
 template <>
 struct Result<tressel::String*>
@@ -216,7 +370,7 @@ struct Result<tressel::String*>
 // Objects under the Lua name of their runtime class (its nearest bound class); null and
 // destroyed engine objects as nil.
 template <class T>
-struct Result<T*, std::enable_if_t<IsManagedPointer<T*> && !std::is_same_v<T, tressel::String>>>
+struct Result<T*, std::enable_if_t<IsManagedPointer<T*> && !IsListPointer<T*> && !std::is_same_v<T, tressel::String>>>
 {
     static int Push(lua_State* L, T* v)
     {
@@ -237,11 +391,21 @@ using Plain = std::remove_cvref_t<T>;
 template <class K>
 K* Receiver(lua_State* L)
 {
-    tressel::Object* object = ::lua_type(L, 1) <= LUA_TNIL ? nullptr : LuaMarshal::ReadValue(L, 1);
-    if (object == nullptr || !tressel::IsInstanceOf(object, tressel::ClassOf<K>()) ||
-        LuaMarshal::IsNullEngineObject(object))
-        LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
-    return static_cast<K*>(object);
+    if constexpr (IsBoxedValue<K>)
+    {
+        // A copy per call: members of a value type never write back into the box.
+        static thread_local K copy;
+        copy = BoxedAt<K>(L, 1);
+        return &copy;
+    }
+    else
+    {
+        tressel::Object* object = ::lua_type(L, 1) <= LUA_TNIL ? nullptr : LuaMarshal::ReadValue(L, 1);
+        if (object == nullptr || !tressel::IsInstanceOf(object, tressel::ClassOf<K>()) ||
+            LuaMarshal::IsNullEngineObject(object))
+            LuaMarshal::RaiseWithTraceback(L, LuaMarshal::kInvalidObjectText);
+        return static_cast<K*>(object);
+    }
 }
 
 template <class Sig, class Seq = std::make_index_sequence<std::tuple_size_v<typename Sig::Args>>>
@@ -342,6 +506,19 @@ struct FieldAccess<K, FieldPtr>
         return 0;
     }
 };
+
+// Static field accessors: get_<name> and set_<name> on the class value.
+template <auto FieldPtr>
+struct StaticFieldAccess
+{
+    using M = std::remove_pointer_t<decltype(FieldPtr)>;
+    static int Get(lua_State* L) { return Result<Plain<M>>::Push(L, *FieldPtr); }
+    static int Set(lua_State* L)
+    {
+        *FieldPtr = Arg<Plain<M>>::Read(L, 1);
+        return 0;
+    }
+};
 } // namespace LuaBind
 
 // Builds the binding of K under its Lua name, one member per line, then adds it to the
@@ -353,7 +530,7 @@ public:
     explicit LuaClass(const char* luaName)
     {
         m_Binding.luaName = luaName;
-        if constexpr (std::is_base_of_v<tressel::Object, K>)
+        if constexpr (std::is_base_of_v<tressel::Object, K> || LuaBind::IsBoxedValue<K>)
             m_Binding.klass = tressel::ClassOf<K>();
     }
 
@@ -386,6 +563,15 @@ public:
         AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Get>(std::string("get_") + name);
         if (!readOnly)
             AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Set>(std::string("set_") + name);
+        return *this;
+    }
+    // get_<name> and, unless read-only, set_<name> over a static field.
+    template <auto FieldPtr>
+    LuaClass& StaticField(const char* name, bool readOnly = false)
+    {
+        AddBody<&LuaBind::StaticFieldAccess<FieldPtr>::Get>(std::string("get_") + name);
+        if (!readOnly)
+            AddBody<&LuaBind::StaticFieldAccess<FieldPtr>::Set>(std::string("set_") + name);
         return *this;
     }
     // A hand-written Lua-callable member (for members whose reading is not by type).

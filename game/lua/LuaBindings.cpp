@@ -34,6 +34,25 @@ int NewByteArrayHandle(lua_State* L)
     return LuaBind::Result<ByteArrayHandle*>::Push(L, ByteArrayHandle::New(bytes));
 }
 
+using MovraEngine::Color;
+using MovraEngine::Quaternion;
+using MovraEngine::Vector3;
+
+// The value types' constructors and the forms scripts call with plain numbers.
+Color NewColor(float r, float g, float b, float a) { return Color(r, g, b, a); }
+Color NewOpaqueColor(float r, float g, float b) { return Color(r, g, b); }
+MovraEngine::Color32 NewColor32(int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    auto byte = [](int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return MovraEngine::Color32(byte(r), byte(g), byte(b), byte(a));
+}
+Color Color32ToColor(MovraEngine::Color32 c) { return MovraEngine::Color32::ToColor(c); }
+MovraEngine::Color32 ColorToColor32(Color c) { return Color::ToColor32(c); }
+Quaternion NewQuaternion(float x, float y, float z, float w) { return Quaternion(x, y, z, w); }
+Quaternion EulerFromNumbers(float x, float y, float z) { return Quaternion::Euler(x, y, z); }
+Quaternion EulerFromVector(Vector3 euler) { return Quaternion::Euler(euler); }
+Quaternion MultiplyRotations(Quaternion a, Quaternion b) { return Quaternion::Multiply(a, b); }
+Vector3 RotateVector(Quaternion q, Vector3 v) { return Quaternion::RotateVector(q, v); }
 } // namespace
 
 void AddEngineBindings()
@@ -48,6 +67,54 @@ void AddEngineBindings()
         .Static<&iPhone::ResetNoBackupFlag>("ResetNoBackupFlag")
         .Release()
         .Commit();
+    // The engine's value types: boxed in the store, read through their getters, built by New.
+        LuaClass<Color>("Color")
+            .Overloaded<&NewOpaqueColor, &NewColor>("New")
+            .Field<&Color::r>("r", true)
+            .Field<&Color::g>("g", true)
+            .Field<&Color::b>("b", true)
+            .Field<&Color::a>("a", true)
+            .Method<&Color::get_grayscale>("get_grayscale")
+            .Static<&Color::Lerp>("Lerp")
+            .Static<&Color::Equal>("op_Equality")
+            .Static<&ColorToColor32>("ToColor32")
+            .Static<&Color::get_white>("get_white")
+            .Static<&Color::get_black>("get_black")
+            .Static<&Color::get_red>("get_red")
+            .Static<&Color::get_green>("get_green")
+            .Static<&Color::get_blue>("get_blue")
+            .Static<&Color::get_yellow>("get_yellow")
+            .Static<&Color::get_magenta>("get_magenta")
+            .Static<&Color::get_gray>("get_gray")
+            .Static<&Color::get_clear>("get_clear")
+            .Commit();
+        LuaClass<MovraEngine::Color32>("Color32")
+            .Static<&NewColor32>("New")
+            .Field<&MovraEngine::Color32::r>("r", true)
+            .Field<&MovraEngine::Color32::g>("g", true)
+            .Field<&MovraEngine::Color32::b>("b", true)
+            .Field<&MovraEngine::Color32::a>("a", true)
+            .Static<&Color32ToColor>("ToColor")
+            .Commit();
+        LuaClass<Quaternion>("Quaternion")
+            .Static<&NewQuaternion>("New")
+            .Field<&Quaternion::x>("x", true)
+            .Field<&Quaternion::y>("y", true)
+            .Field<&Quaternion::z>("z", true)
+            .Field<&Quaternion::w>("w", true)
+            .Method<&Quaternion::get_eulerAngles>("get_eulerAngles")
+            .Overloaded<&EulerFromVector, &EulerFromNumbers>("Euler")
+            .Static<&Quaternion::get_identity>("get_identity")
+            .Static<&Quaternion::Angle>("Angle")
+            .Static<&MultiplyRotations>("Multiply")
+            .Static<&RotateVector>("RotateVector")
+            .Commit();
+        LuaClass<MovraEngine::Bounds>("Bounds")
+            .Method<&MovraEngine::Bounds::get_center>("get_center")
+            .Method<&MovraEngine::Bounds::get_size>("get_size")
+            .Method<&MovraEngine::Bounds::get_min>("get_min")
+            .Method<&MovraEngine::Bounds::get_max>("get_max")
+            .Commit();
 }
 
 void AddNetBindings()

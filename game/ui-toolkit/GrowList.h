@@ -117,6 +117,14 @@ template <class T> struct GrowList : tressel::Object
             return false;
         }
         T get_Current() const { return current; }
+        // The untyped form: the same item as a plain object (an inline value boxed).
+        tressel::Object* get_CurrentObject() const
+        {
+            if constexpr (std::is_pointer_v<T>)
+                return const_cast<tressel::Object*>(static_cast<const tressel::Object*>(current));
+            else
+                return tressel::Box(tressel::ClassOf<T>(), &current);
+        }
         void Dispose() { state = -1; }
         [[noreturn]] void Reset()
         {

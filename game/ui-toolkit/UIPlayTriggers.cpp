@@ -15,6 +15,26 @@ MovraEngine::GameObject* (*TriggerInput::touchCurrent)() = nullptr;
 MovraEngine::GameObject* (*TriggerInput::touchDragged)() = nullptr;
 MovraEngine::GameObject* (*TriggerInput::selectedObject)() = nullptr;
 void (*TriggerInput::clearSelection)() = nullptr;
+EventDelegate::List* (*TriggerInput::toggleChangeList)(MovraEngine::GameObject*) = nullptr;
+int32_t (*TriggerInput::reportingToggleValue)() = nullptr;
+
+void TriggerInput::WatchToggle(MovraEngine::MovraBehaviour* target, int32_t trigger, const char* method)
+{
+    if (trigger < kTriggerOnActivate || trigger > kTriggerOnActivateFalse || toggleChangeList == nullptr)
+        return;
+    if (EventDelegate::List* list = toggleChangeList(target->get_gameObject()))
+        EventDelegate::Add(list, EventDelegate::New(target, tressel::NewString(method)));
+}
+
+int32_t TriggerInput::ToggleTriggerValue(int32_t trigger)
+{
+    const int32_t value = reportingToggleValue != nullptr ? reportingToggleValue() : -1;
+    if (value < 0)
+        return -1;
+    const bool fires = trigger == kTriggerOnActivate || (trigger == kTriggerOnActivateTrue && value == 1) ||
+                       (trigger == kTriggerOnActivateFalse && value == 0);
+    return fires ? value : -1;
+}
 int32_t (*TriggerInput::controlScheme)() = nullptr;
 
 namespace
@@ -51,6 +71,7 @@ tressel::ClassDef<UIPlayAnimation, MovraEngine::MovraBehaviour> s_UIPlayAnimatio
         c.Method<&UIPlayAnimation::OnPress>("OnPress", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnClick>("OnClick", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnDoubleClick>("OnDoubleClick", MovraEngine::kPrivateMethod);
+        c.Method<&UIPlayAnimation::OnToggle>("OnToggle", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnSelect>("OnSelect", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnDragOver>("OnDragOver", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnDragOut>("OnDragOut", MovraEngine::kPrivateMethod);
@@ -124,6 +145,7 @@ void UIPlayAnimation::Start()
 
 void UIPlayAnimation::OnEnable()
 {
+    TriggerInput::WatchToggle(this, trigger, "OnToggle");
     if (started)
         OnHover(TriggerInput::isPointedAt != nullptr && TriggerInput::isPointedAt(get_gameObject()));
     if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
@@ -207,6 +229,13 @@ void UIPlayAnimation::OnDoubleClick()
 {
     if (get_enabled() && trigger == kTriggerOnDoubleClick)
         Play(true, false);
+}
+
+void UIPlayAnimation::OnToggle()
+{
+    const int32_t value = get_enabled() ? TriggerInput::ToggleTriggerValue(trigger) : -1;
+    if (value >= 0)
+        Play(value == 1, get_dualState());
 }
 
 void UIPlayAnimation::OnSelect(bool isSelected)

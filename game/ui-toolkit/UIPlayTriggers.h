@@ -43,6 +43,15 @@ struct TriggerInput
     static MovraEngine::GameObject* (*selectedObject)();
     static void (*clearSelection)();
     static int32_t (*controlScheme)();
+    // The change list of the toggle on an object (null without one), and the value of the
+    // toggle whose change is being reported (-1 outside a report).
+    static EventDelegate::List* (*toggleChangeList)(MovraEngine::GameObject* gameObject);
+    static int32_t (*reportingToggleValue)();
+    // Puts target.method on the change list of the object's toggle (once), for the toggle
+    // triggers 7, 8 and 9; nothing for other triggers or without a toggle.
+    static void WatchToggle(MovraEngine::MovraBehaviour* target, int32_t trigger, const char* method);
+    // The reported value when the toggle trigger fires for it (7 any, 8 on, 9 off), else -1.
+    static int32_t ToggleTriggerValue(int32_t trigger);
 };
 
 struct UIPlayAnimation : MovraEngine::MovraBehaviour
@@ -83,6 +92,7 @@ struct UIPlayAnimation : MovraEngine::MovraBehaviour
     void OnDragOver(MovraEngine::GameObject* dragged);
     void OnDragOut(MovraEngine::GameObject* dragged);
     void OnDrop(MovraEngine::GameObject* dragged);
+    void OnToggle();
 };
 
 // Trigger codes of the sound trigger.

@@ -22,18 +22,46 @@ std::string Utf8(ScriptingStringPtr text) { return ScriptApi::StringFieldToUtf8(
 
 // --- Input ---
 
+// A program without an input manager (a headless tool, test or benchmark) reads as one where
+// nothing is pressed; setters are ignored.
+bool InputManagerPresent() { return GetInputManagerPtr() != nullptr; }
+
 int32_t Input_mainGyroIndex_Internal() { return InputImpl::mainGyroIndex_Internal(); }
-bool Input_GetKeyInt(int32_t code) { return InputImpl::GetKeyInt(code); }
-bool Input_GetKeyString(ScriptingStringPtr name) { return InputImpl::GetKeyString(Utf8(name)); }
-bool Input_GetKeyUpInt(int32_t code) { return InputImpl::GetKeyUpInt(code); }
-bool Input_GetKeyUpString(ScriptingStringPtr name) { return InputImpl::GetKeyUpString(Utf8(name)); }
-bool Input_GetKeyDownInt(int32_t code) { return InputImpl::GetKeyDownInt(code); }
-bool Input_GetKeyDownString(ScriptingStringPtr name) { return InputImpl::GetKeyDownString(Utf8(name)); }
-float Input_GetAxis(ScriptingStringPtr name) { return InputImpl::GetAxis(GetInputManager(), Utf8(name)); }
-float Input_GetAxisRaw(ScriptingStringPtr name) { return InputImpl::GetAxisRaw(GetInputManager(), Utf8(name)); }
-bool Input_GetButton(ScriptingStringPtr name) { return InputImpl::GetButton(GetInputManager(), Utf8(name)); }
-bool Input_GetButtonDown(ScriptingStringPtr name) { return InputImpl::GetButtonDown(GetInputManager(), Utf8(name)); }
-bool Input_GetButtonUp(ScriptingStringPtr name) { return InputImpl::GetButtonUp(GetInputManager(), Utf8(name)); }
+bool Input_GetKeyInt(int32_t code) { return InputManagerPresent() && InputImpl::GetKeyInt(code); }
+bool Input_GetKeyString(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetKeyString(Utf8(name));
+}
+bool Input_GetKeyUpInt(int32_t code) { return InputManagerPresent() && InputImpl::GetKeyUpInt(code); }
+bool Input_GetKeyUpString(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetKeyUpString(Utf8(name));
+}
+bool Input_GetKeyDownInt(int32_t code) { return InputManagerPresent() && InputImpl::GetKeyDownInt(code); }
+bool Input_GetKeyDownString(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetKeyDownString(Utf8(name));
+}
+float Input_GetAxis(ScriptingStringPtr name)
+{
+    return InputManagerPresent() ? InputImpl::GetAxis(GetInputManager(), Utf8(name)) : 0.0f;
+}
+float Input_GetAxisRaw(ScriptingStringPtr name)
+{
+    return InputManagerPresent() ? InputImpl::GetAxisRaw(GetInputManager(), Utf8(name)) : 0.0f;
+}
+bool Input_GetButton(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetButton(GetInputManager(), Utf8(name));
+}
+bool Input_GetButtonDown(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetButtonDown(GetInputManager(), Utf8(name));
+}
+bool Input_GetButtonUp(ScriptingStringPtr name)
+{
+    return InputManagerPresent() && InputImpl::GetButtonUp(GetInputManager(), Utf8(name));
+}
 bool Input_get_compensateSensors() { return InputImpl::get_compensateSensors(); }
 void Input_set_compensateSensors(bool value) { InputImpl::set_compensateSensors(value); }
 bool Input_get_isGyroAvailable() { return IsGyroAvailable(); }
@@ -48,14 +76,14 @@ ScriptingArrayPtr Input_GetJoystickNames()
     return array;
 }
 
-bool Input_GetMouseButton(int32_t button) { return InputImpl::GetMouseButton(button); }
-bool Input_GetMouseButtonDown(int32_t button) { return InputImpl::GetMouseButtonDown(button); }
-bool Input_GetMouseButtonUp(int32_t button) { return InputImpl::GetMouseButtonUp(button); }
+bool Input_GetMouseButton(int32_t button) { return InputManagerPresent() && InputImpl::GetMouseButton(button); }
+bool Input_GetMouseButtonDown(int32_t button) { return InputManagerPresent() && InputImpl::GetMouseButtonDown(button); }
+bool Input_GetMouseButtonUp(int32_t button) { return InputManagerPresent() && InputImpl::GetMouseButtonUp(button); }
 void Input_ResetInputAxes() {}
-bool Input_get_anyKey() { return InputImpl::get_anyKey(GetInputManager()); }
-bool Input_get_anyKeyDown() { return InputImpl::get_anyKeyDown(GetInputManager()); }
+bool Input_get_anyKey() { return InputManagerPresent() && InputImpl::get_anyKey(GetInputManager()); }
+bool Input_get_anyKeyDown() { return InputManagerPresent() && InputImpl::get_anyKeyDown(GetInputManager()); }
 
-void Input_get_acceleration(Vector3f* out)
+void Input_get_acceleration(Vector3f *out)
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     InputImpl::acceleration(x, y, z);
@@ -66,40 +94,83 @@ AccelerationSample Input_GetAccelerationEvent(int32_t index) { return InputImpl:
 int32_t Input_get_accelerationEventCount() { return GetAccelerationEventCount(); }
 Touch Input_GetTouch(int32_t index) { return InputImpl::GetTouchChecked(index); }
 int32_t Input_get_touchCount() { return GetActiveTouchCount(); }
-bool Input_get_eatKeyPressOnTextFieldFocus() { return InputImpl::get_eatKeyPressOnTextFieldFocus(GetInputManager()); }
+bool Input_get_eatKeyPressOnTextFieldFocus()
+{
+    return InputManagerPresent() && InputImpl::get_eatKeyPressOnTextFieldFocus(GetInputManager());
+}
 bool Input_get_multiTouchEnabled() { return InputImpl::get_multiTouchEnabled(); }
 void Input_set_multiTouchEnabled(bool value) { InputImpl::set_multiTouchEnabled(value); }
 int32_t Input_get_deviceOrientation() { return InputImpl::get_deviceOrientation(); }
 
-void Input_get_mousePosition(Vector3f* out)
+void Input_get_mousePosition(Vector3f *out)
 {
-    const float* p = GetInputManager().GetMousePosition();
+    if (!InputManagerPresent())
+    {
+        *out = Vector3f(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const float *p = GetInputManager().GetMousePosition();
     *out = Vector3f(p[0], p[1], 0.0f);
 }
-void Input_get_mouseScrollDelta(Vector3f* out)
+void Input_get_mouseScrollDelta(Vector3f *out)
 {
-    const float* d = GetInputManager().GetScrollDelta();
+    if (!InputManagerPresent())
+    {
+        *out = Vector3f(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const float *d = GetInputManager().GetScrollDelta();
     *out = Vector3f(d[0], d[1], 0.0f);
 }
-bool Input_get_simulateMouseWithTouches() { return GetInputManager().GetSimulateMouseWithTouches(); }
-void Input_set_simulateMouseWithTouches(bool value) { GetInputManager().SetSimulateMouseWithTouches(value); }
-ScriptingStringPtr NewString(const std::string& text) { return ScriptApi::NewStringWithLength(text.data(), text.size()); }
-ScriptingStringPtr Input_get_inputString() { return NewString(GetInputManager().GetInputString()); }
-void Input_set_eatKeyPressOnTextFieldFocus(bool value) { GetInputManager().SetEatKeyPressOnTextFieldFocus(value); }
-int32_t Input_get_imeCompositionMode() { return GetInputManager().GetIMECompositionMode(); }
-void Input_set_imeCompositionMode(int32_t mode) { GetInputManager().SetIMECompositionMode(mode); }
-ScriptingStringPtr Input_get_compositionString() { return NewString(GetInputManager().GetCompositionString()); }
-bool Input_get_imeIsSelected() { return GetInputManager().GetIMEIsSelected(); }
-
-void Input_get_compositionCursorPos(Vector2f* out)
+bool Input_get_simulateMouseWithTouches()
 {
-    const float* p = GetInputManager().GetCompositionCursorPos();
+    return InputManagerPresent() && GetInputManager().GetSimulateMouseWithTouches();
+}
+void Input_set_simulateMouseWithTouches(bool value)
+{
+    if (InputManagerPresent())
+        GetInputManager().SetSimulateMouseWithTouches(value);
+}
+ScriptingStringPtr NewString(const std::string &text)
+{
+    return ScriptApi::NewStringWithLength(text.data(), text.size());
+}
+ScriptingStringPtr Input_get_inputString()
+{
+    return InputManagerPresent() ? NewString(GetInputManager().GetInputString()) : NewString(std::string());
+}
+void Input_set_eatKeyPressOnTextFieldFocus(bool value)
+{
+    if (InputManagerPresent())
+        GetInputManager().SetEatKeyPressOnTextFieldFocus(value);
+}
+int32_t Input_get_imeCompositionMode() { return InputManagerPresent() ? GetInputManager().GetIMECompositionMode() : 0; }
+void Input_set_imeCompositionMode(int32_t mode)
+{
+    if (InputManagerPresent())
+        GetInputManager().SetIMECompositionMode(mode);
+}
+ScriptingStringPtr Input_get_compositionString()
+{
+    return InputManagerPresent() ? NewString(GetInputManager().GetCompositionString()) : NewString(std::string());
+}
+bool Input_get_imeIsSelected() { return InputManagerPresent() && GetInputManager().GetIMEIsSelected(); }
+
+void Input_get_compositionCursorPos(Vector2f *out)
+{
+    if (!InputManagerPresent())
+    {
+        out->x = out->y = 0.0f;
+        return;
+    }
+    const float *p = GetInputManager().GetCompositionCursorPos();
     out->x = p[0];
     out->y = p[1];
 }
-void Input_set_compositionCursorPos(const Vector2f* value)
+void Input_set_compositionCursorPos(const Vector2f *value)
 {
-    GetInputManager().SetCompositionCursorPos(value->x, value->y);
+    if (InputManagerPresent())
+        GetInputManager().SetCompositionCursorPos(value->x, value->y);
 }
 
 // --- Screen ---

@@ -29,23 +29,16 @@ namespace XUI
 {
 namespace
 {
-// Colours reach the scripts as four numbers (r, g, b, a).
-Vector4f ToRgba(MovraEngine::Color c) { return Vector4f{c.r, c.g, c.b, c.a}; }
-MovraEngine::Color FromRgba(Vector4f v) { return MovraEngine::Color(v.x, v.y, v.z, v.w); }
-
-Vector4f ButtonColorDefault(UIButtonColor* self) { return ToRgba(self->get_defaultColor()); }
-void SetButtonColorDefault(UIButtonColor* self, Vector4f rgba) { self->set_defaultColor(FromRgba(rgba)); }
-Vector4f ColorExtDefault(UIButtonColorExt* self) { return ToRgba(self->get_defaultColor()); }
-void SetColorExtDefault(UIButtonColorExt* self, Vector4f rgba) { self->set_defaultColor(FromRgba(rgba)); }
-
 void AddInteractionLuaBindings()
 {
     using Game::LuaClass;
     LuaClass<UIButtonColor>("UIButtonColor")
         .Method<&UIButtonColor::get_state>("get_state")
         .Method<&UIButtonColor::set_state>("set_state")
-        .Method<&ButtonColorDefault>("get_defaultColor")
-        .Method<&SetButtonColorDefault>("set_defaultColor")
+        .Method<&UIButtonColor::get_defaultColor>("get_defaultColor")
+        .Method<&UIButtonColor::set_defaultColor>("set_defaultColor")
+        .Method<&UIButtonColor::get_isEnabled>("get_isEnabled")
+        .Method<&UIButtonColor::set_isEnabled>("set_isEnabled")
         .Method<&UIButtonColor::ResetDefaultColor>("ResetDefaultColor")
         .Method<&UIButtonColor::UpdateColor>("UpdateColor")
         .Commit();
@@ -59,8 +52,8 @@ void AddInteractionLuaBindings()
         .Method<&UIButton::set_lockSprite>("set_lockSprite")
         .Commit();
     LuaClass<UIButtonColorExt>("UIButtonColorExt")
-        .Method<&ColorExtDefault>("get_defaultColor")
-        .Method<&SetColorExtDefault>("set_defaultColor")
+        .Method<&UIButtonColorExt::get_defaultColor>("get_defaultColor")
+        .Method<&UIButtonColorExt::set_defaultColor>("set_defaultColor")
         .Commit();
 }
 

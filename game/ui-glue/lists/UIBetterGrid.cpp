@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/lua/LuaBinder.h"
+#include "game/lua/LuaBinderLists.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/XUITools.h"

@@ -91,6 +91,7 @@ tressel::ClassDef<Listener, MovraEngine::MovraBehaviour> s_UILuaEventListener(
         c.Method<&Listener::OnListenerDragEnd>("OnListenerDragEnd");
         c.Method<&Listener::OnListenerDrop>("OnListenerDrop");
         c.Method<&Listener::OnListenerKey>("OnListenerKey");
+        c.Method<&Listener::OnListenerLongPress>("OnListenerLongPress");
         c.Method<&Listener::OnBridgeInputSubmit>("OnBridgeInputSubmit");
         c.Method<&Listener::OnBridgeInputChange>("OnBridgeInputChange");
         c.Method<&Listener::OnBridgeToggle>("OnBridgeToggle");
@@ -154,6 +155,7 @@ template <class F> void ForEachListenerCallback(UIEventListener* l, F&& f)
     f(kDragEnd, l->onDragEnd, "OnListenerDragEnd", 1);
     f(kDrop, l->onDrop, "OnListenerDrop", 2);
     f(kKey, l->onKey, "OnListenerKey", 2);
+    f(kLongPress, l->onLongPress, "OnListenerLongPress", 2);
 }
 
 template <class F> void ForEachBridgeCallback(UIWidgetEventBridge* b, F&& f)
@@ -262,10 +264,8 @@ void Listener::Subscribe(int index)
                 Combine(field, Callback<Handler>(this, method, arity));
         });
     }
-    else if (index != kUnraised && index != kLongPress)
+    else if (index != kUnraised)
     {
-        // The toolkit's listener has no long-press callback: that name is accepted and kept,
-        // and is raised once the listener gets one.
         UIEventListener* listener = GetEventListener();
         ForEachListenerCallback(listener, [&](int event, auto*& field, const char* method, int arity) {
             using Handler = std::remove_reference_t<decltype(*field)>;
@@ -418,6 +418,10 @@ void Listener::OnListenerDrop(GameObject* object, GameObject* dropped)
 void Listener::OnListenerKey(GameObject* object, int32_t key)
 {
     MOVRA_LISTENER_EVENT(kKey, (PushObject(L, object), ::lua_pushinteger(L, key)), 2);
+}
+void Listener::OnListenerLongPress(GameObject* object, bool state)
+{
+    MOVRA_LISTENER_EVENT(kLongPress, (PushObject(L, object), ::lua_pushboolean(L, state)), 2);
 }
 namespace
 {

@@ -60,6 +60,7 @@ struct UILuaEventListener : MovraEngine::MovraBehaviour
     void OnListenerDragEnd(MovraEngine::GameObject* object);
     void OnListenerDrop(MovraEngine::GameObject* object, MovraEngine::GameObject* dropped);
     void OnListenerKey(MovraEngine::GameObject* object, int32_t key);
+    void OnListenerLongPress(MovraEngine::GameObject* object, bool state);
     void OnBridgeInputSubmit(UIInput* input);
     void OnBridgeInputChange(UIInput* input);
     void OnBridgeToggle(UIToggle* toggle);

@@ -4,6 +4,8 @@
 
 #include "game/app/AppLog.h"
 #include "game/app/GameMain.h"
+#include "game/lua/LuaBinder.h"
+#include "game/lua/LuaVm.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
@@ -93,6 +95,79 @@ ScreenCapturerBehaviour* EnsureBehaviour()
     Behaviour() = holder->AddComponent<ScreenCapturerBehaviour>();
     return Behaviour();
 }
+// The Lua callback of a capture started from a script: called once with (id, success, path),
+// then released.
+void CallCaptureFunction(int32_t reference, int32_t id, bool success, const std::string& path)
+{
+    LuaVm* vm = LuaVmHolder::Get();
+    if (reference == LUA_NOREF || vm == nullptr || vm->L == nullptr)
+        return;
+    lua_State* L = vm->L;
+    ::lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    ::luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    ::lua_pushinteger(L, id);
+    ::lua_pushboolean(L, success);
+    ::lua_pushlstring(L, path.data(), path.size());
+    if (!vm->PCall(3, 0))
+        lua_pop(L, 1);
+}
+
+// Reads (receiver, name, id, function) for the two capture members. A name outside the plain
+// names scripts may use never becomes a path: the request is refused at once.
+bool CaptureArguments(lua_State* L, std::string& name, int32_t& id, ScreenCapturer::DoneCallback& done)
+{
+    LuaBind::Receiver<ScreenCapturerBehaviour>(L);
+    tressel::String* text = LuaBind::Arg<tressel::String*>::Read(L, 2);
+    name = text != nullptr ? tressel::StringToUtf8(text) : std::string();
+    id = LuaBind::Arg<int32_t>::Read(L, 3);
+    int32_t reference = LUA_NOREF;
+    if (::lua_type(L, 4) == LUA_TFUNCTION)
+    {
+        ::lua_pushvalue(L, 4);
+        reference = ::luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    done = [reference](int32_t doneId, bool success, const std::string& path)
+    { CallCaptureFunction(reference, doneId, success, path); };
+    if (ScreenCapturer::IsValidName(name))
+        return true;
+    AppLog::Warning("ScreenCapturer: refused the capture name '" + name + "'");
+    done(id, false, std::string());
+    return false;
+}
+
+ScreenCapturerBehaviour* ScreenCaptureComponent() { return EnsureBehaviour(); }
+
+// capturer:Capture(name, id, function) -> the file's path (nil for a refused name).
+int LuaCapture(lua_State* L)
+{
+    std::string name;
+    int32_t id = 0;
+    ScreenCapturer::DoneCallback done;
+    if (!CaptureArguments(L, name, id, done))
+    {
+        ::lua_pushnil(L);
+        return 1;
+    }
+    const std::string path = ScreenCapture::Get()->Capture(name, id, std::move(done));
+    ::lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+// capturer:StartCapture(name, id, function, rect) -> true (false for a refused name).
+int LuaStartCapture(lua_State* L)
+{
+    std::string name;
+    int32_t id = 0;
+    ScreenCapturer::DoneCallback done;
+    const bool accepted = CaptureArguments(L, name, id, done);
+    if (accepted)
+    {
+        const MovraEngine::Rect r = LuaBind::Arg<MovraEngine::Rect>::Read(L, 5);
+        ScreenCapture::Get()->StartCapture(name, id, std::move(done), CaptureRect{r.m_XMin, r.m_YMin, r.m_Width, r.m_Height});
+    }
+    ::lua_pushboolean(L, accepted);
+    return 1;
+}
 } // namespace
 
 ScreenCapturer* ScreenCapture::Get()
@@ -122,5 +197,14 @@ void ScreenCapture::InstallGameLibCapture()
         }
         capturer->Capture(name, 0, [done](int32_t, bool success, const std::string& path) { done(success, path); });
     });
+}
+
+void ScreenCapture::AddLuaBindings()
+{
+    LuaClass<ScreenCapturerBehaviour>("ScreenCapturer")
+        .Function("Capture", &LuaCapture)
+        .Function("StartCapture", &LuaStartCapture)
+        .Static<&ScreenCaptureComponent>("get_instance")
+        .Commit();
 }
 } // namespace Game

@@ -17,5 +17,8 @@ ScreenCapturer* Get();
 // Installs the capturer behind GameLib.CaptureScreenToFile: names outside IsValidName fail at
 // once (no file); the others are captured at the end of the frame.
 void InstallGameLibCapture();
+// The Lua class "ScreenCapturer": Capture and StartCapture on the capture component, and
+// ScreenCapturer.instance, that component (made on first use).
+void AddLuaBindings();
 } // namespace ScreenCapture
 } // namespace Game

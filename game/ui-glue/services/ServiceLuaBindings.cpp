@@ -7,7 +7,7 @@
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaVm.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "game/ui-glue/scene/SceneMarkers.h"
 #include "game/ui-glue/services/EffectPool.h"
 #include "game/ui-glue/services/ScreenCapturerBehaviour.h"
@@ -213,5 +213,6 @@ void RegisterServiceLuaBindings()
         .Release()
         .Commit();
     ScreenCapture::InstallGameLibCapture();
+    ScreenCapture::AddLuaBindings();
 }
 } // namespace Game

@@ -19,9 +19,12 @@
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
 {
@@ -686,6 +689,34 @@ void UICamera::OnApplicationPause(bool)
     pointer = saved;
 }
 
+namespace
+{
+// The engine's message sending skips inactive objects; a forced message (the drag end) is
+// handed to the object's scripts directly, each script's handler by name, in component order.
+void SendToInactiveScripts(GameObject* target, const char* message, tressel::Object* argument)
+{
+    tressel::ArrayOf<MovraEngine::MovraBehaviour*>* scripts = target->GetComponents<MovraEngine::MovraBehaviour>();
+    const int32_t count = scripts != nullptr ? static_cast<int32_t>(scripts->length) : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        MovraEngine::MovraBehaviour* script = scripts->Items()[i];
+        if (!EventAlive(script))
+            continue;
+        const tressel::MethodHandle handler = tressel::FindMethod(tressel::ObjectClass(script), message,
+                                                                  argument != nullptr ? 1 : 0, tressel::kFindInstanceOnly);
+        if (!handler)
+            continue;
+        tressel::Object* arguments[] = {argument};
+        tressel::Object* exception = nullptr;
+        tressel::InvokeMethodConvert(handler.method, script, arguments, argument != nullptr ? 1 : 0, &exception);
+        if (exception != nullptr)
+            MovraEngine::Debug::LogException(exception);
+        if (!EventAlive(target))
+            return;
+    }
+}
+} // namespace
+
 void UICamera::SendEvent(GameObject* target, const char* message, tressel::Object* argument, bool force)
 {
     if (notifying)
@@ -698,7 +729,10 @@ void UICamera::SendEvent(GameObject* target, const char* message, tressel::Objec
     if (!EventAlive(target) || !(force || XUITools::GetActive(target)))
         return;
     tressel::String* name = tressel::NewString(message);
-    target->SendMessage(name, argument, MovraEngine::SendMessageOptions::DontRequireReceiver);
+    if (XUITools::GetActive(target))
+        target->SendMessage(name, argument, MovraEngine::SendMessageOptions::DontRequireReceiver);
+    else
+        SendToInactiveScripts(target, message, argument);
     if (EventAlive(eventObserver) && !EventSame(eventObserver, target))
         eventObserver->SendMessage(name, argument, MovraEngine::SendMessageOptions::DontRequireReceiver);
     SendEventToHook(target, name, argument);

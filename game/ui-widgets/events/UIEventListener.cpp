@@ -43,6 +43,7 @@ tressel::ClassDef<UIListener, MovraEngine::MovraBehaviour> s_UIEventListener(
         c.Field("onDrop", &UIListener::onDrop);
         c.Field("onKey", &UIListener::onKey);
         c.Field("onTooltip", &UIListener::onTooltip);
+        c.Field("onLongPress", &UIListener::onLongPress);
         c.Method<&UIListener::Get>("Get");
         c.Method<&UIListener::OnSubmit>("OnSubmit", MovraEngine::kPrivateMethod);
         c.Method<&UIListener::OnClick>("OnClick", MovraEngine::kPrivateMethod);
@@ -59,6 +60,7 @@ tressel::ClassDef<UIListener, MovraEngine::MovraBehaviour> s_UIEventListener(
         c.Method<&UIListener::OnDrop>("OnDrop", MovraEngine::kPrivateMethod);
         c.Method<&UIListener::OnKey>("OnKey", MovraEngine::kPrivateMethod);
         c.Method<&UIListener::OnTooltip>("OnTooltip", MovraEngine::kPrivateMethod);
+        c.Method<&UIListener::OnLongPress>("OnLongPress", MovraEngine::kPrivateMethod);
     });
 
 // Calls the callback with the listener's object and, when given, the argument's address
@@ -97,6 +99,7 @@ void UIListener::OnDragEnd() { CallListenerHandler(onDragEnd, this); }
 void UIListener::OnDrop(MovraEngine::GameObject* dragged) { CallListenerHandler(onDrop, this, dragged); }
 void UIListener::OnKey(int32_t key) { CallListenerHandler(onKey, this, &key); }
 void UIListener::OnTooltip(bool show) { CallListenerHandler(onTooltip, this, &show); }
+void UIListener::OnLongPress(bool state) { CallListenerHandler(onLongPress, this, &state); }
 
 void detail::LinkUIEventListener()
 {

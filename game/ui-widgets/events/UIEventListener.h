@@ -47,6 +47,8 @@ struct UIEventListener : MovraEngine::MovraBehaviour
     ObjectPairHandler* onDrop;
     KeyCodeHandler* onKey;
     BoolHandler* onTooltip;
+    // The long press: false once the touch has been held briefly, then true.
+    BoolHandler* onLongPress;
 
     // The object's listener, added when it has none; a null object raises.
     static UIEventListener* Get(MovraEngine::GameObject* gameObject);
@@ -66,6 +68,7 @@ struct UIEventListener : MovraEngine::MovraBehaviour
     void OnDrop(MovraEngine::GameObject* dragged);
     void OnKey(int32_t key);
     void OnTooltip(bool show);
+    void OnLongPress(bool state);
 };
 
 namespace detail

@@ -1,7 +1,8 @@
-// The bar, scroll view, container, list and spring members the game's Lua scripts call, bound
-// with the template binder (members taking the managed vector types wait for the binder to read
-// them).
-#include "game/lua/LuaBinder.h"
+// The bar, scroll view, container, list and spring members the game's Lua scripts call, and the
+// event camera's class-wide state, bound with the template binder (vectors cross as tables,
+// bounds boxed, the registries' static lists as arrays).
+#include "game/lua/LuaBinderLists.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/interaction/InteractionClasses.h"
 #include "game/ui-widgets/interaction/UIGrid.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"
@@ -57,6 +58,23 @@ void AddInteractionLuaBindings()
         .Method<&UIScrollView::Press>("Press")
         .Method<&UIScrollView::Drag>("Drag")
         .Method<&UIScrollView::Scroll>("Scroll")
+        .Method<&UIScrollView::get_bounds>("get_bounds")
+        .Method<&UIScrollView::get_currentMomentum>("get_currentMomentum")
+        .Method<&UIScrollView::set_currentMomentum>("set_currentMomentum")
+        .Method<&UIScrollView::GetDragAmountPosition>("GetDragAmountPosition")
+        .Method<&UIScrollView::MoveRelative>("MoveRelative")
+        .Method<&UIScrollView::MoveAbsolute>("MoveAbsolute")
+        .StaticField<&UIScrollView::list>("list")
+        .Commit();
+    LuaClass<UICamera>("UICamera")
+        .StaticField<&UICamera::cameras>("list")
+        .StaticField<&UICamera::lastPointerPosition>("lastPointerPosition", true)
+        .StaticField<&UICamera::lastHitPoint>("lastHitPoint", true)
+        .StaticField<&UICamera::hoverTarget>("hoverTarget", true)
+        .StaticField<&UICamera::tooltipsEnabled>("tooltipsEnabled")
+        .Static<&UICamera::get_controllerTarget>("get_controllerTarget")
+        .Static<&UICamera::get_firstActive>("get_firstActive")
+        .Static<&UICamera::get_firstActiveCamera>("get_firstActiveCamera")
         .Commit();
     LuaClass<UIGrid>("UIGrid")
         .Method<&UIGrid::set_repositionNow>("set_repositionNow")

@@ -17,6 +17,8 @@
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 
 namespace XUI
@@ -328,10 +330,25 @@ void UIPanel::MarkDrawCallsDirty()
 
 // --- Life cycle ---
 
+bool UIPanel::UsesHalfPixelOffset(int32_t platform, int32_t shaderLevel)
+{
+    const bool olderBackEnd = platform == 2 || platform == 5 || platform == 7 || platform == 10;
+    return olderBackEnd && shaderLevel < 40;
+}
+
 void UIPanel::Awake()
 {
-    // The half-pixel placement belongs to older graphics back ends; this player has none.
+    // The device decides the half-pixel placement; without the engine's bodies (a scene
+    // builder) there is none.
     mHalfPixelOffset = false;
+    try
+    {
+        const int32_t platform = MovraEngine::Application::get_platform();
+        mHalfPixelOffset = UsesHalfPixelOffset(platform, MovraEngine::SystemInfo::get_graphicsShaderLevel());
+    }
+    catch (const tressel::ManagedException&)
+    {
+    }
     // A scene builder without the engine's bodies wakes the panel too: a failed lookup
     // must not leave it disabled in the stored scene (the caches fill on first use).
     try

@@ -92,6 +92,8 @@ struct UIPanel : UIAnchoredRect
     }
     static UIPanel* FindAbove(MovraEngine::Transform* transform) { return Find(transform, false, -1); }
     bool get_halfPixelOffset() { return mHalfPixelOffset; }
+    // Whether panels place by half a pixel: on the platforms 2, 5, 7 and 10, below shader level 40.
+    static bool UsesHalfPixelOffset(int32_t platform, int32_t shaderLevel);
     bool get_usesOrthoCamera();
     UIPanel* get_parentPanel() { return mParentPanel; }
     void set_parentPanel(UIPanel* value) { mParentPanel = value; }

@@ -17,6 +17,8 @@
 #include "game/ui-widgets/tweens/AnimatedComponents.h"
 #include "game/ui-widgets/tweens/Tweens.h"
 #include "game/ui-widgets/tweens/UIPlayTween.h"
+#include "game/ui-widgets/choice/UIToggle.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/ActiveAnimation.h"
 #include "game/ui-widgets/sprites/UISpriteAnimation.h"
 #include "game/ui-widgets/text/UIFont.h"
@@ -70,6 +72,16 @@ void RegisterWidgetClasses()
         UIPanel::mUpdateFrame = -1;
         for (uint32_t i = 0; i < panels->length; ++i)
             panels->Items()[i]->RefreshNow();
+    };
+    // The toggle triggers of the play components listen to the object's toggle.
+    TriggerInput::toggleChangeList = [](MovraEngine::GameObject* gameObject) -> EventDelegate::List*
+    {
+        UIToggle* toggle = gameObject != nullptr ? gameObject->GetComponent<UIToggle>() : nullptr;
+        return MovraEngine::Object::op_Implicit(toggle) ? toggle->onChange : nullptr;
+    };
+    TriggerInput::reportingToggleValue = []() -> int32_t
+    {
+        return MovraEngine::Object::op_Implicit(UIToggle::current) ? (UIToggle::current->get_value() ? 1 : 0) : -1;
     };
     AddWidgetLuaBindings();
     AddSpriteLuaBindings();

@@ -1,7 +1,7 @@
 // The widget, panel, texture and draw-call members the game's Lua scripts use, bound with
-// the template binder (members of the managed vector, colour and rectangle types wait for
-// the binder to read them).
-#include "game/lua/LuaBinder.h"
+// the template binder (vectors cross as tables, colours and bounds boxed, the registries'
+// static lists as arrays).
+#include "game/lua/LuaBinderLists.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/panels/UIPanel.h"
@@ -51,6 +51,18 @@ void AddWidgetLuaBindings()
         .Method<&UIWidget::MatchPanelLayer>("CheckLayer")
         .Method<&UIWidget::MarkDrawCallDirty>("SetDirty")
         .Method<&UIWidget::ResizeCollider>("ResizeCollider")
+        .Method<&UIWidget::get_color>("get_color")
+        .Method<&UIWidget::set_color>("set_color")
+        .Method<&UIWidget::get_pivotFraction>("get_pivotOffset")
+        .Method<&UIWidget::get_drawRegion>("get_drawRegion")
+        .Method<&UIWidget::set_drawRegion>("set_drawRegion")
+        .Method<&UIWidget::get_localSize>("get_localSize")
+        .Method<&UIWidget::get_localCenter>("get_localCenter")
+        .Method<&UIWidget::get_worldCenter>("get_worldCenter")
+        .Method<&UIWidget::get_drawingDimensions>("get_drawingDimensions")
+        .Method<&UIWidget::get_border>("get_border")
+        .Method<&UIWidget::set_border>("set_border")
+        .Method<&UIWidget::ComputeCornerBounds>("CalculateBounds")
         .Commit();
     LuaClass<UISpriteBase>("UIBasicSprite")
         .Base("UIWidget")
@@ -89,6 +101,16 @@ void AddWidgetLuaBindings()
         .Method<&UIPanel::RemoveWidget>("RemoveWidget")
         .Method<&UIPanel::SortWidgets>("SortWidgets")
         .Static<&UIPanel::FindAbove>("Find")
+        .Method<&UIPanel::get_baseClipRegion>("get_baseClipRegion")
+        .Method<&UIPanel::set_baseClipRegion>("set_baseClipRegion")
+        .Method<&UIPanel::get_clipRegionOffset>("get_clipOffset")
+        .Method<&UIPanel::set_clipRegionOffset>("set_clipOffset")
+        .Method<&UIPanel::get_clipEdgeSoftness>("get_clipSoftness")
+        .Method<&UIPanel::set_clipEdgeSoftness>("set_clipSoftness")
+        .Method<&UIPanel::get_finalClipRegion>("get_finalClipRegion")
+        .Method<&UIPanel::get_drawCallOffset>("get_drawCallOffset")
+        .Method<&UIPanel::GetViewSize>("GetViewSize")
+        .StaticField<&UIPanel::list>("list")
         .Commit();
     LuaClass<UIDrawCall>("UIDrawCall")
         .Method<&UIDrawCall::get_renderQueue>("get_renderQueue")
@@ -99,6 +121,9 @@ void AddWidgetLuaBindings()
         .Static<&UIDrawCall::Count>("Count")
         .Static<&UIDrawCall::ReleaseAll>("ReleaseAll")
         .Static<&UIDrawCall::ReleaseInactive>("ReleaseInactive")
+        .Static<&UIDrawCall::get_activeList>("get_activeList")
+        .Static<&UIDrawCall::get_inactiveList>("get_inactiveList")
+        .Static<&UIDrawCall::get_list>("get_list")
         .Commit();
 }
 } // namespace XUI

@@ -1,6 +1,6 @@
-// The atlas, sprite-record, sprite-widget and flip-book members the game's Lua scripts use. The
-// atlas's sprite list stays unbound: the binder has no reading of managed lists.
-#include "game/lua/LuaBinder.h"
+// The atlas, sprite-record, sprite-widget and flip-book members the game's Lua scripts use (the
+// atlas's sprite list crosses as an array, colours boxed).
+#include "game/lua/LuaBinderLists.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/sprites/UI2DSprite.h"
@@ -9,19 +9,11 @@
 
 namespace XUI
 {
-namespace
-{
-// Colours reach the scripts as four numbers (r, g, b, a).
-void SetTightGroupColor(UI2DSpriteTight* sprite, int32_t group, Vector4f rgba)
-{
-    sprite->SetGroupColor(group, MovraEngine::Color(rgba.x, rgba.y, rgba.z, rgba.w));
-}
-} // namespace
-
 void AddSpriteLuaBindings()
 {
     using Game::LuaClass;
     LuaClass<UISpriteEntry>("UISpriteEntry")
+        .Static<&UISpriteEntry::New>("New")
         .Field<&UISpriteEntry::name>("name")
         .Field<&UISpriteEntry::x>("x")
         .Field<&UISpriteEntry::y>("y")
@@ -58,6 +50,8 @@ void AddSpriteLuaBindings()
         .Method<&UIAtlas::get_legacyUnits>("get_legacyUnits")
         .Method<&UIAtlas::set_legacyUnits>("set_legacyUnits")
         .Method<&UIAtlas::FindSprite>("FindSprite")
+        .Method<&UIAtlas::get_spriteList>("get_spriteList")
+        .Method<&UIAtlas::set_spriteList>("set_spriteList")
         .Method<&UIAtlas::SortByName>("SortByName")
         .Method<&UIAtlas::MarkAsChanged>("MarkAsChanged")
         .Static<&UIAtlas::AreRelated>("AreRelated")
@@ -88,7 +82,7 @@ void AddSpriteLuaBindings()
         .Method<&UI2DSpriteTight::get_sprite2D>("get_sprite2D")
         .Method<&UI2DSpriteTight::set_sprite2D>("set_sprite2D")
         .Method<&UI2DSpriteTight::LoadTightData>("LoadTightData")
-        .Method<&SetTightGroupColor>("SetGroupColor")
+        .Method<&UI2DSpriteTight::SetGroupColor>("SetGroupColor")
         .Commit();
     LuaClass<UISpriteAnimation>("UISpriteAnimation")
         .Method<&UISpriteAnimation::get_frames>("get_frames")

@@ -1,5 +1,5 @@
-// The font and label members the game's Lua scripts use. Colours reach the scripts as four
-// numbers (r, g, b, a), distances and sizes as two.
+// The font and label members the game's Lua scripts use. Colours cross boxed, distances,
+// sizes and positions as vector tables.
 #include "game/lua/LuaBinder.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/text/UIFont.h"
@@ -10,38 +10,14 @@ namespace XUI
 {
 namespace
 {
-MovraEngine::Color LabelLuaColour(Vector4f v) { return MovraEngine::Color(v.x, v.y, v.z, v.w); }
-Vector4f LabelLuaVector(MovraEngine::Color c) { return Vector4f{c.r, c.g, c.b, c.a}; }
-
-Vector4f GetTextColor(UILabel* l) { return LabelLuaVector(l->get_textColor()); }
-void SetTextColor(UILabel* l, Vector4f v) { l->set_textColor(LabelLuaColour(v)); }
-Vector4f GetEffectColor(UILabel* l) { return LabelLuaVector(l->get_effectColor()); }
-void SetEffectColor(UILabel* l, Vector4f v) { l->set_effectColor(LabelLuaColour(v)); }
-Vector4f GetGradientTop(UILabel* l) { return LabelLuaVector(l->get_gradientTop()); }
-void SetGradientTop(UILabel* l, Vector4f v) { l->set_gradientTop(LabelLuaColour(v)); }
-Vector4f GetGradientBottom(UILabel* l) { return LabelLuaVector(l->get_gradientBottom()); }
-void SetGradientBottom(UILabel* l, Vector4f v) { l->set_gradientBottom(LabelLuaColour(v)); }
-Vector2f GetEffectDistance(UILabel* l)
+tressel::String* WordAtLocal(UILabel* l, MovraEngine::Vector2 p)
 {
-    const MovraEngine::Vector2 d = l->get_effectDistance();
-    return Vector2f(d.x, d.y);
+    return l->WordAtCharacter(l->GetCharacterAtLocalPosition(p));
 }
-void SetEffectDistance(UILabel* l, float x, float y) { l->set_effectDistance(MovraEngine::Vector2(x, y)); }
-Vector2f GetPrintedSize(UILabel* l)
+tressel::String* LinkAtLocal(UILabel* l, MovraEngine::Vector2 p)
 {
-    const MovraEngine::Vector2 s = l->get_printedSize();
-    return Vector2f(s.x, s.y);
+    return l->LinkAtCharacter(l->GetCharacterAtLocalPosition(p));
 }
-int32_t CharacterAtLocal(UILabel* l, float x, float y)
-{
-    return l->GetCharacterAtLocalPosition(MovraEngine::Vector2(x, y));
-}
-int32_t CharacterAtWorld(UILabel* l, float x, float y, float z)
-{
-    return l->GetCharacterAtPosition(MovraEngine::Vector3(x, y, z));
-}
-tressel::String* WordAtLocal(UILabel* l, float x, float y) { return l->WordAtCharacter(CharacterAtLocal(l, x, y)); }
-tressel::String* LinkAtLocal(UILabel* l, float x, float y) { return l->LinkAtCharacter(CharacterAtLocal(l, x, y)); }
 tressel::String* WrapToFitText(UILabel* l, tressel::String* text)
 {
     std::u16string wrapped;
@@ -90,8 +66,8 @@ void AddTextLuaBindings()
         .Base("UIWidget")
         .Method<&UILabel::get_text>("get_text")
         .Method<&UILabel::set_text>("set_text")
-        .Method<&GetTextColor>("get_textColor")
-        .Method<&SetTextColor>("set_textColor")
+        .Method<&UILabel::get_textColor>("get_textColor")
+        .Method<&UILabel::set_textColor>("set_textColor")
         .Method<&UILabel::get_bitmapFont>("get_bitmapFont")
         .Method<&UILabel::set_bitmapFont>("set_bitmapFont")
         .Method<&UILabel::get_engineFont>("get_engineFont")
@@ -115,27 +91,27 @@ void AddTextLuaBindings()
         .Method<&UILabel::set_isMultiLine>("set_isMultiLine")
         .Method<&UILabel::get_effectStyle>("get_effectStyle")
         .Method<&UILabel::set_effectStyle>("set_effectStyle")
-        .Method<&GetEffectColor>("get_effectColor")
-        .Method<&SetEffectColor>("set_effectColor")
-        .Method<&GetEffectDistance>("get_effectDistance")
-        .Method<&SetEffectDistance>("set_effectDistance")
+        .Method<&UILabel::get_effectColor>("get_effectColor")
+        .Method<&UILabel::set_effectColor>("set_effectColor")
+        .Method<&UILabel::get_effectDistance>("get_effectDistance")
+        .Method<&UILabel::set_effectDistance>("set_effectDistance")
         .Method<&UILabel::get_applyGradient>("get_applyGradient")
         .Method<&UILabel::set_applyGradient>("set_applyGradient")
-        .Method<&GetGradientTop>("get_gradientTop")
-        .Method<&SetGradientTop>("set_gradientTop")
-        .Method<&GetGradientBottom>("get_gradientBottom")
-        .Method<&SetGradientBottom>("set_gradientBottom")
+        .Method<&UILabel::get_gradientTop>("get_gradientTop")
+        .Method<&UILabel::set_gradientTop>("set_gradientTop")
+        .Method<&UILabel::get_gradientBottom>("get_gradientBottom")
+        .Method<&UILabel::set_gradientBottom>("set_gradientBottom")
         .Method<&UILabel::get_spacingX>("get_spacingX")
         .Method<&UILabel::set_spacingX>("set_spacingX")
         .Method<&UILabel::get_spacingY>("get_spacingY")
         .Method<&UILabel::set_spacingY>("set_spacingY")
         .Method<&UILabel::get_keepsTextCrisp>("get_keepsTextCrisp")
         .Method<&UILabel::get_processedText>("get_processedText")
-        .Method<&GetPrintedSize>("get_printedSize")
+        .Method<&UILabel::get_printedSize>("get_printedSize")
         .Method<&ProcessLabelText>("ProcessText")
         .Method<&UILabel::SizeToText>("SizeToText")
-        .Method<&CharacterAtLocal>("GetCharacterAtPosition")
-        .Method<&CharacterAtWorld>("GetCharacterAtWorldPosition")
+        .Method<&UILabel::GetCharacterAtLocalPosition>("GetCharacterAtPosition")
+        .Method<&UILabel::GetCharacterAtPosition>("GetCharacterAtWorldPosition")
         .Method<&UILabel::MoveCharacterIndex>("MoveCharacterIndex")
         .Method<&UILabel::WordAtCharacter>("WordAtCharacter")
         .Method<&WordAtLocal>("WordAtPosition")

@@ -1,5 +1,5 @@
-// The tween members the game's Lua scripts use, bound with the template binder (members of
-// the managed vector, colour and quaternion types wait for the binder to read them).
+// The tween members the game's Lua scripts use, bound with the template binder (vectors
+// cross as tables, colours and rotations boxed).
 #include "game/lua/LuaBinder.h"
 #include "game/ui-widgets/tweens/Tweens.h"
 
@@ -28,6 +28,16 @@ void AddTweenLuaBindings()
         .Method<&TweenAlpha::get_value>("get_alpha")
         .Method<&TweenAlpha::set_value>("set_alpha")
         .Static<&TweenAlpha::StartOn>("StartOn")
+        .Commit();
+    LuaClass<TweenColor>("TweenColor")
+        .Base("UITweener")
+        .Field<&TweenColor::from>("from")
+        .Field<&TweenColor::to>("to")
+        .Method<&TweenColor::get_value>("get_value")
+        .Method<&TweenColor::set_value>("set_value")
+        .Method<&TweenColor::get_value>("get_color")
+        .Method<&TweenColor::set_value>("set_color")
+        .Static<&TweenColor::StartOn>("StartOn")
         .Commit();
     LuaClass<TweenFieldOfView>("TweenFieldOfView")
         .Base("UITweener")
@@ -63,16 +73,32 @@ void AddTweenLuaBindings()
         .Base("UITweener")
         .Method<&TweenPosition::get_cachedTransform>("get_cachedTransform")
         .Method<&TweenPosition::set_cachedTransform>("set_cachedTransform")
+        .Field<&TweenPosition::from>("from")
+        .Field<&TweenPosition::to>("to")
+        .Method<&TweenPosition::get_value>("get_value")
+        .Method<&TweenPosition::set_value>("set_value")
+        .Field<&TweenPosition::worldSpace>("worldSpace")
+        .Static<&TweenPosition::StartOn>("StartOn")
         .Commit();
     LuaClass<TweenRotation>("TweenRotation")
         .Base("UITweener")
         .Method<&TweenRotation::get_cachedTransform>("get_cachedTransform")
         .Method<&TweenRotation::set_cachedTransform>("set_cachedTransform")
+        .Field<&TweenRotation::from>("from")
+        .Field<&TweenRotation::to>("to")
+        .Method<&TweenRotation::get_value>("get_value")
+        .Method<&TweenRotation::set_value>("set_value")
+        .Static<&TweenRotation::StartOn>("StartOn")
         .Commit();
     LuaClass<TweenScale>("TweenScale")
         .Base("UITweener")
         .Method<&TweenScale::get_cachedTransform>("get_cachedTransform")
         .Method<&TweenScale::set_cachedTransform>("set_cachedTransform")
+        .Field<&TweenScale::from>("from")
+        .Field<&TweenScale::to>("to")
+        .Method<&TweenScale::get_value>("get_value")
+        .Method<&TweenScale::set_value>("set_value")
+        .Static<&TweenScale::StartOn>("StartOn")
         .Commit();
 }
 } // namespace XUI

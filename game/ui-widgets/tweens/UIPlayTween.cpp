@@ -46,6 +46,7 @@ tressel::ClassDef<UIPlayTween, MovraEngine::MovraBehaviour> s_UIPlayTween(
         c.Method<&UIPlayTween::OnClick>("OnClick", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnDoubleClick>("OnDoubleClick", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnSelect>("OnSelect", MovraEngine::kPrivateMethod);
+        c.Method<&UIPlayTween::OnToggle>("OnToggle", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnDragOut>("OnDragOut", MovraEngine::kPrivateMethod);
     });
 
@@ -81,6 +82,7 @@ void UIPlayTween::Start()
 
 void UIPlayTween::OnEnable()
 {
+    TriggerInput::WatchToggle(this, trigger, "OnToggle");
     if (started)
         OnHover(TriggerInput::isPointedAt != nullptr && TriggerInput::isPointedAt(get_gameObject()));
     if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
@@ -216,6 +218,13 @@ void UIPlayTween::OnDoubleClick()
 {
     if (get_enabled() && trigger == kTriggerOnDoubleClick)
         Play(true);
+}
+
+void UIPlayTween::OnToggle()
+{
+    const int32_t value = get_enabled() ? TriggerInput::ToggleTriggerValue(trigger) : -1;
+    if (value >= 0)
+        Play(value == 1);
 }
 
 void UIPlayTween::OnSelect(bool isSelected)

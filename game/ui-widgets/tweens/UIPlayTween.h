@@ -46,6 +46,7 @@ struct UIPlayTween : MovraEngine::MovraBehaviour
     void OnClick();
     void OnDoubleClick();
     void OnSelect(bool isSelected);
+    void OnToggle();
     void OnDragOut(MovraEngine::GameObject* dragged);
 
 private:

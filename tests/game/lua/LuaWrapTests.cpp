@@ -57,7 +57,8 @@ TEST_F(LuaWrapTest, ListsTheExposedEngineClassesThatAreBound)
     for (const std::string& name : bound)
         boundText += name + " ";
     std::cout << "bound engine classes: " << boundText << "(" << waiting.size() << " wait for the engine interface)\n";
-    EXPECT_EQ(bound, std::vector<std::string>({"iPhone"}));
+    // The device class and the value types are this library's own.
+    EXPECT_EQ(bound, std::vector<std::string>({"Bounds", "Color", "Quaternion", "iPhone"}));
     for (const char* name : {"Octets", "OctetsStream", "Protocol", "NetProtocol", "ByteArrayHandle", "BinaryReader",
                              "BinaryWriter"})
         EXPECT_TRUE(LuaWrapRegistry::IsBound(name)) << name;

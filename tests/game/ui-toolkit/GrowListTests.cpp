@@ -249,6 +249,28 @@ TEST_F(GrowListTest, TheEnumeratorReadsTheListLive)
     EXPECT_FALSE(empty.MoveNext());
 }
 
+// The untyped current item is the same item: a reference as itself, a value boxed.
+TEST_F(GrowListTest, TheUntypedCurrentIsTheSameItem)
+{
+    GrowList<int32_t>* numbers = ListOf({7});
+    auto e = numbers->GetEnumerator();
+    ASSERT_TRUE(e.MoveNext());
+    tressel::Object* boxed = e.get_CurrentObject();
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(tressel::ObjectClass(boxed), tressel::ClassOf<int32_t>());
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(boxed)), 7);
+
+    GrowList<tressel::String*>* texts = GrowList<tressel::String*>::New();
+    tressel::String* text = tressel::NewString("a");
+    texts->Add(text);
+    texts->Add(nullptr);
+    auto t = texts->GetEnumerator();
+    ASSERT_TRUE(t.MoveNext());
+    EXPECT_EQ(t.get_CurrentObject(), text);
+    ASSERT_TRUE(t.MoveNext());
+    EXPECT_EQ(t.get_CurrentObject(), nullptr);
+}
+
 TEST_F(GrowListTest, FillAndExpandToCapacity)
 {
     GrowList<int32_t>* filled = ListOf({1, 2});

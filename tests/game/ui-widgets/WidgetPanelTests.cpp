@@ -14,6 +14,7 @@
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -488,3 +489,27 @@ TEST_F(WidgetPanelTest, AnchorsRoundPickTheNearestAndPlaceTheWidgetOnItsTarget)
     EXPECT_FLOAT_EQ(follower->get_transform()->get_localPosition().x, -30.0f);
 }
 } // namespace
+
+// Half-pixel placement comes from the device: only the four older platforms below shader
+// level 40; this player's own platform places on whole pixels.
+TEST(PanelHalfPixel, TheFlagFollowsThePlatformAndShaderLevel)
+{
+    struct
+    {
+        int32_t platform, shaderLevel;
+        bool expected;
+    } const rows[] = {{2, 30, true}, {5, 39, true}, {7, 20, true}, {10, 0, true}, {7, 40, false},
+                      {2, 50, false}, {8, 20, false}, {0, 20, false}, {11, 20, false}, {-1, 20, false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(UIPanel::UsesHalfPixelOffset(row.platform, row.shaderLevel), row.expected)
+            << row.platform << " " << row.shaderLevel;
+}
+
+TEST_F(WidgetPanelTest, APanelOnThisDeviceTakesTheDevicesAnswer)
+{
+    UIPanel* panel = MakePanel("Whole");
+    const bool expected = UIPanel::UsesHalfPixelOffset(MovraEngine::Application::get_platform(),
+                                                       MovraEngine::SystemInfo::get_graphicsShaderLevel());
+    EXPECT_EQ(panel->get_halfPixelOffset(), expected);
+    EXPECT_FALSE(expected) << "this player's platform places on whole pixels";
+}

@@ -1,7 +1,7 @@
 // The bindings of the engine classes scripts hold (objects, components, transforms,
 // renderers, textures, the static facades), one line per member with the template
-// binder; value types (bounds, colours, rotations, hits) get their class tables with the
-// members scripts read. A class another library bound first is left as it is.
+// binder (the value types colours, rotations and bounds are the core library's own; hits get a
+// class table). A class another library bound first is left as it is.
 #include "game/lua/LuaBinder.h"
 #include "platform/tressel/Class.h"
 #include "game/lua/members/engine/GameLibEngine.h"
@@ -29,38 +29,6 @@
 
 namespace Game
 {
-namespace LuaBind
-{
-// The managed vector types read and pushed as the binder's own vectors.
-template <>
-struct Arg<MovraEngine::Vector3>
-{
-    static MovraEngine::Vector3 Read(lua_State* L, int i)
-    {
-        const Vector3f v = LuaMarshal::GetVector3(L, i);
-        return MovraEngine::Vector3(v.x, v.y, v.z);
-    }
-};
-template <>
-struct Result<MovraEngine::Vector3>
-{
-    static int Push(lua_State* L, const MovraEngine::Vector3& v)
-    {
-        LuaMarshal::PushVector3(L, v.x, v.y, v.z);
-        return 1;
-    }
-};
-template <>
-struct Result<MovraEngine::Vector2>
-{
-    static int Push(lua_State* L, const MovraEngine::Vector2& v)
-    {
-        LuaMarshal::PushVector2(L, v.x, v.y);
-        return 1;
-    }
-};
-} // namespace LuaBind
-
 namespace
 {
 using MovraEngine::Object;
@@ -100,55 +68,9 @@ using MovraEngine::Quaternion;
 using MovraEngine::Vector3;
 using Game::LuaClass;
 
-// Colours as four numbers (r, g, b, a).
-int PushColor(lua_State* L, const Color& c)
-{
-    for (float v : {c.r, c.g, c.b, c.a})
-        ::lua_pushnumber(L, v);
-    return 4;
-}
+void SetEulerFromNumbers(Transform* self, float x, float y, float z) { self->set_eulerAngles(Vector3(x, y, z)); }
+void SetEulerFromVector(Transform* self, Vector3 euler) { self->set_eulerAngles(euler); }
 
-int MaterialGetColor(lua_State* L) { return PushColor(L, LuaBind::Receiver<Material>(L)->get_color()); }
-int MaterialSetColor(lua_State* L)
-{
-    Material* self = LuaBind::Receiver<Material>(L);
-    self->set_color(Color(static_cast<float>(::lua_tonumber(L, 2)), static_cast<float>(::lua_tonumber(L, 3)),
-                          static_cast<float>(::lua_tonumber(L, 4)),
-                          ::lua_type(L, 5) == LUA_TNUMBER ? static_cast<float>(::lua_tonumber(L, 5)) : 1.0f));
-    return 0;
-}
-int TextureGetPixel(lua_State* L)
-{
-    Texture2D* self = LuaBind::Receiver<Texture2D>(L);
-    return PushColor(L, self->GetPixel(LuaApi::lua_tointeger(L, 2), LuaApi::lua_tointeger(L, 3)));
-}
-int ColorLerp(lua_State* L)
-{
-    auto read = [&](int first)
-    {
-        return Color(static_cast<float>(::lua_tonumber(L, first)), static_cast<float>(::lua_tonumber(L, first + 1)),
-                     static_cast<float>(::lua_tonumber(L, first + 2)),
-                     static_cast<float>(::lua_tonumber(L, first + 3)));
-    };
-    return PushColor(L, Color::Lerp(read(1), read(5), static_cast<float>(::lua_tonumber(L, 9))));
-}
-// Euler angles in degrees to a rotation's four components (x, y, z, w).
-int QuaternionEuler(lua_State* L)
-{
-    const Quaternion q = Quaternion::Euler(static_cast<float>(::lua_tonumber(L, 1)),
-                                           static_cast<float>(::lua_tonumber(L, 2)),
-                                           static_cast<float>(::lua_tonumber(L, 3)));
-    for (float v : {q.x, q.y, q.z, q.w})
-        ::lua_pushnumber(L, v);
-    return 4;
-}
-int TransformSetEuler(lua_State* L)
-{
-    Transform* self = LuaBind::Receiver<Transform>(L);
-    self->set_eulerAngles(Vector3(static_cast<float>(::lua_tonumber(L, 2)), static_cast<float>(::lua_tonumber(L, 3)),
-                                  static_cast<float>(::lua_tonumber(L, 4))));
-    return 0;
-}
 // The first component of the named class on the object (nil when none).
 int GameObjectGetComponent(lua_State* L)
 {
@@ -234,7 +156,10 @@ void AddObjectClasses()
             .Method<&Transform::get_localScale>("get_localScale")
             .Method<&Transform::set_localScale>("set_localScale")
             .Method<&Transform::get_eulerAngles>("get_eulerAngles")
-            .Function("SetEulerAngles", &TransformSetEuler)
+            .Method<&Transform::set_eulerAngles>("set_eulerAngles")
+            .Method<&Transform::get_rotation>("get_rotation")
+            .Method<&Transform::set_rotation>("set_rotation")
+            .Overloaded<&SetEulerFromNumbers, &SetEulerFromVector>("SetEulerAngles")
             .Method<&Transform::get_parent>("get_parent")
             .Method<&Transform::set_parent>("set_parent")
             .Method<&Transform::get_childCount>("get_childCount")
@@ -257,8 +182,8 @@ void AddRenderingClasses()
             .Base("Object")
             .Method<&Material::get_shader>("get_shader")
             .Method<&Material::set_shader>("set_shader")
-            .Function("get_color", &MaterialGetColor)
-            .Function("set_color", &MaterialSetColor)
+            .Method<&Material::get_color>("get_color")
+            .Method<&Material::set_color>("set_color")
             .Method<static_cast<float (Material::*)(tressel::String*)>(&Material::GetFloat)>("GetFloat")
             .Method<static_cast<void (Material::*)(tressel::String*, float)>(&Material::SetFloat)>("SetFloat")
             .Commit();
@@ -277,7 +202,7 @@ void AddRenderingClasses()
             .Base("Texture")
             .Static<&Texture2D::New>("New")
             .Method<&Texture2D::get_format>("get_format")
-            .Function("GetPixel", &TextureGetPixel)
+            .Method<&Texture2D::GetPixel>("GetPixel")
             .Method<static_cast<void (Texture2D::*)()>(&Texture2D::Apply)>("Apply")
             .Commit();
     if (Free("RenderTexture"))
@@ -297,6 +222,7 @@ void AddRenderingClasses()
             .Method<&Renderer::set_material>("set_material")
             .Method<&Renderer::get_sharedMaterial>("get_sharedMaterial")
             .Method<&Renderer::set_sharedMaterial>("set_sharedMaterial")
+            .Method<&Renderer::get_bounds>("get_bounds")
             .Commit();
     if (Free("SkinnedMeshRenderer"))
         LuaClass<SkinnedMeshRenderer>("SkinnedMeshRenderer")
@@ -418,13 +344,6 @@ void AddFacadeClasses()
             .Commit();
     if (Free("BoxCollider"))
         LuaClass<BoxCollider>("BoxCollider").Base("Collider").Commit();
-    // Value types: their class tables (instances reach scripts as tables).
-    if (Free("Color"))
-        LuaClass<void>("Color").Function("Lerp", &ColorLerp).Commit();
-    if (Free("Quaternion"))
-        LuaClass<void>("Quaternion").Function("Euler", &QuaternionEuler).Commit();
-    if (Free("Bounds"))
-        LuaClass<void>("Bounds").Commit();
     if (Free("RaycastHit"))
         LuaClass<void>("RaycastHit").Commit();
 }
@@ -435,5 +354,6 @@ void GameLibEngineMembers::AddEngineClassBindings()
     AddObjectClasses();
     AddRenderingClasses();
     AddFacadeClasses();
+    AddAudioClassBindings();
 }
 } // namespace Game

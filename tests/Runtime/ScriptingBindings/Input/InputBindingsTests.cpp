@@ -190,3 +190,38 @@ TEST(InputBindings, PointerTextAndCompositionState)
     EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.Input::get_compositionString")), "");
     EXPECT_TRUE(Call<bool>("MovraEngine.Input::get_imeIsSelected"));
 }
+
+// A program without an input manager (a headless tool or benchmark) reads nothing pressed
+// and ignores the setters instead of dereferencing a missing manager.
+TEST(InputBindings, WithoutAnInputManagerNothingIsPressed)
+{
+    Object* input = GetManagerFromTable(kInputManager);
+    SetManagerInTable(kInputManager, nullptr);
+    ASSERT_EQ(GetInputManagerPtr(), nullptr);
+    ScriptingStringPtr name = ScriptApi::NewString("Horizontal");
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetKeyInt", 97));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetKeyDownString", ScriptApi::NewString("a")));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetMouseButton", 0));
+    EXPECT_EQ(Call<float>("MovraEngine.Input::GetAxis", name), 0.0f);
+    EXPECT_EQ(Call<float>("MovraEngine.Input::GetAxisRaw", name), 0.0f);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetButton", name));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::GetButtonDown", name));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::get_anyKey"));
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::get_anyKeyDown"));
+    Vector3f position(9.0f, 9.0f, 9.0f), scroll(9.0f, 9.0f, 9.0f);
+    Call<void>("MovraEngine.Input::INTERNAL_get_mousePosition", &position);
+    Call<void>("MovraEngine.Input::INTERNAL_get_mouseScrollDelta", &scroll);
+    EXPECT_EQ(position, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(scroll, Vector3f(0.0f, 0.0f, 0.0f));
+    struct Vector2Value { float x, y; } cursor{4.0f, 5.0f}, readBack{7.0f, 7.0f};
+    Call<void>("MovraEngine.Input::INTERNAL_set_compositionCursorPos", &cursor);
+    Call<void>("MovraEngine.Input::INTERNAL_get_compositionCursorPos", &readBack);
+    EXPECT_EQ(readBack.x, 0.0f);
+    Call<void>("MovraEngine.Input::set_simulateMouseWithTouches", true);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::get_simulateMouseWithTouches"));
+    Call<void>("MovraEngine.Input::set_imeCompositionMode", 2);
+    EXPECT_EQ(Call<int32_t>("MovraEngine.Input::get_imeCompositionMode"), 0);
+    EXPECT_EQ(ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.Input::get_inputString")), "");
+    EXPECT_FALSE(Call<bool>("MovraEngine.Input::get_imeIsSelected"));
+    SetManagerInTable(kInputManager, input);
+}

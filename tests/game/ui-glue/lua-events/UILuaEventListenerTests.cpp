@@ -70,6 +70,23 @@ TEST_F(ListenerTest, FunctionsRunInAddingOrderAndOnesAddedDuringThePassRunInIt)
     EXPECT_EQ(LuaEventsTests::RegistryEntries(L()), entries + 1);
 }
 
+// Both stages of a long press reach the list with the object and the stage's flag.
+TEST_F(ListenerTest, LongPressStagesReachTheirList)
+{
+    GameObject* button = WidgetTests::MakeObject("Holder");
+    SetObject("holder", button);
+    Run(R"(
+      UILuaEventListener.AddListener(holder, "OnLongPress", function(o, state)
+        log[#log + 1] = "long:" .. GameObject.get_name(o) .. ":" .. tostring(state)
+      end)
+    )");
+    bool stage = false;
+    XUI::UICamera::SendEvent(button, XUI::kOnLongPress, tressel::Box(tressel::ClassOf<bool>(), &stage));
+    stage = true;
+    XUI::UICamera::SendEvent(button, XUI::kOnLongPress, tressel::Box(tressel::ClassOf<bool>(), &stage));
+    EXPECT_EQ(Log(), "long:Holder:false|long:Holder:true");
+}
+
 TEST_F(ListenerTest, RemovalSkipsInThePassCompactsAfterItAndSubscribesOnce)
 {
     GameObject* button = WidgetTests::MakeObject("Button");

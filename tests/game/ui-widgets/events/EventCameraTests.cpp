@@ -479,12 +479,16 @@ struct EventEcho : MovraEngine::MovraBehaviour
         UICamera::SendEvent(get_gameObject(), XUI::kOnDoubleClick, nullptr);
     }
     void OnDoubleClick() { Note("OnDoubleClick"); }
+    void OnDragEnd() { Note("OnDragEnd"); }
+    void OnDrop(EventObject* dropped) { Note(("OnDrop " + tressel::StringToUtf8(dropped->get_name())).c_str()); }
 };
 tressel::ClassDef<EventEcho, MovraEngine::MovraBehaviour> s_EventEcho(
     "Game.dll", "EventTests", "EventEcho", [](tressel::ClassBuilder<EventEcho>& c)
     {
         c.Method<&EventEcho::OnClick>("OnClick");
         c.Method<&EventEcho::OnDoubleClick>("OnDoubleClick");
+        c.Method<&EventEcho::OnDragEnd>("OnDragEnd");
+        c.Method<&EventEcho::OnDrop>("OnDrop");
     });
 
 void LogHookInHandlerLog(EventObject* target, tressel::String* message, tressel::Object*)
@@ -522,6 +526,27 @@ TEST_F(EventCameraTest, AnInactiveTargetGetsNothingUnlessForcedAndANullTargetNev
     EXPECT_EQ(g_EventLog, expected);
     UICamera::SendEvent(nullptr, XUI::kOnDragEnd, nullptr, true);
     EXPECT_EQ(g_EventLog.size(), 1u);
+}
+
+// The engine's message sending skips an inactive object: the forced drag end must still
+// reach the scripts of the object that was being dragged (it may have been switched off
+// while dragged), before the observer and the hook.
+TEST_F(EventCameraTest, AForcedDragEndReachesTheScriptsOfAnInactiveObject)
+{
+    std::vector<std::string> log;
+    g_HandlerLog = &log;
+    UICamera::eventHook.push_back(&LogHookInHandlerLog);
+    EventObject* parent = WidgetTests::MakeObject("Parent");
+    EventObject* target = WidgetTests::MakeObject("Dragged", parent);
+    target->AddComponent<EventEcho>();
+    parent->SetActive(false);
+    UICamera::SendEvent(target, XUI::kOnDragEnd, nullptr, true);
+    UICamera::SendEvent(target, XUI::kOnDrop, parent, true);
+    UICamera::SendEvent(target, XUI::kOnClick, nullptr);
+    g_HandlerLog = nullptr;
+    const std::vector<std::string> expected = {"Dragged OnDragEnd", "hook Dragged OnDragEnd", "Dragged OnDrop Parent",
+                                               "hook Dragged OnDrop"};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(EventCameraTest, CamerasSortByDepthAndKeepTheirEnableOrderOnEqualDepths)

@@ -5,6 +5,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-widgets/choice/UIToggle.h"
 #include "game/ui-widgets/tweens/Tweens.h"
 #include "game/ui-widgets/tweens/UIPlayTween.h"
 #include "platform/tressel/Class.h"
@@ -131,4 +132,39 @@ TEST_F(PlayTweenTest, ATargetIsDeactivatedOnlyWhenItsGroupEndsInTheNamedDirectio
         EXPECT_EQ(target->get_activeSelf(), c.stillActive) << "disable when finished " << c.disableWhenFinished;
         MovraEngine::Object::DestroyImmediate(tween);
     }
+}
+
+// Triggers 7, 8 and 9 listen to the toggle on the trigger's object from their enabling on:
+// any change, a change to on, a change to off; the toggle's value gives the direction.
+TEST_F(PlayTweenTest, ToggleTriggersPlayWithTheToggleOnTheirObject)
+{
+    TweenScale* tween = Tween(0);
+    auto* toggle = target->AddComponent<XUI::UIToggle>();
+    toggle->Start();
+    trigger->trigger = XUI::kTriggerOnActivateTrue;
+    trigger->set_enabled(false);
+    trigger->set_enabled(true);
+    toggle->Set(true);
+    EXPECT_TRUE(tween->get_enabled()) << "turned on: plays";
+    EXPECT_EQ(tween->get_direction(), 1);
+    tween->set_enabled(false);
+    toggle->Set(false);
+    EXPECT_FALSE(tween->get_enabled()) << "trigger 8 ignores turning off";
+
+    trigger->trigger = XUI::kTriggerOnActivateFalse;
+    toggle->Set(true);
+    EXPECT_FALSE(tween->get_enabled()) << "trigger 9 ignores turning on";
+    toggle->Set(false);
+    EXPECT_TRUE(tween->get_enabled());
+    EXPECT_EQ(tween->get_direction(), -1) << "turned off: plays backwards";
+
+    trigger->trigger = XUI::kTriggerOnActivate;
+    tween->set_enabled(false);
+    toggle->Set(true);
+    EXPECT_EQ(tween->get_direction(), 1) << "trigger 7: any change, in the toggle's direction";
+    trigger->set_enabled(false);
+    tween->set_enabled(false);
+    toggle->Set(false);
+    EXPECT_FALSE(tween->get_enabled()) << "a disabled trigger does nothing";
+    EXPECT_EQ(toggle->onChange->size, 1) << "the trigger is listed once";
 }

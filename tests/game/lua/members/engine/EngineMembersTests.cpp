@@ -12,6 +12,7 @@
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/EffectComponents.h"
 #include "game/lua/ByteArrayHandle.h"
+#include "game/lua/LuaBinderLists.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
@@ -26,6 +27,8 @@
 #include "game/ui-glue/UiTemplateRegistry.h"
 #include "game/ui-glue/hud/UIWorldFollower.h"
 #include "game/ui-glue/markup/MarkupText.h"
+#include "game/ui-glue/services/ScreenCapturerBehaviour.h"
+#include "game/ui-glue/services/ServiceLuaBindings.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/panels/UIPanel.h"
@@ -107,6 +110,14 @@ int Refresh(lua_State* L)
 {
     ObjectAt(L, 1)->GetComponent<Game::CooldownDisplay>()->Refresh();
     return 0;
+}
+
+// Test.Panel(obj) -> a started panel on the object.
+int AddPanel(lua_State* L)
+{
+    auto* panel = ObjectAt(L, 1)->AddComponent<XUI::UIPanel>();
+    panel->Start();
+    return PushObject(L, panel, "UIPanel");
 }
 
 int Active(lua_State* L)
@@ -310,7 +321,7 @@ protected:
             {"Bytes", &Bytes},          {"Png", &Png},                {"TexturePixel", &TexturePixel},
             {"MeshObject", &MeshObject}, {"VertexCount", &VertexCount}, {"AddUnit", &AddUnit},
             {"Template", &Template},    {"Spawned", &Spawned},        {"Follower", &AddFollower},
-            {"ShowRef", &ShowRef},      {nullptr, nullptr}};
+            {"ShowRef", &ShowRef},      {"Panel", &AddPanel},         {nullptr, nullptr}};
         luaL_register(State(), "Test", kTest);
         ::lua_pop(State(), 1);
     }
@@ -349,6 +360,100 @@ TEST_F(EngineMembersTest, WidgetMembersFollowTheirCaseTable) { RunScript("widget
 TEST_F(EngineMembersTest, EngineMembersFollowTheirCaseTable) { RunScript("engine.lua"); }
 
 TEST_F(EngineMembersTest, MarkupLibFollowsItsCaseTable) { RunScript("markup.lua"); }
+
+TEST_F(EngineMembersTest, BoundValueTypesAndListsFollowTheirCaseTable) { RunScript("values.lua"); }
+
+int ReadColourList(lua_State* L)
+{
+    Game::LuaBind::Arg<XUI::GrowList<MovraEngine::Color>*>::Read(L, 1);
+    return 0;
+}
+
+// Lists of inline values cross item by item: vectors as tables, colours boxed.
+TEST_F(EngineMembersTest, ListsOfValuesCrossAsArraysBothWays)
+{
+    using Game::LuaBind::Arg;
+    using Game::LuaBind::Result;
+    lua_State* L = State();
+    auto* vectors = XUI::GrowList<MovraEngine::Vector3>::New();
+    vectors->Add(MovraEngine::Vector3(1, 2, 3));
+    vectors->Add(MovraEngine::Vector3(4, 5, 6));
+    vectors->Clear();
+    vectors->Add(MovraEngine::Vector3(7, 8, 9));
+    ASSERT_EQ(Result<XUI::GrowList<MovraEngine::Vector3>*>::Push(L, vectors), 1);
+    ASSERT_EQ(lua_type(L, -1), LUA_TTABLE);
+    EXPECT_EQ(lua_objlen(L, -1), 1u) << "only the items in use, not the stale slot";
+    lua_rawgeti(L, -1, 1);
+    lua_getfield(L, -1, "y");
+    EXPECT_EQ(lua_tonumber(L, -1), 8);
+    lua_pop(L, 2);
+    XUI::GrowList<MovraEngine::Vector3>* back = Arg<XUI::GrowList<MovraEngine::Vector3>*>::Read(L, -1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, vectors) << "a new list";
+    ASSERT_EQ(back->count, 1);
+    EXPECT_EQ(back->items->Items()[0].z, 9);
+    lua_pop(L, 1);
+
+    auto* colours = XUI::GrowList<MovraEngine::Color>::New();
+    colours->Add(MovraEngine::Color(0.25f, 0.5f, 0.75f, 1));
+    colours->Add(MovraEngine::Color(1, 0, 0, 0.5f));
+    Result<XUI::GrowList<MovraEngine::Color>*>::Push(L, colours);
+    lua_setglobal(L, "colours");
+    ASSERT_EQ(luaL_dostring(L, "return colours[1].g + colours[2].a, #colours"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tonumber(L, -2), 1.0);
+    EXPECT_EQ(lua_tonumber(L, -1), 2);
+    lua_pop(L, 2);
+    lua_getglobal(L, "colours");
+    XUI::GrowList<MovraEngine::Color>* colourBack = Arg<XUI::GrowList<MovraEngine::Color>*>::Read(L, -1);
+    ASSERT_EQ(colourBack->count, 2);
+    EXPECT_EQ(colourBack->items->Items()[1].a, 0.5f);
+    lua_pop(L, 1);
+
+    // Empty and null lists, nil, and a value that is no array.
+    Result<XUI::GrowList<MovraEngine::Vector3>*>::Push(L, XUI::GrowList<MovraEngine::Vector3>::New());
+    EXPECT_EQ(lua_objlen(L, -1), 0u);
+    lua_pop(L, 1);
+    Result<XUI::GrowList<MovraEngine::Vector3>*>::Push(L, nullptr);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    EXPECT_EQ(Arg<XUI::GrowList<MovraEngine::Vector3>*>::Read(L, -1), nullptr);
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &Game::ManagedEntry<&ReadColourList>);
+    lua_pushnumber(L, 5);
+    ASSERT_NE(lua_pcall(L, 1, 0, 0), 0);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("invalid object"), std::string::npos);
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &Game::ManagedEntry<&ReadColourList>);
+    ASSERT_EQ(luaL_dostring(L, "return {Vector3(1, 2, 3)}"), 0);
+    EXPECT_NE(lua_pcall(L, 1, 0, 0), 0) << "an item of another kind";
+    lua_settop(L, 0);
+}
+
+// Scripts start captures on the capture component; a name that is not a plain one never
+// becomes a path (refused at once through the callback).
+TEST_F(EngineMembersTest, ScriptsStartCapturesUnderPlainNamesOnly)
+{
+    const std::string root = ::testing::TempDir() + "movra-capture-lua";
+    m_Main->dataRoot = root;
+    Game::ScreenCapture::AddLuaBindings();
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, R"(
+        local log = {}
+        local capturer = ScreenCapturer.instance
+        local refused = capturer:Capture("../outside", 3, function(id, ok, path)
+          log[#log + 1] = id .. " " .. tostring(ok) .. " [" .. path .. "]"
+        end)
+        local started = capturer:StartCapture("a/b", 4, nil, Rect(0, 0, 8, 8))
+        local path = capturer:Capture("shot", 5, function() end)
+        return tostring(refused), tostring(started), table.concat(log, ","), path
+    )"), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -4), "nil");
+    EXPECT_STREQ(lua_tostring(L, -3), "false");
+    EXPECT_STREQ(lua_tostring(L, -2), "3 false []");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), Game::ScreenCapture::Get()->GetDirectory() + "/shot.jpg");
+    EXPECT_EQ(Game::ScreenCapture::Get()->GetDirectory().rfind(root, 0), 0u) << "under the data root";
+    lua_settop(L, 0);
+}
 
 TEST_F(EngineMembersTest, NoMemberOfTheseGroupsIsStillPending)
 {
