@@ -9,7 +9,7 @@
 
 #include "game/app/services/MainThreadQueue.h"
 #include "game/app/services/ZlibInflate.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 
 namespace
 {

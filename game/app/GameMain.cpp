@@ -25,6 +25,9 @@
 #include "game/lua/LuaException.h"
 #include "game/systems/DeviceInfo.h"
 #include "game/systems/FrameServices.h"
+#include "game/systems/downloads/ClientUpdater.h"
+#include "game/systems/downloads/PackManager.h"
+#include "game/app/services/SmallUtilities.h"
 #include "game/ui-glue/markup/MarkupText.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/Exception.h"
@@ -170,6 +173,19 @@ void GameMain::SetupPaths()
         dataRoot = host.DataPath() + kSeparator + dataRoot;
     AppLog::Info("Data root: " + dataRoot);
     GameFiles::SetRoot(dataRoot);
+    // Content packs and the client package updater reach the main thread through the dispatcher.
+    PackManager::Hooks packHooks;
+    packHooks.postToMain = [](std::function<void()> action) { MainThreadDispatcher::RunAction(std::move(action)); };
+    packHooks.installForbidden = [] { return instance != nullptr && instance->skipPatch; };
+    PackManager::SetDefaults(dataRoot, packHooks);
+    ClientUpdater::Hooks updaterHooks;
+    updaterHooks.freeSpace = [](const std::string& folder) {
+        return static_cast<int64_t>(std::min<uint64_t>(DiskSpace::GetFreeSpace(folder), INT64_MAX));
+    };
+    updaterHooks.runOnMainAndWait = [](std::function<void()> check) {
+        MainThreadDispatcher::RunActionAndWait(std::move(check));
+    };
+    ClientUpdater::Instance().SetHooks(updaterHooks);
     NativeFiles::PrimaryFolder = Join(dataRoot, kPrimaryFolder);
     NativeFiles::SecondaryFolder = Join(dataRoot, kSecondaryFolder);
     streamingDataFolder = StreamingDataFolder();

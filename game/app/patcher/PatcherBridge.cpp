@@ -11,7 +11,7 @@
 #include "game/app/AppLog.h"
 #include "game/app/patcher/PatcherDialogs.h"
 #include "game/app/services/SmallUtilities.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 
 namespace fs = std::filesystem;
 

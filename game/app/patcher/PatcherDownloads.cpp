@@ -11,8 +11,9 @@
 #include "game/app/AppLog.h"
 #include "game/app/patcher/PatcherBridge.h"
 #include "game/app/patcher/PatcherHttp.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 #include "platform/http/CurlLibrary.h"
+#include "platform/http/HttpFetch.h"
 
 namespace fs = std::filesystem;
 
@@ -42,15 +43,13 @@ PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::str
                                           const std::atomic<bool>* cancel)
 {
     Result result;
-    // Without libcurl, or without a handle, the download fails as a network failure does,
-    // before the destination is touched.
-    const CurlApi* api = Curl();
-    CURL* curl = api != nullptr ? api->easy_init() : nullptr;
-    if (curl == nullptr)
+    // Without libcurl the download fails as a network failure does, before the destination
+    // is touched.
+    if (Curl() == nullptr)
     {
         result.kind = Result::kWeb;
         result.status = static_cast<int32_t>(CURLE_FAILED_INIT);
-        result.text = api == nullptr ? CurlLoadError() : "the transfer could not be created";
+        result.text = CurlLoadError();
         return result;
     }
     if (timeoutOverrideMs.load() > 0)
@@ -58,78 +57,59 @@ PatcherHttp::Result PatcherHttp::Download(const std::string& url, const std::str
     FILE* fp = std::fopen(dest.c_str(), "wb");
     if (!fp)
     {
-        api->easy_cleanup(curl);
         result.kind = Result::kAccessDenied;
         result.text = "cannot create " + dest;
         return result;
     }
-    struct Ctx
-    {
-        FILE* fp;
-        uint64_t received = 0;
-        uint64_t total = 0;
-        CURL* curl;
-        const CurlApi* api;
-        const std::function<bool(uint64_t, uint64_t)>* onProgress;
-        const std::atomic<bool>* cancel;
-        bool cancelled = false;
-        bool writeFailed = false;
-    } ctx{fp, 0, 0, curl, api, &onProgress, cancel};
-    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
-    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-    // A transfer that delivers nothing for the timeout is abandoned.
-    api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
-    api->easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
-    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
-        Ctx* c = static_cast<Ctx*>(user);
-        size_t bytes = size * n;
-        if (c->received == 0 && c->total == 0)
+    bool cancelled = false, writeFailed = false, httpFailed = false;
+    HttpFetchOptions options;
+    options.timeoutMs = timeoutMs;
+    options.onResponse = [&](const HttpFetchResponse& response) {
+        result.total = response.contentLength > 0 ? static_cast<uint64_t>(response.contentLength) : 0;
+        if (response.status >= 400)
         {
-            curl_off_t length = -1;
-            c->api->easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            c->total = length > 0 ? static_cast<uint64_t>(length) : 0;
+            httpFailed = true;
+            return false;
         }
-        if (std::fwrite(data, 1, bytes, c->fp) != bytes)
+        return true;
+    };
+    options.onData = [&](const uint8_t* bytes, size_t length) {
+        if (std::fwrite(bytes, 1, length, fp) != length)
         {
-            c->writeFailed = true;
-            return 0;
+            writeFailed = true;
+            return false;
         }
-        c->received += bytes;
-        if ((c->cancel && c->cancel->load()) || (*c->onProgress && !(*c->onProgress)(c->total, c->received)))
+        result.received += length;
+        if ((cancel && cancel->load()) || (onProgress && !onProgress(result.total, result.received)))
         {
-            c->cancelled = true;
-            return 0;
+            cancelled = true;
+            return false;
         }
-        return bytes;
-    });
-    CURLcode code = api->easy_perform(curl);
-    long http = 0;
-    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
-    api->easy_cleanup(curl);
-    bool closed = std::fclose(fp) == 0;
-    result.httpStatus = static_cast<int32_t>(http);
-    result.received = ctx.received;
-    result.total = ctx.total;
-    if (ctx.cancelled)
+        return true;
+    };
+    const HttpFetchResult fetched = HttpFetch(url, options);
+    const bool closed = std::fclose(fp) == 0;
+    result.httpStatus = static_cast<int32_t>(fetched.response.status);
+    if (cancelled)
         result.kind = Result::kCancelled;
-    else if (ctx.writeFailed || !closed)
+    else if (writeFailed || !closed)
     {
         result.kind = Result::kOther;
         result.text = "cannot write " + dest;
     }
-    else if (code != CURLE_OK)
+    else if (httpFailed)
     {
         result.kind = Result::kWeb;
-        result.status = static_cast<int32_t>(code);
-        result.text = api->easy_strerror(code);
+        result.status = static_cast<int32_t>(CURLE_HTTP_RETURNED_ERROR);
+        result.text = "the server answered " + std::to_string(fetched.response.status);
     }
-    else if (ctx.total && ctx.received != ctx.total)
+    else if (fetched.kind == HttpFetchResult::kFailed)
+    {
+        result.kind = Result::kWeb;
+        result.status = static_cast<int32_t>(fetched.curlCode);
+        result.text = fetched.error;
+    }
+    else if (result.total && result.received != result.total)
     {
         result.kind = Result::kWeb;
         result.status = static_cast<int32_t>(CURLE_PARTIAL_FILE);

@@ -15,7 +15,7 @@
 #include "game/lua/gamelib/LuaRoutines.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/FrameServices.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "game/systems/TimerSet.h"
 
 namespace Game

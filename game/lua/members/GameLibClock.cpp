@@ -14,7 +14,7 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/FrameServices.h"
 #include "game/systems/GroundProbe.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 #include "game/systems/TimeUtil.h"
 #include "platform/tressel/Runtime.h"
 

@@ -14,7 +14,7 @@
 #include "game/lua/members/GameLibState.h"
 #include "game/net/NetSession.h"
 #include "game/net/Protocol.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 
 namespace Game
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/lua/BinaryStreams.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 
 namespace Game
 {

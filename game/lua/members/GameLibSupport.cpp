@@ -9,7 +9,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/GameLibState.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "game/systems/ObjectAgent.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/tressel/GCHandle.h"

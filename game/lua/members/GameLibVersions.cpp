@@ -11,7 +11,7 @@
 #include "game/lua/members/GameLibState.h"
 #include "game/lua/native/NativeFiles.h"
 #include "game/systems/DeviceInfo.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"

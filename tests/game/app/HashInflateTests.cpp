@@ -4,7 +4,7 @@
 
 #include "game/app/ChannelSettings.h"
 #include "game/app/services/ZlibInflate.h"
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 #include "tests/game/app/ServiceTestSupport.h"
 
 namespace HashInflateTests

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "game/systems/GroundProbe.h"
 #include "game/systems/TimeUtil.h"
 #include "game/systems/XmlNodes.h"

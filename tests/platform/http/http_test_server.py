@@ -17,6 +17,12 @@ Paths:
   /attempts            the number of /basic requests with an Authorization header
   /redirect?to=PATH    302 to PATH on this server
   /file/NAME           a file of the files folder
+  /ranged/NAME         a file of the files folder with Last-Modified and byte ranges (206);
+                       faults by query: ignore=1 answers ranges with the whole file (200),
+                       cut=N closes after N body bytes, nolength=1 sends no length,
+                       modified=TEXT replaces the Last-Modified value, hold=N sends N
+                       bytes and the rest after /release; /ranged/count
+                       answers the number of /ranged requests so far
 """
 import http.server
 import os
@@ -28,6 +34,7 @@ import urllib.parse
 
 released = threading.Event()
 attempts = [0]
+ranged_requests = [0]
 files_folder = None
 
 
@@ -101,6 +108,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, str(attempts[0]).encode())
         elif url.path == "/redirect":
             self.send_body(302, b"", extra=[("Location", query.get("to", ["/hello"])[0])])
+        elif url.path == "/ranged/count":
+            self.send_body(200, str(ranged_requests[0]).encode())
+        elif url.path.startswith("/ranged/") and files_folder:
+            ranged_requests[0] += 1
+            self.send_ranged(os.path.basename(url.path[8:]), query)
         elif url.path.startswith("/file/") and files_folder:
             name = os.path.basename(url.path[6:])
             try:
@@ -112,9 +124,55 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(404, b"unknown")
 
 
+    def send_ranged(self, name, query):
+        try:
+            with open(os.path.join(files_folder, name), "rb") as f:
+                data = f.read()
+        except OSError:
+            self.send_body(404, b"no file")
+            return
+        start = 0
+        wanted = self.headers.get("Range", "")
+        status = 200
+        if wanted.startswith("bytes=") and wanted.endswith("-") and "ignore" not in query:
+            start = int(wanted[6:-1])
+            if start >= len(data):
+                self.send_body(416, b"", extra=[("Content-Range", "bytes */%d" % len(data))])
+                return
+            status = 206
+        body = data[start:]
+        self.send_response(status)
+        self.send_header("Last-Modified", query.get("modified", ["Mon, 07 Dec 2026 10:00:00 GMT"])[0])
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        if "nolength" in query:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if "cut" in query:
+            body = body[: int(query["cut"][0])]
+            self.close_connection = True
+        if "hold" in query and start == 0:
+            held = int(query["hold"][0])
+            self.wfile.write(body[:held])
+            self.wfile.flush()
+            released.wait(30)
+            body = body[held:]
+        self.wfile.write(body)
+        self.wfile.flush()
+
+
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that stops a transfer early closes the connection: not a server fault.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
 
 
 def main():

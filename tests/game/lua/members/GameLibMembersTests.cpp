@@ -26,7 +26,7 @@
 #include "game/net/NetSession.h"
 #include "game/net/Protocol.h"
 #include "game/systems/FrameServices.h"
-#include "game/systems/GameSettings.h"
+#include "game/systems/boot/GameSettings.h"
 #include "game/systems/ObjectAgent.h"
 #include "game/systems/TimeUtil.h"
 #include "platform/services/AnalyticsRecorder.h"

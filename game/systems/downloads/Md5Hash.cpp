@@ -1,4 +1,4 @@
-#include "game/systems/Md5Hash.h"
+#include "game/systems/downloads/Md5Hash.h"
 
 #include <stdexcept>
 #include <string>
@@ -48,6 +48,27 @@ std::vector<uint8_t> Md5Hash::ComputeHash(const uint8_t* data, size_t length)
     HashCore(data, length);
     m_HashValue = HashFinal();
     m_State = 0;
+    return m_HashValue;
+}
+
+std::unique_ptr<Md5Hash> Md5Hash::Create(const std::string& name)
+{
+    if (name != kAlgorithmName)
+        throw HashNotSupportedError("Md5Hash: the hash algorithm '" + name + "' is not supported");
+    return Create();
+}
+
+std::vector<uint8_t> Md5Hash::ComputeHash(const std::vector<uint8_t>& bytes, int32_t offset, int32_t length)
+{
+    if (offset < 0 || length < 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) > bytes.size())
+        throw std::out_of_range("Md5Hash: the range lies outside the bytes");
+    return ComputeHash(bytes.data() + offset, static_cast<size_t>(length));
+}
+
+std::vector<uint8_t> Md5Hash::Hash() const
+{
+    if (m_Disposed)
+        throw HashDisposedError("Md5Hash: the hasher has been cleared");
     return m_HashValue;
 }
 

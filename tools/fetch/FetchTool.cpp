@@ -1,0 +1,220 @@
+// movra-fetch: the client's download machinery from the command line.
+//   get URL PATH [--md5 HEX]       one resumable download; percent lines, then
+//                                  "complete BYTES MD5" ("resumed at BYTES" first over a partial file)
+//   packs --data DIR start NAME    downloads a content pack and reports PackChanged
+//   packs --data DIR state NAME    the pack's state
+//   client --version N --url URL --md5 HEX --folder DIR
+//                                  the client package updater: its status texts and "result N"
+// The pack list comes from the configuration files in DIR/config/, else the shipped ones.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/systems/boot/GameSettings.h"
+#include "game/systems/downloads/ClientUpdater.h"
+#include "game/systems/downloads/DownloadQueue.h"
+#include "game/systems/downloads/FileDownloader.h"
+#include "game/systems/downloads/PackManager.h"
+
+namespace fs = std::filesystem;
+using namespace Game;
+
+namespace
+{
+std::string g_DataFolder;
+
+std::optional<std::string> ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> ReadConfig(const std::string& name)
+{
+    if (!g_DataFolder.empty())
+        if (auto text = ReadWhole(fs::path(g_DataFolder) / "config" / name))
+            return text;
+    return ReadWhole(fs::path(MOVRA_FETCH_SHIPPED_CONFIG) / name);
+}
+
+int Usage()
+{
+    std::cerr << "usage: movra-fetch get URL PATH [--md5 HEX]\n"
+                 "       movra-fetch packs --data DIR start|state NAME\n"
+                 "       movra-fetch client --version N --url URL --md5 HEX --folder DIR\n";
+    return 2;
+}
+
+int Get(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--md5"))
+        return Usage();
+    const std::string& url = args[0];
+    const std::string& path = args[1];
+    std::error_code ec;
+    if (FileDownloader::HasResumeRecord(path) && fs::exists(path, ec))
+        std::cout << "resumed at " << fs::file_size(path, ec) << std::endl;
+    FileDownloader downloader;
+    int last = -1;
+    downloader.ProgressChanged = [&last](FileDownloader&, const DownloadProgressArgs& args) {
+        if (args.Percent != last)
+        {
+            last = args.Percent;
+            std::cout << args.Percent << "%" << std::endl;
+        }
+    };
+    try
+    {
+        downloader.Download(url, path);
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "failed: " << e.what() << std::endl;
+        return 1;
+    }
+    int64_t length = 0;
+    const std::string md5 = DownloadQueue::ComputeMd5(path, length);
+    std::cout << "complete " << length << " " << md5 << std::endl;
+    if (args.size() == 4 && args[3] != md5)
+    {
+        std::cout << "md5 mismatch: expected " << args[3] << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int Packs(const std::vector<std::string>& args)
+{
+    if (args.size() != 4 || args[0] != "--data" || (args[2] != "start" && args[2] != "state"))
+        return Usage();
+    g_DataFolder = args[1];
+    GameTextFiles::SetReader(&ReadConfig);
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> actions;
+    PackManager::Hooks hooks;
+    hooks.postToMain = [&](std::function<void()> action) {
+        std::lock_guard<std::mutex> lock(mutex);
+        actions.push_back(std::move(action));
+        posted.notify_all();
+    };
+    const std::string& name = args[3];
+    try
+    {
+        PackManager manager(g_DataFolder, ClientConfig::ReadDownloadEntries(), hooks);
+        bool changed = false;
+        manager.SetPackChanged([&changed](PackManager&, const PackEventArgs& e) {
+            changed = true;
+            std::cout << "PackChanged " << e.Name << " " << (e.Completed ? "completed" : "failed") << std::endl;
+        });
+        if (args[2] == "start")
+        {
+            if (!manager.StartDownload(name))
+            {
+                std::cout << "pack " << name << " state " << manager.GetState(name) << std::endl;
+                std::cout << "not started" << std::endl;
+                return 1;
+            }
+            // This thread is the main thread: it runs what the download worker hands over.
+            while (!changed)
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                posted.wait(lock, [&] { return !actions.empty(); });
+                std::function<void()> action = std::move(actions.front());
+                actions.pop_front();
+                lock.unlock();
+                action();
+            }
+        }
+        std::cout << "pack " << name << " state " << manager.GetState(name) << std::endl;
+        return manager.GetState(name) >= 0 ? 0 : 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "failed: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+int Client(const std::vector<std::string>& args)
+{
+    ClientUpdateRequest request;
+    bool haveVersion = false;
+    for (size_t i = 0; i + 1 < args.size(); i += 2)
+    {
+        if (args[i] == "--version")
+        {
+            try
+            {
+                request.version = BootFlow::ToInt32(args[i + 1]);
+                haveVersion = true;
+            }
+            catch (const std::exception&)
+            {
+                return Usage();
+            }
+        }
+        else if (args[i] == "--url")
+            request.url = args[i + 1];
+        else if (args[i] == "--md5")
+            request.md5 = args[i + 1];
+        else if (args[i] == "--folder")
+            request.folder = args[i + 1];
+        else
+            return Usage();
+    }
+    if (args.size() % 2 != 0 || !haveVersion || request.url.empty() || request.folder.empty())
+        return Usage();
+    ClientUpdater updater;
+    updater.SetRequest(request);
+    if (!updater.Start([](const std::exception& e) { std::cout << "error: " << e.what() << std::endl; }))
+        return 1;
+    // Polled as the game polls it each frame.
+    std::string shown;
+    auto show = [&]() {
+        const std::string text = updater.StatusText();
+        if (!text.empty() && text != shown)
+        {
+            shown = text;
+            std::cout << "status " << text << std::endl;
+        }
+    };
+    while (updater.IsRunning())
+    {
+        show();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    updater.Join();
+    show();
+    std::cout << "result " << updater.GetResult() << std::endl;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "get")
+        return Get(args);
+    if (command == "packs")
+        return Packs(args);
+    if (command == "client")
+        return Client(args);
+    return Usage();
+}
