@@ -7,15 +7,20 @@
 #include <limits>
 #include <stdexcept>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/tressel/Registration.h"
 
 namespace
 {
@@ -256,9 +261,14 @@ bool AudioClip::InitUserClip(const std::string& name, int lengthSamples, int cha
     m_Format = AudioKit::kFormatPcmFloat;
     m_BitsPerSample = 32;
     SetName(name.c_str());
+    FindManagedCallbacks();
     if (lengthSamples <= 0 || channels <= 0 || frequency <= 0)
         return true;
     AudioKit::CreateInfo info;
+    if (m_PcmReaderMethod != nullptr)
+        info.pcmReadCallback = &AudioClip::PCMReadCallback;
+    if (m_PcmSetPositionMethod != nullptr)
+        info.pcmSetPositionCallback = &AudioClip::PCMSetPositionCallback;
     info.length = static_cast<uint32_t>(channels) * static_cast<uint32_t>(lengthSamples) * 4u;
     info.channels = channels;
     info.defaultFrequency = frequency;
@@ -271,6 +281,119 @@ bool AudioClip::InitUserClip(const std::string& name, int lengthSamples, int cha
     if (m_Sound != nullptr)
         m_LoadState = 0;
     return true;
+}
+
+namespace
+{
+// The reader's buffer from the shared script arrays, cleared first, so a clip whose managed
+// side fills nothing reads silence, not the samples another clip left in the shared array.
+ScriptingArrayPtr ScriptPcmArray(int count)
+{
+    auto array = static_cast<ScriptingArrayPtr>(AudioScriptBuffers::GetPCMArray(count));
+    if (count > 0)
+        std::memset(ScriptApi::ArrayElementAddress(array, 0, sizeof(float)), 0, static_cast<size_t>(count) * sizeof(float));
+    return array;
+}
+
+// Attaches the calling thread to the run time for one callback (a thread already attached
+// stays as it was).
+class ScriptCallbackThread
+{
+public:
+    ScriptCallbackThread()
+    {
+        if (ScriptApi::CurrentThreadIsAttached())
+            return;
+        m_Attached = ScriptApi::AttachCurrentThread(ScriptApi::GetDomain()) != nullptr;
+        if (m_Attached)
+            return;
+        m_Failed = true;
+        static bool s_Logged = false;
+        if (!s_Logged)
+            ErrorString("A clip's sample callback was skipped: its thread could not attach to the script run time");
+        s_Logged = true;
+    }
+    // The script may run on this thread.
+    bool Usable() const { return !m_Failed; }
+    ~ScriptCallbackThread()
+    {
+        if (m_Attached)
+            ScriptApi::DetachCurrentThread();
+    }
+    ScriptCallbackThread(const ScriptCallbackThread&) = delete;
+    ScriptCallbackThread& operator=(const ScriptCallbackThread&) = delete;
+
+private:
+    bool m_Attached = false;
+    bool m_Failed = false;
+};
+
+AudioClip* ClipOfSound(AudioKit::Sound* sound)
+{
+    return sound != nullptr ? static_cast<AudioClip*>(sound->UserData()) : nullptr;
+}
+} // namespace
+
+void AudioClip::FindManagedCallbacks()
+{
+    m_PcmReaderMethod = nullptr;
+    m_PcmSetPositionMethod = nullptr;
+    ScriptingObjectPtr managed = GetScriptingWrapper(this);
+    if (managed == nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptApi::FindClass("MovraEngine.dll", "MovraEngine", "AudioClip");
+    if (klass == nullptr)
+        return;
+    m_PcmReaderMethod = ScriptApi::FindMethod(klass, "InvokePCMReaderCallback_Internal", 1).method;
+    m_PcmSetPositionMethod = ScriptApi::FindMethod(klass, "InvokePCMSetPositionCallback_Internal", 1).method;
+}
+
+int AudioClip::PCMReadCallback(AudioKit::Sound* sound, void* buffer, uint32_t bytes)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr || clip->m_PcmReaderMethod == nullptr || buffer == nullptr)
+        return AudioKit::kOk;
+    ScriptCallbackThread thread;
+    ScriptingObjectPtr managed = thread.Usable() ? GetScriptingWrapper(clip) : nullptr;
+    if (managed == nullptr)
+        return AudioKit::kOk;
+    const int count = static_cast<int>(bytes / sizeof(float));
+    ScriptingArrayPtr array = ScriptPcmArray(count);
+    ScriptingArguments arguments;
+    arguments.AddObject(array);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingMethodHandle method;
+    method.method = static_cast<tressel::Method*>(clip->m_PcmReaderMethod);
+    ScriptApi::InvokeMethod(method, managed, &arguments, &exception, false);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, clip->GetInstanceID(), "");
+        return AudioKit::kOk;
+    }
+    if (count > 0)
+        std::memcpy(buffer, ScriptApi::ArrayElementAddress(array, 0, sizeof(float)),
+                    static_cast<size_t>(count) * sizeof(float));
+    return AudioKit::kOk;
+}
+
+int AudioClip::PCMSetPositionCallback(AudioKit::Sound* sound, int, uint32_t position, int)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr || clip->m_PcmSetPositionMethod == nullptr)
+        return AudioKit::kOk;
+    ScriptCallbackThread thread;
+    ScriptingObjectPtr managed = thread.Usable() ? GetScriptingWrapper(clip) : nullptr;
+    if (managed == nullptr)
+        return AudioKit::kOk;
+    ScriptingArguments arguments;
+    arguments.AddInt(static_cast<int32_t>(position));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingMethodHandle method;
+    method.method = static_cast<tressel::Method*>(clip->m_PcmSetPositionMethod);
+    ScriptApi::InvokeMethod(method, managed, &arguments, &exception, false);
+    if (exception != nullptr)
+        LogScriptingException(exception, clip->GetInstanceID(), "");
+    return AudioKit::kOk;
 }
 
 bool AudioClip::InitFromSound(AudioKit::Sound* sound)

@@ -36,6 +36,14 @@ public:
 
     bool InitUserClip(const std::string& name, int lengthSamples, int channels, int frequency, bool is3D,
                       bool stream);
+    // The managed clip's "InvokePCMReaderCallback_Internal" and
+    // "InvokePCMSetPositionCallback_Internal", when the clip has a managed object.
+    void FindManagedCallbacks();
+    bool HasManagedReader() const { return m_PcmReaderMethod != nullptr; }
+    // The kit's callbacks of a script clip: the calling thread is attached to the run time
+    // for the call; a managed exception is logged and leaves the buffer as it was.
+    static int PCMReadCallback(AudioKit::Sound* sound, void* buffer, uint32_t bytes);
+    static int PCMSetPositionCallback(AudioKit::Sound* sound, int subsound, uint32_t position, int unit);
     // Copies the encoded bytes and loads them (load mode: 0 decode, 1 keep in memory, 2 stream).
     bool InitFromMemory(const uint8_t* bytes, size_t size, bool is3D, bool hardware, int stream, bool fed, int type,
                         int format);
@@ -114,6 +122,9 @@ private:
     bool m_KeepDataAfterLoad = false;
     std::vector<std::pair<AudioKit::Sound*, AudioKit::ChannelHandle>> m_StreamInstances;
     AudioDownload* m_Download = nullptr;
+    // Methods of the managed clip (run-time method records), null when there is none.
+    void* m_PcmReaderMethod = nullptr;
+    void* m_PcmSetPositionMethod = nullptr;
     bool m_DownloadStream = false;
     bool m_DownloadCompressed = false;
 };

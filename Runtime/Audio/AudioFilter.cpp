@@ -4,6 +4,10 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -328,3 +332,115 @@ void Register()
     AddClassRegistration(AudioReverbFilter::kClassId, &RegisterFilterClass<AudioReverbFilter>);
 }
 } // namespace AudioFilterClasses
+
+// ---- stored forms: the Behaviour part, then each filter's fields, no alignment of their own ----
+
+namespace
+{
+// The low-pass filter's distance curve as a stored field.
+struct AudioFilterCurveField
+{
+    AnimationCurve& curve;
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferAnimationCurve(curve, transfer);
+    }
+};
+} // namespace
+
+template <class TransferFunction>
+void AudioLowPassFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(3);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_CutoffFrequency, "m_CutoffFrequency");
+        transfer.Transfer(m_LowpassResonanceQ, "m_LowpassResonanceQ");
+        AudioFilterCurveField curve{lowpassLevelCustomCurve};
+        transfer.Transfer(curve, "lowpassLevelCustomCurve");
+    }
+}
+
+template <class TransferFunction>
+void AudioHighPassFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_CutoffFrequency, "m_CutoffFrequency");
+        transfer.Transfer(m_HighpassResonanceQ, "m_HighpassResonanceQ");
+    }
+}
+
+template <class TransferFunction>
+void AudioEchoFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_Delay, "m_Delay");
+        transfer.Transfer(m_DecayRatio, "m_DecayRatio");
+        // Stored wet before dry.
+        transfer.Transfer(m_WetMix, "m_WetMix");
+        transfer.Transfer(m_DryMix, "m_DryMix");
+    }
+}
+
+template <class TransferFunction>
+void AudioDistortionFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (!TransferFunction::kIsRemap)
+        transfer.Transfer(m_DistortionLevel, "m_DistortionLevel");
+}
+
+template <class TransferFunction>
+void AudioChorusFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_DryMix, "m_DryMix");
+        transfer.Transfer(m_WetMix1, "m_WetMix1");
+        transfer.Transfer(m_WetMix2, "m_WetMix2");
+        transfer.Transfer(m_WetMix3, "m_WetMix3");
+        transfer.Transfer(m_Delay, "m_Delay");
+        transfer.Transfer(m_Rate, "m_Rate");
+        transfer.Transfer(m_Depth, "m_Depth");
+    }
+}
+
+template <class TransferFunction>
+void AudioReverbFilter::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        transfer.Transfer(m_DryLevel, "m_DryLevel");
+        transfer.Transfer(m_Room, "m_Room");
+        transfer.Transfer(m_RoomHF, "m_RoomHF");
+        transfer.Transfer(m_RoomRolloff, "m_RoomRolloff");
+        transfer.Transfer(m_DecayTime, "m_DecayTime");
+        transfer.Transfer(m_DecayHFRatio, "m_DecayHFRatio");
+        transfer.Transfer(m_ReflectionsLevel, "m_ReflectionsLevel");
+        transfer.Transfer(m_ReverbLevel, "m_ReverbLevel");
+        transfer.Transfer(m_ReverbDelay, "m_ReverbDelay");
+        transfer.Transfer(m_Diffusion, "m_Diffusion");
+        transfer.Transfer(m_Density, "m_Density");
+        transfer.Transfer(m_HFReference, "m_HFReference");
+        transfer.Transfer(m_RoomLF, "m_RoomLF");
+        transfer.Transfer(m_LFReference, "m_LFReference");
+        transfer.Transfer(m_ReflectionsDelay, "m_ReflectionsDelay");
+        transfer.Transfer(m_ReverbPreset, "m_ReverbPreset");
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioHighPassFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioEchoFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioDistortionFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioChorusFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)

@@ -50,6 +50,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioLowPassFilter"; }
     AudioLowPassFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;
@@ -66,6 +69,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioHighPassFilter"; }
     AudioHighPassFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;
@@ -81,6 +87,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioEchoFilter"; }
     AudioEchoFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;
@@ -98,6 +107,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioDistortionFilter"; }
     AudioDistortionFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;
@@ -112,6 +124,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioChorusFilter"; }
     AudioChorusFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;
@@ -133,6 +148,9 @@ public:
     static const char* GetClassStringStatic() { return "AudioReverbFilter"; }
     AudioReverbFilter(MemoryLabel label, int mode);
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Update() override;
     void CheckConsistency() override;
     void SetDefaultValues() override;

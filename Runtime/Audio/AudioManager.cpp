@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -381,6 +382,7 @@ void AudioManager::CloseAudioSystem()
         listener->ReleaseFilterUnits();
     for (AudioReverbZone* zone : LoadedObjectsOf<AudioReverbZone>(AudioReverbZone::kClassId))
         zone->ReleaseReverb();
+    AudioCustomFilter::ReleaseAll();
     for (AudioKit::ChannelGroup** group : {&fxIgnoreVolGroup, &noFxIgnoreVolGroup, &fxUseVolGroup, &noFxUseVolGroup})
     {
         if (*group)

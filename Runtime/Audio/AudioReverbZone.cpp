@@ -4,7 +4,11 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -55,6 +59,37 @@ T ZoneClamp(T value, T low, T high)
     return std::min(std::max(value, low), high);
 }
 } // namespace
+
+template <class TransferFunction>
+void AudioReverbZone::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(1);
+    if constexpr (TransferFunction::kIsRemap)
+        return;
+    else
+    {
+        transfer.Transfer(m_MinDistance, "m_MinDistance");
+        transfer.Transfer(m_MaxDistance, "m_MaxDistance");
+        transfer.Transfer(m_ReverbPreset, "m_ReverbPreset");
+        transfer.Transfer(m_Room, "m_Room");
+        transfer.Transfer(m_RoomHF, "m_RoomHF");
+        transfer.Transfer(m_DecayTime, "m_DecayTime");
+        transfer.Transfer(m_DecayHFRatio, "m_DecayHFRatio");
+        transfer.Transfer(m_Reflections, "m_Reflections");
+        transfer.Transfer(m_ReflectionsDelay, "m_ReflectionsDelay");
+        transfer.Transfer(m_Reverb, "m_Reverb");
+        transfer.Transfer(m_ReverbDelay, "m_ReverbDelay");
+        transfer.Transfer(m_HFReference, "m_HFReference");
+        transfer.Transfer(m_RoomRolloffFactor, "m_RoomRolloffFactor");
+        transfer.Transfer(m_Diffusion, "m_Diffusion");
+        transfer.Transfer(m_Density, "m_Density");
+        transfer.Transfer(m_LFReference, "m_LFReference");
+        transfer.Transfer(m_RoomLF, "m_RoomLF");
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioReverbZone)
 
 AudioReverbZone::AudioReverbZone(MemoryLabel label, int mode) : Behaviour(label, mode) { LoadPreset(); }
 

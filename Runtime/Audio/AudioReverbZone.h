@@ -16,6 +16,10 @@ public:
     AudioReverbZone(MemoryLabel label, int mode);
     ~AudioReverbZone() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    // The stored form (version 1): distances, preset, then the property set, 4 bytes each.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     void OnAfterLoad(int mode) override;
     void CheckConsistency() override;

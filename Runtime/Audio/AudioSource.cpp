@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -137,6 +142,59 @@ void AudioSource::CheckConsistency()
     ConsistentSingleKeyCurve(*m_SpreadCurve, 0.0f);
     PublishRolloff();
 }
+
+namespace
+{
+// A source's curve as a stored field.
+struct AudioSourceCurveField
+{
+    AnimationCurve& curve;
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferAnimationCurve(curve, transfer);
+    }
+};
+} // namespace
+
+template <class TransferFunction>
+void AudioSource::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Clip, "m_audioClip");
+    if constexpr (TransferFunction::kIsRemap)
+        return;
+    else
+    {
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", 0x800);
+        transfer.Align();
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_Pitch, "m_Pitch");
+        transfer.Transfer(m_Loop, "Loop");
+        transfer.Transfer(m_Mute, "Mute");
+        transfer.Align();
+        transfer.Transfer(m_Priority, "Priority");
+        transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+        transfer.Transfer(m_MinDistance, "MinDistance");
+        transfer.Transfer(m_MaxDistance, "MaxDistance");
+        transfer.Transfer(m_Pan, "Pan2D");
+        transfer.Transfer(m_RolloffMode, "rolloffMode");
+        transfer.Transfer(m_BypassEffects, "BypassEffects");
+        transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+        transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+        transfer.Align();
+        AudioSourceCurveField rolloff{*m_RolloffCurve};
+        AudioSourceCurveField panLevel{*m_PanLevelCurve};
+        AudioSourceCurveField spread{*m_SpreadCurve};
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
 
 void AudioSource::OnAfterLoad(int mode)
 {
@@ -438,11 +496,18 @@ bool AudioSource::CollectFilterUnits(std::vector<AudioKit::DSP*>& units, bool cr
         return false;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = IsAudioFilter(gameObject->GetComponentAtIndex(i));
-        if (filter == nullptr)
-            continue;
-        if (AudioKit::DSP* unit = create ? filter->GetOrCreateUnit() : filter->GetUnit())
-            units.push_back(unit);
+        Component* component = gameObject->GetComponentAtIndex(i);
+        if (AudioFilter* filter = IsAudioFilter(component))
+        {
+            if (AudioKit::DSP* unit = create ? filter->GetOrCreateUnit() : filter->GetUnit())
+                units.push_back(unit);
+        }
+        else if (AudioCustomFilter* custom =
+                     AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), create))
+        {
+            if (AudioKit::DSP* unit = create ? custom->GetOrCreateUnit() : custom->GetUnit())
+                units.push_back(unit);
+        }
     }
     return !units.empty();
 }
@@ -629,8 +694,13 @@ void AudioSource::Shutdown()
     Stop(true);
     if (GameObject* gameObject = GetGameObject())
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            if (AudioFilter* filter = IsAudioFilter(gameObject->GetComponentAtIndex(i)))
+        {
+            Component* component = gameObject->GetComponentAtIndex(i);
+            if (AudioFilter* filter = IsAudioFilter(component))
                 filter->ReleaseUnit();
+            else if (AudioCustomFilter* custom = AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), false))
+                custom->ReleaseUnit();
+        }
     ReleaseChannelGroups();
 }
 
@@ -796,11 +866,21 @@ bool AudioSource::Apply3DAttributes(AudioKit::ChannelHandle channel, OneShot* /*
     if (transform == nullptr)
         return false;
     const Vector3f position = transform->GetPosition();
-    const TimeManager* time = GetTimeManagerPtr();
-    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
-    const float inverse = delta > 0.0f ? 1.0f / delta : 0.0f;
-    const Vector3f velocity((position.x - m_LastPosition.x) * inverse, (position.y - m_LastPosition.y) * inverse,
+    Vector3f velocity;
+    // A body's own velocity, through the physics interface; else the position differenced.
+    constexpr int kRigidbodyClassId = 54;
+    Component* body = GetGameObject() != nullptr ? GetGameObject()->FindComponentDerived(kRigidbodyClassId) : nullptr;
+    IPhysics* physics = GetPhysicsInterface();
+    if (body != nullptr && physics != nullptr)
+        velocity = physics->GetRigidbodyVelocity(*body);
+    else
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        const float inverse = delta > 0.0f ? 1.0f / delta : 0.0f;
+        velocity = Vector3f((position.x - m_LastPosition.x) * inverse, (position.y - m_LastPosition.y) * inverse,
                             (position.z - m_LastPosition.z) * inverse);
+    }
 
     Vector3f cone = transform->GetRotation().ToEuler();
     const float coneLength = std::sqrt(cone.x * cone.x + cone.y * cone.y + cone.z * cone.z);
@@ -906,6 +986,22 @@ uint32_t AudioSource::GetTimeSamples()
     if (system->GetPosition(m_Channel, &position) != AudioKit::kOk)
         return 0;
     return position;
+}
+
+void AudioSource::GetOutputData(float* out, int count, int channel)
+{
+    AudioKit::System* system = GetAudioManager().GetExistingSystem();
+    if (system == nullptr || m_Channel == 0 || out == nullptr || count <= 0)
+        return;
+    system->GetWaveData(m_Channel, out, count, channel);
+}
+
+void AudioSource::GetSpectrumData(float* out, int count, int channel, int window)
+{
+    AudioKit::System* system = GetAudioManager().GetExistingSystem();
+    if (system == nullptr || m_Channel == 0 || out == nullptr || count <= 0)
+        return;
+    system->GetSpectrum(m_Channel, out, count, channel, window);
 }
 
 void AudioSource::SetTimeSamples(uint32_t samples)

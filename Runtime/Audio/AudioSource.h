@@ -27,6 +27,12 @@ public:
     AudioSource(MemoryLabel label, int mode);
     ~AudioSource() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    // The stored form (version 3): the clip, play on awake, volume, pitch, loop, mute,
+    // priority, Doppler level, distances, 2D pan, roll-off mode, the three bypass flags, then
+    // the roll-off, pan-level and spread curves.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     void OnAfterLoad(int mode) override;
     void Deactivate(int operation) override;
@@ -111,6 +117,10 @@ public:
     void SetTime(float seconds);
     uint32_t GetTimeSamples();
     void SetTimeSamples(uint32_t samples);
+    // The main channel's latest output (or its spectrum) of one output channel; the array
+    // stays untouched without a main channel or for a request the kit refuses.
+    void GetOutputData(float* out, int count, int channel);
+    void GetSpectrumData(float* out, int count, int channel, int window);
 
     AudioKit::ChannelHandle GetChannel() const { return m_Channel; }
     const std::vector<OneShot*>& GetOneShots() const { return m_OneShots; }

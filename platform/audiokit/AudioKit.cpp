@@ -679,8 +679,10 @@ int System::GetSoftwareFormat(int* rate, int* outputChannels, int* maxInputChann
         *rate = m_Settings.outputRate;
     if (outputChannels)
         *outputChannels = m_Settings.outputChannels;
+    // Units and readers are handed blocks of the output's channels: sounds with more are
+    // mixed down before any unit runs.
     if (maxInputChannels)
-        *maxInputChannels = 8;
+        *maxInputChannels = m_Settings.outputChannels;
     return kOk;
 }
 
@@ -778,7 +780,17 @@ int System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo*
     if (info->channels <= 0 || info->defaultFrequency <= 0 || BytesPerSample(info->format) == 0)
         return kErrInvalidParam;
     m_Sounds.push_back(std::unique_ptr<Sound>(new Sound(*info, mode)));
-    *sound = m_Sounds.back().get();
+    Sound* made = m_Sounds.back().get();
+    made->m_SetPosition = info->pcmSetPositionCallback;
+    if (info->pcmReadCallback != nullptr)
+    {
+        // No stream thread here: the reader fills the whole sound now, a block at a time.
+        uint8_t* data = made->m_Data.data();
+        const uint32_t length = made->LengthBytes();
+        for (uint32_t at = 0; at < length; at += kPcmReadBlockBytes)
+            info->pcmReadCallback(made, data + at, std::min(kPcmReadBlockBytes, length - at));
+    }
+    *sound = made;
     return kOk;
 }
 
@@ -924,11 +936,14 @@ int System::PlaySound(Sound* sound, bool paused, ChannelHandle* channel)
     c.mode = sound->Mode();
     c.startClock = m_Mixed;
     c.group = m_Groups[0].get();
+    c.wave.assign(static_cast<size_t>(kWaveFrames) * static_cast<size_t>(std::max(1, m_Settings.outputChannels)), 0.0f);
     const ChannelHandle handle = m_NextChannel++;
     if (m_NextChannel == 0)
         m_NextChannel = 1;
     m_Channels[handle] = c;
     *channel = handle;
+    if (sound->m_SetPosition != nullptr)
+        sound->m_SetPosition(sound, 0, 0, kTimeUnitPcm);
     return kOk;
 }
 
@@ -999,6 +1014,8 @@ int System::SetPosition(ChannelHandle channel, uint32_t frames)
     if (!c)
         return kErrInvalidHandle;
     c->position = std::min<double>(frames, c->sound->LengthFrames());
+    if (c->sound->m_SetPosition != nullptr)
+        c->sound->m_SetPosition(c->sound, 0, static_cast<uint32_t>(c->position), kTimeUnitPcm);
     return kOk;
 }
 
@@ -1461,7 +1478,13 @@ void System::Mix(uint32_t frames)
             for (uint32_t f = 0; f < frames && !ended; ++f)
             {
                 if (m_Mixed + f < c.startClock)
+                {
+                    std::fill(c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt),
+                              c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt + static_cast<size_t>(outChannels)),
+                              0.0f);
+                    c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
                     continue;
+                }
                 if (m_Mixed + f >= c.endClock)
                 {
                     ended = true;
@@ -1481,22 +1504,24 @@ void System::Mix(uint32_t frames)
                 float* o = block.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
                 const bool sends = !send.empty() && (c.mode & k3D) && c.has3D && c.reverbRoom > -10000;
                 float* r = sends ? send.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels) : nullptr;
+                float* w = c.wave.data() + c.waveAt;
+                std::fill(w, w + outChannels, 0.0f);
                 if (outChannels == 1)
                 {
                     // A mono output hears the average of the sound's channels.
                     float sum = 0.0f;
                     for (int sc = 0; sc < soundChannels; ++sc)
                         sum += c.sound->SampleAt(frame, sc);
-                    o[0] += sum / static_cast<float>(soundChannels) * volume;
+                    w[0] = sum / static_cast<float>(soundChannels) * volume;
                     if (r)
-                        r[0] += sum / static_cast<float>(soundChannels) * volume;
+                        r[0] += w[0];
                 }
                 else if (soundChannels == 1)
                 {
                     // Mono sounds play on the front pair, balanced by the pan.
                     const float v = c.sound->SampleAt(frame, 0) * volume;
-                    o[0] += v * mix.left;
-                    o[1] += v * mix.right;
+                    w[0] = v * mix.left;
+                    w[1] = v * mix.right;
                     if (r)
                     {
                         r[0] += v;
@@ -1506,9 +1531,17 @@ void System::Mix(uint32_t frames)
                 else
                 {
                     for (int sc = 0; sc < std::min(soundChannels, outChannels); ++sc)
-                        o[sc] += c.sound->SampleAt(frame, sc) * volume *
-                                 (sc == 0 ? mix.left : (sc == 1 ? mix.right : 1.0f));
+                    {
+                        const float v = c.sound->SampleAt(frame, sc) * volume;
+                        w[sc] = v * (sc == 0 ? mix.left : (sc == 1 ? mix.right : 1.0f));
+                        // Each channel of a multi-channel sound sends on its own side.
+                        if (r)
+                            r[sc] += v;
+                    }
                 }
+                for (int oc = 0; oc < outChannels; ++oc)
+                    o[oc] += w[oc];
+                c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
                 c.position += step;
             }
             if (!ended && length > 0 && c.position >= length && !Looping(c.mode))

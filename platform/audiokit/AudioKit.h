@@ -136,6 +136,15 @@ using FileCloseFn = int (*)(void* handle, void* userData);
 using FileReadFn = int (*)(void* handle, void* buffer, uint32_t requested, uint32_t* read, void* userData);
 using FileSeekFn = int (*)(void* handle, uint32_t position, void* userData);
 
+class Sound;
+// Fills `bytes` bytes of a user sound's samples (the sound's own format); answers a kit result.
+using PcmReadFn = int (*)(Sound* sound, void* data, uint32_t bytes);
+// Told the position (in `unit`s, kTimeUnitPcm: sample frames) a user sound is read from next.
+using PcmSetPositionFn = int (*)(Sound* sound, int subsound, uint32_t position, int unit);
+constexpr int kTimeUnitPcm = 2;
+// The block a reader fills at a time: 4096 floats.
+constexpr uint32_t kPcmReadBlockBytes = 16384;
+
 // What a sound is made of. Opened as user data: an empty buffer of `length` bytes that the
 // creator fills (locks) or a recording writes. Opened from memory: `length` encoded bytes.
 // Otherwise the name is a file path (`fileOffset`, and `length` bytes when not 0), read
@@ -156,6 +165,10 @@ struct CreateInfo
     FileCloseFn fileClose = nullptr;
     FileReadFn fileRead = nullptr;
     FileSeekFn fileSeek = nullptr;
+    // A user sound with a reader has its samples read through it when it is created, block
+    // by block from the start; its position callback hears each channel's start and seeks.
+    PcmReadFn pcmReadCallback = nullptr;
+    PcmSetPositionFn pcmSetPositionCallback = nullptr;
 };
 
 enum class OutputKind
@@ -224,6 +237,19 @@ enum DspType : int
     kDspDistortion = 8,
     kDspChorus = 12,
     kDspSfxReverb = 17,
+    // A unit whose samples a read callback makes (CreateDSP).
+    kDspCustom = 100,
+};
+
+class DSP;
+// A custom unit's work on one block: `in` holds the block, `out` (the same length,
+// length x channels values) already holds a copy of it, so a callback that writes nothing
+// passes the block through. Answers a kit result.
+using DspReadFn = int (*)(DSP* unit, const float* in, float* out, uint32_t length, int channels);
+struct DspDescription
+{
+    DspReadFn read = nullptr;
+    void* userData = nullptr;
 };
 
 // An effect unit: numbered float parameters and a state that runs over the mixed block of
@@ -247,6 +273,7 @@ public:
     int Remove();
     // Runs the unit in place over interleaved frames.
     void Process(float* buffer, uint32_t frames, int channels, int rate);
+    DspReadFn ReadCallback() const { return m_Read; }
 
 private:
     friend class System;
@@ -260,6 +287,7 @@ private:
     bool m_Bypass = false;
     bool m_Active = true;
     void* m_UserData = nullptr;
+    DspReadFn m_Read = nullptr;
     ChannelGroup* m_Chain = nullptr;
     std::unique_ptr<State> m_State;
 };
@@ -370,6 +398,7 @@ private:
     uint32_t m_Mode;
     void* m_UserData;
     int m_Type = 0;
+    PcmSetPositionFn m_SetPosition = nullptr;
     std::vector<uint8_t, KitAllocator<uint8_t, kMemorySampleData>> m_Data;
 };
 
@@ -430,6 +459,8 @@ public:
 
     // Effect units of the types above; released units leave their chain.
     int CreateDSPByType(int type, DSP** unit);
+    // A custom unit over the description's read callback (required), its user data set.
+    int CreateDSP(const DspDescription& description, DSP** unit);
     int ReleaseDSP(DSP* unit);
 
     int CreateReverb3D(Reverb3D** reverb);
@@ -482,6 +513,17 @@ public:
         float pitch = 1.0f;
     };
     bool ComputeChannelMix(ChannelHandle channel, ChannelMix* out);
+    // How many of the latest output frames a channel's wave data keeps.
+    static constexpr int kWaveFrames = 16384;
+    // The channel's latest `count` output values of one output channel, oldest first
+    // (frames before it played are zeros); a count above kWaveFrames or an output channel
+    // outside the output is refused.
+    int GetWaveData(ChannelHandle channel, float* out, int count, int outputChannel) const;
+    // The magnitude spectrum of the channel's latest 2 x count output values of one output
+    // channel under a window (0 rectangular, 1 triangle, 2 Hamming, 3 Hann, 4 Blackman,
+    // 5 Blackman-Harris): count bins from 0 Hz up to just below half the output rate, each
+    // |X(k)| / count. The count is a power of two from 64 to 8192.
+    int GetSpectrum(ChannelHandle channel, float* out, int count, int outputChannel, int window) const;
     int SetUserData(ChannelHandle channel, void* data);
     int GetUserData(ChannelHandle channel, void** data) const;
     int GetSound(ChannelHandle channel, Sound** sound) const;
@@ -531,6 +573,10 @@ private:
         int reverbRoom = 0;
         void* userData = nullptr;
         ChannelGroup* group = nullptr;
+        // The latest output frames the channel added to the mix (kWaveFrames x output
+        // channels, a ring whose oldest frame is at waveAt).
+        std::vector<float> wave;
+        size_t waveAt = 0;
     };
     struct Recording
     {

@@ -341,6 +341,15 @@ void DSP::Process(float* buffer, uint32_t frames, int channels, int rate)
         }
         break;
     }
+    case kDspCustom:
+    {
+        if (m_Read == nullptr)
+            break;
+        // The callback reads the block and writes over the buffer, which already holds it.
+        const std::vector<float> in(buffer, buffer + count);
+        m_Read(this, in.data(), buffer, frames, channels);
+        break;
+    }
     default:
         break;
     }
@@ -358,6 +367,23 @@ int System::CreateDSPByType(int type, DSP** unit)
         return kErrInvalidParam;
     m_Units.push_back(std::unique_ptr<DSP>(new DSP(type)));
     *unit = m_Units.back().get();
+    return kOk;
+}
+
+int System::CreateDSP(const DspDescription& description, DSP** unit)
+{
+    if (unit == nullptr)
+        return kErrInvalidParam;
+    *unit = nullptr;
+    if (!m_Open)
+        return kErrUninitialized;
+    if (description.read == nullptr)
+        return kErrInvalidParam;
+    m_Units.push_back(std::unique_ptr<DSP>(new DSP(kDspCustom)));
+    DSP* made = m_Units.back().get();
+    made->m_Read = description.read;
+    made->m_UserData = description.userData;
+    *unit = made;
     return kOk;
 }
 

@@ -131,4 +131,11 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
         highest = std::max(highest, balance);
     }
     EXPECT_GT(highest - lowest, 0.02) << "the balance swings with the orbit";
+
+    // DemoSound's clip, written by its reader callback, starts on the audio clock at 2.0 s:
+    // silent at 660 Hz in the half second before, heard in the half second from it.
+    EXPECT_NE(text.find("DemoSound: 44100 samples from the reader, scheduled at 2.00 s"), std::string::npos) << text;
+    EXPECT_LT(ToneLevel(wav, 88200 - 22050, 22050, 660.0), 0.002) << "nothing before 2.0 s";
+    EXPECT_GT(ToneLevel(wav, 88200, 22050, 660.0), 0.05) << "the generated tone from 2.0 s";
+    EXPECT_LT(ToneLevel(wav, 88200 + 44100, 22050, 660.0), 0.002) << "one second long";
 }

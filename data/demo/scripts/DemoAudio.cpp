@@ -9,6 +9,7 @@
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -152,7 +153,57 @@ tressel::ClassDef<DemoAudioOrbit, MovraEngine::MovraBehaviour> s_DemoAudioOrbit(
         c.Method<&DemoAudioOrbit::Start>("Start");
         c.Method<&DemoAudioOrbit::Update>("Update");
     });
+
+// A clip that a script makes: one second of a 660 Hz tone, its samples written by the
+// script's reader callback, scheduled on the audio clock at 2.0 s.
+constexpr int kGeneratedRate = 44100;
+constexpr double kGeneratedFrequency = 660.0;
+constexpr double kGeneratedStart = 2.0;
+
+struct DemoSound : MovraEngine::MovraBehaviour
+{
+    // Sample frames the reader has written so far.
+    int32_t written;
+
+    void Start()
+    {
+        written = 0;
+        tressel::MethodHandle read = tressel::FindMethod(tressel::ClassOf<DemoSound>(), "OnAudioRead", 1);
+        auto* reader = static_cast<MovraEngine::AudioClip::PCMReaderCallback*>(
+            tressel::CreateDelegate(tressel::ClassOf<MovraEngine::AudioClip::PCMReaderCallback>(), this, read.method));
+        MovraEngine::AudioClip* clip = MovraEngine::AudioClip::Create(
+            tressel::NewString("generated"), kGeneratedRate, 1, kGeneratedRate, false, false, reader, nullptr);
+        auto* source = get_gameObject()->GetComponent<MovraEngine::AudioSource>();
+        if (!MovraEngine::Object::op_Implicit(source))
+            return;
+        source->set_panLevel(0.0f);
+        source->set_volume(0.5f);
+        source->set_clip(clip);
+        source->PlayScheduled(kGeneratedStart);
+        LogAudio(FormatString("DemoSound: %d samples from the reader, scheduled at %.2f s", written, kGeneratedStart));
+    }
+
+    void OnAudioRead(tressel::ArrayOf<float>* data)
+    {
+        for (uint32_t i = 0; i < data->length; ++i, ++written)
+            data->Items()[i] = static_cast<float>(
+                0.5 * std::sin(2.0 * M_PI * kGeneratedFrequency * static_cast<double>(written) / kGeneratedRate));
+    }
+};
+
+tressel::ClassDef<DemoSound, MovraEngine::MovraBehaviour> s_DemoSound(
+    "Game.dll", "Demo", "DemoSound",
+    [](tressel::ClassBuilder<DemoSound>& c)
+    {
+        c.Field("written", &DemoSound::written, tressel::kFieldPrivate);
+        c.Method<&DemoSound::Start>("Start");
+        c.Method<&DemoSound::OnAudioRead>("OnAudioRead");
+    });
 } // namespace
 } // namespace Demo
 
-void RegisterDemoAudio() { AudioModule::Register(); }
+void RegisterDemoAudio()
+{
+    AudioModule::Register();
+    MovraEngine::RegisterMovraEngineAudio();
+}

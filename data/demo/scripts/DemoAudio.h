@@ -3,7 +3,8 @@
 // at the far left): on its first frame it logs each of the level's clips (tone, chime, step,
 // loop) with rate, channels and length, and plays the tone (as a 2D source), then the chime
 // after it. Demo.DemoAudioOrbit moves its sphere around the pillar at the far right every 8 s,
-// looping the tone in 3D.
+// looping the tone in 3D. Demo.DemoSound makes a one-second 660 Hz clip through a reader
+// callback and schedules it on the audio clock at 2.0 s.
 
 // Keeps the script's class in the program; call before the run time starts.
 void RegisterDemoAudio();

@@ -31,8 +31,9 @@ protected:
     {
         for (GameObject* go : m_Objects)
             DestroyObjectImmediately(go);
-        if (m_Clip != nullptr)
-            DestroyObjectNoChecks(m_Clip);
+        for (AudioClip* clip : {m_Clip, m_StereoClip})
+            if (clip != nullptr)
+                DestroyObjectNoChecks(clip);
         GetAudioManager().Shutdown();
     }
     template <class T>
@@ -44,18 +45,19 @@ protected:
         return dynamic_cast<T*>(go->FindComponentDerived(T::kClassId));
     }
     // Output energy after the click has ended.
-    double TailAfterAClick(bool bypassZones)
+    double TailAfterAClick(bool bypassZones, int channels = 1)
     {
         AudioKit::System& kit = *GetAudioManager().GetSystem();
         auto* source = Make<AudioSource>("AudioSource", Vector3f(1, 0, 0));
-        if (m_Clip == nullptr)
+        AudioClip*& clip = channels == 1 ? m_Clip : m_StereoClip;
+        if (clip == nullptr)
         {
-            m_Clip = AudioClip::Create("click", 40, 1, 8000, true, false);
-            std::vector<float> click(40, 0.8f);
-            m_Clip->SetData(click.data(), 40, 0);
+            clip = AudioClip::Create("click", 40, channels, 8000, true, false);
+            std::vector<float> click(static_cast<size_t>(40 * channels), 0.8f);
+            clip->SetData(click.data(), 40, 0);
         }
         source->SetBypassReverbZones(bypassZones);
-        source->SetClip(m_Clip);
+        source->SetClip(clip);
         source->Play();
         const size_t start = kit.Captured().size();
         kit.Mix(4000);
@@ -69,6 +71,7 @@ protected:
 
     std::vector<GameObject*> m_Objects;
     AudioClip* m_Clip = nullptr;
+    AudioClip* m_StereoClip = nullptr;
 };
 
 TEST_F(AudioReverbZoneTest, PresetsFillTheFieldsAndTheUserPresetKeepsThem)
@@ -113,6 +116,7 @@ TEST_F(AudioReverbZoneTest, TheListenerInsideAZoneHearsItsTail)
     listener->UpdateAttributes();
     EXPECT_EQ(TailAfterAClick(true), 0.0) << "a source that bypasses zones stays dry";
     EXPECT_GT(TailAfterAClick(false), 1.0);
+    EXPECT_GT(TailAfterAClick(false, 2), 1.0) << "a stereo clip sends into the zone too";
 
     // Past the zone's maximum distance the listener hears nothing of it.
     GetTransformOf(listener->GetGameObject())->SetPosition(Vector3f(40, 0, 0));

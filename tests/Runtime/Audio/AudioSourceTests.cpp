@@ -12,6 +12,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -310,6 +312,39 @@ TEST_F(AudioSourceTest, DopplerRaisesThePitchOfANearingSource)
     source->SetDopplerLevel(0.0f);
     ASSERT_TRUE(Kit().ComputeChannelMix(source->GetChannel(), &mix));
     EXPECT_EQ(mix.pitch, 1.0f);
+}
+
+// A physics interface whose bodies all move at one velocity.
+class MovingBodies : public IPhysics
+{
+public:
+    Vector3f GetRigidbodyVelocity(Movra::Component&) override { return Vector3f(0, 0, -34); }
+};
+
+TEST_F(AudioSourceTest, ASourceOnARigidBodyTakesTheBodysVelocity)
+{
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(0, 0, 50));
+    source->SetClip(Constant(8000));
+    source->Play();
+    float at[3], velocity[3];
+    // Standing still without a body: the differenced position gives no velocity.
+    ASSERT_TRUE(source->Apply3DAttributes(source->GetChannel(), nullptr));
+    ASSERT_EQ(Kit().Get3DAttributes(source->GetChannel(), at, velocity), AudioKit::kOk);
+    EXPECT_EQ(velocity[2], 0.0f);
+
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*source->GetGameObject(), "Rigidbody", &error), nullptr) << error;
+    IPhysics* before = GetPhysicsInterface();
+    MovingBodies bodies;
+    SetPhysicsInterface(&bodies);
+    ASSERT_TRUE(source->Apply3DAttributes(source->GetChannel(), nullptr));
+    SetPhysicsInterface(before);
+    ASSERT_EQ(Kit().Get3DAttributes(source->GetChannel(), at, velocity), AudioKit::kOk);
+    EXPECT_EQ(velocity[2], -34.0f);
+    AudioKit::System::ChannelMix mix;
+    ASSERT_TRUE(Kit().ComputeChannelMix(source->GetChannel(), &mix));
+    EXPECT_NEAR(mix.pitch, 340.0f / 306.0f, 1e-4) << "the body nears the listener";
 }
 
 TEST_F(AudioSourceTest, ScheduledStartAndEndLandOnTheExactSample)

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
@@ -36,6 +37,8 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             AudioModule::Register();
+            // Sources on rigid bodies take the body's velocity.
+            PhysicsModule::RegisterClasses();
         });
     }
 };

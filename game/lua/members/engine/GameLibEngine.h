@@ -44,6 +44,8 @@ inline constexpr const char* kNoQuadValue = "GameLib: the object has no QuadValu
 void InstallWidgetMembers();
 void InstallEngineMembers();
 void AddEngineClassBindings();
+// The AudioClip and AudioSource classes (part of the engine class bindings).
+void AddAudioClassBindings();
 
 // The pinch handler of SetPinchNotify: calls the global OnCameraPinch(change > 0, change).
 void OnPinch(float change);

@@ -1,0 +1,164 @@
+// Script behaviours with "OnAudioFilterRead" filter the sources on their game object: the
+// block goes through the script's array and comes back as the script left it; a disabled
+// behaviour or a throwing script leaves the block as it was; the shared filter array.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace AudioScriptFilterTests
+{
+using Floats = tressel::ArrayOf<float>;
+
+struct HalvingFilter : MovraEngine::MovraBehaviour
+{
+    static inline int s_Blocks = 0;
+    static inline int s_Channels = 0;
+    void OnAudioFilterRead(Floats* data, int32_t channels)
+    {
+        ++s_Blocks;
+        s_Channels = channels;
+        for (uint32_t i = 0; i < data->length; ++i)
+            data->Items()[i] *= 0.5f;
+    }
+};
+struct BrokenFilter : MovraEngine::MovraBehaviour
+{
+    void OnAudioFilterRead(Floats* data, int32_t)
+    {
+        data->Items()[0] = 9.0f;
+        tressel::RaiseException("System", "InvalidOperationException", "filter broke");
+    }
+};
+tressel::ClassDef<HalvingFilter, MovraEngine::MovraBehaviour> s_HalvingFilter(
+    "Game.dll", "Game", "HalvingFilter",
+    [](tressel::ClassBuilder<HalvingFilter>& c) { c.Method<&HalvingFilter::OnAudioFilterRead>("OnAudioFilterRead"); });
+tressel::ClassDef<BrokenFilter, MovraEngine::MovraBehaviour> s_BrokenFilter(
+    "Game.dll", "Game", "BrokenFilter",
+    [](tressel::ClassBuilder<BrokenFilter>& c) { c.Method<&BrokenFilter::OnAudioFilterRead>("OnAudioFilterRead"); });
+
+class AudioScriptFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
+        AudioKit::SystemSettings settings;
+        settings.outputRate = 8000;
+        settings.outputChannels = 2;
+        settings.output = AudioKit::OutputKind::Memory;
+        GetAudioManager().Init(settings);
+        m_Object = CreateGameObject("Filtered", "Transform", "AudioSource", nullptr);
+        m_Source = dynamic_cast<::AudioSource*>(m_Object->FindComponentDerived(::AudioSource::kClassId));
+        m_Source->SetPanLevel(0.0f);
+        m_Clip = ::AudioClip::Create("level", 8000, 1, 8000, false, false);
+        std::vector<float> level(8000, 0.5f);
+        m_Clip->SetData(level.data(), 8000, 0);
+        m_Source->SetClip(m_Clip);
+    }
+    void TearDown() override
+    {
+        DestroyObjectImmediately(m_Object);
+        DestroyObjectNoChecks(m_Clip);
+        GetAudioManager().Shutdown();
+        SetConsoleOutputHook(nullptr);
+    }
+    template <class T>
+    T* AddScript()
+    {
+        auto* managed = reinterpret_cast<MovraEngine::GameObject*>(GetScriptingWrapper(m_Object));
+        return MovraEngine::CastTo<T>(managed->AddComponent(MovraEngine::TypeOfClass<T>()));
+    }
+    // The left output of the last `frames` frames mixed.
+    float LastLeft()
+    {
+        const std::vector<float>& out = GetAudioManager().GetSystem()->Captured();
+        return out[out.size() - 2];
+    }
+    GameObject* m_Object = nullptr;
+    ::AudioSource* m_Source = nullptr;
+    ::AudioClip* m_Clip = nullptr;
+};
+
+TEST_F(AudioScriptFilterTest, TheScriptFiltersEveryBlockWhileEnabled)
+{
+    HalvingFilter* script = AddScript<HalvingFilter>();
+    ASSERT_NE(script, nullptr);
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(script);
+    ASSERT_TRUE(AudioCustomFilter::IsScriptFilter(native));
+    m_Source->Play();
+    HalvingFilter::s_Blocks = 0;
+    GetAudioManager().GetSystem()->Mix(512);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.25f) << "halved by the script";
+    EXPECT_EQ(HalvingFilter::s_Blocks, 1);
+    EXPECT_EQ(HalvingFilter::s_Channels, 2);
+
+    native->SetEnabled(false);
+    GetAudioManager().GetSystem()->Mix(512);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.5f) << "a disabled behaviour leaves the block as it is";
+    EXPECT_EQ(HalvingFilter::s_Blocks, 1);
+}
+
+TEST_F(AudioScriptFilterTest, AThrowingScriptLeavesTheBlockAndIsLoggedPerBlock)
+{
+    AddScript<BrokenFilter>();
+    m_Source->Play();
+    GetAudioManager().GetSystem()->Mix(256);
+    GetAudioManager().GetSystem()->Mix(256);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.5f);
+    size_t logged = 0;
+    for (size_t at = TestConsoleText().find("filter broke"); at != std::string::npos;
+         at = TestConsoleText().find("filter broke", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 2u) << TestConsoleText();
+}
+
+TEST_F(AudioScriptFilterTest, OtherBlockSizesGetAFreshArrayStartingWithTheSharedOne)
+{
+    const int kept = AudioScriptBuffers::FilterLength();
+    EXPECT_EQ(kept, 2048) << "1,024 frames of the 2 output channels";
+    auto shared = static_cast<Floats*>(AudioScriptBuffers::GetFilterArray(kept));
+    for (int i = 0; i < kept; ++i)
+        shared->Items()[i] = static_cast<float>(i);
+    EXPECT_EQ(AudioScriptBuffers::GetFilterArray(kept), shared) << "the same array for its own length";
+    // 512 frames of 2 channels.
+    auto fresh = static_cast<Floats*>(AudioScriptBuffers::GetFilterArray(1024));
+    ASSERT_NE(fresh, shared);
+    ASSERT_EQ(fresh->length, 1024u);
+    EXPECT_EQ(fresh->Items()[1023], 1023.0f);
+    EXPECT_NE(AudioScriptBuffers::GetFilterArray(1024), fresh) << "not kept";
+}
+
+TEST_F(AudioScriptFilterTest, ReleasingAFilterPlayedByASourceStopsIt)
+{
+    HalvingFilter* script = AddScript<HalvingFilter>();
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(script);
+    m_Source->Play();
+    m_Source->PlayOneShot(m_Clip, 1.0f);
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter->GetUnit(), nullptr);
+    filter->SetPlayingSource(m_Source);
+    filter->ReleaseUnit();
+    EXPECT_EQ(filter->GetUnit(), nullptr);
+    EXPECT_FALSE(m_Source->IsPlaying());
+    EXPECT_TRUE(m_Source->GetOneShots().empty());
+}
+} // namespace AudioScriptFilterTests
