@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurveKeys.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -15,6 +21,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -26,12 +33,24 @@ constexpr uint32_t kDirtyRebind = 1;
 constexpr uint32_t kDirtySort = 2;
 const float kStateInfinity = std::numeric_limits<float>::infinity();
 
-// Components in the frame list, in the order they joined.
+constexpr int kRendererClassId = 25;
+constexpr int kMaterialClassId = 21;
+
+// The animation manager's two update lists: components animated per frame and per fixed
+// step. New members go to the front.
 std::vector<Animation*>& FrameList()
 {
     static std::vector<Animation*> list;
     return list;
 }
+std::vector<Animation*>& PhysicsList()
+{
+    static std::vector<Animation*> list;
+    return list;
+}
+
+AnimationStateNetworkProvider* g_NetworkProvider = nullptr;
+AnimationState::ReleaseManagedWrapperFunction g_ReleaseManagedWrapper = nullptr;
 
 double CurrentTime()
 {
@@ -43,16 +62,16 @@ bool NameLess(const std::string& a, const std::string& b) { return a < b; }
 
 // Blend weights by layer: a higher layer takes as much of the total as its summed weight and
 // lower layers share what is left; the result sums to 1 (or is all 0).
-void ComputeLayerWeights(const std::vector<AnimationState*>& states, std::vector<float>& weights)
+void ComputeLayerWeights(const AnimationState* const* states, float* weights, size_t count)
 {
     float remaining = 1.0f;
     float total = 0.0f;
     size_t i = 0;
-    while (i < states.size())
+    while (i < count)
     {
         size_t end = i;
         float sum = 0.0f;
-        while (end < states.size() && states[end]->GetLayer() == states[i]->GetLayer())
+        while (end < count && states[end]->GetLayer() == states[i]->GetLayer())
             sum += weights[end++];
         const float factor = remaining / std::max(sum, 1.0f);
         remaining = remaining - remaining * sum;
@@ -65,8 +84,8 @@ void ComputeLayerWeights(const std::vector<AnimationState*>& states, std::vector
         }
         i = end;
     }
-    for (float& w : weights)
-        w = total > kWeightThreshold ? w / total : 0.0f;
+    for (size_t k = 0; k < count; ++k)
+        weights[k] = total > kWeightThreshold ? weights[k] / total : 0.0f;
 }
 
 Quaternionf Accumulate(const Quaternionf& sum, const Quaternionf& q, float w)
@@ -125,6 +144,12 @@ void OnAnimationBecameInvisible(void* receiver, int, MessageData&)
 
 void InitializeAnimationClass()
 {
+    AnimationClip::SetClipChangedCallback(&AnimationState::OnClipChanged);
+    if (g_NetworkProvider == nullptr)
+    {
+        g_NetworkProvider = new AnimationStateNetworkProvider();
+        SetAnimationStateNetworkProvider(g_NetworkProvider);
+    }
     RegisterMessageHandler(Animation::kClassId, kBecameVisible, &OnAnimationBecameVisible, kMessageParameterNone);
     RegisterMessageHandler(Animation::kClassId, kBecameInvisible, &OnAnimationBecameInvisible, kMessageParameterNone);
     GetPlayerLoopModuleHooks().legacyAnimationUpdate = &UpdateAllHook;
@@ -134,12 +159,83 @@ void InitializeAnimationClass()
 
 void CleanupAnimationClass()
 {
+    AnimationClip::SetClipChangedCallback(nullptr);
     if (GetPlayerLoopModuleHooks().legacyAnimationUpdate == &UpdateAllHook)
         GetPlayerLoopModuleHooks().legacyAnimationUpdate = nullptr;
+    FrameList().clear();
+    PhysicsList().clear();
+    if (g_NetworkProvider != nullptr)
+    {
+        if (GetAnimationStateNetworkProvider() == g_NetworkProvider)
+            SetAnimationStateNetworkProvider(nullptr);
+        delete g_NetworkProvider;
+        g_NetworkProvider = nullptr;
+    }
 }
 } // namespace AnimationUnit
 
 using namespace AnimationUnit;
+
+// Material values a clip names on class 21: "[slot].name", "name.x"/".r"..., "name_ST.sx".
+// False when the text names no material value.
+bool ParseLegacyMaterialAttribute(const std::string& attribute, int& slot, std::string& name, int& kind,
+                                  int& component)
+{
+    std::string rest = attribute;
+    slot = 0;
+    if (!attribute.empty() && attribute[0] == '[')
+    {
+        const size_t dot = attribute.find('.');
+        if (dot == std::string::npos)
+            return false;
+        slot = std::atoi(attribute.substr(1, dot - 1).c_str());
+        rest = attribute.substr(dot + 1);
+    }
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos)
+    {
+        name = rest;
+        kind = 11;
+        component = 0;
+        return true;
+    }
+    name = rest.substr(0, dot);
+    const std::string suffix = rest.substr(dot + 1);
+    const char first = suffix.empty() ? '\0' : suffix[0];
+    const char last = attribute.back();
+    kind = 12;
+    switch (first)
+    {
+    case 'x':
+        component = 0;
+        return true;
+    case 'y':
+    case 'g':
+        component = 1;
+        return true;
+    case 'z':
+    case 'b':
+        component = 2;
+        return true;
+    case 'w':
+    case 'a':
+        component = 3;
+        return true;
+    case 'r':
+        component = 0;
+        return suffix.size() == 1;
+    case 's':
+        kind = 13;
+        component = last == 'x' ? 0 : 1;
+        return true;
+    case 'o':
+        kind = 13;
+        component = last == 'x' ? 2 : 3;
+        return true;
+    default:
+        return false;
+    }
+}
 
 float WrapAnimationTime(std::pair<float, float> range, int wrapMode, float t)
 {
@@ -178,18 +274,52 @@ float WrapAnimationTime(std::pair<float, float> range, int wrapMode, float t)
 
 // AnimationState
 
-void AnimationState::Init(const std::string& name, AnimationClip* clip, int wrapMode, double currentTime)
+AnimationState::~AnimationState()
+{
+    UnlinkFromClip();
+    m_MixingTransforms.clear();
+    if (m_ManagedHandle != 0 && g_ReleaseManagedWrapper != nullptr)
+        g_ReleaseManagedWrapper(*this);
+    m_ManagedHandle = 0;
+}
+
+void AnimationState::SetReleaseManagedWrapperFunction(ReleaseManagedWrapperFunction function)
+{
+    g_ReleaseManagedWrapper = function;
+}
+
+void AnimationState::LinkToClip(AnimationClip* clip)
+{
+    UnlinkFromClip();
+    if (clip == nullptr)
+        return;
+    clip->GetPlayingStates().push_back(this);
+    m_LinkedClip = clip;
+}
+
+void AnimationState::UnlinkFromClip()
+{
+    if (m_LinkedClip == nullptr)
+        return;
+    std::vector<AnimationState*>& states = m_LinkedClip->GetPlayingStates();
+    states.erase(std::remove(states.begin(), states.end(), this), states.end());
+    m_LinkedClip = nullptr;
+}
+
+void AnimationState::Init(const std::string& name, AnimationClip* clip, int wrapMode, double currentTime, bool isClone)
 {
     m_ClipID = clip != nullptr ? clip->GetInstanceID() : 0;
     m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
     m_ClipVersion = clip != nullptr ? clip->GetVersion() : 0;
+    LinkToClip(clip);
     m_Name = name;
-    m_Flags = 0;
+    m_Flags = isClone ? kIsClone : 0;
     m_Weight = 0.0f;
     m_Time = 0.0;
     m_LastGlobalTime = currentTime;
     m_Layer = 0;
     m_Speed = 1.0f;
+    m_EffectiveSpeed = 1.0f;
     m_FadeOutLength = 0.0f;
     m_BlendMode = kBlendWeighted;
     m_DirtyMask = 3;
@@ -208,11 +338,71 @@ void AnimationState::RefreshClip()
 {
     AnimationClip* clip = GetClip();
     if (clip == nullptr)
+    {
         m_ClipID = 0;
+        UnlinkFromClip();
+    }
     m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
     m_ClipVersion = clip != nullptr ? clip->GetVersion() : 0;
     SetSpeed(m_Speed);
     m_DirtyMask |= kDirtyRebind;
+}
+
+void AnimationState::OnClipChanged(AnimationClip* clip, std::vector<AnimationState*>& states)
+{
+    if (clip != nullptr)
+    {
+        for (AnimationState* state : states)
+            state->RefreshClip();
+        return;
+    }
+    // The clip is going away: its states forget it and contribute nothing from now on.
+    const std::vector<AnimationState*> linked = states;
+    for (AnimationState* state : linked)
+    {
+        state->m_ClipID = 0;
+        state->m_LinkedClip = nullptr;
+        state->m_ClipVersion = 0;
+        state->m_DirtyMask |= kDirtyRebind;
+    }
+    states.clear();
+}
+
+void AnimationState::AddMixingTransform(Transform* transform, bool recursive)
+{
+    const int32_t id = transform != nullptr ? transform->GetInstanceID() : 0;
+    m_MixingTransforms.emplace(id, recursive);
+    m_DirtyMask |= kDirtyRebind;
+}
+
+bool AnimationState::RemoveMixingTransform(Transform* transform)
+{
+    const int32_t id = transform != nullptr ? transform->GetInstanceID() : 0;
+    m_DirtyMask |= kDirtyRebind;
+    if (m_MixingTransforms.erase(id) != 0)
+        return true;
+    ErrorString(FormatString("RemoveMixingTransform couldn't find transform '%s' in a list of mixing transforms. You "
+                             "can only remove transforms that have been added through AddMixingTransform",
+                             transform != nullptr ? transform->GetName() : ""));
+    return false;
+}
+
+bool AnimationState::ShouldMixTransform(Transform& transform) const
+{
+    if (m_MixingTransforms.empty())
+        return true;
+    for (const auto& [id, recursive] : m_MixingTransforms)
+    {
+        if (recursive)
+        {
+            const Transform* mixing = dynamic_cast<Transform*>(FindObjectByInstanceId(id));
+            if (mixing != nullptr && (mixing == &transform || transform.IsChildOf(mixing)))
+                return true;
+        }
+        else if (id == transform.GetInstanceID())
+            return true;
+    }
+    return false;
 }
 
 void AnimationState::SetTime(float t)
@@ -229,15 +419,30 @@ int SpeedSign(float speed) { return speed > 0.0f ? 1 : speed < 0.0f ? -1 : 0; }
 
 void AnimationState::SetSpeed(float speed)
 {
-    if (m_CursorState == kCursorPaused && speed != 0.0f)
+    if (m_CursorState == kCursorPaused)
     {
-        // Resumes after the event a handler paused on, without firing it again.
-        m_EventCursor += speed > 0.0f ? 1 : -1;
-        m_CursorState = kCursorValid;
+        if (speed != 0.0f)
+        {
+            // Resumes after the event a handler paused on, without firing it again. In ping-pong
+            // an odd cycle runs backwards through the events.
+            bool forward = speed > 0.0f;
+            const double span = static_cast<double>(m_Range.second) - m_Range.first;
+            if (m_WrapMode == kWrapPingPong && span >= 1e-6)
+            {
+                float c = static_cast<float>((m_Time - m_Range.first) / span);
+                if (c < 0.0f)
+                    c -= 0.99999994f;
+                if (static_cast<int64_t>(c) % 2 != 0)
+                    forward = !forward;
+            }
+            m_EventCursor += forward ? 1 : -1;
+            m_CursorState = kCursorValid;
+        }
     }
     else if (SpeedSign(speed) != SpeedSign(m_Speed))
         m_CursorState = kCursorSeek;
     m_Speed = speed;
+    m_EffectiveSpeed = speed;
     if (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce)
         m_StopTime = speed < 0.0f ? m_Range.first : m_Range.second;
     else
@@ -304,6 +509,8 @@ bool AnimationState::UpdateFade(float dt, bool complete)
 
 void AnimationState::Stop()
 {
+    if ((m_Flags & (kEnabled | kDestroyWhenStopped)) == (kEnabled | kDestroyWhenStopped))
+        m_Flags |= kMarkedForDestroy;
     m_CursorState = kCursorSeek;
     m_Flags &= ~(kFading | kEnabled | kStopWhenFaded);
     m_Time = 0.0;
@@ -352,7 +559,7 @@ bool AnimationState::FireEventsUpTo(bool forward, Object& component, bool revers
         AnimationEvent event = clip->GetEvents()[size_t(m_EventCursor)];
         if (forward ? event.time > limit : event.time < limit)
             return true;
-        const float speedBefore = m_Speed;
+        const float speedBefore = m_EffectiveSpeed;
         const float wrappedBefore = m_WrappedTime;
         m_CursorState = kCursorValid;
         FireAnimationEvent(event, this, component);
@@ -360,12 +567,12 @@ bool AnimationState::FireEventsUpTo(bool forward, Object& component, bool revers
             return false;
         if (m_CursorState == kCursorSeek)
         {
-            if (SpeedSign(m_Speed) == SpeedSign(speedBefore) || m_WrappedTime != wrappedBefore)
+            if (SpeedSign(m_EffectiveSpeed) == SpeedSign(speedBefore) || m_WrappedTime != wrappedBefore)
                 return false;
             // Only the direction changed: continue from the event's time the other way.
             m_Time = reversed ? baseTime - (event.time - base) : baseTime + (event.time - base);
             m_WrappedTime = event.time;
-            if (m_Speed != 0.0f)
+            if (m_EffectiveSpeed != 0.0f)
             {
                 m_EventCursor += forward ? -1 : 1;
                 m_CursorState = kCursorValid;
@@ -384,7 +591,7 @@ void AnimationState::FireEventsOfUpdate(Object& component, double previousTime, 
     AnimationClip* clip = GetClip();
     if (clip == nullptr || !clip->HasAnyEvent())
         return;
-    const bool fwd = m_Speed >= 0.0f;
+    const bool fwd = m_EffectiveSpeed >= 0.0f;
     const double T = m_Time;
     const float w = m_WrappedTime;
     const float start = m_Range.first;
@@ -437,7 +644,7 @@ void AnimationState::FireEventsOfUpdate(Object& component, double previousTime, 
         const int64_t c0 = cycle(previousTime);
         const int64_t c1 = cycle(T);
         const bool dir = (c1 % 2 != 0) ? !fwd : fwd;
-        const bool negative = m_Speed < 0.0f;
+        const bool negative = m_EffectiveSpeed < 0.0f;
         const std::vector<AnimationEvent>& events = clip->GetEvents();
         if (c0 == c1)
             FireEventsUpTo(dir, component, false, w, start, static_cast<float>(T - (w - start)));
@@ -472,7 +679,7 @@ bool AnimationState::UpdateTime(double currentTime, Object* eventTarget)
 {
     const float dt = static_cast<float>(currentTime - m_LastGlobalTime);
     m_LastGlobalTime = currentTime;
-    const float advance = m_Speed * dt;
+    const float advance = m_EffectiveSpeed * dt;
     if (advance != 0.0f)
     {
         const double previousTime = m_Time;
@@ -567,14 +774,26 @@ Animation::Animation(MemoryLabel label, int mode) : Behaviour(label, mode) {}
 Animation::~Animation()
 {
     RemoveFromManager();
+    m_Queue.clear();
     ReleaseStates();
+}
+
+void Animation::DestroyState(AnimationState* state)
+{
+    // An event handler may remove the state that is firing: it lives until the update ends.
+    if (m_UpdateDepth > 0)
+        m_Retired.push_back(state);
+    else
+        delete state;
 }
 
 void Animation::ReleaseStates()
 {
     for (AnimationState* state : m_States)
-        (m_UpdateDepth > 0 ? m_Retired.push_back(state) : delete state);
+        DestroyState(state);
     m_States.clear();
+    m_Queue.clear();
+    m_ActiveCount = 0;
     if (m_UpdateDepth == 0)
     {
         for (AnimationState* state : m_Retired)
@@ -643,33 +862,39 @@ IMPLEMENT_OBJECT_SERIALIZE(Animation)
 
 void Animation::SetCullingType(int type)
 {
-    m_CullingType = type;
-    if (IsCulled())
+    if (m_CullingType == kAnimateAlways)
         RemoveFromManager();
+    m_CullingType = type == 2 || type == 3 ? kAnimateWhenVisible : type;
+    if (m_CullingType == kAnimateAlways && m_List == kNoList)
+        AddToManager();
 }
 
 void Animation::SetVisible(bool visible)
 {
-    if (m_Visible == visible)
-        return;
     m_Visible = visible;
-    if (m_CullingType != 1)
+    if (!IsWorldPlaying())
         return;
-    if (visible)
-        AddToManager();
-    else
-        RemoveFromManager();
+    const bool wasListed = m_List != kNoList;
+    AddToManager();
+    // A component that comes into view shows its current pose in the same frame.
+    if (!wasListed && m_List != kNoList)
+        UpdateAnimation(TimeNow());
 }
 
 void Animation::OnAfterLoad(int mode)
 {
     Behaviour::OnAfterLoad(mode);
     GameObject* gameObject = GetGameObject();
-    if (m_PlayAutomatically && (mode & 0xD) != 0 && gameObject != nullptr && gameObject->IsActive() &&
-        IsWorldPlaying() && GetDefaultClip() != nullptr)
-    {
-        PlayDefault(kStopAllLayers);
-    }
+    if (!m_PlayAutomatically || (mode & 0xD) == 0 || gameObject == nullptr || !gameObject->IsActive() ||
+        !IsWorldPlaying())
+        return;
+    AnimationClip* clip = GetDefaultClip();
+    if (clip == nullptr)
+        return;
+    if (AnimationState* state = GetStateByClip(clip))
+        PlayStateWithMode(*state, kStopAllLayers);
+    else
+        LogString("Default clip could not be found in attached animations list.");
 }
 
 void Animation::Deactivate(int mode)
@@ -679,6 +904,7 @@ void Animation::Deactivate(int mode)
         return;
     for (AnimationState* state : m_States)
         state->Stop();
+    m_Queue.clear();
     m_BoundCurves.clear();
     m_DirtyMask |= kDirtyRebind;
 }
@@ -689,19 +915,43 @@ void Animation::AddToManager()
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
-    if (IsWorldPlaying() && (!GetEnabled() || m_States.empty() || IsCulled()))
-        return;
-    FrameList().insert(FrameList().begin(), this);
-    m_InManager = true;
+    ListKind list = kFrameList;
+    if (IsWorldPlaying())
+    {
+        if (!GetEnabled() || m_States.empty() || IsCulled())
+            return;
+        list = m_AnimatePhysics ? kPhysicsList : kFrameList;
+    }
+    std::vector<Animation*>& members = list == kPhysicsList ? PhysicsList() : FrameList();
+    members.insert(members.begin(), this);
+    m_List = list;
 }
 
 void Animation::RemoveFromManager()
 {
-    if (!m_InManager)
+    if (m_List == kNoList)
         return;
-    std::vector<Animation*>& list = FrameList();
+    std::vector<Animation*>& list = m_List == kPhysicsList ? PhysicsList() : FrameList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    m_InManager = false;
+    m_List = kNoList;
+}
+
+void Animation::SetAnimatePhysics(bool on)
+{
+    m_AnimatePhysics = on;
+    if (m_List == kNoList)
+        return;
+    RemoveFromManager();
+    std::vector<Animation*>& members = on ? PhysicsList() : FrameList();
+    members.insert(members.begin(), this);
+    m_List = on ? kPhysicsList : kFrameList;
+}
+
+void Animation::SetWrapMode(int mode)
+{
+    m_WrapMode = mode;
+    for (AnimationState* state : m_States)
+        state->SetWrapMode(mode);
 }
 
 void Animation::BuildAnimationStates()
@@ -709,6 +959,7 @@ void Animation::BuildAnimationStates()
     if (!m_States.empty() || m_Animations.empty())
         return;
     const double now = CurrentTime();
+    m_States.reserve(m_Animations.size());
     for (int32_t id : m_Animations)
     {
         AnimationClip* clip = dynamic_cast<AnimationClip*>(FindObjectByInstanceId(id));
@@ -716,8 +967,10 @@ void Animation::BuildAnimationStates()
             continue;
         if (clip->GetAnimationType() != AnimationClip::kLegacy)
         {
-            WarningStringMsg("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
-                             clip->GetName(), GetName());
+            WarningStringObject(FormatString("The AnimationClip '%s' used by the Animation component '%s' must be "
+                                             "marked as Legacy.",
+                                             clip->GetName(), GetName()),
+                                clip->GetInstanceID());
             continue;
         }
         AnimationState* state = new AnimationState();
@@ -725,8 +978,7 @@ void Animation::BuildAnimationStates()
         m_States.push_back(state);
     }
     m_DirtyMask |= kDirtyRebind | kDirtySort;
-    if (GetEnabled())
-        AddToManager();
+    AddToManager();
 }
 
 AnimationState* Animation::GetState(const std::string& name)
@@ -750,14 +1002,72 @@ AnimationState* Animation::GetStateAtIndex(int index)
     return index >= 0 && index < static_cast<int>(m_States.size()) ? m_States[size_t(index)] : nullptr;
 }
 
-void Animation::CrossFade(AnimationState& target, int mode, float fadeLength)
+AnimationState* Animation::GetStateByClip(AnimationClip* clip)
+{
+    BuildAnimationStates();
+    for (AnimationState* state : m_States)
+        if (clip != nullptr && state->m_ClipID == clip->GetInstanceID())
+            return state;
+    return nullptr;
+}
+
+bool Animation::HasState(const AnimationState* state) const
+{
+    return std::find(m_States.begin(), m_States.end(), state) != m_States.end();
+}
+
+void Animation::ReportNotAttached(const AnimationState& state) const
+{
+    ErrorStringObject(FormatString("The animation state %s could not be played because it is not attached to the "
+                                   "animation component!\nYou have to provide an animation state that is attached "
+                                   "to the same animation component.",
+                                   state.GetName().c_str()),
+                      GetInstanceID());
+}
+
+namespace AnimationUnit
+{
+void ReportNotFound(const Animation& animation, const std::string& name)
+{
+    ErrorStringObject(FormatString("The animation state %s could not be played because it couldn't be found!\nPlease "
+                                   "attach an animation clip with the name '%s' or call this function only for "
+                                   "existing animations.",
+                                   name.c_str(), name.c_str()),
+                      animation.GetInstanceID());
+}
+
+// Remaining play time of a state: none ends by itself in the looping modes.
+float RemainingTime(const AnimationState& state)
+{
+    if (state.GetWrapMode() >= kWrapLoop)
+        return kStateInfinity;
+    return static_cast<float>(state.GetRange().second - state.GetTime());
+}
+} // namespace AnimationUnit
+
+void Animation::DropQueueEntry(size_t index)
+{
+    AnimationState* clone = m_Queue[index].state;
+    m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(index));
+    // A clone that never started would stay in the states for good: it goes with its entry.
+    auto found = std::find(m_States.begin(), m_States.end(), clone);
+    if (found == m_States.end())
+        return;
+    m_States.erase(found);
+    DestroyState(clone);
+    m_DirtyMask |= kDirtySort;
+    m_ActiveCount = 0;
+}
+
+void Animation::CrossFade(AnimationState& target, int mode, bool dropQueued, float fadeLength)
 {
     const bool instant = !(fadeLength > 0.001f);
-    const double now = CurrentTime();
+    const bool allLayers = (mode & kStopAllLayers) != 0;
+    const double now = TimeNow();
     bool found = false;
     for (AnimationState* state : m_States)
     {
-        if ((mode & kStopAllLayers) == 0 && state->GetLayer() != target.GetLayer())
+        if (!allLayers && state->GetLayer() != target.GetLayer())
             continue;
         if (state == &target)
         {
@@ -777,13 +1087,20 @@ void Animation::CrossFade(AnimationState& target, int mode, float fadeLength)
         else
             state->SetupFade(true, 0.0f, fadeLength);
     }
-    if (!found)
+    if (dropQueued)
     {
-        ErrorStringMsg("The animation state %s could not be played because it is not attached to the animation "
-                       "component!\nYou have to provide an animation state that is attached to the same animation "
-                       "component.",
-                       target.GetName().c_str());
+        for (size_t i = m_Queue.size(); i-- > 0;)
+        {
+            AnimationState* clone = m_Queue[i].state;
+            if (clone == &target || (!allLayers && clone->GetLayer() != target.GetLayer()))
+                continue;
+            clone->Stop();
+            clone->m_Flags |= AnimationState::kDestroyWhenStopped | AnimationState::kMarkedForDestroy;
+            m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
+    if (!found)
+        ReportNotAttached(target);
     AddToManager();
 }
 
@@ -792,18 +1109,72 @@ void Animation::CrossFadeState(const std::string& name, float fadeLength, int mo
     AnimationState* state = GetState(name);
     if (state == nullptr)
     {
-        ErrorStringMsg("The animation state %s could not be played because it couldn't be found!\nPlease attach an "
-                       "animation clip with the name '%s' or call this function only for existing animations.",
-                       name.c_str(), name.c_str());
+        ReportNotFound(*this, name);
         return;
     }
-    CrossFade(*state, mode, fadeLength);
+    CrossFade(*state, mode, true, fadeLength);
+}
+
+AnimationState* Animation::CloneStateForQueue(AnimationState& state)
+{
+    BuildAnimationStates();
+    if (!HasState(&state))
+    {
+        ReportNotAttached(state);
+        return nullptr;
+    }
+    AnimationState* clone = new AnimationState();
+    clone->Init(state.GetName() + " - Queued Clone", state.GetClip(), state.GetWrapMode(), TimeNow(), true);
+    clone->m_ParentName = state.GetName();
+    clone->m_Layer = state.GetLayer();
+    clone->m_DirtyMask = 0;
+    // The clone drives what its parent drives until the next rebind gives it its own slots.
+    clone->m_Slots = state.m_Slots;
+    m_States.push_back(clone);
+    m_DirtyMask |= kDirtySort;
+    return clone;
+}
+
+AnimationState* Animation::QueueCrossFade(AnimationState& state, int queueMode, int playMode, float fadeLength)
+{
+    AnimationState* clone = CloneStateForQueue(state);
+    if (clone == nullptr)
+        return nullptr;
+    clone->m_Flags |= AnimationState::kDestroyWhenStopped;
+    if (queueMode == kCompleteOthers)
+        m_Queue.push_back(QueuedAnimation{playMode, fadeLength, clone});
+    else
+        CrossFade(*clone, playMode, true, fadeLength);
+    AddToManager();
+    return clone;
+}
+
+AnimationState* Animation::QueueCrossFadeState(const std::string& name, int queueMode, int playMode, float fadeLength)
+{
+    AnimationState* state = GetState(name);
+    if (state == nullptr)
+    {
+        ReportNotFound(*this, name);
+        return nullptr;
+    }
+    return QueueCrossFade(*state, queueMode, playMode, fadeLength);
+}
+
+void Animation::PlayStateWithMode(AnimationState& state, int mode)
+{
+    if (mode == kPlayQueued)
+        QueueCrossFade(state, kCompleteOthers, kStopSameLayer, 0.0f);
+    else
+        CrossFade(state, mode, true, 0.0f);
 }
 
 bool Animation::Play(const std::string& name, int mode)
 {
-    // Queued play is not supported here; it starts at once on the target's layer.
-    CrossFadeState(name, 0.0f, mode == 1 ? kStopSameLayer : mode);
+    // True even for a missing name: scripts rely on it.
+    if (mode == kPlayQueued)
+        QueueCrossFadeState(name, kCompleteOthers, kStopSameLayer, 0.0f);
+    else
+        CrossFadeState(name, 0.0f, mode);
     return true;
 }
 
@@ -812,17 +1183,27 @@ bool Animation::PlayDefault(int mode)
     AnimationClip* clip = GetDefaultClip();
     if (clip == nullptr)
         return false;
-    BuildAnimationStates();
-    for (AnimationState* state : m_States)
+    AnimationState* state = GetStateByClip(clip);
+    if (state == nullptr)
     {
-        if (state->GetClip() == clip)
-        {
-            CrossFade(*state, mode == 1 ? kStopSameLayer : mode, 0.0f);
-            return true;
-        }
+        LogString("Default clip could not be found in attached animations list.");
+        return false;
     }
-    LogString("Default clip could not be found in attached animations list.");
-    return false;
+    PlayStateWithMode(*state, mode);
+    return true;
+}
+
+void Animation::Blend(AnimationState& state, float targetWeight, float fadeLength)
+{
+    if (!HasState(&state))
+    {
+        ReportNotAttached(state);
+        return;
+    }
+    state.SetEnabled(true, TimeNow());
+    state.SetupFade(false, targetWeight, fadeLength);
+    state.SetFadeOutLength(fadeLength);
+    AddToManager();
 }
 
 void Animation::BlendState(const std::string& name, float targetWeight, float fadeLength)
@@ -830,27 +1211,119 @@ void Animation::BlendState(const std::string& name, float targetWeight, float fa
     AnimationState* state = GetState(name);
     if (state == nullptr)
     {
-        ErrorStringMsg("The animation state %s could not be played because it couldn't be found!\nPlease attach an "
-                       "animation clip with the name '%s' or call this function only for existing animations.",
-                       name.c_str(), name.c_str());
+        ReportNotFound(*this, name);
         return;
     }
-    state->SetEnabled(true, CurrentTime());
-    state->SetupFade(false, targetWeight, fadeLength);
-    AddToManager();
+    Blend(*state, targetWeight, fadeLength);
+}
+
+bool Animation::ProcessQueue()
+{
+    bool started = false;
+    bool allValid = false;
+    float allRemaining = 0.0f;
+    bool layerValid = false;
+    int layerComputed = 0;
+    float layerRemaining = 0.0f;
+    auto remainingOf = [this](bool allLayers, int layer) {
+        float remaining = 0.0f;
+        for (const AnimationState* state : m_States)
+            if (state->IsEnabled() && (allLayers || state->GetLayer() == layer))
+                remaining = std::max(remaining, RemainingTime(*state));
+        return remaining;
+    };
+    size_t i = 0;
+    while (i < m_Queue.size())
+    {
+        const QueuedAnimation entry = m_Queue[i];
+        float remaining;
+        if (entry.playMode != kStopAllLayers)
+        {
+            if (!layerValid || layerComputed != entry.state->GetLayer())
+            {
+                layerComputed = entry.state->GetLayer();
+                layerRemaining = remainingOf(false, layerComputed);
+                layerValid = true;
+            }
+            remaining = layerRemaining;
+        }
+        else
+        {
+            if (!allValid)
+            {
+                allRemaining = remainingOf(true, 0);
+                allValid = true;
+            }
+            remaining = allRemaining;
+        }
+        if (remaining <= entry.fadeLength)
+        {
+            m_Queue.erase(m_Queue.begin() + static_cast<std::ptrdiff_t>(i));
+            CrossFade(*entry.state, entry.playMode, false, entry.fadeLength);
+            allValid = layerValid = false;
+            started = true;
+            continue;
+        }
+        ++i;
+    }
+    return started;
+}
+
+void Animation::SyncLayer(int layer)
+{
+    auto at = std::lower_bound(m_SyncedLayers.begin(), m_SyncedLayers.end(), layer);
+    if (at == m_SyncedLayers.end() || *at != layer)
+        m_SyncedLayers.insert(at, layer);
+}
+
+void Animation::SyncLayerTimes(int layer)
+{
+    double speedSum = 0.0;
+    double timeSum = 0.0;
+    double weightSum = 0.0;
+    for (const AnimationState* state : m_States)
+    {
+        if (!state->IsEnabled() || state->GetLayer() != layer)
+            continue;
+        const double stop = state->GetRange().second;
+        // A range stop of 0 has no normalised time: such a state does not take part.
+        if (!(std::fabs(stop) > 0.0))
+            continue;
+        const double w = std::max(state->GetWeight(), 0.0f);
+        speedSum += w * state->GetSpeed() / stop;
+        timeSum += w * (state->GetTime() / stop);
+        weightSum += w;
+    }
+    if (!(weightSum > 1e-4))
+        return;
+    for (AnimationState* state : m_States)
+    {
+        if (!state->IsEnabled() || state->GetLayer() != layer)
+            continue;
+        const double stop = state->GetRange().second;
+        if (!(std::fabs(stop) > 0.0))
+            continue;
+        state->SetEffectiveSpeed(static_cast<float>(speedSum / weightSum * stop));
+        state->SetTime(static_cast<float>(timeSum / weightSum * stop));
+    }
 }
 
 void Animation::Stop()
 {
     for (AnimationState* state : m_States)
         state->Stop();
+    while (!m_Queue.empty())
+        DropQueueEntry(m_Queue.size() - 1);
 }
 
 void Animation::StopState(const std::string& name)
 {
     for (AnimationState* state : m_States)
-        if (state->GetName() == name)
+        if (state->GetMatchName() == name)
             state->Stop();
+    for (size_t i = m_Queue.size(); i-- > 0;)
+        if (m_Queue[i].state->GetParentName() == name)
+            DropQueueEntry(i);
 }
 
 void Animation::Rewind()
@@ -880,22 +1353,58 @@ bool Animation::IsPlaying() const
 bool Animation::IsPlayingState(const std::string& name) const
 {
     for (const AnimationState* state : m_States)
-        if (state->GetName() == name)
-            return state->IsEnabled();
+        if (!state->IsClone() && state->GetName() == name)
+        {
+            if (state->IsEnabled())
+                return true;
+            break;
+        }
+    for (const AnimationState* state : m_States)
+        if (state->IsClone() && state->GetParentName() == name && state->IsEnabled())
+            return true;
     return false;
 }
 
-void Animation::AddClip(AnimationClip* clip, const std::string& name)
+void Animation::AddClip(AnimationClip* clip, const std::string& name, int firstFrame, int lastFrame, bool addLoopFrame)
 {
     if (clip == nullptr)
         return;
     if (clip->GetAnimationType() != AnimationClip::kLegacy)
     {
-        WarningStringMsg("The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
-                         clip->GetName(), GetName());
+        WarningStringObject(FormatString("The AnimationClip '%s' used by the Animation component '%s' must be marked "
+                                         "as Legacy.",
+                                         clip->GetName(), GetName()),
+                            clip->GetInstanceID());
         return;
     }
-    // The state takes the name given; the clip itself is shared, not copied.
+    const bool range = firstFrame != INT32_MIN || lastFrame != INT32_MAX;
+    const float rate = clip->GetSampleRate();
+    if ((range || addLoopFrame) && !(rate > 0.0f && std::isfinite(rate)))
+    {
+        // Frames mean nothing without a rate: nothing is added rather than a clip of NaN times.
+        ErrorStringObject(FormatString("The AnimationClip '%s' has no usable frame rate (%g), so frames %d to %d "
+                                       "cannot be cut from it.",
+                                       clip->GetName(), static_cast<double>(rate), firstFrame, lastFrame),
+                          GetInstanceID());
+        return;
+    }
+    if (addLoopFrame || range || name != clip->GetName())
+    {
+        AnimationClip* copy = dynamic_cast<AnimationClip*>(
+            ProduceObject(AnimationClip::kClassId, 0, GetMemoryLabel(), kCreateObjectDefault));
+        if (copy == nullptr)
+            return;
+        CopySerializedData(*clip, *copy);
+        copy->SetName(name.c_str());
+        if (range || addLoopFrame)
+        {
+            copy->ClearCurves();
+            CopyClipTimeRange(*clip, *copy, addLoopFrame, static_cast<float>(static_cast<double>(firstFrame) / rate),
+                              static_cast<float>(static_cast<double>(lastFrame) / rate));
+            copy->ClipWasModified(true);
+        }
+        clip = copy;
+    }
     bool replaced = false;
     for (size_t i = 0; i < m_Animations.size() && !replaced; ++i)
     {
@@ -909,26 +1418,20 @@ void Animation::AddClip(AnimationClip* clip, const std::string& name)
     if (!replaced)
         m_Animations.push_back(clip->GetInstanceID());
     if (m_States.empty())
-    {
-        // Built on demand, except that the given name must survive.
-        BuildAnimationStates();
-        for (AnimationState* state : m_States)
-            if (state->m_ClipID == clip->GetInstanceID() && state->GetName() == clip->GetName())
-                state->m_Name = name;
         return;
-    }
     m_DirtyMask |= kDirtyRebind | kDirtySort;
     for (size_t i = 0; i < m_States.size(); ++i)
     {
         if (m_States[i]->GetName() == name)
         {
-            delete m_States[i];
+            DestroyState(m_States[i]);
             m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));
+            m_ActiveCount = 0;
             break;
         }
     }
     AnimationState* state = new AnimationState();
-    state->Init(name, clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, CurrentTime());
+    state->Init(name, clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, TimeNow());
     m_States.push_back(state);
 }
 
@@ -945,15 +1448,42 @@ void Animation::RemoveClip(AnimationClip* clip)
     {
         if (m_States[i]->m_ClipID == id)
         {
-            // An event handler may remove the clip of the state that is firing: that state
-            // lives until the update ends.
-            if (m_UpdateDepth > 0)
-                m_Retired.push_back(m_States[i]);
-            else
-                delete m_States[i];
+            AnimationState* state = m_States[i];
             m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));
+            m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
+                                         [state](const QueuedAnimation& q) { return q.state == state; }),
+                          m_Queue.end());
+            DestroyState(state);
         }
     }
+    m_ActiveCount = 0;
+    m_DirtyMask |= kDirtyRebind | kDirtySort;
+}
+
+void Animation::RemoveClipByName(const std::string& name)
+{
+    const size_t before = m_Animations.size();
+    for (size_t i = m_Animations.size(); i-- > 0;)
+    {
+        AnimationClip* held = dynamic_cast<AnimationClip*>(FindObjectByInstanceId(m_Animations[i]));
+        if (held != nullptr && name == held->GetName())
+            m_Animations.erase(m_Animations.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (m_Animations.size() == before)
+        return;
+    for (size_t i = m_States.size(); i-- > 0;)
+    {
+        if (m_States[i]->GetName() == name)
+        {
+            AnimationState* state = m_States[i];
+            m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));
+            m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
+                                         [state](const QueuedAnimation& q) { return q.state == state; }),
+                          m_Queue.end());
+            DestroyState(state);
+        }
+    }
+    m_ActiveCount = 0;
     m_DirtyMask |= kDirtyRebind | kDirtySort;
 }
 
@@ -965,15 +1495,36 @@ void Animation::SortStates()
         return NameLess(b->GetName(), a->GetName());
     });
     m_DirtyMask &= ~kDirtySort;
+    m_ActiveCount = 0;
+}
+
+uint32_t LegacyCurveKeyHash(const char* path, const char* attribute)
+{
+    auto elf = [](const char* text) {
+        uint32_t h = 0;
+        for (const char* c = text; *c != '\0'; ++c)
+        {
+            // Bytes are taken sign-extended, as the stored hashes were made.
+            h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)));
+            const uint32_t g = h & 0xF0000000u;
+            if (g != 0)
+                h ^= g >> 24;
+            h &= ~g;
+        }
+        return h;
+    };
+    const uint32_t hash = elf(path) ^ 4u ^ elf(attribute);
+    return hash < 2 ? 2 : hash;
 }
 
 void Animation::RebuildBoundCurves()
 {
     m_BoundCurves.clear();
+    m_ActiveCount = 0;
     m_DirtyMask &= ~kDirtyRebind;
     GameObject* gameObject = GetGameObject();
     Transform* root = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
-    // Curve keys met so far, each with its bound-curve index.
+    // Identical curves of all clips share one bound curve: keys by hash, then compared whole.
     struct Key
     {
         std::string path;
@@ -982,11 +1533,15 @@ void Animation::RebuildBoundCurves()
         int32_t script;
     };
     std::vector<Key> keys;
-    auto indexOf = [&keys](const Key& key) {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i].classID == key.classID && keys[i].script == key.script && keys[i].path == key.path &&
-                keys[i].attribute == key.attribute)
-                return static_cast<int>(i);
+    std::unordered_multimap<uint32_t, int> lookup;
+    auto indexOf = [&keys, &lookup](const Key& key) {
+        auto [first, last] = lookup.equal_range(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()));
+        for (auto it = first; it != last; ++it)
+        {
+            const Key& k = keys[size_t(it->second)];
+            if (k.classID == key.classID && k.script == key.script && k.path == key.path && k.attribute == key.attribute)
+                return it->second;
+        }
         return -1;
     };
     AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
@@ -994,11 +1549,15 @@ void Animation::RebuildBoundCurves()
         int index = indexOf(key);
         if (index >= 0)
             return index;
+        index = static_cast<int>(keys.size());
         keys.push_back(key);
+        lookup.emplace(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()), index);
         LegacyBoundCurve bound;
         Transform* target = root == nullptr ? nullptr
                             : key.path.empty() ? root
                                                : root->FindByPath(key.path.c_str());
+        int slot = 0, kind = 0, component = 0;
+        std::string property;
         if (target != nullptr && key.attribute == "m_LocalRotation" && IsTransformClassID(key.classID))
         {
             bound.rotation = true;
@@ -1014,6 +1573,23 @@ void Animation::RebuildBoundCurves()
             bound.bound.targetType = bound.vectorKind;
             bound.targetID = target->GetInstanceID();
         }
+        else if (target != nullptr && key.classID == kMaterialClassId)
+        {
+            // Material values go to the first renderer's own material of the slot.
+            GameObject* holder = target->GetGameObject();
+            Renderer* renderer =
+                holder != nullptr ? dynamic_cast<Renderer*>(holder->FindComponentDerived(kRendererClassId)) : nullptr;
+            if (renderer != nullptr && ParseLegacyMaterialAttribute(key.attribute, slot, property, kind, component))
+            {
+                bound.materialKind = kind;
+                bound.materialSlot = slot;
+                bound.materialProperty = FastPropertyName(property.c_str()).index;
+                bound.materialComponent = component;
+                bound.bound.targetObject = renderer;
+                bound.bound.targetType = kBindRendererMaterialProperty;
+                bound.targetID = renderer->GetInstanceID();
+            }
+        }
         else if (target != nullptr)
         {
             GenericBinding generic;
@@ -1028,9 +1604,10 @@ void Animation::RebuildBoundCurves()
                 bound.targetID = bound.bound.targetObject->GetInstanceID();
         }
         m_BoundCurves.push_back(bound);
-        return static_cast<int>(m_BoundCurves.size() - 1);
+        return index;
     };
-    // Keys in state order (rotations, then float curves), then each state's slots.
+    // Keys in state order (rotations, positions, scales, then float curves), then each
+    // state's slots.
     for (AnimationState* state : m_States)
     {
         AnimationClip* clip = state->GetClip();
@@ -1052,19 +1629,236 @@ void Animation::RebuildBoundCurves()
         AnimationClip* clip = state->GetClip();
         if (clip == nullptr)
             continue;
+        // Transforms outside a state's mixing transforms stay with the other states.
+        auto admits = [this, state](int index) {
+            const LegacyBoundCurve& bound = m_BoundCurves[size_t(index)];
+            Transform* transform = dynamic_cast<Transform*>(bound.bound.targetObject);
+            return transform == nullptr || state->ShouldMixTransform(*transform);
+        };
         // Curves with fewer than two keys are bound but drive nothing.
         for (const QuaternionCurve& c : clip->GetRotationCurves())
-            if (c.curve.keys.size() > 1)
-                slots[size_t(indexOf(Key{c.path, 4, "m_LocalRotation", 0}))].rotationCurve = &c.curve;
+        {
+            const int index = indexOf(Key{c.path, 4, "m_LocalRotation", 0});
+            if (c.curve.keys.size() > 1 && admits(index))
+                slots[size_t(index)].rotationCurve = &c.curve;
+        }
         for (const Vector3Curve& c : clip->GetPositionCurves())
-            if (c.curve.keys.size() > 1)
-                slots[size_t(indexOf(Key{c.path, 4, "m_LocalPosition", 0}))].vectorCurve = &c.curve;
+        {
+            const int index = indexOf(Key{c.path, 4, "m_LocalPosition", 0});
+            if (c.curve.keys.size() > 1 && admits(index))
+                slots[size_t(index)].vectorCurve = &c.curve;
+        }
         for (const Vector3Curve& c : clip->GetScaleCurves())
-            if (c.curve.keys.size() > 1)
-                slots[size_t(indexOf(Key{c.path, 4, "m_LocalScale", 0}))].vectorCurve = &c.curve;
+        {
+            const int index = indexOf(Key{c.path, 4, "m_LocalScale", 0});
+            if (c.curve.keys.size() > 1 && admits(index))
+                slots[size_t(index)].vectorCurve = &c.curve;
+        }
         for (const FloatCurve& c : clip->GetFloatCurves())
             if (c.curve.GetKeyCount() > 1)
                 slots[size_t(indexOf(Key{c.path, c.classID, c.attribute, c.script}))].floatCurve = &c.curve;
+    }
+}
+
+bool Animation::WriteMaterialValue(const LegacyBoundCurve& curve, float value) const
+{
+    Renderer* renderer = static_cast<Renderer*>(curve.bound.targetObject);
+    if (curve.materialSlot < 0 || curve.materialSlot >= renderer->GetMaterialCount())
+        return false;
+    Material* material = renderer->GetMaterialInstance(curve.materialSlot);
+    if (material == nullptr)
+        return false;
+    if (curve.materialKind == 11)
+        material->SetFloat(curve.materialProperty, value);
+    else if (curve.materialKind == 12)
+        material->SetColorComponent(curve.materialProperty, curve.materialComponent, value);
+    else
+        material->SetTextureScaleOffsetComponent(curve.materialProperty, curve.materialComponent, value);
+    return true;
+}
+
+void Animation::WriteBlendedCurve(size_t c, const AnimationState* const* states, const float* weights, size_t count,
+                                  Object*& pendingNotify)
+{
+    LegacyBoundCurve& curve = m_BoundCurves[c];
+    if (curve.rotation)
+    {
+        Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
+        for (size_t k = 0; k < count; ++k)
+            sum = Accumulate(sum,
+                             EvaluateCachedSegment(*states[k]->m_Slots[c].rotationCurve, states[k]->GetWrappedTime()),
+                             weights[k]);
+        static_cast<Transform*>(curve.bound.targetObject)->SetLocalRotation(NormalizeOrIdentity(sum));
+        return;
+    }
+    if (curve.vectorKind != kUnbound)
+    {
+        Vector3f sum{0.0f, 0.0f, 0.0f};
+        for (size_t k = 0; k < count; ++k)
+        {
+            const Vector3f v = EvaluateCachedSegment(*states[k]->m_Slots[c].vectorCurve, states[k]->GetWrappedTime());
+            sum = Vector3f{sum.x + v.x * weights[k], sum.y + v.y * weights[k], sum.z + v.z * weights[k]};
+        }
+        Transform* transform = static_cast<Transform*>(curve.bound.targetObject);
+        if (curve.vectorKind == kBindLocalPosition)
+            transform->SetLocalPosition(sum);
+        else
+            transform->SetLocalScale(sum);
+        return;
+    }
+    float value = 0.0f;
+    for (size_t k = 0; k < count; ++k)
+        value += weights[k] * const_cast<AnimationCurve*>(states[k]->m_Slots[c].floatCurve)
+                                  ->Evaluate(states[k]->GetWrappedTime());
+    if (curve.materialKind != 0)
+    {
+        WriteMaterialValue(curve, value);
+        return;
+    }
+    // Fields written on one object are announced to it once per run of curves.
+    if (curve.bound.SetFloatValue(value) && curve.bound.targetObject != nullptr &&
+        curve.bound.targetObject != pendingNotify)
+    {
+        if (pendingNotify != nullptr)
+            pendingNotify->OnAfterLoad(0);
+        pendingNotify = curve.bound.targetObject;
+    }
+}
+
+namespace AnimationUnit
+{
+bool IsBlendCandidate(const AnimationState& state)
+{
+    return state.GetClip() != nullptr && state.IsEnabled() && state.GetBlendMode() == kBlendWeighted &&
+           state.GetWeight() > kWeightThreshold;
+}
+} // namespace AnimationUnit
+
+void Animation::BlendActiveStates()
+{
+    const AnimationState* states[32];
+    float weights[32];
+    size_t count = 0;
+    uint32_t weightsMask = 0;
+    bool weightsValid = false;
+    Object* pendingNotify = nullptr;
+    for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+    {
+        const uint32_t mask = m_BoundCurves[c].stateMask;
+        if (mask == 0 || m_BoundCurves[c].bound.targetType == kUnbound)
+            continue;
+        if (!weightsValid || mask != weightsMask)
+        {
+            count = 0;
+            for (int k = 0; k < m_ActiveCount; ++k)
+                if (mask & (1u << k))
+                {
+                    states[count] = m_ActiveStates[k];
+                    weights[count] = m_ActiveStates[k]->GetWeight();
+                    ++count;
+                }
+            ComputeLayerWeights(states, weights, count);
+            weightsMask = mask;
+            weightsValid = true;
+        }
+        WriteBlendedCurve(c, states, weights, count, pendingNotify);
+    }
+    if (pendingNotify != nullptr)
+        pendingNotify->OnAfterLoad(0);
+}
+
+void Animation::BlendAllStates()
+{
+    std::vector<const AnimationState*> states;
+    std::vector<float> weights;
+    Object* pendingNotify = nullptr;
+    for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+    {
+        if (m_BoundCurves[c].bound.targetType == kUnbound)
+            continue;
+        states.clear();
+        weights.clear();
+        for (const AnimationState* state : m_States)
+            if (IsBlendCandidate(*state) && state->SlotAt(c).Drives())
+            {
+                states.push_back(state);
+                weights.push_back(state->GetWeight());
+            }
+        ComputeLayerWeights(states.data(), weights.data(), states.size());
+        size_t kept = 0;
+        for (size_t k = 0; k < states.size(); ++k)
+            if (weights[k] > kWeightThreshold)
+            {
+                states[kept] = states[k];
+                weights[kept] = weights[k];
+                ++kept;
+            }
+        if (kept > 0)
+            WriteBlendedCurve(c, states.data(), weights.data(), kept, pendingNotify);
+    }
+    if (pendingNotify != nullptr)
+        pendingNotify->OnAfterLoad(0);
+}
+
+void Animation::ApplyAdditiveStates()
+{
+    std::vector<const AnimationState*> additive;
+    for (const AnimationState* state : m_States)
+        if (state->GetBlendMode() == kBlendAdditive && state->GetClip() != nullptr && state->IsEnabled() &&
+            state->GetWeight() > kWeightThreshold)
+            additive.push_back(state);
+    if (additive.empty())
+        return;
+    for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+    {
+        const LegacyBoundCurve& curve = m_BoundCurves[c];
+        Transform* transform = dynamic_cast<Transform*>(curve.bound.targetObject);
+        if (transform == nullptr || (!curve.rotation && curve.vectorKind == kUnbound))
+            continue;
+        if (curve.rotation)
+        {
+            Quaternionf target = transform->GetLocalRotation();
+            bool contributed = false;
+            for (const AnimationState* state : additive)
+            {
+                const QuaternionAnimationCurve* rotation = state->SlotAt(c).rotationCurve;
+                if (rotation == nullptr)
+                    continue;
+                // Weights above 1 add the change once.
+                const float f = std::clamp(state->GetWeight(), 0.0f, 1.0f);
+                const Quaternionf reference = rotation->keys.front().value;
+                Quaternionf d = Conjugate(reference) * EvaluateCachedSegment(*rotation, state->GetWrappedTime());
+                if (d.w < 0.0f)
+                    d = d * -1.0f;
+                const Quaternionf e =
+                    NormalizeOrIdentity(Quaternionf(f * d.x, f * d.y, f * d.z, (1.0f - f) + f * d.w));
+                target = target * e;
+                contributed = true;
+            }
+            if (contributed)
+                transform->SetLocalRotation(NormalizeOrIdentity(target));
+            continue;
+        }
+        Vector3f target = curve.vectorKind == kBindLocalPosition ? transform->GetLocalPosition()
+                                                                 : transform->GetLocalScale();
+        bool contributed = false;
+        for (const AnimationState* state : additive)
+        {
+            const Vector3AnimationCurve* vector = state->SlotAt(c).vectorCurve;
+            if (vector == nullptr)
+                continue;
+            const float f = std::clamp(state->GetWeight(), 0.0f, 1.0f);
+            const Vector3f r = vector->keys.front().value;
+            const Vector3f v = EvaluateCachedSegment(*vector, state->GetWrappedTime());
+            target = Vector3f{target.x + f * (v.x - r.x), target.y + f * (v.y - r.y), target.z + f * (v.z - r.z)};
+            contributed = true;
+        }
+        if (!contributed)
+            continue;
+        if (curve.vectorKind == kBindLocalPosition)
+            transform->SetLocalPosition(target);
+        else
+            transform->SetLocalScale(target);
     }
 }
 
@@ -1090,118 +1884,73 @@ void Animation::SampleInternal()
             m_DirtyMask |= kDirtyRebind;
         }
     }
-    if (m_DirtyMask & kDirtySort)
-        SortStates();
     if (m_DirtyMask & kDirtyRebind)
         RebuildBoundCurves();
+    if (m_DirtyMask & kDirtySort)
+        SortStates();
     if (m_BoundCurves.empty())
         return;
 
-    std::vector<AnimationState*> blended;
-    std::vector<AnimationState*> additive;
-    for (AnimationState* state : m_States)
+    // Up to 32 candidates, all at the head of the states, blend through per-curve masks of
+    // the active states; more take the per-curve path.
+    bool changed = false;
+    int count = 0;
+    size_t next = 0;
+    for (; next < m_States.size() && count < 32; ++next)
     {
-        if (state->GetClip() == nullptr || !state->IsEnabled() || !(state->GetWeight() > kWeightThreshold))
+        AnimationState* state = m_States[next];
+        if (!IsBlendCandidate(*state))
             continue;
-        (state->GetBlendMode() == kBlendWeighted ? blended : additive).push_back(state);
+        changed = changed || m_ActiveStates[count] != state;
+        m_ActiveStates[count++] = state;
     }
-
-    std::vector<AnimationState*> contributing;
-    std::vector<float> weights;
-    for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+    if (next < m_States.size())
     {
-        const LegacyBoundCurve& curve = m_BoundCurves[c];
-        if (curve.bound.targetType == kUnbound)
-            continue;
-        contributing.clear();
-        weights.clear();
-        for (AnimationState* state : blended)
-        {
-            const AnimationState::CurveSlot& slot = state->GetCurveSlots()[c];
-            if (slot.Drives())
-            {
-                contributing.push_back(state);
-                weights.push_back(state->GetWeight());
-            }
-        }
-        if (!contributing.empty())
-        {
-            ComputeLayerWeights(contributing, weights);
-            if (curve.rotation)
-            {
-                Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
-                for (size_t k = 0; k < contributing.size(); ++k)
-                {
-                    const AnimationState::CurveSlot& slot = contributing[k]->GetCurveSlots()[c];
-                    sum = Accumulate(sum, EvaluateRotationCurve(*slot.rotationCurve, contributing[k]->GetWrappedTime()),
-                                     weights[k]);
-                }
-                static_cast<Transform*>(curve.bound.targetObject)->SetLocalRotation(NormalizeOrIdentity(sum));
-            }
-            else if (curve.vectorKind != kUnbound)
-            {
-                Vector3f sum{0.0f, 0.0f, 0.0f};
-                for (size_t k = 0; k < contributing.size(); ++k)
-                {
-                    const AnimationState::CurveSlot& slot = contributing[k]->GetCurveSlots()[c];
-                    const Vector3f v = EvaluateVector3Curve(*slot.vectorCurve, contributing[k]->GetWrappedTime());
-                    sum = Vector3f{sum.x + v.x * weights[k], sum.y + v.y * weights[k], sum.z + v.z * weights[k]};
-                }
-                Transform* transform = static_cast<Transform*>(curve.bound.targetObject);
-                if (curve.vectorKind == kBindLocalPosition)
-                    transform->SetLocalPosition(sum);
-                else
-                    transform->SetLocalScale(sum);
-            }
-            else
-            {
-                float value = 0.0f;
-                for (size_t k = 0; k < contributing.size(); ++k)
-                {
-                    const AnimationState::CurveSlot& slot = contributing[k]->GetCurveSlots()[c];
-                    value += weights[k] * const_cast<AnimationCurve*>(slot.floatCurve)
-                                              ->Evaluate(contributing[k]->GetWrappedTime());
-                }
-                if (curve.bound.SetFloatValue(value) && curve.bound.targetObject != nullptr)
-                    curve.bound.targetObject->OnAfterLoad(0);
-            }
-        }
-        // Additive states add their rotation change from the first key on top.
-        if (!curve.rotation || additive.empty())
-            continue;
-        Transform* transform = static_cast<Transform*>(curve.bound.targetObject);
-        Quaternionf target = transform->GetLocalRotation();
-        bool contributed = false;
-        for (AnimationState* state : additive)
-        {
-            const QuaternionAnimationCurve* rotation = state->GetCurveSlots()[c].rotationCurve;
-            if (rotation == nullptr)
-                continue;
-            const float f = std::clamp(state->GetWeight(), 0.0f, 1.0f);
-            const Quaternionf reference = rotation->keys.front().value;
-            Quaternionf d = Conjugate(reference) * EvaluateRotationCurve(*rotation, state->GetWrappedTime());
-            if (d.w < 0.0f)
-                d = d * -1.0f;
-            const Quaternionf e = NormalizeOrIdentity(Quaternionf((1 - f) * 0.0f + f * d.x, (1 - f) * 0.0f + f * d.y,
-                                                                  (1 - f) * 0.0f + f * d.z, (1 - f) * 1.0f + f * d.w));
-            target = target * e;
-            contributed = true;
-        }
-        if (contributed)
-            transform->SetLocalRotation(NormalizeOrIdentity(target));
+        m_ActiveCount = 0;
+        BlendAllStates();
     }
+    else
+    {
+        if (changed || count != m_ActiveCount)
+        {
+            m_ActiveCount = count;
+            for (size_t c = 0; c < m_BoundCurves.size(); ++c)
+            {
+                uint32_t mask = 0;
+                for (int k = 0; k < count; ++k)
+                    if (m_ActiveStates[k]->SlotAt(c).Drives())
+                        mask |= 1u << k;
+                m_BoundCurves[c].stateMask = mask;
+            }
+        }
+        if (m_ActiveCount != 0)
+            BlendActiveStates();
+    }
+    ApplyAdditiveStates();
 }
 
 void Animation::Sample()
 {
     BuildAnimationStates();
-    SampleInternal();
+    for (AnimationState* state : m_States)
+        m_DirtyMask |= state->TakeDirtyMask();
+    for (const AnimationState* state : m_States)
+        if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kWeightThreshold)
+        {
+            SampleInternal();
+            return;
+        }
 }
+
+double Animation::TimeNow() const { return m_UpdateDepth > 0 ? m_UpdateTime : CurrentTime(); }
 
 void Animation::UpdateAnimation(double currentTime)
 {
+    const double outerTime = m_UpdateTime;
+    m_UpdateTime = currentTime;
     ++m_UpdateDepth;
     UpdateAnimationStates(currentTime);
+    m_UpdateTime = outerTime;
     if (--m_UpdateDepth == 0)
     {
         for (AnimationState* state : m_Retired)
@@ -1212,18 +1961,34 @@ void Animation::UpdateAnimation(double currentTime)
 
 void Animation::UpdateAnimationStates(double currentTime)
 {
+    for (int layer : m_SyncedLayers)
+        SyncLayerTimes(layer);
     bool sample = false;
     std::vector<AnimationState*> justStopped;
     // By index: event handlers may add states.
     for (size_t i = 0; i < m_States.size(); ++i)
     {
         AnimationState* state = m_States[i];
-        if (state->IsEnabled() && state->UpdateTime(currentTime, this))
+        if (state->IsEnabled() && state->UpdateTime(currentTime, this) && !state->IsMarkedForDestroy())
             justStopped.push_back(state);
         if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kWeightThreshold)
             sample = true;
         m_DirtyMask |= state->TakeDirtyMask();
+        if (state->IsMarkedForDestroy())
+        {
+            m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));
+            justStopped.erase(std::remove(justStopped.begin(), justStopped.end(), state), justStopped.end());
+            m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
+                                         [state](const QueuedAnimation& q) { return q.state == state; }),
+                          m_Queue.end());
+            DestroyState(state);
+            m_DirtyMask |= kDirtySort;
+            m_ActiveCount = 0;
+            --i;
+        }
     }
+    if (ProcessQueue())
+        sample = true;
     for (AnimationState* state : justStopped)
     {
         state->BeginFinalSample();
@@ -1237,16 +2002,20 @@ void Animation::UpdateAnimationStates(double currentTime)
 
 void Animation::UpdateAll()
 {
-    // A copy: a component may leave the list while another one updates.
-    const std::vector<Animation*> list = FrameList();
+    TimeManager* time = GetTimeManagerPtr();
+    const bool fixedStep = time != nullptr && time->IsUsingFixedTimeStep();
+    std::vector<Animation*>& members = fixedStep ? PhysicsList() : FrameList();
+    // A copy: a component may leave the list while another one updates (and is skipped), one
+    // that joins is first visited at the next call.
+    const std::vector<Animation*> list = members;
     const double now = CurrentTime();
     for (Animation* animation : list)
     {
-        const std::vector<Animation*>& current = FrameList();
+        const std::vector<Animation*>& current = fixedStep ? PhysicsList() : FrameList();
         if (std::find(current.begin(), current.end(), animation) != current.end())
             animation->UpdateAnimation(now);
     }
-    if (g_AnimationTrace)
+    if (g_AnimationTrace && !fixedStep)
     {
         const unsigned frame = g_AnimationTraceFrameSource != nullptr ? g_AnimationTraceFrameSource() : 0;
         if (frame != g_AnimationTraceLastFrame)
@@ -1256,6 +2025,36 @@ void Animation::UpdateAll()
             if (!text.empty())
                 ConsolePrintf("%s", text.c_str());
         }
+    }
+}
+
+// Legacy networking
+
+int AnimationStateNetworkProvider::GetStateCount(Animation& animation) { return animation.GetStateCount(); }
+
+void AnimationStateNetworkProvider::WriteStates(Animation& animation, NetworkAnimationState* records, int count)
+{
+    // At most one record per state, whatever count a caller passes.
+    count = std::min(count, animation.GetStateCount());
+    for (int i = 0; i < count; ++i)
+    {
+        const AnimationState* state = animation.GetStateAtIndex(i);
+        records[i].enabled = state->IsEnabled();
+        records[i].weight = state->GetWeight();
+        records[i].time = static_cast<float>(state->GetTime());
+    }
+}
+
+void AnimationStateNetworkProvider::ReadStates(Animation& animation, const NetworkAnimationState* records, int count)
+{
+    count = std::min(count, animation.GetStateCount());
+    const double now = CurrentTime();
+    for (int i = 0; i < count; ++i)
+    {
+        AnimationState* state = animation.GetStateAtIndex(i);
+        state->SetEnabled(records[i].enabled, now);
+        state->SetWeight(records[i].weight);
+        state->SetTime(records[i].time);
     }
 }
 
@@ -1269,7 +2068,9 @@ void SetAnimationTrace(bool enabled, unsigned (*frameSource)())
 std::string DescribePlayingAnimationStates(unsigned frame)
 {
     std::string text;
-    for (Animation* animation : FrameList())
+    std::vector<Animation*> listed = FrameList();
+    listed.insert(listed.end(), PhysicsList().begin(), PhysicsList().end());
+    for (Animation* animation : listed)
     {
         for (int i = 0; i < animation->GetStateCount(); ++i)
         {
@@ -1289,4 +2090,5 @@ void RegisterAnimationClasses()
     AddClassRegistration(Animation::kClassId, &RegisterAnimationRecord, &InitializeAnimationClass, nullptr,
                          &CleanupAnimationClass);
     RegisterAnimationClipClass();
+    RegisterAvatarClass();
 }

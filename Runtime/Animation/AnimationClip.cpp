@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -609,6 +610,117 @@ Vector3f EvaluateVector3Curve(const Vector3AnimationCurve& curve, float t)
     return Vector3f{out[0], out[1], out[2]};
 }
 
+namespace AnimationClipUnit
+{
+// The cached cubic of the segment holding t (or the constant beyond the keys), then its value.
+template <int N, class Key>
+void EvaluateThroughSegment(const std::vector<Key>& keys, CurveSegmentCache<N>& cache, float t, float* out)
+{
+    if (!cache.Covers(t))
+    {
+        const Key& first = keys.front();
+        const Key& last = keys.back();
+        auto constant = [&cache](const Key& key, float start, float end) {
+            cache.start = start;
+            cache.end = end;
+            for (int c = 0; c < N; ++c)
+            {
+                cache.coeff[0][c] = (&key.value.x)[c];
+                cache.coeff[1][c] = cache.coeff[2][c] = cache.coeff[3][c] = 0.0f;
+            }
+        };
+        if (keys.size() == 1 || t > last.time)
+            constant(last, last.time, std::numeric_limits<float>::infinity());
+        else if (t < first.time)
+            constant(first, t - 1000.0f, first.time);
+        else if (!(t == t))
+        {
+            for (int c = 0; c < N; ++c)
+                out[c] = (&first.value.x)[c];
+            return;
+        }
+        else
+        {
+            auto right = std::upper_bound(keys.begin(), keys.end(), t,
+                                          [](float time, const Key& k) { return time < k.time; });
+            if (right == keys.end())
+                --right; // exactly at the last key: its segment
+            const Key& a = *(right - 1);
+            const Key& b = *right;
+            const float dx = b.time - a.time;
+            cache.start = a.time;
+            cache.end = b.time;
+            for (int c = 0; c < N; ++c)
+            {
+                const float p0 = (&a.value.x)[c];
+                const float p1 = (&b.value.x)[c];
+                const float m0 = (&a.outSlope.x)[c];
+                const float m1 = (&b.inSlope.x)[c];
+                cache.coeff[0][c] = p0;
+                if (std::isinf(m0) || std::isinf(m1) || !(dx > 0.0f))
+                {
+                    // A stepped segment holds its left value.
+                    cache.coeff[1][c] = cache.coeff[2][c] = cache.coeff[3][c] = 0.0f;
+                    continue;
+                }
+                const float dy = p1 - p0;
+                cache.coeff[1][c] = m0;
+                cache.coeff[2][c] = (3.0f * dy / dx - 2.0f * m0 - m1) / dx;
+                cache.coeff[3][c] = (m0 + m1 - 2.0f * dy / dx) / (dx * dx);
+            }
+        }
+    }
+    const float u = t - cache.start;
+    for (int c = 0; c < N; ++c)
+        out[c] = cache.coeff[0][c] + u * (cache.coeff[1][c] + u * (cache.coeff[2][c] + u * cache.coeff[3][c]));
+}
+} // namespace AnimationClipUnit
+
+Quaternionf EvaluateCachedSegment(const QuaternionAnimationCurve& curve, float t)
+{
+    if (curve.keys.empty())
+        return Quaternionf::Identity();
+    float out[4];
+    EvaluateThroughSegment<4>(curve.keys, curve.segment, t, out);
+    return Normalize(Quaternionf(out[0], out[1], out[2], out[3]));
+}
+
+Vector3f EvaluateCachedSegment(const Vector3AnimationCurve& curve, float t)
+{
+    if (curve.keys.empty())
+        return Vector3f{0.0f, 0.0f, 0.0f};
+    float out[3];
+    EvaluateThroughSegment<3>(curve.keys, curve.segment, t, out);
+    return Vector3f{out[0], out[1], out[2]};
+}
+
+Motion::~Motion() { m_ObjectUsers.clear(); }
+
+void Motion::AddObjectUser(Object* user)
+{
+    if (user != nullptr && std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
+        m_ObjectUsers.push_back(user);
+}
+
+void Motion::RemoveObjectUser(Object* user)
+{
+    m_ObjectUsers.erase(std::remove(m_ObjectUsers.begin(), m_ObjectUsers.end(), user), m_ObjectUsers.end());
+}
+
+void Motion::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    // A user may unlink itself while being told; users that died meanwhile are skipped.
+    const std::vector<Object*> users = m_ObjectUsers;
+    for (Object* user : users)
+    {
+        if (std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
+            continue;
+        MessageData data;
+        data.data.pointer = this;
+        SendMessageToObject(user, message, data);
+    }
+}
+
 AnimationClip::AnimationClip(MemoryLabel label, int mode)
     : Motion(label, mode), m_ClipAllocator(Kelvo::memory::ChainedAllocator::kDefaultBlockSize), m_CachedRange(kNoRange)
 {
@@ -616,9 +728,13 @@ AnimationClip::AnimationClip(MemoryLabel label, int mode)
 
 AnimationClip::~AnimationClip()
 {
-    // Playing states learn that the clip is gone.
+    // Playing states learn that the clip is gone; any still linked are unlinked.
     if (g_ClipChangedCallback != nullptr && !m_PlayingStates.empty())
         g_ClipChangedCallback(nullptr, m_PlayingStates);
+    if (!m_PlayingStates.empty())
+        AnimationState::OnClipChanged(nullptr, m_PlayingStates);
+    DropMuscleClip();
+    NotifyObjectUsers(kDidModifyMotion);
 }
 
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback) { g_ClipChangedCallback = callback; }
@@ -682,6 +798,7 @@ float AnimationClip::GetLength()
 
 void AnimationClip::NotifyChanged()
 {
+    NotifyObjectUsers(kDidModifyMotion);
     m_CachedRange = kNoRange;
     ++m_Version;
     if (g_ClipChangedCallback != nullptr)

@@ -16,6 +16,7 @@
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Meshes/CompressedRotationCurve.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/NamedObject.h"
 
 namespace Kelvo
@@ -38,8 +39,16 @@ struct Vector3AnimationCurve
     int preInfinity = 2;
     int postInfinity = 2;
     int cacheIndex = -1;
-    void ResetCache() { cacheIndex = -1; }
+    mutable CurveSegmentCache<3> segment;
+    void ResetCache()
+    {
+        cacheIndex = -1;
+        segment.Reset();
+    }
 };
+
+// The value at t through the segment cache (the first or last key's value outside the keys).
+Vector3f EvaluateCachedSegment(const Vector3AnimationCurve& curve, float t);
 
 // A position or scale curve and the transform it animates.
 struct Vector3Curve
@@ -87,7 +96,17 @@ public:
     static constexpr int kClassId = 207;
     static const char* GetClassStringStatic() { return "Motion"; }
     Motion(MemoryLabel label, int mode) : NamedObject(label, mode) {}
+    ~Motion() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+
+    // Controllers and animators that play the motion; they are told when it changes.
+    void AddObjectUser(Object* user);
+    void RemoveObjectUser(Object* user);
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    const std::vector<Object*>& GetObjectUsers() const { return m_ObjectUsers; }
+
+private:
+    std::vector<Object*> m_ObjectUsers;
 };
 
 class AnimationClip : public Motion

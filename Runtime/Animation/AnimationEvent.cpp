@@ -14,8 +14,24 @@ FireAnimationEventFunction g_FireAnimationEvent = nullptr;
 
 constexpr int kScriptBehaviourClassId = 114;
 
-// Adds the event's argument for the method's one parameter; false when its type takes none.
-bool AddEventArgument(ScriptingInvocation& invocation, ScriptingMethodHandle method, AnimationEvent& event)
+// The native record of a managed AnimationEvent lives in its first field, "m_Ptr".
+intptr_t* ManagedEventRecordSlot(ScriptingClassPtr klass, ScriptingObjectPtr object)
+{
+    static ScriptingClassPtr s_Class = nullptr;
+    static int s_Offset = -1;
+    if (klass != s_Class)
+    {
+        ScriptingFieldPtr field = ScriptApi::FieldByName(klass, "m_Ptr");
+        s_Offset = field != nullptr ? ScriptApi::FieldOffset(field) : -1;
+        s_Class = klass;
+    }
+    return s_Offset >= 0 ? reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(object) + s_Offset) : nullptr;
+}
+
+// Adds the event's argument for the method's one parameter; false when its type takes none. A
+// managed event made for the call borrows the clip's record and is handed back in `wrapper`.
+bool AddEventArgument(ScriptingInvocation& invocation, ScriptingMethodHandle method, AnimationEvent& event,
+                      ScriptingObjectPtr& wrapper, ScriptingClassPtr& wrapperClass)
 {
     ScriptingTypePtr type = ScriptApi::MethodParamType(method.method, 0);
     if (type == nullptr)
@@ -41,9 +57,16 @@ bool AddEventArgument(ScriptingInvocation& invocation, ScriptingMethodHandle met
         return false;
     ScriptingManager* manager = GetScriptingManager();
     const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-    if (common != nullptr && common->animationEvent != nullptr && parameter == common->animationEvent)
+    ScriptingClassPtr eventClass = common != nullptr && common->animationEvent != nullptr
+                                       ? common->animationEvent
+                                       : ScriptApi::FindClassInEngineAssembly("AnimationEvent", true);
+    if (eventClass != nullptr && parameter == eventClass)
     {
-        invocation.AddObject(ScriptApi::NewObject(parameter));
+        wrapper = ScriptApi::NewObject(parameter);
+        wrapperClass = parameter;
+        if (intptr_t* slot = ManagedEventRecordSlot(parameter, wrapper))
+            *slot = reinterpret_cast<intptr_t>(&event);
+        invocation.AddObject(wrapper);
         return true;
     }
     ScriptingClassPtr engineObject = ScriptApi::FindClassInEngineAssembly("Object", true);
@@ -82,7 +105,9 @@ bool FireOnScripts(AnimationEvent& event, AnimationState* state, Object& compone
         invocation.object = behaviour->GetInstance();
         invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
         const int parameters = ScriptApi::MethodParamCount(method.method);
-        if (parameters > 1 || (parameters == 1 && !AddEventArgument(invocation, method, event)))
+        ScriptingObjectPtr wrapper = nullptr;
+        ScriptingClassPtr wrapperClass = nullptr;
+        if (parameters > 1 || (parameters == 1 && !AddEventArgument(invocation, method, event, wrapper, wrapperClass)))
         {
             ErrorStringObject(FormatString("Failed to call AnimationEvent %s of class %s.\nThe function must have "
                                            "either 0 or 1 parameters and the parameter can only be: string, float, "
@@ -97,6 +122,10 @@ bool FireOnScripts(AnimationEvent& event, AnimationState* state, Object& compone
         ScriptingExceptionPtr exception = nullptr;
         ScriptingObjectPtr result = invocation.Invoke(&exception);
         event.stateSender = nullptr;
+        // The managed event is out of scope once the call returns.
+        if (wrapper != nullptr)
+            if (intptr_t* slot = ManagedEventRecordSlot(wrapperClass, wrapper))
+                *slot = 0;
         SetDestroyImmediateDisallowed(wasDisallowed);
         if (result != nullptr && exception == nullptr && FindObjectByInstanceId(behaviour->GetInstanceID()) == behaviour)
             behaviour->InvokeCoroutineMethod(method, result);

@@ -2,7 +2,8 @@
 // once and logs its length with the points' fractions, each tween's completion is logged once,
 // the custom value's quarters are logged, everything pauses at frame 200 and resumes at 230,
 // the one-shot click is heard at frame 60, and the screen fade from black has darkened the
-// picture to about half midway through its second.
+// picture to about half midway through its second. The same run traces the legacy animation
+// of the World's beacon and checks its clip's events.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -70,7 +71,8 @@ TEST(WorldTweens, TheLoopIsMeasuredAndEachTweenFinishesOnceAndTheClickIsHeard)
     const std::string wavPath = home / "tweens.wav";
     setenv("MOVRA_AUDIO_OUTPUT", wavPath.c_str(), 1);
     std::string error;
-    const int status = RunTweenPlayer(home, {"--frames", "300", "--log", home / "player.log"}, error);
+    // --anim-trace: the legacy animation checks below share this run.
+    const int status = RunTweenPlayer(home, {"--frames", "300", "--log", home / "player.log", "--anim-trace"}, error);
     unsetenv("MOVRA_AUDIO_OUTPUT");
     ASSERT_EQ(status, 0) << error << ReadTweenRunFile(home / "player.out");
     const std::string log = ReadTweenRunFile(home / "player.log");
@@ -88,6 +90,20 @@ TEST(WorldTweens, TheLoopIsMeasuredAndEachTweenFinishesOnceAndTheClickIsHeard)
     const std::string line = log.substr(at, log.find('\n', at) - at);
     EXPECT_NE(line.find(" fractions 0 0.325 0.65 1"), std::string::npos) << line;
     EXPECT_EQ(log.find("ObjectTween."), std::string::npos) << "no tween service logged an error";
+
+    // The beacon's Animation plays BeaconSpin by itself (a 2 s loop at 30 frames a second): it
+    // is traced every frame, and its events reach DemoBeacon 30 frames apart, rise then fall.
+    EXPECT_GE(CountTweenLines(log, "object=Beacon state=BeaconSpin "), 299u);
+    size_t previous = 0;
+    for (const char* line : {"beacon event rise frame=8\n", "beacon event fall frame=38\n", "beacon event rise frame=68\n",
+                             "beacon event fall frame=98\n", "beacon event rise frame=128\n"})
+    {
+        const size_t found = log.find(line);
+        EXPECT_NE(found, std::string::npos) << line;
+        EXPECT_GT(found, previous) << line;
+        previous = found == std::string::npos ? previous : found;
+    }
+    EXPECT_EQ(CountTweenLines(log, "beacon event "), 10u);
 
     // Frame 60 is 2 s in; the tone of the audio demo stays near a tenth of full scale.
     const std::string wav = ReadTweenRunFile(wavPath);

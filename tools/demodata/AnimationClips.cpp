@@ -2,8 +2,10 @@
 //   AnimationClip name=N [wrap=<wrap mode code>] [rate=<samples per second>]
 //       curves="[<path>|]<property>=t:v,t:v,...;..."  a transform property (m_LocalPosition.y, ...)
 //                                                      or script.<field> for a script behaviour's
-//                                                      float field; slopes smooth, continued over
-//                                                      the wrap when the curve ends where it began
+//                                                      float field, or material.<property>[.x|.r...]
+//                                                      for the renderer's material; slopes smooth,
+//                                                      continued over the wrap when the curve ends
+//                                                      where it began
 //       events="<time>:<function>[:<string argument>];..."
 //   gameobject ... components=Animation,... animation="clip:<clip>;culling:0|1;auto:0|1"
 #include <cstdlib>
@@ -19,6 +21,7 @@ namespace
 {
 constexpr int kTransformClass = 4;
 constexpr int kScriptBehaviourClass = 114;
+constexpr int kMaterialClass = 21;
 
 // Slopes through the neighbours; a looping curve takes the keys across the wrap for its ends.
 void SmoothKeys(AnimationCurve& curve, bool loop)
@@ -144,8 +147,10 @@ bool FinishClip(ObjectLine& line)
                             curve.GetKey(0).value == curve.GetKey(curve.GetKeyCount() - 1).value;
         SmoothKeys(curve, pending.wrap == kWrapLoop && closes);
         const bool scriptField = property.rfind("script.", 0) == 0;
-        clip.SetCurve(path, scriptField ? kScriptBehaviourClass : kTransformClass, 0,
-                      scriptField ? property.substr(7) : property, &curve);
+        const bool materialValue = property.rfind("material.", 0) == 0;
+        const int classID = scriptField ? kScriptBehaviourClass : materialValue ? kMaterialClass : kTransformClass;
+        const std::string attribute = scriptField ? property.substr(7) : materialValue ? property.substr(9) : property;
+        clip.SetCurve(path, classID, 0, attribute, &curve);
     }
     for (const auto& event : SplitEntries(pending.events))
     {

@@ -1,6 +1,7 @@
-// Internal calls of AnimationCurve, AnimationClip, Animation and AnimationState (legacy
-// animation). A managed AnimationState holds its component and its state's name; each call
-// looks the state up again, so a removed state or a destroyed component fails cleanly.
+// Internal calls of AnimationCurve, AnimationClip, AnimationEvent (its record), Animation and
+// AnimationState (legacy animation). A managed AnimationState holds its native state's address,
+// and the state holds the wrapper alive; a destroyed state clears the address, so the managed
+// object then fails cleanly.
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -155,6 +158,67 @@ void AnimationClip_INTERNAL_CALL_EnsureQuaternionContinuity(ScriptingObjectPtr s
     ThisClip(self).EnsureQuaternionContinuity();
 }
 
+// The managed Bounds' layout: centre, then extents.
+struct ManagedBounds
+{
+    float center[3];
+    float extents[3];
+};
+
+int EventPtrOffset()
+{
+    static const int offset = EngineFieldOffset("AnimationEvent", "m_Ptr");
+    return offset;
+}
+
+::AnimationEvent* EventRecord(ScriptingObjectPtr self)
+{
+    return self != nullptr ? reinterpret_cast<::AnimationEvent*>(FieldAt<intptr_t>(self, EventPtrOffset())) : nullptr;
+}
+
+void AnimationClip_AddEvent(ScriptingObjectPtr self, ScriptingObjectPtr evt)
+{
+    ::AnimationClip& clip = ThisClip(self);
+    ::AnimationEvent* record = EventRecord(evt);
+    if (record == nullptr)
+        ScriptApi::RaiseNullReference("Animation Event is out of scope");
+    clip.AddEvent(*record);
+}
+
+void AnimationClip_INTERNAL_get_localBounds(ScriptingObjectPtr self, ManagedBounds* out)
+{
+    const AABBf& bounds = ThisClip(self).GetBounds();
+    *out = ManagedBounds{{bounds.m_Center.x, bounds.m_Center.y, bounds.m_Center.z},
+                         {bounds.m_Extent.x, bounds.m_Extent.y, bounds.m_Extent.z}};
+}
+
+void AnimationClip_INTERNAL_set_localBounds(ScriptingObjectPtr self, ManagedBounds* value)
+{
+    ::AnimationClip& clip = ThisClip(self);
+    AABBf bounds;
+    bounds.m_Center = Vector3f{value->center[0], value->center[1], value->center[2]};
+    bounds.m_Extent = Vector3f{value->extents[0], value->extents[1], value->extents[2]};
+    clip.SetBounds(bounds);
+}
+
+// --- AnimationEvent (its record; the accessors are another unit's) ---
+
+void AnimationEvent_Create(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        ScriptApi::RaiseNullReferenceEmpty();
+    FieldAt<intptr_t>(self, EventPtrOffset()) = reinterpret_cast<intptr_t>(new ::AnimationEvent());
+}
+
+void AnimationEvent_Destroy(ScriptingObjectPtr self)
+{
+    ::AnimationEvent* record = EventRecord(self);
+    if (record == nullptr)
+        return;
+    FieldAt<intptr_t>(self, EventPtrOffset()) = 0;
+    delete record;
+}
+
 void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr path, ScriptingObjectPtr type,
                             ScriptingStringPtr property, ScriptingObjectPtr curve)
 {
@@ -230,54 +294,118 @@ void Animation_AddClip(ScriptingObjectPtr self, ScriptingObjectPtr clip, Scripti
                        int32_t lastFrame, bool addLoopFrame)
 {
     ::Animation& animation = ThisAnimation(self);
-    if (clip == nullptr)
-        ScriptApi::RaiseNullReference("clip");
-    if (firstFrame != INT32_MIN || lastFrame != INT32_MAX || addLoopFrame)
-        WarningString("Animation.AddClip: frame ranges and loop frames are not supported; the whole clip is added");
-    animation.AddClip(ScriptApi::ObjectFromManaged<::AnimationClip>(clip), Utf8OrEmpty(name));
+    animation.AddClip(&ThisClip(clip), Utf8OrEmpty(name), firstFrame, lastFrame, addLoopFrame);
 }
 void Animation_RemoveClip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
 {
-    ThisAnimation(self).RemoveClip(ScriptApi::ObjectFromManaged<::AnimationClip>(clip));
+    ::Animation& animation = ThisAnimation(self);
+    animation.RemoveClip(&ThisClip(clip));
+}
+void Animation_RemoveClip2(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    ThisAnimation(self).RemoveClipByName(Utf8OrEmpty(name));
 }
 int32_t Animation_GetClipCount(ScriptingObjectPtr self) { return ThisAnimation(self).GetClipCount(); }
 
-int StateAnimationOffset()
+int StatePtrOffset()
 {
-    static const int offset = EngineFieldOffset("AnimationState", "m_Animation");
+    static const int offset = EngineFieldOffset("AnimationState", "m_Ptr");
     return offset;
 }
-int StateNameOffset()
+
+// A destroyed state leaves its wrapper without a record and lets it go.
+void ReleaseStateWrapper(::AnimationState& state)
 {
-    static const int offset = EngineFieldOffset("AnimationState", "m_Name");
-    return offset;
+    const ScriptingGCHandle handle = state.GetManagedHandle();
+    state.SetManagedHandle(0);
+    if (handle == 0)
+        return;
+    if (ScriptingObjectPtr wrapper = ScriptApi::GCHandleTarget(handle))
+        FieldAt<intptr_t>(wrapper, StatePtrOffset()) = 0;
+    ScriptApi::FreeGCHandle(handle);
+}
+
+// The one managed object of a state, made on first request (no constructor runs).
+ScriptingObjectPtr StateWrapper(::AnimationState* state)
+{
+    if (state == nullptr)
+        return nullptr;
+    if (const ScriptingGCHandle handle = state->GetManagedHandle())
+    {
+        if (ScriptingObjectPtr wrapper = ScriptApi::GCHandleTarget(handle))
+            return wrapper;
+        ScriptApi::FreeGCHandle(handle);
+        state->SetManagedHandle(0);
+    }
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().animationState : nullptr;
+    if (klass == nullptr)
+        klass = ScriptApi::FindClassInEngineAssembly("AnimationState", true);
+    if (klass == nullptr)
+        ScriptApi::RaiseMovraException("The managed AnimationState class is not loaded");
+    ScriptingObjectPtr wrapper = ScriptApi::NewObject(klass);
+    FieldAt<intptr_t>(wrapper, StatePtrOffset()) = reinterpret_cast<intptr_t>(state);
+    state->SetManagedHandle(ScriptApi::NewGCHandle(wrapper));
+    return wrapper;
 }
 
 ScriptingObjectPtr Animation_GetState(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ::Animation& animation = ThisAnimation(self);
-    if (animation.GetState(Utf8OrEmpty(name)) == nullptr)
-        return nullptr;
-    ScriptingClassPtr klass = ScriptApi::FindClassInEngineAssembly("AnimationState", true);
-    if (klass == nullptr)
-        ScriptApi::RaiseMovraException("The managed AnimationState class is not loaded");
-    ScriptingObjectPtr state = ScriptApi::NewObject(klass);
-    FieldAt<ScriptingObjectPtr>(state, StateAnimationOffset()) = self;
-    FieldAt<ScriptingStringPtr>(state, StateNameOffset()) = name;
-    return state;
+    return StateWrapper(ThisAnimation(self).GetState(Utf8OrEmpty(name)));
 }
+
+ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, int32_t index)
+{
+    ::Animation& animation = ThisAnimation(self);
+    if (index < 0 || index >= animation.GetStateCount())
+        ScriptApi::RaiseMovraException("Animation State out of bounds!");
+    return StateWrapper(animation.GetStateAtIndex(index));
+}
+
+int32_t Animation_GetStateCount(ScriptingObjectPtr self) { return ThisAnimation(self).GetStateCount(); }
+
+ScriptingObjectPtr Animation_CrossFadeQueued(ScriptingObjectPtr self, ScriptingStringPtr name, float fadeLength,
+                                             int32_t queue, int32_t mode)
+{
+    ::Animation& animation = ThisAnimation(self);
+    return StateWrapper(animation.QueueCrossFadeState(Utf8OrEmpty(name), queue, mode, fadeLength));
+}
+
+ScriptingObjectPtr Animation_PlayQueued(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t queue, int32_t mode)
+{
+    ::Animation& animation = ThisAnimation(self);
+    return StateWrapper(animation.QueueCrossFadeState(Utf8OrEmpty(name), queue, mode, 0.0f));
+}
+
+bool Animation_PlayDefaultAnimation(ScriptingObjectPtr self, int32_t mode) { return ThisAnimation(self).PlayDefault(mode); }
+void Animation_INTERNAL_CALL_SyncLayer(ScriptingObjectPtr self, int32_t layer) { ThisAnimation(self).SyncLayer(layer); }
+bool Animation_get_animatePhysics(ScriptingObjectPtr self) { return ThisAnimation(self).GetAnimatePhysics(); }
+void Animation_set_animatePhysics(ScriptingObjectPtr self, bool on) { ThisAnimation(self).SetAnimatePhysics(on); }
+bool Animation_get_animateOnlyIfVisible(ScriptingObjectPtr self)
+{
+    return ThisAnimation(self).GetCullingType() == kAnimateWhenVisible;
+}
+void Animation_set_animateOnlyIfVisible(ScriptingObjectPtr self, bool on)
+{
+    ThisAnimation(self).SetCullingType(on ? kAnimateWhenVisible : kAnimateAlways);
+}
+int32_t Animation_get_cullingType(ScriptingObjectPtr self) { return ThisAnimation(self).GetCullingType(); }
+void Animation_set_cullingType(ScriptingObjectPtr self, int32_t type) { ThisAnimation(self).SetCullingType(type); }
+// The component keeps no bounds: they read as zero and writes change nothing.
+void Animation_INTERNAL_get_localBounds(ScriptingObjectPtr self, ManagedBounds* out)
+{
+    ThisAnimation(self);
+    *out = ManagedBounds{};
+}
+void Animation_INTERNAL_set_localBounds(ScriptingObjectPtr self, ManagedBounds*) { ThisAnimation(self); }
 
 // --- AnimationState ---
 
-AnimationState& ThisState(ScriptingObjectPtr self)
+::AnimationState& ThisState(ScriptingObjectPtr self)
 {
-    if (self == nullptr)
-        ScriptApi::RaiseNullReferenceEmpty();
-    ::Animation& animation = ThisAnimation(FieldAt<ScriptingObjectPtr>(self, StateAnimationOffset()));
-    const std::string name = Utf8OrEmpty(FieldAt<ScriptingStringPtr>(self, StateNameOffset()));
-    AnimationState* state = animation.GetState(name);
+    auto* state = self != nullptr ? reinterpret_cast<::AnimationState*>(FieldAt<intptr_t>(self, StatePtrOffset())) : nullptr;
     if (state == nullptr)
-        ScriptApi::RaiseNullReference("The animation state %s is no longer attached", name.c_str());
+        ScriptApi::RaiseNullReference("GetRef");
     return *state;
 }
 
@@ -302,6 +430,48 @@ int32_t AnimationState_get_layer(ScriptingObjectPtr self) { return ThisState(sel
 void AnimationState_set_layer(ScriptingObjectPtr self, int32_t layer) { ThisState(self).SetLayer(layer); }
 int32_t AnimationState_get_blendMode(ScriptingObjectPtr self) { return ThisState(self).GetBlendMode(); }
 void AnimationState_set_blendMode(ScriptingObjectPtr self, int32_t mode) { ThisState(self).SetBlendMode(mode); }
+// Normalised values over a range stop of 0 are 0 (no division by zero).
+float AnimationState_get_normalizedTime(ScriptingObjectPtr self)
+{
+    const ::AnimationState& state = ThisState(self);
+    const double length = state.GetLength();
+    return length != 0.0 ? static_cast<float>(state.GetTime() / length) : 0.0f;
+}
+void AnimationState_set_normalizedTime(ScriptingObjectPtr self, float value)
+{
+    ::AnimationState& state = ThisState(self);
+    state.SetTime(state.GetLength() * value);
+}
+float AnimationState_get_normalizedSpeed(ScriptingObjectPtr self)
+{
+    const ::AnimationState& state = ThisState(self);
+    return state.GetLength() != 0.0f ? state.GetSpeed() / state.GetLength() : 0.0f;
+}
+void AnimationState_set_normalizedSpeed(ScriptingObjectPtr self, float value)
+{
+    ::AnimationState& state = ThisState(self);
+    state.SetSpeedFields(state.GetLength() * value);
+}
+ScriptingObjectPtr AnimationState_get_clip(ScriptingObjectPtr self)
+{
+    ::AnimationClip* clip = ThisState(self).GetClip();
+    return clip != nullptr ? GetScriptingWrapper(clip) : nullptr;
+}
+void AnimationState_AddMixingTransform(ScriptingObjectPtr self, ScriptingObjectPtr mix, bool recursive)
+{
+    ::AnimationState& state = ThisState(self);
+    state.AddMixingTransform(ScriptApi::ObjectFromManagedChecked<::Transform>(mix), recursive);
+}
+void AnimationState_RemoveMixingTransform(ScriptingObjectPtr self, ScriptingObjectPtr mix)
+{
+    ::AnimationState& state = ThisState(self);
+    state.RemoveMixingTransform(ScriptApi::ObjectFromManagedChecked<::Transform>(mix));
+}
+ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
+{
+    return ScriptApi::NewString(ThisState(self).GetName().c_str());
+}
+void AnimationState_set_name(ScriptingObjectPtr self, ScriptingStringPtr name) { ThisState(self).SetName(Utf8OrEmpty(name)); }
 
 struct AnimationBodyEntry
 {
@@ -324,6 +494,11 @@ const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(AnimationClip, get_frameRate),
     ANIMATION_BODY(AnimationClip, set_frameRate),
     ANIMATION_BODY(AnimationClip, INTERNAL_CALL_EnsureQuaternionContinuity),
+    ANIMATION_BODY(AnimationClip, AddEvent),
+    ANIMATION_BODY(AnimationClip, INTERNAL_get_localBounds),
+    ANIMATION_BODY(AnimationClip, INTERNAL_set_localBounds),
+    ANIMATION_BODY(AnimationEvent, Create),
+    ANIMATION_BODY(AnimationEvent, Destroy),
     ANIMATION_BODY(Animation, get_clip),
     ANIMATION_BODY(Animation, set_clip),
     ANIMATION_BODY(Animation, get_playAutomatically),
@@ -344,6 +519,21 @@ const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(Animation, AddClip),
     ANIMATION_BODY(Animation, RemoveClip),
     ANIMATION_BODY(Animation, GetClipCount),
+    ANIMATION_BODY(Animation, RemoveClip2),
+    ANIMATION_BODY(Animation, CrossFadeQueued),
+    ANIMATION_BODY(Animation, PlayQueued),
+    ANIMATION_BODY(Animation, PlayDefaultAnimation),
+    ANIMATION_BODY(Animation, INTERNAL_CALL_SyncLayer),
+    ANIMATION_BODY(Animation, GetStateAtIndex),
+    ANIMATION_BODY(Animation, GetStateCount),
+    ANIMATION_BODY(Animation, get_animatePhysics),
+    ANIMATION_BODY(Animation, set_animatePhysics),
+    ANIMATION_BODY(Animation, get_animateOnlyIfVisible),
+    ANIMATION_BODY(Animation, set_animateOnlyIfVisible),
+    ANIMATION_BODY(Animation, get_cullingType),
+    ANIMATION_BODY(Animation, set_cullingType),
+    ANIMATION_BODY(Animation, INTERNAL_get_localBounds),
+    ANIMATION_BODY(Animation, INTERNAL_set_localBounds),
     ANIMATION_BODY(AnimationState, get_enabled),
     ANIMATION_BODY(AnimationState, set_enabled),
     ANIMATION_BODY(AnimationState, get_weight),
@@ -359,12 +549,22 @@ const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(AnimationState, set_layer),
     ANIMATION_BODY(AnimationState, get_blendMode),
     ANIMATION_BODY(AnimationState, set_blendMode),
+    ANIMATION_BODY(AnimationState, get_normalizedTime),
+    ANIMATION_BODY(AnimationState, set_normalizedTime),
+    ANIMATION_BODY(AnimationState, get_normalizedSpeed),
+    ANIMATION_BODY(AnimationState, set_normalizedSpeed),
+    ANIMATION_BODY(AnimationState, get_clip),
+    ANIMATION_BODY(AnimationState, AddMixingTransform),
+    ANIMATION_BODY(AnimationState, RemoveMixingTransform),
+    ANIMATION_BODY(AnimationState, get_name),
+    ANIMATION_BODY(AnimationState, set_name),
 };
 #undef ANIMATION_BODY
 
 const bool s_AnimationBodiesRegistered = [] {
     for (const AnimationBodyEntry& entry : kAnimationBodies)
         InternalCallBody(entry.name, entry.body);
+    ::AnimationState::SetReleaseManagedWrapperFunction(&ReleaseStateWrapper);
     return true;
 }();
 } // namespace

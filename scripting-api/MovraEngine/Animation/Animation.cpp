@@ -2,6 +2,7 @@
 #include "scripting-api/MovraEngine/Animation/Animator.h"
 
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
 
 namespace MovraEngine
 {
@@ -16,6 +17,10 @@ namespace
 #define CLIP_CALL(name) "MovraEngine.AnimationClip::" name
 #define STATE_CALL(name) "MovraEngine.AnimationState::" name
 #define ANIMATION_CALL(name) "MovraEngine.Animation::" name
+#define EVENT_CALL(name) "MovraEngine.AnimationEvent::" name
+
+CallSlot<void, AnimationEvent*> s_EventCreate(EVENT_CALL("Create()"));
+CallSlot<void, AnimationEvent*> s_EventDestroy(EVENT_CALL("Destroy()"));
 
 CallSlot<void, AnimationCurve*, tressel::ArrayOf<Keyframe>*> s_CurveInit(CURVE_CALL("Init(MovraEngine.Keyframe[])"));
 CallSlot<float, AnimationCurve*, float> s_CurveEvaluate(CURVE_CALL("Evaluate(System.Single)"));
@@ -33,6 +38,9 @@ CallSlot<float, AnimationClip*> s_ClipGetRate(CLIP_CALL("get_frameRate()"));
 CallSlot<void, AnimationClip*, float> s_ClipSetRate(CLIP_CALL("set_frameRate(System.Single)"));
 CallSlot<void, AnimationClip*> s_ClipContinuity(
     CLIP_CALL("INTERNAL_CALL_EnsureQuaternionContinuity(MovraEngine.AnimationClip)"));
+CallSlot<void, AnimationClip*, AnimationEvent*> s_ClipAddEvent(CLIP_CALL("AddEvent(MovraEngine.AnimationEvent)"));
+CallSlot<void, AnimationClip*, Bounds*> s_ClipGetBounds(CLIP_CALL("INTERNAL_get_localBounds(MovraEngine.Bounds&)"));
+CallSlot<void, AnimationClip*, Bounds*> s_ClipSetBounds(CLIP_CALL("INTERNAL_set_localBounds(MovraEngine.Bounds&)"));
 
 CallSlot<bool, AnimationState*> s_StateGetEnabled(STATE_CALL("get_enabled()"));
 CallSlot<void, AnimationState*, bool> s_StateSetEnabled(STATE_CALL("set_enabled(System.Boolean)"));
@@ -49,6 +57,16 @@ CallSlot<int32_t, AnimationState*> s_StateGetLayer(STATE_CALL("get_layer()"));
 CallSlot<void, AnimationState*, int32_t> s_StateSetLayer(STATE_CALL("set_layer(System.Int32)"));
 CallSlot<int32_t, AnimationState*> s_StateGetBlend(STATE_CALL("get_blendMode()"));
 CallSlot<void, AnimationState*, int32_t> s_StateSetBlend(STATE_CALL("set_blendMode(MovraEngine.AnimationBlendMode)"));
+CallSlot<float, AnimationState*> s_StateGetNormTime(STATE_CALL("get_normalizedTime()"));
+CallSlot<void, AnimationState*, float> s_StateSetNormTime(STATE_CALL("set_normalizedTime(System.Single)"));
+CallSlot<float, AnimationState*> s_StateGetNormSpeed(STATE_CALL("get_normalizedSpeed()"));
+CallSlot<void, AnimationState*, float> s_StateSetNormSpeed(STATE_CALL("set_normalizedSpeed(System.Single)"));
+CallSlot<AnimationClip*, AnimationState*> s_StateClip(STATE_CALL("get_clip()"));
+CallSlot<String*, AnimationState*> s_StateGetName(STATE_CALL("get_name()"));
+CallSlot<void, AnimationState*, String*> s_StateSetName(STATE_CALL("set_name(System.String)"));
+CallSlot<void, AnimationState*, Transform*, bool> s_StateAddMix(
+    STATE_CALL("AddMixingTransform(MovraEngine.Transform,System.Boolean)"));
+CallSlot<void, AnimationState*, Transform*> s_StateRemoveMix(STATE_CALL("RemoveMixingTransform(MovraEngine.Transform)"));
 
 CallSlot<AnimationClip*, Animation*> s_GetClip(ANIMATION_CALL("get_clip()"));
 CallSlot<void, Animation*, AnimationClip*> s_SetClip(ANIMATION_CALL("set_clip(MovraEngine.AnimationClip)"));
@@ -73,10 +91,39 @@ CallSlot<void, Animation*, AnimationClip*, String*, int32_t, int32_t, bool> s_Ad
     ANIMATION_CALL("AddClip(MovraEngine.AnimationClip,System.String,System.Int32,System.Int32,System.Boolean)"));
 CallSlot<void, Animation*, AnimationClip*> s_RemoveClip(ANIMATION_CALL("RemoveClip(MovraEngine.AnimationClip)"));
 CallSlot<int32_t, Animation*> s_ClipCount(ANIMATION_CALL("GetClipCount()"));
+CallSlot<void, Animation*, String*> s_RemoveClip2(ANIMATION_CALL("RemoveClip2(System.String)"));
+CallSlot<AnimationState*, Animation*, String*, float, int32_t, int32_t> s_CrossFadeQueued(
+    ANIMATION_CALL("CrossFadeQueued(System.String,System.Single,MovraEngine.QueueMode,MovraEngine.PlayMode)"));
+CallSlot<AnimationState*, Animation*, String*, int32_t, int32_t> s_PlayQueued(
+    ANIMATION_CALL("PlayQueued(System.String,MovraEngine.QueueMode,MovraEngine.PlayMode)"));
+CallSlot<bool, Animation*, int32_t> s_PlayDefault(ANIMATION_CALL("PlayDefaultAnimation(MovraEngine.PlayMode)"));
+CallSlot<void, Animation*, int32_t> s_SyncLayer(ANIMATION_CALL("INTERNAL_CALL_SyncLayer(MovraEngine.Animation,System.Int32)"));
+CallSlot<AnimationState*, Animation*, int32_t> s_StateAt(ANIMATION_CALL("GetStateAtIndex(System.Int32)"));
+CallSlot<int32_t, Animation*> s_StateCount(ANIMATION_CALL("GetStateCount()"));
+CallSlot<bool, Animation*> s_GetPhysics(ANIMATION_CALL("get_animatePhysics()"));
+CallSlot<void, Animation*, bool> s_SetPhysics(ANIMATION_CALL("set_animatePhysics(System.Boolean)"));
+CallSlot<bool, Animation*> s_GetOnlyVisible(ANIMATION_CALL("get_animateOnlyIfVisible()"));
+CallSlot<void, Animation*, bool> s_SetOnlyVisible(ANIMATION_CALL("set_animateOnlyIfVisible(System.Boolean)"));
+CallSlot<int32_t, Animation*> s_GetCulling(ANIMATION_CALL("get_cullingType()"));
+CallSlot<void, Animation*, int32_t> s_SetCulling(ANIMATION_CALL("set_cullingType(MovraEngine.AnimationCullingType)"));
+CallSlot<void, Animation*, Bounds*> s_GetBounds(ANIMATION_CALL("INTERNAL_get_localBounds(MovraEngine.Bounds&)"));
+CallSlot<void, Animation*, Bounds*> s_SetBounds(ANIMATION_CALL("INTERNAL_set_localBounds(MovraEngine.Bounds&)"));
 
 ClassDef<WrapMode> s_WrapMode(kEngineImageName, "MovraEngine", "WrapMode");
 ClassDef<PlayMode> s_PlayMode(kEngineImageName, "MovraEngine", "PlayMode");
 ClassDef<AnimationBlendMode> s_AnimationBlendMode(kEngineImageName, "MovraEngine", "AnimationBlendMode");
+ClassDef<QueueMode> s_QueueMode(kEngineImageName, "MovraEngine", "QueueMode");
+ClassDef<AnimationCullingType> s_AnimationCullingType(kEngineImageName, "MovraEngine", "AnimationCullingType");
+
+ClassDef<AnimationEvent> s_AnimationEvent(kEngineImageName, "MovraEngine", "AnimationEvent",
+                                          [](ClassBuilder<AnimationEvent>& c) {
+    c.Field("m_Ptr", &AnimationEvent::m_Ptr, tressel::kFieldPrivate);
+    c.Field("m_Source", &AnimationEvent::m_Source, tressel::kFieldPrivate);
+    c.Method<&AnimationEvent::Construct>(".ctor");
+    c.Method<&AnimationEvent::Create>("Create", kPrivateMethod);
+    c.Method<&AnimationEvent::Destroy>("Destroy", kPrivateMethod);
+    c.Finalizer<&AnimationEvent::Finalize>();
+});
 
 ClassDef<Keyframe> s_Keyframe(kEngineImageName, "MovraEngine", "Keyframe", [](ClassBuilder<Keyframe>& c) {
     c.Field("m_Time", &Keyframe::m_Time, tressel::kFieldPrivate);
@@ -108,12 +155,14 @@ ClassDef<AnimationClip, Object> s_AnimationClip(kEngineImageName, "MovraEngine",
     c.Method<&AnimationClip::get_frameRate>("get_frameRate");
     c.Method<&AnimationClip::set_frameRate>("set_frameRate");
     c.Method<&AnimationClip::EnsureQuaternionContinuity>("EnsureQuaternionContinuity");
+    c.Method<&AnimationClip::AddEvent>("AddEvent");
+    c.Method<&AnimationClip::get_localBounds>("get_localBounds");
+    c.Method<&AnimationClip::set_localBounds>("set_localBounds");
 });
 
 ClassDef<AnimationState> s_AnimationState(kEngineImageName, "MovraEngine", "AnimationState",
                                           [](ClassBuilder<AnimationState>& c) {
-    c.Field("m_Animation", &AnimationState::m_Animation, tressel::kFieldPrivate);
-    c.Field("m_Name", &AnimationState::m_Name, tressel::kFieldPrivate);
+    c.Field("m_Ptr", &AnimationState::m_Ptr, tressel::kFieldPrivate);
     c.Method<&AnimationState::get_enabled>("get_enabled");
     c.Method<&AnimationState::set_enabled>("set_enabled");
     c.Method<&AnimationState::get_weight>("get_weight");
@@ -130,6 +179,15 @@ ClassDef<AnimationState> s_AnimationState(kEngineImageName, "MovraEngine", "Anim
     c.Method<&AnimationState::get_blendMode>("get_blendMode");
     c.Method<&AnimationState::set_blendMode>("set_blendMode");
     c.Method<&AnimationState::get_name>("get_name");
+    c.Method<&AnimationState::set_name>("set_name");
+    c.Method<&AnimationState::get_normalizedTime>("get_normalizedTime");
+    c.Method<&AnimationState::set_normalizedTime>("set_normalizedTime");
+    c.Method<&AnimationState::get_normalizedSpeed>("get_normalizedSpeed");
+    c.Method<&AnimationState::set_normalizedSpeed>("set_normalizedSpeed");
+    c.Method<&AnimationState::get_clip>("get_clip");
+    c.Method<static_cast<void (AnimationState::*)(Transform*, bool)>(&AnimationState::AddMixingTransform)>(
+        "AddMixingTransform");
+    c.Method<&AnimationState::RemoveMixingTransform>("RemoveMixingTransform");
 });
 
 ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Animation", [](ClassBuilder<Animation>& c) {
@@ -152,8 +210,23 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<&Animation::Sample>("Sample");
     c.Method<static_cast<void (Animation::*)(AnimationClip*, String*, int32_t, int32_t, bool)>(&Animation::AddClip)>(
         "AddClip");
-    c.Method<&Animation::RemoveClip>("RemoveClip");
+    c.Method<static_cast<void (Animation::*)(AnimationClip*)>(&Animation::RemoveClip)>("RemoveClip");
     c.Method<&Animation::GetClipCount>("GetClipCount");
+    c.Method<&Animation::RemoveClip2>("RemoveClip2", kPrivateMethod);
+    c.Method<&Animation::CrossFadeQueued>("CrossFadeQueued");
+    c.Method<&Animation::PlayQueued>("PlayQueued");
+    c.Method<&Animation::PlayDefaultAnimation>("PlayDefaultAnimation", kPrivateMethod);
+    c.Method<&Animation::SyncLayer>("SyncLayer");
+    c.Method<&Animation::GetStateAtIndex>("GetStateAtIndex", kPrivateMethod);
+    c.Method<&Animation::GetStateCount>("GetStateCount", kPrivateMethod);
+    c.Method<&Animation::get_animatePhysics>("get_animatePhysics");
+    c.Method<&Animation::set_animatePhysics>("set_animatePhysics");
+    c.Method<&Animation::get_animateOnlyIfVisible>("get_animateOnlyIfVisible");
+    c.Method<&Animation::set_animateOnlyIfVisible>("set_animateOnlyIfVisible");
+    c.Method<&Animation::get_cullingType>("get_cullingType");
+    c.Method<&Animation::set_cullingType>("set_cullingType");
+    c.Method<&Animation::get_localBounds>("get_localBounds");
+    c.Method<&Animation::set_localBounds>("set_localBounds");
 });
 } // namespace
 
@@ -204,6 +277,35 @@ void AnimationClip::ClearCurves() { s_ClipClear.Get()(this); }
 float AnimationClip::get_frameRate() { return s_ClipGetRate.Get()(this); }
 void AnimationClip::set_frameRate(float value) { s_ClipSetRate.Get()(this, value); }
 void AnimationClip::EnsureQuaternionContinuity() { s_ClipContinuity.Get()(this); }
+void AnimationClip::AddEvent(AnimationEvent* evt) { s_ClipAddEvent.Get()(this, evt); }
+Bounds AnimationClip::get_localBounds()
+{
+    Bounds value;
+    s_ClipGetBounds.Get()(this, &value);
+    return value;
+}
+void AnimationClip::set_localBounds(Bounds value) { s_ClipSetBounds.Get()(this, &value); }
+
+// AnimationEvent
+
+void AnimationEvent::Construct()
+{
+    m_Source = 1;
+    Create();
+}
+AnimationEvent* AnimationEvent::New()
+{
+    auto* event = static_cast<AnimationEvent*>(tressel::NewObject(tressel::ClassOf<AnimationEvent>()));
+    event->Construct();
+    return event;
+}
+void AnimationEvent::Create() { s_EventCreate.Get()(this); }
+void AnimationEvent::Destroy() { s_EventDestroy.Get()(this); }
+void AnimationEvent::Finalize()
+{
+    if (m_Source == 1)
+        Destroy();
+}
 
 // AnimationState
 
@@ -222,6 +324,15 @@ int32_t AnimationState::get_layer() { return s_StateGetLayer.Get()(this); }
 void AnimationState::set_layer(int32_t value) { s_StateSetLayer.Get()(this, value); }
 AnimationBlendMode AnimationState::get_blendMode() { return static_cast<AnimationBlendMode>(s_StateGetBlend.Get()(this)); }
 void AnimationState::set_blendMode(AnimationBlendMode value) { s_StateSetBlend.Get()(this, static_cast<int32_t>(value)); }
+float AnimationState::get_normalizedTime() { return s_StateGetNormTime.Get()(this); }
+void AnimationState::set_normalizedTime(float value) { s_StateSetNormTime.Get()(this, value); }
+float AnimationState::get_normalizedSpeed() { return s_StateGetNormSpeed.Get()(this); }
+void AnimationState::set_normalizedSpeed(float value) { s_StateSetNormSpeed.Get()(this, value); }
+AnimationClip* AnimationState::get_clip() { return s_StateClip.Get()(this); }
+String* AnimationState::get_name() { return s_StateGetName.Get()(this); }
+void AnimationState::set_name(String* value) { s_StateSetName.Get()(this, value); }
+void AnimationState::AddMixingTransform(Transform* mix, bool recursive) { s_StateAddMix.Get()(this, mix, recursive); }
+void AnimationState::RemoveMixingTransform(Transform* mix) { s_StateRemoveMix.Get()(this, mix); }
 
 // Animation
 
@@ -251,6 +362,32 @@ void Animation::AddClip(AnimationClip* clip, String* newName, int32_t firstFrame
 }
 void Animation::RemoveClip(AnimationClip* clip) { s_RemoveClip.Get()(this, clip); }
 int32_t Animation::GetClipCount() { return s_ClipCount.Get()(this); }
+void Animation::RemoveClip2(String* clipName) { s_RemoveClip2.Get()(this, clipName); }
+AnimationState* Animation::CrossFadeQueued(String* name, float fadeLength, QueueMode queue, PlayMode mode)
+{
+    return s_CrossFadeQueued.Get()(this, name, fadeLength, static_cast<int32_t>(queue), static_cast<int32_t>(mode));
+}
+AnimationState* Animation::PlayQueued(String* name, QueueMode queue, PlayMode mode)
+{
+    return s_PlayQueued.Get()(this, name, static_cast<int32_t>(queue), static_cast<int32_t>(mode));
+}
+bool Animation::PlayDefaultAnimation(PlayMode mode) { return s_PlayDefault.Get()(this, static_cast<int32_t>(mode)); }
+void Animation::SyncLayer(int32_t layer) { s_SyncLayer.Get()(this, layer); }
+AnimationState* Animation::GetStateAtIndex(int32_t index) { return s_StateAt.Get()(this, index); }
+int32_t Animation::GetStateCount() { return s_StateCount.Get()(this); }
+bool Animation::get_animatePhysics() { return s_GetPhysics.Get()(this); }
+void Animation::set_animatePhysics(bool value) { s_SetPhysics.Get()(this, value); }
+bool Animation::get_animateOnlyIfVisible() { return s_GetOnlyVisible.Get()(this); }
+void Animation::set_animateOnlyIfVisible(bool value) { s_SetOnlyVisible.Get()(this, value); }
+AnimationCullingType Animation::get_cullingType() { return static_cast<AnimationCullingType>(s_GetCulling.Get()(this)); }
+void Animation::set_cullingType(AnimationCullingType value) { s_SetCulling.Get()(this, static_cast<int32_t>(value)); }
+Bounds Animation::get_localBounds()
+{
+    Bounds value;
+    s_GetBounds.Get()(this, &value);
+    return value;
+}
+void Animation::set_localBounds(Bounds value) { s_SetBounds.Get()(this, &value); }
 
 void LinkAnimationApi() { LinkAnimatorApi(); }
 } // namespace MovraEngine

@@ -1,11 +1,12 @@
 #pragma once
-// MovraEngine.AnimationCurve, AnimationClip, Animation and AnimationState of legacy
-// animation, and the value types Keyframe, WrapMode, PlayMode and AnimationBlendMode. Every
-// member ends in an internal call. A managed AnimationState names its component and state
-// name, so it fails cleanly once either is gone.
+// MovraEngine.AnimationCurve, AnimationClip, AnimationEvent, Animation and AnimationState of
+// legacy animation, and the value types Keyframe, WrapMode, PlayMode, QueueMode,
+// AnimationBlendMode and AnimationCullingType. Every member ends in an internal call. A
+// managed AnimationState holds its native record, which clears it when the state goes.
 #include <cstdint>
 
 #include "platform/tressel/CoreLibrary.h"
+#include "scripting-api/MovraEngine/Maths/Bounds.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/Object.h"
 
@@ -37,6 +38,32 @@ enum class AnimationBlendMode : int32_t
 {
     Blend = 0,
     Additive = 1,
+};
+enum class QueueMode : int32_t
+{
+    CompleteOthers = 0,
+    PlayNow = 2,
+};
+enum class AnimationCullingType : int32_t
+{
+    AlwaysAnimate = 0,
+    BasedOnRenderers = 1,
+};
+
+struct AnimationState;
+
+// An event a clip calls: the native record it owns (made by its constructor) or borrows (the
+// clip's own record while a handler runs).
+struct AnimationEvent : tressel::Object
+{
+    intptr_t m_Ptr;
+    int32_t m_Source; // 1: the record is this object's own
+
+    void Construct();
+    static AnimationEvent* New();
+    void Create();
+    void Destroy();
+    void Finalize();
 };
 
 // A float curve; owns its native curve.
@@ -70,14 +97,18 @@ struct AnimationClip : Object
     float get_frameRate();
     void set_frameRate(float value);
     void EnsureQuaternionContinuity();
+    void AddEvent(AnimationEvent* evt);
+    Bounds get_localBounds();
+    void set_localBounds(Bounds value);
 };
 
 struct Animation;
 
+struct Transform;
+
 struct AnimationState : tressel::Object
 {
-    Animation* m_Animation;
-    tressel::String* m_Name;
+    intptr_t m_Ptr; // the native state; 0 once it is destroyed
 
     bool get_enabled();
     void set_enabled(bool value);
@@ -94,7 +125,16 @@ struct AnimationState : tressel::Object
     void set_layer(int32_t value);
     AnimationBlendMode get_blendMode();
     void set_blendMode(AnimationBlendMode value);
-    tressel::String* get_name() { return m_Name; }
+    float get_normalizedTime();
+    void set_normalizedTime(float value);
+    float get_normalizedSpeed();
+    void set_normalizedSpeed(float value);
+    AnimationClip* get_clip();
+    tressel::String* get_name();
+    void set_name(tressel::String* value);
+    void AddMixingTransform(Transform* mix, bool recursive);
+    void AddMixingTransform(Transform* mix) { AddMixingTransform(mix, true); }
+    void RemoveMixingTransform(Transform* mix);
 };
 
 struct Animation : Behaviour
@@ -124,7 +164,24 @@ struct Animation : Behaviour
     void AddClip(AnimationClip* clip, tressel::String* newName, int32_t firstFrame, int32_t lastFrame,
                  bool addLoopFrame);
     void RemoveClip(AnimationClip* clip);
+    void RemoveClip(tressel::String* clipName) { RemoveClip2(clipName); }
+    void RemoveClip2(tressel::String* clipName);
     int32_t GetClipCount();
+    AnimationState* CrossFadeQueued(tressel::String* name, float fadeLength, QueueMode queue, PlayMode mode);
+    AnimationState* PlayQueued(tressel::String* name, QueueMode queue, PlayMode mode);
+    bool PlayDefaultAnimation(PlayMode mode);
+    bool Play() { return PlayDefaultAnimation(PlayMode::StopSameLayer); }
+    void SyncLayer(int32_t layer);
+    AnimationState* GetStateAtIndex(int32_t index);
+    int32_t GetStateCount();
+    bool get_animatePhysics();
+    void set_animatePhysics(bool value);
+    bool get_animateOnlyIfVisible();
+    void set_animateOnlyIfVisible(bool value);
+    AnimationCullingType get_cullingType();
+    void set_cullingType(AnimationCullingType value);
+    Bounds get_localBounds();
+    void set_localBounds(Bounds value);
 };
 
 // Keeps the classes of this unit in a program that names none of them.

@@ -1,10 +1,14 @@
 // Clip ranges, transform curves, events and the stored form.
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
+#include "tests/Runtime/Animator/Kelvo/KelvoTestSupport.h"
+#include "tests/TestTempDir.h"
 
 using namespace AnimationTests;
 
@@ -422,4 +426,128 @@ TEST_F(AnimationClipStoredTest, ComponentsKeyedAtOtherTimesKeepTheirValues)
     AnimationCurve z = MakeLine(0.0f, 8.0f, 2.0f, 10.0f);
     clip->SetCurve("", 4, 0, "m_LocalPosition.z", &z);
     EXPECT_NEAR(keys[1].value.z, 9.0f, 1e-5f);
+}
+
+namespace
+{
+MemoryStreamBytes ReadFixture(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return MemoryStreamBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST_F(AnimationClipStoredTest, StoredFormsMatchStreamsWrittenWithPythonStruct)
+{
+    ASSERT_TRUE(KelvoTests::PythonHas("struct"));
+    GameObject* holder = MakeObject("Holder");
+    GameObject* target = MakeObject("Target");
+    Animation* animation = dynamic_cast<Animation*>(AddComponentByClassName(*holder, "Animation", nullptr));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* a = MakeClip("A");
+    AnimationClip* clip = MakeClip("Beacon");
+
+    QuaternionCurve spin;
+    spin.path = "Spin";
+    QuaternionKeyframe r0, r1;
+    r1.time = 2.0f;
+    r1.value = Quaternionf(0.0f, 1.0f, 0.0f, 0.0f);
+    spin.curve.keys = {r0, r1};
+    clip->AddRotationCurve(spin);
+    Vector3Curve bob;
+    Vector3Keyframe p0, p1;
+    p0.value = Vector3f{-2.0f, 0.6f, 8.0f};
+    p1.time = 1.0f;
+    p1.value = Vector3f{-2.0f, 1.1f, 8.0f};
+    p1.inSlope = p1.outSlope = Vector3f{0.0f, 0.5f, 0.0f};
+    bob.curve.keys = {p0, p1};
+    clip->AddPositionCurve(bob);
+    AnimationCurve red;
+    Keyframe k0(0.0f, 0.25f), k1(1.0f, 1.0f);
+    k0.inSlope = 0.0f;
+    k0.outSlope = 1.5f;
+    k1.inSlope = 1.5f;
+    k1.outSlope = 0.0f;
+    red.AddKey(k0);
+    red.AddKey(k1);
+    red.SetPreInfinity(kCurveWrapModeClamp);
+    red.SetPostInfinity(kCurveWrapModeRepeat);
+    clip->SetCurve("", 21, 0, "_Color.r", &red);
+    PPtrCurve icon;
+    icon.attribute = "m_Sprite";
+    icon.path = "Icon";
+    icon.classID = 212;
+    icon.curve = {{0.5f, target->GetInstanceID()}};
+    clip->AddPPtrCurve(icon);
+    clip->SetSampleRate(30.0f);
+    clip->SetWrapMode(kWrapLoop);
+    AABBf bounds;
+    bounds.m_Center = Vector3f{0.0f, 1.0f, 0.0f};
+    bounds.m_Extent = Vector3f{0.5f, 1.0f, 0.5f};
+    clip->SetBounds(bounds);
+    AnimationEvent rise = MakeEvent(0.25f, "OnBeaconEvent");
+    rise.data = "rise";
+    AnimationEvent fall = MakeEvent(1.25f, "OnBeaconEvent");
+    fall.data = "fall";
+    fall.objectReferenceParameter = PPtr<Object>(target->GetInstanceID());
+    fall.floatParameter = 2.5f;
+    fall.intParameter = 7;
+    fall.messageOptions = 1;
+    clip->AddEvent(fall);
+    clip->AddEvent(rise);
+
+    animation->AddClip(a, "A");
+    animation->AddClip(clip, "Beacon");
+    animation->SetDefaultClip(clip->GetInstanceID());
+    animation->SetWrapMode(kWrapPingPong);
+    animation->SetPlayAutomatically(false);
+    animation->SetAnimatePhysics(true);
+    animation->SetCullingType(1);
+
+    TestTempDir dir("movra-clip-streams");
+    const KelvoTests::PythonResult made = KelvoTests::RunPython(
+        "exec(open(\"" + std::string(MOVRA_SOURCE_DIR) +
+            "/tests/Runtime/Animation/fixtures/clip_streams.py\").read())",
+        {dir.Path(), std::to_string(holder->GetInstanceID()), std::to_string(a->GetInstanceID()),
+         std::to_string(clip->GetInstanceID()), std::to_string(target->GetInstanceID())});
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+    const MemoryStreamBytes head = ReadFixture(dir / "clip-head.bytes");
+    const MemoryStreamBytes tail = ReadFixture(dir / "clip-tail.bytes");
+    Kelvo::memory::ChainedAllocator scratch;
+    Kelvo::ClipMuscleConstant* muscle = Kelvo::CreateClipMuscleConstant(scratch);
+    const std::vector<uint8_t> muscleBytes = Kelvo::WriteClipMuscleConstant(*muscle, scratch);
+    ASSERT_EQ(written.size(), head.size() + muscleBytes.size() + tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + static_cast<long>(head.size())),
+              std::vector<uint8_t>(head.begin(), head.end()));
+    EXPECT_EQ(std::vector<uint8_t>(written.end() - static_cast<long>(tail.size()), written.end()),
+              std::vector<uint8_t>(tail.begin(), tail.end()));
+
+    // Python's stream (with the default muscle clip between its parts) reads back as the clip.
+    MemoryStreamBytes stream = head;
+    stream.insert(stream.end(), muscleBytes.begin(), muscleBytes.end());
+    stream.insert(stream.end(), tail.begin(), tail.end());
+    AnimationClip* read = MakeClip("Read");
+    ReadObjectFromMemory(*read, stream, 0);
+    read->OnAfterLoad(0);
+    EXPECT_STREQ(read->GetName(), "Beacon");
+    ASSERT_EQ(read->GetFloatCurves().size(), 1u);
+    EXPECT_EQ(read->GetFloatCurves()[0].classID, 21);
+    EXPECT_EQ(read->GetFloatCurves()[0].curve.GetPostInfinity(), kCurveWrapModeRepeat);
+    ASSERT_EQ(read->GetEvents().size(), 2u);
+    EXPECT_EQ(read->GetEvents()[1].intParameter, 7);
+    EXPECT_EQ(read->GetRange(), std::make_pair(0.0f, 2.0f));
+
+    // A stream that ends inside the curves is refused whole.
+    ReadObjectFromMemory(*read, ReadFixture(dir / "clip-truncated.bytes"), 0);
+    EXPECT_TRUE(Logged("AnimationClip 'Beacon' could not be loaded: the stored data ends inside the clip."));
+    EXPECT_TRUE(read->GetFloatCurves().empty());
+
+    MemoryStreamBytes component;
+    WriteObjectToMemory(*animation, component, 0);
+    const MemoryStreamBytes expected = ReadFixture(dir / "animation.bytes");
+    EXPECT_EQ(std::vector<uint8_t>(component.begin(), component.end()),
+              std::vector<uint8_t>(expected.begin(), expected.end()));
 }

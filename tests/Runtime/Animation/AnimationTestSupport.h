@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -63,6 +64,19 @@ public:
 
 constexpr int kProbeSlot = 22;
 
+// How many "OnDidModifyMotion" messages Animation components received (the tests make them
+// users of clips); the handler is installed with the classes, as message handlers must be.
+inline int& MotionChangesHeard()
+{
+    static int count = 0;
+    return count;
+}
+
+inline void CountMotionChange(void*, int, MessageData&) { ++MotionChangesHeard(); }
+
+// A class slot no class uses, for the test's own class initialisation step.
+constexpr int kTestHandlersClassSlot = 9901;
+
 class AnimationEnvironment : public ::testing::Environment
 {
 public:
@@ -71,6 +85,10 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterAnimationClasses();
+            AddClassRegistration(kTestHandlersClassSlot, nullptr, [] {
+                RegisterMessageHandler(Animation::kClassId, kDidModifyMotion, &CountMotionChange,
+                                       kMessageParameterNone);
+            });
         });
     }
 };

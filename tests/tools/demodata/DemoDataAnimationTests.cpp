@@ -25,7 +25,8 @@ TEST_F(DemoDataAnimationTest, ClipsAndTheComponentThatPlaysThemAreWritten)
 {
     std::string output;
     ASSERT_EQ(Build("file sharedassets0.assets\n"
-                    "AnimationClip name=Spin wrap=2 curves=\"m_LocalPosition.y=0:0,1:1,2:0;Body|script.glow=0:0,2:1\" "
+                    "AnimationClip name=Spin wrap=2 curves=\"m_LocalPosition.y=0:0,1:1,2:0;Body|script.glow=0:0,2:1;"
+                    "material._Color.b=0:0.9,2:0.2\" "
                     "events=\"0.25:OnSpinEvent:rise\"\n"
                     "gameobject Spinner components=Animation animation=\"clip:Spin;culling:1\"\n",
                     output),
@@ -36,6 +37,7 @@ TEST_F(DemoDataAnimationTest, ClipsAndTheComponentThatPlaysThemAreWritten)
     EXPECT_NE(data.find("rise"), std::string::npos);
     EXPECT_NE(data.find("glow"), std::string::npos);
     EXPECT_NE(data.find("Body"), std::string::npos);
+    EXPECT_NE(data.find("_Color.b"), std::string::npos); // a material curve (class 21)
 }
 
 TEST_F(DemoDataAnimationTest, BadAnimationLinesAreRefusedWithTheirLine)
