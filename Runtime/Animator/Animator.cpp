@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Kelvo/Controller.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 
 namespace
 {
@@ -31,7 +35,45 @@ void RegisterAnimatorRecord()
 }
 } // namespace
 
-RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, int mode) : NamedObject(label, mode) {}
+RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, int mode)
+    : NamedObject(label, mode), m_Users(this)
+{
+}
+
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+    // Only users still linked hear it; then every link is removed on both sides.
+    NotifyUsers(kDidModifyAnimatorController);
+    ClearClipDependencies();
+    m_Users.Clear();
+}
+
+void RuntimeAnimatorController::ClearClipDependencies()
+{
+    for (const int id : m_ClipDependencies)
+    {
+        PPtr<Motion> clip;
+        clip.SetInstanceID(id);
+        if (Motion* resolved = clip)
+            resolved->RemoveObjectUser(this);
+    }
+    m_ClipDependencies.clear();
+}
+
+void RuntimeAnimatorController::RegisterClipDependencies()
+{
+    ClearClipDependencies();
+    for (const int id : GetClipsToRegister())
+    {
+        PPtr<Motion> clip;
+        clip.SetInstanceID(id);
+        if (Motion* resolved = clip)
+        {
+            resolved->AddObjectUser(this);
+            m_ClipDependencies.push_back(id);
+        }
+    }
+}
 
 Animator::Animator(MemoryLabel label, int mode) : Behaviour(label, mode) {}
 
@@ -81,8 +123,20 @@ float Animator::GetCurrentLength(int layer) const
     return layer == 0 && m_Current >= 0 ? m_States[static_cast<size_t>(m_Current)].second : 0.0f;
 }
 
+namespace
+{
+void InitializeAnimatorClass()
+{
+    Kelvo::RegisterStateConstantRenames();
+    Kelvo::RegisterControllerConstantRenames();
+}
+} // namespace
+
 void RegisterAnimatorClass()
 {
     AddClassRegistration(RuntimeAnimatorController::kClassId, &RegisterControllerRecord, nullptr, nullptr, nullptr);
-    AddClassRegistration(Animator::kClassId, &RegisterAnimatorRecord, nullptr, nullptr, nullptr);
+    // Stored state machines of older controllers still load.
+    AddClassRegistration(Animator::kClassId, &RegisterAnimatorRecord, &InitializeAnimatorClass, nullptr,
+                         nullptr);
+    RegisterAnimatorControllerClass();
 }

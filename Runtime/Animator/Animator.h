@@ -12,16 +12,48 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Behaviour.h"
+#include "Runtime/Serialize/UserList.h"
 
-// The controller an animator runs. In this build it carries only its name: the animator's
-// parameters live on the animator.
+namespace Kelvo
+{
+struct ControllerConstant;
+struct AnimationSetBindings;
+} // namespace Kelvo
+
+// The controller an animator runs: what it evaluates (the constant, the animation set of its
+// clips, the ordered clip list and the text behind its ids), the objects that play through it
+// (told when it changes or goes away) and its links to the clips it plays (through which the
+// clips tell it that they changed). This base answers "nothing" to every query.
 class RuntimeAnimatorController : public NamedObject
 {
 public:
     static constexpr int kClassId = 93;
     static const char* GetClassStringStatic() { return "RuntimeAnimatorController"; }
     RuntimeAnimatorController(MemoryLabel label, int mode);
+    ~RuntimeAnimatorController() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+
+    virtual Kelvo::ControllerConstant* GetControllerConstant() const { return nullptr; }
+    virtual const Kelvo::AnimationSetBindings* GetAnimationSetBindings() const { return nullptr; }
+    // Instance ids of the clips to play; a clip's position is its index in the constant.
+    virtual std::vector<int> GetAnimationClips() const { return {}; }
+    virtual std::string StringFromID(uint32_t) const { return std::string(); }
+    // Becomes a user of every clip of GetClipsToRegister that resolves, and of no other.
+    virtual void RegisterClipDependencies();
+    virtual std::vector<int> GetClipsToRegister() const { return {}; }
+
+    // Last user first; a user may unlink itself while the walk runs.
+    void NotifyUsers(const MessageIdentifier& message) { m_Users.NotifyAll(message); }
+    UserList& GetUsers() { return m_Users; }
+    // Instance ids of the clips this controller is a user of.
+    const std::vector<int>& GetClipDependencies() const { return m_ClipDependencies; }
+
+protected:
+    void ClearClipDependencies();
+
+private:
+    UserList m_Users;
+    std::vector<int> m_ClipDependencies;
 };
 
 class Animator : public Behaviour

@@ -12,6 +12,16 @@
 //                                        NODE's rotation from axis values, bends the limb that ends
 //                                        in END onto the goal with weight W (default 1), and prints
 //                                        every node's global position and the end's distance to the goal
+//   movra-anim avatar build RIG OUT     writes the avatar of the rig (AvatarSource.h) as an object record
+//   movra-anim avatar FILE NAME [--muscle "Name=v"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]...
+//                                        reads the avatar NAME from a serialized file (or FILE is its
+//                                        record), poses it from muscle values (a human or finger muscle
+//                                        name), pulls the goal's limb (LeftFoot, RightFoot, LeftHand,
+//                                        RightHand) to X,Y,Z with weight W, turns head and eyes towards
+//                                        the look-at point with weight W, mirrors the pose once per
+//                                        --mirror, then retargets, solves and spreads the twist, and
+//                                        prints every human bone's global position and where each goal's
+//                                        limb ends (a foot's far end, a hand's wrist) with its distance
 // Errors are one line on standard error and status 1.
 #include <cinttypes>
 #include <cmath>
@@ -24,7 +34,17 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Kelvo/ClipEvaluation.h"
+#include "Runtime/Animator/Kelvo/KelvoMath.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ClassSystemStart.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "tools/ObjectRecordFile.h"
+#include "tools/anim/AvatarSource.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
 #include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
@@ -44,7 +64,8 @@ int AnimFail(const std::string& message)
 int AnimUsage()
 {
     return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
-                    "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]]");
+                    "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
+                    "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]...");
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -266,6 +287,242 @@ int Pose(const std::vector<std::string>& args)
     return 0;
 }
 
+Avatar* NewAvatar() { return dynamic_cast<Avatar*>(ProduceObject(Avatar::kClassId, 0, 40, kCreateObjectDefault)); }
+
+int AvatarBuild(const std::string& rigPath, const std::string& outPath)
+{
+    std::string text, error;
+    if (!ReadWholeFile(rigPath, text, error))
+        return AnimFail(error);
+    AnimTool::Rig rig;
+    if (!AnimTool::ParseRig(text, rig, error))
+        return AnimFail(rigPath + ": " + error);
+    Avatar* avatar = NewAvatar();
+    if (!avatar)
+        return AnimFail("cannot create an avatar");
+    if (!AnimTool::BuildAvatarFromRig(rig, *avatar, error))
+        return AnimFail(rigPath + ": " + error);
+    if (!WriteObjectRecordFile(*avatar, outPath))
+        return AnimFail("cannot write " + outPath);
+    const Kelvo::Human& human = *avatar->GetAvatarConstant()->m_Human;
+    int mapped = 0;
+    for (int32_t node : human.m_HumanBoneIndex)
+        mapped += node >= 0 ? 1 : 0;
+    printf("%s: avatar of %u nodes, %d human bones, %u bytes of constant\n", outPath.c_str(),
+           human.m_Skeleton->m_Count, mapped, avatar->GetAvatarSize());
+    return 0;
+}
+
+// The stored avatar record read into a new avatar; null (with the reason) when it is not one.
+Avatar* ReadAvatarBytes(const uint8_t* bytes, size_t size, const std::string& name, std::string& error)
+{
+    Avatar* avatar = NewAvatar();
+    if (!avatar)
+        return error = "cannot create an avatar", nullptr;
+    MemoryCacheReader source(bytes, size, name);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, size);
+    avatar->VirtualRead(read);
+    const bool inside = !read.GetReader().IsOutOfRange();
+    read.GetReader().End();
+    if (!inside || !avatar->GetAvatarConstant())
+        return error = "the avatar " + name + " is damaged", nullptr;
+    avatar->CheckConsistency();
+    return avatar;
+}
+
+// The avatar named `name` of a serialized file, or the avatar record that `path` is.
+Avatar* FindAvatar(const std::string& path, const std::string& name, std::string& error)
+{
+    SerializedFile file;
+    file.SetInspectOnly(true);
+    if (file.InitFromFile(path, nullptr, 7168, 2, 0, 0))
+    {
+        for (const SerializedObjectEntry& entry : file.GetObjects())
+        {
+            if (entry.destroyed || entry.classID != Avatar::kClassId)
+                continue;
+            std::vector<uint8_t> bytes(entry.byteSize);
+            ReadThroughBlocks(*file.GetSource(), bytes.data(), entry.byteStart, bytes.size());
+            Avatar* avatar = ReadAvatarBytes(bytes.data(), bytes.size(), path, error);
+            if (!avatar)
+                return nullptr;
+            if (name == avatar->GetName())
+                return avatar;
+        }
+        return error = "no avatar named \"" + name + "\" in " + path, nullptr;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error))
+        return nullptr;
+    return ReadAvatarBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), path, error);
+}
+
+int FindMuscle(const std::string& name)
+{
+    const std::vector<std::string>& names = *GetHumanMuscleNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int FindGoal(const std::string& name)
+{
+    for (int goal = 0; goal < Kelvo::kHumanGoalCount; ++goal)
+        if (name == Kelvo::HumanBoneName(static_cast<unsigned>(Kelvo::HumanGoalChain(static_cast<unsigned>(goal))[0])))
+            return goal;
+    return -1;
+}
+
+// "X,Y,Z,W": four finite numbers.
+bool ParseFour(const std::string& text, float* out)
+{
+    std::stringstream stream(text);
+    std::string item;
+    int count = 0;
+    while (std::getline(stream, item, ','))
+    {
+        char* end = nullptr;
+        const float value = strtof(item.c_str(), &end);
+        if (item.empty() || !end || *end != '\0' || !std::isfinite(value) || count == 4)
+            return false;
+        out[count++] = value;
+    }
+    return count == 4;
+}
+
+int AvatarPose(const std::vector<std::string>& args)
+{
+    std::string error;
+    Avatar* avatar = FindAvatar(args[1], args[2], error);
+    if (!avatar)
+        return AnimFail(error);
+    if (!avatar->IsHuman())
+        return AnimFail("the avatar " + args[2] + " is not humanoid");
+    const Kelvo::Human& human = *avatar->GetAvatarConstant()->m_Human;
+    const std::string missing = Kelvo::CheckHumanBones(human);
+    if (!missing.empty())
+        return AnimFail("the avatar " + args[2] + ": " + missing);
+    const Kelvo::Skeleton& skeleton = *human.m_Skeleton;
+
+    Kelvo::memory::ChainedAllocator allocator;
+    Kelvo::SkeletonPose* local = Kelvo::SkeletonPose::Create(skeleton, allocator);
+    Kelvo::SkeletonPose* global = Kelvo::SkeletonPose::Create(skeleton, allocator);
+    Kelvo::SkeletonPose* work = Kelvo::SkeletonPose::Create(skeleton, allocator);
+    if (!local || !global || !work || global->m_Count != skeleton.m_Count)
+        return AnimFail("out of memory");
+    Kelvo::SkeletonPose::LocalToGlobal(skeleton, *human.m_SkeletonPose, *global);
+    const Kelvo::xform* bind = global->m_X.Get();
+
+    // The body stands where the bind pose has its centre of mass, turned as in the bind pose.
+    Kelvo::HumanPose pose;
+    const float s = human.m_Scale;
+    const Kelvo::float4 center = Kelvo::Human::CenterOfMass(human, *global);
+    pose.m_RootX.t = {center.x / s, center.y / s, center.z / s, 0.0f};
+    struct Target
+    {
+        int goal;
+        Kelvo::float4 at;
+    };
+    std::vector<Target> targets;
+    int mirrors = 0;
+    for (size_t i = 3; i < args.size(); ++i)
+    {
+        const std::string& option = args[i];
+        if (option == "--mirror")
+        {
+            ++mirrors;
+            continue;
+        }
+        if (i + 1 >= args.size() || (option != "--muscle" && option != "--goal" && option != "--lookat"))
+            return AnimUsage();
+        const std::string value = args[++i];
+        if (option == "--muscle")
+        {
+            const size_t equals = value.rfind('=');
+            char* end = nullptr;
+            const float v = equals == std::string::npos ? 0.0f : strtof(value.c_str() + equals + 1, &end);
+            if (equals == std::string::npos || equals + 1 == value.size() || !end || *end != '\0' || !std::isfinite(v))
+                return AnimFail("--muscle takes \"Name=value\"");
+            const int muscle = FindMuscle(value.substr(0, equals));
+            if (muscle < 0)
+                return AnimFail("no muscle is named \"" + value.substr(0, equals) + "\"");
+            if (muscle < Kelvo::kHumanMuscleCount)
+                pose.m_DoFArray[static_cast<size_t>(muscle)] = v;
+            else if (muscle < Kelvo::kHumanMuscleCount + 20)
+                pose.m_LeftHandPose.m_DoFArray[static_cast<size_t>(muscle - Kelvo::kHumanMuscleCount)] = v;
+            else
+                pose.m_RightHandPose.m_DoFArray[static_cast<size_t>(muscle - Kelvo::kHumanMuscleCount - 20)] = v;
+            continue;
+        }
+        float v[4];
+        if (option == "--lookat")
+        {
+            if (!ParseFour(value, v))
+                return AnimFail("--lookat takes X,Y,Z,W");
+            pose.m_LookAtPosition = {v[0], v[1], v[2], 0.0f};
+            pose.m_LookAtWeight = {0.0f, 0.0f, v[3], v[3]};
+            continue;
+        }
+        const size_t equals = value.find('=');
+        const int goal = equals == std::string::npos ? -1 : FindGoal(value.substr(0, equals));
+        if (goal < 0 || !ParseFour(value.substr(equals + 1), v))
+            return AnimFail("--goal takes GOAL=X,Y,Z,W with GOAL LeftFoot, RightFoot, LeftHand or RightHand");
+        // The goal keeps the limb's end turned as in the bind pose, with the position's weight;
+        // a foot goal names the foot's far end (the ankle stays one foot length behind it).
+        const int32_t end = human.m_HumanBoneIndex[static_cast<size_t>(Kelvo::HumanGoalChain(static_cast<unsigned>(goal))[0])];
+        Kelvo::HumanGoal& hg = pose.m_GoalArray[static_cast<size_t>(goal)];
+        hg.m_X.q = Kelvo::Human::BoneFrameRotation(human, end, bind[end].q);
+        hg.m_X.t = {v[0] / s, v[1] / s, v[2] / s, 0.0f};
+        hg.m_WeightT = hg.m_WeightR = v[3];
+        targets.push_back({goal, {v[0], v[1], v[2], 0.0f}});
+    }
+    for (int i = 0; i < mirrors; ++i)
+        Kelvo::HumanPose::Mirror(pose);
+
+    Kelvo::HumanPose out = pose;
+    Kelvo::Human::RetargetPose(human, pose, nullptr, Kelvo::xform::Identity(), out, *local, *global);
+    Kelvo::SkeletonPose::LocalToGlobal(skeleton, *local, *global);
+    Kelvo::Human::SolveIK(human, out, *local, *global, *work);
+    Kelvo::Human::DistributeTwist(human, *local, *work);
+    Kelvo::SkeletonPose::LocalToGlobal(skeleton, *local, *global);
+
+    printf("avatar %s: %u nodes, scale %g, mirrored %d times\n", args[2].c_str(), skeleton.m_Count, s, mirrors);
+    bool finite = true;
+    const Kelvo::xform* g = global->m_X.Get();
+    for (int bone = 0; bone < Kelvo::kHumanBoneCount; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[static_cast<size_t>(bone)];
+        if (node < 0)
+            continue;
+        const Kelvo::float4& t = g[node].t;
+        finite = finite && std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z);
+        printf("bone %d %s node %d at %.6f %.6f %.6f\n", bone, Kelvo::HumanBoneName(static_cast<unsigned>(bone)), node,
+               t.x, t.y, t.z);
+    }
+    for (const Target& target : targets)
+    {
+        const int bone = Kelvo::HumanGoalChain(static_cast<unsigned>(target.goal))[0];
+        const int32_t node = human.m_HumanBoneIndex[static_cast<size_t>(bone)];
+        Kelvo::float4 e = g[node].t;
+        if (target.goal < 2)
+        {
+            const Kelvo::Axes& axes = skeleton.m_AxesArray.Get()[skeleton.m_Node.Get()[node].m_AxesId];
+            const Kelvo::float4 along =
+                Kelvo::QuatRotate(Kelvo::Human::BoneFrameRotation(human, node, g[node].q), {axes.m_Length * g[node].s.x, 0, 0, 0});
+            e = {e.x + along.x, e.y + along.y, e.z + along.z, 0.0f};
+        }
+        const double dx = e.x - target.at.x, dy = e.y - target.at.y, dz = e.z - target.at.z;
+        printf("goal %s at %.6f %.6f %.6f: reached %.6f %.6f %.6f distance %.6f\n",
+               Kelvo::HumanBoneName(static_cast<unsigned>(bone)), target.at.x, target.at.y, target.at.z, e.x, e.y, e.z,
+               std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    if (!finite)
+        return AnimFail("the pose has positions that are not numbers");
+    return 0;
+}
+
 int Names()
 {
     const Kelvo::ValueNameEntry* table = Kelvo::KelvoValueNameTable();
@@ -291,5 +548,12 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 2 && args[0] == "pose")
         return Pose(args);
+    if (args.size() >= 3 && args[0] == "avatar")
+    {
+        StartClassSystem([] { RegisterAvatarClass(); });
+        if (args[1] == "build")
+            return args.size() == 4 ? AvatarBuild(args[2], args[3]) : AnimUsage();
+        return AvatarPose(args);
+    }
     return AnimUsage();
 }

@@ -109,6 +109,7 @@ int FindRigNode(const Rig& rig, const std::string& name)
 bool ParseRig(const std::string& text, Rig& rig, std::string& error)
 {
     rig.nodes.clear();
+    rig.human.clear();
     std::istringstream stream(text);
     std::string line;
     int number = 0;
@@ -171,6 +172,12 @@ bool ParseRig(const std::string& text, Rig& rig, std::string& error)
             if (!ParseAxesLine(words, node.axes, message))
                 return error = RigLineError(number, message), false;
             node.hasAxes = true;
+        }
+        else if (words[0] == "human")
+        {
+            if (words.size() < 3)
+                return error = RigLineError(number, "human takes a setting and its values"), false;
+            rig.human.push_back({number, std::vector<std::string>(words.begin() + 1, words.end())});
         }
         else
             return error = RigLineError(number, "unknown line \"" + words[0] + "\""), false;

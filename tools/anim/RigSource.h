@@ -20,9 +20,17 @@ struct RigNode
     Kelvo::Axes axes;
 };
 
+// "human KEY VALUE..." lines, kept for the avatar builder (AvatarSource.h), which reads them.
+struct RigHumanLine
+{
+    int line = 0;
+    std::vector<std::string> words;
+};
+
 struct Rig
 {
     std::vector<RigNode> nodes;
+    std::vector<RigHumanLine> human;
 };
 
 // Reads a rig; a malformed line, an unknown or later parent, a second root or a repeated

@@ -36,18 +36,31 @@ void HandPose::Reset()
     m_Override = m_CloseOpen = m_InOut = m_Grab = 0.0f;
 }
 
-void HumanPose::Reset()
+void HumanPose::Init(HumanPose& pose)
 {
-    m_RootX = xform::Identity();
-    m_LookAtPosition = {0, 0, 0, 0};
-    m_LookAtWeight = {0, 0, 0, 0};
-    for (HumanGoal& goal : m_GoalArray)
+    pose.m_RootX = xform::Identity();
+    pose.m_LookAtPosition = {0, 0, 0, 0};
+    pose.m_LookAtWeight = {0, 0, 0, 0};
+    for (HumanGoal& goal : pose.m_GoalArray)
     {
         goal.m_X = xform::Identity();
         goal.m_WeightT = goal.m_WeightR = 0.0f;
     }
-    m_LeftHandPose.Reset();
-    m_RightHandPose.Reset();
+    HandPose::Init(pose.m_LeftHandPose);
+    HandPose::Init(pose.m_RightHandPose);
+    for (float& value : pose.m_DoFArray)
+        value = 0.0f;
+}
+
+void HumanPose::Reset()
+{
+    m_RootX = xform::Identity();
+    for (HumanGoal& goal : m_GoalArray)
+        goal.m_X = xform::Identity();
+    for (float& value : m_LeftHandPose.m_DoFArray)
+        value = 0.0f;
+    for (float& value : m_RightHandPose.m_DoFArray)
+        value = 0.0f;
     for (float& value : m_DoFArray)
         value = 0.0f;
 }

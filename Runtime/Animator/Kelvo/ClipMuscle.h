@@ -190,6 +190,8 @@ struct alignas(16) HandPose
     }
 };
 
+struct HumanPoseMask;
+
 struct alignas(16) HumanPose
 {
     static constexpr size_t kGoalCount = 4;
@@ -202,8 +204,23 @@ struct alignas(16) HumanPose
     HandPose m_RightHandPose;
     staticvector<float, kBodyDoFCount> m_DoFArray;
 
-    HumanPose() { Reset(); }
+    HumanPose() { Init(*this); }
+    // Every field to its default: identity transforms, zero weights, look-at and muscles.
+    static void Init(HumanPose& pose);
+    // Root and goal transforms to identity, body and finger muscles to 0; goal weights,
+    // look-at, grab transforms and the hand scalars keep their values.
     void Reset();
+
+    // Pose arithmetic (Human.cpp); the destination may not alias a source.
+    static void Copy(HumanPose& dst, const HumanPose& src, bool musclesOnly);
+    static void CopyMasked(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask);
+    static void Add(HumanPose& dst, const HumanPose& a, const HumanPose& b);
+    static void Subtract(HumanPose& dst, const HumanPose& a, const HumanPose& b);
+    static void Weight(HumanPose& dst, const HumanPose& src, float w);
+    static void Blend(HumanPose& dst, const HumanPose* const* poses, const float* weights, uint32_t count);
+    static void BlendLayer(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask, float w);
+    static void AddLayer(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask, float w);
+    static void Mirror(HumanPose& pose);
     static const char* GetTypeString() { return "HumanPose"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -23,6 +23,8 @@ constexpr size_t StreamSizeOf()
 {
     if constexpr (std::is_arithmetic_v<T>)
         return sizeof(T);
+    else if constexpr (requires { T::StreamSize(); })
+        return T::StreamSize();
     else
         return T::kStreamSize;
 }
@@ -105,6 +107,18 @@ struct OffsetPtr
         m_Resolved = target;
     }
 
+    // As the item of a pointer array: the pointer is inline, so it takes its record's bytes,
+    // and fresh arrays start all null so that each item gets a record of its own.
+    static constexpr size_t StreamSize() { return StreamSizeOf<T>(); }
+    static OffsetPtr* NewArray(memory::Allocator& allocator, uint32_t count, size_t)
+    {
+        void* storage = allocator.Allocate(sizeof(OffsetPtr) * count, 8);
+        if (!storage)
+            return nullptr;
+        memset(storage, 0, sizeof(OffsetPtr) * count);
+        return static_cast<OffsetPtr*>(storage);
+    }
+
     static const char* GetTypeString() { return "OffsetPtr"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -136,8 +150,9 @@ struct OffsetPtr
     }
 };
 
-// Blob array: an item count and an offset pointer to that many contiguous items.
-template <class T>
+// Blob array: an item count and an offset pointer to that many contiguous items. The
+// type tree gives the item node `ItemFlags`.
+template <class T, uint32_t ItemFlags = 0>
 struct OffsetPtrArray
 {
     uint32_t m_Count = 0;
@@ -159,7 +174,7 @@ struct OffsetPtrArray
             int32_t count = 0;
             transfer.BeginArrayField("Array", "Array", &count, 0);
             T item{};
-            transfer.Transfer(item, "data");
+            transfer.Transfer(item, "data", ItemFlags);
             transfer.EndArrayField();
         }
         else if constexpr (TransferFunction::kIsReading)
@@ -232,6 +247,29 @@ struct OffsetPtrArray
             transfer.Transfer(items[i], "data");
     }
 };
+
+// A shared-count array: the count lives in a field of the owner, the items behind `data`.
+// Read, each array stores its own stored count in the shared field (the last read wins).
+template <class T, class TransferFunction>
+void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& data, const char* name,
+                          uint32_t metaFlags = 0)
+{
+    OffsetPtrArray<T> array;
+    if constexpr (TransferFunction::kIsReading)
+    {
+        transfer.Transfer(array, name, metaFlags);
+        count = array.m_Count;
+        data.Set(array.data());
+    }
+    else if constexpr (TransferFunction::kIsWriting)
+    {
+        array.m_Count = data.IsNull() ? 0 : count;
+        array.m_Data.Set(data.Get());
+        transfer.Transfer(array, name, metaFlags);
+    }
+    else
+        transfer.Transfer(array, name, metaFlags);
+}
 
 // Exactly N items in place; the stream carries a count, N on write. A read keeps at most
 // N items and skips the surplus, so the fields after the array stay in step.

@@ -85,6 +85,22 @@ private:
     size_t m_Size;
 };
 
+// Hands a blob read's allocations on to `target` and notes what the read had to accept
+// although the stream contradicted itself (arrays that share one count but store two),
+// so that the blob's owner can refuse it after the read.
+class CheckedReadAllocator final : public Allocator
+{
+public:
+    explicit CheckedReadAllocator(Allocator& target) : m_Target(target) {}
+    void* Allocate(size_t size, size_t alignment) override { return m_Target.Allocate(size, alignment); }
+    void Deallocate(void* pointer) override { m_Target.Deallocate(pointer); }
+
+    uint32_t m_CountMismatches = 0;
+
+private:
+    Allocator& m_Target;
+};
+
 // One labelled heap allocation per request.
 class KelvoAllocator final : public Allocator
 {

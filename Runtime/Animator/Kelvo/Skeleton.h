@@ -11,6 +11,62 @@
 
 namespace Kelvo
 {
+// A blob array kept as a separate count and offset pointer: stored as the count and the
+// items. A read takes storage from the transfer's allocator; a count the stream cannot
+// hold marks the reader out of range and leaves the array empty.
+// Kept out of line: inlined into the creation of an empty record, the compiler would see
+// the loop index past an object it believes to be the array.
+template <class TransferFunction, class T>
+[[gnu::noinline]] void WriteBlobItems(TransferFunction& transfer, T* items, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        transfer.Transfer(items[i], "data");
+}
+
+template <class TransferFunction, class T>
+void TransferBlobItems(TransferFunction& transfer, const char* name, uint32_t& count, OffsetPtr<T>& data)
+{
+    if constexpr (TransferFunction::kIsTypeTree)
+    {
+        transfer.BeginField(name, "vector", &count, 0);
+        int32_t none = 0;
+        transfer.BeginArrayField("Array", "Array", &none, 0);
+        T item{};
+        transfer.Transfer(item, "data");
+        transfer.EndArrayField();
+        transfer.EndField();
+    }
+    else if constexpr (TransferFunction::kIsWriting)
+    {
+        uint32_t stored = count;
+        transfer.TransferBasicData(stored);
+        WriteBlobItems(transfer, data.Get(), stored);
+    }
+    else if constexpr (TransferFunction::kIsReading)
+    {
+        uint32_t stored = 0;
+        transfer.TransferBasicData(stored);
+        count = 0;
+        data.Set(nullptr);
+        if (stored == 0 || !StreamHolds(transfer, stored, StreamSizeOf<T>()))
+            return;
+        memory::Allocator* allocator = TransferAllocator(transfer);
+        T* items = allocator ? static_cast<T*>(allocator->Allocate(sizeof(T) * stored, alignof(T))) : nullptr;
+        if (!items)
+        {
+            transfer.GetReader().MarkOutOfRange();
+            return;
+        }
+        for (uint32_t i = 0; i < stored; ++i)
+        {
+            new (&items[i]) T();
+            transfer.Transfer(items[i], "data");
+        }
+        count = stored;
+        data.Set(items);
+    }
+}
+
 enum AxesType : uint32_t
 {
     AxesTypeSwingTwist = 1,
@@ -23,12 +79,30 @@ struct Node
 {
     int32_t m_ParentId = -1;
     int32_t m_AxesId = -1;
+
+    static constexpr size_t kStreamSize = 8;
+    static const char* GetTypeString() { return "Node"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ParentId, "m_ParentId");
+        transfer.Transfer(m_AxesId, "m_AxesId");
+    }
 };
 
 struct alignas(16) Limit
 {
     float4 m_Min = {1, 1, 1, 1};
     float4 m_Max = {-1, -1, -1, -1};
+
+    static constexpr size_t kStreamSize = 32;
+    static const char* GetTypeString() { return "Limit"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Min, "m_Min");
+        transfer.Transfer(m_Max, "m_Max");
+    }
 };
 
 // How a node's rotation reads as three limited angles: the parent-side and bone-side
@@ -41,6 +115,19 @@ struct alignas(16) Axes
     Limit m_Limit;
     float m_Length = 1.0f;
     uint32_t m_Type = AxesTypeEuler;
+
+    static constexpr size_t kStreamSize = 88;
+    static const char* GetTypeString() { return "Axes"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PreQ, "m_PreQ");
+        transfer.Transfer(m_PostQ, "m_PostQ");
+        transfer.Transfer(m_Sgn, "m_Sgn");
+        transfer.Transfer(m_Limit, "m_Limit");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(m_Type, "m_Type");
+    }
 };
 
 struct SkeletonPose;
@@ -52,6 +139,26 @@ struct alignas(8) Skeleton
     OffsetPtr<uint32_t> m_ID;
     uint32_t m_AxesCount = 0;
     OffsetPtr<Axes> m_AxesArray;
+
+    // Stored as three blob arrays; the node and id arrays share one count, so a stream
+    // whose two counts differ is refused (the reader is marked out of range).
+    static const char* GetTypeString() { return "Skeleton"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobItems(transfer, "m_Node", m_Count, m_Node);
+        uint32_t idCount = m_Count;
+        TransferBlobItems(transfer, "m_ID", idCount, m_ID);
+        TransferBlobItems(transfer, "m_AxesArray", m_AxesCount, m_AxesArray);
+        if constexpr (TransferFunction::kIsReading)
+            if (idCount != m_Count)
+            {
+                transfer.GetReader().MarkOutOfRange();
+                m_Count = 0;
+                m_Node.Set(nullptr);
+                m_ID.Set(nullptr);
+            }
+    }
 
     // A skeleton of `nodeCount` root-less nodes (parent -1, no axes, id 0) and `axesCount`
     // default axes, for the builders and loaders that fill it; null when out of memory.
@@ -78,6 +185,13 @@ struct alignas(16) SkeletonPose
 {
     uint32_t m_Count = 0;
     OffsetPtr<xform> m_X;
+
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobItems(transfer, "m_X", m_Count, m_X);
+    }
 
     static SkeletonPose* Create(const Skeleton& skeleton, memory::Allocator& allocator);
     static void Destroy(SkeletonPose* pose, memory::Allocator& allocator);

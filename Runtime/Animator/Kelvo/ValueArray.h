@@ -40,6 +40,19 @@ struct alignas(8) ValueArray
     OffsetPtr<float4> m_ScaleValues;
 
     static const char* GetTypeString() { return "ValueArray"; }
+    static constexpr size_t kStreamSize = 24;
+    // Stored as six counted arrays; the bools are padded to 4 bytes.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferCountedArray(transfer, m_BoolCount, m_BoolValues, "m_BoolValues", kMetaFlagAlignBytes);
+        transfer.Align();
+        TransferCountedArray(transfer, m_IntCount, m_IntValues, "m_IntValues");
+        TransferCountedArray(transfer, m_FloatCount, m_FloatValues, "m_FloatValues");
+        TransferCountedArray(transfer, m_PositionCount, m_PositionValues, "m_PositionValues");
+        TransferCountedArray(transfer, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
+        TransferCountedArray(transfer, m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+    }
 
     static ValueArray* CreateDefault(const ValueArrayConstant& constant, memory::Allocator& allocator);
     static void Destroy(ValueArray* values, memory::Allocator& allocator);

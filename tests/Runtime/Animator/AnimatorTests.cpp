@@ -6,11 +6,15 @@
 #include <limits>
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+
+// The clip class, without its header's maths names next to the Kelvo suites of this batch.
+void RegisterAnimationClipClass();
 
 namespace
 {
@@ -22,6 +26,8 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterAnimatorClass();
+            RegisterAvatarClass();
+            RegisterAnimationClipClass();
         });
     }
 };
