@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -127,6 +130,21 @@ void Camera::CheckConsistency()
         m_FarClip = m_NearClip + 0.01f;
 }
 
+namespace CameraUnit
+{
+// A device whose HDR format falls back to its default one, or cannot render into it, has none.
+bool DeviceHasHDRFormat()
+{
+    const GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return false;
+    const int format = device->GetDefaultHDRRenderTextureFormat();
+    const bool* renderable = GetDeviceCapabilities().renderTextureFormats;
+    return format != device->GetDefaultRenderTextureFormat() && format >= 0 &&
+           format < static_cast<int>(std::size(GetDeviceCapabilities().renderTextureFormats)) && renderable[format];
+}
+} // namespace CameraUnit
+
 void Camera::OnAfterLoad(int mode)
 {
     Behaviour::OnAfterLoad(mode);
@@ -145,10 +163,19 @@ void Camera::OnAfterLoad(int mode)
                             "will render without HDR buffers. Disable Antialiasing in the Quality settings if you want "
                             "to use HDR.",
                             GetInstanceID());
-    // No floating-point render-texture format is created in this build.
-    WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render without "
-                        "HDR buffers.",
-                        GetInstanceID());
+    if (!CameraUnit::DeviceHasHDRFormat())
+        WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
+                            "without HDR buffers.",
+                            GetInstanceID());
+}
+
+bool Camera::UsesHDR() const
+{
+    if (!m_HDR || !CameraUnit::DeviceHasHDRFormat())
+        return false;
+    const QualitySettings* quality = GetQualitySettings();
+    const bool multisampled = quality != nullptr && quality->GetCurrent().antiAliasing > 1;
+    return !multisampled || GetRenderingPath() == kRenderPathDeferred;
 }
 
 void Camera::AddToManager()

@@ -141,9 +141,9 @@ public:
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
-    // HDR is in effect only with a float render-texture format, which this build does not
-    // create: requesting it is stored, and the camera renders without it.
-    bool UsesHDR() const { return false; }
+    // HDR is in effect when requested, the device has an HDR render-texture format and either
+    // the quality level does not multisample or the camera renders deferred.
+    bool UsesHDR() const;
     int32_t GetReplacementShaderID() const { return m_ReplacementShader; }
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     void SetReplacementShader(int32_t shaderID, const std::string& tag)

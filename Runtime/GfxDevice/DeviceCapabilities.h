@@ -43,6 +43,9 @@ struct DeviceCapabilities
     bool hasMultisampleRenderTextures = false;
     bool resolvesMultisampleItself = false;
     bool hasNativeShadowMap = false;
+    // Shadows collected into a screen-sized texture by the shaders' collector passes before the
+    // receivers draw; the OpenGL ES devices leave it off and their receivers read the map itself.
+    bool hasScreenSpaceShadows = false;
     bool hasSampleableDepthBuffer = false;
     bool renderTextureMipMaps = false;
 };

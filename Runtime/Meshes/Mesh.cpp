@@ -545,25 +545,6 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
                                                                 : MeshUsers::kEventChanged);
 }
 
-void MeshUsers::Notify(MeshUsers& users, int event)
-{
-    if (event != kEventChanged && event != kEventDestroyed)
-        return;
-    MeshUserNode* node = users.m_Head.next;
-    while (node != &users.m_Head)
-    {
-        MeshUserNode* next = node->next;
-        if (node->user != nullptr)
-        {
-            if (event == kEventChanged)
-                node->user->OnMeshChanged();
-            else
-                node->user->OnMeshDestroyed();
-        }
-        node = next;
-    }
-}
-
 void Mesh::AddObjectUser(Object* object)
 {
     if (object != nullptr && std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), object) == m_ObjectUsers.end())

@@ -74,7 +74,26 @@ public:
 
     // Tells every user, from the first: event 1 calls OnMeshChanged, event 0 OnMeshDestroyed;
     // other events do nothing. A user may leave the list while being told.
-    static void Notify(MeshUsers& users, int event);
+    // Defined here so that every asset kind with draw-now users (meshes, sprites) can tell
+    // them without linking the mesh library.
+    static void Notify(MeshUsers& users, int event)
+    {
+        if (event != kEventChanged && event != kEventDestroyed)
+            return;
+        MeshUserNode* node = users.m_Head.next;
+        while (node != &users.m_Head)
+        {
+            MeshUserNode* next = node->next;
+            if (node->user != nullptr)
+            {
+                if (event == kEventChanged)
+                    node->user->OnMeshChanged();
+                else
+                    node->user->OnMeshDestroyed();
+            }
+            node = next;
+        }
+    }
 
 private:
     MeshUserNode m_Head;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -586,6 +587,22 @@ int Material::GetPassCount()
         static_cast<size_t>(runtime->activeSubShader) >= runtime->subShaders.size())
         return 0;
     return runtime->subShaders[static_cast<size_t>(runtime->activeSubShader)]->passCount;
+}
+
+bool Material::IsPassSupported(int pass)
+{
+    Shader* shader = GetShader();
+    Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->activeSubShader < 0 ||
+        static_cast<size_t>(runtime->activeSubShader) >= runtime->subShaders.size())
+        return false;
+    const Prismel::SubShader& sub = *runtime->subShaders[static_cast<size_t>(runtime->activeSubShader)];
+    if (pass < 0 || pass >= sub.passCount)
+        return false;
+    const QualitySettings* quality = GetQualitySettings();
+    const uint32_t available = quality != nullptr && quality->GetCurrent().softVegetation ? 1u : 0u;
+    const uint32_t required = sub.passes[static_cast<size_t>(pass)]->lightModeAndOptions & 0xFFFFu;
+    return (required & (available ^ 0xFFFFu)) == 0;
 }
 
 std::string Material::GetTag(const std::string& tagName, bool activeSubShaderOnly, const std::string& defaultValue)

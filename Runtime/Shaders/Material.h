@@ -104,6 +104,9 @@ public:
     int32_t GetShaderID() const { return m_ShaderID; }
     int32_t GetShaderInstanceID() const { return m_ShaderID; }
     int GetPassCount();
+    // Whether pass `pass` of the active sub-shader may run at the current quality level: it
+    // requires no option, or only soft vegetation while the level has it on.
+    bool IsPassSupported(int pass);
     std::string GetTag(const std::string& tagName, bool activeSubShaderOnly, const std::string& defaultValue);
     int GetActualRenderQueue() const;
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }

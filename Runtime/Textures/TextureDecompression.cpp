@@ -690,3 +690,10 @@ const uint8_t* ExpandDXT1ToDXT3(const uint8_t* source, int width, int height, ui
     }
     return source;
 }
+
+bool DecompressNativeTextureFormatFromBuffer(int format, int width, int height, const TextureDataBuffer& source,
+                                             int destinationWidth, int destinationHeight, uint8_t* destination)
+{
+    return DecompressNativeTextureFormat(format, width, height, source.data, source.size, destinationWidth,
+                                         destinationHeight, destination);
+}

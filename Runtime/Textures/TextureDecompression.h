@@ -14,6 +14,17 @@
 bool DecompressNativeTextureFormat(int format, int width, int height, const uint8_t* source, size_t sourceSize,
                                    int destinationWidth, int destinationHeight, uint8_t* destination);
 
+// A block of image bytes as the texture holds it: where it starts and how long it is.
+struct TextureDataBuffer
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+// DecompressNativeTextureFormat with the source taken from the record; false for a record
+// without data.
+bool DecompressNativeTextureFormatFromBuffer(int format, int width, int height, const TextureDataBuffer& source,
+                                             int destinationWidth, int destinationHeight, uint8_t* destination);
+
 // Whole-image ETC2 decoders; the source holds ceil(width / 4) x ceil(height / 4) blocks.
 void DecodeETC2RGB(uint8_t* destination, const uint8_t* source, int width, int height, int destinationWidth,
                    int destinationHeight);

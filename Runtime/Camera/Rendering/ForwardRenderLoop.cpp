@@ -18,6 +18,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
@@ -242,21 +243,46 @@ void GrowByMargin(MinMaxAABB& box, float margin)
     box.m_Max = box.m_Max + Vector3f(margin, margin, margin);
 }
 
-// Renders one light's shadow map for the receivers inside `bounds`; the shadow keywords are
-// off afterwards (the devices here do not collect shadows in screen space).
-RenderTexture* RenderLightShadow(const RenderLoopContext& context, const VisibleLight& light, const MinMaxAABB& bounds,
-                                 bool soft, Matrix4x4f& worldToShadow)
+// What a screen-space collection draws: the list's objects inside the shadow range.
+struct CollectionInputs
+{
+    const std::vector<RenderQueueItem>* list = nullptr;
+    const std::vector<ObjectRecord>* objects = nullptr;
+    const std::vector<int>* indices = nullptr;
+    bool clearTarget = false;
+};
+
+RenderTexture* CollectScreenSpaceShadows(RenderLoopContext& context, const CollectionInputs& in,
+                                         RenderTexture* shadowMap, const VisibleLight& light,
+                                         const Matrix4x4f matrices[4], const ShadowCullingParameters& split, bool soft,
+                                         bool dualLightmaps);
+
+// Renders one light's shadow map for the receivers inside `bounds`. On a device that collects
+// shadows in screen space a directional light's map is collected (and blurred when soft) and
+// the collected texture answered instead; the shadow keywords are off afterwards.
+RenderTexture* RenderLightShadow(RenderLoopContext& context, const VisibleLight& light, const MinMaxAABB& bounds,
+                                 bool soft, bool dualLightmaps, const CollectionInputs& collection,
+                                 Matrix4x4f& worldToShadow)
 {
     const QualitySettings* quality = GetQualitySettings();
-    SetShadowKeywords(light.type, light.light->GetShadows().m_Type, false, soft, GetShadowCapabilities(),
-                      quality != nullptr ? quality->GetCurrent() : QualitySetting());
+    const QualitySetting level = quality != nullptr ? quality->GetCurrent() : QualitySetting();
+    const ShadowCapabilities caps = GetShadowCapabilities();
+    const int shadowType = light.light->GetShadows().m_Type;
+    SetShadowKeywords(light.type, shadowType, false, soft, caps, level);
     GetGfxDevice().SetViewMatrix(context.viewMatrix);
     Matrix4x4f matrices[4];
+    ShadowCullingParameters split;
     RenderTexture* map = context.cullingParameters != nullptr
-                             ? RenderLightShadowMaps(*context.cullingParameters, light, bounds, matrices)
+                             ? RenderLightShadowMaps(*context.cullingParameters, light, bounds, matrices, &split)
                              : nullptr;
     worldToShadow = matrices[0];
-    DisableShadowKeywords();
+    if (caps.screenSpaceShadows && map != nullptr && light.type == kLightDirectional)
+    {
+        SetShadowKeywords(kLightDirectional, shadowType, false, soft, caps, level);
+        map = CollectScreenSpaceShadows(context, collection, map, light, matrices, split, soft, dualLightmaps);
+    }
+    else
+        DisableShadowKeywords();
     return map;
 }
 } // namespace ForwardLoopUnit
@@ -324,6 +350,167 @@ void SetupShadowReceiver(Camera& camera, const Light& light, RenderTexture* shad
     setVector(slots.offsets[2], -w, h, 0, 0);
     setVector(slots.offsets[3], w, h, 0, 0);
 }
+
+namespace ForwardLoopUnit
+{
+struct CollectorEntry
+{
+    uint64_t key;
+    int item;
+};
+
+// The collector draws' order: material state, then mesh and transform kind, then depth (the
+// low 14 bits, which do not break a batch).
+uint64_t CollectorKey(const Matrix4x4f& worldToClip, BaseRenderer& renderer, const Material& material)
+{
+    const TransformInfo& info = renderer.GetTransformInfo();
+    const Vector3f& c = info.worldAABB.m_Center;
+    const float z = worldToClip.Get(2, 0) * c.x + worldToClip.Get(2, 1) * c.y + worldToClip.Get(2, 2) * c.z +
+                    worldToClip.Get(2, 3);
+    const float w = worldToClip.Get(3, 0) * c.x + worldToClip.Get(3, 1) * c.y + worldToClip.Get(3, 2) * c.z +
+                    worldToClip.Get(3, 3);
+    float depth = std::fabs(w) > 1e-7f ? z / w : 0.0f;
+    if (!(depth > 0.0f))
+        depth = 0.0f;
+    const uint32_t depth14 = depth > 1.0f ? 16383u : static_cast<uint32_t>(depth * 16383.0f) & 0x3FFFu;
+    const uint32_t low = (static_cast<uint32_t>(renderer.GetMeshSortID()) << 16) |
+                         ((static_cast<uint32_t>(info.transformType) << 14) & 0xC000u) | depth14;
+    return (static_cast<uint64_t>(static_cast<uint32_t>(material.GetStateKey())) << 32) | low;
+}
+
+RenderTexture* CollectScreenSpaceShadows(RenderLoopContext& context, const CollectionInputs& in,
+                                         RenderTexture* shadowMap, const VisibleLight& light,
+                                         const Matrix4x4f matrices[4], const ShadowCullingParameters& split, bool soft,
+                                         bool dualLightmaps)
+{
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexturePool* pool = GetRenderTexturePoolPtr();
+    if (pool == nullptr)
+        return shadowMap;
+
+    // Up to 124 entries (1984 bytes) stay on the stack.
+    constexpr size_t kStackEntries = 1984 / sizeof(CollectorEntry);
+    CollectorEntry stackEntries[kStackEntries];
+    std::vector<CollectorEntry> heapEntries;
+    const size_t candidates = in.indices != nullptr ? in.indices->size() : 0;
+    CollectorEntry* entries = stackEntries;
+    if (candidates > kStackEntries)
+    {
+        heapEntries.resize(candidates);
+        entries = heapEntries.data();
+    }
+    size_t count = 0;
+    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
+    for (size_t n = 0; n < candidates; ++n)
+    {
+        const int index = (*in.indices)[n];
+        const RenderQueueItem& item = (*in.list)[static_cast<size_t>(index)];
+        Material* material = item.material;
+        const int sub = (*in.objects)[static_cast<size_t>(index)].subShaderIndex;
+        if (material == nullptr || item.shader == nullptr || item.shader->GetShadowCollectorPass(sub) == nullptr)
+            continue;
+        entries[count++] = {CollectorKey(worldToClip, *item.node->renderer, *material), index};
+    }
+    std::sort(entries, entries + count,
+              [](const CollectorEntry& a, const CollectorEntry& b) { return a.key < b.key; });
+
+    // The receivers' depth: the camera target's own when it has one that can be shared.
+    RenderTexture* target = camera.GetTargetTexture();
+    const bool useTargetDepth =
+        target != nullptr && target->GetDepthFormat() != kDepthFormatNone && target->GetAntiAliasing() <= 1;
+    if (useTargetDepth)
+        RenderTexture::CreateIfNeeded(target);
+    RenderTexture* collected =
+        pool->GetTempBuffer(-1, -1, useTargetDepth ? kDepthFormatNone : kDepthFormat24, kRTFormatARGB32, 0, 0, 1);
+    if (collected == nullptr)
+    {
+        // The receivers would read the map as a screen-space texture: no shadows rather than wrong ones.
+        pool->ReleaseTempBuffer(shadowMap);
+        return nullptr;
+    }
+    RenderTexture::CreateIfNeeded(collected);
+    if (useTargetDepth)
+    {
+        const RenderSurfaceHandle surface = collected->GetColorSurfaceHandle();
+        RenderTexture* textures[1] = {collected};
+        RenderTexture::SetActiveBuffers(1, &surface, target->GetDepthSurfaceHandle(), textures, 0, -1, 0);
+    }
+    else
+        RenderTexture::SetActive(collected);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    if (useTargetDepth && !in.clearTarget)
+    {
+        // The target's depth holds what was drawn before: only the colour starts over.
+        device.DiscardActiveRenderTargets();
+        device.Clear(1, white, 1.0f, 0);
+    }
+    else
+        device.Clear(7, white, 1.0f, 0);
+
+    camera.SetupRender(0);
+    SetupShadowReceiver(camera, *light.light, shadowMap, matrices[0], dualLightmaps);
+    SetupShadowCollectorParams(matrices, split.splitDistances, split.splitSpheres);
+    light.light->ApplyColorAndTexture(1.0f);
+    device.SetViewMatrix(context.viewMatrix);
+    device.SetInverseScaleFactor(1.0f);
+    BatchRenderer batcher;
+    batcher.Flush();
+    const ShaderChannelBindings* bindings = nullptr;
+    uint64_t lastGroup = 0;
+    bool haveGroup = false;
+    uint32_t lastHash = 0;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const CollectorEntry& entry = entries[n];
+        const RenderQueueItem& item = (*in.list)[static_cast<size_t>(entry.item)];
+        const int sub = (*in.objects)[static_cast<size_t>(entry.item)].subShaderIndex;
+        BaseRenderer* renderer = item.node->renderer;
+        const TransformInfo& info = renderer->GetTransformInfo();
+        const uint32_t hash = renderer->GetCustomPropertiesHash();
+        SetupCustomProperties(*renderer);
+        if (hash != lastHash || useTargetDepth)
+        {
+            batcher.Flush();
+            if (const ShaderChannelBindings* pass = item.material->SetShadowCollectorPassWithShader(item.shader, sub))
+            {
+                SetupObjectMatrix(info.worldMatrix, static_cast<uint32_t>(info.transformType));
+                renderer->Render(item.subsetIndex, *pass);
+                ++context.stats.forwardCollectorDraws;
+            }
+            // The device now holds this draw's pass: the next batched entry sets its own.
+            haveGroup = false;
+        }
+        else
+        {
+            const uint64_t group = entry.key & ~static_cast<uint64_t>(0x3FFF);
+            if (!haveGroup || group != lastGroup)
+            {
+                batcher.Flush();
+                bindings = item.material->SetShadowCollectorPassWithShader(item.shader, sub);
+                lastGroup = group;
+                haveGroup = true;
+            }
+            if (bindings != nullptr)
+            {
+                batcher.Add(renderer, item.subsetIndex, bindings, info.worldMatrix,
+                            static_cast<uint32_t>(info.transformType));
+                ++context.stats.forwardCollectorDraws;
+            }
+        }
+        lastHash = hash;
+    }
+    batcher.Flush();
+    pool->ReleaseTempBuffer(shadowMap);
+    ++context.stats.forwardCollectedShadows;
+    if (light.light->GetShadows().m_Type == 2 && soft)
+    {
+        const ShadowSettings& settings = light.light->GetShadows();
+        collected = BlurScreenSpaceShadows(collected, camera.GetFar(), settings.m_Softness, settings.m_SoftnessFade);
+    }
+    return collected;
+}
+} // namespace ForwardLoopUnit
 
 bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
 {
@@ -403,6 +590,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     records.reserve(list.size() * 160);
     std::vector<KeyEntry> keys;
     keys.reserve(list.size() * 2);
+    std::vector<int> collection;
     const CullResults* results = context.results;
 
     for (size_t i = 0; i < list.size(); ++i)
@@ -442,8 +630,11 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                                             vertexLit, pixelLightLimit, noForwardAdd, ambient);
         objects[i].subShaderIndex = sub;
         (void)owner;
-        if (shadowsOn && ReceivesShadows(node.renderer) &&
-            IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB))
+        const bool inShadowRange =
+            shadowsOn && IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB);
+        if (inShadowRange)
+            collection.push_back(static_cast<int>(i));
+        if (inShadowRange && ReceivesShadows(node.renderer))
         {
             const ForwardLightRecord* record = ForwardLightRecordAt(records, objects[i].lightRecordOffset);
             const VisibleLight* main = record->mainLight;
@@ -507,17 +698,31 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     // Shadow maps first: they take the device's target.
     RenderTexture* mainShadowMap = nullptr;
     Matrix4x4f mainWorldToShadow;
+    CollectionInputs collectionInputs;
+    collectionInputs.list = &list;
+    collectionInputs.objects = &objects;
+    collectionInputs.indices = &collection;
+    collectionInputs.clearTarget = clearTarget;
     if (mainShadowLight != nullptr)
     {
-        MinMaxAABB bounds = mainReceivers;
-        GrowByMargin(bounds, 0.01f);
-        mainShadowMap = RenderLightShadow(context, *mainShadowLight, bounds, softShadows, mainWorldToShadow);
+        if (shadowCaps.screenSpaceShadows && collectedShadows != nullptr)
+            mainShadowMap = collectedShadows;
+        else
+        {
+            MinMaxAABB bounds = mainReceivers;
+            GrowByMargin(bounds, 0.01f);
+            const LightmapSettings* lightmapSettings = GetLightmapSettings();
+            const bool dualInForward = lightmapSettings != nullptr && lightmapSettings->UsesDualLightmapsInForward();
+            mainShadowMap = RenderLightShadow(context, *mainShadowLight, bounds, softShadows, dualInForward,
+                                              collectionInputs, mainWorldToShadow);
+        }
     }
     for (ShadowedLight& shadowed : shadowedLights)
     {
         MinMaxAABB bounds = shadowed.receivers;
         GrowByMargin(bounds, 0.01f);
-        shadowed.shadowMap = RenderLightShadow(context, *shadowed.light, bounds, softShadows, shadowed.worldToShadow);
+        shadowed.shadowMap = RenderLightShadow(context, *shadowed.light, bounds, softShadows, false, collectionInputs,
+                                               shadowed.worldToShadow);
     }
     if (mainShadowLight != nullptr || !shadowedLights.empty())
     {

@@ -34,7 +34,9 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/Objects/BuiltinTextures.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 
 namespace PrePassLoopUnit
@@ -408,6 +410,8 @@ struct LightingInputs
     float fade[4] = {};
     int lightmapsMode = 0;
     int qualityShadows = 0;
+    // The camera renders HDR: the light buffer holds light in a float format, starting at 0.
+    bool hdr = false;
     MinMaxAABB receivers;
     // The camera's matrices, put back after a light's shadow map took the device.
     Matrix4x4f view;
@@ -594,6 +598,13 @@ void SetColorWrites(GfxDevice& device, int mask)
     device.SetBlendState(device.CreateBlendState(blend), 0.0f);
 }
 
+// No light yet: (0, 0, 0, 0) in an HDR buffer of light, (1, 1, 1, 1) in one stored as exp2(-light).
+void ClearLightBuffer(GfxDevice& device, bool hdr)
+{
+    const float none[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
+    device.Clear(1, none, 1.0f, 0);
+}
+
 // One light into the light buffer. Answers the main light's shadow texture (for the objects
 // drawn forward afterwards); any other light's goes back to the pool here.
 RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible,
@@ -606,13 +617,12 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
     const int baked = type == kLightArea ? 2 : visible.lightmappingMode;
     if (in.lightBuffer == nullptr)
     {
-        in.lightBuffer =
-            TakeTemporary(in.target->GetWidth(), in.target->GetHeight(), kDepthFormatNone, kRTFormatARGB32);
+        const int format = in.hdr ? device.GetDefaultHDRRenderTextureFormat() : kRTFormatARGB32;
+        in.lightBuffer = TakeTemporary(in.target->GetWidth(), in.target->GetHeight(), kDepthFormatNone, format);
         if (in.lightBuffer == nullptr)
             return nullptr;
         BindWithDepth(in.lightBuffer, in.target, kFlagDontRestoreColor);
-        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        device.Clear(1, white, 1.0f, 0);
+        ClearLightBuffer(device, in.hdr);
     }
     light.ApplyKeyword();
     const ColorRGBAf color = light.GetFinalColor();
@@ -637,6 +647,13 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
     SetGlobalVector("_LightPos", p.x, p.y, p.z, range > 0.0f ? 1.0f / (range * range) : 0.0f);
     SetGlobalVector("_LightDir", d.x, d.y, d.z, 0.0f);
     SetGlobalVector("_LightColor", color.r * 2.0f, color.g * 2.0f, color.b * 2.0f, color.a * 2.0f);
+    // The light's cookie (a spot light without one of its own has the default spot cookie) and
+    // the attenuation ramp.
+    static const FastPropertyName s_LightTexture0("_LightTexture0");
+    static const FastPropertyName s_LightTextureB0("_LightTextureB0");
+    const int32_t cookie = light.GetLightTextureID();
+    lighting.SetTexture(s_LightTexture0.index, cookie != 0 ? PPtrResolve(cookie) : nullptr);
+    lighting.SetTexture(s_LightTextureB0.index, static_cast<Object*>(GetAttenuationTexture()));
 
     RenderTexture* shadows = nullptr;
     if (light.GetShadows().m_Type != 0 && visible.castsShadowsInView && !IsEmptyBounds(in.receivers) &&
@@ -702,7 +719,7 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
                         first ? 0.0f : in.fade[3]);
         SetGlobalVector("_LightShadowData", 1.0f - strength, in.fade[1], first ? in.fade[2] : 0.0f,
                         first ? in.fade[3] : 0.0f);
-        const ShaderChannelBindings* bindings = lighting.SetPass(0);
+        const ShaderChannelBindings* bindings = lighting.SetPass(in.hdr && lighting.GetPassCount() > 1 ? 1 : 0);
         int readMask = excluded | (first ? (baked ? 192 : 128) : (baked ? 224 : 160));
         int reference = references[i] + 128;
         DeviceStencilState* stencil = nullptr;
@@ -794,8 +811,7 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
         if (in.lightBuffer != nullptr)
         {
             RenderTexture::SetActive(in.lightBuffer);
-            const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-            device.Clear(1, white, 1.0f, 0);
+            ClearLightBuffer(device, in.hdr);
         }
     }
     device.SetProjectionMatrix(in.projection);
@@ -808,21 +824,24 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
 // The final pass: every deferred object again, now into the camera target, with the light
 // buffer, lightmaps, ambient and probe light.
 void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* lightBuffer,
-                     bool linear)
+                     bool hdr, bool linear)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
     device.SetWorldTransformKind(0, false);
     camera.SetupRender(2);
     device.SetViewMatrix(context.viewMatrix);
-    device.SetSRGBWrite(linear && !camera.HasTargetTexture());
+    device.SetSRGBWrite(!hdr && linear && !camera.HasTargetTexture());
     camera.Clear(true);
     static const FastPropertyName s_LightBuffer("_LightBuffer");
     if (lightBuffer != nullptr)
         lightBuffer->SetGlobalShaderProperty(s_LightBuffer.index);
     if (g_HDRKeyword < 0)
         g_HDRKeyword = ShaderKeywordMap::Create("HDR_LIGHT_PREPASS_ON");
-    DisableKeyword(GlobalShaderKeywords, g_HDRKeyword);
+    if (hdr)
+        EnableKeyword(GlobalShaderKeywords, g_HDRKeyword);
+    else
+        DisableKeyword(GlobalShaderKeywords, g_HDRKeyword);
     RenderSettings* settings = GetRenderSettings();
     const ColorRGBAf ambient =
         settings != nullptr ? ColorToActiveColorSpace(settings->GetAmbientLight()) : ColorRGBAf(0, 0, 0, 0);
@@ -999,12 +1018,16 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     in.layers = &layers;
     in.states = &states;
     in.lightmapsMode = GetLightmapSettingsView().mode;
+    in.hdr = camera.UsesHDR();
     std::copy(data, data + 4, in.fade);
     RenderTexture* lightBuffer = RenderLighting(context, lights, in, normals, collectedShadows);
     Prismel::SetPassStencilEnabled(true);
     if (lightBuffer != nullptr)
+    {
         AddRenderLoopTemporary(context, lightBuffer);
-    RenderFinalPass(context, list, lightBuffer, linear);
+        context.stats.deferredLightBufferFormat = lightBuffer->GetColorFormat();
+    }
+    RenderFinalPass(context, list, lightBuffer, in.hdr, linear);
     if ((camera.GetDepthTextureMode() & 2) != 0)
         CombineDepthNormals(context, target);
     device.SetViewMatrix(context.viewMatrix);

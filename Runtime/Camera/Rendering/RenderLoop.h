@@ -39,6 +39,9 @@ struct RenderLoopStats
     int forwardPasses[6] = {};
     int vertexLitPasses[4] = {};
     int forwardAddObjects = 0;
+    // Screen-space shadow textures the forward loop collected, and the objects it drew into them.
+    int forwardCollectedShadows = 0;
+    int forwardCollectorDraws = 0;
     // The deferred loop: whether it ran, its base and final passes, lights drawn into the light
     // buffer (of them drawn as volume meshes, and with shadows), the items it left to the
     // forward loop and whether it combined a depth-normals texture.
@@ -50,6 +53,8 @@ struct RenderLoopStats
     int deferredShadowedLights = 0;
     int deferredLeftovers = 0;
     int deferredDepthNormals = 0;
+    // The light buffer's colour format (-1 before the deferred loop made one).
+    int deferredLightBufferFormat = -1;
 };
 
 struct RenderLoopContext

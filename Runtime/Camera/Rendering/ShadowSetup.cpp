@@ -73,7 +73,7 @@ ShadowCapabilities GetShadowCapabilities()
     caps.maxRenderTextureSize = device.maxRenderTextureSize;
     caps.maxCubeMapSize = device.maxCubeMapSize;
     caps.nativeShadowMaps = device.hasNativeShadowMap;
-    caps.screenSpaceShadows = false;
+    caps.screenSpaceShadows = device.hasScreenSpaceShadows;
     caps.softShadowsUnavailable = true;
     caps.noShadowMapFiltering = false;
     caps.noNativeSpotShadowMaps = false;

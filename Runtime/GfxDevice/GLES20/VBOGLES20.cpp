@@ -124,7 +124,7 @@ bool GLES2VBO::WantsVertexBuffer() const
 {
     const GLESCapabilities& gl = GetGLESCaps();
     return !HasDynamicStream() || GetGfxThreadingMode() == kGfxThreadingModeThreaded ||
-           !gl.dynamicDataInClientArrays || m_DataBytes > 1024;
+           !gl.dynamicDataInClientArrays || GetDataSize() > 1024;
 }
 
 bool GLES2VBO::WantsIndexBuffer() const
@@ -146,20 +146,16 @@ bool GLES2VBO::IndexBufferNeedsRefill() const
 
 void GLES2VBO::UpdateVertexData(const VertexBufferData& data)
 {
-    size_t bytes = 0;
-    for (const VertexStreamInfo& stream : data.streams)
-        if (stream.stride)
-            bytes = std::max(bytes, static_cast<size_t>(stream.offset) +
-                                        static_cast<size_t>(stream.stride) * static_cast<size_t>(std::max(data.vertexCount, 0)));
-    const bool recreate = bytes > m_DataBytes || m_BufferCount == 0;
-    std::memcpy(m_Channels, data.channels, sizeof(m_Channels));
-    std::memcpy(m_Streams, data.streams, sizeof(m_Streams));
-    m_VertexCount = data.vertexCount;
-    m_Data.assign(bytes, 0);
-    if (data.buffer && bytes)
-        std::memcpy(m_Data.data(), data.buffer, bytes);
-    m_DataBytes = bytes;
-    m_ClientVertexData = m_Data.empty() ? nullptr : m_Data.data();
+    const uint32_t oldBytes = GetData() != nullptr ? GetDataSize() : 0;
+    // A layout that cannot be copied leaves no vertices: the draws then do nothing.
+    if (!BufferData(data, kBufferAllModes))
+        FreeData();
+    const bool recreate = GetDataSize() > oldBytes || m_BufferCount == 0;
+    // The base records describe the copy, so that readers of the client data find the streams.
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        m_Streams[s] = GetBufferedStream(s);
+    m_VertexCount = GetData() != nullptr ? data.vertexCount : 0;
+    m_ClientVertexData = GetData();
     UploadVertices(recreate);
 }
 
@@ -186,14 +182,14 @@ void GLES2VBO::UploadVertices(bool recreate)
         recreate = true;
     }
     const GLenum usage = wantedCount == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    const uint32_t bytes = GetData() != nullptr ? GetDataSize() : 0;
     for (int i = 0; i < m_BufferCount; ++i)
     {
         GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]));
         if (recreate || GetGLESCaps().uploadByMapRange)
-            GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_DataBytes),
-                                   m_Data.empty() ? nullptr : m_Data.data(), usage));
-        else if (m_DataBytes)
-            GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data()));
+            GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? GetData() : nullptr, usage));
+        else if (bytes)
+            GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GetData()));
     }
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
     m_CurrentBuffer = 0;
@@ -265,18 +261,19 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
                     int topology, uint32_t vertexCount)
 {
     const GLuint vertexBuffer = m_BufferCount ? m_VertexBuffers[m_CurrentBuffer] : 0;
-    const uint8_t* base = vertexBuffer ? nullptr : m_Data.data();
-    if (!vertexBuffer && m_Data.empty())
+    if (!vertexBuffer && GetData() == nullptr)
         return;
+    // Offsets inside the bound buffer, or addresses inside the copy for client arrays.
+    uint32_t offsets[6];
+    uint32_t strides[6];
+    GetChannelOffsetsAndStrides(offsets, strides);
+    const uint8_t* base = vertexBuffer ? nullptr : GetData();
     ChannelSourceGLES2 sources[6];
     const GLESCapabilities& gl = GetGLESCaps();
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        const VertexChannelInfo& channel = m_Channels[c];
-        if (channel.dimension == 0)
-            continue;
-        const VertexStreamInfo& stream = m_Streams[channel.stream & 3];
-        if (stream.stride == 0)
+        const VertexChannelInfo& channel = GetBufferedChannel(c);
+        if (channel.dimension == 0 || channel.stream >= kMaxVertexStreams || strides[c] == 0)
             continue;
         ChannelSourceGLES2& s = sources[c];
         switch (channel.format)
@@ -289,8 +286,8 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
         }
         s.present = true;
         s.components = channel.format == kChannelFormatColor ? 4 : channel.dimension;
-        s.stride = static_cast<GLsizei>(stream.stride);
-        s.pointer = base + stream.offset + channel.offset;
+        s.stride = static_cast<GLsizei>(strides[c]);
+        s.pointer = base + offsets[c];
     }
     m_Device.GetState().vertexColorPresent =
         bindings.GetSourceForTarget(ShaderChannelBindings::DefaultTarget(kShaderChannelColor)) == kShaderChannelColor &&
@@ -310,7 +307,7 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
 void GLES2VBO::RebuildAfterContextLoss()
 {
     ForgetBufferObjects();
-    if (!m_Data.empty())
+    if (GetData() != nullptr)
         UploadVertices(true);
     if (!m_Indices.empty())
     {
@@ -324,33 +321,27 @@ void GLES2VBO::RebuildAfterContextLoss()
 
 bool GLES2VBO::MapVertexStream(VertexStreamMapping& out, int stream)
 {
-    if (stream < 0 || stream >= kMaxVertexStreams || m_Data.empty())
+    if (stream < 0 || stream >= kMaxVertexStreams || GetStreamMode(stream) == 0 || GetData() == nullptr)
         return false;
     if (HasDynamicStream() && m_BufferCount == 3)
         m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
     // The CPU copy is written and uploaded again on unmap: Mesa offers no OES mapping.
-    const VertexStreamInfo& info = m_Streams[stream];
-    out.channelMask = info.channelMask;
-    out.stride = static_cast<int>(info.stride);
-    out.vertexCount = m_VertexCount;
-    out.pointer = m_Data.data() + info.offset;
-    m_StreamMapped[stream] = 1;
     m_MappedDirectly = false;
-    return true;
+    return BufferedVBO::MapVertexStream(out, stream);
 }
 
 void GLES2VBO::UnmapVertexStream(int stream)
 {
     if (stream < 0 || stream >= kMaxVertexStreams)
         return;
-    m_StreamMapped[stream] = 0;
-    if (m_BufferCount == 0)
+    BufferedVBO::UnmapVertexStream(stream);
+    if (m_BufferCount == 0 || GetData() == nullptr)
         return;
     const GLenum usage = m_BufferCount == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]));
     if (GetGLESCaps().uploadByMapRange)
-        GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data(), usage));
+        GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(GetDataSize()), GetData(), usage));
     else
-        GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_DataBytes), m_Data.data()));
+        GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(GetDataSize()), GetData()));
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 }

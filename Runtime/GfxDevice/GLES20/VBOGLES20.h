@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
-#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/BufferedVBO.h"
 
 struct ShaderChannelBindings;
 class GfxDeviceGLES20;
@@ -28,7 +28,9 @@ void SetupVertexAttributesGLES2(GfxDeviceGLES20& device, const ShaderChannelBind
 // The attribute array of a bindings target input, or -1.
 int AttributeArrayForTarget(int target);
 
-class GLES2VBO : public VBO
+// The CPU copy of the vertices is the BufferedVBO block: what is uploaded, drawn from as
+// client arrays and handed out when a stream is mapped.
+class GLES2VBO : public BufferedVBO
 {
 public:
     explicit GLES2VBO(GfxDeviceGLES20& device);
@@ -49,6 +51,12 @@ public:
     bool KeepsIndicesInClientMemory() const override { return m_IndexBuffer == 0; }
     int BufferObjectBytes() const override { return 0; }
     void ForgetBufferObjects() override;
+    // Readers of the client data must not see the freed block.
+    void DropVertexCopy() override
+    {
+        FreeData();
+        m_ClientVertexData = nullptr;
+    }
 
     // Whether the rules pick buffer objects for the vertices and the indices.
     bool WantsVertexBuffer() const;
@@ -63,9 +71,6 @@ private:
               int topology, uint32_t vertexCount);
 
     GfxDeviceGLES20& m_Device;
-    VertexChannelInfo m_Channels[6];
-    std::vector<uint8_t> m_Data;
-    size_t m_DataBytes = 0;
     GLuint m_VertexBuffers[3] = {};
     int m_BufferCount = 0;
     int m_CurrentBuffer = 0;

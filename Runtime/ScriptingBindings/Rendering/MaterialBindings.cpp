@@ -235,6 +235,8 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
                                  pass, material.GetName(), count));
         return false;
     }
+    if (!material.IsPassSupported(pass))
+        return false;
     return material.SetPass(pass) != nullptr;
 }
 

@@ -72,6 +72,12 @@ void Sprite::WaitOnRenderThreadUse()
     m_RenderFencePending = false;
 }
 
+Sprite::~Sprite()
+{
+    WaitOnRenderThreadUse();
+    MeshUsers::Notify(m_SpriteUsers, MeshUsers::kEventDestroyed);
+}
+
 void Sprite::OnAfterLoad(int mode)
 {
     NamedObject::OnAfterLoad(mode);
@@ -83,6 +89,7 @@ void Sprite::OnAfterLoad(int mode)
                               std::to_string(m_RD.vertices.size()) + " vertices; it is not drawn",
                           GetInstanceID());
     m_RD.UpdateUVs();
+    MeshUsers::Notify(m_SpriteUsers, MeshUsers::kEventChanged);
 }
 
 SpriteVector4 Sprite::GetPadding() const

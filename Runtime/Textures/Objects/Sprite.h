@@ -11,6 +11,7 @@
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Maths/Vector4.h"
 #include "Runtime/Meshes/AABB.h"
+#include "Runtime/Meshes/MeshUsers.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Transform.h"
@@ -112,7 +113,8 @@ public:
     static constexpr int kClassId = 213;
     static const char* GetClassStringStatic() { return "Sprite"; }
     Sprite(MemoryLabel label, int mode) : NamedObject(label, mode) {}
-    ~Sprite() override = default;
+    // Waits until no queued draw reads the vertices, then tells the draw-now users it goes away.
+    ~Sprite() override;
     void OnAfterLoad(int mode) override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
@@ -158,6 +160,10 @@ public:
     bool IsRenderFencePending() const { return m_RenderFencePending; }
     void WaitOnRenderThreadUse();
 
+    // The draw-now renderers drawing this sprite: told after it is loaded again (changed) and
+    // before it is destroyed.
+    MeshUsers& GetSpriteUsers() { return m_SpriteUsers; }
+
 private:
     Rectf m_Rect;
     SpriteVector2 m_Offset;
@@ -168,6 +174,7 @@ private:
     bool m_MeshValid = true;
     uint32_t m_RenderFence = 0;
     bool m_RenderFencePending = false;
+    MeshUsers m_SpriteUsers;
 };
 
 template <class TransferFunction>

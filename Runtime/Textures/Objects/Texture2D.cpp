@@ -309,8 +309,9 @@ bool Texture2D::ExtractImage(ImageReference& destination, bool bilinear, int ima
     {
         decoded = Image(RoundUp(lw, 4), RoundUp(lh, 4), kTexFormatRGBA32);
         if (decoded.GetImageData() == nullptr ||
-            !DecompressNativeTextureFormat(m_TextureFormat, lw, lh, level, CalculateImageSize(lw, lh, m_TextureFormat),
-                                           decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()))
+            !DecompressNativeTextureFormatFromBuffer(m_TextureFormat, lw, lh,
+                                                     TextureDataBuffer{level, CalculateImageSize(lw, lh, m_TextureFormat)},
+                                                     decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()))
             return false;
         source = decoded.ClipImage(0, 0, lw, lh);
     }

@@ -123,16 +123,16 @@ bool Texture2D::GetPixels32(int level, ColorRGBA32* output) const
     const int m = std::max(1, GetTextureFormatMinimumSize(m_TextureFormat));
     const int dw = (std::max(lw, m) + m - 1) / m * m, dh = (std::max(lh, m) + m - 1) / m * m;
     const uint8_t* level0 = m_ImageData + CalculateMipChainSize(m_Width, m_Height, m_TextureFormat, level);
-    const size_t levelBytes = CalculateImageSize(lw, lh, m_TextureFormat);
+    const TextureDataBuffer levelData{level0, CalculateImageSize(lw, lh, m_TextureFormat)};
     if (dw == lw && dh == lh)
     {
-        DecompressNativeTextureFormat(m_TextureFormat, lw, lh, level0, levelBytes, lw, lh,
-                                      reinterpret_cast<uint8_t*>(output));
+        DecompressNativeTextureFormatFromBuffer(m_TextureFormat, lw, lh, levelData, lw, lh,
+                                                reinterpret_cast<uint8_t*>(output));
         return true;
     }
     Image decoded(dw, dh, kTexFormatRGBA32);
     if (decoded.GetImageData() != nullptr &&
-        DecompressNativeTextureFormat(m_TextureFormat, lw, lh, level0, levelBytes, dw, dh, decoded.GetImageData()))
+        DecompressNativeTextureFormatFromBuffer(m_TextureFormat, lw, lh, levelData, dw, dh, decoded.GetImageData()))
         out.BlitImage(decoded.ClipImage(0, 0, lw, lh), ImageBlitMode::Copy);
     return true;
 }

@@ -6,7 +6,7 @@
 // the pass reads it; the caster pass draws depth into shadow maps, pushed away from the light by
 // the bias, or for a point light's cube map the distance to the light over its range, packed
 // into the four 8-bit channels. Deferred cameras draw the normals pass and then the final pass, which reads the light
-// buffer (stored as exp2(-light)) and adds the spherical-harmonics light. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
+// buffer (stored as exp2(-light), or the light itself for HDR cameras) and adds the spherical-harmonics light. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
 // eight lights.
 Shader "Diffuse" {
 Properties {
@@ -934,6 +934,65 @@ void main ()
   lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
   highp vec3 buffered = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).xyz;
   highp vec3 light = -log2(max(buffered, vec3(0.0001))) + xlv_LIGHT;
+  _glesFragColor = vec4(albedo * light, _Color.w);
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "HDR_LIGHT_PREPASS_ON" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_LightBuffer] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 movra_SHAr;
+uniform highp vec4 movra_SHAg;
+uniform highp vec4 movra_SHAb;
+uniform highp vec4 movra_SHBr;
+uniform highp vec4 movra_SHBg;
+uniform highp vec4 movra_SHBb;
+uniform highp vec4 movra_SHC;
+out highp vec3 xlv_LIGHT;
+out highp vec2 xlv_UV;
+void main ()
+{
+  highp vec3 worldN = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec4 n = vec4(worldN, 1.0);
+  highp vec3 sh;
+  sh.x = dot(movra_SHAr, n);
+  sh.y = dot(movra_SHAg, n);
+  sh.z = dot(movra_SHAb, n);
+  highp vec4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(movra_SHBr, vB);
+  sh.y += dot(movra_SHBg, vB);
+  sh.z += dot(movra_SHBb, vB);
+  sh += movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  xlv_LIGHT = sh;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform sampler2D _MainTex;
+uniform highp sampler2D _LightBuffer;
+uniform highp vec4 _ScreenParams;
+in highp vec3 xlv_LIGHT;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 buffered = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).xyz;
+  highp vec3 light = buffered + xlv_LIGHT;
   _glesFragColor = vec4(albedo * light, _Color.w);
 }
 #endif

@@ -120,6 +120,28 @@ TEST(TextureDecompression, FormatsAndRefusals)
     EXPECT_EQ(out, std::vector<uint8_t>(8 * 8 * 4, 0xCD));
 }
 
+// The record form decodes exactly what the pointer form does, and refuses a record without data
+// or one shorter than the image.
+TEST(TextureDecompression, TheBufferRecordFormMatchesThePointerForm)
+{
+    const std::vector<uint8_t> data = RandomBytes(64, 7);
+    for (const int format : {int(kTexFormatDXT5), int(kTexFormatETC2_RGBA8), int(kTexFormatPVRTC_RGB4)})
+    {
+        std::vector<uint8_t> expected(8 * 8 * 4, 0), actual(8 * 8 * 4, 0);
+        ASSERT_TRUE(DecompressNativeTextureFormat(format, 8, 8, data.data(), data.size(), 8, 8, expected.data()))
+            << format;
+        EXPECT_TRUE(DecompressNativeTextureFormatFromBuffer(format, 8, 8, TextureDataBuffer{data.data(), data.size()},
+                                                            8, 8, actual.data()))
+            << format;
+        EXPECT_EQ(actual, expected) << format;
+    }
+    std::vector<uint8_t> out(8 * 8 * 4, 0xCD);
+    EXPECT_FALSE(DecompressNativeTextureFormatFromBuffer(kTexFormatDXT5, 8, 8, TextureDataBuffer{}, 8, 8, out.data()));
+    EXPECT_FALSE(DecompressNativeTextureFormatFromBuffer(kTexFormatDXT5, 8, 8, TextureDataBuffer{data.data(), 63}, 8,
+                                                         8, out.data()));
+    EXPECT_EQ(out, std::vector<uint8_t>(8 * 8 * 4, 0xCD));
+}
+
 // Widths and heights near INT_MAX: the block counts are worked out without overflowing, and the
 // short source is refused.
 TEST(TextureDecompression, SizesNearTheIntegerLimit)

@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -33,8 +34,14 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/Objects/Texture.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 
 using rendering_test::Scene;
@@ -246,6 +253,116 @@ TEST_F(DeferredLoopMesaTest, WithoutLightsOnlyAmbientLightRemains)
     EXPECT_NEAR(deferred[centre], 128, 6);
     EXPECT_NEAR(deferred[centre + 1], 102, 6);
     EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+}
+
+// A camera asking for HDR gets it where the device has an HDR render-texture format and the
+// quality level does not multisample, or when it renders deferred, multisampled or not.
+TEST_F(DeferredLoopMesaTest, HDRFollowsTheRequestTheQualityLevelAndThePath)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    ASSERT_NE(GetGfxDevice().GetDefaultHDRRenderTextureFormat(), GetGfxDevice().GetDefaultRenderTextureFormat())
+        << "the OpenGL ES 3.0 device on Mesa has no HDR render-texture format";
+    struct Case
+    {
+        bool requested;
+        int antiAliasing;
+        int path;
+        bool uses;
+    };
+    const Case cases[] = {
+        {false, 0, kRenderPathForward, false}, {true, 0, kRenderPathForward, true},
+        {true, 4, kRenderPathForward, false},  {true, 4, kRenderPathDeferred, true},
+        {false, 0, kRenderPathDeferred, false},
+    };
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    for (const Case& c : cases)
+    {
+        camera->SetHDR(c.requested);
+        level.antiAliasing = c.antiAliasing;
+        camera->SetRenderingPathSetting(c.path);
+        EXPECT_EQ(camera->UsesHDR(), c.uses) << c.requested << " " << c.antiAliasing << " " << c.path;
+    }
+    level.antiAliasing = 0;
+}
+
+// Under HDR the light buffer is a float texture of the device's HDR format that the lights add
+// into, and the final pass is told so by its keyword; without HDR it is an 8-bit buffer of
+// exp2(-light) and the keyword is off. Both give the same picture of a scene lit below 1.
+TEST_F(DeferredLoopMesaTest, HDRCamerasLightIntoAnHDRBufferAndTellTheFinalPass)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    scene.AddMesh("Ball", kPrimitiveSphere, Vector3f(0, 0, 0), Vector3f(2, 2, 2),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(30, 20, 0), ColorRGBAf(1, 1, 1, 1), 0.6f,
+                   10.0f);
+    // The camera's image lands in the back buffer through the copy blit.
+    m_Mapper->AddShader(scene.LoadShader("Internal-BlitCopy.shader"), "Hidden/BlitCopy");
+    const int keyword = ShaderKeywordMap::Create("HDR_LIGHT_PREPASS_ON");
+    std::vector<uint8_t> frames[2];
+    for (const bool hdr : {true, false})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "LDR");
+        camera->SetHDR(hdr);
+        ASSERT_EQ(camera->UsesHDR(), hdr);
+        scene.Render();
+        const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+        EXPECT_EQ(stats.deferredRenders, 1);
+        EXPECT_EQ(stats.deferredLights, 1);
+        EXPECT_EQ(stats.deferredLightBufferFormat,
+                  hdr ? GetGfxDevice().GetDefaultHDRRenderTextureFormat() : int(kRTFormatARGB32));
+        EXPECT_EQ(IsKeywordEnabled(GlobalShaderKeywords, keyword), hdr);
+        frames[hdr ? 1 : 0] = ReadWholeFrame(scene);
+    }
+    EXPECT_GT(Brightness(frames[0]), 64L * 64 * 3 * 20) << "the picture is nearly black";
+    EXPECT_EQ(CompareWithTolerance(frames[0], frames[1]), "");
+}
+
+// The lighting material is handed each light's cookie: a light with a cookie its cookie, a light
+// without one none.
+TEST_F(DeferredLoopMesaTest, EachLightHandsItsCookieToTheLightingShader)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    Material* white = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+    scene.AddMesh("Ball", kPrimitiveSphere, Vector3f(0, 0, 0), Vector3f(2, 2, 2), white);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(30, 20, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f);
+    static const FastPropertyName s_MainTex("_MainTex");
+    Object* cookie = white->GetTexture(s_MainTex.index);
+    ASSERT_NE(cookie, nullptr);
+    // The lighting material is the hidden one made with the mapper's lighting shader.
+    auto lightingMaterial = [this]() -> Material* {
+        Shader* lighting = m_Mapper->FindShader("Hidden/Internal-PrePassLighting");
+        std::vector<int32_t> ids;
+        FindAllObjectIdsOfClass(Material::kClassId, &ids, false);
+        for (int32_t id : ids)
+            if (Material* material = dynamic_cast<Material*>(PPtrResolve(id)); material && material->GetShader() == lighting)
+                return material;
+        return nullptr;
+    };
+    static const FastPropertyName s_Cookie("_LightTexture0");
+    for (const bool withCookie : {true, false})
+    {
+        SCOPED_TRACE(withCookie ? "cookie" : "no cookie");
+        sun->SetCookieID(withCookie ? cookie->GetInstanceID() : 0);
+        scene.Render();
+        EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredLights, 1);
+        Material* material = lightingMaterial();
+        ASSERT_NE(material, nullptr);
+        const Prismel::PropertySheet* sheet = material->GetProperties();
+        ASSERT_NE(sheet, nullptr);
+        const Prismel::TexEnv* env = sheet->FindTexEnv(s_Cookie.index);
+        const TextureID cookieTexture = dynamic_cast<Texture*>(cookie)->GetTextureID();
+        if (withCookie)
+        {
+            ASSERT_NE(env, nullptr);
+            EXPECT_EQ(env->textureID, cookieTexture);
+        }
+        else
+            EXPECT_TRUE(env == nullptr || env->textureID != cookieTexture);
+    }
 }
 
 // An object whose shader has no deferred pass is left to the forward loop, which draws it after

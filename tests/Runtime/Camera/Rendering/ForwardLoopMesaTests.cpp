@@ -17,6 +17,7 @@
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 
 using rendering_test::Scene;
@@ -201,3 +202,29 @@ TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassRea
 
 INSTANTIATE_TEST_SUITE_P(Devices, ForwardLoopMesaTest, ::testing::Values(3, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "GLES" + std::to_string(info.param); });
+
+// A pass that requires soft vegetation runs only at a quality level that has it on; a pass
+// without options always runs, and an index beyond the passes is never supported.
+TEST(ForwardLoop, PassesRequiringSoftVegetationFollowTheQualityLevel)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    const char* const source = R"(Shader "Hidden/Test-SoftVegetationPasses" {
+SubShader {
+  Pass { Tags { "LightMode" = "Always" } Color (1, 1, 1, 1) }
+  Pass { Tags { "LightMode" = "Always" "RequireOptions" = "SoftVegetation" } Color (1, 0, 0, 1) }
+}
+Fallback Off
+})";
+    Material* material = scene.MakeMaterial(scene.MakeShader(source), ColorRGBAf(1, 1, 1, 1));
+    ASSERT_EQ(material->GetPassCount(), 2);
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    for (const bool soft : {false, true})
+    {
+        level.softVegetation = soft;
+        EXPECT_TRUE(material->IsPassSupported(0)) << soft;
+        EXPECT_EQ(material->IsPassSupported(1), soft);
+        EXPECT_FALSE(material->IsPassSupported(2));
+        EXPECT_FALSE(material->IsPassSupported(-1));
+    }
+}

@@ -514,8 +514,9 @@ TEST_F(RenderTablesTest, WarmupPrintsItsShadersAndCombinations)
     // Diffuse: base (four variants: with and without vertex lights, each with and without the
     // main light's shadows), shadow caster (two: depth, a point light's distance), additive
     // (four: any light, a spot light, a shadowed spot light, a shadowed point light), deferred
-    // normals and final passes (one each), vertex-lit (no programs: one); Unlit: one.
-    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 14 combinations"), std::string::npos) << g_Console;
+    // normals pass (one) and final pass (two: the light buffer of exp2(-light) and the HDR one),
+    // vertex-lit (no programs: one); Unlit: one.
+    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 15 combinations"), std::string::npos) << g_Console;
     // The keyword set and the device frame are as they were.
     EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
 }

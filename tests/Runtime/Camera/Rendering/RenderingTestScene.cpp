@@ -124,6 +124,14 @@ Shader* Scene::LoadShader(const char* fileName)
     return shader;
 }
 
+Shader* Scene::MakeShader(const std::string& source)
+{
+    Shader* shader = dynamic_cast<Shader*>(ProduceObject(Shader::kClassId, 0, 40, kCreateObjectDefault));
+    shader->SetScript(source, true);
+    m_Objects.push_back(shader->GetInstanceID());
+    return shader;
+}
+
 Material* Scene::MakeMaterial(Shader* shader, const ColorRGBAf& color)
 {
     Material* material = Material::CreateMaterial(shader, 0);

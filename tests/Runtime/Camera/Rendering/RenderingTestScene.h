@@ -39,6 +39,8 @@ public:
     const std::string& Error() const { return m_Error; }
 
     Shader* LoadShader(const char* fileName);
+    // A shader from its source text, owned by the scene like the loaded ones.
+    Shader* MakeShader(const std::string& source);
     Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
     Camera* AddCamera(const Vector3f& position, int renderingPath);
     MeshRenderer* AddMesh(const char* name, int primitive, const Vector3f& position, const Vector3f& scale,

@@ -8,6 +8,12 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Camera/Rendering/RenderLoop.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Rendering/ShadowMaps.h"
 #include "Runtime/Camera/BoundingVolumes.h"
@@ -459,4 +465,200 @@ TEST(ShadowMaps, TheCasterBiasKeepsLitFacesFreeOfTheirOwnShadow)
 {
     EXPECT_EQ(StrayFrontFacePixels(0.05f), 0);
     EXPECT_GT(StrayFrontFacePixels(0.0f), 50);
+}
+
+namespace
+{
+// A receiver whose base pass shows what it is given: white without shadow keywords, the
+// collected screen-space texture where "SHADOWS_SCREEN" is on; its collector pass writes the
+// sun's shadow-map comparison into that texture.
+const char* const kCollectingReceiver = R"(Shader "Hidden/Test-CollectingReceiver" {
+SubShader {
+  Pass {
+    Tags { "LightMode" = "ForwardBase" }
+    Program "vp" {
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main () { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main () { _glesFragColor = vec4(1.0); }
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "SHADOWS_SCREEN" }
+        Bind "vertex" Vertex
+        SetTexture 0 [_ShadowMapTexture] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main () { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _ShadowMapTexture;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  highp vec2 uv = gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0));
+  _glesFragColor = vec4(texture(_ShadowMapTexture, uv).xxx, 1.0);
+}
+#endif
+"
+      }
+    }
+  }
+  Pass {
+    Tags { "LightMode" = "ShadowCollector" }
+    Program "vp" {
+      SubProgram "gles3 " {
+        Bind "vertex" Vertex
+        SetTexture 0 [_ShadowMapTexture] 2D 0
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Shadow;
+out highp vec4 xlv_SHADOW;
+void main ()
+{
+  xlv_SHADOW = _World2Shadow * (_Object2World * _glesVertex);
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp sampler2DShadow _ShadowMapTexture;
+in highp vec4 xlv_SHADOW;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main () { _glesFragColor = vec4(texture(_ShadowMapTexture, xlv_SHADOW.xyz / xlv_SHADOW.w)); }
+#endif
+"
+      }
+    }
+  }
+}
+Fallback Off
+})";
+
+// Turns the device's screen-space collection on for one test and off again.
+struct ScreenSpaceShadowsOn
+{
+    explicit ScreenSpaceShadowsOn(bool on) : saved(GetDeviceCapabilities().hasScreenSpaceShadows)
+    {
+        GetDeviceCapabilities().hasScreenSpaceShadows = on;
+    }
+    ~ScreenSpaceShadowsOn() { GetDeviceCapabilities().hasScreenSpaceShadows = saved; }
+    bool saved;
+};
+} // namespace
+
+// The floor of the shadow case above with a receiver that only shows the collected texture:
+// where the device collects, the base pass reads the box's shadow from a screen-sized texture
+// the collector pass filled; where it does not, no collection happens and the receiver is
+// given the shadow map itself ("SHADOWS_NATIVE", the variant the OpenGL ES shaders carry).
+TEST(ShadowMaps, ForwardReceiversReadTheCollectedScreenSpaceShadowsWhereTheDeviceCollects)
+{
+    for (const bool collects : {true, false})
+    {
+        SCOPED_TRACE(collects ? "device collects" : "device reads the map");
+        ScreenSpaceShadowsOn flag(collects);
+        Scene scene(3);
+        ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+        ApplyDeviceTextureCapabilities();
+        RenderTexturePool::InitializeModule();
+        QualitySetting& level = scene.Quality().GetCurrentForChange();
+        level.shadows = 2;
+        level.shadowDistance = 8.0f;
+        level.shadowResolution = 3;
+        Material* receiver = scene.MakeMaterial(scene.MakeShader(kCollectingReceiver), ColorRGBAf(1, 1, 1, 1));
+        Material* diffuse = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+        Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+        scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), collects ? receiver : diffuse);
+        scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), diffuse);
+        Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0),
+                                    ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+        sun->SetShadowType(1);
+        scene.Render();
+
+        const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+        const std::vector<uint8_t> inside = scene.Pixel(32, 38);
+        const std::vector<uint8_t> outside = scene.Pixel(54, 38);
+        if (collects)
+        {
+            EXPECT_EQ(stats.forwardCollectedShadows, 1);
+            // The floor is the one object with a collector pass.
+            EXPECT_EQ(stats.forwardCollectorDraws, 1);
+            // Black in the box's shadow, white (lit, cleared) elsewhere; the map read the right way up.
+            EXPECT_LT(inside[0], 40) << "inside " << int(inside[0]);
+            EXPECT_GT(outside[0], 215) << "outside " << int(outside[0]);
+            EXPECT_GT(scene.Pixel(32, 26)[0], 215);
+        }
+        else
+        {
+            EXPECT_EQ(stats.forwardCollectedShadows, 0);
+            EXPECT_EQ(stats.forwardCollectorDraws, 0);
+            EXPECT_LT(inside[0] + 60, outside[0]) << "inside " << int(inside[0]) << " outside " << int(outside[0]);
+        }
+        // The collected texture went back to the pool with the frame, and the keywords are off.
+        EXPECT_EQ(GetRenderTexturePool().GetTakenCount(), 0u);
+        EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
+        RenderTexturePool::CleanupModule();
+    }
+}
+
+// A deferred camera: the floor goes through the deferred lighting, which collects the sun's
+// shadows in screen space; the receiver left to the forward loop (its shader has no deferred
+// passes) reads that same collected texture where the device collects, instead of rendering
+// and collecting the sun's map a second time.
+TEST(ShadowMaps, DeferredLeftoversReuseTheCollectedShadowsWhereTheDeviceCollects)
+{
+    ScreenSpaceShadowsOn flag(true);
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    const bool savedDeferred = GetDeviceCapabilities().hasDeferredLighting;
+    ComputeDeferredLightingCapability();
+    ASSERT_TRUE(GetDeviceCapabilities().hasDeferredLighting);
+    ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    mapper->AddShader(scene.LoadShader("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
+    mapper->AddShader(scene.LoadShader("Internal-PrePassCollectShadows.shader"), "Hidden/Internal-PrePassCollectShadows");
+    SetManagerInTable(kScriptMapper, mapper);
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 8.0f;
+    level.shadowResolution = 3;
+    Material* diffuse = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    Material* receiver = scene.MakeMaterial(scene.MakeShader(kCollectingReceiver), ColorRGBAf(1, 1, 1, 1));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), diffuse);
+    // A thin panel just in front of the floor's middle, in the box's shadow, drawn forward.
+    scene.AddMesh("Panel", kPrimitiveQuad, Vector3f(0.4f, 0.4f, -0.01f), Vector3f(2.0f, 1.0f, 1.0f), receiver);
+    scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), diffuse);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+    sun->SetShadowType(1);
+    scene.Render();
+
+    const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+    EXPECT_EQ(stats.deferredRenders, 1);
+    EXPECT_EQ(stats.deferredShadowedLights, 1);
+    EXPECT_EQ(stats.deferredLeftovers, 1);
+    EXPECT_EQ(stats.forwardCollectedShadows, 0) << "the leftovers collected the sun's shadows again";
+    // The panel shows the deferred loop's collected texture: dark in the shadow, white beside it.
+    EXPECT_LT(scene.Pixel(32, 38)[0], 40);
+    EXPECT_GT(scene.Pixel(44, 38)[0], 215);
+    EXPECT_EQ(GetRenderTexturePool().GetTakenCount(), 0u);
+
+    SetManagerInTable(kScriptMapper, nullptr);
+    DestroyObjectImmediately(mapper);
+    RenderTexturePool::CleanupModule();
+    GetDeviceCapabilities().hasDeferredLighting = savedDeferred;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
@@ -666,4 +667,85 @@ TEST(ContextLossGLES20, RecreationReloadsAndDrawsAgain)
     EXPECT_EQ(pixel[1], 255);
     device->EndFrame();
     device->DeleteVBO(vbo);
+}
+
+TEST(BuffersGLES20, TheCpuCopyIsTheBufferedBlockDrawnFromEitherPath)
+{
+    REQUIRE_DEVICE();
+    // Colours lie before the positions in the source block; the copy puts each stream on a
+    // 16-byte boundary: positions at 0 (60 bytes), colours at 64, 96 bytes in use, 112 held.
+    constexpr int kVertices = 5;
+    struct Source
+    {
+        uint32_t colors[kVertices];
+        float positions[kVertices][3];
+    } source = {{0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0u},
+                {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 0}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const uint32_t mask = kShaderChannelMaskVertex | kShaderChannelMaskColor;
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelColor] = {1, 0, kChannelFormatColor, 4};
+    data.streams[0] = {kShaderChannelMaskVertex, static_cast<uint32_t>(offsetof(Source, positions)), 12};
+    data.streams[1] = {kShaderChannelMaskColor, 0, 4};
+    data.vertexCount = kVertices;
+    data.buffer = reinterpret_cast<uint8_t*>(&source);
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+
+    for (const bool dynamic : {false, true})
+    {
+        SCOPED_TRACE(dynamic ? "dynamic, client arrays" : "static, buffer object");
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        if (dynamic)
+            vbo->SetStreamUsage(0, 2);
+        vbo->UpdateVertexData(data);
+        vbo->UpdateIndexData(indexData);
+        EXPECT_EQ(vbo->KeepsVerticesInClientMemory(), dynamic);
+        EXPECT_EQ(vbo->GetBufferedStream(0).offset, 0u);
+        EXPECT_EQ(vbo->GetBufferedStream(1).offset, 64u);
+        EXPECT_EQ(vbo->GetDataSize(), 96u);
+        EXPECT_EQ(vbo->GetRuntimeMemorySize(), 112u);
+        uint32_t copied[kVertices] = {};
+        EXPECT_EQ(vbo->CopyChannelData(copied, 1), sizeof(copied));
+        EXPECT_EQ(copied[0], 0xFF0000FFu);
+
+        // New data of the same size reuses the block.
+        const uint8_t* block = vbo->GetData();
+        vbo->UpdateVertexData(data);
+        EXPECT_EQ(vbo->GetData(), block);
+
+        BeginPlainPass();
+        vbo->DrawVBO(BindingsFor(mask), 0, 6, kPrimitiveTriangles, 0, 4);
+        const std::vector<uint8_t> pixel = Pixel(20, 20);
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 0);
+        device->EndFrame();
+
+        // Only streams that may change are handed out from the copy.
+        VertexStreamMapping mapping;
+        EXPECT_FALSE(vbo->MapVertexStream(mapping, 1));
+        EXPECT_EQ(vbo->MapVertexStream(mapping, 0), dynamic);
+        if (dynamic)
+        {
+            EXPECT_EQ(mapping.pointer, vbo->GetData());
+            EXPECT_EQ(mapping.stride, 12);
+            EXPECT_EQ(mapping.vertexCount, kVertices);
+            vbo->UnmapVertexStream(0);
+        }
+        else
+        {
+            // A copy dropped after the upload is gone for readers too; the buffer still draws.
+            vbo->DropVertexCopy();
+            EXPECT_EQ(vbo->GetRuntimeMemorySize(), 0u);
+            EXPECT_EQ(vbo->CopyChannelData(copied, 1), 0u);
+            BeginPlainPass();
+            vbo->DrawVBO(BindingsFor(mask), 0, 6, kPrimitiveTriangles, 0, 4);
+            EXPECT_EQ(Pixel(20, 20)[0], 255);
+            device->EndFrame();
+        }
+        device->DeleteVBO(vbo);
+    }
 }

@@ -1,5 +1,5 @@
 // Sprites: bounds, padding, outer and inner UV, UVs derived from positions on load, the stored
-// form read back, and indices that reach past the vertices.
+// form read back, indices that reach past the vertices, and the draw-now users told of changes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -236,4 +236,65 @@ TEST(Sprite, RenderChannelsAddNormalAndTangentWhenAvailable)
 {
     EXPECT_EQ(Sprite::GetRenderChannels(0), 13u);
     EXPECT_EQ(Sprite::GetRenderChannels(0xFFu), 13u | 2u | 32u);
+}
+
+namespace
+{
+struct SpriteUserProbe : MeshUser
+{
+    MeshUserNode node{this};
+    int changed = 0;
+    int destroyed = 0;
+    void OnMeshChanged() override { ++changed; }
+    void OnMeshDestroyed() override
+    {
+        ++destroyed;
+        node.Unlink();
+    }
+};
+} // namespace
+
+TEST(Sprite, DrawNowUsersHearOfReloadsAndOfTheDestruction)
+{
+    SpriteUserProbe first, second;
+    {
+        SpriteTestObject<Sprite> sprite(Sprite::kClassId);
+        sprite->GetRenderData().vertices.resize(3);
+        sprite->GetRenderData().indices = {0, 1, 2};
+        sprite->GetSpriteUsers().AddToFront(first.node);
+        sprite->GetSpriteUsers().AddToFront(second.node);
+
+        sprite->OnAfterLoad(0);
+        EXPECT_EQ(first.changed, 1);
+        EXPECT_EQ(second.changed, 1);
+        EXPECT_EQ(first.destroyed + second.destroyed, 0);
+
+        // A user that left hears nothing more.
+        second.node.Unlink();
+        const std::vector<uint8_t> stored = WriteSprite(*sprite.object);
+        ASSERT_TRUE(ReadSprite(*sprite.object, stored));
+        sprite->OnAfterLoad(0);
+        EXPECT_EQ(first.changed, 2);
+        EXPECT_EQ(second.changed, 1);
+    }
+    EXPECT_EQ(first.destroyed, 1);
+    EXPECT_EQ(second.destroyed, 0);
+    EXPECT_FALSE(first.node.IsInList());
+}
+
+TEST(Sprite, UsersStillLinkedAtDestructionAreLetGo)
+{
+    struct Staying : MeshUser
+    {
+        MeshUserNode node{this};
+        int destroyed = 0;
+        void OnMeshDestroyed() override { ++destroyed; }
+    } user;
+    {
+        SpriteTestObject<Sprite> sprite(Sprite::kClassId);
+        sprite->GetSpriteUsers().AddToFront(user.node);
+    }
+    // It did not unlink itself, yet its node points at no freed list.
+    EXPECT_EQ(user.destroyed, 1);
+    EXPECT_FALSE(user.node.IsInList());
 }
