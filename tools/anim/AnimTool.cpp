@@ -45,6 +45,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "tools/ObjectRecordFile.h"
 #include "tools/anim/AvatarSource.h"
+#include "tools/anim/ClipDump.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
 #include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
@@ -65,7 +66,8 @@ int AnimUsage()
 {
     return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
                     "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
-                    "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]...");
+                    "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]... | "
+                    "clip FILE NAME [--roundtrip]");
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -546,6 +548,8 @@ int main(int argc, char** argv)
             return AnimFail("--at takes a comma-separated list of times");
         return Dump(args[2], times);
     }
+    if (args.size() >= 1 && args[0] == "clip")
+        return ClipTool(args);
     if (args.size() >= 2 && args[0] == "pose")
         return Pose(args);
     if (args.size() >= 3 && args[0] == "avatar")

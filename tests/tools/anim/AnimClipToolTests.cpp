@@ -1,0 +1,65 @@
+// movra-anim clip: the World beacon's stored clip printed and written back byte for byte, and
+// refused input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct ClipRun
+{
+    int status = -1;
+    std::string output;
+};
+
+ClipRun RunClipTool(const std::string& arguments)
+{
+    ClipRun run;
+    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " clip " + arguments + " 2>&1").c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            run.output.append(buffer, got);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+const std::string kWorldAssets = std::string(MOVRA_DEMO_DATA_FOLDER) + "/sharedassets2.assets";
+} // namespace
+
+TEST(AnimClipTool, TheBeaconsClipPrintsItsCurvesAndEventsAndWritesBackItsBytes)
+{
+    const ClipRun run = RunClipTool(kWorldAssets + " BeaconSpin --roundtrip");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"clip BeaconSpin: 60 frames a second, range 0 to 2, wrap 2\n", "rotation \"\": 9 keys\n",
+                             "position \"\": 5 keys\n", "scale \"\": 2 keys\n", "float \"\" _Color.r: 3 keys\n",
+                             "event at 0.25: OnBeaconEvent(\"rise\", 0, 0)\n", "event at 1.25: OnBeaconEvent(\"fall\", 0, 0)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_NE(run.output.find(" bytes identical\n"), std::string::npos) << run.output;
+}
+
+TEST(AnimClipTool, BadInputIsRefusedWithOneLine)
+{
+    struct Case
+    {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kWorldAssets + " NoSuchClip", "no clip named \"NoSuchClip\""},
+        {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt BeaconSpin", "cannot read"},
+        {kWorldAssets + " BeaconSpin --again", "usage: movra-anim clip FILE NAME [--roundtrip]"},
+    };
+    for (const Case& c : cases)
+    {
+        const ClipRun run = RunClipTool(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
