@@ -130,17 +130,6 @@ void RegisterAnimationRecord()
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
-void OnAnimationBecameVisible(void* receiver, int, MessageData&)
-{
-    if (Animation* animation = dynamic_cast<Animation*>(static_cast<Object*>(receiver)))
-        animation->SetVisible(true);
-}
-
-void OnAnimationBecameInvisible(void* receiver, int, MessageData&)
-{
-    if (Animation* animation = dynamic_cast<Animation*>(static_cast<Object*>(receiver)))
-        animation->SetVisible(false);
-}
 
 void InitializeAnimationClass()
 {
@@ -150,8 +139,6 @@ void InitializeAnimationClass()
         g_NetworkProvider = new AnimationStateNetworkProvider();
         SetAnimationStateNetworkProvider(g_NetworkProvider);
     }
-    RegisterMessageHandler(Animation::kClassId, kBecameVisible, &OnAnimationBecameVisible, kMessageParameterNone);
-    RegisterMessageHandler(Animation::kClassId, kBecameInvisible, &OnAnimationBecameInvisible, kMessageParameterNone);
     GetPlayerLoopModuleHooks().legacyAnimationUpdate = &UpdateAllHook;
     // The registry exists before any component module hands it a binding.
     AnimationBindingRegistry::Get();
@@ -773,6 +760,7 @@ Animation::Animation(MemoryLabel label, int mode) : Behaviour(label, mode) {}
 
 Animation::~Animation()
 {
+    UnregisterRendererCallbacks();
     RemoveFromManager();
     m_Queue.clear();
     ReleaseStates();
@@ -864,9 +852,79 @@ void Animation::SetCullingType(int type)
 {
     if (m_CullingType == kAnimateAlways)
         RemoveFromManager();
+    else if (m_CullingType == kAnimateWhenVisible)
+        UnregisterRendererCallbacks();
     m_CullingType = type == 2 || type == 3 ? kAnimateWhenVisible : type;
-    if (m_CullingType == kAnimateAlways && m_List == kNoList)
+    if (m_CullingType == kAnimateWhenVisible)
+        RegisterRendererCallbacks();
+    else if (m_CullingType == kAnimateAlways && m_List == kNoList)
         AddToManager();
+}
+
+namespace
+{
+void OnAnimationRendererEvent(void* userData, Object* renderer, int event)
+{
+    auto* animation = static_cast<Animation*>(userData);
+    if (event == 0)
+        animation->SetVisible(true);
+    else if (event == 1)
+        animation->CheckRenderersVisible();
+    else if (event == kObjectEventWillDestroy)
+    {
+        animation->UnwatchRenderer(renderer);
+        animation->CheckRenderersVisible();
+    }
+}
+
+void CollectRenderers(Transform& transform, std::vector<Object*>& renderers)
+{
+    if (GameObject* gameObject = transform.GetGameObject())
+        if (Component* renderer = gameObject->FindComponentDerived(Renderer::kClassId))
+            renderers.push_back(renderer);
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            CollectRenderers(*child, renderers);
+}
+} // namespace
+
+void Animation::RegisterRendererCallbacks()
+{
+    UnregisterRendererCallbacks();
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    if (transform == nullptr)
+        return;
+    CollectRenderers(*transform, m_Renderers);
+    for (Object* renderer : m_Renderers)
+        renderer->AddEvent(&OnAnimationRendererEvent, this);
+    CheckRenderersVisible();
+}
+
+void Animation::UnregisterRendererCallbacks()
+{
+    for (Object* renderer : m_Renderers)
+        renderer->RemoveEvent(&OnAnimationRendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animation::UnwatchRenderer(Object* renderer)
+{
+    for (size_t i = 0; i < m_Renderers.size(); ++i)
+        if (m_Renderers[i] == renderer)
+        {
+            m_Renderers[i] = m_Renderers.back();
+            m_Renderers.pop_back();
+            return;
+        }
+}
+
+void Animation::CheckRenderersVisible()
+{
+    bool visible = false;
+    for (Object* renderer : m_Renderers)
+        visible = visible || static_cast<Renderer*>(renderer)->IsVisibleInScene();
+    SetVisible(visible);
 }
 
 void Animation::SetVisible(bool visible)
@@ -884,6 +942,9 @@ void Animation::SetVisible(bool visible)
 void Animation::OnAfterLoad(int mode)
 {
     Behaviour::OnAfterLoad(mode);
+    UnregisterRendererCallbacks();
+    if (m_CullingType == kAnimateWhenVisible)
+        RegisterRendererCallbacks();
     GameObject* gameObject = GetGameObject();
     if (!m_PlayAutomatically || (mode & 0xD) == 0 || gameObject == nullptr || !gameObject->IsActive() ||
         !IsWorldPlaying())

@@ -257,9 +257,16 @@ public:
     int GetCullingType() const { return m_CullingType; }
     // 2 and 3 are stored as 1.
     void SetCullingType(int type);
-    // The renderers of the game object became visible or invisible: a component animated only
+    // A renderer below the component became visible, or none is: a component animated only
     // while visible joins or leaves the update list (and shows its pose at once on joining).
     void SetVisible(bool visible);
+    // The renderers of the game object and its descendants, depth first, watched through their
+    // object events while the culling type is 1.
+    void RegisterRendererCallbacks();
+    void UnregisterRendererCallbacks();
+    void CheckRenderersVisible();
+    void UnwatchRenderer(Object* renderer);
+    size_t GetWatchedRendererCount() const { return m_Renderers.size(); }
     bool IsCulled() const { return m_CullingType == kAnimateWhenVisible && !m_Visible; }
     bool GetAnimatePhysics() const { return m_AnimatePhysics; }
     // Animating physics moves the component to the fixed-step list.
@@ -389,6 +396,7 @@ private:
     uint32_t m_DirtyMask = 1;
     ListKind m_List = kNoList;
     bool m_Visible = false;
+    std::vector<Object*> m_Renderers;
     int m_UpdateDepth = 0;
     double m_UpdateTime = 0.0;
     std::vector<AnimationState*> m_Retired; // states removed while an update runs

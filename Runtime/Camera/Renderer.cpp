@@ -295,6 +295,8 @@ void Renderer::BecameVisible()
         MessageData data;
         SendMessage(kBecameVisible, data);
     }
+    // Watchers above it (an animation culled while nothing below it is seen) hear it too.
+    InvokeEvent(0);
 }
 
 void Renderer::BecameInvisible()
@@ -305,6 +307,7 @@ void Renderer::BecameInvisible()
         MessageData data;
         SendMessage(kBecameInvisible, data);
     }
+    InvokeEvent(1);
 }
 
 Transform* Renderer::GetTransformForRendering()

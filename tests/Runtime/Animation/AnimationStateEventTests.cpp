@@ -2,6 +2,7 @@
 // state's time or speed.
 #include <functional>
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 
@@ -227,6 +228,12 @@ TEST_F(AnimationStateEventTest, TheTraceListsEveryEnabledStateOfTheListedCompone
 TEST_F(AnimationStateEventTest, AComponentAnimatedWhenVisibleRestsWhileItsRenderersAreUnseen)
 {
     GameObject* holder = MakeObject("Lamp");
+    GameObject* bulb = MakeChild(holder, "Bulb");
+    GameObject* glow = MakeChild(bulb, "Glow");
+    auto* bulbRenderer = dynamic_cast<Renderer*>(AddComponentByClassName(*bulb, "MeshRenderer", nullptr));
+    auto* glowRenderer = dynamic_cast<Renderer*>(AddComponentByClassName(*glow, "MeshRenderer", nullptr));
+    ASSERT_NE(bulbRenderer, nullptr);
+    ASSERT_NE(glowRenderer, nullptr);
     Animation* animation = dynamic_cast<Animation*>(AddComponentByClassName(*holder, "Animation", nullptr));
     ASSERT_NE(animation, nullptr);
     animation->AddClip(ClipWithEvents({{0.5f, "tick"}}), "Blink");
@@ -234,13 +241,20 @@ TEST_F(AnimationStateEventTest, AComponentAnimatedWhenVisibleRestsWhileItsRender
     animation->Play("Blink", kStopAllLayers);
     ASSERT_NE(DescribePlayingAnimationStates(1), "");
     animation->SetCullingType(1); // never seen yet: culled
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 2u) << "the renderers below the component, depth first";
     EXPECT_EQ(DescribePlayingAnimationStates(1), "");
-    MessageData none;
-    holder->SendMessage(kBecameVisible, none);
-    EXPECT_NE(DescribePlayingAnimationStates(1), "");
-    holder->SendMessage(kBecameInvisible, none);
+    glowRenderer->BecameVisible();
+    EXPECT_NE(DescribePlayingAnimationStates(1), "") << "a grandchild's renderer counts";
+    bulbRenderer->BecameVisible();
+    glowRenderer->BecameInvisible();
+    EXPECT_NE(DescribePlayingAnimationStates(1), "") << "one renderer is still seen";
+    bulbRenderer->BecameInvisible();
     EXPECT_EQ(DescribePlayingAnimationStates(1), "");
     animation->Play("Blink", kStopAllLayers); // playing does not bring it back while unseen
+    EXPECT_EQ(DescribePlayingAnimationStates(1), "");
+    bulbRenderer->BecameVisible();
+    DestroyObjectImmediately(bulb); // the watched renderers go with it
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 0u);
     EXPECT_EQ(DescribePlayingAnimationStates(1), "");
     animation->SetCullingType(0);
     animation->Play("Blink", kStopAllLayers);

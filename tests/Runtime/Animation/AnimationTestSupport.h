@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -84,6 +86,8 @@ public:
     {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
+            RegisterMeshRendererClass();
             RegisterAnimationClasses();
             AddClassRegistration(kTestHandlersClassSlot, nullptr, [] {
                 RegisterMessageHandler(Animation::kClassId, kDidModifyMotion, &CountMotionChange,
