@@ -170,6 +170,9 @@ void Collider::CreateShape()
         }
     }
     uint32_t flags = 0;
+    // Continuous collision against other moving bodies is a flag of each shape of the body.
+    if (body != nullptr && body->GetCollisionDetectionMode() == 2)
+        flags |= physicskit::kKitDynamicDynamicCCD;
     if (m_IsTrigger)
     {
         flags |= physicskit::kKitTriggerFlags;
@@ -199,8 +202,20 @@ void Collider::CreateShape()
     m_Shape = shape;
     m_Scene = scene;
     m_BodyID = body != nullptr ? body->GetInstanceID() : 0;
+    if (actor == physicskit::kNoKitActor)
+        SetMessageInterestMask(GetGameObject()->GetSupportedMessages());
     if (body != nullptr)
         body->UpdateMassDistribution();
+}
+
+void Collider::SupportedMessagesDidChange(uint32_t mask) { SetMessageInterestMask(mask); }
+
+void Collider::SetMessageInterestMask(uint32_t mask)
+{
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    if (scene == nullptr || m_Shape < 0 || m_BodyID != 0)
+        return;
+    scene->SetStaticShapeActorGroup(m_Shape, (mask & 1u) != 0 ? 2 : ((mask & 2u) != 0 ? 1 : 0));
 }
 
 void Collider::UpdateAttachedShape(bool geometry)

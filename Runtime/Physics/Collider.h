@@ -96,6 +96,10 @@ public:
     int32_t GetShapeHandle() const { return HasShape() ? m_Shape : -1; }
     // The layer changed: the shape follows it into its group.
     void LayersChanged();
+    // A static shape's actor group follows the game object's message interest (stay: 2,
+    // enter or exit: 1, else 0); a body's shapes report with the body's group.
+    void SupportedMessagesDidChange(uint32_t mask) override;
+    void SetMessageInterestMask(uint32_t mask);
     // The shape's trigger and ray-cast flags from the component and the manager's setting.
     void UpdateShapeFlags();
 
@@ -113,6 +117,15 @@ protected:
     // Moves the static shape to the transform, or resizes it too.
     void UpdateStaticShape(bool geometry);
     physicskit::PhysicsKitScene* LiveScene() const;
+    // For colliders whose stream holds the enabled flag without the material and trigger.
+    template <class TransferFunction>
+    void TransferEnabled(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "m_Enabled", 257);
+    }
+    // The body a re-creation passes over, while it runs.
+    const Rigidbody* GetIgnoredBody() const { return m_IgnoreBody; }
+    void ClearIsTrigger() { m_IsTrigger = false; }
 
 private:
     PhysicMaterialRef m_Material;

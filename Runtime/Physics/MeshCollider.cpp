@@ -119,16 +119,28 @@ bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& posit
     // collider does not cook again every frame.
     if (m_FailedMesh == mesh->GetInstanceID() && m_FailedScale == scale)
         return false;
-    desc.kind = physicskit::KitShapeKind::TriangleMesh;
+    desc.kind = m_Convex ? physicskit::KitShapeKind::ConvexHull : physicskit::KitShapeKind::TriangleMesh;
     const std::vector<Vector3f> positions = mesh->GetVertices();
     desc.meshVertices.reserve(positions.size());
     for (const Vector3f& p : positions)
         desc.meshVertices.push_back(physicskit::KitVec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
-    mesh->GetTriangles(desc.meshIndices);
+    // The hull takes every vertex; the triangles name the ones that count for a mesh shape.
+    if (!m_Convex)
+        mesh->GetTriangles(desc.meshIndices);
     m_FailedMesh = 0;
     position = transform->GetPosition();
     rotation = transform->GetRotation();
     return true;
+}
+
+void MeshCollider::SetConvex(bool convex)
+{
+    if (convex == m_Convex)
+        return;
+    m_Convex = convex;
+    m_FailedMesh = 0;
+    if (HasShape() || IsActiveAndEnabled())
+        Create();
 }
 
 void MeshCollider::ShapeCreationFailed()

@@ -40,6 +40,9 @@ public:
     int32_t GetSharedMeshReference() const { return m_Mesh.GetInstanceID(); }
     void SetSharedMesh(int32_t meshID) { m_Mesh.SetInstanceID(meshID); }
     bool GetConvex() const { return m_Convex; }
+    // A changed kind re-creates the shape: the mesh's convex hull (solid, so it can ride on a
+    // moving body) or its triangles.
+    void SetConvex(bool convex);
     bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
 
     // The nearest triangle of the mesh, placed by the game object's transform, on the world

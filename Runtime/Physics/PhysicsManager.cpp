@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -210,10 +211,42 @@ void PhysicsManager::UpdateDefaultMaterial()
     }
 }
 
+namespace
+{
+// The kit's memory is the engine's, under the physics label.
+constexpr MemoryLabel kPhysicsKitMemoryLabel = 27;
+
+void* AllocatePhysicsKitMemory(size_t size)
+{
+    return AllocateWithLabel(size, 16, kPhysicsKitMemoryLabel, kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void FreePhysicsKitMemory(void* block) { FreeWithLabel(block, kPhysicsKitMemoryLabel); }
+
+const physicskit::KitAllocator kPhysicsKitAllocator{&AllocatePhysicsKitMemory, &FreePhysicsKitMemory};
+
+// The kit's messages go to the engine's log at their level.
+void PhysicsKitOutput(physicskit::KitMessageLevel level, const char* message)
+{
+    switch (level)
+    {
+    case physicskit::KitMessageLevel::Error:
+        ErrorString(message);
+        break;
+    case physicskit::KitMessageLevel::Warning:
+        WarningString(message);
+        break;
+    default:
+        LogString(message);
+        break;
+    }
+}
+} // namespace
+
 void PhysicsManager::InitializeClass()
 {
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    g_SDK = PhysicsKitSDK::Create(PhysicsKitSDK::kVersion);
+    g_SDK = PhysicsKitSDK::Create(PhysicsKitSDK::kVersion, &kPhysicsKitAllocator, &PhysicsKitOutput);
     if (!g_SDK)
     {
         ErrorString("Couldn't load physics");
@@ -235,6 +268,9 @@ void PhysicsManager::CleanupClass()
     g_MainScene.reset();
     g_HoldingScene.reset();
     g_SDK.reset();
+    // Blocks still out (other scenes) keep their way back; new ones come from the C heap.
+    physicskit::SetKitAllocator(nullptr);
+    physicskit::SetKitOutputStream(nullptr);
 }
 
 void PhysicsManager::ResetEmptyScene()

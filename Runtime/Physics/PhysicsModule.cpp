@@ -8,8 +8,12 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -18,6 +22,8 @@
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/RaycastCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "platform/physicskit/PhysicsKitScene.h"
@@ -26,6 +32,7 @@ namespace PhysicsModuleUnit
 {
 PhysicsModule* g_PhysicsModule = nullptr;
 PhysicsKitRaycast* g_Raycast = nullptr;
+ScriptCollisionMaker g_ScriptCollisionMaker = nullptr;
 
 template <class T, class Base>
 void RegisterPhysicsClass()
@@ -41,6 +48,13 @@ void RegisterColliderBase()
         EnsureClassRegistered(Component::kClassId);
     RegisterClass(Collider::kClassId, Component::kClassId, Collider::GetClassStringStatic(), sizeof(Collider), nullptr,
                   true);
+}
+
+void RegisterJointBase()
+{
+    if (FindClassRecord(Component::kClassId) == nullptr)
+        EnsureClassRegistered(Component::kClassId);
+    RegisterClass(Joint::kClassId, Component::kClassId, Joint::GetClassStringStatic(), sizeof(Joint), nullptr, true);
 }
 
 Vector3f ParticleGravity() { return GetPhysicsGravity(); }
@@ -82,6 +96,8 @@ void InitializeColliderClass() { RegisterColliderMessageHandlers(); }
 
 void InitializeRigidbodyClass() { RegisterRigidbodyMessageHandlers(); }
 
+void InitializeCharacterControllerClass() { RegisterCharacterControllerMessageHandlers(); }
+
 void InitializePhysicMaterialClass()
 {
     // Older data still names the bounciness by its former spelling.
@@ -110,6 +126,8 @@ struct ScopedCountingLock
 } // namespace PhysicsModuleUnit
 
 PhysicsKitRaycast* GetPhysicsKitRaycast() { return PhysicsModuleUnit::g_Raycast; }
+
+void SetScriptCollisionMaker(ScriptCollisionMaker maker) { PhysicsModuleUnit::g_ScriptCollisionMaker = maker; }
 
 CountingLock::CountingLock()
 {
@@ -236,6 +254,58 @@ void PhysicsModule::SetCapsuleHeight(Movra::Component& collider, float height)
         capsule->SetHeight(height);
 }
 
+void PhysicsModule::SetRigidbodyState(Movra::Component& component, const RigidbodyStateRecord& state)
+{
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&component);
+    if (body == nullptr)
+        return;
+    body->SetPosition(state.position);
+    body->SetRotation(Quaternionf(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]));
+    body->SetVelocity(state.velocity);
+    body->SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(Movra::Component& component, RigidbodyStateRecord& state)
+{
+    state = RigidbodyStateRecord();
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&component);
+    if (body == nullptr)
+        return;
+    state.position = body->GetPosition();
+    const Quaternionf q = body->GetRotation();
+    state.rotation[0] = q.x;
+    state.rotation[1] = q.y;
+    state.rotation[2] = q.z;
+    state.rotation[3] = q.w;
+    state.velocity = body->GetVelocity();
+    state.angularVelocity = body->GetAngularVelocity();
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Movra::Component& component)
+{
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&component);
+    return body != nullptr ? body->GetVelocity() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+tressel::Object* PhysicsModule::MakeScriptCollision(void* record)
+{
+    if (record == nullptr || PhysicsModuleUnit::g_ScriptCollisionMaker == nullptr)
+        return nullptr;
+    return PhysicsModuleUnit::g_ScriptCollisionMaker(*static_cast<const Collision*>(record));
+}
+
+int32_t PhysicsModule::GetColliderMaterialReference(Movra::Component& component)
+{
+    Collider* collider = dynamic_cast<Collider*>(&component);
+    return collider != nullptr ? collider->GetMaterialReference() : 0;
+}
+
+int32_t PhysicsModule::GetMeshColliderMeshReference(Movra::Component& component)
+{
+    MeshCollider* collider = dynamic_cast<MeshCollider*>(&component);
+    return collider != nullptr ? collider->GetSharedMeshReference() : 0;
+}
+
 PhysicsMesh* PhysicsModule::CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform)
 {
     return CookPhysicsMesh(mesh, kind, transform);
@@ -280,6 +350,16 @@ void PhysicsModule::RegisterClasses()
     AddClassRegistration(BoxCollider::kClassId, &RegisterPhysicsClass<BoxCollider, Collider>);
     AddClassRegistration(SphereCollider::kClassId, &RegisterPhysicsClass<SphereCollider, Collider>);
     AddClassRegistration(CapsuleCollider::kClassId, &RegisterPhysicsClass<CapsuleCollider, Collider>);
+    AddClassRegistration(RaycastCollider::kClassId, &RegisterPhysicsClass<RaycastCollider, Collider>);
+    AddClassRegistration(WheelCollider::kClassId, &RegisterPhysicsClass<WheelCollider, Collider>);
+    AddClassRegistration(CharacterController::kClassId, &RegisterPhysicsClass<CharacterController, Collider>,
+                         &InitializeCharacterControllerClass);
+    AddClassRegistration(Joint::kClassId, &RegisterJointBase);
+    AddClassRegistration(FixedJoint::kClassId, &RegisterPhysicsClass<FixedJoint, Joint>);
+    AddClassRegistration(HingeJoint::kClassId, &RegisterPhysicsClass<HingeJoint, Joint>);
+    AddClassRegistration(SpringJoint::kClassId, &RegisterPhysicsClass<SpringJoint, Joint>);
+    AddClassRegistration(CharacterJoint::kClassId, &RegisterPhysicsClass<CharacterJoint, Joint>);
+    AddClassRegistration(ConfigurableJoint::kClassId, &RegisterPhysicsClass<ConfigurableJoint, Joint>);
 }
 
 void PhysicsModule::Register()

@@ -10,6 +10,12 @@ class PhysicsModule : public IPhysics
 {
 public:
     void SetCapsuleHeight(Movra::Component& collider, float height) override;
+    void SetRigidbodyState(Movra::Component& body, const RigidbodyStateRecord& state) override;
+    void GetRigidbodyState(Movra::Component& body, RigidbodyStateRecord& state) override;
+    Vector3f GetRigidbodyVelocity(Movra::Component& body) override;
+    tressel::Object* MakeScriptCollision(void* record) override;
+    int32_t GetColliderMaterialReference(Movra::Component& collider) override;
+    int32_t GetMeshColliderMeshReference(Movra::Component& collider) override;
     PhysicsMesh* CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform) override;
     PhysicsCookedStream* CookMeshToStream(Mesh& mesh, int kind) override;
     PhysicsMesh* CreateMeshFromStream(int kind, const PhysicsCookedStream& stream) override;
@@ -69,3 +75,9 @@ using PhysicsRaycast = PhysicsKitRaycast;
 
 // The module's ray casts, null before the physics class set-up.
 PhysicsKitRaycast* GetPhysicsKitRaycast();
+
+// Builds the managed collision of a native Collision record; installed by the scripting
+// bindings (physics itself knows no managed classes).
+struct Collision;
+using ScriptCollisionMaker = tressel::Object* (*)(const Collision& collision);
+void SetScriptCollisionMaker(ScriptCollisionMaker maker);

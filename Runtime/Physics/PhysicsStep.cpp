@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -107,12 +108,32 @@ void SendContact(physicskit::PhysicsKitScene& scene, const physicskit::KitContac
         {physicskit::kKitStartTouch, &kOnCollisionEnter},
         {physicskit::kKitEndTouch, &kOnCollisionExit},
         {physicskit::kKitTouch, &kOnCollisionStay}};
+    std::vector<std::pair<int32_t, int32_t>> pointIds;
+    for (const Collision::ContactPoint& point : collision.contacts)
+        pointIds.emplace_back(point.thisCollider ? point.thisCollider->GetInstanceID() : 0,
+                              point.otherCollider ? point.otherCollider->GetInstanceID() : 0);
+    // A handler may destroy either side: the record names only what still exists.
+    auto refresh = [&]() {
+        collision.rigidbodyA = ids[0] != 0 ? dynamic_cast<Rigidbody*>(FindObjectByInstanceId(ids[0])) : nullptr;
+        collision.colliderA = ids[1] != 0 ? dynamic_cast<Collider*>(FindObjectByInstanceId(ids[1])) : nullptr;
+        collision.rigidbodyB = ids[2] != 0 ? dynamic_cast<Rigidbody*>(FindObjectByInstanceId(ids[2])) : nullptr;
+        collision.colliderB = ids[3] != 0 ? dynamic_cast<Collider*>(FindObjectByInstanceId(ids[3])) : nullptr;
+        for (size_t k = 0; k < pointIds.size(); ++k)
+        {
+            const auto [thisId, otherId] = pointIds[k];
+            collision.contacts[k].thisCollider =
+                thisId != 0 ? dynamic_cast<Collider*>(FindObjectByInstanceId(thisId)) : nullptr;
+            collision.contacts[k].otherCollider =
+                otherId != 0 ? dynamic_cast<Collider*>(FindObjectByInstanceId(otherId)) : nullptr;
+        }
+    };
     for (const auto& [bit, message] : order)
     {
         if ((report.events & bit) == 0)
             continue;
         for (unsigned char side = 0; side < 2; ++side)
         {
+            refresh();
             collision.side = side;
             MessageData data;
             data.type = kMessageParameterCollision;
@@ -337,10 +358,16 @@ void ProcessReports()
     // Handlers may step nothing but may destroy objects: copy the step's reports first.
     const std::vector<physicskit::KitTriggerReport> triggers = scene->GetTriggerReports();
     const std::vector<physicskit::KitContactReport> contacts = scene->GetContactReports();
+    CollectBrokenJoints(*scene);
+    // Handlers may destroy objects only deferred: the reports still name the rest.
+    const bool wasDisallowed = IsDestroyImmediateDisallowed();
+    SetDestroyImmediateDisallowed(true);
     for (const physicskit::KitTriggerReport& report : triggers)
         SendTrigger(*scene, report);
     for (const physicskit::KitContactReport& report : contacts)
         SendContact(*scene, report);
+    DeliverBrokenJoints();
+    SetDestroyImmediateDisallowed(wasDisallowed);
 }
 
 namespace

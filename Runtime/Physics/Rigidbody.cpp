@@ -349,6 +349,13 @@ void Rigidbody::SetCollisionDetectionMode(int mode)
     if (!HasActor())
         return;
     m_Scene->SetActorContinuous(m_Actor, mode != 0);
+    // The shapes carry the mode's flags: each collider on the actor rebuilds its shape once.
+    std::vector<int32_t> colliders;
+    for (const physicskit::KitShapeHandle shape : m_Scene->GetActorShapes(m_Actor))
+        colliders.push_back(static_cast<int32_t>(m_Scene->GetShapeUserData(shape)));
+    for (const int32_t id : colliders)
+        if (Collider* collider = dynamic_cast<Collider*>(FindObjectByInstanceId(id)))
+            collider->Create();
 }
 
 void Rigidbody::SetInterpolation(int mode)

@@ -1,5 +1,11 @@
 #include "platform/physicskit/PhysicsKitScene.h"
 
+#include "platform/physicskit/PhysicsKitHeightField.h"
+#include "platform/physicskit/PhysicsKitSceneAccess.h"
+#include "platform/physicskit/PhysicsKitWheel.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -9,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace physicskit
 {
@@ -72,6 +79,63 @@ std::unique_ptr<btCollisionShape> MakeMeshShape(const KitShapeDesc& desc)
     return std::make_unique<KitMeshShape>(std::move(mesh));
 }
 
+// A convex hull with its face planes (outward normal, offset: n . x + d <= 0 inside), for
+// exact ray entry.
+struct KitHullShape : btConvexHullShape
+{
+    std::vector<btVector3> normals;
+    std::vector<btScalar> offsets;
+};
+
+std::unique_ptr<btCollisionShape> MakeHullShape(const KitShapeDesc& desc)
+{
+    if (desc.meshVertices.size() < 4)
+        return nullptr;
+    std::vector<btScalar> coordinates;
+    coordinates.reserve(desc.meshVertices.size() * 3);
+    for (const KitVec3& p : desc.meshVertices)
+    {
+        if (!FiniteVec(p))
+            return nullptr;
+        coordinates.insert(coordinates.end(), {p.x, p.y, p.z});
+    }
+    btConvexHullComputer computer;
+    computer.compute(coordinates.data(), static_cast<int>(sizeof(btScalar) * 3),
+                     static_cast<int>(desc.meshVertices.size()), 0.0f, 0.0f);
+    // Flat or degenerate point sets give fewer than four faces: nothing a body could hit from all sides.
+    if (computer.vertices.size() < 4 || computer.faces.size() < 4)
+        return nullptr;
+    auto hull = std::make_unique<KitHullShape>();
+    for (int k = 0; k < computer.vertices.size(); ++k)
+        hull->addPoint(computer.vertices[k], false);
+    hull->recalcLocalAabb();
+    // Without a margin the hull's faces are where the mesh puts them.
+    hull->setMargin(0.0f);
+    btVector3 centre(0.0f, 0.0f, 0.0f);
+    for (int k = 0; k < computer.vertices.size(); ++k)
+        centre += computer.vertices[k];
+    centre /= static_cast<btScalar>(computer.vertices.size());
+    for (int f = 0; f < computer.faces.size(); ++f)
+    {
+        const btConvexHullComputer::Edge* edge = &computer.edges[computer.faces[f]];
+        const btVector3 a = computer.vertices[edge->getSourceVertex()];
+        const btVector3 b = computer.vertices[edge->getTargetVertex()];
+        const btVector3 c = computer.vertices[edge->getNextEdgeOfFace()->getTargetVertex()];
+        btVector3 n = (b - a).cross(c - a);
+        if (!(n.length2() > 0.0f))
+            continue;
+        n.normalize();
+        // Outward whatever the face's winding: the centre lies inside.
+        if (n.dot(centre - a) > 0.0f)
+            n = -n;
+        hull->normals.push_back(n);
+        hull->offsets.push_back(-n.dot(a));
+    }
+    if (hull->normals.size() < 4)
+        return nullptr;
+    return hull;
+}
+
 std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
 {
     switch (desc.kind)
@@ -102,6 +166,10 @@ std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
     }
     case KitShapeKind::TriangleMesh:
         return MakeMeshShape(desc);
+    case KitShapeKind::HeightField:
+        return desc.heightField != nullptr ? MakeKitHeightFieldShape(*desc.heightField) : nullptr;
+    case KitShapeKind::ConvexHull:
+        return MakeHullShape(desc);
     }
     return nullptr;
 }
@@ -276,6 +344,55 @@ struct ExactPose
 };
 
 // The ray (world from, unit direction, length) against one object's shape.
+// Entry into the intersection of the hull's half spaces.
+bool EnterHull(const LocalRay& ray, const KitHullShape& hull, double& t, double n[3])
+{
+    double enter = 0.0;
+    double leave = ray.length;
+    int enterFace = -1;
+    for (size_t f = 0; f < hull.normals.size(); ++f)
+    {
+        const btVector3& normal = hull.normals[f];
+        const double nd = normal.x() * ray.d[0] + normal.y() * ray.d[1] + normal.z() * ray.d[2];
+        const double side = normal.x() * ray.o[0] + normal.y() * ray.o[1] + normal.z() * ray.o[2] + hull.offsets[f];
+        if (std::fabs(nd) < 1e-15)
+        {
+            if (side > 0.0)
+                return false;
+            continue;
+        }
+        const double at = -side / nd;
+        if (nd < 0.0)
+        {
+            if (at > enter)
+            {
+                enter = at;
+                enterFace = static_cast<int>(f);
+            }
+        }
+        else
+        {
+            leave = std::min(leave, at);
+        }
+        if (enter > leave)
+            return false;
+    }
+    t = enter;
+    if (enterFace < 0)
+    {
+        // Starting inside: the normal faces back along the ray.
+        n[0] = -ray.d[0];
+        n[1] = -ray.d[1];
+        n[2] = -ray.d[2];
+        return true;
+    }
+    const btVector3& normal = hull.normals[static_cast<size_t>(enterFace)];
+    n[0] = normal.x();
+    n[1] = normal.y();
+    n[2] = normal.z();
+    return true;
+}
+
 bool RayAgainstObject(const btCollisionObject& object, const ExactPose& pose, const btVector3& from,
                       const btVector3& direction, float length, KitRayHit& hit)
 {
@@ -310,7 +427,12 @@ bool RayAgainstObject(const btCollisionObject& object, const ExactPose& pose, co
         entered = EnterCapsule(ray, capsule->getUpAxis(), capsule->getRadius(), capsule->getHalfHeight(), t, n);
         break;
     }
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+        // Every hull of the kit is a KitHullShape.
+        entered = EnterHull(ray, *static_cast<const KitHullShape*>(shape), t, n);
+        break;
     default:
+        entered = RayAgainstKitHeightField(shape, ray.o, ray.d, ray.length, t, n);
         break;
     }
     if (!entered)
@@ -440,6 +562,8 @@ struct PhysicsKitScene::Impl
         std::unique_ptr<btCollisionShape> shape;
         int group = 0;
         int material = 0;
+        // The actor group of a static shape's own actor.
+        int actorGroup = 0;
         KitActorHandle actor = kNoKitActor;
         btTransform local = btTransform::getIdentity();
     };
@@ -457,6 +581,9 @@ struct PhysicsKitScene::Impl
         bool inWorld = false;
         bool hasTarget = false;
         btTransform target = btTransform::getIdentity();
+        // The query copies were placed after the body came to rest: a resting body's need no
+        // update until it moves (the pose setters place them themselves).
+        bool proxiesAtRest = false;
     };
 
     struct PairKey
@@ -492,6 +619,8 @@ struct PhysicsKitScene::Impl
     std::vector<PairKey> lastContacts;
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> lastTriggers;
     mutable std::mutex lock;
+    // Last, so joints leave the world before the bodies and the world go.
+    std::shared_ptr<KitJointSet> joints;
 
     Actor* FindActor(KitActorHandle handle) const
     {
@@ -501,6 +630,13 @@ struct PhysicsKitScene::Impl
     }
     void RebuildCompound(Actor& actor);
     void ApplyBodyState(Actor& actor);
+    // The material of the shape a contact side touches with (the compound child for a body).
+    const KitMaterialDesc& MaterialOfSide(const btCollisionObject* object, int childIndex) const;
+    // Bullet's contact-added hook: friction and restitution of the two shapes' materials,
+    // combined as their modes say. Only the scene stepping on this thread answers it.
+    static bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* side0, int part0, int index0,
+                             const btCollisionObjectWrapper* side1, int part1, int index1);
+    static thread_local const Impl* s_Stepping;
     void SyncShapeProxies(Actor& actor);
     void BuildReports(float dt);
 
@@ -526,6 +662,9 @@ struct PhysicsKitScene::Impl
         world.addCollisionObject(entry.object.get(), GroupBit(entry.group), entry.actor >= 0 ? 0 : -1);
         if (entry.actor < 0)
         {
+            // A static shape never wakes on its own: pairs of it and a resting body stay out of
+            // the narrow phase (their contacts kept) until the body wakes.
+            entry.object->forceActivationState(ISLAND_SLEEPING);
             const bool trigger = (FlagsOf(*entry.object) & kKitTriggerFlags) != 0;
             int cf = entry.object->getCollisionFlags();
             cf = trigger ? (cf | btCollisionObject::CF_NO_CONTACT_RESPONSE)
@@ -565,7 +704,70 @@ struct PhysicsKitScene::Impl
     }
 };
 
-PhysicsKitScene::PhysicsKitScene() : m_Impl(std::make_unique<Impl>()) {}
+thread_local const PhysicsKitScene::Impl* PhysicsKitScene::Impl::s_Stepping = nullptr;
+
+const KitMaterialDesc& PhysicsKitScene::Impl::MaterialOfSide(const btCollisionObject* object, int childIndex) const
+{
+    int material = 0;
+    const int id = object->getUserIndex2();
+    if (id >= 0)
+    {
+        if (const Entry* entry = Find(id))
+            material = entry->material;
+    }
+    else if (const Actor* actor = FindActor(-1 - id))
+    {
+        if (childIndex >= 0 && childIndex < static_cast<int>(actor->solid.size()))
+            if (const Entry* entry = Find(actor->solid[static_cast<size_t>(childIndex)]))
+                material = entry->material;
+    }
+    if (material < 0 || material >= static_cast<int>(materials.size()) || !materialLive[static_cast<size_t>(material)])
+        material = 0;
+    return materials[static_cast<size_t>(material)];
+}
+
+namespace
+{
+// Combine modes: 0 average, 1 minimum, 2 multiply, 3 maximum; of two modes the larger wins.
+float CombineMaterialValues(float a, float b, int modeA, int modeB)
+{
+    switch (std::clamp(std::max(modeA, modeB), 0, 3))
+    {
+    case 1:
+        return std::min(a, b);
+    case 2:
+        return a * b;
+    case 3:
+        return std::max(a, b);
+    default:
+        return (a + b) * 0.5f;
+    }
+}
+
+float FrictionOf(const KitMaterialDesc& material)
+{
+    return (material.flags & kKitMaterialDisableFriction) != 0 ? 0.0f : std::max(material.dynamicFriction, 0.0f);
+}
+} // namespace
+
+bool PhysicsKitScene::Impl::ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* side0, int, int index0,
+                                         const btCollisionObjectWrapper* side1, int, int index1)
+{
+    const Impl* scene = s_Stepping;
+    if (scene == nullptr)
+        return false;
+    const KitMaterialDesc& a = scene->MaterialOfSide(side0->getCollisionObject(), index0);
+    const KitMaterialDesc& b = scene->MaterialOfSide(side1->getCollisionObject(), index1);
+    const bool noFriction = ((a.flags | b.flags) & kKitMaterialDisableFriction) != 0;
+    point.m_combinedFriction =
+        noFriction ? 0.0f : CombineMaterialValues(FrictionOf(a), FrictionOf(b), a.frictionCombineMode, b.frictionCombineMode);
+    point.m_combinedRestitution = std::clamp(
+        CombineMaterialValues(a.restitution, b.restitution, a.restitutionCombineMode, b.restitutionCombineMode), 0.0f,
+        1.0f);
+    return true;
+}
+
+PhysicsKitScene::PhysicsKitScene() : m_Impl(std::make_unique<Impl>()) { gContactAddedCallback = &Impl::ContactAdded; }
 
 PhysicsKitScene::~PhysicsKitScene()
 {
@@ -583,10 +785,16 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
 {
     if (!FiniteVec(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) ||
         !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+    {
+        ReportKitMessage(KitMessageLevel::Warning, "Physics kit: shape descriptor refused (pose not finite)");
         return kNoKitShape;
+    }
     std::unique_ptr<btCollisionShape> shape = MakeShape(desc);
     if (!shape)
+    {
+        ReportKitMessage(KitMessageLevel::Warning, "Physics kit: shape descriptor refused (invalid geometry)");
         return kNoKitShape;
+    }
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Actor* owner = actor != kNoKitActor ? m_Impl->FindActor(actor) : nullptr;
     if (actor != kNoKitActor && owner == nullptr)
@@ -612,6 +820,7 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     entry.object->setUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(userData)));
     entry.object->setUserIndex(static_cast<int>(flags));
     entry.object->setUserIndex2(handle);
+    entry.object->setCollisionFlags(entry.object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     entry.group = group & 31;
     entry.material = materialIndex;
     entry.actor = owner != nullptr ? actor : kNoKitActor;
@@ -729,6 +938,8 @@ bool PhysicsKitScene::GetShapeWorldBounds(KitShapeHandle handle, KitBounds& boun
 
 void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
 {
+    if (m_Wheels)
+        m_Wheels->Remove(handle);
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr)
@@ -1102,11 +1313,16 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         {
             side.firstShape = index;
             shape = index;
+            if (const Entry* entry = Find(index))
+                side.group = entry->actorGroup;
         }
         return side;
     };
 
     std::vector<PairKey> touching;
+    // Membership only; the vectors keep Bullet's order, so reports repeat from run to run.
+    std::set<PairKey> touchingSet;
+    const std::set<PairKey> lastSet(lastContacts.begin(), lastContacts.end());
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> triggers;
     std::map<PairKey, size_t> recordOf;
     const int manifolds = dispatcher.getNumManifolds();
@@ -1135,23 +1351,19 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         // A pair keeps the orientation it was first reported in; lookups ignore it.
         PairKey key{a, b};
         bool swapped = false;
-        for (const PairKey& last : lastContacts)
+        if (lastSet.count(PairKey{b, a}) != 0)
         {
-            if (last.a == b && last.b == a)
-            {
-                key = last;
-                swapped = true;
-                break;
-            }
+            key = PairKey{b, a};
+            swapped = true;
         }
-        if (std::find(touching.begin(), touching.end(), key) == touching.end())
+        if (touchingSet.insert(key).second)
             touching.push_back(key);
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
         const PairSide side0 = sideOf(key.a, -1, s0);
         const PairSide side1 = sideOf(key.b, -1, s1);
         const uint32_t pairFlagsOf = pairFlags[side0.group & 31][side1.group & 31];
-        const bool wasTouching = std::find(lastContacts.begin(), lastContacts.end(), key) != lastContacts.end();
+        const bool wasTouching = lastSet.count(key) != 0;
         const uint32_t events = (wasTouching ? kKitTouch : (kKitStartTouch | kKitTouch)) & pairFlagsOf;
         if (events == 0)
             continue;
@@ -1202,7 +1414,7 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
     // Pairs that stopped touching (and whose objects still exist) end.
     for (const PairKey& key : lastContacts)
     {
-        if (std::find(touching.begin(), touching.end(), key) != touching.end())
+        if (touchingSet.count(key) != 0)
             continue;
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
@@ -1246,7 +1458,10 @@ KitActorHandle PhysicsKitScene::CreateActor(const KitBodyDesc& desc, const KitVe
                                             int64_t userData)
 {
     if (!FiniteVec(position))
+    {
+        ReportKitMessage(KitMessageLevel::Warning, "Physics kit: actor descriptor refused (pose not finite)");
         return kNoKitActor;
+    }
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     KitActorHandle handle;
     if (!m_Impl->freeActors.empty())
@@ -1268,6 +1483,7 @@ KitActorHandle PhysicsKitScene::CreateActor(const KitBodyDesc& desc, const KitVe
     actor->body = std::make_unique<btRigidBody>(info);
     actor->body->setWorldTransform(PoseOf(position, rotation));
     actor->body->setUserIndex2(-1 - handle);
+    actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     actor->body->setUserPointer(reinterpret_cast<void*>(static_cast<intptr_t>(userData)));
     actor->body->setLinearVelocity(ToBullet(desc.linearVelocity));
     actor->body->setAngularVelocity(ToBullet(desc.angularVelocity));
@@ -1293,6 +1509,8 @@ void PhysicsKitScene::ReleaseActor(KitActorHandle handle)
         ReleaseShape(shape);
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     Impl::Actor* actor = m_Impl->FindActor(handle);
+    if (m_Impl->joints)
+        KitJointsActorReleased(*m_Impl->joints, actor->body.get());
     if (actor->inWorld)
         m_Impl->world.removeRigidBody(actor->body.get());
     const btCollisionObject* object = actor->body.get();
@@ -1577,6 +1795,20 @@ bool PhysicsKitScene::IsActorSleeping(KitActorHandle handle) const
     return actor->body->getActivationState() == ISLAND_SLEEPING;
 }
 
+void PhysicsKitScene::SetStaticShapeActorGroup(KitShapeHandle handle, int group)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (Impl::Entry* entry = m_Impl->Find(handle); entry != nullptr && entry->actor < 0)
+        entry->actorGroup = group & 31;
+}
+
+int PhysicsKitScene::GetStaticShapeActorGroup(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr && entry->actor < 0 ? entry->actorGroup : 0;
+}
+
 void PhysicsKitScene::SetActorGroup(KitActorHandle handle, int group)
 {
     KIT_ACTOR_OR();
@@ -1623,8 +1855,35 @@ void PhysicsKitScene::SetSleepThresholds(float linear, float angular)
     }
 }
 
+btDiscreteDynamicsWorld& KitSceneAccess::World(const PhysicsKitScene& scene) { return scene.m_Impl->world; }
+
+btRigidBody* KitSceneAccess::Body(const PhysicsKitScene& scene, KitActorHandle actor)
+{
+    const PhysicsKitScene::Impl::Actor* entry = scene.m_Impl->FindActor(actor);
+    return entry != nullptr ? entry->body.get() : nullptr;
+}
+
+KitJointSet& KitSceneAccess::Joints(const PhysicsKitScene& scene)
+{
+    if (!scene.m_Impl->joints)
+        scene.m_Impl->joints = MakeKitJointSet(scene.m_Impl->world);
+    return *scene.m_Impl->joints;
+}
+
+std::mutex& KitSceneAccess::Lock(const PhysicsKitScene& scene) { return scene.m_Impl->lock; }
+
+KitWheelSet& PhysicsKitScene::Wheels()
+{
+    if (!m_Wheels)
+        m_Wheels = std::make_unique<KitWheelSet>();
+    return *m_Wheels;
+}
+
 void PhysicsKitScene::Simulate(float dt)
 {
+    // The wheels query the scene and push their actors before the step takes the lock.
+    if (m_Wheels)
+        m_Wheels->BeforeStep(*this, std::isfinite(dt) ? dt : 0.0f);
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     if (!std::isfinite(dt) || dt < 0.0f)
         dt = 0.0f;
@@ -1644,16 +1903,25 @@ void PhysicsKitScene::Simulate(float dt)
         body.setWorldTransform(actor->target);
         body.setInterpolationWorldTransform(actor->target);
         actor->hasTarget = false;
+        actor->proxiesAtRest = false;
     }
+    if (m_Impl->joints)
+        KitJointsBeforeStep(*m_Impl->joints, dt);
+    Impl::s_Stepping = m_Impl.get();
     if (dt > 0.0f)
         m_Impl->world.stepSimulation(dt, 0, dt);
     else
         m_Impl->world.performDiscreteCollisionDetection();
+    Impl::s_Stepping = nullptr;
     for (auto& actor : m_Impl->actors)
     {
         if (!actor)
             continue;
         btRigidBody& body = *actor->body;
+        const bool resting = !body.isActive();
+        if (resting && actor->proxiesAtRest)
+            continue;
+        actor->proxiesAtRest = resting;
         const btVector3 w = body.getAngularVelocity();
         const float a = w.length();
         if (a > m_Impl->maxAngularVelocity)
@@ -1680,10 +1948,18 @@ PhysicsKitSDK::PhysicsKitSDK()
     m_Parameters[7] = 7.0f;
 }
 
-std::unique_ptr<PhysicsKitSDK> PhysicsKitSDK::Create(uint32_t version)
+std::unique_ptr<PhysicsKitSDK> PhysicsKitSDK::Create(uint32_t version, const KitAllocator* allocator,
+                                                     KitOutputStream output)
 {
+    if (output != nullptr)
+        SetKitOutputStream(output);
     if (version != kVersion)
+    {
+        ReportKitMessage(KitMessageLevel::Error, "Physics kit version mismatch: the SDK was not created");
         return nullptr;
+    }
+    if (allocator != nullptr)
+        SetKitAllocator(allocator);
     return std::unique_ptr<PhysicsKitSDK>(new PhysicsKitSDK());
 }
 

@@ -10,8 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physicskit/PhysicsKitJoint.h"
+#include "platform/physicskit/PhysicsKitServices.h"
+
 namespace physicskit
 {
+class KitWheelSet;
+
 struct KitVec3
 {
     float x = 0.0f;
@@ -36,7 +41,14 @@ enum class KitShapeKind
     // Triangles in the shape's own frame, sizes applied; rays pass through it (the owner
     // tests its triangles itself).
     TriangleMesh,
+    // A terrain's height field (PhysicsKitHeightField.h), sample (0, 0) at the shape's pose.
+    HeightField,
+    // The convex hull of meshVertices (shape's own frame, sizes applied): solid, so it can ride
+    // on a moving body; at least four points not all in one plane.
+    ConvexHull,
 };
+
+struct KitHeightFieldShape;
 
 // Shape flags the engine sets.
 enum KitShapeFlag : uint32_t
@@ -60,6 +72,7 @@ struct KitShapeDesc
     int axis = 1;
     std::vector<KitVec3> meshVertices;
     std::vector<uint32_t> meshIndices;
+    std::shared_ptr<const KitHeightFieldShape> heightField;
 };
 
 struct KitRayHit
@@ -242,6 +255,10 @@ public:
     bool IsActorSleeping(KitActorHandle actor) const;
     // Actor group 0..31: chooses contact reports through the pair flags.
     void SetActorGroup(KitActorHandle actor, int group);
+    // The actor group of a static shape (its own actor's): chooses, with the other side's group,
+    // which contact events the pair reports. Shapes on an actor report with the actor's group.
+    void SetStaticShapeActorGroup(KitShapeHandle shape, int group);
+    int GetStaticShapeActorGroup(KitShapeHandle shape) const;
     int GetActorGroup(KitActorHandle actor) const;
     int GetDynamicActorCount() const;
     void SetSolverIterationCount(int count);
@@ -307,9 +324,30 @@ public:
     int GetActorCount() const;
     int GetStaticShapeCount() const;
 
+    // Joints (PhysicsKitJoint.h): kNoKitJoint when the descriptor is refused (the reason goes
+    // to the output stream) or names an actor the scene does not hold.
+    KitJointHandle CreateJoint(const KitJointDesc& desc);
+    void ReleaseJoint(KitJointHandle joint);
+    // The descriptor the joint was last given; false for an unknown handle.
+    bool SaveJointDesc(KitJointHandle joint, KitJointDesc& desc) const;
+    // Applies a descriptor of the same kind and actors to a live joint; false when refused.
+    bool LoadJointDesc(KitJointHandle joint, const KitJointDesc& desc);
+    // A KitJointState; kKitJointUnbound for an unknown handle or a joint whose actor went.
+    int GetJointState(KitJointHandle joint) const;
+    void SetJointDriveOrientation(KitJointHandle joint, const KitQuat& rotation);
+    // Joints broken by the steps since the last call; the kit has released each of them.
+    std::vector<KitBrokenJoint> TakeBrokenJoints();
+    int GetJointCount() const;
+
+    // The scene's wheels (PhysicsKitWheel.h), run before each step; a released shape stops
+    // being a wheel.
+    KitWheelSet& Wheels();
+
 private:
+    friend struct KitSceneAccess;
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
+    std::unique_ptr<KitWheelSet> m_Wheels;
 };
 
 // The kit's SDK: numbered float parameters and the scenes made from it.
@@ -318,8 +356,10 @@ class PhysicsKitSDK
 public:
     static constexpr uint32_t kVersion = 0x2080300;
     static constexpr int kParameterCount = 128;
-    // Null for another version.
-    static std::unique_ptr<PhysicsKitSDK> Create(uint32_t version);
+    // Null for another version (reported to the output stream). The allocator and output stream,
+    // when given, serve the kit from now on (PhysicsKitServices.h).
+    static std::unique_ptr<PhysicsKitSDK> Create(uint32_t version, const KitAllocator* allocator = nullptr,
+                                                 KitOutputStream output = nullptr);
     // Unknown numbers are ignored and read as 0.
     void SetParameter(int parameter, float value);
     float GetParameter(int parameter) const;

@@ -8,15 +8,28 @@
 //       kinematic:0|1;interpolate:0..2;constraints:n;collision:0..2"]
 //   gameobject ... components=...,Rigidbody,ConstantForce [constantforce="force:x,y,z;relativeForce:x,y,z;
 //       torque:x,y,z;relativeTorque:x,y,z"]
+// Joints, on a game object with a Rigidbody (the connected body names an earlier game object;
+// none ties the joint to the world):
+//   gameobject ... components=...,Rigidbody,FixedJoint|HingeJoint|SpringJoint|CharacterJoint
+//       [joint="connected:<name>;anchor:x,y,z;axis:x,y,z;breakForce:f;breakTorque:f;
+//       limits:min,max;motor:speed,force;spring:spring,damper,target;distance:min,max;
+//       twist:low,high;swing:swing1,swing2"] (limits, motor and spring switch themselves on)
+// Wheels, under a game object with a Rigidbody (sizes in the wheel's local units):
+//   gameobject ... components=WheelCollider [wheel="radius:r;travel:t;spring:spring,damper,target;
+//       center:x,y,z;mass:m"]
 // ("collider" is the older particle collider's key.) A collider without physics= keeps what it
 // fitted to the object's mesh when it was added.
 #include <string>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -201,10 +214,134 @@ bool ApplyConstantForce(GameObjectLine& line)
     return true;
 }
 
+bool ApplyWheel(GameObjectLine& line)
+{
+    auto* wheel = dynamic_cast<WheelCollider*>(line.gameObject.FindComponentExact(WheelCollider::kClassId));
+    if (wheel == nullptr)
+        return Fail(line.lineNumber, "wheel= needs a WheelCollider component");
+    for (const auto& entry : SplitEntries(line.fields["wheel"]))
+    {
+        const std::string& key = entry.first;
+        float v[3] = {0, 0, 0};
+        if (key == "radius" || key == "travel" || key == "mass")
+        {
+            if (!ParseReal(entry.second, v[0]) || !(v[0] >= 0.0f))
+                return Fail(line.lineNumber, "wheel " + key + " needs a number of at least 0");
+            key == "radius" ? wheel->SetRadius(v[0])
+                            : (key == "travel" ? wheel->SetSuspensionDistance(v[0]) : wheel->SetMass(v[0]));
+        }
+        else if (key == "spring" && ParseReals(entry.second, 3, v) && v[0] >= 0.0f && v[1] >= 0.0f)
+            wheel->SetSuspensionSpring(JointSpring{v[0], v[1], v[2]});
+        else if (key == "center" && ParseReals(entry.second, 3, v))
+            wheel->SetCenter(Vector3f(v[0], v[1], v[2]));
+        else
+            return Fail(line.lineNumber, "unknown or malformed wheel value " + key);
+    }
+    return true;
+}
+
+bool ApplyJointPair(GameObjectLine& line, const std::string& key, const std::string& text, float* v)
+{
+    if (!ParseReals(text, 2, v))
+        return Fail(line.lineNumber, "joint " + key + " needs two numbers");
+    return true;
+}
+
+bool ApplyJoint(GameObjectLine& line)
+{
+    auto* joint = dynamic_cast<Joint*>(line.gameObject.FindComponentDerived(Joint::kClassId));
+    if (joint == nullptr)
+        return Fail(line.lineNumber, "joint= needs a joint component");
+    auto* hinge = dynamic_cast<HingeJoint*>(joint);
+    auto* spring = dynamic_cast<SpringJoint*>(joint);
+    auto* character = dynamic_cast<CharacterJoint*>(joint);
+    for (const auto& entry : SplitEntries(line.fields["joint"]))
+    {
+        const std::string& key = entry.first;
+        float v[3] = {0, 0, 0};
+        if (key == "connected")
+        {
+            auto found = line.gameObjects.find(entry.second);
+            Component* body = found != line.gameObjects.end() && found->second != nullptr
+                                  ? found->second->FindComponentExact(Rigidbody::kClassId)
+                                  : nullptr;
+            if (body == nullptr)
+                return Fail(line.lineNumber, "joint connected needs an earlier game object with a Rigidbody");
+            joint->SetConnectedBodyReference(body->GetInstanceID());
+        }
+        else if (key == "anchor" || key == "axis")
+        {
+            if (!ParseReals(entry.second, 3, v))
+                return Fail(line.lineNumber, "joint " + key + " needs x,y,z");
+            key == "anchor" ? joint->SetAnchor(Vector3f(v[0], v[1], v[2])) : joint->SetAxis(Vector3f(v[0], v[1], v[2]));
+        }
+        else if (key == "breakForce" || key == "breakTorque")
+        {
+            if (!ParseReal(entry.second, v[0]))
+                return Fail(line.lineNumber, "joint " + key + " needs a number");
+            key == "breakForce" ? joint->SetBreakForce(v[0]) : joint->SetBreakTorque(v[0]);
+        }
+        else if (hinge != nullptr && (key == "limits" || key == "motor"))
+        {
+            if (!ApplyJointPair(line, key, entry.second, v))
+                return false;
+            if (key == "limits")
+            {
+                JointLimits limits = hinge->GetLimits();
+                limits.min = v[0];
+                limits.max = v[1];
+                hinge->SetLimits(limits);
+                hinge->SetUseLimits(true);
+            }
+            else
+            {
+                hinge->SetMotor(JointMotor{v[0], v[1], 0});
+                hinge->SetUseMotor(true);
+            }
+        }
+        else if (hinge != nullptr && key == "spring")
+        {
+            if (!ParseReals(entry.second, 3, v))
+                return Fail(line.lineNumber, "joint spring needs spring,damper,target");
+            hinge->SetSpring(JointSpring{v[0], v[1], v[2]});
+            hinge->SetUseSpring(true);
+        }
+        else if (spring != nullptr && key == "distance")
+        {
+            if (!ApplyJointPair(line, key, entry.second, v))
+                return false;
+            spring->SetMinDistance(v[0]);
+            spring->SetMaxDistance(v[1]);
+        }
+        else if (character != nullptr && (key == "twist" || key == "swing"))
+        {
+            if (!ApplyJointPair(line, key, entry.second, v))
+                return false;
+            if (key == "twist")
+            {
+                character->SetLowTwistLimit(SoftJointLimit{v[0], 0, 0, 0});
+                character->SetHighTwistLimit(SoftJointLimit{v[1], 0, 0, 0});
+            }
+            else
+            {
+                character->SetSwing1Limit(SoftJointLimit{v[0], 0, 0, 0});
+                character->SetSwing2Limit(SoftJointLimit{v[1], 0, 0, 0});
+            }
+        }
+        else
+        {
+            return Fail(line.lineNumber, "unknown joint value " + key);
+        }
+    }
+    return true;
+}
+
 [[maybe_unused]] const bool s_PhysicsRegistered =
     RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyPhysicsCollider) &&
     RegisterGameObjectFields({"rigidbody"}, GameObjectStage::kPlaced, ApplyRigidbody) &&
     RegisterGameObjectFields({"constantforce"}, GameObjectStage::kPlaced, ApplyConstantForce) &&
+    RegisterGameObjectFields({"joint"}, GameObjectStage::kPlaced, ApplyJoint) &&
+    RegisterGameObjectFields({"wheel"}, GameObjectStage::kPlaced, ApplyWheel) &&
     RegisterObjectKind<PhysicMaterial>(ApplyPhysicMaterialField);
 } // namespace
 } // namespace demodata

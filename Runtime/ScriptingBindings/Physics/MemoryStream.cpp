@@ -7,7 +7,8 @@
 
 namespace PhysicsMemoryStreamUnit
 {
-MemoryLabel StreamLabel() { return MEMORY_LABEL_NEW_DELETE; }
+// Cooked data is physics memory (label 27, "Physics").
+MemoryLabel StreamLabel() { return 27; }
 
 template <class T>
 T ReadValue(MemoryStream& stream)

@@ -6,13 +6,15 @@
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Physics2D/Collider2D.h"
-#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 
@@ -151,6 +153,7 @@ void Rigidbody_set_isKinematic(ScriptingObjectPtr self, bool value)
 {
     NativeCollider<Rigidbody>(self)->SetIsKinematic(value ? 1 : 0);
 }
+bool Rigidbody_IsSleeping(ScriptingObjectPtr self) { return NativeCollider<Rigidbody>(self)->IsSleeping(); }
 void Rigidbody_MovePosition(ScriptingObjectPtr self, const Vector3f* position)
 {
     NativeCollider<Rigidbody>(self)->MovePosition(*position);
@@ -263,96 +266,8 @@ void RaycastHit_CalculateRaycastTexCoord(Vector2f* result, ScriptingObjectPtr co
                                                 point != nullptr ? *point : Vector3f(), triangle, channel);
 }
 
-void Collider2D_set_isTrigger(ScriptingObjectPtr self, bool value)
-{
-    NativeCollider<Collider2D>(self)->SetIsTrigger(value);
-}
-void BoxCollider2D_set_size(ScriptingObjectPtr self, const Vector2f* value)
-{
-    NativeCollider<BoxCollider2D>(self)->SetSize(*value);
-}
-void BoxCollider2D_set_center(ScriptingObjectPtr self, const Vector2f* value)
-{
-    NativeCollider<BoxCollider2D>(self)->SetCenter(*value);
-}
-
-// The managed RaycastHit2D as the caller lays it out.
-struct ManagedRaycastHit2D
-{
-    Vector2f centroid;
-    Vector2f point;
-    Vector2f normal;
-    float distance;
-    float fraction;
-    ScriptingObjectPtr collider;
-};
-
-void FillHit2D(const RayHit2D& hit, ManagedRaycastHit2D& out)
-{
-    out.centroid = hit.centroid;
-    out.point = hit.point;
-    out.normal = hit.normal;
-    out.distance = hit.distance;
-    out.fraction = hit.fraction;
-    out.collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
-}
-
-// The nearest 2D hit, written only when there is one.
-void Physics2D_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance, int32_t layerMask,
-                                float minDepth, float maxDepth, ManagedRaycastHit2D* hitInfo)
-{
-    if (origin == nullptr || direction == nullptr || hitInfo == nullptr)
-        return;
-    RayHit2D hit;
-    if (Physics2DQueries::Raycast(*origin, *direction, distance, layerMask, minDepth, maxDepth, &hit, 1) == 1)
-        FillHit2D(hit, *hitInfo);
-}
-
-ScriptingArrayPtr Physics2D_RaycastAll(const Vector2f* origin, const Vector2f* direction, float distance,
-                                       int32_t layerMask, float minDepth, float maxDepth)
-{
-    static ScriptingClassPtr hitClass = ScriptApi::FindClassInEngineAssembly("RaycastHit2D");
-    std::vector<RayHit2D> hits;
-    if (origin != nullptr && direction != nullptr)
-        Physics2DQueries::RaycastAll(*origin, *direction, distance, layerMask, minDepth, maxDepth, hits);
-    ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, static_cast<int>(hits.size()));
-    for (size_t k = 0; k < hits.size(); ++k)
-        FillHit2D(hits[k], *static_cast<ManagedRaycastHit2D*>(ScriptApi::ArrayElementAddress(
-                               array, static_cast<int>(k), sizeof(ManagedRaycastHit2D))));
-    return array;
-}
-
-ScriptingObjectPtr Physics2D_OverlapPoint(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
-{
-    if (point == nullptr)
-        return nullptr;
-    return GetScriptingWrapperForInstanceID(Physics2DQueries::OverlapPoint(*point, layerMask, minDepth, maxDepth));
-}
-
-ScriptingArrayPtr Physics2D_OverlapPointAll(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
-{
-    static ScriptingClassPtr colliderClass = ScriptApi::FindClassInEngineAssembly("Collider2D");
-    std::vector<int32_t> colliders;
-    if (point != nullptr)
-        Physics2DQueries::OverlapPointAll(*point, layerMask, minDepth, maxDepth, colliders);
-    ScriptingArrayPtr array = ScriptApi::NewArray(colliderClass, static_cast<int>(colliders.size()));
-    for (size_t k = 0; k < colliders.size(); ++k)
-        *static_cast<ScriptingObjectPtr*>(ScriptApi::ArrayElementAddress(array, static_cast<int>(k),
-                                                                         sizeof(ScriptingObjectPtr))) =
-            GetScriptingWrapperForInstanceID(colliders[k]);
-    return array;
-}
-
-// Rays from 3D into the 2D world are not cast yet: nothing is found.
-int32_t Physics2D_GetRayIntersectionNonAlloc(const void*, ScriptingArrayPtr, float, int32_t)
-{
-    return 0;
-}
-
 #define BODY(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
 BODY("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast", Physics_Internal_Raycast);
-BODY("MovraEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", Physics2D_Internal_Raycast);
-BODY("MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc", Physics2D_GetRayIntersectionNonAlloc);
 BODY("MovraEngine.Physics::INTERNAL_CALL_RaycastAll", Physics_RaycastAll);
 BODY("MovraEngine.Collider::get_enabled", Collider_get_enabled);
 BODY("MovraEngine.Collider::set_enabled", Collider_set_enabled);
@@ -376,13 +291,101 @@ BODY("MovraEngine.BoxCollider::INTERNAL_get_center", BoxCollider_get_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_set_center", BoxCollider_set_center);
 BODY("MovraEngine.BoxCollider::INTERNAL_get_size", BoxCollider_get_size);
 BODY("MovraEngine.BoxCollider::INTERNAL_set_size", BoxCollider_set_size);
-BODY("MovraEngine.Collider2D::set_isTrigger", Collider2D_set_isTrigger);
-BODY("MovraEngine.BoxCollider2D::INTERNAL_set_size", BoxCollider2D_set_size);
-BODY("MovraEngine.BoxCollider2D::INTERNAL_set_center", BoxCollider2D_set_center);
-BODY("MovraEngine.Physics2D::INTERNAL_CALL_RaycastAll", Physics2D_RaycastAll);
-BODY("MovraEngine.Physics2D::INTERNAL_CALL_OverlapPoint", Physics2D_OverlapPoint);
-BODY("MovraEngine.Physics2D::INTERNAL_CALL_OverlapPointAll", Physics2D_OverlapPointAll);
 #undef BODY
+
+// The managed ContactPoint as laid out in its arrays.
+struct ManagedContactPoint
+{
+    Vector3f point;
+    Vector3f normal;
+    ScriptingObjectPtr thisCollider;
+    ScriptingObjectPtr otherCollider;
+};
+
+int CollisionFieldOffset(ScriptingClassPtr klass, const char* name)
+{
+    ScriptingFieldPtr field = klass != nullptr ? ScriptApi::FieldByName(klass, name) : nullptr;
+    return field != nullptr ? ScriptApi::FieldOffset(field) : -1;
+}
+
+template <class T>
+void SetCollisionField(ScriptingObjectPtr object, int offset, const T& value)
+{
+    if (offset >= 0)
+        *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset) = value;
+}
+
+// The receiver's view of a collision record as a new managed Collision: the other side's body
+// and collider, the relative velocity seen from the receiver, contacts whose "this" collider
+// is the receiver's. Null when the managed classes are not loaded.
+ScriptingObjectPtr MakeManagedCollision(const Collision& collision)
+{
+    static ScriptingClassPtr collisionClass = ScriptApi::FindClassInEngineAssembly("Collision", true);
+    static ScriptingClassPtr pointClass = ScriptApi::FindClassInEngineAssembly("ContactPoint", true);
+    if (collisionClass == nullptr || pointClass == nullptr)
+        return nullptr;
+    static const int velocityAt = CollisionFieldOffset(collisionClass, "m_RelativeVelocity");
+    static const int bodyAt = CollisionFieldOffset(collisionClass, "m_Rigidbody");
+    static const int colliderAt = CollisionFieldOffset(collisionClass, "m_Collider");
+    static const int contactsAt = CollisionFieldOffset(collisionClass, "m_Contacts");
+    const std::vector<Collision::ContactPoint> points = collision.ReceiverContacts();
+    ScriptingArrayPtr contacts = ScriptApi::NewArray(pointClass, static_cast<int>(points.size()));
+    for (size_t k = 0; k < points.size(); ++k)
+    {
+        auto* out = static_cast<ManagedContactPoint*>(
+            ScriptApi::ArrayElementAddress(contacts, static_cast<int>(k), sizeof(ManagedContactPoint)));
+        out->point = points[k].point;
+        out->normal = points[k].normal;
+        out->thisCollider = GetScriptingWrapper(points[k].thisCollider);
+        out->otherCollider = GetScriptingWrapper(points[k].otherCollider);
+    }
+    ScriptingObjectPtr managed = ScriptApi::NewObject(collisionClass);
+    SetCollisionField(managed, velocityAt, collision.ReceiverRelativeVelocity());
+    SetCollisionField(managed, bodyAt, GetScriptingWrapper(collision.OtherRigidbody()));
+    SetCollisionField(managed, colliderAt, GetScriptingWrapper(collision.OtherCollider()));
+    SetCollisionField(managed, contactsAt, contacts);
+    return managed;
+}
+
+// One shape a character controller's move touched as a new managed ControllerColliderHit: the
+// controller's and the collider's wrappers, the hit's point, normal, move direction and length,
+// push 0. 0 when the managed class is not loaded.
+intptr_t MakeManagedControllerHit(CharacterController& controller, const ControllerHit& hit)
+{
+    static ScriptingClassPtr hitClass = ScriptApi::FindClassInEngineAssembly("ControllerColliderHit", true);
+    if (hitClass == nullptr)
+        return 0;
+    static const int controllerAt = CollisionFieldOffset(hitClass, "m_Controller");
+    static const int colliderAt = CollisionFieldOffset(hitClass, "m_Collider");
+    static const int pointAt = CollisionFieldOffset(hitClass, "m_Point");
+    static const int normalAt = CollisionFieldOffset(hitClass, "m_Normal");
+    static const int directionAt = CollisionFieldOffset(hitClass, "m_MoveDirection");
+    static const int lengthAt = CollisionFieldOffset(hitClass, "m_MoveLength");
+    static const int pushAt = CollisionFieldOffset(hitClass, "m_Push");
+    ScriptingObjectPtr managed = ScriptApi::NewObject(hitClass);
+    if (managed == nullptr)
+        return 0;
+    SetCollisionField(managed, controllerAt, GetScriptingWrapper(&controller));
+    SetCollisionField(managed, colliderAt, GetScriptingWrapper(hit.collider));
+    SetCollisionField(managed, pointAt, hit.point);
+    SetCollisionField(managed, normalAt, hit.normal);
+    SetCollisionField(managed, directionAt, hit.moveDirection);
+    SetCollisionField(managed, lengthAt, hit.moveLength);
+    SetCollisionField(managed, pushAt, int32_t{0});
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(managed));
+}
+
+// The collision maker, and the sleep query of scripts: the body's own call, outside the
+// engine's fixed table of internal calls, handed to the run time directly.
+struct InstallCollisionMaker
+{
+    InstallCollisionMaker()
+    {
+        SetScriptCollisionMaker(&MakeManagedCollision);
+        SetScriptControllerHitMaker(&MakeManagedControllerHit);
+        ScriptApi::AddInternalCall("MovraEngine.Rigidbody::IsSleeping", reinterpret_cast<const void*>(&Rigidbody_IsSleeping));
+    }
+} s_InstallCollisionMaker;
 } // namespace
 
-void RegisterPhysicsBindings() {}
+void RegisterPhysicsBindings() { RegisterPhysics2DBindings(); }

@@ -1,4 +1,5 @@
 #include "data/demo/scripts/DemoPhysics.h"
+#include "data/demo/scripts/DemoJoints.h"
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,7 @@ using MovraEngine::Vector3;
 const Vector3 kRowStart(3.0f, 0.5f, 7.0f);
 const Vector3 kSphereCastStart(6.0f, 1.5f, 2.0f);
 constexpr float kSphereCastRadius = 0.3f;
-constexpr int32_t kTouchBegan = 0;
+constexpr int32_t kPhysicsTapBegan = 0;
 
 void LogPhysics(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
@@ -42,6 +43,9 @@ std::string PointText(Vector3 p)
 }
 
 constexpr float kReleaseTime = 2.0f;
+// The frame whose update counts the stacked crates that have come to rest.
+constexpr int32_t kSleepCountFrame = 300;
+constexpr int kStackCrates = 6;
 
 struct DemoPhysics : MovraEngine::MovraBehaviour
 {
@@ -74,6 +78,19 @@ struct DemoPhysics : MovraEngine::MovraBehaviour
 
     void Update()
     {
+        if (MovraEngine::Time::get_frameCount() == kSleepCountFrame)
+        {
+            int asleep = 0;
+            for (int k = 1; k <= kStackCrates; ++k)
+            {
+                MovraEngine::GameObject* crate =
+                    MovraEngine::GameObject::Find(tressel::NewString(FormatString("StackCrate%d", k).c_str()));
+                auto* body = crate != nullptr ? static_cast<MovraEngine::Rigidbody*>(crate->get_rigidbody()) : nullptr;
+                if (MovraEngine::Object::IsAlive(body) && body->IsSleeping())
+                    ++asleep;
+            }
+            LogPhysics(FormatString("DemoPhysics: crates asleep %d/%d", asleep, kStackCrates));
+        }
         // At 2 s the ball held on the ramp is let go.
         if (!m_Released && MovraEngine::Time::get_time() >= kReleaseTime)
         {
@@ -99,7 +116,7 @@ struct DemoPhysics : MovraEngine::MovraBehaviour
         for (int32_t i = 0; i < count; ++i)
         {
             MovraEngine::Touch touch = MovraEngine::Input::GetTouch(i);
-            if (touch.get_phase() != kTouchBegan)
+            if (touch.get_phase() != kPhysicsTapBegan)
                 continue;
             const MovraEngine::Vector2 at = touch.get_position();
             RaycastHit hit{};
@@ -125,12 +142,16 @@ struct DemoPhysicsBody : MovraEngine::MovraBehaviour
         LogPhysics("DemoPhysics: OnTriggerEnter " + name);
     }
 
-    void OnCollisionEnter()
+    void OnCollisionEnter(MovraEngine::Collision* collision)
     {
         if (m_Touched)
             return;
         m_Touched = true;
-        LogPhysics("DemoPhysics: OnCollisionEnter " + tressel::StringToUtf8(get_gameObject()->get_name()));
+        MovraEngine::GameObject* other = collision != nullptr ? collision->get_gameObject() : nullptr;
+        const std::string otherName =
+            MovraEngine::Object::IsAlive(other) ? tressel::StringToUtf8(other->get_name()) : std::string("nothing");
+        LogPhysics("DemoPhysics: OnCollisionEnter " + tressel::StringToUtf8(get_gameObject()->get_name()) +
+                   " touching " + otherName);
     }
 };
 
@@ -154,4 +175,9 @@ tressel::ClassDef<DemoPhysics, MovraEngine::MovraBehaviour> s_DemoPhysics(
 } // namespace
 } // namespace Demo
 
-void RegisterDemoPhysics() { MovraEngine::RegisterMovraEnginePhysics(); }
+void RegisterDemoPhysics()
+{
+    MovraEngine::RegisterMovraEnginePhysics();
+    // The joint yard's script shares the physics yard's start-up.
+    RegisterDemoJoints();
+}

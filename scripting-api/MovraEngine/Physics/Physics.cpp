@@ -36,6 +36,7 @@ PHYSICS_SLOT(s_CapsuleCast, bool (*)(Vector3*, Vector3*, float, Vector3*, Raycas
              "System.Single,MovraEngine.Vector3&,MovraEngine.RaycastHit&,System.Single,System.Int32)");
 PHYSICS_SLOT(s_BodySetGravity, void (*)(Rigidbody*, bool), "MovraEngine.Rigidbody::set_useGravity(System.Boolean)");
 PHYSICS_SLOT(s_BodySetKinematic, void (*)(Rigidbody*, bool), "MovraEngine.Rigidbody::set_isKinematic(System.Boolean)");
+PHYSICS_SLOT(s_BodyIsSleeping, bool (*)(Rigidbody*), "MovraEngine.Rigidbody::IsSleeping()");
 PHYSICS_SLOT(s_BodyMovePosition, void (*)(Rigidbody*, Vector3*),
              "MovraEngine.Rigidbody::INTERNAL_CALL_MovePosition(MovraEngine.Rigidbody,MovraEngine.Vector3&)");
 PHYSICS_SLOT(s_BodyMoveRotation, void (*)(Rigidbody*, Quaternion*),
@@ -78,6 +79,7 @@ ClassDef<Rigidbody, Component> s_Rigidbody(kEngineImageName, "MovraEngine", "Rig
                                            [](ClassBuilder<Rigidbody>& c) {
     c.Method<&Rigidbody::set_useGravity>("set_useGravity");
     c.Method<&Rigidbody::set_isKinematic>("set_isKinematic");
+    c.Method<&Rigidbody::IsSleeping>("IsSleeping");
     c.Method<&Rigidbody::MovePosition>("MovePosition");
     c.Method<&Rigidbody::MoveRotation>("MoveRotation");
 });
@@ -111,6 +113,30 @@ ClassDef<CapsuleCollider, Collider> s_CapsuleCollider(kEngineImageName, "MovraEn
 
 ClassDef<MeshCollider, Collider> s_MeshCollider(kEngineImageName, "MovraEngine", "MeshCollider");
 
+ClassDef<CharacterController, Collider> s_CharacterController(kEngineImageName, "MovraEngine", "CharacterController");
+
+ClassDef<WheelCollider, Collider> s_WheelCollider(kEngineImageName, "MovraEngine", "WheelCollider");
+
+ClassDef<ControllerColliderHit> s_ControllerColliderHit(kEngineImageName, "MovraEngine", "ControllerColliderHit",
+                                                        [](ClassBuilder<ControllerColliderHit>& c) {
+    c.Field("m_Controller", &ControllerColliderHit::m_Controller, tressel::kFieldPrivate);
+    c.Field("m_Collider", &ControllerColliderHit::m_Collider, tressel::kFieldPrivate);
+    c.Field("m_Point", &ControllerColliderHit::m_Point, tressel::kFieldPrivate);
+    c.Field("m_Normal", &ControllerColliderHit::m_Normal, tressel::kFieldPrivate);
+    c.Field("m_MoveDirection", &ControllerColliderHit::m_MoveDirection, tressel::kFieldPrivate);
+    c.Field("m_MoveLength", &ControllerColliderHit::m_MoveLength, tressel::kFieldPrivate);
+    c.Field("m_Push", &ControllerColliderHit::m_Push, tressel::kFieldPrivate);
+    c.Method<&ControllerColliderHit::get_controller>("get_controller");
+    c.Method<&ControllerColliderHit::get_collider>("get_collider");
+    c.Method<&ControllerColliderHit::get_rigidbody>("get_rigidbody");
+    c.Method<&ControllerColliderHit::get_gameObject>("get_gameObject");
+    c.Method<&ControllerColliderHit::get_transform>("get_transform");
+    c.Method<&ControllerColliderHit::get_point>("get_point");
+    c.Method<&ControllerColliderHit::get_normal>("get_normal");
+    c.Method<&ControllerColliderHit::get_moveDirection>("get_moveDirection");
+    c.Method<&ControllerColliderHit::get_moveLength>("get_moveLength");
+});
+
 ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit", [](ClassBuilder<RaycastHit>& c) {
     c.Field("m_Point", &RaycastHit::m_Point, tressel::kFieldPrivate);
     c.Field("m_Normal", &RaycastHit::m_Normal, tressel::kFieldPrivate);
@@ -126,6 +152,31 @@ ClassDef<RaycastHit> s_RaycastHit(kEngineImageName, "MovraEngine", "RaycastHit",
     c.Method<&RaycastHit::get_rigidbody>("get_rigidbody");
     c.Method<&RaycastHit::get_collider>("get_collider");
     c.Method<&RaycastHit::get_transform>("get_transform");
+});
+
+ClassDef<ContactPoint> s_ContactPoint(kEngineImageName, "MovraEngine", "ContactPoint",
+                                      [](ClassBuilder<ContactPoint>& c) {
+    c.Field("m_Point", &ContactPoint::m_Point, tressel::kFieldPrivate);
+    c.Field("m_Normal", &ContactPoint::m_Normal, tressel::kFieldPrivate);
+    c.Field("m_ThisCollider", &ContactPoint::m_ThisCollider, tressel::kFieldPrivate);
+    c.Field("m_OtherCollider", &ContactPoint::m_OtherCollider, tressel::kFieldPrivate);
+    c.Method<&ContactPoint::get_point>("get_point");
+    c.Method<&ContactPoint::get_normal>("get_normal");
+    c.Method<&ContactPoint::get_thisCollider>("get_thisCollider");
+    c.Method<&ContactPoint::get_otherCollider>("get_otherCollider");
+});
+
+ClassDef<Collision> s_Collision(kEngineImageName, "MovraEngine", "Collision", [](ClassBuilder<Collision>& c) {
+    c.Field("m_RelativeVelocity", &Collision::m_RelativeVelocity, tressel::kFieldPrivate);
+    c.Field("m_Rigidbody", &Collision::m_Rigidbody, tressel::kFieldPrivate);
+    c.Field("m_Collider", &Collision::m_Collider, tressel::kFieldPrivate);
+    c.Field("m_Contacts", &Collision::m_Contacts, tressel::kFieldPrivate);
+    c.Method<&Collision::get_relativeVelocity>("get_relativeVelocity");
+    c.Method<&Collision::get_rigidbody>("get_rigidbody");
+    c.Method<&Collision::get_collider>("get_collider");
+    c.Method<&Collision::get_transform>("get_transform");
+    c.Method<&Collision::get_gameObject>("get_gameObject");
+    c.Method<&Collision::get_contacts>("get_contacts");
 });
 
 ClassDef<Physics> s_Physics(kEngineImageName, "MovraEngine", "Physics", [](ClassBuilder<Physics>& c) {
@@ -176,6 +227,7 @@ ClassDef<Physics2D> s_Physics2D(kEngineImageName, "MovraEngine", "Physics2D", []
 
 void Rigidbody::set_useGravity(bool value) { s_BodySetGravity.Get()(this, value); }
 void Rigidbody::set_isKinematic(bool value) { s_BodySetKinematic.Get()(this, value); }
+bool Rigidbody::IsSleeping() { return s_BodyIsSleeping.Get()(this); }
 void Rigidbody::MovePosition(Vector3 position) { s_BodyMovePosition.Get()(this, &position); }
 void Rigidbody::MoveRotation(Quaternion rotation) { s_BodyMoveRotation.Get()(this, &rotation); }
 
@@ -240,6 +292,35 @@ Transform* RaycastHit::get_transform()
     if (Object::IsAlive(m_Collider))
         return m_Collider->get_transform();
     return nullptr;
+}
+
+Component* ControllerColliderHit::get_rigidbody()
+{
+    return MovraEngine::Object::IsAlive(m_Collider) ? m_Collider->get_attachedRigidbody() : nullptr;
+}
+
+GameObject* ControllerColliderHit::get_gameObject()
+{
+    return MovraEngine::Object::IsAlive(m_Collider) ? m_Collider->get_gameObject() : nullptr;
+}
+
+Transform* ControllerColliderHit::get_transform()
+{
+    return MovraEngine::Object::IsAlive(m_Collider) ? m_Collider->get_transform() : nullptr;
+}
+
+Transform* Collision::get_transform()
+{
+    if (MovraEngine::Object::IsAlive(m_Rigidbody))
+        return m_Rigidbody->get_transform();
+    return MovraEngine::Object::IsAlive(m_Collider) ? m_Collider->get_transform() : nullptr;
+}
+
+GameObject* Collision::get_gameObject()
+{
+    if (MovraEngine::Object::IsAlive(m_Rigidbody))
+        return m_Rigidbody->get_gameObject();
+    return MovraEngine::Object::IsAlive(m_Collider) ? m_Collider->get_gameObject() : nullptr;
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo)

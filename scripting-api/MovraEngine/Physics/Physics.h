@@ -1,6 +1,6 @@
 #pragma once
 // MovraEngine physics classes: the rigid body, the collider components (Collider, BoxCollider,
-// SphereCollider, CapsuleCollider, MeshCollider; Collider2D, BoxCollider2D), the hit records RaycastHit
+// SphereCollider, CapsuleCollider, MeshCollider, CharacterController, WheelCollider; Collider2D, BoxCollider2D), the hit records RaycastHit
 // and RaycastHit2D, and the ray and point queries of Physics and Physics2D. Every member
 // ends in an internal call found once by name.
 #include <cstdint>
@@ -26,6 +26,8 @@ struct Rigidbody : Component
 {
     void set_useGravity(bool value);
     void set_isKinematic(bool value);
+    // True while the body's actor rests (simulation skips it until something wakes it).
+    bool IsSleeping();
     // A kinematic body is moved there over the next step; a dynamic one is placed.
     void MovePosition(Vector3 position);
     void MoveRotation(Quaternion rotation);
@@ -94,6 +96,75 @@ struct RaycastHit
     Component* get_rigidbody();
     // The rigid body's transform when it is alive, else the collider's, else null.
     Transform* get_transform();
+};
+
+// One point of a collision as its receiver sees it: "this" collider is the receiver's.
+struct ContactPoint
+{
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Collider* m_ThisCollider;
+    Collider* m_OtherCollider;
+
+    Vector3 get_point() { return m_Point; }
+    Vector3 get_normal() { return m_Normal; }
+    Collider* get_thisCollider() { return m_ThisCollider; }
+    Collider* get_otherCollider() { return m_OtherCollider; }
+};
+
+// The argument of "OnCollisionEnter", "OnCollisionStay" and "OnCollisionExit": the other side
+// of the touch and the contact points, built by the engine for each receiver.
+struct Collision : tressel::Object
+{
+    Vector3 m_RelativeVelocity;
+    Rigidbody* m_Rigidbody;
+    Collider* m_Collider;
+    tressel::ArrayOf<ContactPoint>* m_Contacts;
+
+    // The other side's velocity relative to the receiver's.
+    Vector3 get_relativeVelocity() { return m_RelativeVelocity; }
+    // The other side's body (null for a static collider) and collider.
+    Rigidbody* get_rigidbody() { return m_Rigidbody; }
+    Collider* get_collider() { return m_Collider; }
+    // The other body's transform when it has one, else its collider's.
+    Transform* get_transform();
+    GameObject* get_gameObject();
+    // Never null.
+    tressel::ArrayOf<ContactPoint>* get_contacts() { return m_Contacts; }
+};
+
+// The capsule that a character moves with; its hits arrive as ControllerColliderHit.
+struct CharacterController : Collider
+{
+};
+
+// A vehicle wheel on its body's actor.
+struct WheelCollider : Collider
+{
+};
+
+// The argument of "OnControllerColliderHit": one shape a character controller's move touched,
+// built by the engine for each hit.
+struct ControllerColliderHit : tressel::Object
+{
+    CharacterController* m_Controller;
+    Collider* m_Collider;
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Vector3 m_MoveDirection;
+    float m_MoveLength;
+    int32_t m_Push;
+
+    CharacterController* get_controller() { return m_Controller; }
+    Collider* get_collider() { return m_Collider; }
+    // The touched collider's body, or null when it has none (or is gone).
+    Component* get_rigidbody();
+    GameObject* get_gameObject();
+    Transform* get_transform();
+    Vector3 get_point() { return m_Point; }
+    Vector3 get_normal() { return m_Normal; }
+    Vector3 get_moveDirection() { return m_MoveDirection; }
+    float get_moveLength() { return m_MoveLength; }
 };
 
 struct Physics : tressel::Object

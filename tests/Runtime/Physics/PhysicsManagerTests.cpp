@@ -17,6 +17,10 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
@@ -422,6 +426,40 @@ TEST_F(PhysicsManagerTest, MaterialsClampInstanceAndMirrorTheDefault)
     ASSERT_TRUE(scene.SaveMaterial(0, desc));
     EXPECT_FLOAT_EQ(desc.dynamicFriction, 0.07f) << "changing the default changes material 0";
     manager->SetDefaultMaterialReference(0);
+}
+
+TEST_F(PhysicsManagerTest, BodiesForcesAndTheOtherCollidersMatchTheWriter)
+{
+    Rigidbody* body = Make<Rigidbody>();
+    body->SetMass(2.5f);
+    body->SetDrag(0.1f);
+    body->SetAngularDrag(0.5f);
+    body->SetUseGravity(false);
+    body->SetIsKinematic(true);
+    body->SetInterpolation(1);
+    body->SetConstraints(0xff);
+    body->SetCollisionDetectionMode(2);
+    EXPECT_EQ(PhysicsManagerTests::Write(*body), PhysicsManagerTests::Golden("rigidbody")) << "0xff is kept as 0x7e";
+
+    ConstantForce* force = Make<ConstantForce>();
+    force->SetForce(Vector3f(0, 0, 5));
+    force->SetRelativeForce(Vector3f(1, 0, 0));
+    force->SetTorque(Vector3f(0, 2, 0));
+    force->SetRelativeTorque(Vector3f(0, 0, -1));
+    EXPECT_EQ(PhysicsManagerTests::Write(*force), PhysicsManagerTests::Golden("constantforce"));
+
+    MeshCollider* mesh = Make<MeshCollider>();
+    const std::vector<uint8_t> meshBytes = PhysicsManagerTests::Golden("meshcollider");
+    PhysicsManagerTests::Read(*mesh, meshBytes);
+    EXPECT_TRUE(mesh->GetSmoothSphereCollisions());
+    EXPECT_FALSE(mesh->GetConvex());
+    EXPECT_EQ(PhysicsManagerTests::Write(*mesh), meshBytes);
+
+    RaycastCollider* ray = Make<RaycastCollider>();
+    ray->SetIsTrigger(true);
+    ray->SetCenter(Vector3f(0, 1, 0));
+    ray->SetLength(2.0f);
+    EXPECT_EQ(PhysicsManagerTests::Write(*ray), PhysicsManagerTests::Golden("raycastcollider"));
 }
 
 TEST_F(PhysicsManagerTest, CollidersAndMaterialsMatchTheWriter)

@@ -15,9 +15,13 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "platform/physicskit/PhysicsKitScene.h"
@@ -54,6 +58,9 @@ void OnTrigger(void* receiver, int, MessageData& data)
                                      (other && other->GetGameObject() ? other->GetGameObject()->GetName() : "?"));
 }
 
+// When set, a collision handler tries to destroy the other side's game object at once.
+bool g_DestroyOtherImmediately = false;
+
 template <const char* Name>
 void OnCollision(void* receiver, int, MessageData& data)
 {
@@ -61,6 +68,8 @@ void OnCollision(void* receiver, int, MessageData& data)
     Collider* other = collision->OtherCollider();
     PhysicsListener::s_Log.push_back(NameOf(receiver) + " " + Name + " " +
                                      (other && other->GetGameObject() ? other->GetGameObject()->GetName() : "-"));
+    if (g_DestroyOtherImmediately && other != nullptr && other->GetGameObject() != nullptr)
+        DestroyObjectImmediately(other->GetGameObject());
 }
 
 constexpr char kEnter[] = "TriggerEnter";
@@ -101,6 +110,7 @@ protected:
         SetConsoleOutputHook(CaptureTestConsole);
         PhysicsListener::s_Log.clear();
         PhysicsListener::s_Mask = 2;
+        g_DestroyOtherImmediately = false;
     }
     void TearDown() override
     {
@@ -485,5 +495,337 @@ TEST_F(RigidbodyTest, AFailedMeshShapeIsToldOnceUntilItsScaleChanges)
     TransformOf(*ground)->SetLocalScale(Vector3f(2, 2, 2));
     collider->Create();
     EXPECT_NE(TestConsoleText().find(message, text.size()), std::string::npos) << "a new scale tries again";
+}
+TEST_F(RigidbodyTest, HandlersCannotDestroyImmediatelyWhileReportsAreSent)
+{
+    GameObject* floor = Floor();
+    Add<PhysicsListener>(*floor);
+    Rigidbody* crate = Crate("Crate", Vector3f(0, 0.6f, 0));
+    Add<PhysicsListener>(*crate->GetGameObject());
+    crate->SetMessageInterestMask(crate->GetGameObject()->GetSupportedMessages());
+    g_DestroyOtherImmediately = true;
+    const int32_t floorId = floor->GetInstanceID();
+    const int32_t crateId = crate->GetGameObject()->GetInstanceID();
+    Steps(10);
+    g_DestroyOtherImmediately = false;
+    const std::vector<std::string> both = {"Crate CollisionEnter Floor", "Floor CollisionEnter Crate"};
+    EXPECT_EQ(PhysicsListener::s_Log, both) << "both sides hear the touch: neither was destroyed under the other";
+    EXPECT_NE(FindObjectByInstanceId(floorId), nullptr);
+    EXPECT_NE(FindObjectByInstanceId(crateId), nullptr);
+    EXPECT_NE(TestConsoleText().find("Destroying GameObjects immediately is not permitted during physics"),
+              std::string::npos)
+        << TestConsoleText();
+    EXPECT_FALSE(IsDestroyImmediateDisallowed()) << "allowed again after the dispatch";
+}
+
+// Stands in for the scripting bindings' maker: answers the record it was given.
+const Collision* g_MadeFrom = nullptr;
+tressel::Object* RecordingCollisionMaker(const Collision& collision)
+{
+    g_MadeFrom = &collision;
+    return reinterpret_cast<tressel::Object*>(const_cast<Collision*>(&collision));
+}
+
+TEST_F(RigidbodyTest, ThePhysicsInterfaceReachesBodiesCollidersAndTheScriptCollisionMaker)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+    GameObject* ball = NewObject("Ball", Vector3f(0, 5, 0));
+    Collider* collider = Add<SphereCollider>(*ball);
+    Rigidbody* body = Add<Rigidbody>(*ball);
+    RigidbodyStateRecord state;
+    state.position = Vector3f(1, 2, 3);
+    state.rotation[2] = 0.70710677f;
+    state.rotation[3] = 0.70710677f;
+    state.velocity = Vector3f(0, 0, 4);
+    state.angularVelocity = Vector3f(0.5f, 0, 0);
+    physics->SetRigidbodyState(*body, state);
+    RigidbodyStateRecord read;
+    physics->GetRigidbodyState(*body, read);
+    EXPECT_EQ(read.position, Vector3f(1, 2, 3));
+    EXPECT_NEAR(read.rotation[2], 0.70710677f, 1e-6f);
+    EXPECT_NEAR(read.rotation[3], 0.70710677f, 1e-6f);
+    EXPECT_EQ(read.velocity, Vector3f(0, 0, 4));
+    EXPECT_EQ(read.angularVelocity, Vector3f(0.5f, 0, 0));
+    EXPECT_EQ(physics->GetRigidbodyVelocity(*body), Vector3f(0, 0, 4));
+    // Other components read as zero and take nothing.
+    physics->SetRigidbodyState(*collider, state);
+    physics->GetRigidbodyState(*collider, read);
+    EXPECT_EQ(read.position, Vector3f(0, 0, 0));
+    EXPECT_EQ(physics->GetRigidbodyVelocity(*collider), Vector3f(0, 0, 0));
+
+    auto* material = static_cast<PhysicMaterial*>(ProduceObject(PhysicMaterial::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(material, nullptr);
+    m_Made.push_back(material->GetInstanceID());
+    EXPECT_EQ(physics->GetColliderMaterialReference(*collider), 0);
+    collider->SetMaterial(material->GetInstanceID());
+    EXPECT_EQ(physics->GetColliderMaterialReference(*collider), material->GetInstanceID());
+    EXPECT_EQ(physics->GetColliderMaterialReference(*body), 0);
+    GameObject* ground = NewObject("Ground", Vector3f(0, 0, 0));
+    auto* meshCollider = Add<MeshCollider>(*ground);
+    meshCollider->SetSharedMesh(1234);
+    EXPECT_EQ(physics->GetMeshColliderMeshReference(*meshCollider), 1234);
+    EXPECT_EQ(physics->GetMeshColliderMeshReference(*collider), 0);
+
+    Collision collision;
+    EXPECT_EQ(physics->MakeScriptCollision(&collision), nullptr) << "no maker installed";
+    SetScriptCollisionMaker(&RecordingCollisionMaker);
+    EXPECT_EQ(physics->MakeScriptCollision(nullptr), nullptr);
+    EXPECT_EQ(physics->MakeScriptCollision(&collision), reinterpret_cast<tressel::Object*>(&collision));
+    EXPECT_EQ(g_MadeFrom, &collision);
+    SetScriptCollisionMaker(nullptr);
+}
+
+TEST_F(RigidbodyTest, FramesWithoutAFixedStepInterpolateByElapsedOverDelta)
+{
+    auto* time = static_cast<TimeManager*>(ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(time, nullptr);
+    m_Made.push_back(time->GetInstanceID());
+    TimeManager* before = GetTimeManagerPtr();
+    SetManagerInTable(kTimeManager, time);
+    // The manager holds the switch that keeps the step's own write-back from counting as a teleport.
+    auto* manager = static_cast<PhysicsManager*>(ProduceObject(PhysicsManager::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(manager, nullptr);
+    m_Made.push_back(manager->GetInstanceID());
+    manager->SetDefaultValues();
+    Object* managerBefore = GetManagerFromTable(kPhysicsManager);
+    SetManagerInTable(kPhysicsManager, manager);
+    ASSERT_TRUE(time->SetFixedDeltaTime(0.02f));
+    Rigidbody* body = Ball("Ball", Vector3f(0, 10, 0), 0.5f);
+    body->SetUseGravity(false);
+    body->SetInterpolation(1);
+    body->SetVelocity(Vector3f(5, 0, 0));
+    PhysicsStep::FixedUpdate();
+    const Vector3f previous(0, 10, 0);
+    const Vector3f current = body->GetPosition();
+    ASSERT_NEAR(current.x, 0.1f, 1e-4f);
+    Transform* transform = TransformOf(*body->GetGameObject());
+    struct Case
+    {
+        double elapsed;
+        float t;
+    };
+    // Fixed time stands at 0: game time is the time since the last fixed step.
+    for (const Case c : {Case{0.0, 0.0f}, Case{0.005, 0.25f}, Case{0.01, 0.5f}, Case{0.02, 1.0f}, Case{0.05, 1.0f}})
+    {
+        time->SetTime(c.elapsed);
+        PhysicsStep::Interpolate();
+        const Vector3f expected = previous + (current - previous) * c.t;
+        EXPECT_NEAR(transform->GetPosition().x, expected.x, 1e-4f) << c.elapsed;
+        EXPECT_NEAR(transform->GetPosition().y, 10.0f, 1e-4f);
+        EXPECT_EQ(body->GetPosition(), current) << "interpolation moves the transform, not the body";
+    }
+    SetManagerInTable(kTimeManager, before);
+    SetManagerInTable(kPhysicsManager, managerBefore);
+}
+TEST_F(RigidbodyTest, ACollisionDetectionModeChangeRebuildsTheShapesOnce)
+{
+    GameObject* owner = NewObject("Body", Vector3f(0, 5, 0));
+    auto* collider = Add<BoxCollider>(*owner);
+    Rigidbody* body = Add<Rigidbody>(*owner);
+    ASSERT_TRUE(collider->HasShape());
+    physicskit::PhysicsKitScene* scene = body->GetScene();
+    auto flags = [&] { return scene->GetShapeFlags(collider->GetShapeHandle()) & physicskit::kKitDynamicDynamicCCD; };
+    EXPECT_EQ(flags(), 0u);
+    body->SetCollisionDetectionMode(2);
+    EXPECT_EQ(flags(), physicskit::kKitDynamicDynamicCCD) << "mode 2 flags the shape";
+    // Setting the same mode again leaves the shape alone: its flags, once cleared by hand, stay so.
+    scene->SetShapeFlags(collider->GetShapeHandle(), 0);
+    body->SetCollisionDetectionMode(2);
+    EXPECT_EQ(flags(), 0u) << "the same mode again rebuilds nothing";
+    body->SetCollisionDetectionMode(1);
+    EXPECT_EQ(flags(), 0u);
+    body->SetCollisionDetectionMode(2);
+    EXPECT_EQ(flags(), physicskit::kKitDynamicDynamicCCD);
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 2);
+    EXPECT_EQ(scene->GetActorShapes(body->GetActor()).size(), 1u) << "rebuilt, not added";
+}
+// The world box of a collider's kit shape.
+physicskit::KitBounds ShapeBox(Collider& collider)
+{
+    physicskit::KitBounds box{};
+    EXPECT_TRUE(collider.HasShape());
+    if (collider.HasShape())
+    {
+        EXPECT_TRUE(GetPhysicsKitScene()->GetShapeWorldBounds(collider.GetShapeHandle(), box));
+    }
+    return box;
+}
+
+TEST_F(RigidbodyTest, ARayColliderIsASegmentDownFromItsCentre)
+{
+    GameObject* holder = NewObject("Ray", Vector3f(0, 0, 0));
+    auto* ray = Add<RaycastCollider>(*holder);
+    ray->SetLength(2.0f);
+    ray->SetCenter(Vector3f(0, 1, 0));
+    // Length 2 at centre (0, 1, 0): the segment runs from y = 1 down to y = -1.
+    physicskit::KitBounds box = ShapeBox(*ray);
+    EXPECT_NEAR(box.min.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(box.max.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(box.max.x - box.min.x, 2e-5f, 1e-5f) << "almost no radius";
+    RaycastHit hit;
+    ASSERT_TRUE(GetRaycastInterface()->Raycast(Vector3f(0, 5, 0), Vector3f(0, -1, 0), 100.0f, ~0u, hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);
+
+    struct Case
+    {
+        Vector3f scale;
+        float height;
+    };
+    // The height follows the world scale's y alone; zero scale keeps the smallest segment.
+    for (const Case c : {Case{{1, 3, 1}, 6.0f}, Case{{3, 1, 3}, 2.0f}, Case{{1, 0, 1}, 1e-5f}})
+    {
+        TransformOf(*holder)->SetLocalScale(c.scale);
+        EXPECT_NEAR(ray->GetScaledLength(), c.height, 1e-6f) << c.scale.y;
+        box = ShapeBox(*ray);
+        EXPECT_NEAR(box.max.y - box.min.y, c.height + 2e-5f, 1e-4f) << c.scale.x << " " << c.scale.y;
+    }
+    TransformOf(*holder)->SetLocalScale(Vector3f(1, 1, 1));
+
+    // A trigger is thicker; a new length keeps that radius.
+    ray->SetIsTrigger(true);
+    ray->Create();
+    box = ShapeBox(*ray);
+    EXPECT_NEAR(box.max.x - box.min.x, 0.1f, 1e-4f);
+    ray->SetLength(4.0f);
+    box = ShapeBox(*ray);
+    EXPECT_NEAR(box.max.x - box.min.x, 0.1f, 1e-4f);
+    EXPECT_NEAR(box.max.y - box.min.y, 4.1f, 1e-4f);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(RigidbodyTest, ARayColliderAddsNoMassAndFollowsItsNewBody)
+{
+    GameObject* first = NewObject("First", Vector3f(0, 5, 0));
+    Rigidbody* firstBody = Add<Rigidbody>(*first);
+    firstBody->SetMass(3.0f);
+    GameObject* wheel = NewObject("Wheel", Vector3f(0, 5, 0));
+    TransformOf(*wheel)->SetParent(TransformOf(*first));
+    auto* ray = Add<RaycastCollider>(*wheel);
+    ASSERT_EQ(ray->GetAttachedRigidbody(), firstBody);
+    firstBody->UpdateMassDistribution();
+    physicskit::PhysicsKitScene* scene = firstBody->GetScene();
+    // Only ray shapes: the fallback distribution.
+    EXPECT_FLOAT_EQ(scene->GetActorMass(firstBody->GetActor()), 3.0f);
+    const physicskit::KitVec3 inertia = scene->GetActorMassSpaceInertia(firstBody->GetActor());
+    EXPECT_FLOAT_EQ(inertia.x, 1.0f);
+    EXPECT_FLOAT_EQ(inertia.y, 1.0f);
+    EXPECT_FLOAT_EQ(inertia.z, 1.0f);
+
+    // Re-parented under another body, the shape moves to that body's actor.
+    GameObject* second = NewObject("Second", Vector3f(10, 5, 0));
+    Rigidbody* secondBody = Add<Rigidbody>(*second);
+    TransformOf(*wheel)->SetParent(TransformOf(*second));
+    ASSERT_TRUE(ray->HasShape());
+    EXPECT_EQ(ray->GetAttachedRigidbody(), secondBody);
+    EXPECT_EQ(scene->GetShapeActor(ray->GetShapeHandle()), secondBody->GetActor());
+    EXPECT_TRUE(scene->GetActorShapes(firstBody->GetActor()).empty());
+}
+
+TEST_F(RigidbodyTest, ARayColliderKeepsItsStoredFormAndResetsWithoutBounds)
+{
+    GameObject* holder = NewObject("Ray", Vector3f(0, 0, 0));
+    auto* ray = Add<RaycastCollider>(*holder);
+    EXPECT_FLOAT_EQ(ray->GetLength(), 1.0f);
+    ray->SetLength(7.0f);
+    ray->SetCenter(Vector3f(1, 2, 3));
+    ray->Reset();
+    EXPECT_FLOAT_EQ(ray->GetLength(), 1.0f) << "no bounds on an empty object";
+    EXPECT_EQ(ray->GetCenter(), Vector3f(0, 0, 0));
+    TypeTreeNode root;
+    GenerateTypeTree(*ray, root, 0);
+    std::vector<std::string> names;
+    for (const TypeTreeNode& child : root.m_Children)
+        names.push_back(child.m_Type + " " + child.m_Name);
+    const std::vector<std::string> expected = {"PPtr<GameObject> m_GameObject", "PPtr<PhysicMaterial> m_Material",
+                                               "bool m_IsTrigger", "bool m_Enabled", "Vector3f m_Center",
+                                               "float m_Length"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(root.m_Type, "RaycastCollider");
+}
+TEST_F(RigidbodyTest, AStaticCollidersInterestChoosesItsSideOfThePair)
+{
+    // The body hears nothing; the floor's own interest decides what the pair reports.
+    PhysicsListener::s_Mask = 0;
+    GameObject* floor = Floor();
+    Rigidbody* crate = Crate("Crate", Vector3f(0, 0.6f, 0));
+    crate->SetMessageInterestMask(0);
+    Collider* ground = nullptr;
+    for (int i = 0; i < floor->GetComponentCount(); ++i)
+        if (auto* collider = dynamic_cast<Collider*>(floor->GetComponentAtIndex(i)))
+            ground = collider;
+    ASSERT_NE(ground, nullptr);
+    physicskit::PhysicsKitScene* scene = crate->GetScene();
+    EXPECT_EQ(scene->GetStaticShapeActorGroup(ground->GetShapeHandle()), 0);
+    // Landed and touching, not yet asleep.
+    Steps(30);
+    ASSERT_FALSE(crate->IsSleeping());
+    EXPECT_TRUE(scene->GetContactReports().empty()) << "group 0 with group 0 reports nothing";
+    struct Case
+    {
+        uint32_t mask;
+        int group;
+        bool stay;
+    };
+    for (const Case c : {Case{2, 1, false}, Case{1, 2, true}, Case{3, 2, true}})
+    {
+        ground->SupportedMessagesDidChange(c.mask);
+        EXPECT_EQ(scene->GetStaticShapeActorGroup(ground->GetShapeHandle()), c.group) << c.mask;
+        crate->WakeUp();
+        Steps(1);
+        const auto& reports = scene->GetContactReports();
+        const bool stay = !reports.empty() && (reports[0].events & physicskit::kKitTouch) != 0;
+        EXPECT_EQ(stay, c.stay) << c.mask;
+    }
+    // A body's shapes report with the body's group: they have no static group of their own.
+    ASSERT_FALSE(scene->GetActorShapes(crate->GetActor()).empty());
+    scene->SetStaticShapeActorGroup(scene->GetActorShapes(crate->GetActor()).front(), 2);
+    EXPECT_EQ(scene->GetStaticShapeActorGroup(scene->GetActorShapes(crate->GetActor()).front()), 0);
+}
+TEST_F(RigidbodyTest, ABodyThatSleepsAndWakesOnTheFloorNeitherLeavesNorEntersAgain)
+{
+    GameObject* floor = Floor();
+    Add<PhysicsListener>(*floor);
+    Rigidbody* crate = Crate("Crate", Vector3f(0, 0.55f, 0));
+    Add<PhysicsListener>(*crate->GetGameObject());
+    crate->SetMessageInterestMask(crate->GetGameObject()->GetSupportedMessages());
+    Steps(300);
+    ASSERT_TRUE(crate->IsSleeping());
+    const std::vector<std::string> entered = {"Crate CollisionEnter Floor", "Floor CollisionEnter Crate"};
+    EXPECT_EQ(PhysicsListener::s_Log, entered) << "falling asleep ends no touch";
+    crate->WakeUp();
+    Steps(10);
+    EXPECT_EQ(PhysicsListener::s_Log, entered) << "waking starts none";
+    EXPECT_NEAR(crate->GetPosition().y, 0.5f, 0.01f);
+}
+TEST_F(RigidbodyTest, AConvexMeshColliderRidesOnItsBodyAsTheMeshsHull)
+{
+    Floor();
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    // A unit cube's corners with its twelve triangles.
+    std::vector<Vector3f> corners;
+    for (int k = 0; k < 8; ++k)
+        corners.emplace_back((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
+    mesh->SetVertices(corners.data(), 8);
+    const uint16_t faces[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                              2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    ASSERT_TRUE(mesh->SetIndices(faces, 36, 0));
+    GameObject* rock = NewObject("Rock", Vector3f(0, 3, 0));
+    TransformOf(*rock)->SetLocalScale(Vector3f(1, 0.5f, 1));
+    auto* collider = Add<MeshCollider>(*rock);
+    collider->SetSharedMesh(mesh->GetInstanceID());
+    collider->SetConvex(true);
+    Rigidbody* body = Add<Rigidbody>(*rock);
+    ASSERT_TRUE(collider->HasShape());
+    EXPECT_EQ(collider->GetAttachedRigidbody(), body);
+    Steps(150);
+    EXPECT_NEAR(body->GetPosition().y, 0.25f, 0.02f) << "the scaled hull rests on its lowest face";
+    // Back to triangles: the shape is re-created, still on the body, not added twice.
+    collider->SetConvex(false);
+    ASSERT_TRUE(collider->HasShape());
+    EXPECT_EQ(collider->GetAttachedRigidbody(), body);
+    EXPECT_EQ(body->GetScene()->GetActorShapes(body->GetActor()).size(), 1u);
+    EXPECT_EQ(TestConsoleText(), "");
 }
 } // namespace RigidbodyTests

@@ -67,6 +67,8 @@ struct Placed
             return Len(D3{a[0], a[1], a[2]}) - desc.radius;
         }
         case KitShapeKind::TriangleMesh:
+        case KitShapeKind::HeightField:
+        case KitShapeKind::ConvexHull:
             // Not among the shapes this test places.
             break;
         }

@@ -10,6 +10,7 @@
 
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -130,6 +131,8 @@ TEST_F(PhysicsCallsTest, MaterialsBoundsAndClosestPoints)
 
 TEST(PhysicsMemoryStream, GrowsInStepsAndNeverReadsPastWhatWasWritten)
 {
+    // The stream's own buffer is charged to the physics label.
+    EXPECT_STREQ(GetMemoryLabelName(27), "Physics");
     MemoryStream stream(nullptr, 0);
     const std::vector<uint8_t> ten(10, 0xAB);
     stream.StoreBuffer(ten.data(), 10);

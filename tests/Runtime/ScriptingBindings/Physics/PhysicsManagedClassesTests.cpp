@@ -1,11 +1,15 @@
 // The managed physics classes over their internal calls and the real scene: the short
 // overloads' defaults (every layer but 2, no distance limit), SphereCast as a capsule of one
-// point, the hit record's members and the collider's members.
+// point, the hit record's members and the collider's members; the managed collision a
+// collision message hands a script, and a body's sleep as scripts see it.
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicsStep.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -105,5 +109,77 @@ TEST_F(ManagedPhysicsTest, ColliderMembersReachTheNativeCollider)
     RaycastHit hit{};
     EXPECT_TRUE(collider->Raycast(MovraEngine::Ray(Vector3(3, 0, -5), Vector3(0, 0, 1)), hit, 10.0f));
     EXPECT_EQ(hit.get_collider(), collider);
+}
+TEST_F(ManagedPhysicsTest, TheManagedCollisionShowsTheOtherSideToEachReceiver)
+{
+    BoxCollider* bodyBox = Box(Vector3f(0, 5, 0), 0);
+    auto* body = dynamic_cast<Rigidbody*>(AddComponentByClassName(*bodyBox->GetGameObject(), "Rigidbody", nullptr));
+    ASSERT_NE(body, nullptr);
+    BoxCollider* wall = Box(Vector3f(0, 0, 0), 0);
+    Collision record;
+    record.rigidbodyA = body;
+    record.colliderA = bodyBox;
+    record.colliderB = wall;
+    record.relativeVelocity = Vector3f(1, 2, 3);
+    record.contacts.push_back(Collision::ContactPoint{bodyBox, wall, Vector3f(0, 0.5f, 0), Vector3f(0, 1, 0)});
+    record.contacts.push_back(Collision::ContactPoint{bodyBox, nullptr, Vector3f(1, 0.5f, 0), Vector3f(0, 1, 0)});
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+
+    // The body's side: it is told of the wall, a static collider without a body.
+    record.side = 0;
+    auto* toBody = reinterpret_cast<MovraEngine::Collision*>(physics->MakeScriptCollision(&record));
+    ASSERT_NE(toBody, nullptr);
+    EXPECT_EQ(toBody->get_rigidbody(), nullptr);
+    EXPECT_EQ(toBody->get_collider(), Managed(wall));
+    EXPECT_EQ(toBody->get_gameObject(), Managed(wall)->get_gameObject());
+    EXPECT_EQ(toBody->get_transform(), Managed(wall)->get_transform());
+    const Vector3 seenByBody = toBody->get_relativeVelocity();
+    EXPECT_EQ(Vector3f(seenByBody.x, seenByBody.y, seenByBody.z), Vector3f(-1, -2, -3));
+    tressel::ArrayOf<MovraEngine::ContactPoint>* points = toBody->get_contacts();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->length, 2u);
+    EXPECT_EQ((*points)[0].get_thisCollider(), Managed(bodyBox));
+    EXPECT_EQ((*points)[0].get_otherCollider(), Managed(wall));
+    EXPECT_EQ((*points)[0].get_normal().y, 1.0f);
+    EXPECT_EQ((*points)[1].get_point().x, 1.0f);
+    EXPECT_EQ((*points)[1].get_otherCollider(), nullptr);
+
+    // The wall's side: it is told of the body, normals turned and the colliders swapped.
+    record.side = 1;
+    auto* toWall = reinterpret_cast<MovraEngine::Collision*>(physics->MakeScriptCollision(&record));
+    ASSERT_NE(toWall, nullptr);
+    EXPECT_EQ(reinterpret_cast<tressel::Object*>(toWall->get_rigidbody()), GetScriptingWrapper(body));
+    EXPECT_EQ(toWall->get_collider(), Managed(bodyBox));
+    EXPECT_EQ(toWall->get_transform(), Managed(bodyBox)->get_transform()) << "the body's transform";
+    EXPECT_EQ(toWall->get_relativeVelocity().z, 3.0f);
+    points = toWall->get_contacts();
+    ASSERT_EQ(points->length, 2u);
+    EXPECT_EQ((*points)[0].get_thisCollider(), Managed(wall));
+    EXPECT_EQ((*points)[0].get_otherCollider(), Managed(bodyBox));
+    EXPECT_EQ((*points)[0].get_normal().y, -1.0f);
+    EXPECT_EQ((*points)[1].get_thisCollider(), nullptr);
+
+    Collision empty;
+    auto* nothing = reinterpret_cast<MovraEngine::Collision*>(physics->MakeScriptCollision(&empty));
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->get_gameObject(), nullptr);
+    EXPECT_EQ(nothing->get_transform(), nullptr);
+    ASSERT_NE(nothing->get_contacts(), nullptr) << "never null";
+    EXPECT_EQ(nothing->get_contacts()->length, 0u);
+}
+
+TEST_F(ManagedPhysicsTest, ScriptsSeeABodySleepAndWake)
+{
+    BoxCollider* box = Box(Vector3f(0, 5, 0), 0);
+    auto* body = dynamic_cast<Rigidbody*>(AddComponentByClassName(*box->GetGameObject(), "Rigidbody", nullptr));
+    ASSERT_NE(body, nullptr);
+    auto* managed = reinterpret_cast<MovraEngine::Rigidbody*>(GetScriptingWrapper(body));
+    ASSERT_NE(managed, nullptr);
+    EXPECT_FALSE(managed->IsSleeping());
+    body->Sleep();
+    EXPECT_TRUE(managed->IsSleeping());
+    body->WakeUp();
+    EXPECT_FALSE(managed->IsSleeping());
 }
 } // namespace PhysicsManagedClassesTests
