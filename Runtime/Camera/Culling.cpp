@@ -10,6 +10,7 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PPtr.h"
@@ -265,6 +266,10 @@ void Camera::Cull(int cullFlags, CullResults& results)
             return;
     }
     m_IsCulling = true;
+
+    // Terrains hand this camera their patches as intermediate renderers before it culls.
+    if (ITerrainManager* terrain = GetTerrainManagerInterface(); terrain != nullptr && GetCullingMask() != 0)
+        terrain->CullAllTerrains(*this, GetCullingMask());
 
     RendererScene& scene = GetRendererScene();
     scene.UpdateDirtyBounds();

@@ -1,0 +1,76 @@
+#pragma once
+// TerrainCollider: the collider of a terrain, one static height-field shape built from the
+// heightmap of its TerrainData, placed at the terrain's position without rotation or scale.
+// It takes no material and releases its shape when the data is destroyed.
+#include <cstdint>
+#include <memory>
+
+#include "Runtime/Maths/Vector3.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class TerrainData;
+
+// A TerrainData reference whose two fields carry meta flag 1.
+struct TerrainDataRef
+{
+    int32_t instanceID = 0;
+    static const char* GetTypeString() { return "PPtr<TerrainData>"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPPtrInstanceId(instanceID, transfer);
+    }
+};
+
+class TerrainCollider : public Collider
+{
+public:
+    static constexpr int kClassId = 154;
+    static const char* GetClassStringStatic() { return "TerrainCollider"; }
+    TerrainCollider(MemoryLabel label, int mode) : Collider(label, mode) {}
+    ~TerrainCollider() override;
+    int GetClassIdOfInstance() const override { return kClassId; }
+    bool SupportsMaterial() const override { return false; }
+    void Create() override;
+    void Deactivate(int operation) override;
+    void SetEnabled(bool enabled) override;
+    void TransformChanged(int flags) override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Collider::Transfer(transfer);
+        transfer.Align();
+        transfer.Transfer(m_TerrainData, "m_TerrainData", 1);
+        transfer.Transfer(m_CreateTreeColliders, "m_CreateTreeColliders");
+    }
+
+    // Rebuilds the shape over the heightmap (after a load or a change of data).
+    void Create(const void* ignoredBody);
+    void SetTerrainData(int32_t instanceID);
+    int32_t GetTerrainDataID() const { return m_TerrainData.instanceID; }
+    TerrainData* GetTerrainData() const;
+    void OnTerrainChanged(int flags);
+    // The heightmap is going away: this collider is no longer in its list.
+    void ForgetHeightmapLink() { m_LinkedTerrainData = 0; }
+    const Vector3f& GetInverseTerrainSize() const { return m_InverseTerrainSize; }
+    bool GetCreateTreeColliders() const { return m_CreateTreeColliders; }
+
+protected:
+    bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+
+private:
+    void ReleaseEverything();
+    void Unlink();
+
+    TerrainDataRef m_TerrainData;
+    bool m_CreateTreeColliders = true;
+    // The TerrainData whose heightmap lists this collider, 0 when not linked.
+    int32_t m_LinkedTerrainData = 0;
+    Vector3f m_InverseTerrainSize{1.0f, 1.0f, 1.0f};
+};
+
+// The handler of "OnTerrainChanged" for terrain colliders.
+void RegisterTerrainColliderMessages();

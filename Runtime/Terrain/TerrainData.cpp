@@ -1,0 +1,158 @@
+#include "Runtime/Terrain/TerrainData.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
+
+TerrainData::TerrainData(MemoryLabel label, int mode)
+    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, &m_TreeDatabase),
+      m_Heightmap(this)
+{
+}
+
+TerrainData::~TerrainData()
+{
+    NotifyUsers(kTerrainWillBeDestroyed);
+    m_Users.clear();
+}
+
+namespace
+{
+int32_t UserID(Movra::GameObject* user) { return user != nullptr ? user->GetInstanceID() : 0; }
+} // namespace
+
+void TerrainData::AddUser(Movra::GameObject* user) { m_Users.insert(UserID(user)); }
+void TerrainData::RemoveUser(Movra::GameObject* user) { m_Users.erase(UserID(user)); }
+bool TerrainData::HasUser(Movra::GameObject* user) const { return m_Users.count(UserID(user)) != 0; }
+
+void TerrainData::NotifyUsers(int flags)
+{
+    // A copy: a receiver may add or remove users while it handles the message.
+    const std::set<int32_t> users = m_Users;
+    for (int32_t id : users)
+    {
+        auto* gameObject = static_cast<Movra::GameObject*>(
+            ObjectIfDerived(InstanceIdToObject(id), Movra::GameObject::kClassId));
+        if (gameObject == nullptr)
+            continue;
+        MessageData data = MessageData::Int(flags);
+        gameObject->SendMessage(kTerrainChanged, data);
+    }
+}
+
+void TerrainData::OnAfterLoad(int mode)
+{
+    NamedObject::OnAfterLoad(mode);
+    // Stored heights are trusted by every query and draw: a record whose sizes and arrays do
+    // not fit together is refused whole rather than read out of bounds.
+    if (!m_Heightmap.IsConsistent() && (m_Heightmap.GetWidth() != 0 || !m_Heightmap.GetHeights().empty()))
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Terrain data \"%s\" has a heightmap of %d x %d samples, %d levels and %zu samples that do "
+                      "not fit together; its heights are ignored.",
+                      GetName(), m_Heightmap.GetWidth(), m_Heightmap.GetHeightCount(), m_Heightmap.GetLevels(),
+                      m_Heightmap.GetHeights().size());
+        ErrorStringObject(message, GetInstanceID());
+        m_Heightmap.Clear();
+        m_HeightmapRefused = true;
+    }
+    m_SplatDatabase.CreateMissingAlphamaps(mode);
+    m_DetailDatabase.SetDirty();
+    if ((mode & 2) != 0)
+    {
+        m_DetailDatabase.UpdateIfDirty();
+        m_TreeDatabase.RefreshPrototypes();
+        NotifyUsers(kTerrainFlushEverything);
+        m_Heightmap.RebuildPhysics();
+        // The loading thread leaves the base map to this thread when its textures were not in
+        // memory yet.
+        if (!m_SplatDatabase.UpdateBaseMapIfDirty())
+            m_SplatDatabase.RegisterBaseMap();
+    }
+    else
+    {
+        m_TreeDatabase.RefreshPrototypes();
+        NotifyUsers(kTerrainFlushEverything);
+        m_Heightmap.RebuildPhysics();
+        m_SplatDatabase.UpdateBaseMapIfDirty();
+    }
+}
+
+void TerrainData::OnAfterLoadThreaded()
+{
+    if (m_SplatDatabase.AreSourceTexturesLoaded())
+        m_SplatDatabase.RecalculateBaseMap(false);
+    m_DetailDatabase.SetDirty();
+    m_DetailDatabase.BuildAtlasOnLoad();
+}
+
+void TerrainData::CheckConsistency() { m_TreeDatabase.ValidateTrees(); }
+
+// ---- tree database ----
+
+void TreeDatabase::ValidateTrees()
+{
+    const int prototypes = static_cast<int>(m_Prototypes.size());
+    for (size_t k = 0; k < m_Instances.size();)
+    {
+        TreeInstance& tree = m_Instances[k];
+        if (tree.index < 0 || tree.index >= prototypes)
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "Tree removed: invalid prototype index %d", tree.index);
+            ErrorString(message);
+            m_Instances.erase(m_Instances.begin() + static_cast<ptrdiff_t>(k));
+            continue;
+        }
+        tree.position.x = std::clamp(tree.position.x, 0.0f, 1.0f);
+        tree.position.y = std::clamp(tree.position.y, 0.0f, 1.0f);
+        tree.position.z = std::clamp(tree.position.z, 0.0f, 1.0f);
+        ++k;
+    }
+}
+
+bool TreeDatabase::AddTree(const TreeInstance& instance)
+{
+    if (instance.index < 0 || instance.index >= static_cast<int>(m_Prototypes.size()))
+        return false;
+    m_Instances.push_back(instance);
+    return true;
+}
+
+int TreeDatabase::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
+{
+    const size_t before = m_Instances.size();
+    const float r2 = radius * radius;
+    m_Instances.erase(std::remove_if(m_Instances.begin(), m_Instances.end(),
+                                     [&](const TreeInstance& tree) {
+                                         if (prototypeIndex >= 0 && tree.index != prototypeIndex)
+                                             return false;
+                                         const float dx = tree.position.x - position.x;
+                                         const float dz = tree.position.z - position.y;
+                                         return dx * dx + dz * dz < r2;
+                                     }),
+                      m_Instances.end());
+    return static_cast<int>(before - m_Instances.size());
+}
+
+void TreeDatabase::RecalculateTreePositions()
+{
+    Heightmap& heightmap = m_TerrainData->GetHeightmap();
+    const float height = heightmap.GetSize().y;
+    for (TreeInstance& tree : m_Instances)
+        tree.position.y = height > 0.0f ? heightmap.GetInterpolatedHeight(tree.position.x, tree.position.z) / height
+                                        : 0.0f;
+    m_TerrainData->NotifyUsers(kTerrainTreeInstances);
+}
+
+void TreeDatabase::RefreshPrototypes() { m_TerrainData->NotifyUsers(kTerrainFlushEverything); }

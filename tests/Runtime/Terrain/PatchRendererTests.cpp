@@ -1,0 +1,292 @@
+// Level selection, the one-level restriction (also across linked terrains), edge masks and
+// rebuild flags of the patch quad tree, and the base-map blend.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPatchRenderer.h"
+
+namespace PatchRendererTests
+{
+class PatchTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+            if (Object* object = FindObjectByInstanceId(id))
+                DestroyObjectNoChecks(object);
+    }
+    TerrainData* NewData(int levels, float roughness)
+    {
+        auto* data = static_cast<TerrainData*>(ProduceObject(TerrainData::kClassId, 0, 40, kCreateObjectDefault));
+        m_Made.push_back(data->GetInstanceID());
+        Heightmap& map = data->GetHeightmap();
+        map.SetResolution(levels, Vector3f(1.0f, 50.0f, 1.0f));
+        for (int x = 0; x < map.GetWidth(); ++x)
+            for (int y = 0; y < map.GetHeightCount(); ++y)
+                map.SetSample(x, y, static_cast<int16_t>(10000 + roughness * std::sin(x * 0.9) * std::cos(y * 0.7)));
+        map.RecomputeAllPatches();
+        return data;
+    }
+    static TerrainCameraView Camera(const Vector3f& position)
+    {
+        TerrainCameraView view;
+        view.position = position;
+        view.nearClip = 0.3f;
+        view.fieldOfView = 60.0f;
+        view.pixelHeight = 600.0f;
+        return view;
+    }
+    // Drawn patches counted per level.
+    static std::vector<int> DrawnPerLevel(TerrainPatchRenderer& renderer)
+    {
+        std::vector<int> counts(static_cast<size_t>(renderer.GetLevels() + 1), 0);
+        for (int level = 0; level <= renderer.GetLevels(); ++level)
+            for (int y = 0; y < (1 << (renderer.GetLevels() - level)); ++y)
+                for (int x = 0; x < (1 << (renderer.GetLevels() - level)); ++x)
+                    if (renderer.GetNode(x, y, level)->state == PatchNode::kDrawn)
+                        ++counts[static_cast<size_t>(level)];
+        return counts;
+    }
+    // Every full-resolution cell is covered by exactly one drawn patch.
+    static void ExpectExactCover(TerrainPatchRenderer& renderer)
+    {
+        const int side = 1 << renderer.GetLevels();
+        std::vector<int> cover(static_cast<size_t>(side * side), 0);
+        for (int level = 0; level <= renderer.GetLevels(); ++level)
+            for (int y = 0; y < (1 << (renderer.GetLevels() - level)); ++y)
+                for (int x = 0; x < (1 << (renderer.GetLevels() - level)); ++x)
+                    if (renderer.GetNode(x, y, level)->state == PatchNode::kDrawn)
+                        for (int j = 0; j < (1 << level); ++j)
+                            for (int i = 0; i < (1 << level); ++i)
+                                ++cover[static_cast<size_t>((y * (1 << level) + j) * side + x * (1 << level) + i)];
+        for (int c : cover)
+            EXPECT_EQ(c, 1);
+    }
+    // The largest level difference between edge-adjacent drawn patches of level 0 cells.
+    static int LevelOfCell(TerrainPatchRenderer& renderer, int cx, int cy)
+    {
+        for (int level = 0; level <= renderer.GetLevels(); ++level)
+        {
+            PatchNode* node = renderer.GetNode(cx >> level, cy >> level, level);
+            if (node != nullptr && node->state == PatchNode::kDrawn)
+                return level;
+        }
+        return -1;
+    }
+    std::vector<int32_t> m_Made;
+};
+} // namespace PatchRendererTests
+
+using namespace PatchRendererTests;
+
+TEST_F(PatchTest, LevelCountZeroDrawsItsOneNode)
+{
+    TerrainData* data = NewData(0, 9000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    ASSERT_EQ(renderer.GetNodeCount(), 1);
+    renderer.SelectLevels(Camera(Vector3f(8, 1, 8)), 0, 1.0f, 1000.0f);
+    EXPECT_EQ(renderer.GetNode(0, 0, 0)->state, PatchNode::kDrawn);
+}
+
+TEST_F(PatchTest, MaximumLODBoundsTheFinestLevel)
+{
+    TerrainData* data = NewData(4, 9000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    renderer.SelectLevels(Camera(Vector3f(100, 20, 100)), 2, 0.01f, 1000.0f);
+    std::vector<int> counts = DrawnPerLevel(renderer);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_GT(counts[2], 0);
+    ExpectExactCover(renderer);
+    renderer.SelectLevels(Camera(Vector3f(100, 20, 100)), -3, 0.01f, 1000.0f);
+    EXPECT_EQ(renderer.GetStopLevel(), 0);
+    renderer.SelectLevels(Camera(Vector3f(100, 20, 100)), 9, 0.01f, 1000.0f);
+    EXPECT_EQ(DrawnPerLevel(renderer), (std::vector<int>{0, 0, 0, 0, 1}));
+}
+
+TEST_F(PatchTest, LODFactorFromTheCamera)
+{
+    TerrainData* data = NewData(1, 100.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    renderer.SelectLevels(Camera(Vector3f(0, 0, 0)), 0, 5.0f, 1000.0f);
+    const float a = 60.0f * 0.5f / 360.0f * 2.0f * 3.14159265f;
+    EXPECT_NEAR(renderer.GetLODFactor(), 600.0f / (2.0f * 5.0f * std::tan(a)), 1e-2f);
+}
+
+TEST_F(PatchTest, InfiniteErrorsSplitToTheStopLevel)
+{
+    TerrainData* data = NewData(3, 0.0f);
+    for (float& error : data->GetHeightmap().GetPrecomputedError())
+        error = std::numeric_limits<float>::infinity();
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    renderer.SelectLevels(Camera(Vector3f(1e5f, 1e5f, 1e5f)), 1, 5.0f, 1000.0f);
+    EXPECT_EQ(DrawnPerLevel(renderer), (std::vector<int>{0, 16, 0, 0}));
+    renderer.UpdateDrawState(nullptr);
+    PatchNode* node = renderer.GetNode(1, 1, 1);
+    node->flags = 0;
+    renderer.SelectLevels(Camera(Vector3f(1e5f, 1e5f, 1e5f)), 1, 5.0f, 1000.0f);
+    renderer.UpdateDrawState(nullptr);
+    // Drawn again with an uncomputed error: its vertices are rebuilt every frame.
+    EXPECT_NE(node->flags & PatchNode::kRebuildVertices, 0);
+}
+
+TEST_F(PatchTest, BaseMapDistanceChoosesNearOrFar)
+{
+    TerrainData* data = NewData(3, 9000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    std::vector<PatchNode*> drawn;
+    renderer.SelectLevels(Camera(Vector3f(64, 30, 64)), 0, 3.0f, 0.0f);
+    renderer.UpdateDrawState(&drawn);
+    ASSERT_FALSE(drawn.empty());
+    for (PatchNode* node : drawn)
+        EXPECT_EQ(node->flags & PatchNode::kNear, 0);
+    drawn.clear();
+    renderer.SelectLevels(Camera(Vector3f(64, 30, 64)), 0, 3.0f, FLT_MAX);
+    renderer.UpdateDrawState(&drawn);
+    for (PatchNode* node : drawn)
+        EXPECT_NE(node->flags & PatchNode::kNear, 0);
+}
+
+TEST_F(PatchTest, NeighboursDifferByOneLevelAndEdgesStitch)
+{
+    TerrainData* data = NewData(4, 12000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    // Close to one corner at a small pixel error: fine there, coarse far away.
+    renderer.SelectLevels(Camera(Vector3f(2, 30, 2)), 0, 0.5f, 1000.0f);
+    renderer.RestrictNeighbourLevels();
+    ExpectExactCover(renderer);
+    const std::vector<int> counts = DrawnPerLevel(renderer);
+    EXPECT_GT(counts[0], 0);
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            if (x + 1 < 16)
+                worst = std::max(worst, std::abs(LevelOfCell(renderer, x, y) - LevelOfCell(renderer, x + 1, y)));
+            if (y + 1 < 16)
+                worst = std::max(worst, std::abs(LevelOfCell(renderer, x, y) - LevelOfCell(renderer, x, y + 1)));
+        }
+    EXPECT_LE(worst, 1);
+    std::vector<PatchNode*> drawn;
+    renderer.UpdateDrawState(&drawn);
+    for (PatchNode* node : drawn)
+    {
+        // A clear bit exactly where the cell beyond that edge is drawn one level coarser.
+        const int step = 1 << node->level;
+        const int side = 16;
+        const int sides[4][2] = {{-1, 0}, {step, 0}, {0, step}, {0, -1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            const int cx = node->x * step + sides[i][0];
+            const int cy = node->y * step + sides[i][1];
+            const bool coarser = cx >= 0 && cy >= 0 && cx < side && cy < side &&
+                                 LevelOfCell(renderer, cx, cy) > node->level;
+            EXPECT_EQ((node->edgeMask & (1 << i)) == 0, coarser) << node->x << "," << node->y << "@" << node->level;
+        }
+        EXPECT_NE(node->flags & PatchNode::kRebuildIndices, 0);
+    }
+    // The same view again: nothing to rebuild.
+    for (PatchNode* node : drawn)
+        node->flags &= static_cast<uint8_t>(~(PatchNode::kRebuildVertices | PatchNode::kRebuildIndices));
+    renderer.SelectLevels(Camera(Vector3f(2, 30, 2)), 0, 0.5f, 1000.0f);
+    renderer.RestrictNeighbourLevels();
+    drawn.clear();
+    renderer.UpdateDrawState(&drawn);
+    for (PatchNode* node : drawn)
+        EXPECT_EQ(node->flags & (PatchNode::kRebuildVertices | PatchNode::kRebuildIndices), 0);
+}
+
+TEST_F(PatchTest, RestrictionCrossesLinkedTerrains)
+{
+    TerrainData* left = NewData(3, 12000.0f);
+    TerrainData* right = NewData(3, 12000.0f);
+    TerrainPatchRenderer a(left->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    TerrainPatchRenderer b(right->GetInstanceID(), Vector3f(128, 0, 0), -1);
+    a.SetNeighbours(nullptr, nullptr, &b, nullptr);
+    b.SetNeighbours(&a, nullptr, nullptr, nullptr);
+    // Right at the border on a's side: a is fine along it, b would be coarse.
+    const TerrainCameraView view = Camera(Vector3f(126, 10, 64));
+    a.SelectLevels(view, 0, 0.3f, 1000.0f);
+    b.SelectLevels(view, 0, 4000.0f, 1000.0f);
+    a.RestrictNeighbourLevels();
+    b.RestrictNeighbourLevels();
+    for (int y = 0; y < 8; ++y)
+        EXPECT_LE(std::abs(LevelOfCell(a, 7, y) - LevelOfCell(b, 0, y)), 1) << y;
+    ExpectExactCover(a);
+    ExpectExactCover(b);
+    // Without links b's outer edge keeps full resolution.
+    TerrainPatchRenderer lone(right->GetInstanceID(), Vector3f(128, 0, 0), -1);
+    lone.SelectLevels(view, 0, 4000.0f, 1000.0f);
+    lone.RestrictNeighbourLevels();
+    std::vector<PatchNode*> drawn;
+    lone.UpdateDrawState(&drawn);
+    for (PatchNode* node : drawn)
+    {
+        if (node->x == 0)
+        {
+            EXPECT_NE(node->edgeMask & 1, 0);
+        }
+    }
+}
+
+TEST(BaseMap, NoSplatsIsWhite)
+{
+    std::vector<uint8_t> out(4 * 4 * 4, 0);
+    BlendBaseMap(4, {}, nullptr, 4, out.data());
+    for (uint8_t b : out)
+        EXPECT_EQ(b, 255);
+}
+
+TEST(BaseMap, WeightsBlendAndSaturatePerChannel)
+{
+    // Two 1 x 1 splats: red 200 and red 250 plus green 10; weights 255 and 255 overflow red.
+    const uint8_t redA[4] = {200, 0, 0, 255};
+    const uint8_t redB[4] = {250, 10, 0, 255};
+    std::vector<BaseMapSampler> samplers(2);
+    samplers[0].texels = redA;
+    samplers[1].texels = redB;
+    for (BaseMapSampler& s : samplers)
+        s.xMask = s.yMask = 65535;
+    const std::vector<uint8_t> weights = {255, 255, 255, 255, 255, 255, 255, 255}; // 2 x 2 alphamap, 2 splats
+    std::vector<uint8_t> out(2 * 2 * 4, 0);
+    BlendBaseMap(2, samplers, weights.data(), 2, out.data());
+    // (200 * 255) >> 8 = 199 and (250 * 255) >> 8 = 249: 448 saturates at 255 without
+    // carrying into green, which stays (10 * 255) >> 8 = 9; alpha is 0.
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1], 9);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 0);
+}
+
+TEST(BaseMap, MipChoiceCases)
+{
+    // 1024 x 1024 tiled 10 times across a 512 base map: 51 x 51 pixels a tile.
+    EXPECT_EQ(ChooseBaseMapMip(1024, 1024, 10.0f, 10.0f, 512, 11), 4);
+    // A texture smaller than a tile's pixels: the ratio is at least 1, so level 0.
+    EXPECT_EQ(ChooseBaseMapMip(4, 4, 1.0f, 1.0f, 512, 3), 0);
+    EXPECT_EQ(ChooseBaseMapMip(1024, 1024, 10.0f, 10.0f, 512, 2), 1);
+}
+
+TEST_F(PatchTest, SplatDatabaseWithoutSplatsGivesAWhiteBaseMap)
+{
+    TerrainData* data = NewData(0, 0.0f);
+    data->GetSplatDatabase().SetBaseMapResolution(8);
+    data->GetSplatDatabase().RecalculateBaseMap(false);
+    Texture2D* baseMap = data->GetSplatDatabase().GetBaseMap();
+    if (baseMap == nullptr)
+        GTEST_FAIL() << "no base map texture could be made";
+    std::vector<ColorRGBA32> pixels(64);
+    ASSERT_TRUE(baseMap->GetPixels32(0, pixels.data()));
+    for (const ColorRGBA32& p : pixels)
+        EXPECT_EQ(p, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_FALSE(data->GetSplatDatabase().IsBaseMapDirty());
+}

@@ -1,0 +1,448 @@
+// The terrain asset's stored form, its users and "OnTerrainChanged", the refusal of
+// inconsistent heights, the height-field collider on the kit (rays, materials, release on
+// destruction) and the render host and manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/CopySerializedData.h"
+#include "Runtime/Terrain/TerrainCollider.h"
+#include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "platform/physicskit/PhysicsKitHeightField.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace TerrainDataTests
+{
+class TerrainEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterTextureClasses();
+            PhysicsModule::RegisterClasses();
+            RegisterTerrainClasses();
+        });
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new TerrainEnvironment);
+
+// Little-endian bytes as the stream writes them.
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    Bytes& Int(int32_t v)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+        data.insert(data.end(), p, p + 4);
+        return *this;
+    }
+    Bytes& Float(float v)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+        data.insert(data.end(), p, p + 4);
+        return *this;
+    }
+};
+
+class TerrainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestConsoleText().clear();
+        SetConsoleOutputHook(CaptureTestConsole);
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            if (Object* object = FindObjectByInstanceId(*it))
+                object->GetClassID() == Movra::GameObject::kClassId ? DestroyObjectImmediately(object)
+                                                                   : DestroyObjectNoChecks(object);
+        SetConsoleOutputHook(nullptr);
+    }
+    TerrainData* NewTerrainData()
+    {
+        auto* data = static_cast<TerrainData*>(ProduceObject(TerrainData::kClassId, 0, 40, kCreateObjectDefault));
+        m_Made.push_back(data->GetInstanceID());
+        return data;
+    }
+    // Rolling hills over (levels) with the scale.
+    TerrainData* NewHills(int levels, const Vector3f& scale)
+    {
+        TerrainData* data = NewTerrainData();
+        Heightmap& map = data->GetHeightmap();
+        map.SetResolution(levels, scale);
+        for (int x = 0; x < map.GetWidth(); ++x)
+            for (int y = 0; y < map.GetHeightCount(); ++y)
+                map.SetSample(x, y, static_cast<int16_t>(12000 + 9000 * std::sin(x * 0.21) * std::cos(y * 0.17)));
+        map.RecomputeAllPatches();
+        return data;
+    }
+    Movra::GameObject* NewGameObject(const char* name)
+    {
+        Movra::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+        m_Made.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+    TerrainCollider* AddCollider(Movra::GameObject& gameObject)
+    {
+        std::string error;
+        auto* collider = dynamic_cast<TerrainCollider*>(
+            AddComponentToGameObject(gameObject, TerrainCollider::kClassId, nullptr, &error));
+        EXPECT_EQ(error, "");
+        return collider;
+    }
+    std::vector<int32_t> m_Made;
+};
+} // namespace TerrainDataTests
+
+using namespace TerrainDataTests;
+
+TEST_F(TerrainTest, FreshDataWritesItsDefaults)
+{
+    TerrainData* data = NewTerrainData();
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(*data, bytes, 0);
+    Bytes expected;
+    expected.Int(0);                         // m_Name
+    expected.Int(0).Int(0).Int(512).Int(512); // splats, alpha textures, resolutions
+    expected.Int(0).Int(0).Int(0).Int(8).Int(0); // patches, prototypes, patch count, samples, rotations
+    expected.Float(0.7f).Float(0.6f).Float(0.5f).Float(0.0f);
+    expected.Float(0.5f).Float(0.5f).Float(0.5f);
+    expected.Int(0).Int(0).Int(0);           // tree instances, tree prototypes, atlas textures
+    expected.Int(0).Int(0).Int(0);           // heights, errors, ranges
+    expected.Int(0).Int(0);                  // default physic material
+    expected.Int(0).Int(0).Int(0);           // width, height, levels
+    expected.Float(1.0f).Float(1.0f).Float(1.0f);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.data);
+}
+
+TEST_F(TerrainTest, OddHeightArraysArePaddedAndReadBack)
+{
+    TerrainData* data = NewTerrainData();
+    data->GetHeightmap().GetHeights() = {1, -2, 3};
+    data->GetHeightmap().GetPrecomputedError() = {2.5f};
+    TreeInstance tree;
+    tree.position = Vector3f(0.25f, 0.5f, 0.75f);
+    tree.widthScale = 2.0f;
+    tree.color.rgba = 0x11223344u;
+    tree.index = 0;
+    data->GetTreeDatabase().GetPrototypes().resize(1);
+    data->GetTreeDatabase().GetInstances().push_back(tree);
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(*data, bytes, 0);
+    // The heights' 6 bytes are followed by 2 padding bytes, then the one error.
+    const std::vector<uint8_t> heights = {3, 0, 0, 0, 1, 0, 0xfe, 0xff, 3, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<uint8_t> all(bytes.begin(), bytes.end());
+    auto found = std::search(all.begin(), all.end(), heights.begin(), heights.end());
+    ASSERT_NE(found, all.end());
+    float error = 0.0f;
+    std::memcpy(&error, &*(found + 16), 4);
+    EXPECT_EQ(error, 2.5f);
+    TerrainData* copy = NewTerrainData();
+    ReadObjectFromMemory(*copy, bytes, 0);
+    EXPECT_EQ(copy->GetHeightmap().GetHeights(), (std::vector<int16_t>{1, -2, 3}));
+    ASSERT_EQ(copy->GetTreeDatabase().GetInstances().size(), 1u);
+    EXPECT_EQ(copy->GetTreeDatabase().GetInstances()[0].color.rgba, 0x11223344u);
+    EXPECT_EQ(copy->GetTreeDatabase().GetInstances()[0].position, tree.position);
+}
+
+TEST_F(TerrainTest, GrownRecordsTakeTheirDefaults)
+{
+    const DetailPrototype detail;
+    EXPECT_EQ(detail.noiseSpread, 10.0f);
+    EXPECT_EQ(detail.renderMode, 2);
+    EXPECT_FLOAT_EQ(detail.healthyColor.g, 249.0f / 255.0f);
+    const SplatPrototype splat;
+    EXPECT_EQ(splat.tileSize.x, 15.0f);
+    EXPECT_EQ(splat.tileSize.y, 15.0f);
+    // A DetailPatch pads each of its byte arrays.
+    TerrainData* data = NewTerrainData();
+    DetailPatch patch;
+    patch.layerIndices = {7};
+    patch.numberOfObjects = {1, 2};
+    data->GetDetailDatabase().GetPatches().push_back(patch);
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(*data, bytes, 0);
+    TerrainData* copy = NewTerrainData();
+    ReadObjectFromMemory(*copy, bytes, 0);
+    ASSERT_EQ(copy->GetDetailDatabase().GetPatches().size(), 1u);
+    EXPECT_EQ(copy->GetDetailDatabase().GetPatches()[0].numberOfObjects, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(copy->GetDetailDatabase().GetPatchSamples(), 8);
+}
+
+TEST_F(TerrainTest, UsersAreASetOfInstanceIDs)
+{
+    TerrainData* data = NewTerrainData();
+    Movra::GameObject* user = NewGameObject("User");
+    data->AddUser(user);
+    data->AddUser(user);
+    data->RemoveUser(user);
+    EXPECT_FALSE(data->HasUser(user));
+    EXPECT_FALSE(data->HasUser(nullptr));
+    data->AddUser(nullptr);
+    EXPECT_TRUE(data->HasUser(nullptr));
+    data->RemoveUser(nullptr);
+    // A user destroyed since is skipped and stays in the set.
+    Movra::GameObject* gone = NewGameObject("Gone");
+    data->AddUser(gone);
+    const int32_t goneID = gone->GetInstanceID();
+    DestroyObjectImmediately(gone);
+    data->NotifyUsers(kTerrainFlushEverything);
+    EXPECT_EQ(data->GetUsers().count(goneID), 1u);
+}
+
+// The loading thread blends the base map only from textures already in memory: resolving
+// one that is not would load it on that thread, where its upload finds no graphics context
+// and the splat pass samples nothing. The main thread's after-load step builds it instead.
+TEST_F(TerrainTest, BaseMapOnTheLoadingThreadWaitsForTexturesNotInMemory)
+{
+    auto newTexture = [this](uint8_t grey) {
+        auto* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+        m_Made.push_back(texture->GetInstanceID());
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
+        const std::vector<ColorRGBA32> texels(16, ColorRGBA32(grey, grey, grey, 255));
+        texture->SetPixels32(0, texels.data(), 16);
+        return texture;
+    };
+    struct Case
+    {
+        bool splatInMemory, alphamapInMemory, builtOnTheLoadingThread;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}})
+    {
+        TerrainData* data = NewHills(0, Vector3f(8.0f, 1.0f, 8.0f));
+        SplatDatabase& splats = data->GetSplatDatabase();
+        splats.SetBaseMapResolution(4);
+        splats.SetAlphamapResolution(4);
+        // A texture that is not in memory: its identifier names no live object.
+        auto absent = [&newTexture]() {
+            Texture2D* gone = newTexture(0);
+            const int32_t id = gone->GetInstanceID();
+            DestroyObjectNoChecks(gone);
+            return id;
+        };
+        SplatPrototype prototype;
+        prototype.texture = c.splatInMemory ? PPtr<Texture2D>(newTexture(200)) : PPtr<Texture2D>(absent());
+        prototype.tileSize = {8.0f, 8.0f};
+        splats.GetSplatPrototypes().push_back(prototype);
+        Texture2D* alphamap = newTexture(255);
+        splats.GetAlphaTextures().push_back(c.alphamapInMemory ? PPtr<Texture2D>(alphamap)
+                                                               : PPtr<Texture2D>(absent()));
+        EXPECT_EQ(splats.AreSourceTexturesLoaded(), c.builtOnTheLoadingThread);
+        TestConsoleText().clear();
+        data->OnAfterLoadThreaded();
+        EXPECT_EQ(splats.IsBaseMapDirty(), !c.builtOnTheLoadingThread) << c.splatInMemory << c.alphamapInMemory;
+        EXPECT_EQ(splats.GetBaseMap() != nullptr, c.builtOnTheLoadingThread);
+        // Nothing was resolved on the way: no missing splat or alphamap is reported.
+        EXPECT_EQ(TestConsoleText(), "");
+        if (c.builtOnTheLoadingThread)
+        {
+            std::vector<ColorRGBA32> pixels(16);
+            ASSERT_TRUE(splats.GetBaseMap()->GetPixels32(0, pixels.data()));
+            EXPECT_EQ(pixels[5].r, 200 * 255 >> 8);
+        }
+    }
+    // Once the textures are in memory the main thread's step builds the map it was left.
+    TerrainData* data = NewHills(0, Vector3f(8.0f, 1.0f, 8.0f));
+    SplatDatabase& splats = data->GetSplatDatabase();
+    splats.SetBaseMapResolution(4);
+    splats.SetAlphamapResolution(4);
+    SplatPrototype prototype;
+    prototype.texture = PPtr<Texture2D>(newTexture(100));
+    prototype.tileSize = {8.0f, 8.0f};
+    splats.GetSplatPrototypes().push_back(prototype);
+    splats.GetAlphaTextures().push_back(PPtr<Texture2D>(newTexture(255)));
+    ASSERT_TRUE(splats.IsBaseMapDirty());
+    data->OnAfterLoad(2);
+    EXPECT_FALSE(splats.IsBaseMapDirty());
+    ASSERT_NE(splats.GetBaseMap(), nullptr);
+    std::vector<ColorRGBA32> pixels(16);
+    ASSERT_TRUE(splats.GetBaseMap()->GetPixels32(0, pixels.data()));
+    EXPECT_EQ(pixels[5].r, 100 * 255 >> 8);
+}
+
+TEST_F(TerrainTest, InconsistentHeightsAreRefusedAtLoad)
+{
+    TerrainData* data = NewTerrainData();
+    Heightmap& map = data->GetHeightmap();
+    map.SetResolution(1, Vector3f(1, 1, 1));
+    map.GetHeights().resize(100);
+    data->OnAfterLoad(0);
+    EXPECT_TRUE(data->IsHeightmapRefused());
+    EXPECT_NE(TestConsoleText().find("do not fit together"), std::string::npos) << TestConsoleText();
+    EXPECT_EQ(map.GetInterpolatedHeight(0.5f, 0.5f), 0.0f);
+    EXPECT_EQ(map.GetHeightField(), nullptr);
+}
+
+TEST_F(TerrainTest, ColliderRaysMeetTheInterpolatedHeights)
+{
+    TerrainData* data = NewHills(2, Vector3f(1.5f, 40.0f, 2.0f));
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(Vector3f(-10.0f, 3.0f, 5.0f));
+    TerrainCollider* collider = AddCollider(*owner);
+    ASSERT_NE(collider, nullptr);
+    collider->SetTerrainData(data->GetInstanceID());
+    ASSERT_TRUE(collider->HasShape());
+    EXPECT_EQ(data->GetHeightmap().GetColliders(), std::vector<TerrainCollider*>{collider});
+    const Vector3f size = data->GetHeightmap().GetSize();
+    EXPECT_FLOAT_EQ(collider->GetInverseTerrainSize().x, 1.0f / size.x);
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    uint32_t seed = 99;
+    for (int k = 0; k < 200; ++k)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float u = 0.01f + 0.98f * static_cast<float>(seed >> 8) / 16777216.0f;
+        seed = seed * 1664525u + 1013904223u;
+        const float v = 0.01f + 0.98f * static_cast<float>(seed >> 8) / 16777216.0f;
+        const Vector3f above(-10.0f + u * size.x, 100.0f, 5.0f + v * size.z);
+        RaycastHit hit;
+        ASSERT_TRUE(raycast->Raycast(above, Vector3f(0, -1, 0), 1000.0f, ~0u, hit)) << u << " " << v;
+        const float expected = 3.0f + data->GetHeightmap().GetInterpolatedHeight(u, v);
+        EXPECT_NEAR(hit.point.y, expected, 2e-3f) << u << " " << v;
+        EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
+        EXPECT_GT(hit.normal.y, 0.0f);
+    }
+    // Setting the same data again keeps the shape; null releases it.
+    const int32_t shape = collider->GetShapeHandle();
+    collider->SetTerrainData(data->GetInstanceID());
+    EXPECT_EQ(collider->GetShapeHandle(), shape);
+    collider->SetTerrainData(0);
+    EXPECT_FALSE(collider->HasShape());
+    EXPECT_TRUE(data->GetHeightmap().GetColliders().empty());
+}
+
+TEST_F(TerrainTest, DestroyingTheDataReleasesTheCollider)
+{
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    TerrainCollider* collider = AddCollider(*owner);
+    collider->SetTerrainData(data->GetInstanceID());
+    ASSERT_TRUE(collider->HasShape());
+    data->AddUser(owner);
+    // 8 and 2 leave the shape; 256, sent by the destructor, releases it.
+    data->NotifyUsers(kTerrainFlushEverything);
+    data->NotifyUsers(kTerrainTreeInstances);
+    EXPECT_TRUE(collider->HasShape());
+    DestroyObjectNoChecks(data);
+    EXPECT_FALSE(collider->HasShape());
+}
+
+TEST_F(TerrainTest, MaterialIndexGoesIntoTheSamplesAndHighBits)
+{
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    auto* material = static_cast<PhysicMaterial*>(ProduceObject(PhysicMaterial::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(material->GetInstanceID());
+    material->SetKitMaterial(130, true);
+    data->GetHeightmap().GetDefaultPhysicMaterial() = PPtr<PhysicMaterial>(material);
+    EXPECT_EQ(data->GetHeightmap().GetMaterialIndex(), 130);
+    std::vector<uint32_t> samples;
+    data->GetHeightmap().BuildHeightFieldSamples(samples);
+    EXPECT_EQ((samples[0] >> 16) & 0x7fu, 2u);
+    EXPECT_EQ((samples[0] >> 24) & 0x7fu, 2u);
+    EXPECT_EQ((samples[0] >> 23) & 1u, 1u);
+    EXPECT_EQ(GetTerrainManagerInterface()->GetMaterialIndex(data) >> 7, 1);
+    material->SetKitMaterial(5, true);
+    data->GetHeightmap().BuildHeightFieldSamples(samples);
+    EXPECT_EQ(samples[7] & 0xff7f0000u, 0x05050000u);
+}
+
+TEST_F(TerrainTest, HostDefaultsSettersAndSampleHeight)
+{
+    TerrainData* data = NewHills(1, Vector3f(2, 30, 2));
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(Vector3f(4.0f, 7.0f, -6.0f));
+    TerrainRenderHost host(owner);
+    EXPECT_EQ(host.treeDistance, 5000.0f);
+    EXPECT_EQ(host.treeBillboardDistance, 50.0f);
+    EXPECT_EQ(host.heightmapPixelError, 5.0f);
+    EXPECT_EQ(host.basemapDistance, 1000.0f);
+    EXPECT_EQ(host.lightmapIndex, -1);
+    EXPECT_EQ(host.lightmapSize, 1024);
+    EXPECT_EQ(host.editorRenderFlags, 7);
+    host.SetDetailObjectDensity(1.5f);
+    EXPECT_EQ(host.detailObjectDensity, 1.0f);
+    host.SetLightmapSize(7);
+    EXPECT_EQ(host.lightmapSize, 1024);
+    host.terrainData = data->GetInstanceID();
+    // The terrain's own corner answers the first sample, without the terrain's y.
+    EXPECT_FLOAT_EQ(host.SampleHeight(Vector3f(4.0f, 0.0f, -6.0f)), data->GetHeightmap().GetHeight(0, 0));
+    EXPECT_FLOAT_EQ(host.SampleHeight(Vector3f(4.0f + 32.0f, 0.0f, -6.0f + 32.0f)),
+                    data->GetHeightmap().GetHeight(16, 16));
+    float height = 0.0f;
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    EXPECT_TRUE(manager->GetInterpolatedHeight(data, Vector3f(4, 7, -6), Vector3f(4, 0, -6), height));
+    EXPECT_FLOAT_EQ(height, 7.0f + data->GetHeightmap().GetHeight(0, 0));
+    EXPECT_FALSE(manager->GetInterpolatedHeight(data, Vector3f(4, 7, -6), Vector3f(3, 0, -6), height));
+    EXPECT_FALSE(manager->GetInterpolatedHeight(owner, Vector3f(4, 7, -6), Vector3f(5, 0, -5), height));
+    host.OnEnable();
+    EXPECT_TRUE(data->HasUser(owner));
+    host.OnDisable();
+    EXPECT_FALSE(data->HasUser(owner));
+}
+
+TEST_F(TerrainTest, ManagerKeepsTheActiveTerrain)
+{
+    TerrainManager* manager = GetTerrainManager();
+    ASSERT_NE(manager, nullptr);
+    TerrainRenderHost first(nullptr);
+    TerrainRenderHost second(nullptr);
+    manager->RegisterTerrain(&first);
+    manager->RegisterTerrain(&second);
+    manager->RegisterTerrain(&second);
+    EXPECT_EQ(manager->GetActiveTerrain(), &second);
+    EXPECT_EQ(manager->GetActiveTerrains().size(), 2u);
+    manager->UnregisterTerrain(&second);
+    EXPECT_EQ(manager->GetActiveTerrain(), nullptr);
+    EXPECT_EQ(manager->GetActiveTerrains(), std::vector<TerrainRenderHost*>{&first});
+    manager->RegisterTerrain(&first);
+    EXPECT_EQ(manager->GetActiveTerrain(), &first);
+    manager->UnregisterTerrain(&first);
+}
+
+TEST_F(TerrainTest, RendererSetsPerCameraAndTheirCollection)
+{
+    TerrainData* data = NewHills(2, Vector3f(1, 20, 1));
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    TerrainRenderHost host(owner);
+    host.terrainData = data->GetInstanceID();
+    // A camera whose mask leaves out the terrain's layer gets no set.
+    EXPECT_EQ(host.GetRenderersForCamera(11, 0u, 1), nullptr);
+    ASSERT_NE(host.GetRenderersForCamera(11, ~0u, 1), nullptr);
+    ASSERT_NE(host.GetRenderersForCamera(12, ~0u, 1), nullptr);
+    EXPECT_EQ(host.GetRendererSets().size(), 2u);
+    EXPECT_NE(host.GetPatchRenderer(11), host.GetPatchRenderer(12));
+    // The cameras here are not live objects: their sets go at the next collection, as a
+    // destroyed camera's would.
+    host.CollectUnusedRenderers(2);
+    EXPECT_TRUE(host.GetRendererSets().empty());
+    // Flag 8 drops every set at once; the others wait for the next cull.
+    host.GetRenderersForCamera(11, ~0u, 1);
+    host.OnTerrainChanged(kTerrainFlushEverything | kTerrainHeightmap);
+    EXPECT_TRUE(host.GetRendererSets().empty());
+    EXPECT_EQ(host.pendingChangeFlags, 0);
+    host.OnTerrainChanged(kTerrainHeightmap | kTerrainRemoveDirtyDetailsImmediately);
+    EXPECT_EQ(host.pendingChangeFlags, 17);
+    host.ApplyPendingChanges();
+    EXPECT_EQ(host.pendingChangeFlags, 0);
+}

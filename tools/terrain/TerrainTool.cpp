@@ -1,0 +1,226 @@
+// movra-terrain: terrain assets from text descriptions, and their maps as PNG files.
+//   movra-terrain build <description> <folder>   makes the terrain of the description and writes
+//                                                heightmap.png, alphamap<i>.png and basemap.png
+//   movra-terrain dump --data <Data folder> --name <terrain> --out <folder>
+//                                                finds the named TerrainData in the folder's
+//                                                shared asset files and writes the same maps,
+//                                                the base map generated on a loading thread as
+//                                                the player does
+// The splat textures and alphamaps of a dumped terrain are found by the names the builder
+// gives them ("<terrain> splat <i>", "<terrain> alpha <i>").
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ClassSystemStart.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/ImageReference.h"
+#include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "tools/terrain/TerrainGenerator.h"
+
+namespace
+{
+bool Fail(const std::string& message)
+{
+    std::fprintf(stderr, "movra-terrain: %s\n", message.c_str());
+    return false;
+}
+
+bool WritePNG(int width, int height, int format, std::vector<uint8_t>& pixels, const std::string& path)
+{
+    ImageReference image(width, height, width * 4, format, pixels.data());
+    if (!image.EncodeToPNGFile(path))
+        return Fail("cannot write " + path);
+    std::printf("%s %d x %d\n", path.c_str(), width, height);
+    return true;
+}
+
+bool WriteMaps(TerrainData& data, const std::string& folder)
+{
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    Heightmap& map = data.GetHeightmap();
+    if (!map.IsConsistent())
+        return Fail("the terrain has no usable heightmap");
+    const int w = map.GetWidth();
+    const int h = map.GetHeightCount();
+    // Rows along z, columns along x; grey levels, the highest sample white.
+    std::vector<uint8_t> gray(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int z = 0; z < h; ++z)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* pixel = &gray[(static_cast<size_t>(z) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            const uint8_t level =
+                static_cast<uint8_t>(std::clamp(static_cast<int>(map.GetRawSample(x, z)) * 255 / 32766, 0, 255));
+            pixel[0] = pixel[1] = pixel[2] = level;
+            pixel[3] = 255;
+        }
+    if (!WritePNG(w, h, kTexFormatRGBA32, gray, folder + "/heightmap.png"))
+        return false;
+    SplatDatabase& splats = data.GetSplatDatabase();
+    for (size_t i = 0; i < splats.GetAlphaTextures().size(); ++i)
+    {
+        Texture2D* alpha = splats.GetAlphamapTexture(static_cast<int>(i));
+        if (alpha == nullptr)
+            return Fail("alphamap " + std::to_string(i) + " is missing");
+        std::vector<uint8_t> rgba(static_cast<size_t>(alpha->GetDataWidth()) * alpha->GetDataHeight() * 4);
+        if (!alpha->GetPixels32(0, reinterpret_cast<ColorRGBA32*>(rgba.data())) ||
+            !WritePNG(alpha->GetDataWidth(), alpha->GetDataHeight(), kTexFormatRGBA32, rgba,
+                      folder + "/alphamap" + std::to_string(i) + ".png"))
+            return false;
+    }
+    // The base map is made on a thread of its own, as the loading thread makes it.
+    std::thread loading([&data] { data.OnAfterLoadThreaded(); });
+    loading.join();
+    Texture2D* baseMap = splats.GetBaseMap();
+    if (baseMap == nullptr)
+        return Fail("no base map was made");
+    std::vector<uint8_t> rgba(static_cast<size_t>(baseMap->GetDataWidth()) * baseMap->GetDataHeight() * 4);
+    if (!baseMap->GetPixels32(0, reinterpret_cast<ColorRGBA32*>(rgba.data())))
+        return Fail("cannot read the base map");
+    // The base map's alpha is 0 where splats lie: written opaque so that it can be seen.
+    for (size_t k = 3; k < rgba.size(); k += 4)
+        rgba[k] = 255;
+    return WritePNG(baseMap->GetDataWidth(), baseMap->GetDataHeight(), kTexFormatRGBA32, rgba,
+                    folder + "/basemap.png");
+}
+
+bool ReadText(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+int Build(const std::string& description, const std::string& folder)
+{
+    std::string text;
+    if (!ReadText(description, text))
+        return Fail("cannot read " + description) ? 0 : 1;
+    terraingen::TerrainDescription desc;
+    std::string error;
+    if (!terraingen::ParseTerrainDescription(text, desc, error))
+        return Fail(description + ": " + error) ? 0 : 1;
+    auto* data = static_cast<TerrainData*>(ProduceObject(TerrainData::kClassId, 0, 40, kCreateObjectDefault));
+    terraingen::BuiltTerrain built;
+    if (!terraingen::BuildTerrain(desc, std::filesystem::path(description).stem().string(), *data, built, error))
+        return Fail(error) ? 0 : 1;
+    return WriteMaps(*data, folder) ? 0 : 1;
+}
+
+// An object of the serialized file read into a fresh object of its class (references left out).
+template <class T>
+T* ReadEntry(SerializedFile& file, const SerializedObjectEntry& entry)
+{
+    std::vector<uint8_t> bytes(entry.byteSize);
+    ReadThroughBlocks(*file.GetSource(), bytes.data(), entry.byteStart, bytes.size());
+    auto* object = dynamic_cast<T*>(ProduceObject(T::kClassId, 0, 40, kCreateObjectDefault));
+    if (object == nullptr)
+        return nullptr;
+    MemoryStreamBytes stream(bytes.begin(), bytes.end());
+    MemoryCacheReader source(stream);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, stream.size());
+    object->VirtualRead(read);
+    return object;
+}
+
+int Dump(const std::string& dataFolder, const std::string& name, const std::string& folder)
+{
+    std::error_code code;
+    for (const auto& item : std::filesystem::directory_iterator(dataFolder, code))
+    {
+        const std::string path = item.path().string();
+        if (item.path().extension() != ".assets")
+            continue;
+        SerializedFile file;
+        file.SetInspectOnly(true);
+        if (!file.InitFromFile(path, nullptr, 7168, 2, 0, 0))
+            continue;
+        TerrainData* data = nullptr;
+        std::map<std::string, Texture2D*> textures;
+        for (const SerializedObjectEntry& entry : file.GetObjects())
+        {
+            if (entry.destroyed)
+                continue;
+            if (entry.classID == TerrainData::kClassId && data == nullptr)
+            {
+                TerrainData* candidate = ReadEntry<TerrainData>(file, entry);
+                if (candidate != nullptr && name == candidate->GetName())
+                    data = candidate;
+            }
+            else if (entry.classID == Texture2D::kClassId)
+            {
+                if (Texture2D* texture = ReadEntry<Texture2D>(file, entry))
+                    textures[texture->GetName()] = texture;
+            }
+        }
+        if (data == nullptr)
+            continue;
+        SplatDatabase& splats = data->GetSplatDatabase();
+        for (size_t i = 0; i < splats.GetSplatPrototypes().size(); ++i)
+        {
+            auto found = textures.find(name + " splat " + std::to_string(i));
+            splats.GetSplatPrototypes()[i].texture = PPtr<Texture2D>(found != textures.end() ? found->second : nullptr);
+        }
+        for (size_t i = 0; i < splats.GetAlphaTextures().size(); ++i)
+        {
+            auto found = textures.find(name + " alpha " + std::to_string(i));
+            splats.GetAlphaTextures()[i] = PPtr<Texture2D>(found != textures.end() ? found->second : nullptr);
+        }
+        return WriteMaps(*data, folder) ? 0 : 1;
+    }
+    return Fail("no TerrainData named \"" + name + "\" in " + dataFolder) ? 0 : 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: movra-terrain build <description> <folder>\n"
+                         "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return Usage();
+    StartClassSystem([] {
+        RegisterSceneClasses();
+        RegisterTextureClasses();
+        PhysicsModule::RegisterClasses();
+        RegisterTerrainClasses();
+    });
+    if (args[0] == "build" && args.size() == 3)
+        return Build(args[1], args[2]);
+    if (args[0] == "dump" && args.size() == 7)
+    {
+        std::map<std::string, std::string> options;
+        for (size_t k = 1; k + 1 < args.size(); k += 2)
+            options[args[k]] = args[k + 1];
+        if (options.count("--data") && options.count("--name") && options.count("--out"))
+            return Dump(options["--data"], options["--name"], options["--out"]);
+    }
+    return Usage();
+}
