@@ -1,0 +1,917 @@
+#include "Runtime/Network/NetworkManager.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Scene/GameObjectLookups.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+namespace
+{
+const uint16_t kDefaultProxyPort = 10746;
+NetworkManager::MessageObserver g_NetworkMessageObserver = nullptr;
+std::string g_NetworkStartupHost;
+uint16_t g_NetworkStartupPort = 0;
+bool g_NetworkStartupPending = false;
+bool g_NetworkPrintMessages = false;
+
+void NetworkPrintMessage(const char* message, bool hasArgument, int argument)
+{
+    if (!g_NetworkPrintMessages)
+        return;
+    if (hasArgument)
+        ConsolePrintf("net: %s %d\n", message, argument);
+    else
+        ConsolePrintf("net: %s\n", message);
+}
+
+void NetworkReport(const Object* context, int mode, const char* format, va_list args)
+{
+    std::string text = VFormatString(format, args);
+    ReportLogMessage(text.c_str(), 0, __FILE__, __LINE__, mode, context ? context->GetInstanceID() : 0, 0);
+}
+
+void NetworkReportError(const char* text)
+{
+    ReportLogMessage(text, 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+}
+
+void NetworkReportLog(const char* text)
+{
+    ReportLogMessage(text, 0, __FILE__, __LINE__, kLogModeLog, 0, 0);
+}
+
+// An IPv4 address on the wire of relay messages: its four bytes, every bit inverted.
+void WriteInvertedAddress(netkit::BitStream& stream, const netkit::SystemAddress& address)
+{
+    uint32_t inverted = ~address.binaryAddress;
+    stream.WriteBytes(&inverted, 4);
+    stream.WriteUInt16(address.port);
+}
+
+bool ReadInvertedAddress(netkit::BitStream& stream, netkit::SystemAddress& address)
+{
+    uint32_t inverted = 0;
+    uint16_t port = 0;
+    if (!stream.ReadBytes(&inverted, 4) || !stream.ReadUInt16(port))
+        return false;
+    address.binaryAddress = ~inverted;
+    address.port = port;
+    return true;
+}
+
+uint8_t PacketIdentifier(const netkit::Packet& packet)
+{
+    if (packet.data.empty())
+        return 0;
+    if (packet.data[0] == netkit::ID_TIMESTAMP && packet.data.size() >= 10)
+        return packet.data[9];
+    return packet.data[0];
+}
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return dynamic_cast<NetworkManager*>(GetManagerFromTable(kNetworkManager));
+}
+
+void NetworkManager::SetMessageObserver(MessageObserver observer)
+{
+    g_NetworkMessageObserver = observer;
+}
+
+void NetworkManager::SetStartupConnection(const std::string& host, uint16_t port)
+{
+    g_NetworkStartupHost = host;
+    g_NetworkStartupPort = port;
+    g_NetworkStartupPending = !host.empty() && port != 0;
+    g_NetworkPrintMessages = g_NetworkStartupPending;
+}
+
+NetworkManager::NetworkManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode)
+{
+    m_Peer = new netkit::Peer();
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = kDefaultProxyPort;
+    m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (GetManagerFromTable(kNetworkManager) == this)
+        SetManagerInTable(kNetworkManager, nullptr);
+    delete m_Peer;
+}
+
+void NetworkManager::NetworkError(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    NetworkReport(context, kLogModeError, format, args);
+    va_end(args);
+}
+
+void NetworkManager::NetworkLog(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 1)
+        return;
+    va_list args;
+    va_start(args, format);
+    NetworkReport(context, kLogModeLog, format, args);
+    va_end(args);
+}
+
+void NetworkManager::NetworkLogFull(const Object* context, const char* format, ...) const
+{
+    if (m_DebugLevel < 2)
+        return;
+    va_list args;
+    va_start(args, format);
+    NetworkReport(context, kLogModeLog, format, args);
+    va_end(args);
+}
+
+void NetworkManager::Broadcast(const MessageIdentifier& message)
+{
+    NetworkPrintMessage(message.messageName, false, 0);
+    if (g_NetworkMessageObserver)
+        g_NetworkMessageObserver(message.messageName, false, 0);
+    MessageData data = MessageData::None();
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+void NetworkManager::Broadcast(const MessageIdentifier& message, int argument)
+{
+    NetworkPrintMessage(message.messageName, true, argument);
+    if (g_NetworkMessageObserver)
+        g_NetworkMessageObserver(message.messageName, true, argument);
+    MessageData data = MessageData::Int(argument);
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+int NetworkManager::InitializeServer(uint16_t port, unsigned connections, const std::string& password,
+                                     const std::string& bindHost)
+{
+    if (m_Peer->IsActive())
+        Disconnect(100, false);
+    // The server's own slot is not one of the connections.
+    netkit::StartupResult started = m_Peer->Startup(connections + 1, port, bindHost);
+    if (started != netkit::STARTUP_OK)
+    {
+        NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
+        return -1;
+    }
+    m_Peer->SetIncomingPassword(password);
+    m_MaxConnections = static_cast<int>(connections);
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_LastPlayerID = 0;
+    m_SendGroups = 0xFFFFFFFFu;
+    m_Allocator.Reset(m_Allocator.GetBatchSize(), m_MinimumAllocatableViewIDs, 0, 0);
+    NetworkLog(nullptr, "Running as server. Player ID is 0.");
+    Broadcast(kServerInitialized, m_PlayerID);
+    return 0;
+}
+
+int NetworkManager::Connect(const std::string& host, uint16_t port, const std::string& password)
+{
+    if (m_Peer->IsActive())
+        Disconnect(100, false);
+    if (m_Peer->Startup(1, 0) != netkit::STARTUP_OK)
+    {
+        NetworkError(nullptr, "Failed to initialize network connection before connecting.");
+        return -1;
+    }
+    return ConnectToHost(host, port, password);
+}
+
+int NetworkManager::ConnectToHost(const std::string& host, uint16_t port, const std::string& password)
+{
+    m_UseNat = false;
+    if (m_UseProxy)
+    {
+        if (!m_ProxyAddress.IsAssigned() || m_ProxyAddress.binaryAddress == 0 ||
+            m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword) !=
+                netkit::CONNECTION_ATTEMPT_STARTED)
+        {
+            NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return -2;
+        }
+        NetworkLog(nullptr, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        m_ServerAddress = netkit::SystemAddress::Make(host, port);
+        if (!password.empty())
+            m_ConnectPassword = password;
+    }
+    else if (m_Peer->Connect(host, port, password) != netkit::CONNECTION_ATTEMPT_STARTED)
+    {
+        NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                              "many existing connections.");
+        return -3;
+    }
+    NetworkLog(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetParameters)
+{
+    m_Peer->Shutdown(blockMilliseconds);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        Broadcast(kDisconnectedFromServer, netkit::ID_DISCONNECTION_NOTIFICATION);
+    if (resetParameters)
+        m_Peer->SetIncomingPassword("");
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendGroups = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = netkit::UNASSIGNED_SYSTEM_ADDRESS;
+    m_ConnectPassword.clear();
+    m_PlayerID = -1;
+    m_LastPlayerID = 0;
+    m_LastSendTime = -1.0;
+    m_UsedInitIndices.clear();
+    for (NetworkView* view : m_RegisteredViews)
+        view->ClearInitialState();
+}
+
+void NetworkManager::QuitNetworking()
+{
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    if (hooks.inputGetQuitFlag && !hooks.inputGetQuitFlag())
+        return;
+    if (g_NetworkPrintMessages)
+    {
+        // Where the networked objects ended, for whoever watches the run.
+        for (NetworkView* view : m_RegisteredViews)
+            if (Transform* transform = dynamic_cast<Transform*>(view->GetObserved()))
+            {
+                const Vector3f& p = transform->GetLocalPosition();
+                ConsolePrintf("net: view %s at %.6f %.6f %.6f\n", view->GetViewID().ToString().c_str(), p.x, p.y, p.z);
+            }
+    }
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    m_UseNat = false;
+    m_MaxConnections = 0;
+    m_ProxyAddress.binaryAddress = 0;
+    m_ProxyAddress.port = kDefaultProxyPort;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
+}
+
+void NetworkManager::UpdateNetworking()
+{
+    if (g_NetworkStartupPending)
+    {
+        g_NetworkStartupPending = false;
+        Connect(g_NetworkStartupHost, g_NetworkStartupPort, "");
+    }
+    m_Packet = nullptr;
+    std::unique_ptr<netkit::Packet> packet;
+    if (m_MessageQueueRunning)
+        packet = m_Peer->Receive();
+    while (packet)
+    {
+        HandlePacket(*packet);
+        if (!m_MessageQueueRunning)
+            break;
+        packet = m_Peer->Receive();
+    }
+    m_Packet = nullptr;
+    if (!m_Peer->IsActive())
+        return;
+    double now = static_cast<double>(netkit::GetTimeUS()) / 1e6;
+    if (m_Sendrate > 0 && now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        const netkit::SystemAddress own = GetOwnAddress();
+        // Copied: a send can report through scripts that enable or disable views.
+        const std::vector<NetworkView*> views = m_SynchronisedViews;
+        for (NetworkView* view : views)
+        {
+            if (!((m_SendGroups >> (static_cast<unsigned>(view->GetGroup()) % 32)) & 1u))
+                continue;
+            if (m_PeerType == kClient)
+            {
+                if (view->GetOwnerAddress() == own)
+                    view->SendState(m_ServerAddress, false);
+            }
+            else if (m_PeerType == kServer)
+                view->SendToAllButOwner();
+        }
+        m_LastSendTime = now;
+    }
+}
+
+void NetworkManager::HandlePacket(netkit::Packet& packet)
+{
+    m_Packet = &packet;
+    ProcessPacket(PacketIdentifier(packet));
+    m_Packet = nullptr;
+}
+
+void NetworkManager::CopyPacketToStream()
+{
+    m_Stream.SetData(m_Packet->data.data(), m_Packet->data.size());
+}
+
+bool NetworkManager::SendStream(const netkit::SystemAddress& to)
+{
+    return m_Peer->Send(m_Stream, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, to, false);
+}
+
+void NetworkManager::ProcessPacket(uint8_t id)
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    const std::string senderText = sender.ToString();
+    switch (id)
+    {
+    case 1:
+        return;
+    case netkit::ID_CONNECTION_REQUEST_ACCEPTED:
+    {
+        if (m_PeerType == kServer && m_UseProxy && sender == m_ProxyAddress)
+        {
+            m_Stream.Reset();
+            m_Stream.WriteUInt8(kNetMsgProxyServerInit);
+            m_Stream.WriteInt32(1);
+            if (SendStream(m_ProxyAddress))
+                NetworkLog(nullptr, "Sending init req. to proxy server at %s", senderText.c_str());
+            else
+                NetworkReportError("Failed to send server init to proxy server.");
+            return;
+        }
+        if (m_PeerType == kServer && sender == m_ProxyAddress)
+        {
+            NetworkReportError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_Stream.Reset();
+        bool sent;
+        if (!m_UseProxy)
+        {
+            m_Stream.WriteUInt8(kNetMsgClientInit);
+            m_Stream.WriteInt32(1);
+            m_ServerAddress = sender;
+            sent = SendStream(sender);
+        }
+        else
+        {
+            m_Stream.WriteUInt8(kNetMsgProxyClientInit);
+            WriteInvertedAddress(m_Stream, m_ServerAddress);
+            // The proxy gets no password: the server checks its own by challenge.
+            m_Stream.WriteBit(false);
+            m_Stream.WriteBit(m_UseNat);
+            m_Stream.WriteInt32(1);
+            NetworkLog(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+            sent = SendStream(sender);
+        }
+        if (!sent)
+            NetworkReportError("Failed to send client init to server.");
+        NetworkLog(nullptr, "Connected to %s\n", senderText.c_str());
+        return;
+    }
+    case netkit::ID_CONNECTION_ATTEMPT_FAILED:
+        NetworkReportError(FormatString("The connection request to %s failed. Are you sure the server can be "
+                                        "connected to?",
+                                        senderText.c_str())
+                               .c_str());
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_ALREADY_CONNECTED:
+        NetworkError(nullptr,
+                     "Failed to connect to %s because this system is already connected. This can occur when the "
+                     "network connection is disconnected too quickly for the remote system to receive the disconnect "
+                     "notification, for example when using Network.Disconnect(0).",
+                     senderText.c_str());
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_NEW_INCOMING_CONNECTION:
+        if (m_PeerType == kServer)
+        {
+            NetworkLog(nullptr, "New connection established (%s)", senderText.c_str());
+        }
+        else
+        {
+            m_Peer->CloseConnection(sender, true);
+            NetworkError(nullptr, "New incoming connection but not a server.");
+        }
+        return;
+    case netkit::ID_NO_FREE_INCOMING_CONNECTIONS:
+        NetworkReportError("The system we attempted to connect to is not accepting new connections.");
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_DISCONNECTION_NOTIFICATION:
+    case netkit::ID_CONNECTION_LOST:
+        if (m_UseProxy && sender == m_ProxyAddress)
+        {
+            NetworkLog(nullptr, "Lost connection to proxy server at %s", senderText.c_str());
+            if (m_PeerType == kClient)
+                Broadcast(kDisconnectedFromServer, id);
+            return;
+        }
+        if (m_PeerType == kClient)
+        {
+            NetworkReportLog("The server has disconnected from the client. Most likely the server has shut down.");
+            Broadcast(kDisconnectedFromServer, id);
+            m_PeerType = kDisconnected;
+            m_Players.clear();
+            return;
+        }
+        if (m_PeerType == kServer)
+        {
+            NetworkLog(nullptr, "A client has disconnected from this server. Player ID %d, IP %s",
+                       GetPlayerIDForAddress(sender), senderText.c_str());
+            HandlePlayerLeft(sender);
+        }
+        return;
+    case netkit::ID_RSA_PUBLIC_KEY_MISMATCH:
+        NetworkReportError("We preset an RSA public key which does not match what the system we connected to is using.");
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_CONNECTION_BANNED:
+        NetworkReportError("We are banned from the system we attempted to connect to.");
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_INVALID_PASSWORD:
+        if (m_UseProxy && sender == m_ProxyAddress)
+            NetworkReportError("The proxy server is using a password and has refused our connection because we did "
+                               "not set it correctly.");
+        else
+            NetworkReportError("The remote system is using a password and has refused our connection because we did "
+                               "not set the correct password.");
+        Broadcast(kFailedToConnect, id);
+        return;
+    case netkit::ID_MODIFIED_PACKET:
+        NetworkReportError("A packet has been tampered with in transit.");
+        return;
+    case netkit::ID_PONG:
+        NetworkReportLog(FormatString("Received pong from %s", senderText.c_str()).c_str());
+        return;
+    case kNetMsgStateUpdate:
+    case kNetMsgInitialState:
+        CopyPacketToStream();
+        HandleStateUpdate(sender);
+        return;
+    case kNetMsgPlayerInit:
+        HandleSetPlayerID();
+        return;
+    case kNetMsgRemoveRPCs:
+        HandleRemoveRPCs();
+        return;
+    case kNetMsgClientInit:
+        CopyPacketToStream();
+        m_Stream.IgnoreBits(8);
+        HandleClientInit(netkit::UNASSIGNED_SYSTEM_ADDRESS);
+        return;
+    case kNetMsgRelayedFromProxy:
+        // Only the configured proxy relays, and only while proxy use is on.
+        if (m_UseProxy && sender == m_ProxyAddress)
+        {
+            HandleRelayedFromProxy();
+            return;
+        }
+        break;
+    case kNetMsgProxyServerInit:
+    {
+        if (!(m_UseProxy && sender == m_ProxyAddress))
+            break;
+        CopyPacketToStream();
+        m_Stream.IgnoreBits(8);
+        uint32_t version = 0;
+        uint16_t port = 0;
+        m_Stream.ReadUInt32(version);
+        m_Stream.ReadUInt16(port);
+        NetworkLogFull(nullptr, "Proxy version %d", static_cast<int>(version));
+        if (port == 0)
+        {
+            NetworkLogFull(nullptr,
+                           "Failed to initialize relay service from proxy server. No available ports reported.");
+            Broadcast(kServerInitialized, -1);
+        }
+        else
+        {
+            m_RelayPort = port;
+            NetworkLogFull(nullptr, "Successfully initialized relay service from proxy server. Using port %u.",
+                           static_cast<unsigned>(port));
+            Broadcast(kServerInitialized, -2);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    NetworkError(nullptr, "Unhandled message %d from %s", m_Packet->data.empty() ? 0 : m_Packet->data[0],
+                 senderText.c_str());
+}
+
+void NetworkManager::HandleRelayedFromProxy()
+{
+    CopyPacketToStream();
+    m_Stream.IgnoreBits(8);
+    netkit::SystemAddress client;
+    if (!ReadInvertedAddress(m_Stream, client))
+    {
+        NetworkError(nullptr, "Unhandled relayed message %d from %s", -1, m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    const size_t inner = 7;
+    int innerID = -1;
+    if (m_Packet->data.size() > inner)
+    {
+        innerID = m_Packet->data[inner];
+        if (innerID == netkit::ID_TIMESTAMP)
+            innerID = m_Packet->data.size() > inner + 9 ? m_Packet->data[inner + 9] : -1;
+    }
+    switch (innerID)
+    {
+    case netkit::ID_DISCONNECTION_NOTIFICATION:
+        NetworkLog(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+                   GetPlayerIDForAddress(client), client.ToString().c_str());
+        HandlePlayerLeft(client);
+        return;
+    case kNetMsgStateUpdate:
+    case kNetMsgInitialState:
+        NetworkLogFull(nullptr, "State update from client %s, through proxy", client.ToString().c_str());
+        HandleStateUpdate(client);
+        return;
+    case kNetMsgClientInit:
+    {
+        m_Stream.IgnoreBits(8);
+        uint32_t version = 0;
+        m_Stream.ReadUInt32(version);
+        NetworkLogFull(nullptr, "Proxy version %d", static_cast<int>(version));
+        HandleClientInit(client);
+        return;
+    }
+    default:
+        NetworkError(nullptr, "Unhandled relayed message %d from %s", innerID,
+                     m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+}
+
+void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedAddress)
+{
+    if (m_PeerType != kServer)
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", kNetMsgClientInit,
+                     m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    int32_t version = 0;
+    if (!m_Stream.ReadInt32(version) || version != 1)
+    {
+        // Another protocol cannot be served: say so instead of admitting the client.
+        NetworkError(nullptr, "Refused client %s: network protocol version %d is not supported",
+                     m_Packet->systemAddress.ToString().c_str(), static_cast<int>(version));
+        return;
+    }
+    NetworkLogFull(nullptr, "Network protocol version %d connected", static_cast<int>(version));
+    int newIndex = ++m_LastPlayerID;
+    m_Stream.Reset();
+    PlayerEntry row;
+    row.playerIndex = newIndex;
+    row.initIndex = AllocateInitIndex();
+    row.guid = m_Packet->guid.ToString();
+    if (relayedAddress.IsAssigned())
+    {
+        row.address = relayedAddress;
+        row.relayed = true;
+        NetworkLog(nullptr, "Registering new proxied client %s", relayedAddress.ToString().c_str());
+        m_Stream.WriteUInt8(kNetMsgRelayToClient);
+        WriteInvertedAddress(m_Stream, relayedAddress);
+    }
+    else
+    {
+        row.address = m_Packet->systemAddress;
+    }
+    m_Players.push_back(row);
+
+    uint32_t batchSize = m_Allocator.GetBatchSize();
+    uint32_t count = batchSize == 0 ? 1 : (m_MinimumAllocatableViewIDs - 1) / batchSize + 1;
+    if (m_MinimumAllocatableViewIDs == 0 && batchSize != 0)
+        count = 1;
+    m_Stream.WriteUInt8(kNetMsgPlayerInit);
+    m_Stream.WriteInt32(1);
+    m_Stream.WriteInt32(m_PlayerID);
+    m_Stream.WriteInt32(newIndex);
+    m_Stream.WriteUInt32(batchSize);
+    m_Stream.WriteUInt32(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_Stream.WriteUInt32(m_Allocator.AllocateBatch(newIndex));
+    NetworkLogFull(nullptr, "Allocated %d batches of size %d for player %d", static_cast<int>(count),
+                   static_cast<int>(batchSize), newIndex);
+    if (SendStream(m_Packet->systemAddress))
+        NetworkLog(nullptr, "Sent initalization to player %d", newIndex);
+    else
+        NetworkReportError("Failed to send initialization message to new client");
+    Broadcast(kPlayerConnected, newIndex);
+}
+
+void NetworkManager::HandleSetPlayerID()
+{
+    CopyPacketToStream();
+    m_Stream.IgnoreBits(8);
+    int32_t ignored = 0, serverIndex = 0, ownIndex = 0;
+    uint32_t batchSize = 0, count = 0;
+    if (!m_Stream.ReadInt32(ignored) || !m_Stream.ReadInt32(serverIndex) || !m_Stream.ReadInt32(ownIndex) ||
+        !m_Stream.ReadUInt32(batchSize) || !m_Stream.ReadUInt32(count) ||
+        static_cast<uint64_t>(count) * 32 > m_Stream.GetNumberOfUnreadBits())
+    {
+        // Checked before anything is fed, so a damaged message changes nothing.
+        NetworkError(nullptr, "Malformed player initialization from %s", m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
+    m_Allocator.Reset(batchSize, m_MinimumAllocatableViewIDs, serverIndex, ownIndex);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t batch = 0;
+        m_Stream.ReadUInt32(batch);
+        m_Allocator.FeedBatch(batch);
+    }
+    m_PlayerID = ownIndex;
+    PlayerEntry server;
+    server.playerIndex = serverIndex;
+    server.initIndex = 0;
+    server.address = m_Packet->systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendGroups = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
+    Broadcast(kConnectedToServer);
+    NetworkLog(nullptr, "Set player ID to %d\n", static_cast<int>(ownIndex));
+}
+
+void NetworkManager::HandleRemoveRPCs()
+{
+    CopyPacketToStream();
+    m_Stream.IgnoreBits(8);
+    int32_t player = 0;
+    NetworkViewID viewID;
+    uint32_t groups = 0;
+    if (!m_Stream.ReadInt32(player) || !viewID.Read(m_Stream) || !m_Stream.ReadUInt32(groups))
+        NetworkError(nullptr, "Malformed RPC removal from %s", m_Packet->systemAddress.ToString().c_str());
+    // The RPC buffer holds nothing yet: there is nothing to remove.
+}
+
+void NetworkManager::HandleStateUpdate(const netkit::SystemAddress& sender)
+{
+    uint8_t id = 0;
+    double timestamp = -1.0;
+    if (!m_Stream.ReadUInt8(id))
+        return;
+    if (id == netkit::ID_TIMESTAMP)
+    {
+        uint64_t ms = 0;
+        if (!m_Stream.ReadUInt64(ms) || !m_Stream.ReadUInt8(id))
+            return;
+        timestamp = static_cast<double>(ms) / 1000.0;
+    }
+    NetworkViewID viewID;
+    viewID.Read(m_Stream);
+    NetworkView* view = FindNetworkView(viewID);
+    if (!view)
+    {
+        NetworkError(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                     viewID.ToString().c_str());
+        return;
+    }
+    if (!IsReceivingEnabled(sender, view->GetGroup()))
+    {
+        NetworkLog(view, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                   viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (view->GetOwnerAddress() == GetOwnAddress())
+        {
+            NetworkError(view, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        const netkit::SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (m_Packet->systemAddress != expected)
+        {
+            NetworkError(view, "State update was received from someone else than the server. Packet was ignored. "
+                               "Sender was %s",
+                         m_Packet->systemAddress.ToString().c_str());
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && GetViewIDOwner(viewID) != GetPlayerIDForAddress(sender))
+    {
+        // Only the view's owner may move it; anyone else could otherwise steer every object.
+        NetworkError(view, "State update for view '%s' from %s, who does not own it. Packet was ignored.",
+                     viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    view->UnpackState(m_Stream, timestamp, GetPlayerIDForAddress(sender), id);
+}
+
+NetworkView* NetworkManager::FindNetworkView(const NetworkViewID& id)
+{
+    for (NetworkView* view : m_SynchronisedViews)
+        if (view->GetViewID() == id)
+            return view;
+    for (NetworkView* view : m_UnsynchronisedViews)
+        if (view->GetViewID() == id)
+            return view;
+    NetworkError(nullptr, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    for (NetworkView* view : m_RegisteredViews)
+        if (view->GetViewID().IsSceneID())
+            highest = std::max(highest, view->GetViewID().m_ID);
+    return NetworkViewID::MakeSceneID(highest + 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView* view, const NetworkViewID& id)
+{
+    bool valid = id.IsSceneID() && id.m_ID != 0;
+    for (const std::vector<NetworkView*>* list : {&m_SynchronisedViews, &m_UnsynchronisedViews})
+        for (NetworkView* other : *list)
+            if (valid && other != view && other->GetViewID() == id)
+                valid = false;
+    if (valid)
+        return id;
+    NetworkLog(view, "Fixing invalid scene view ID %s", id.ToString().c_str());
+    return AllocateSceneViewID();
+}
+
+namespace
+{
+void EraseNetworkView(std::vector<NetworkView*>& list, NetworkView* view)
+{
+    list.erase(std::remove(list.begin(), list.end(), view), list.end());
+}
+}
+
+void NetworkManager::AddSynchronisedView(NetworkView* view)
+{
+    RemoveEnabledView(view);
+    m_SynchronisedViews.push_back(view);
+}
+
+void NetworkManager::AddUnsynchronisedView(NetworkView* view)
+{
+    RemoveEnabledView(view);
+    m_UnsynchronisedViews.push_back(view);
+}
+
+void NetworkManager::AddRegisteredView(NetworkView* view)
+{
+    EraseNetworkView(m_RegisteredViews, view);
+    m_RegisteredViews.push_back(view);
+}
+
+void NetworkManager::RemoveEnabledView(NetworkView* view)
+{
+    EraseNetworkView(m_SynchronisedViews, view);
+    EraseNetworkView(m_UnsynchronisedViews, view);
+}
+
+void NetworkManager::UnregisterView(NetworkView* view)
+{
+    RemoveEnabledView(view);
+    EraseNetworkView(m_RegisteredViews, view);
+}
+
+void NetworkManager::HandlePlayerLeft(const netkit::SystemAddress& address)
+{
+    int index = GetPlayerIDForAddress(address);
+    if (index == -1)
+    {
+        NetworkReportError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    if (PlayerEntry* row = FindPlayer(address))
+        row->leaving = true;
+    Broadcast(kPlayerDisconnected, index);
+    for (auto it = m_Players.begin(); it != m_Players.end(); ++it)
+    {
+        if (it->address != address)
+            continue;
+        if (it->initIndex >= 0 && static_cast<size_t>(it->initIndex) < m_UsedInitIndices.size())
+            m_UsedInitIndices[static_cast<size_t>(it->initIndex)] = false;
+        m_Players.erase(it);
+        break;
+    }
+}
+
+int NetworkManager::AllocateInitIndex()
+{
+    for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
+    {
+        if (!m_UsedInitIndices[i])
+        {
+            m_UsedInitIndices[i] = true;
+            for (NetworkView* view : m_RegisteredViews)
+            {
+                view->SetInitialStateSent(static_cast<int>(i), false);
+                view->SetScope(static_cast<int>(i), true);
+            }
+            return static_cast<int>(i);
+        }
+    }
+    m_UsedInitIndices.push_back(true);
+    int index = static_cast<int>(m_UsedInitIndices.size() - 1);
+    for (NetworkView* view : m_RegisteredViews)
+        view->SetScope(index, true);
+    return index;
+}
+
+netkit::SystemAddress NetworkManager::GetPlayerAddress(int playerIndex) const
+{
+    for (const PlayerEntry& row : m_Players)
+        if (row.playerIndex == playerIndex)
+            return row.address;
+    return netkit::UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+int NetworkManager::GetPlayerIDForAddress(const netkit::SystemAddress& address) const
+{
+    for (const PlayerEntry& row : m_Players)
+        if (row.address == address)
+            return row.playerIndex;
+    return -1;
+}
+
+PlayerEntry* NetworkManager::FindPlayer(const netkit::SystemAddress& address)
+{
+    for (PlayerEntry& row : m_Players)
+        if (row.address == address)
+            return &row;
+    return nullptr;
+}
+
+bool NetworkManager::IsReceivingEnabled(const netkit::SystemAddress& address, int group) const
+{
+    for (const PlayerEntry& row : m_Players)
+        if (row.address == address)
+            return (row.receiveGroups >> (static_cast<unsigned>(group) % 32)) & 1u;
+    return false;
+}
+
+bool NetworkManager::IsSendingEnabled(const netkit::SystemAddress& address, int group) const
+{
+    for (const PlayerEntry& row : m_Players)
+        if (row.address == address)
+            return (row.sendGroups >> (static_cast<unsigned>(group) % 32)) & 1u;
+    NetworkLog(nullptr, "NetworkPlayer instance not found for address %s, probably not connected",
+               address.ToString().c_str());
+    return false;
+}
+
+namespace NetworkModule
+{
+namespace
+{
+void RegisterNetworkManagerClass()
+{
+    if (FindClassRecord(GlobalGameManager::kClassId) == nullptr)
+        EnsureClassRegistered(GlobalGameManager::kClassId);
+    RegisterClass(NetworkManager::kClassId, GlobalGameManager::kClassId, NetworkManager::GetClassStringStatic(),
+                  sizeof(NetworkManager), &ProduceObjectOf<NetworkManager>, false);
+}
+
+void RegisterNetworkViewClass()
+{
+    if (FindClassRecord(Behaviour::kClassId) == nullptr)
+        EnsureClassRegistered(Behaviour::kClassId);
+    RegisterClass(NetworkView::kClassId, Behaviour::kClassId, NetworkView::GetClassStringStatic(),
+                  sizeof(NetworkView), &ProduceObjectOf<NetworkView>, false);
+}
+}
+
+void RegisterClasses()
+{
+    AddClassRegistration(NetworkManager::kClassId, &RegisterNetworkManagerClass);
+    AddClassRegistration(NetworkView::kClassId, &RegisterNetworkViewClass);
+}
+
+void Register()
+{
+    AddNativeClassRegistrar(&RegisterClasses);
+}
+}

@@ -1,0 +1,343 @@
+#include "Runtime/Network/NetworkView.h"
+
+#include <cmath>
+
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/StateDeltaPacker.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(NetworkView)
+
+namespace
+{
+void PackTransformState(Transform& transform, StateDeltaPacker& packer)
+{
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    packer.SerializeVector3(position, 1e-5f);
+    packer.SerializeQuaternion(rotation, 1e-4f);
+    packer.SerializeVector3(scale, 1e-5f);
+    if (!packer.IsReading() || !packer.NoErrors())
+        return;
+    float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                             rotation.w * rotation.w);
+    if (!(length >= 1e-5f))
+        rotation = Quaternionf::Identity();
+    else
+        rotation = Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+    transform.SetLocalTRS(position, rotation, scale);
+}
+
+void WriteNetworkViewRelayHeader(netkit::BitStream& out, const PlayerEntry& player)
+{
+    out.WriteUInt8(kNetMsgRelayToClient);
+    uint32_t inverted = ~player.address.binaryAddress;
+    out.WriteBytes(&inverted, 4);
+    out.WriteUInt16(player.address.port);
+}
+}
+
+NetworkView::NetworkView(MemoryLabel label, int mode) : Behaviour(label, mode)
+{
+    m_OwnerAddress.binaryAddress = 0;
+    m_OwnerAddress.port = 0xFFFF;
+}
+
+NetworkView::~NetworkView()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->UnregisterView(this);
+}
+
+void NetworkView::OnAfterLoad(int mode)
+{
+    Behaviour::OnAfterLoad(mode);
+    // A view made without its defaults (added by name, then stored) still observes its transform.
+    if (static_cast<Component*>(m_Observed) == nullptr)
+        if (GameObject* owner = GetGameObject())
+            m_Observed = GetTransformOf(owner);
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (!manager)
+        return;
+    manager->AddRegisteredView(this);
+    GameObject* gameObject = GetGameObject();
+    if (gameObject && gameObject->IsActive())
+        SetupSceneViewID();
+    if ((mode & 1) && m_ViewID.IsSceneID())
+        m_ViewID.m_LevelPrefix = static_cast<uint32_t>(manager->GetLevelPrefix());
+}
+
+void NetworkView::SetupSceneViewID()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (!manager)
+        return;
+    if (m_ViewID.IsUnassigned())
+    {
+        if (manager->GetDebugLevel() >= 1)
+            manager->NetworkLog(this, "Allocating scene view ID to new object");
+        m_ViewID = manager->AllocateSceneViewID();
+    }
+    else
+    {
+        m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
+    }
+}
+
+void NetworkView::SetDefaultValues()
+{
+    Behaviour::SetDefaultValues();
+    if (static_cast<Component*>(m_Observed) == nullptr)
+        if (GameObject* gameObject = GetGameObject())
+            m_Observed = GetTransformOf(gameObject);
+}
+
+void NetworkView::AddToManager()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (!manager)
+        return;
+    if (m_StateSynchronization != kOff)
+        manager->AddSynchronisedView(this);
+    else
+        manager->AddUnsynchronisedView(this);
+}
+
+void NetworkView::RemoveFromManager()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->RemoveEnabledView(this);
+}
+
+void NetworkView::SetViewID(const NetworkViewID& id)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (!manager)
+    {
+        m_ViewID = id;
+        return;
+    }
+    manager->NetworkLogFull(this, "Assigning a view ID: old view ID '%s', new view ID '%s'\n",
+                            m_ViewID.ToString().c_str(), id.ToString().c_str());
+    if (manager->WasViewIDAllocatedByMe(id))
+        m_OwnerAddress = manager->GetOwnAddress();
+    else if (manager->IsServer())
+        m_OwnerAddress = manager->GetPlayerAddress(manager->GetViewIDOwner(id));
+    else
+        m_OwnerAddress.binaryAddress = 0;
+    m_Scope.resize(manager->GetScopeIndexCount(), true);
+    m_ViewID = id;
+}
+
+bool NetworkView::CheckScope(int index)
+{
+    if (index < 0)
+        return false;
+    if (static_cast<size_t>(index) < m_Scope.size())
+        return m_Scope[static_cast<size_t>(index)];
+    SetScope(index, true);
+    return true;
+}
+
+void NetworkView::SetScope(int index, bool in)
+{
+    if (index < 0)
+        return;
+    NetworkManager* manager = GetNetworkManagerPtr();
+    size_t at = static_cast<size_t>(index);
+    bool grown = at >= m_Scope.size();
+    if (grown)
+        m_Scope.resize(at + 1, false);
+    m_Scope[at] = in;
+    if (manager)
+        manager->NetworkLog(this, grown ? "New scope index %d is now %s scope for %s"
+                                        : "Scope index %d is now %s scope for %s",
+                            index, in ? "in" : "out of", m_ViewID.ToString().c_str());
+}
+
+void NetworkView::SetInitialStateSent(int index, bool sent)
+{
+    if (index < 0)
+        return;
+    size_t at = static_cast<size_t>(index);
+    if (at < m_InitialStateSent.size())
+    {
+        m_InitialStateSent[at] = sent;
+        if (NetworkManager* manager = GetNetworkManagerPtr())
+            manager->NetworkLog(this, "Initial state being sent to index %d", index);
+        return;
+    }
+    if (!sent)
+        return;
+    m_InitialStateSent.resize(at + 1, false);
+    m_InitialStateSent[at] = true;
+}
+
+void NetworkView::ClearInitialState()
+{
+    m_InitialStateSent.clear();
+    m_OwnerAddress.binaryAddress = 0;
+}
+
+bool NetworkView::PackState(netkit::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* prevState,
+                            int32_t prevSize, uint8_t messageID)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    stream.Reset();
+    if (manager && manager->IsClient() && manager->IsUsingProxy())
+        stream.WriteUInt8(kNetMsgRelayToServer);
+    stream.WriteUInt8(netkit::ID_TIMESTAMP);
+    stream.WriteUInt64(netkit::GetTimeMS());
+    stream.WriteUInt8(messageID);
+    m_ViewID.Write(stream);
+    Component* observed = m_Observed;
+    if (!observed)
+        return false;
+    StateDeltaPacker packer(stream, prevState, prevSize, newState, false);
+    if (Transform* transform = dynamic_cast<Transform*>(observed))
+    {
+        PackTransformState(*transform, packer);
+        return packer.HasChanged();
+    }
+    if (manager)
+        manager->NetworkError(this, "Network View synchronization error. The observed class is not supported as a "
+                                    "synchronization type");
+    return false;
+}
+
+void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (!manager)
+        return;
+    const std::vector<PlayerEntry> players = manager->GetPlayers();
+    std::vector<const PlayerEntry*> updates;
+    std::vector<const PlayerEntry*> initials;
+    for (const PlayerEntry& player : players)
+    {
+        bool recipient = manager->IsClient() ||
+                         ((broadcast ? player.address != target : player.address == target) &&
+                          manager->IsSendingEnabled(player.address, m_Group));
+        if (!recipient || !CheckScope(player.initIndex))
+            continue;
+        if (GetInitialStateSent(player.initIndex))
+            updates.push_back(&player);
+        else
+        {
+            initials.push_back(&player);
+            SetInitialStateSent(player.initIndex, true);
+        }
+    }
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    const netkit::PacketReliability reliability = delta ? netkit::RELIABLE_ORDERED : netkit::UNRELIABLE_SEQUENCED;
+    auto deliver = [&](const netkit::BitStream& message, const PlayerEntry& player, netkit::PacketReliability how) {
+        bool sent;
+        if (player.relayed)
+        {
+            netkit::BitStream wrapped;
+            WriteNetworkViewRelayHeader(wrapped, player);
+            wrapped.WriteBytes(message.GetData(), message.GetNumberOfBytesUsed());
+            sent = manager->GetPeer().Send(wrapped, netkit::HIGH_PRIORITY, how, 0, manager->GetProxyAddress(), false);
+        }
+        else
+            sent = manager->GetPeer().Send(message, netkit::HIGH_PRIORITY, how, 0, player.address, false);
+        // A send that failed leaves the player without this state: the next one goes whole.
+        if (!sent)
+            SetInitialStateSent(player.initIndex, false);
+    };
+    if (!updates.empty())
+    {
+        netkit::BitStream stream;
+        std::vector<uint8_t> next;
+        next.reserve(m_LastSentState.size());
+        bool changed = PackState(stream, delta ? &next : nullptr, delta ? m_LastSentState.data() : nullptr,
+                                 static_cast<int32_t>(m_LastSentState.size()), kNetMsgStateUpdate);
+        if (changed)
+        {
+            for (const PlayerEntry* player : updates)
+                deliver(stream, *player, reliability);
+            manager->NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n",
+                                    broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+            m_LastSentState.swap(next);
+        }
+    }
+    if (!initials.empty())
+    {
+        netkit::BitStream stream;
+        std::vector<uint8_t> next;
+        PackState(stream, delta ? &next : nullptr, nullptr, 0, kNetMsgInitialState);
+        for (const PlayerEntry* player : initials)
+            deliver(stream, *player, netkit::RELIABLE_ORDERED);
+        manager->NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+        m_LastSentState.swap(next);
+    }
+}
+
+void NetworkView::UnpackState(netkit::BitStream& stream, double, int, uint8_t messageID)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
+    if (messageID == kNetMsgStateUpdate && delta && !m_HasReceivedInitialState)
+    {
+        if (manager)
+            manager->NetworkError(this, "Received state update for view ID %s but no initial state has ever been "
+                                        "sent. Ignoring message.\n",
+                                  m_ViewID.ToString().c_str());
+        return;
+    }
+    Component* observed = m_Observed;
+    if (!observed)
+    {
+        if (manager)
+            manager->NetworkLog(this, "Receiving state for an object whose network view exists but the observed "
+                                      "object no longer exists");
+        return;
+    }
+    Transform* transform = dynamic_cast<Transform*>(observed);
+    if (!transform)
+    {
+        if (manager)
+            manager->NetworkError(this, "Network View synchronization error. Received packet but the observed class "
+                                        "is not supported as a synchronization type");
+        return;
+    }
+    const std::vector<uint8_t> noBase;
+    const std::vector<uint8_t>& base = messageID == kNetMsgInitialState ? noBase : m_LastReceivedState;
+    std::vector<uint8_t> next;
+    // Read into a copy first: a short message must not move the object or become the base.
+    netkit::BitStream probe = stream;
+    {
+        StateDeltaPacker check(probe, delta ? base.data() : nullptr, static_cast<int32_t>(base.size()),
+                               delta ? &next : nullptr, true);
+        Vector3f p, s;
+        Quaternionf q;
+        check.SerializeVector3(p, 1e-5f);
+        check.SerializeQuaternion(q, 1e-4f);
+        check.SerializeVector3(s, 1e-5f);
+        if (!check.NoErrors())
+        {
+            if (manager)
+                manager->NetworkError(this, "Dropped a short state message for view ID %s",
+                                      m_ViewID.ToString().c_str());
+            return;
+        }
+    }
+    next.clear();
+    if (messageID == kNetMsgInitialState)
+    {
+        m_HasReceivedInitialState = 1;
+        m_LastReceivedState.clear();
+    }
+    StateDeltaPacker packer(stream, delta ? m_LastReceivedState.data() : nullptr,
+                            static_cast<int32_t>(m_LastReceivedState.size()), delta ? &next : nullptr, true);
+    PackTransformState(*transform, packer);
+    if (manager)
+        manager->NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    m_LastReceivedState.swap(next);
+}
