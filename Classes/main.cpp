@@ -23,8 +23,11 @@
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -42,6 +45,9 @@
 #include "Runtime/ScriptingBindings/Canvas/CanvasBindings.h"
 #include "Runtime/ScriptingBindings/Text/TextBindings.h"
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
+#include "Runtime/ScriptingBindings/Terrain/TerrainBindings.h"
+#include "Runtime/ScriptingBindings/Audio/AudioBindings.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
@@ -66,6 +72,8 @@
 #include "data/demo/scripts/DemoParticles.h"
 #include "data/demo/scripts/DemoAudio.h"
 #include "data/demo/scripts/DemoPhysics.h"
+#include "data/demo/scripts/DemoTerrain.h"
+#include "data/demo/scripts/DemoPhysics2D.h"
 #include "data/demo/scripts/DemoBeacon.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
@@ -75,6 +83,7 @@
 #include "data/demo/scripts/DemoXUI.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
 #include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
+#include "game/app/sound/SoundManager.h"
 #include "game/lua/LuaVm.h"
 #include "game/net/NetStandIn.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
@@ -218,6 +227,20 @@ unsigned CurrentShellFrame()
 {
     const uint64_t frame = g_Controller != nullptr ? g_Controller->CurrentFrame() : 0;
     return frame > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(frame);
+}
+
+// --terrain-trace: one line per terrain, camera and frame.
+void PrintTerrainTrace(const TerrainRenderHost& host, int32_t cameraID, const TerrainPatchTrace& trace)
+{
+    std::string levels;
+    for (size_t level = 0; level < trace.patchesPerLevel.size(); ++level)
+        levels += FormatString("%s%d", level == 0 ? "" : ",", trace.patchesPerLevel[level]);
+    const Object* camera = InstanceIdToObject(cameraID);
+    Movra::GameObject* owner = host.GetGameObject();
+    ConsolePrintf("frame %u terrain \"%s\" camera \"%s\" patches per level %s near %d (splat passes %d) far %d "
+                  "(base map) renderers %d\n",
+                  CurrentShellFrame(), owner != nullptr ? owner->GetName() : "", camera != nullptr ? camera->GetName() : "",
+                  levels.c_str(), trace.nearPatches, trace.splatPasses, trace.farPatches, trace.renderers);
 }
 
 // Ctrl-C and a polite kill end the run loop as a frame limit would: the termination
@@ -405,7 +428,9 @@ int main(int argc, char** argv)
     InstallTexturePlayerHooks();
     InstallProctexPlayerHooks();
     PhysicsModule::Register();
+    NetworkModule::Register();
     Physics2DModule::Register();
+    AddNativeClassRegistrar(&RegisterTerrainClasses);
     RegisterShaderAssetModule();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
@@ -420,6 +445,8 @@ int main(int argc, char** argv)
     RenderingBindings::SetPackTexturesFunction(&PackTextures);
     RegisterTextBindings();
     RegisterPhysicsBindings();
+    RegisterTerrainBindings();
+    RegisterAudioBindings();
     AnimationBindings::LinkAnimationBindings();
     MovraEngine::LinkAnimationApi();
     RegisterMathsBindings();
@@ -429,6 +456,7 @@ int main(int argc, char** argv)
     // Sound goes to the sound device only when a window is shown.
     AudioManager::UseDeviceOutput(!options.headless);
     MovraEngine::RegisterMovraEngineCore();
+    MovraEngine::RegisterMovraEngineAudio();
     MovraEngine::RegisterMovraEngineMaths();
     MovraEngine::Events::RegisterMovraEngineEvents();
     MovraEngine::RegisterMovraEngineWeb();
@@ -458,9 +486,12 @@ int main(int argc, char** argv)
     RegisterDemoTweens();
     RegisterDemoAudio();
     RegisterDemoPhysics();
+    RegisterDemoPhysics2D();
+    RegisterDemoTerrain();
     RegisterDemoBeacon();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
+    Game::RegisterSoundManager();
     ConsolePrintf("-> registered managed modules %p\n", readOnlyDataStart);
     EnableGyroscopeFeature();
     // A scripted input file is checked whole before the first frame. It lives as long as the
@@ -482,11 +513,14 @@ int main(int argc, char** argv)
     SetInputTrace(options.inputTrace);
     SetRenderTrace(options.renderTrace);
     SetParticleTrace(options.particleTrace);
+    if (options.terrainTrace)
+        SetTerrainTraceFunction(&PrintTerrainTrace);
     SetParticleTraceFrameSource(&CurrentShellFrame);
     SetLegacyParticleTrace(options.particleTrace, &CurrentShellFrame);
     SetAnimationTrace(options.animTrace, &CurrentShellFrame);
     PhysicsStep::SetTrace(options.physicsTrace);
     SetStartLevel(options.levelName);
+    NetworkManager::SetStartupConnection(options.legacyNetHost, options.legacyNetPort);
     UI::SetCanvasTrace(options.canvasTrace);
     SetDemoXUITrace(options.uiTrace);
     MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);

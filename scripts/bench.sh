@@ -41,12 +41,16 @@ programs+=(movra_skin_pass_bench)
 programs+=(movra_animator_bench)
 programs+=(movra_legacy_animation_bench)
 programs+=(movra_physics_bench)
+programs+=(movra_physics2d_bench)
+programs+=(movra_terrain_bench)
 programs+=(game_tween_bench)
 programs+=(game_tween_run_bench)
 programs+=(movra_particles_bench)
 programs+=(movra_particles_legacy_bench)
 programs+=(platform_audiokit_bench)
+programs+=(movra_audio_bench)
 programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
+programs+=(movra_network_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -75,6 +79,7 @@ cat /proc/loadavg > "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScaling|Memcpy|StreamBuffer)'
 cat /proc/loadavg >> "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
+run movra_network_bench '^BM_(SendRoundPack|SendRoundMemcpy|BlockArenaAllocate|MallocFree)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
@@ -99,10 +104,13 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
-run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60)$'
+run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion)$'
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
-run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles)$'
+run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep)$'
+run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
+run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop)$'
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
+run movra_audio_bench '^BM_(SourceUpdatesHundred3D|BareChannelsHundred3D|ScriptFilterBlock1024x2|NativeUnitCopy1024x2)$'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
 run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K|CatchUpClosedForm|CatchUpStepped|RaysAtQualityOne|BatchRaycastAlone)'
@@ -129,6 +137,7 @@ run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVert
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
 run game_ui_glue_xml_bench '^BM_(XmlTreeBuilder1MB|LibxmlReadMemory1MB)$'
+run game_systems_downloads_bench '^BM_(FileDownloaderDownload64MiB|CurlEasyDownload64MiB|ComputeMd5File64MiB|EvpDigestMd5File64MiB)$'
 run game_ui_glue_effects_bench '^BM_(PooledEffectSpawnRecycle1000|InstantiateDestroy1000)$'
 run game_ui_glue_interaction_bench '^BM_(ThousandActiveStateLinksChainsOfTen|ThousandSetActive|EventTriggerClick|RunListSameList|ScratchAtFiveStamps|MemcpyScratchMask|MeasureScratchedRatio|ReadHundredScratchSamples)$'
 run game_ui_glue_events_bench '^BM_(ClickToLuaHandler|BareLuaPCall|ScrollStep100000Items|ScrollStep100Items)$'
@@ -272,6 +281,8 @@ slower("fixed step of 1,000 bodies (half resting) with write-back and reports", 
        "BM_BareStepSimulationThousandBodies", "bare stepSimulation of the same Bullet bodies", 2)
 slower("mesh collider shape of 9,800 triangles (data, welding, tree)", "BM_MeshColliderShapeTenThousandTriangles",
        "BM_BareBvhTriangleMeshTenThousandTriangles", "a bare btBvhTriangleMeshShape build of them", 2)
+slower("a character controller move (step-up, slide, step-down) among 400 boxes", "BM_ControllerMove",
+       "BM_BareCapsuleConvexSweep", "one bare convexSweepTest of the same capsule", 8)
 # Informational on Mesa's software rasteriser: transform feedback runs on the CPU there too.
 faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, frame", "BM_SkinPassGpu",
        "BM_SkinPassCpu", "CPU jobs into the mapped skin buffer", lambda r: f"{r:.2f}x", "report", 0.0)
@@ -311,6 +322,10 @@ for path, name, base, baseline in (
          "BM_GlyphLookups", "1,000 glyph lookups of the font"),
         ("refilling a GrowList of 4,096 vectors", "BM_GrowListRefill", "BM_StdVectorRefill",
          "std::vector clear and push_back"),
+        ("legacy network send round: 500 transform views packed as deltas for 16 players", "BM_SendRoundPack",
+         "BM_SendRoundMemcpy", "memcpy of the same floats into 16 buffers"),
+        ("10,000 small BlockArena::Allocate calls", "BM_BlockArenaAllocate", "BM_MallocFree",
+         "10,000 malloc and free of the same sizes"),
         ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
          "splitting its bytes on line feeds and commas"),
         ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
@@ -344,6 +359,10 @@ for path, name, base, baseline in (
         ("radial 360 fill of an atlas sprite", "BM_RadialFill", "BM_SimpleFill", "a simple fill of the same sprite"),
         ("a 1 MB XML document into a tree (XmlTreeBuilder)", "BM_XmlTreeBuilder1MB", "BM_LibxmlReadMemory1MB",
          "libxml2's xmlReadMemory of the same document"),
+        ("FileDownloader::Download of 64 MiB from lighttpd on 127.0.0.1", "BM_FileDownloaderDownload64MiB",
+         "BM_CurlEasyDownload64MiB", "a plain libcurl easy download of the same URL into a file"),
+        ("DownloadQueue::ComputeMd5 of a 64 MiB file", "BM_ComputeMd5File64MiB", "BM_EvpDigestMd5File64MiB",
+         "reading it and OpenSSL's EVP_Digest (MD5)"),
         ("1,000 pooled effects spawned, played and stopped (EffectPoolManager::Spawn)",
          "BM_PooledEffectSpawnRecycle1000", "BM_InstantiateDestroy1000",
          "1,000 Instantiate and DestroyImmediate of the same prefab"),
@@ -491,7 +510,11 @@ for path, name, base, baseline in (
         ("ValueArray::Blend of 4 arrays of 300 values (positions, rotations, scales, floats)", "BM_ValueArrayBlend4x300",
          "BM_MemcpyBlendInputs4x300", "memcpy of the 4 inputs' bytes"),
         ("SkeletonPose::LocalToGlobal, 60 nodes", "BM_LocalToGlobal60",
-         "BM_GlmMatrixChain60", "the same chain of glm 4x4 matrices")):
+         "BM_GlmMatrixChain60", "the same chain of glm 4x4 matrices"),
+        ("humanoid frame of the dancer: retarget, foot and hand goals, look-at, twist", "BM_DancerRetargetIKTwist",
+         "BM_DancerLocalToGlobal", "SkeletonPose::LocalToGlobal of the dancer's 18 nodes"),
+        ("StateMachine::Evaluate of the dancer's base layer, one 60 Hz step", "BM_StateMachineEvaluateDancerBase",
+         "BM_BlendTreeEvaluateDancerLocomotion", "EvaluateBlendTree of its idle/walk blend tree")):
     if name in times and base in times:
         error = counters.get((name, "max_error"))
         note = f" (largest error {error:.2g})" if error is not None else ""
@@ -527,6 +550,10 @@ slower("audio kit: one 1024-frame block of 100 resampled channels mixed", "BM_Mi
        "BM_BlockRealTime", "the block's length in real time at 44.1 kHz", 0.25)
 slower("audio kit: 10 s of Ogg Vorbis decoded into a sound", "BM_KitDecodeOgg10s", "BM_OvReadFloatOgg10s",
        "ov_read_float alone over the same bytes", 1.3)
+slower("audio sources: the frame update of 100 playing 3D sources (mix excluded)", "BM_SourceUpdatesHundred3D",
+       "BM_BareChannelsHundred3D", "the same 3D attributes set on 100 bare kit channels", 10)
+slower("audio: a 1024 x 2 block through a script filter", "BM_ScriptFilterBlock1024x2", "BM_NativeUnitCopy1024x2",
+       "a native custom unit copying the block", 10)
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -47,8 +47,12 @@ PACKAGES=(
   python3-werkzeug
   # independent reference of the particle collision cache's key hash (its MurmurHash64A)
   python3-murmurhash
+  # independent reference of the legacy animation curve keys' string hash (the ELF hash)
+  python3-pyelftools
   # the patcher: 7z archives, GIF to PNG; the tools its tests check with
   libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
+  # the downloads' tests: a local web server that answers byte ranges
+  lighttpd
   # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg
   imagemagick libjpeg-turbo-progs
   # the game's XML reader: Unicode categories of name characters
@@ -62,6 +66,8 @@ PACKAGES=(
   libicu-dev
   # physics: ray queries over Bullet (3D) and Box2D (2D)
   libbullet-dev libbox2d-dev
+  # the networking kit: peers over ENet
+  libenet-dev
   # peers the benchmarks measure against, never linked into the engine or the player: an
   # immediate-mode GUI library and a text shaper
   libimgui-dev libharfbuzz-dev

@@ -30,6 +30,7 @@ void SetAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider)
 {
     g_AnimationStateNetworkProvider = provider;
 }
+IPhysics2D* GetPhysics2DInterface() { return g_Physics2D; }
 void SetPhysics2DInterface(IPhysics2D* physics2D) { g_Physics2D = physics2D; }
 
 void BoundsOfBoxRecords(const BoxRecord* records, size_t count, Vector3f& outMin, Vector3f& outMax)

@@ -19,6 +19,19 @@ struct Matrix4x4f;
 // A cooked physics mesh and a cooked data stream: the physics module's own types.
 struct PhysicsMesh;
 struct PhysicsCookedStream;
+namespace tressel
+{
+struct Object;
+}
+
+// A rigid body's simulated state as networking synchronises it.
+struct RigidbodyStateRecord
+{
+    Vector3f position;
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // x, y, z, w
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
 
 // The operations of each interface are added by the module that implements it.
 class IPhysics
@@ -27,6 +40,18 @@ public:
     virtual ~IPhysics() {}
     // Sets a capsule collider's height through its own setter (primitive creation).
     virtual void SetCapsuleHeight(Movra::Component& /*collider*/, float /*height*/) {}
+    // A Rigidbody's state: set through its position, rotation and velocity setters, read from
+    // its actor. Other components are ignored (read as zero).
+    virtual void SetRigidbodyState(Movra::Component& /*body*/, const RigidbodyStateRecord& /*state*/) {}
+    virtual void GetRigidbodyState(Movra::Component& /*body*/, RigidbodyStateRecord& state) { state = {}; }
+    virtual Vector3f GetRigidbodyVelocity(Movra::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // The managed collision argument of a collision message, built from the native record the
+    // message carries, or null.
+    virtual tressel::Object* MakeScriptCollision(void* /*record*/) { return nullptr; }
+    // The instance ID a collider refers to as its material, and a mesh collider as its mesh
+    // (0 for none or for other components).
+    virtual int32_t GetColliderMaterialReference(Movra::Component& /*collider*/) { return 0; }
+    virtual int32_t GetMeshColliderMeshReference(Movra::Component& /*collider*/) { return 0; }
 
     // Collision meshes of a Mesh: kind 0 is a triangle mesh, kind 1 a convex mesh. What the
     // module makes it takes back through the matching release; null means nothing was made.
@@ -95,10 +120,25 @@ public:
     }
 };
 
+class Object;
+class Camera;
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
+    // Heightmap facts of a TerrainData for its collider: the kit height field (null without
+    // physics), the kit material index and the terrain size.
+    virtual void* GetHeightField(Object* /*terrainData*/) { return nullptr; }
+    virtual int GetMaterialIndex(Object* /*terrainData*/) { return 0; }
+    virtual Vector3f GetTerrainSize(Object* /*terrainData*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // The world height under a point of a terrain at the position; false outside it.
+    virtual bool GetInterpolatedHeight(Object* /*terrainData*/, const Vector3f& /*position*/,
+                                       const Vector3f& /*point*/, float& /*height*/)
+    {
+        return false;
+    }
+    // Camera culling: every terrain the mask draws is culled and drawn for the camera.
+    virtual void CullAllTerrains(Camera& /*camera*/, uint32_t /*cullingMask*/) {}
 };
 
 // The audio module as the rest of the engine sees it (the player loop, pausing, level loading,
@@ -141,16 +181,32 @@ public:
     virtual ~IAnimation() {}
 };
 
+class Animation;
+// One legacy animation state as networking exchanges it.
+struct NetworkAnimationState
+{
+    bool enabled;
+    float weight;
+    float time;
+};
+
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() {}
+    // The component's state count (its states built first), then one record per state.
+    virtual int GetStateCount(Animation& /*animation*/) { return 0; }
+    virtual void WriteStates(Animation& /*animation*/, NetworkAnimationState* /*records*/, int /*count*/) {}
+    virtual void ReadStates(Animation& /*animation*/, const NetworkAnimationState* /*records*/, int /*count*/) {}
 };
 
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    // The managed argument of a 2D collision message, built from the native record the
+    // message carries, or null.
+    virtual tressel::Object* MakeScriptCollision2D(void* /*record*/) { return nullptr; }
 };
 
 IPhysics* GetPhysicsInterface();
@@ -165,7 +221,7 @@ IAnimation* GetAnimationInterface();
 void SetAnimationInterface(IAnimation* animation);
 IAnimationStateNetworkProvider* GetAnimationStateNetworkProvider();
 void SetAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider);
-// Nothing in this system reads the 2D physics interface back.
+IPhysics2D* GetPhysics2DInterface();
 void SetPhysics2DInterface(IPhysics2D* physics2D);
 
 // A box as the raycaster batches it: a caller's number and two corners (28 bytes).

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/RenderObjectCallbacks.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIReceivers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
@@ -736,11 +737,19 @@ void MovraBehaviour::HandleNotifyMessage(void* receiver, int messageId, MessageD
         break;
     }
     case kMessageParameterCollision:
-    case kMessageParameterCollision2D:
-        // The managed collision records come from the physics modules, which this
-        // player does not carry: the receiver gets null.
-        invocation.AddObject(nullptr);
+    {
+        // The physics module builds the managed collision from its native record.
+        IPhysics* physics = GetPhysicsInterface();
+        invocation.AddObject(physics != nullptr ? physics->MakeScriptCollision(data.data.pointer) : nullptr);
         break;
+    }
+    case kMessageParameterCollision2D:
+    {
+        // The 2D physics module builds the managed 2D collision from its contact record.
+        IPhysics2D* physics2D = GetPhysics2DInterface();
+        invocation.AddObject(physics2D != nullptr ? physics2D->MakeScriptCollision2D(data.data.pointer) : nullptr);
+        break;
+    }
     default:
         invocation.AddObject(GetScriptingWrapper(static_cast<Object*>(data.data.pointer)));
         break;

@@ -31,6 +31,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--log", "PATH", "write the engine console to the file PATH instead of standard output"},
         {"--input", "FILE", "apply the scripted input of FILE, one \"FRAME KIND ARGS\" line per event"},
         {"--server", "HOST:PORT", "log in to that game server with the native stand-in (token: MOVRA_DEMO_TOKEN)"},
+        {"--legacy-net", "HOST:PORT", "join the legacy multiplayer network served at HOST:PORT once the level is loaded"},
         {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
         {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
         {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
@@ -40,6 +41,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds; and per renderer: draws, batches"},
         {"--anim-trace", "", "print each frame's playing legacy animation states: object, state, time, weight, layer"},
         {"--physics-trace", "", "print per fixed step the awake rigid bodies and every physics message sent"},
+        {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing"},
     };
     return table;
 }
@@ -166,6 +168,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.particleTrace = true;
             continue;
         }
+        if (name == "--terrain-trace")
+        {
+            options.terrainTrace = true;
+            continue;
+        }
         if (name == "--anim-trace")
         {
             options.animTrace = true;
@@ -188,6 +195,23 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.logPath = value;
         else if (name == "--server")
             options.server = value;
+        else if (name == "--legacy-net")
+        {
+            // HOST:PORT, the port 1 to 65535.
+            const char* colon = strrchr(value, ':');
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long port = colon ? strtoul(colon + 1, &end, 10) : 0;
+            if (!colon || colon == value || colon[1] < '0' || colon[1] > '9' || *end != 0 || errno == ERANGE ||
+                port == 0 || port > 65535)
+            {
+                error = "option --legacy-net needs HOST:PORT with a port from 1 to 65535, not \"" +
+                        std::string(value) + "\"";
+                return false;
+            }
+            options.legacyNetHost.assign(value, colon);
+            options.legacyNetPort = static_cast<uint16_t>(port);
+        }
         else if (name == "--input")
             options.inputPath = value;
         else if (name == "--level")

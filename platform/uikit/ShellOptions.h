@@ -24,6 +24,8 @@ struct ShellOptions
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
     std::string server;   // empty: no stand-in connection
+    std::string legacyNetHost;  // --legacy-net: empty keeps the legacy network idle
+    uint16_t legacyNetPort = 0;
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;
@@ -32,6 +34,7 @@ struct ShellOptions
     bool eventTrace = false;
     bool uiTrace = false;
     bool particleTrace = false;
+    bool terrainTrace = false;
     bool animTrace = false;
     bool physicsTrace = false;
     std::string levelName;  // empty: the first scene

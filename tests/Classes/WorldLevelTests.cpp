@@ -1,5 +1,6 @@
 // The demo's World level and --level in the real player: the level starts without the first
-// scene, its frame matches its golden image, its fountain emits the same particles on every
+// scene, its frame matches its golden image (its 2D stage logging each first touch once and
+// naming the collider under each tap on the way), its fountain emits the same particles on every
 // run, and a level the data does not have is refused before the first frame.
 #include <gtest/gtest.h>
 
@@ -63,8 +64,25 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     ASSERT_TRUE(std::filesystem::is_regular_file(goldenPath)) << "missing " << goldenPath;
     TestTempDir home("movra-world-frame");
     const std::string shotPath = home / "world.png";
-    const WorldRun run = RunWorldPlayer({"--level", "World", "--frames", "300", "--screenshot", shotPath}, home);
+    // The same run taps the 2D stage (the taps come after the stage has settled).
+    const WorldRun run = RunWorldPlayer({"--level", "World", "--frames", "300", "--screenshot", shotPath, "--input",
+                                         MOVRA_SOURCE_DIR "/data/demo/input/physics2d-tap.txt", "--log",
+                                         home / "player.log"},
+                                        home);
     ASSERT_EQ(run.status, 0) << run.output;
+    auto count = [&run](const std::string& what) {
+        int found = 0;
+        for (size_t at = run.log.find(what); at != std::string::npos; at = run.log.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    // Each pair's first touch once, and the collider under each tap.
+    for (const char* pair : {"Crate1 Ground", "Crate2 Ground", "Crate3 Ledge", "Crate3 Ball1", "Ball1 Ledge",
+                             "Ball2 Ground"})
+        EXPECT_EQ(count(std::string("DemoPhysics2D: OnCollisionEnter2D ") + pair + "\n"), 1) << pair << "\n" << run.log;
+    EXPECT_EQ(count("DemoPhysics2D: OnCollisionEnter2D "), 6) << run.log;
+    for (const char* tap : {"Ball1", "Crate2", "Ledge", "nothing"})
+        EXPECT_EQ(count(std::string("DemoPhysics2D: tap over ") + tap + "\n"), 1) << tap;
     golden::Image shot, reference;
     std::string error;
     ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;

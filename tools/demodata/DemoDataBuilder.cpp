@@ -36,6 +36,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
@@ -57,6 +58,8 @@
 #include "data/demo/scripts/DemoParticles.h"
 #include "data/demo/scripts/DemoAudio.h"
 #include "data/demo/scripts/DemoPhysics.h"
+#include "data/demo/scripts/DemoTerrain.h"
+#include "data/demo/scripts/DemoPhysics2D.h"
 #include "data/demo/scripts/DemoBeacon.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoEngineUI.h"
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&UI::RegisterCanvasClasses);
     PhysicsModule::Register();
     Physics2DModule::Register();
+    AddNativeClassRegistrar(&RegisterTerrainClasses);
     RegisterInputManagerClass();
     InstallScriptFieldTransfer();
     RegisterBehaviourBindings();
@@ -170,6 +174,8 @@ int main(int argc, char** argv)
     RegisterDemoTweens();
     RegisterDemoAudio();
     RegisterDemoPhysics();
+    RegisterDemoPhysics2D();
+    RegisterDemoTerrain();
     RegisterDemoBeacon();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();

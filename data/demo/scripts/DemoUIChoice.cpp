@@ -15,6 +15,7 @@
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Demo
 {
