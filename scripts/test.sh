@@ -86,10 +86,14 @@ if [ "$sanitize" = 1 ]; then
   # and undefined behaviour, without leak checking.
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
   # The suites that start the player over and over to check its command line, its failures,
-  # the README's examples and the data builder's refusals run the same code as the demo's
-  # tours and levels, which stay here; they run in the other builds (MOVRA_SANITIZE_ALL=1 runs
-  # them here too). Each instrumented player start costs seconds, and CI has two cores.
-  skip='^(Readme[./]|Table/PlayerFailureTest|PlayerRunTest[.]|MovraPlayerProcess[.]|ProctexCacheRun[.]|DemoDataBuilderTest[.])'
+  # the README's examples and the data builder's refusals, and the HUD and GUI tours with the
+  # suites that read them, run the same code as scripts/run.sh's tour, the engine UI tour and
+  # the World level, which stay here (the UI code has its unit suites here too); they run in
+  # the other builds (MOVRA_SANITIZE_ALL=1 runs them here too). Each instrumented player start
+  # costs seconds, and CI has two cores.
+  skip='^(Readme[./]|Table/PlayerFailureTest|PlayerRunTest[.]|MovraPlayerProcess[.]|ProctexCacheRun[.]|DemoDataBuilderTest[.]'
+  skip="$skip"'|demo_tour_(ui-tour|gui-tap)$|(DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
+  skip="$skip"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText)[.])'
   if [ "${MOVRA_SANITIZE_ALL:-0}" = 1 ]; then
     skip='^$'
   fi
