@@ -17,8 +17,8 @@ int FindNearestKey(const Vector3AnimationCurve& curve, float t);
 int FindNearestKey(const QuaternionAnimationCurve& curve, float t);
 
 // The keys of source within [start, stop], split at the ends and shifted to begin at `start`,
-// replace target's keys; false (target untouched) for fewer than two keys or a range under
-// 0.001 s once clamped to the keys.
+// replace target's keys; false (target untouched) for fewer than two keys or a range shorter
+// than a millisecond once clamped to the keys.
 bool ExtractCurveRange(const AnimationCurve& source, AnimationCurve& target, float start, float stop);
 bool ExtractCurveRange(const Vector3AnimationCurve& source, Vector3AnimationCurve& target, float start, float stop);
 bool ExtractCurveRange(const QuaternionAnimationCurve& source, QuaternionAnimationCurve& target, float start,

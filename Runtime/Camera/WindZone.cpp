@@ -86,7 +86,7 @@ WindForce WindZone::ComputeWindForce(const AABB& bounds, float time) const
 float WindZone::ComputePulsedStrength(float time) const
 {
     const float theta = time * 3.1415927f * m_WindPulseFrequency;
-    // 0.333, the factor of the force pulse above, not 1/3: both pulses must agree.
+    // The same factor as the force pulse above (not exactly a third), so both pulses agree.
     const float cosines = std::cos(theta) + std::cos(0.375f * theta) + std::cos(0.05f * theta);
     return m_WindMain * (1.0f + m_WindPulseMagnitude * cosines * 0.333f);
 }
