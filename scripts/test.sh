@@ -38,18 +38,21 @@ if [ "$sanitize" = 1 ]; then
   # run time.
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O0"
   flags="$flags --param=asan-instrumentation-with-call-threshold=0"
-  # The suites' own code (GoogleTest's expansions, fixtures) leaves out UndefinedBehaviorSanitizer's
-  # null and alignment checks, a quarter of its compile time, and its line tables, a seventh (a
-  # failed expectation names its own file and line; reports still name the test's functions); the
-  # code under test keeps every check and its lines.
+  # The suites' own code (GoogleTest's expansions, fixtures) keeps AddressSanitizer but leaves
+  # out UndefinedBehaviorSanitizer, which nearly triples its compile time, and its line tables, a
+  # seventh (a failed expectation names its own file and line; reports still name the test's
+  # functions); the code under test keeps every check of both and its lines.
+  # The project's libraries are shared here: every instrumented program would otherwise carry
+  # its own copy of each library it uses (some 16 GB of programs in all, a full disk on a
+  # small machine); shared, the build stays near 2.5 GB and links in a fraction of the time.
   # Programs link at fixed addresses (-no-pie): instrumented code holds millions of pointers in
   # writable data that a position-independent program relocates, page by page, at every start;
   # each of the thousands of test processes and player runs starts sooner and links faster.
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DMOVRA_TEST_OPT="-O0;-g0;-fno-sanitize=null,alignment" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
-    -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON >/dev/null
+    -DMOVRA_TEST_OPT="-O0;-g0;-fno-sanitize=undefined" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
+    -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON -DMOVRA_SHARED_LIBS=ON >/dev/null
   # Warnings are errors in the other builds; GCC's flow warnings give false positives in
   # the standard library under the sanitizers' instrumentation, so here they stay warnings.
   # Halt on the first report of either sanitizer; leaks are errors too.
