@@ -11,6 +11,7 @@
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaValueTypes.h"
 #include "platform/tressel/Object.h"
+#include "platform/tressel/Registration.h"
 
 namespace Game
 {
@@ -116,5 +117,17 @@ int DoString(lua_State* L, const std::string& text, LuaPushArgs pushArgs, void* 
 int CallGlobal(lua_State* L, const std::string& name, LuaPushArgs pushArgs, void* context = nullptr);
 int CallRef(lua_State* L, int ref, LuaPushArgs pushArgs, void* context = nullptr);
 int CallRefField(lua_State* L, int ref, const std::string& name, LuaPushArgs pushArgs, void* context = nullptr);
+inline constexpr const char* kNotAStoredObjectText = "the argument is not an object the game handed to Lua";
+// The store's object of the userdata at the index as a T. A value that is not a stored
+// object, or one of another class, raises a Lua error with a traceback.
+template <class T>
+T* ToObject(lua_State* L, int index)
+{
+    tressel::Object* object = nullptr;
+    if (::lua_type(L, index) != LUA_TUSERDATA || !TryGetObject(::lua_touserdata(L, index), object) ||
+        object == nullptr || !tressel::IsInstanceOf(object, tressel::ClassOf<T>()))
+        RaiseWithTraceback(L, kNotAStoredObjectText);
+    return static_cast<T*>(object);
+}
 } // namespace LuaMarshal
 } // namespace Game

@@ -242,6 +242,9 @@ void LinkManager::Dispatch(ProtocolSession* session, Protocol* protocol)
     {
         switch (protocol->type)
         {
+        case 0:
+            // The empty protocol is the client's own: it carries nothing to act on.
+            return;
         case 90:
         {
             int32_t echo = TickCount();

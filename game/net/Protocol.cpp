@@ -283,12 +283,14 @@ ChallengeProtocol* ChallengeProtocol::New()
 
 OctetsStream* ChallengeProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     os->Marshal(data1)->WriteInt32(serverValue)->Marshal(serverInfo)->Marshal(data2);
     return os->WriteByte(challengeFlag)->WriteInt32(value2);
 }
 
 OctetsStream* ChallengeProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     data1 = os->ReadOctets();
     serverValue = os->ReadInt32();
     serverInfo = os->ReadOctets();
@@ -324,11 +326,13 @@ KeyExchangeProtocol* KeyExchangeProtocol::New()
 
 OctetsStream* KeyExchangeProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     return os->Marshal(nonce);
 }
 
 OctetsStream* KeyExchangeProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     nonce = os->ReadOctets();
     return os;
 }
@@ -363,12 +367,14 @@ ResponseProtocol* ResponseProtocol::New()
 
 OctetsStream* ResponseProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     os->Marshal(identity)->WriteInt32(reservedInt)->WriteByte(challengeFlag)->Marshal(token);
     return os->Marshal(deviceInfo)->Marshal(extra1)->Marshal(extra2)->Marshal(connectData)->Marshal(extra3);
 }
 
 OctetsStream* ResponseProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     identity = os->ReadOctets();
     reservedInt = os->ReadInt32();
     challengeFlag = os->ReadSByte();
@@ -411,11 +417,13 @@ ClientDataProtocol* ClientDataProtocol::New()
 
 OctetsStream* ClientDataProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     return os->Marshal(message);
 }
 
 OctetsStream* ClientDataProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     message = os->ReadOctets();
     return os;
 }
@@ -431,7 +439,7 @@ Protocol* ClientDataProtocol::Clone()
 
 void ServerDataProtocol::Ctor()
 {
-    Protocol::Ctor(56, 65536, 1);
+    Protocol::Ctor(56, 256, 1);
     inner = Octets::New();
 }
 
@@ -444,11 +452,13 @@ ServerDataProtocol* ServerDataProtocol::New()
 
 OctetsStream* ServerDataProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     return os->Marshal(inner)->WriteInt32(value);
 }
 
 OctetsStream* ServerDataProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     inner = os->ReadOctets();
     value = os->ReadInt32();
     return os;
@@ -459,6 +469,37 @@ Protocol* ServerDataProtocol::Clone()
     ServerDataProtocol* c = ShallowCopy(this);
     c->inner = CopyOf(inner);
     return c;
+}
+
+// EmptyProtocol (type 0)
+
+void EmptyProtocol::Ctor()
+{
+    Protocol::Ctor(0, 16, 0);
+}
+
+EmptyProtocol* EmptyProtocol::New()
+{
+    EmptyProtocol* p = Allocate<EmptyProtocol>();
+    p->Ctor();
+    return p;
+}
+
+OctetsStream* EmptyProtocol::Marshal(OctetsStream* os)
+{
+    tressel::CheckNotNull(os);
+    return os;
+}
+
+OctetsStream* EmptyProtocol::Unmarshal(OctetsStream* os)
+{
+    tressel::CheckNotNull(os);
+    return os;
+}
+
+Protocol* EmptyProtocol::Clone()
+{
+    return ShallowCopy(this);
 }
 
 // KeepAliveProtocol (type 90)
@@ -477,11 +518,13 @@ KeepAliveProtocol* KeepAliveProtocol::New()
 
 OctetsStream* KeepAliveProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     return os->WriteByte(code);
 }
 
 OctetsStream* KeepAliveProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     code = os->ReadSByte();
     return os;
 }
@@ -510,12 +553,14 @@ CompressedTextProtocol* CompressedTextProtocol::New()
 
 OctetsStream* CompressedTextProtocol::Marshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     os->Marshal(compressed1)->Marshal(compressed2)->Marshal(compressed3);
     return os->WriteInt32(rawSize1)->WriteInt32(rawSize2)->WriteInt32(rawSize3);
 }
 
 OctetsStream* CompressedTextProtocol::Unmarshal(OctetsStream* os)
 {
+    tressel::CheckNotNull(os);
     compressed1 = os->ReadOctets();
     compressed2 = os->ReadOctets();
     compressed3 = os->ReadOctets();
@@ -649,6 +694,9 @@ tressel::ClassDef<ServerDataProtocol, Protocol> s_ServerData(
         c.Field("value", &ServerDataProtocol::value);
         DescribeProtocol(c);
     });
+
+tressel::ClassDef<EmptyProtocol, Protocol> s_Empty(kGameImage, "", "EmptyProtocol",
+                                                  [](tressel::ClassBuilder<EmptyProtocol>& c) { DescribeProtocol(c); });
 
 tressel::ClassDef<KeepAliveProtocol, Protocol> s_KeepAlive(
     kGameImage, "", "KeepAliveProtocol",

@@ -149,6 +149,16 @@ struct ServerDataProtocol : Protocol
     Protocol* Clone();
 };
 
+// Type 0: no fields (the session's empty protocol).
+struct EmptyProtocol : Protocol
+{
+    void Ctor();
+    static EmptyProtocol* New();
+    OctetsStream* Marshal(OctetsStream* os);
+    OctetsStream* Unmarshal(OctetsStream* os);
+    Protocol* Clone();
+};
+
 struct KeepAliveProtocol : Protocol
 {
     int8_t code;

@@ -184,4 +184,35 @@ TEST_F(LuaMarshalTest, ExceptionsFromBodiesBecomeLuaErrors)
     // The state goes on working.
     EXPECT_EQ(Eval("return 1 + 1"), "2");
 }
+// The typed object of an argument: the store's object of its class, else a Lua error with a
+// traceback for anything else (a number, a foreign userdata, an object of another class).
+int OctetsSize(lua_State* L)
+{
+    Game::QNET::Common::Octets* octets = LuaMarshal::ToObject<Game::QNET::Common::Octets>(L, 1);
+    lua_pushinteger(L, octets->get_size());
+    return 1;
+}
+
+TEST_F(LuaMarshalTest, ToObjectTakesOnlyStoredObjectsOfItsClass)
+{
+    LuaApi::PushManagedFunction(L(), &OctetsSize);
+    lua_setglobal(L(), "size");
+    LuaMarshal::PushManaged(L(), Game::QNET::Common::Octets::New("abc", 3), "Octets");
+    lua_setglobal(L(), "octets");
+    LuaMarshal::PushManaged(L(), tressel::NewString("text"), "Nothing");
+    lua_setglobal(L(), "text");
+    ASSERT_EQ(luaL_dostring(L(), "n = size(octets)"), 0) << lua_tostring(L(), -1);
+    lua_getglobal(L(), "n");
+    EXPECT_EQ(lua_tointeger(L(), -1), 3);
+    lua_pop(L(), 1);
+    for (const char* call : {"size(text)", "size(4)", "size(nil)", "size(newproxy())"})
+    {
+        ASSERT_NE(luaL_dostring(L(), call), 0) << call;
+        const std::string message = lua_tostring(L(), -1);
+        EXPECT_NE(message.find(LuaMarshal::kNotAStoredObjectText), std::string::npos) << call << ": " << message;
+        EXPECT_NE(message.find("stack traceback"), std::string::npos) << call;
+        lua_pop(L(), 1);
+    }
+    EXPECT_EQ(lua_gettop(L()), 0);
+}
 } // namespace

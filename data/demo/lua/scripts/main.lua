@@ -72,6 +72,7 @@ function OnStartupComplete()
   need("demo.assets_demo").Start()
   need("demo.voice_demo").Start()
   need("demo.services_demo").Start()
+  need("demo.data_demo").Start()
   need("demo.chat_demo").Start()
   need("demo.ui_demo").Start()
   need("demo.hud_world_demo").Start()
@@ -85,6 +86,7 @@ end
 function OnUpdate(dt)
   Ticker.Update(dt)
   need("demo.services_demo").Update(dt)
+  need("demo.data_demo").Update(dt)
   need("demo.ui_layout").Update(dt)
 end
 

@@ -1,4 +1,4 @@
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 
 #include <stdexcept>
 

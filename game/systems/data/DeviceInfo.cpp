@@ -1,0 +1,230 @@
+#include "game/systems/data/DeviceInfo.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "Runtime/Core/FormatString.h"
+#include "game/lua/LuaApi.h"
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
+#include "game/systems/boot/GameSettings.h"
+
+namespace Game::DeviceInfo
+{
+namespace
+{
+ChannelReader g_Reader = nullptr;
+bool g_ChannelRead = false;
+std::string g_Channel;
+
+std::string Trim(std::string text)
+{
+    const char* space = " \t\r\n";
+    size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string();
+    size_t last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+std::string (*g_InstallationId)() = nullptr;
+bool (*g_Carrier)() = nullptr;
+std::string g_CachedHardwareAddress;
+int g_Walks = 0;
+
+const char* const kClientConstant = "movra-linux";
+
+std::string ReportGroupName()
+{
+    try
+    {
+        return ClientConfig::GetGroupName();
+    }
+    catch (...)
+    {
+        return std::string();
+    }
+}
+
+// The script's part: the text on top after a successful call, the stack then restored.
+std::string ReportScriptPart()
+{
+    LuaVm* vm = LuaVmHolder::Get();
+    lua_State* L = vm != nullptr ? vm->L : nullptr;
+    if (L == nullptr)
+        return std::string();
+    const int top = ::lua_gettop(L);
+    ::lua_getglobal(L, kReportGlobal);
+    const bool callable = ::lua_type(L, -1) == LUA_TFUNCTION;
+    ::lua_settop(L, top);
+    if (!callable || LuaMarshal::CallGlobal(L, kReportGlobal, nullptr) != 0)
+    {
+        ::lua_settop(L, top);
+        return std::string();
+    }
+    std::string text;
+    if (::lua_gettop(L) > top && ::lua_isstring(L, top + 1))
+    {
+        size_t length = 0;
+        const char* bytes = ::lua_tolstring(L, top + 1, &length);
+        text.assign(bytes, length);
+    }
+    ::lua_settop(L, top);
+    return text;
+}
+
+std::string MacText(const unsigned char* bytes, int length)
+{
+    bool zero = true;
+    std::string text;
+    for (int i = 0; i < length; ++i)
+    {
+        zero = zero && bytes[i] == 0;
+        text += FormatString(i == 0 ? "%02x" : ":%02x", bytes[i]);
+    }
+    return zero ? std::string() : text;
+}
+} // namespace
+
+bool firstFlag = false;
+bool secondFlag = false;
+
+void SetChannelReader(ChannelReader reader)
+{
+    g_Reader = reader;
+    ResetChannel();
+}
+
+std::string CurrentChannel()
+{
+    if (!g_ChannelRead && g_Reader != nullptr)
+    {
+        g_Channel = Trim(g_Reader());
+        g_ChannelRead = true;
+    }
+    return g_Channel;
+}
+
+void ResetChannel()
+{
+    g_ChannelRead = false;
+    g_Channel.clear();
+}
+
+std::string Description()
+{
+    struct utsname names = {};
+    uname(&names);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
+    return FormatString("model: %s\nsystem: %s %s\nprocessors: %u\nmemory: %lld MB", names.machine, names.sysname,
+                        names.release, std::thread::hardware_concurrency(), memoryMb);
+}
+std::string IdentifierHash(const std::string& installationId)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : installationId)
+    {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return FormatString("%016llx", static_cast<unsigned long long>(hash));
+}
+
+void SetInstallationIdReader(std::string (*reader)()) { g_InstallationId = reader; }
+void SetCarrierReader(bool (*reader)()) { g_Carrier = reader; }
+
+std::string Describe()
+{
+    struct utsname names = {};
+    uname(&names);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
+    const std::string id = IdentifierHash(g_InstallationId != nullptr ? g_InstallationId() : std::string());
+    const bool carrier = g_Carrier != nullptr && g_Carrier();
+    std::string report;
+    report += FormatString("group: %s\n", ReportGroupName().c_str());
+    report += FormatString("model: %s\n", names.machine);
+    report += FormatString("name: %s\n", id.c_str());
+    report += FormatString("type: %s\n", "Desktop");
+    report += FormatString("id: %s\n", id.c_str());
+    report += FormatString("system: %s %s\n", names.sysname, names.release);
+    report += FormatString("processors: %u\n", std::thread::hardware_concurrency());
+    report += FormatString("memory: %lld\n", memoryMb);
+    report += ReportScriptPart();
+    report += FormatString("mac: %s\n", id.c_str());
+    report += FormatString("install: %s\n", id.c_str());
+    report += FormatString("network: %s\n", carrier ? "carrier" : "wifi");
+    report += FormatString("client: %s\n", kClientConstant);
+    report += FormatString("client build: %s\n", kClientConstant);
+    return report;
+}
+
+std::string GetHardwareAddress()
+{
+    if (!g_CachedHardwareAddress.empty())
+        return g_CachedHardwareAddress;
+    ++g_Walks;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return std::string();
+    std::string address;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next)
+    {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_PACKET)
+            continue;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+        address = MacText(link->sll_addr, std::min<int>(link->sll_halen, 8));
+        if (std::string(a->ifa_name) == kPreferredInterface || !address.empty())
+            break;
+    }
+    freeifaddrs(list);
+    g_CachedHardwareAddress = address;
+    return address;
+}
+
+void ResetHardwareAddressForTests()
+{
+    g_CachedHardwareAddress.clear();
+    g_Walks = 0;
+}
+
+int HardwareAddressWalks() { return g_Walks; }
+
+std::string GetLocalIPv4() { return GetLocalAddress(); }
+
+std::string GetLocalAddress()
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) != 0)
+        return std::string();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0)
+        return std::string();
+    std::string last;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next)
+    {
+        if (a->ai_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof(text)) != nullptr)
+            last = text;
+    }
+    freeaddrinfo(found);
+    return last;
+}
+} // namespace Game::DeviceInfo

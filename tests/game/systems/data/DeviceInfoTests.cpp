@@ -1,0 +1,119 @@
+// The device report: its lines, whose identifiers are one hash of the installation
+// identifier, the script's part, the hardware address walk (kept after the first), and the
+// local IPv4 address against the system's own list.
+#include "game/systems/data/DeviceInfo.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "game/lua/LuaVm.h"
+#include "tests/game/systems/data/DataTestSupport.h"
+
+namespace DataTests
+{
+namespace
+{
+namespace DeviceInfo = Game::DeviceInfo;
+
+std::vector<std::string> ReportLines(const std::string& report)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Command(const char* command)
+{
+    std::string out;
+    FILE* pipe = popen(command, "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[512];
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+class DeviceInfoTest : public DataTest
+{
+protected:
+    void TearDown() override
+    {
+        DeviceInfo::SetInstallationIdReader(nullptr);
+        DeviceInfo::SetCarrierReader(nullptr);
+        Game::LuaVmHolder::Reset();
+        DataTest::TearDown();
+    }
+};
+
+// Without a script part the report has thirteen lines (the script's text is the fourteenth).
+TEST_F(DeviceInfoTest, ReportLinesCarryOnlyTheHashedIdentifier)
+{
+    DeviceInfo::SetInstallationIdReader([] { return std::string("install-1234"); });
+    const std::string hash = DeviceInfo::IdentifierHash("install-1234");
+    ASSERT_EQ(hash.size(), 16u);
+    EXPECT_NE(hash, DeviceInfo::IdentifierHash("install-1235"));
+    const std::vector<std::string> lines = ReportLines(DeviceInfo::Describe());
+    ASSERT_EQ(lines.size(), 13u) << DeviceInfo::Describe();
+    for (int i : {2, 4, 8, 9})
+        EXPECT_NE(lines[static_cast<size_t>(i)].find(hash), std::string::npos) << lines[static_cast<size_t>(i)];
+    EXPECT_EQ(lines[10], "network: wifi");
+    const std::string report = DeviceInfo::Describe();
+    EXPECT_EQ(report.find("install-1234"), std::string::npos) << "the identifier itself never goes out";
+    const std::string hardware = DeviceInfo::GetHardwareAddress();
+    if (!hardware.empty())
+    {
+        EXPECT_EQ(report.find(hardware), std::string::npos) << "nor the hardware address";
+    }
+    DeviceInfo::SetCarrierReader([] { return true; });
+    EXPECT_EQ(ReportLines(DeviceInfo::Describe())[10], "network: carrier");
+}
+
+TEST_F(DeviceInfoTest, TheScriptPartComesFromTheGlobalAndLeavesTheStackAsItWas)
+{
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    ASSERT_NE(vm, nullptr);
+    lua_State* L = vm->L;
+    ASSERT_EQ(luaL_dostring(L, "function DeviceReportExtra() return 'script: demo\\n' end"), 0);
+    lua_pushinteger(L, 5);
+    const int top = lua_gettop(L);
+    std::vector<std::string> lines = ReportLines(DeviceInfo::Describe());
+    EXPECT_EQ(lua_gettop(L), top);
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[8], "script: demo");
+    // A failing global is logged by the call and leaves that part out.
+    ASSERT_EQ(luaL_dostring(L, "function DeviceReportExtra() error('no part') end"), 0);
+    lines = ReportLines(DeviceInfo::Describe());
+    EXPECT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lua_gettop(L), top);
+    ASSERT_EQ(luaL_dostring(L, "DeviceReportExtra = 3"), 0);
+    EXPECT_EQ(ReportLines(DeviceInfo::Describe()).size(), 13u) << "not a function";
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(DeviceInfoTest, HardwareAddressIsWalkedOnceAndMatchesTheSystem)
+{
+    DeviceInfo::ResetHardwareAddressForTests();
+    const std::string first = DeviceInfo::GetHardwareAddress();
+    const std::string second = DeviceInfo::GetHardwareAddress();
+    EXPECT_EQ(first, second);
+    if (!first.empty())
+    {
+        EXPECT_EQ(DeviceInfo::HardwareAddressWalks(), 1);
+        EXPECT_NE(Command("cat /sys/class/net/*/address").find(first), std::string::npos) << first;
+    }
+    const std::string ipv4 = DeviceInfo::GetLocalIPv4();
+    if (!ipv4.empty())
+    {
+        // The host name's own address: one the system lists, or the loopback range of /etc/hosts.
+        const bool listed = Command("ip -4 addr 2>/dev/null").find(ipv4 + "/") != std::string::npos;
+        EXPECT_TRUE(listed || ipv4.rfind("127.", 0) == 0) << ipv4;
+    }
+}
+} // namespace
+} // namespace DataTests
