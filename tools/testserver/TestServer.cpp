@@ -344,6 +344,17 @@ bool Server::Start(std::string& error)
     socklen_t length = sizeof(address);
     getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length);
     m_Port = ntohs(address.sin_port);
+    if (!m_Options.recordPath.empty() && !m_Record)
+    {
+        m_Record = std::fopen(m_Options.recordPath.c_str(), "w");
+        if (!m_Record)
+        {
+            error = "cannot write the record file " + m_Options.recordPath + ": " + std::strerror(errno);
+            ::close(m_Listen);
+            m_Listen = -1;
+            return false;
+        }
+    }
     m_Stop.store(false);
     m_Thread = std::thread(&Server::Run, this);
     return true;
@@ -365,6 +376,33 @@ void Server::Stop()
     if (m_Listen >= 0)
         ::close(m_Listen);
     m_Listen = -1;
+    if (m_Record)
+        std::fclose(m_Record);
+    m_Record = nullptr;
+}
+
+void Server::Record(const Bytes& payload)
+{
+    if (!m_Record)
+        return;
+    Bytes message;
+    Reader r(payload);
+    if (!r.Octets(message))
+    {
+        Log("a type-34 protocol whose message does not unmarshal is not recorded");
+        return;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(message.size() * 2 + 1);
+    for (uint8_t b : message)
+    {
+        line.push_back(kDigits[b >> 4]);
+        line.push_back(kDigits[b & 15]);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), m_Record);
+    std::fflush(m_Record);
 }
 
 void Server::Send(int32_t type, const Bytes& payload)
@@ -572,6 +610,8 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         std::lock_guard<std::mutex> hold(m_Lock);
         m_Received.push_back({type, payload});
     }
+    if (type == 34 && c.phase == Phase::Established)
+        Record(payload);
     if (type == 3 && c.phase == Phase::AwaitResponse)
     {
         Reader r(payload);

@@ -4,6 +4,7 @@
 // exchange, then sends MPPC-compressed (or MPPC and RC4) protocols from a scenario,
 // echoes keep-alives, answers text queries, and can misbehave on purpose.
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -64,6 +65,9 @@ struct Options
     bool textQuery = false; // answers every connection with one type-7101 protocol
     std::string texts[3];
     int32_t port = 0; // 0: any free port
+    // When set, the message octets of every type-34 protocol a client sends are appended
+    // to this file, one line of lower-case hex each, flushed at once.
+    std::string recordPath;
 };
 
 struct Received
@@ -117,6 +121,7 @@ private:
     void SendFault(Connection& c);
     void Log(const std::string& line);
     void CloseConnection(Connection& c, const std::string& reason);
+    void Record(const Bytes& payload);
 
     Options m_Options;
     int m_Listen = -1;
@@ -134,5 +139,6 @@ private:
     std::atomic<int32_t> m_Connections{0};
     std::atomic<int32_t> m_Closed{0};
     int32_t m_NextId = 0;
+    std::FILE* m_Record = nullptr;
 };
 } // namespace QNET::TestServer

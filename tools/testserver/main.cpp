@@ -1,6 +1,6 @@
 // movra-testserver: the test game server on 127.0.0.1, for manual runs.
 //   movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]
-//                    [--fault MODE] [--text-query A|B|C]
+//                    [--fault MODE] [--text-query A|B|C] [--record FILE]
 // The login token comes from the environment variable MOVRA_DEMO_TOKEN, never from the
 // command line. Prints the port it listens on, then one line per connection event
 // (accepted, logged in, rejected and why, closed and why), and runs until interrupted.
@@ -9,6 +9,8 @@
 // (cut-frame, length-int-max, length-uint-max, garbage, oversized-frame,
 // key-exchange-after-login, flood: 100,000 small protocols, silence: no keep-alive
 // echo, close-after:N scenario protocols).
+// --record FILE writes the message octets of every type-34 protocol the client sends,
+// one hex line each, as they arrive.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
-                 "       [--fault MODE] [--text-query A|B|C]   (token from MOVRA_DEMO_TOKEN)\n"
+                 "       [--fault MODE] [--text-query A|B|C] [--record FILE]   (token from MOVRA_DEMO_TOKEN)\n"
                  "       MODE: %s\n",
                  QNET::TestServer::FaultNames());
     return 2;
@@ -64,6 +66,8 @@ int main(int argc, char** argv)
             }
             options.port = int32_t(port);
         }
+        else if (arg == "--record" && next(value))
+            options.recordPath = value;
         else if (arg == "--account" && next(value))
             options.account = value;
         else if (arg == "--transform" && next(value))

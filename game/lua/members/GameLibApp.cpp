@@ -14,9 +14,9 @@
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/gamelib/LuaRoutines.h"
 #include "game/lua/members/GameLibMembers.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/GameSettings.h"
-#include "game/systems/TimerSet.h"
+#include "game/systems/entities/TimerSet.h"
 
 namespace Game
 {

@@ -12,10 +12,10 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
-#include "game/systems/FrameServices.h"
-#include "game/systems/GroundProbe.h"
+#include "game/systems/frame/FrameServices.h"
+#include "game/systems/entities/GroundProbe.h"
 #include "game/systems/downloads/Md5Hash.h"
-#include "game/systems/TimeUtil.h"
+#include "game/systems/data/TimeUtil.h"
 #include "platform/tressel/Runtime.h"
 
 namespace Game
@@ -210,13 +210,13 @@ int Angle(lua_State* L)
 
 int SetGroundLayerMask(lua_State* L)
 {
-    GroundProbe::groundLayerMask = LuaApi::lua_tointeger(L, 1);
+    GroundProbe::SetGroundMask(int32_t(LuaApi::lua_tointeger(L, 1)));
     return 0;
 }
 
 int GetGroundLayerMask(lua_State* L)
 {
-    ::lua_pushnumber(L, GroundProbe::groundLayerMask);
+    ::lua_pushnumber(L, GroundProbe::GetGroundMask());
     return 1;
 }
 
@@ -231,15 +231,15 @@ int IsArcWalkable(lua_State* L)
 {
     const Vector3f from = VecArg(L, 1, "IsArcWalkable"), to = VecArg(L, 2, "IsArcWalkable"),
                    centre = VecArg(L, 3, "IsArcWalkable");
-    ::lua_pushboolean(L, GroundProbe::IsArcWalkable(from.x, from.z, to.x, to.z, centre.x, centre.z));
+    ::lua_pushboolean(L, GroundProbe::ArcWalkable(from, to, centre));
     return 1;
 }
 
 int WalkLine(lua_State* L)
 {
     const Vector3f from = VecArg(L, 1, "WalkLine"), to = VecArg(L, 2, "WalkLine");
-    Vector3f last;
-    const bool through = GroundProbe::WalkLine(from.x, from.z, to.x, to.z, last);
+    Vector3f last = from;
+    const bool through = GroundProbe::LineWalkable(from, to, last);
     ::lua_pushboolean(L, through);
     ::lua_pushnumber(L, last.x);
     ::lua_pushnumber(L, last.z);

@@ -14,8 +14,8 @@
 #include "game/lua/members/GameLibState.h"
 #include "game/net/NetSession.h"
 #include "game/net/Protocol.h"
-#include "game/systems/FrameServices.h"
-#include "game/systems/TimeUtil.h"
+#include "game/systems/frame/FrameServices.h"
+#include "game/systems/data/TimeUtil.h"
 
 namespace Game
 {

@@ -1,4 +1,4 @@
-// Motion, behaviour and scene members: the object's ObjectAgent runs one motion per
+// Motion, behaviour and scene members: the object's EntityController runs one command per
 // kind and reports 1 on arrival, 0 when stopped or replaced; a Lua callback hears one of
 // them exactly once and is released without a call when the object goes away.
 #include "Runtime/Core/FormatString.h"
@@ -7,8 +7,10 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
-#include "game/systems/GroundProbe.h"
-#include "game/systems/ObjectAgent.h"
+#include "game/systems/entities/GroundProbe.h"
+#include "game/systems/entities/EntityController.h"
+#include "game/systems/frame/FrameServices.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/GCHandle.h"
 
@@ -19,7 +21,7 @@ namespace
 using namespace GameLibMembers;
 
 // LuaStatusCallback: status 2 only releases the reference; 0 and 1 call the function.
-ObjectAgent::StatusCallback MakeStatusCallback(lua_State* L, int index)
+MoveCommand::Callback MakeStatusCallback(lua_State* L, int index)
 {
     ::lua_pushvalue(L, index);
     int32_t reference = ::luaL_ref(L, LUA_REGISTRYINDEX);
@@ -75,92 +77,118 @@ void RunChecks(lua_State* L, const char* member, std::initializer_list<Check> ch
     }
 }
 
-ObjectAgent* AgentArg(lua_State* L, int index)
+EntityController* ControllerArg(lua_State* L, int index)
 {
-    ObjectAgent* agent = ObjectAgent::Get(GameObjectArg(L, index));
-    if (agent == nullptr)
+    EntityController* controller = EntityController::Get(GameObjectArg(L, index));
+    if (controller == nullptr)
         LuaMarshal::RaiseWithTraceback(L, kObjectError);
-    return agent;
+    return controller;
 }
 
-ObjectAgent::StatusCallback OptionalCallback(lua_State* L, int index)
+MoveCommand::Callback OptionalCallback(lua_State* L, int index)
 {
-    return ::lua_gettop(L) >= index ? MakeStatusCallback(L, index) : ObjectAgent::StatusCallback();
+    return ::lua_gettop(L) >= index ? MakeStatusCallback(L, index) : MoveCommand::Callback();
 }
 
-template <MotionKind Kind>
-int Move(lua_State* L)
+// The members' motions are the controller's commands: MoveTo a free move (kind 0),
+// MoveToWithFlag a walk (1), MoveFlat a turn towards the position's direction at the number
+// in degrees per second (2), MoveTimed a timed move (4), StartTurn a joystick move at the
+// speed with the flag (5), StartOrbit an orbit to the first position around the second (6),
+// MoveOnGround a direct move (7). StopMotion takes those kind numbers.
+int MoveTo(lua_State* L)
 {
-    static const char* const names[] = {"MoveTo", "", "MoveOnGround", "MoveFlat"};
-    RunChecks(L, names[static_cast<int>(Kind)], {kObj, kPos, kNum, kFn});
-    ObjectAgent* agent = AgentArg(L, 1);
-    Vector3f target = LuaMarshal::GetVector3(L, 2);
-    float speed = LuaApi::lua_tofloat(L, 3);
-    agent->StartMove(Kind, target, speed, false, OptionalCallback(L, 4));
+    RunChecks(L, "MoveTo", {kObj, kPos, kNum, kFn});
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f target = LuaMarshal::GetVector3(L, 2);
+    const float speed = LuaApi::lua_tofloat(L, 3);
+    c->StartFreeMove(OptionalCallback(L, 4), target, speed);
+    return 0;
+}
+
+int MoveOnGround(lua_State* L)
+{
+    RunChecks(L, "MoveOnGround", {kObj, kPos, kNum, kFn});
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f target = LuaMarshal::GetVector3(L, 2);
+    const float speed = LuaApi::lua_tofloat(L, 3);
+    c->StartDirect(OptionalCallback(L, 4), target, speed);
+    return 0;
+}
+
+int MoveFlat(lua_State* L)
+{
+    RunChecks(L, "MoveFlat", {kObj, kPos, kNum, kFn});
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f direction = LuaMarshal::GetVector3(L, 2);
+    const float rate = LuaApi::lua_tofloat(L, 3);
+    c->StartTurn(OptionalCallback(L, 4), direction, rate);
     return 0;
 }
 
 int MoveToWithFlag(lua_State* L)
 {
     RunChecks(L, "MoveToWithFlag", {kObj, kPos, kNum, kBool, kFn});
-    ObjectAgent* agent = AgentArg(L, 1);
-    Vector3f target = LuaMarshal::GetVector3(L, 2);
-    float speed = LuaApi::lua_tofloat(L, 3);
-    bool option = ::lua_toboolean(L, 4) != 0;
-    agent->StartMove(MotionKind::MoveWithOption, target, speed, option, OptionalCallback(L, 5));
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f target = LuaMarshal::GetVector3(L, 2);
+    const float speed = LuaApi::lua_tofloat(L, 3);
+    const bool alternate = ::lua_toboolean(L, 4) != 0;
+    c->StartWalk(OptionalCallback(L, 5), target, speed, alternate);
     return 0;
 }
 
 int MoveTimed(lua_State* L)
 {
     RunChecks(L, "MoveTimed", {kObj, kPos, kNum, kFn});
-    ObjectAgent* agent = AgentArg(L, 1);
-    Vector3f target = LuaMarshal::GetVector3(L, 2);
-    float duration = LuaApi::lua_tofloat(L, 3);
-    agent->StartTimedMove(target, duration, OptionalCallback(L, 4));
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f target = LuaMarshal::GetVector3(L, 2);
+    const float duration = LuaApi::lua_tofloat(L, 3);
+    c->StartTimed(OptionalCallback(L, 4), target, duration);
     return 0;
 }
 
 int RetargetTimedMove(lua_State* L)
 {
     RunChecks(L, "RetargetTimedMove", {kObj, kPos});
-    ObjectAgent* agent = AgentArg(L, 1);
-    ::lua_pushinteger(L, agent->RetargetTimedMove(LuaMarshal::GetVector3(L, 2)));
+    EntityController* c = ControllerArg(L, 1);
+    ::lua_pushinteger(L, c->RetargetCommand4(LuaMarshal::GetVector3(L, 2)));
     return 1;
 }
 
 int StartTurn(lua_State* L)
 {
     RunChecks(L, "StartTurn", {kObj, kNum, kBool, kFn});
-    ObjectAgent* agent = AgentArg(L, 1);
-    agent->StartTurn(LuaApi::lua_tofloat(L, 2), ::lua_toboolean(L, 3) != 0, OptionalCallback(L, 4));
+    EntityController* c = ControllerArg(L, 1);
+    const float speed = LuaApi::lua_tofloat(L, 2);
+    const bool alternate = ::lua_toboolean(L, 3) != 0;
+    c->StartJoystick(OptionalCallback(L, 4), speed, alternate);
     return 0;
 }
 
 int StartOrbit(lua_State* L)
 {
     RunChecks(L, "StartOrbit", {kObj, kPos, kPos, kNum, kFn});
-    ObjectAgent* agent = AgentArg(L, 1);
-    Vector3f first = LuaMarshal::GetVector3(L, 2);
-    Vector3f second = LuaMarshal::GetVector3(L, 3);
-    agent->StartOrbit(first, second, LuaApi::lua_tofloat(L, 4), OptionalCallback(L, 5));
+    EntityController* c = ControllerArg(L, 1);
+    const Vector3f target = LuaMarshal::GetVector3(L, 2);
+    const Vector3f centre = LuaMarshal::GetVector3(L, 3);
+    c->StartOrbit(OptionalCallback(L, 5), target, centre, LuaApi::lua_tofloat(L, 4));
     return 0;
 }
 
 int SetOrbitSpeed(lua_State* L)
 {
     RunChecks(L, "SetOrbitSpeed", {kObj, kNum});
-    AgentArg(L, 1)->SetOrbitSpeed(LuaApi::lua_tofloat(L, 2));
+    ControllerArg(L, 1)->AdjustCommand6(LuaApi::lua_tofloat(L, 2));
     return 0;
 }
 
 int StopMotion(lua_State* L)
 {
     RunChecks(L, "StopMotion", {kObj, kNum});
-    AgentArg(L, 1)->Stop(LuaApi::lua_tointeger(L, 2));
+    ControllerArg(L, 1)->StopCommand(int32_t(LuaApi::lua_tointeger(L, 2)));
     return 0;
 }
 
+// The entity's controller: a new one on every call, bound to the table.
 int AttachLuaBehaviour(lua_State* L)
 {
     ::lua_pushvalue(L, 1);
@@ -175,9 +203,27 @@ int AttachLuaBehaviour(lua_State* L)
         ::luaL_unref(L, LUA_REGISTRYINDEX, reference);
         throw;
     }
-    const bool first = ::lua_toboolean(L, 3) != 0;
-    const bool second = ::lua_type(L, 4) == LUA_TNIL || ::lua_type(L, 4) == LUA_TNONE ? false : ::lua_toboolean(L, 4) != 0;
-    LuaTableBehaviour::Add(object)->Bind(reference, first, second);
+    const bool isPlayer = ::lua_toboolean(L, 3) != 0;
+    const bool passive = ::lua_type(L, 4) == LUA_TNIL || ::lua_type(L, 4) == LUA_TNONE ? false : ::lua_toboolean(L, 4) != 0;
+    EntityController::Init(object, reference, isPlayer, passive);
+    return 0;
+}
+
+// Title, subtitle, level, value, head offset, two flags.
+int SetNameplate(lua_State* L)
+{
+    RunChecks(L, "SetNameplate", {kObj});
+    EntityController* c = ControllerArg(L, 1);
+    NameplateText text;
+    text.title = TextArg(L, 2);
+    text.subtitle = TextArg(L, 3);
+    text.level = int32_t(::lua_tointeger(L, 4));
+    text.value = LuaApi::lua_tofloat(L, 5);
+    if (lua_istable(L, 6))
+        text.offset = LuaMarshal::GetVector3(L, 6);
+    text.flag1 = ::lua_toboolean(L, 7) != 0;
+    text.flag2 = ::lua_toboolean(L, 8) != 0;
+    c->SetNameplate(text);
     return 0;
 }
 
@@ -196,17 +242,24 @@ int SnapToGround(lua_State* L)
     return 0;
 }
 
+// (id, x, y, width, height) over x and z: the controller's area with those corners.
 int AddWatchRegion(lua_State* L)
 {
-    ObjectAgent* agent = AgentArg(L, 1);
-    agent->AddWatchRegion({LuaApi::lua_tointeger(L, 2), LuaApi::lua_tofloat(L, 3), LuaApi::lua_tofloat(L, 4),
-                           LuaApi::lua_tofloat(L, 5), LuaApi::lua_tofloat(L, 6)});
+    EntityController* c = ControllerArg(L, 1);
+    const float x = LuaApi::lua_tofloat(L, 3), z = LuaApi::lua_tofloat(L, 4);
+    c->AddArea(int32_t(LuaApi::lua_tointeger(L, 2)), x, z, x + LuaApi::lua_tofloat(L, 5), z + LuaApi::lua_tofloat(L, 6));
     return 0;
 }
 
 int ClearWatchRegions(lua_State* L)
 {
-    AgentArg(L, 1)->ClearWatchRegions();
+    ControllerArg(L, 1)->ClearAreas();
+    return 0;
+}
+
+int ResetMoveSyncOffset(lua_State*)
+{
+    MoveSyncClock::ResetOffset();
     return 0;
 }
 
@@ -284,17 +337,79 @@ int SetLightmaps(lua_State* L)
 void GameLibHooks::SetLightmapSink(std::function<void(const LightmapList&)> sink) { Lightmaps().sink = std::move(sink); }
 const GameLibHooks::LightmapList& GameLibHooks::CurrentLightmaps() { return Lightmaps().list; }
 
+namespace
+{
+OrbitCamera& ViewCamera() { return FrameServices::get_Instance().camera; }
+
+int UpdateDataReady(lua_State* L)
+{
+    ::lua_pushboolean(L, FrameServices::get_Instance().get_UpdateDataReady());
+    return 1;
+}
+
+int CameraSetBehindMode(lua_State* L)
+{
+    ViewCamera().SetBehindMode(::lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+int CameraRequestReset(lua_State*)
+{
+    ViewCamera().resetRequested = true;
+    return 0;
+}
+
+int CameraSetSpherical(lua_State* L)
+{
+    RunChecks(L, "CameraSetSpherical", {kNum, kNum, kNum});
+    ViewCamera().SetSpherical(LuaApi::lua_tofloat(L, 1), LuaApi::lua_tofloat(L, 2), LuaApi::lua_tofloat(L, 3));
+    return 0;
+}
+
+int CameraGetSpherical(lua_State* L)
+{
+    float r, yaw, pitch;
+    ViewCamera().GetSpherical(r, yaw, pitch);
+    ::lua_pushnumber(L, r);
+    ::lua_pushnumber(L, yaw);
+    ::lua_pushnumber(L, pitch);
+    return 3;
+}
+
+std::vector<LuaRegEntry>& EntityEntries()
+{
+    static auto* entries = new std::vector<LuaRegEntry>();
+    return *entries;
+}
+
+// EntityLib: the entity operations that GameLib's fixed list has no entry for.
+void RegisterEntityLib(lua_State* L)
+{
+    EntityEntries() = {
+        {"SetNameplate", &SetNameplate},
+        {"ResetMoveSyncOffset", &ResetMoveSyncOffset},
+        {"UpdateDataReady", &UpdateDataReady},
+        {"CameraSetBehindMode", &CameraSetBehindMode},
+        {"CameraRequestReset", &CameraRequestReset},
+        {"CameraSetSpherical", &CameraSetSpherical},
+        {"CameraGetSpherical", &CameraGetSpherical},
+    };
+    LuaVm::RegisterLibrary(L, "EntityLib", EntityEntries());
+}
+} // namespace
+
 void GameLibMembers::InstallMotionMembers()
 {
-    LuaGameLib::Implement("MoveTo", &Move<MotionKind::Move>);
+    LuaGameLib::AddCompanionLibrary(&RegisterEntityLib);
+    LuaGameLib::Implement("MoveTo", &MoveTo);
     LuaGameLib::Implement("MoveToWithFlag", &MoveToWithFlag);
-    LuaGameLib::Implement("MoveOnGround", &Move<MotionKind::GroundMove>);
+    LuaGameLib::Implement("MoveOnGround", &MoveOnGround);
     LuaGameLib::Implement("MoveTimed", &MoveTimed);
     LuaGameLib::Implement("RetargetTimedMove", &RetargetTimedMove);
     LuaGameLib::Implement("StartTurn", &StartTurn);
     LuaGameLib::Implement("StartOrbit", &StartOrbit);
     LuaGameLib::Implement("SetOrbitSpeed", &SetOrbitSpeed);
-    LuaGameLib::Implement("MoveFlat", &Move<MotionKind::MoveFlat>);
+    LuaGameLib::Implement("MoveFlat", &MoveFlat);
     LuaGameLib::Implement("StopMotion", &StopMotion);
     LuaGameLib::Implement("AttachLuaBehaviour", &AttachLuaBehaviour);
     LuaGameLib::Implement("SetLightmaps", &SetLightmaps);

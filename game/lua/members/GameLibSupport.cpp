@@ -8,9 +8,13 @@
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/lua/members/LocalNotifications.h"
+#include "game/systems/data/DataLuaBindings.h"
+#include "game/systems/data/DeviceInfo.h"
+#include "QuarnEngine/Quarn/BiLog/BiLogApi.h"
 #include "game/lua/members/GameLibState.h"
 #include "game/systems/boot/GameSettings.h"
-#include "game/systems/ObjectAgent.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/tressel/GCHandle.h"
 
@@ -158,5 +162,13 @@ void RegisterGameLibMembers()
     GameLibMembers::InstallVersionMembers();
     GameLibMembers::InstallCacheMembers();
     GameLibMembers::InstallMarkupLib();
+    LocalNotifications::InstallLuaLibrary();
+    RegisterGameDataBindings();
+    DeviceInfo::SetInstallationIdReader(
+        []
+        {
+            const char* id = BiLog_GetUUID();
+            return id != nullptr ? std::string(id) : std::string();
+        });
 }
 } // namespace Game

@@ -15,9 +15,10 @@
 #include "platform/tressel/Registration.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/net/Protocol.h"
-#include "game/systems/FrameServices.h"
-#include "game/systems/ObjectAgent.h"
-#include "game/systems/TimeUtil.h"
+#include "game/systems/frame/FrameServices.h"
+#include "game/systems/entities/EntityController.h"
+#include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/data/TimeUtil.h"
 
 namespace Game
 {
@@ -32,18 +33,18 @@ GameLibHooks::ScreenCapture& Capture()
 }
 
 // The agent of the object argument; the two faults of the timer members.
-ObjectAgent* TimerAgentArg(lua_State* L, int index)
+EntityController* TimerAgentArg(lua_State* L, int index)
 {
     tressel::Object* object = nullptr;
     void* address = ::lua_type(L, index) == LUA_TUSERDATA ? ::lua_touserdata(L, index) : nullptr;
     if (address == nullptr || !LuaMarshal::TryGetObject(address, object) || object == nullptr)
         LuaMarshal::RaiseWithTraceback(L, FormatString("GameLib.AddObjectTimer: no object for userdata %p", address));
     tressel::Object* gameObject = SceneObjects::Get().toGameObject(object);
-    ObjectAgent* agent = gameObject ? ObjectAgent::Get(gameObject) : nullptr;
+    EntityController* agent = gameObject ? EntityController::Get(gameObject) : nullptr;
     if (agent == nullptr)
     {
         std::string name = gameObject ? SceneObjects::Get().getName(gameObject) : std::string("(not a game object)");
-        LuaMarshal::RaiseWithTraceback(L, name + " has no ObjectAgent for its timers");
+        LuaMarshal::RaiseWithTraceback(L, name + " has no EntityController for its timers");
     }
     return agent;
 }
@@ -70,7 +71,7 @@ void DropRefs(lua_State* L, int32_t functionRef, int32_t argumentRef)
 
 int AddObjectTimer(lua_State* L)
 {
-    ObjectAgent* agent = TimerAgentArg(L, 1);
+    EntityController* agent = TimerAgentArg(L, 1);
     const float seconds = LuaApi::lua_tofloat(L, 2);
     const bool repeat = ::lua_toboolean(L, 3) != 0;
     int32_t functionRef, argumentRef;
@@ -78,7 +79,7 @@ int AddObjectTimer(lua_State* L)
     int32_t id;
     try
     {
-        id = agent->Timers().Add(repeat, functionRef, argumentRef, seconds, ObjectAgent::Now());
+        id = agent->AddTimer(seconds, !repeat, functionRef, argumentRef);
     }
     catch (...)
     {
@@ -110,9 +111,9 @@ int AddMainTimer(lua_State* L)
     return 1;
 }
 
-ObjectAgent* AgentOrObjectError(lua_State* L, int index)
+EntityController* AgentOrObjectError(lua_State* L, int index)
 {
-    ObjectAgent* agent = ObjectAgent::Get(GameObjectArg(L, index));
+    EntityController* agent = EntityController::Get(GameObjectArg(L, index));
     if (agent == nullptr)
         LuaMarshal::RaiseWithTraceback(L, kObjectError);
     return agent;
@@ -120,17 +121,13 @@ ObjectAgent* AgentOrObjectError(lua_State* L, int index)
 
 int CancelObjectTimer(lua_State* L)
 {
-    ObjectAgent* agent = AgentOrObjectError(L, 1);
-    if (TimerSet* timers = agent->TimersIfAny())
-        timers->Cancel(LuaApi::lua_tointeger(L, 2));
+    AgentOrObjectError(L, 1)->RemoveTimer(int32_t(LuaApi::lua_tointeger(L, 2)));
     return 0;
 }
 
 int ResetObjectTimer(lua_State* L)
 {
-    ObjectAgent* agent = AgentOrObjectError(L, 1);
-    if (TimerSet* timers = agent->TimersIfAny())
-        timers->Rearm(LuaApi::lua_tointeger(L, 2), ObjectAgent::Now());
+    AgentOrObjectError(L, 1)->ResetTimer(int32_t(LuaApi::lua_tointeger(L, 2)));
     return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/GameLibState.h"
 #include "game/lua/native/NativeFiles.h"
-#include "game/systems/DeviceInfo.h"
+#include "game/systems/data/DeviceInfo.h"
 #include "game/systems/boot/GameSettings.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "game/lua/LuaLog.h"
-#include "game/systems/ObjectAgent.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "platform/tressel/GCHandle.h"
 
 namespace Game

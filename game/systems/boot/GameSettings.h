@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 
 namespace Game
 {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "game/lua/LuaLog.h"
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/http/HttpFetch.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "game/lua/LuaLog.h"
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 
 namespace Game
 {

@@ -1,8 +1,8 @@
 #include "game/systems/widgets/CooldownDisplay.h"
 
 #include "game/lua/LuaVm.h"
-#include "game/systems/FrameServices.h"
-#include "game/systems/TimeUtil.h"
+#include "game/systems/frame/FrameServices.h"
+#include "game/systems/data/TimeUtil.h"
 #include "game/ui-widgets/sprites/UISprite.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/systems/GroundProbe.h"
+#include "game/systems/entities/GroundProbe.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "game/systems/boot/GameSettings.h"
-#include "game/systems/GroundProbe.h"
-#include "game/systems/TimeUtil.h"
-#include "game/systems/XmlNodes.h"
+#include "game/systems/entities/GroundProbe.h"
+#include "game/systems/data/TimeUtil.h"
+#include "game/systems/data/XmlNodes.h"
 #include "tests/TestTempDir.h"
 
 namespace GameDataTests
@@ -53,12 +53,12 @@ TEST(GameClockTest, SyncSetsTheServerTime)
 
 TEST(GroundProbeTest, WalkLineStepsHalfAUnit)
 {
-    Vector3f last;
-    EXPECT_TRUE(Game::GroundProbe::WalkLine(0, 0, 3, 4, last));
+    Vector3f last(1, 0, 1);
+    EXPECT_TRUE(Game::GroundProbe::LineWalkable(Vector3f(0, 0, 0), Vector3f(3, 0, 4), last));
     EXPECT_NEAR(last.x, 0.6f * 4.5f, 1e-5);
     EXPECT_NEAR(last.z, 0.8f * 4.5f, 1e-5);
-    EXPECT_TRUE(Game::GroundProbe::WalkLine(1, 1, 1, 1, last));
-    EXPECT_EQ(last.x, 1.0f);
+    EXPECT_TRUE(Game::GroundProbe::LineWalkable(Vector3f(1, 0, 1), Vector3f(1, 0, 1), last));
+    EXPECT_NEAR(last.x, 0.6f * 4.5f, 1e-5); // nothing sampled: the caller's value stays
     EXPECT_EQ(Game::GroundProbe::CastDown(0, -1, 0, 0), 0.0f);
 }
 

@@ -14,10 +14,10 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/native/LuaHostBridge.h"
 #include "game/lua/native/NativeFiles.h"
-#include "game/systems/DeviceInfo.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/data/DeviceInfo.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/PreparationObject.h"
-#include "game/systems/TimerSet.h"
+#include "game/systems/entities/TimerSet.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"
 

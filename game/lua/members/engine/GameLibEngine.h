@@ -43,6 +43,8 @@ inline constexpr const char* kNoQuadValue = "GameLib: the object has no QuadValu
 
 void InstallWidgetMembers();
 void InstallEngineMembers();
+// The entity systems' engine side: game objects as entities, casts, clocks, camera, picking.
+void InstallEntityWorld();
 void AddEngineClassBindings();
 // The AudioClip and AudioSource classes (part of the engine class bindings).
 void AddAudioClassBindings();

@@ -12,6 +12,7 @@
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
+#include "game/lua/members/engine/VoiceLuaLibrary.h"
 #include "game/systems/ValueBehaviours.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
@@ -286,6 +287,7 @@ bool GameLibEngineMembers::IsDead(tressel::Object* object)
 
 void GameLibEngineMembers::InstallEngineMembers()
 {
+    InstallEntityWorld();
     LuaGameLib::Implement("SetTerrainPixelError", &SetTerrainPixelError);
     LuaGameLib::Implement("GetObjectPosition", &GetObjectPosition);
     LuaGameLib::Implement("RequestFontCharacters", &RequestFontCharacters);
@@ -310,5 +312,6 @@ void RegisterEngineGameLibMembers()
     GameLibEngineMembers::InstallWidgetMembers();
     GameLibEngineMembers::InstallEngineMembers();
     GameLibEngineMembers::AddEngineClassBindings();
+    VoiceLuaLibrary::Install();
 }
 } // namespace Game

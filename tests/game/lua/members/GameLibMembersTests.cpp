@@ -10,7 +10,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 
@@ -21,14 +23,17 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/app/LaunchConfig.h"
+#include "platform/services/LocalNotificationRecorder.h"
 #include "game/lua/members/GameLibState.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/net/NetSession.h"
 #include "game/net/Protocol.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/GameSettings.h"
-#include "game/systems/ObjectAgent.h"
-#include "game/systems/TimeUtil.h"
+#include "game/systems/entities/EntityController.h"
+#include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/data/TimeUtil.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/tressel/Registration.h"
 #include "tests/game/app/AppTestSupport.h"
@@ -141,6 +146,7 @@ protected:
         GameLibMembers::ResetForTests();
         ObjectAgent::RemoveAll();
         LuaTableBehaviour::RemoveAll();
+        EntityController::RemoveAll();
         ServiceObject::ResetForTests();
         TimeUtil::SetClockForTests(nullptr);
         AssetLoader::Install({});
@@ -223,7 +229,7 @@ int TestNewObject(lua_State* L)
 {
     GameObjectStandIn* object = GameObjectStandIn::New(lua_isstring(L, 1) ? lua_tostring(L, 1) : "object");
     if (lua_toboolean(L, 2))
-        ObjectAgent::Add(object);
+        EntityController::Init(object, -2, false, false);
     return LuaMarshal::PushManaged(L, object, "GameObjectStandIn");
 }
 
@@ -251,32 +257,35 @@ int TestDestroy(lua_State* L)
     return 0;
 }
 
+// The forward's x and z, the number of areas (-1 before the first) and the running kinds' bits.
 int TestAgentInfo(lua_State* L)
 {
-    ObjectAgent* agent = ObjectAgent::Get(StandInArg(L, 1));
+    GameObjectStandIn* object = StandInArg(L, 1);
+    EntityController* agent = EntityController::Get(object);
     if (agent == nullptr)
         return 0;
-    lua_pushnumber(L, agent->Yaw());
-    lua_pushinteger(L, agent->WatchRegions() ? static_cast<int32_t>(agent->WatchRegions()->size()) : -1);
+    lua_pushnumber(L, object->forwardX);
+    lua_pushinteger(L, agent->Areas() ? static_cast<int32_t>(agent->Areas()->Areas().size()) : -1);
     int running = 0;
-    for (int k = 0; k < kMotionKindCount; ++k)
-        running += agent->IsRunning(k) ? 1 << k : 0;
+    for (int k = 0; k < 8; ++k)
+        running += agent->FindRunningCommand(k) ? 1 << k : 0;
     lua_pushinteger(L, running);
-    return 3;
+    lua_pushnumber(L, object->forwardZ);
+    return 4;
 }
 
 int TestBehaviours(lua_State* L)
 {
-    std::vector<LuaTableBehaviour*> found = LuaTableBehaviour::Of(StandInArg(L, 1));
+    std::vector<EntityController*> found = EntityController::Of(StandInArg(L, 1));
     lua_createtable(L, 0, 0);
     for (size_t i = 0; i < found.size(); ++i)
     {
         lua_createtable(L, 0, 3);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, found[i]->TableRef());
+        lua_rawgeti(L, LUA_REGISTRYINDEX, found[i]->LuaRef());
         lua_setfield(L, -2, "table");
-        lua_pushboolean(L, found[i]->FirstFlag());
+        lua_pushboolean(L, found[i]->IsPlayer());
         lua_setfield(L, -2, "first");
-        lua_pushboolean(L, found[i]->SecondFlag());
+        lua_pushboolean(L, found[i]->IsPassive());
         lua_setfield(L, -2, "second");
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
@@ -313,7 +322,7 @@ int TestRoute(lua_State* L)
 int TestClockOffset(lua_State* L)
 {
     const GameClock& clock = FrameServices::get_Instance().Clock();
-    lua_pushnumber(L, clock.offsetSeconds);
+    lua_pushnumber(L, clock.serverOffset);
     lua_pushinteger(L, clock.lastServerSeconds);
     lua_pushnumber(L, clock.lastReceiveMs);
     lua_pushinteger(L, clock.timeZoneBias);
@@ -565,6 +574,28 @@ TEST_F(MembersTest, Application) { RunScript("app.lua"); }
 TEST_F(MembersTest, RecordFiles) { RunScript("records.lua"); }
 TEST_F(MembersTest, Diagnostics) { RunScript("diagnostics.lua"); }
 TEST_F(MembersTest, VersionsAndEncodings) { RunScript("versions.lua"); }
+
+// The data layer's classes and the notification library: the data files the script writes
+// into the test's folder are what the tables read.
+TEST_F(MembersTest, DataTablesClocksAndLibraries)
+{
+    static std::string s_Folder;
+    s_Folder = DirText();
+    GameTextFiles::SetReader(
+        [](const std::string& name) -> std::optional<std::string>
+        {
+            std::ifstream in(s_Folder + "/" + name, std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+    Platform::LocalNotificationRecorder::ResetForTests();
+    RunScript("data.lua");
+    GameTextFiles::SetReader(&GameFiles::ReadText);
+    EXPECT_EQ(Platform::LocalNotificationRecorder::Scheduled(),
+              (std::vector<std::string>{R"({"content":"c","date":1,"hour":9,"min":30})"}));
+    EXPECT_EQ(Platform::LocalNotificationRecorder::ClearCount(), 1);
+}
 TEST_F(MembersTest, ObjectCache)
 {
     InstallTestCache();

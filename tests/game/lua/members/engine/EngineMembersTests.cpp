@@ -18,7 +18,7 @@
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/RibbonMeshBuilder.h"
 #include "game/systems/ValueBehaviours.h"
 #include "game/systems/widgets/CooldownDisplay.h"

@@ -52,19 +52,26 @@ run_cases({
   {"each straight move kind runs and arrives", function()
     each({
       {"MoveTo", {pos(2, 0, 0), 4}},
-      {"MoveToWithFlag", {pos(2, 0, 0), 4, true}},
       {"MoveOnGround", {pos(2, 0, 0), 4}},
-      {"MoveFlat", {pos(2, 0, 0), 4}},
       {"MoveTimed", {pos(2, 0, 0), 0.5}},
     }, function(row)
       local o = Test.NewObject("k", true)
       local calls, cb = recorder()
       local a = row[2]
-      if #a == 3 then GameLib[row[1]](o, a[1], a[2], a[3], cb) else GameLib[row[1]](o, a[1], a[2], cb) end
+      GameLib[row[1]](o, a[1], a[2], cb)
       Test.Frames(12, 0.1)
       expect_near((Test.Position(o)), 2, 1e-4, "arrived")
       expect_eq(table.concat(calls, ","), "1", "status")
     end)
+  end},
+  {"a walk stops on the ground where its last step leaves it", function()
+    local o = Test.NewObject("w", true)
+    local calls, cb = recorder()
+    GameLib.MoveToWithFlag(o, pos(2, 0, 0), 4, true, cb)
+    Test.Frames(12, 0.1)
+    local x = Test.Position(o)
+    expect(x > 1.5 and x <= 2, "within one step of the target: " .. x)
+    expect_eq(table.concat(calls, ","), "1", "status")
   end},
   {"a second motion of a kind replaces the first with 0", function()
     local o = Test.NewObject("r", true)
@@ -104,20 +111,22 @@ run_cases({
   {"turn and orbit", function()
     local o = Test.NewObject("t", true)
     local calls, cb = recorder()
-    GameLib.StartTurn(o, -90, true, cb)
-    Test.Frames(3, 0.1)
-    expect_near((Test.AgentInfo(o)), -90, 1e-3, "turned")
+    GameLib.MoveFlat(o, pos(1, 0, 0), 90, cb)
+    Test.Frames(12, 0.1)
+    expect_near((Test.AgentInfo(o)), 1, 1e-3, "turned to face +x")
     expect_eq(table.concat(calls, ","), "1", "turn completes")
+    Test.SetPosition(o, 1, 0, 0)
     local orbit, cb2 = recorder()
-    GameLib.StartOrbit(o, pos(0, 0, 0), pos(1, 0, 0), 90, cb2)
-    Test.Frames(10, 0.1)
+    GameLib.StartOrbit(o, pos(0, 0, 1), pos(0, 0, 0), 0.5, cb2)
+    Test.Frames(6, 0.1)
     local x, _, z = Test.Position(o)
-    expect_near(x, 0, 1e-3, "quarter circle x")
-    expect_near(z, 1, 1e-3, "quarter circle z")
+    expect_near(x * x + z * z, 1, 1e-3, "on the circle")
+    expect(z > 0.1 and z < 0.9, "on its way towards +z: " .. z)
     GameLib.SetOrbitSpeed(o, 0)
     Test.Frames(3, 0.1)
-    x, _, z = Test.Position(o)
-    expect_near(z, 1, 1e-3, "speed 0 holds")
+    local x2, _, z2 = Test.Position(o)
+    expect_near(z2, z, 1e-3, "speed 0 holds")
+    expect_near(x2, x, 1e-3, "speed 0 holds x")
     GameLib.StopMotion(o, 6)
     expect_eq(table.concat(orbit, ","), "0", "orbit stopped")
   end},
@@ -160,6 +169,16 @@ run_cases({
     GameLib.ClearWatchRegions(o)
     _, regions = Test.AgentInfo(o)
     expect_eq(regions, -1, "list dropped")
+  end},
+  {"EntityLib: nameplates, the sync offset, the update flag and the camera", function()
+    local o = Test.NewObject("p", true)
+    EntityLib.SetNameplate(o, "Guard", "Lv 3", 3, 0, pos(0, 2, 0), false, false)
+    EntityLib.ResetMoveSyncOffset()
+    expect_eq(EntityLib.UpdateDataReady(), false, "no update data in the test's folders")
+    local r, yaw, pitch = EntityLib.CameraGetSpherical()
+    expect(r > 0, "the camera's distance")
+    expect_error(function() EntityLib.CameraSetSpherical("far", 0, 0) end, "argument 1", "number")
+    expect_error(function() EntityLib.SetNameplate(5) end, "argument 1", "object")
   end},
   {"SetLightmaps", function()
     local far, near, other = Test.Texture(true), Test.Texture(true), Test.Texture(false)

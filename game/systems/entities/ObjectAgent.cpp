@@ -1,4 +1,4 @@
-#include "game/systems/ObjectAgent.h"
+#include "game/systems/entities/ObjectAgent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,9 @@ tressel::ClassDef<GameObjectStandIn> s_GameObjectStandIn(
         c.Field("y", &GameObjectStandIn::y);
         c.Field("z", &GameObjectStandIn::z);
         c.Field("destroyed", &GameObjectStandIn::destroyed);
+        c.Field("forwardX", &GameObjectStandIn::forwardX);
+        c.Field("forwardY", &GameObjectStandIn::forwardY);
+        c.Field("forwardZ", &GameObjectStandIn::forwardZ);
     });
 
 GameObjectStandIn* AsStandIn(tressel::Object* object)
@@ -53,6 +56,21 @@ SceneObjects::Access MakeStandInAccess()
             s->x = p.x;
             s->y = p.y;
             s->z = p.z;
+        }
+    };
+    a.getForward = [](tressel::Object* o)
+    {
+        GameObjectStandIn* s = AsStandIn(o);
+        return s ? Vector3f(s->forwardX, s->forwardY, s->forwardZ) : Vector3f(0, 0, 1);
+    };
+    a.setForward = [](tressel::Object* o, const Vector3f& f)
+    {
+        const float length = Magnitude(f);
+        if (GameObjectStandIn* s = AsStandIn(o); s && length > 1e-5f)
+        {
+            s->forwardX = f.x / length;
+            s->forwardY = f.y / length;
+            s->forwardZ = f.z / length;
         }
     };
     a.getName = [](tressel::Object* o)
@@ -115,6 +133,8 @@ void SceneObjects::Install(const Access& access)
     current.getPosition = access.getPosition ? access.getPosition : standIn.getPosition;
     current.setPosition = access.setPosition ? access.setPosition : standIn.setPosition;
     current.getName = access.getName ? access.getName : standIn.getName;
+    current.getForward = access.getForward ? access.getForward : standIn.getForward;
+    current.setForward = access.setForward ? access.setForward : standIn.setForward;
 }
 
 const SceneObjects::Access& SceneObjects::Get() { return CurrentAccess(); }
@@ -123,6 +143,7 @@ GameObjectStandIn* GameObjectStandIn::New(const std::string& name)
 {
     auto* object = static_cast<GameObjectStandIn*>(tressel::NewObject(tressel::ClassOf<GameObjectStandIn>()));
     object->name = tressel::NewString(name.c_str());
+    object->forwardZ = 1.0f;
     return object;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// FrameServices: the game systems' per-frame hub. At start its package step configures
-// the five package layers and opens the game's 17 packages; afterwards the start
-// behaviour ticks it every frame and late in every frame.
+// FrameServices: the game systems' per-frame hub. It owns the touch tracker, the orbit
+// camera, the game clock, the interactive surfaces and a 2 s heartbeat. At start its
+// package step configures the five package layers and opens the game's 17 packages;
+// afterwards the start behaviour ticks it every frame and late in every frame.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,9 @@
 
 #include <gc/gc_allocator.h>
 
-#include "game/systems/TimeUtil.h"
+#include "game/systems/data/TimeUtil.h"
+#include "game/systems/frame/OrbitCamera.h"
+#include "game/systems/input/TouchTracker.h"
 
 namespace MovraEngine
 {
@@ -40,6 +43,19 @@ struct PackageStartupArgs
     std::function<void()> progress;
 };
 
+// A timer that calls its callback every interval of the time it is advanced by.
+class RepeatTimer
+{
+public:
+    explicit RepeatTimer(float interval) : interval(interval) {}
+    void Reset() { elapsed = 0; }
+    void Advance(float seconds);
+    float interval;
+    float elapsed = 0;
+    bool repeat = false;
+    std::function<void()> callback;
+};
+
 struct PackageTableRow
 {
     const char* folder;
@@ -56,14 +72,44 @@ public:
 
     static FrameServices& get_Instance();
 
+    // The input facade, the packages, the touch tracker, the object cache's root. False
+    // only when the packages cannot be opened.
+    bool Startup(const PackageStartupArgs& args);
     // Configures layers 0-4 and opens the packages. False (after an error line naming the
     // package) when a package cannot be opened into layer 1 (when used) or layer 2 (unless
     // loose files are allowed with skipPatch).
     bool RunPackageStartup(const PackageStartupArgs& args);
-    // The layer-1 version check: whether installed data may use layer 1. No installed
-    // data is known yet, so layer 1 does not take part.
-    bool Layer1VersionCheck() const;
-    bool PackageLayer1Used() const { return m_PackageLayer1; }
+    // Whether installed update data may fill layer 1: a complete update, or a version file
+    // in the update folder whose version is at least kMinimumDataVersion (numeric parts).
+    static bool UpdateDataReady(const std::string& updateFolder);
+    static constexpr const char* kVersionFileName = "update_version.txt";
+    static constexpr const char* kMinimumDataVersion = "1.0";
+    // Whether an update has been applied completely (null: none known).
+    static bool (*updateComplete)();
+    // -1, 0 or 1 as a compares against b by dot-separated numbers ("10.0" after "9.0").
+    static int CompareVersions(const std::string& a, const std::string& b);
+    bool PackageLayer1Used() const { return updateDataReady; }
+    bool get_UpdateDataReady() const { return updateDataReady; }
+    void set_UpdateDataReady(bool value) { updateDataReady = value; }
+    static std::string DescribeDevice();
+
+    void StartHeartbeat();
+    // Lowers the send hold-off by the engine time since the last tick and advances the heartbeat.
+    void TickHeartbeat();
+    int32_t HeartbeatCount() const { return m_Heartbeats; }
+    // Engine time of the heartbeat (null: the movement clock).
+    double (*engineTime)() = nullptr;
+
+    // Makes the object cache's root at the end of the start-up; may be empty.
+    std::function<void()> createObjectCacheRoot;
+    TouchTracker tracker;
+    OrbitCamera camera;
+    bool simulateTouches = false;
+    RepeatTimer heartbeat{2.0f};
+    // Sends of the game session wait while this is above 0.
+    float sendHoldOff = 0;
+    bool updateDataReady = false;
+    double lastHeartbeatTime = 0;
 
     // Ticks the game clock's cooldowns and the object agents' motions.
     void Tick(float deltaTime);
@@ -82,6 +128,8 @@ public:
     // the toucher their module installs.
     using MeshEffectToucher = void (*)(void* effect, float x, float y, float z, float factor, float size);
     void RegisterMeshEffect(void* effect);
+    void RegisterSurface(void* surface) { RegisterMeshEffect(surface); }
+    void UnregisterSurface(void* surface) { UnregisterMeshEffect(surface); }
     void UnregisterMeshEffect(void* effect);
     bool HasMeshEffect(void* effect) const;
     size_t MeshEffectCount() const { return m_MeshEffects.size(); }
@@ -97,7 +145,7 @@ public:
     void StepTrail();
 
 private:
-    bool m_PackageLayer1 = false;
+    int32_t m_Heartbeats = 0;
     int64_t m_Ticks = 0;
     int64_t m_LateTicks = 0;
     GameClock m_Clock;

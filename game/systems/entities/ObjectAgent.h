@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Maths/Vector3.h"
-#include "game/systems/TimerSet.h"
+#include "game/systems/entities/TimerSet.h"
 #include "platform/tressel/Object.h"
 
 namespace Game
@@ -26,6 +26,9 @@ struct Access
     Vector3f (*getPosition)(tressel::Object* gameObject);
     void (*setPosition)(tressel::Object* gameObject, const Vector3f& position);
     std::string (*getName)(tressel::Object* gameObject);
+    // The transform's forward direction (unit length); set turns the object to face it.
+    Vector3f (*getForward)(tressel::Object* gameObject);
+    void (*setForward)(tressel::Object* gameObject, const Vector3f& forward);
 };
 // Null entries keep those of the stand-in.
 void Install(const Access& access);
@@ -38,6 +41,7 @@ struct GameObjectStandIn : tressel::Object
     tressel::String* name;
     float x, y, z;
     bool destroyed;
+    float forwardX, forwardY, forwardZ;
 
     static GameObjectStandIn* New(const std::string& name);
     // Its components go away: the agent's motions end with status 2.

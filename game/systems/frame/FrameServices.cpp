@@ -1,8 +1,15 @@
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 
-#include "game/systems/ObjectAgent.h"
+#include "game/systems/entities/EntityController.h"
+#include "game/systems/entities/NameplateFollower.h"
+#include "game/systems/entities/ObjectAgent.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "game/net/NetSession.h"
+#include "game/systems/data/DeviceInfo.h"
 
 #include "game/lua/LuaLog.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
@@ -46,7 +53,101 @@ FrameServices& FrameServices::get_Instance()
     return instance;
 }
 
-bool FrameServices::Layer1VersionCheck() const { return false; }
+bool (*FrameServices::updateComplete)() = nullptr;
+
+void RepeatTimer::Advance(float seconds)
+{
+    elapsed += seconds;
+    while (interval > 0.0f && elapsed >= interval)
+    {
+        elapsed -= interval;
+        if (callback)
+            callback();
+        if (!repeat)
+        {
+            elapsed = 0;
+            break;
+        }
+    }
+}
+
+int FrameServices::CompareVersions(const std::string& a, const std::string& b)
+{
+    // Missing parts count as 0; a part stops at its first non-digit.
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size())
+    {
+        uint64_t x = 0, y = 0;
+        for (; i < a.size() && a[i] != '.'; ++i)
+            if (a[i] >= '0' && a[i] <= '9' && x < 1000000000)
+                x = x * 10 + uint64_t(a[i] - '0');
+        for (; j < b.size() && b[j] != '.'; ++j)
+            if (b[j] >= '0' && b[j] <= '9' && y < 1000000000)
+                y = y * 10 + uint64_t(b[j] - '0');
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (i < a.size())
+            ++i;
+        if (j < b.size())
+            ++j;
+    }
+    return 0;
+}
+
+bool FrameServices::UpdateDataReady(const std::string& updateFolder)
+{
+    if (updateComplete != nullptr && updateComplete())
+        return true;
+    std::ifstream in(std::filesystem::path(updateFolder) / kVersionFileName, std::ios::binary);
+    if (!in)
+        return false; // no version file (or folder): layer 1 stays empty
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    return CompareVersions(text, kMinimumDataVersion) >= 0;
+}
+
+std::string FrameServices::DescribeDevice() { return DeviceInfo::Describe(); }
+
+bool FrameServices::Startup(const PackageStartupArgs& args)
+{
+    if (!InputUtil::Init(simulateTouches))
+        LuaLog::Warning("The input facade did not start; touches may be missing");
+    if (!RunPackageStartup(args))
+    {
+        LuaLog::Error("The game's packages could not be opened");
+        return false;
+    }
+    if (!tracker.Init())
+        LuaLog::Warning("The touch tracker has no input mode");
+    StartHeartbeat();
+    // The game session holds its sends back while the hold-off lasts.
+    NetGameServices services;
+    services.sendHoldOff = [] { return FrameServices::get_Instance().sendHoldOff; };
+    services.describeDevice = [] { return FrameServices::DescribeDevice(); };
+    NetSession::SetGameServices(services);
+    if (createObjectCacheRoot)
+        createObjectCacheRoot();
+    return true;
+}
+
+void FrameServices::StartHeartbeat()
+{
+    heartbeat.callback = [this] { ++m_Heartbeats; };
+    heartbeat.Reset();
+    heartbeat.repeat = true;
+}
+
+void FrameServices::TickHeartbeat()
+{
+    const double now = engineTime ? engineTime() : MoveTime();
+    const float elapsed = lastHeartbeatTime == 0 ? 0.0f : static_cast<float>(now - lastHeartbeatTime);
+    sendHoldOff = std::max(sendHoldOff - elapsed, 0.0f);
+    heartbeat.Advance(elapsed);
+    lastHeartbeatTime = now;
+}
 
 bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
 {
@@ -74,7 +175,7 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
                  args.dataRoot + " (writable)");
     Progress(args);
 
-    const bool useLayer1 = Layer1VersionCheck();
+    const bool useLayer1 = UpdateDataReady(args.dataRoot);
     for (const PackageTableRow& row : kPackageTable)
     {
         if (useLayer1 && !NF::OpenPackage(1, row.packagePath, row.folder))
@@ -94,7 +195,7 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
                          (inRoot ? " 2" : "") + (inStreaming ? " 3" : ""));
         Progress(args);
     }
-    m_PackageLayer1 = useLayer1;
+    updateDataReady = useLayer1;
     LuaLog::Info("Packages opened into the package layers");
     return true;
 }
@@ -102,11 +203,20 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
 void FrameServices::Tick(float deltaTime)
 {
     ++m_Ticks;
+    if (!tracker.Update(deltaTime))
+        LuaLog::Info("The touch input mode reported a failure");
     m_Clock.Tick(deltaTime);
+    TickHeartbeat();
     ObjectAgent::TickAll(deltaTime);
+    EntityController::UpdateAll(deltaTime, ObjectAgent::Now());
     StepTrail();
 }
-void FrameServices::LateTick(float) { ++m_LateTicks; }
+void FrameServices::LateTick(float deltaTime)
+{
+    ++m_LateTicks;
+    camera.LateFollow(deltaTime);
+    NameplateFollower::LateUpdateAll(MoveFrameCount());
+}
 
 void FrameServices::Shutdown() { NativeFiles::CloseAllPackages(); }
 
@@ -163,7 +273,14 @@ void FrameServices::ResetForTests()
     m_TrailTouched = false;
     m_Trail = MovementTrailSettings{};
     trailRandom = nullptr;
-    m_PackageLayer1 = false;
+    updateDataReady = false;
+    sendHoldOff = 0;
+    lastHeartbeatTime = 0;
+    m_Heartbeats = 0;
+    heartbeat = RepeatTimer(2.0f);
+    camera = OrbitCamera();
+    tracker.mode.reset();
+    simulateTouches = false;
     m_Ticks = 0;
     m_LateTicks = 0;
     m_Clock.Reset();

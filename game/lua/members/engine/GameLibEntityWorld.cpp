@@ -1,0 +1,218 @@
+// The entity systems over the engine: game objects as entities (their transforms), the
+// ground and obstacle casts through the physics scene, the engine's clock for the movement
+// commands, the view camera's rig and its target for the orbit camera, and the main
+// camera's picking and the UI's touches for the gestures.
+#include "game/lua/members/engine/GameLibEngine.h"
+#include "game/systems/entities/EntityController.h"
+#include "game/systems/entities/GroundProbe.h"
+#include "game/systems/entities/MoveCommands.h"
+#include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/frame/OrbitCamera.h"
+#include "game/systems/input/TouchTracker.h"
+#include "game/ui-widgets/events/UICamera.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/GCHandle.h"
+#include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+
+namespace Game
+{
+namespace
+{
+using MovraEngine::Vector3;
+
+SceneObjects::Access g_StandIns; // the access before the engine's, for stand-in objects
+// Walls and props that block walking entities stand on layer 10, "Obstacle".
+constexpr int32_t kObstacleMask = 1 << 10;
+
+Vector3 ToEngine(const Vector3f& v) { return Vector3(v.x, v.y, v.z); }
+Vector3f FromEngine(const Vector3& v) { return Vector3f(v.x, v.y, v.z); }
+
+MovraEngine::GameObject* EngineGameObject(tressel::Object* o)
+{
+    if (o == nullptr)
+        return nullptr;
+    if (tressel::IsInstanceOf(o, tressel::ClassOf<MovraEngine::GameObject>()))
+        return static_cast<MovraEngine::GameObject*>(o);
+    if (tressel::IsInstanceOf(o, tressel::ClassOf<MovraEngine::Component>()))
+        return static_cast<MovraEngine::Component*>(o)->get_gameObject();
+    return nullptr;
+}
+
+MovraEngine::Transform* TransformOf(tressel::Object* o)
+{
+    MovraEngine::GameObject* go = EngineGameObject(o);
+    return go != nullptr && MovraEngine::Object::op_Implicit(go) ? go->get_transform() : nullptr;
+}
+
+void InstallSceneObjects()
+{
+    g_StandIns = SceneObjects::Get();
+    SceneObjects::Access a{};
+    a.toGameObject = [](tressel::Object* o) -> tressel::Object* {
+        if (MovraEngine::GameObject* go = EngineGameObject(o))
+            return go;
+        return g_StandIns.toGameObject(o);
+    };
+    a.isAlive = [](tressel::Object* o) {
+        if (MovraEngine::GameObject* go = EngineGameObject(o))
+            return MovraEngine::Object::op_Implicit(go);
+        return g_StandIns.isAlive(o);
+    };
+    a.getPosition = [](tressel::Object* o) {
+        if (MovraEngine::Transform* t = TransformOf(o))
+            return FromEngine(t->get_position());
+        return g_StandIns.getPosition(o);
+    };
+    a.setPosition = [](tressel::Object* o, const Vector3f& p) {
+        if (MovraEngine::Transform* t = TransformOf(o))
+            t->set_position(ToEngine(p));
+        else
+            g_StandIns.setPosition(o, p);
+    };
+    a.getName = [](tressel::Object* o) {
+        if (MovraEngine::GameObject* go = EngineGameObject(o))
+            return tressel::StringToUtf8(go->get_name());
+        return g_StandIns.getName(o);
+    };
+    a.getForward = [](tressel::Object* o) {
+        if (MovraEngine::Transform* t = TransformOf(o))
+            return FromEngine(t->get_forward());
+        return g_StandIns.getForward(o);
+    };
+    a.setForward = [](tressel::Object* o, const Vector3f& f) {
+        if (MovraEngine::Transform* t = TransformOf(o))
+            t->set_forward(ToEngine(f));
+        else
+            g_StandIns.setForward(o, f);
+    };
+    SceneObjects::Install(a);
+    EntityController::SetParentOf([](tressel::Object* o) -> tressel::Object* {
+        MovraEngine::Transform* t = TransformOf(o);
+        MovraEngine::Transform* parent = t ? t->get_parent() : nullptr;
+        return parent ? parent->get_gameObject() : nullptr;
+    });
+}
+
+bool RayDown(const Vector3f& origin, const Vector3f& direction, float distance, int32_t mask, float& hitY)
+{
+    MovraEngine::RaycastHit hit{};
+    if (!MovraEngine::Physics::Raycast(ToEngine(origin), ToEngine(direction), hit, distance, mask))
+        return false;
+    hitY = hit.m_Point.y;
+    return true;
+}
+
+bool SphereDown(const Vector3f& origin, float radius, const Vector3f& direction, float distance, int32_t mask,
+                float& hitY)
+{
+    MovraEngine::RaycastHit hit{};
+    if (!MovraEngine::Physics::SphereCast(ToEngine(origin), radius, ToEngine(direction), hit, distance, mask))
+        return false;
+    hitY = hit.m_Point.y;
+    return true;
+}
+
+MovraEngine::Transform* ViewRig()
+{
+    MovraEngine::Camera* camera = MovraEngine::Camera::get_main();
+    if (camera == nullptr || !MovraEngine::Object::op_Implicit(camera))
+        return nullptr;
+    MovraEngine::Transform* t = camera->get_transform();
+    return t ? t->get_parent() : nullptr;
+}
+
+void InstallWorlds()
+{
+    GroundProbe::SetCasters(&RayDown, &SphereDown);
+    MoveWorld move;
+    move.time = [] { return double(MovraEngine::Time::get_time()); };
+    move.frameCount = [] { return MovraEngine::Time::get_frameCount(); };
+    move.obstacle = [](const Vector3f& origin, const Vector3f& direction, float length, Vector3f& normal) {
+        MovraEngine::RaycastHit hit{};
+        if (!MovraEngine::Physics::Raycast(ToEngine(origin), ToEngine(direction), hit, length, kObstacleMask))
+            return false;
+        normal = FromEngine(hit.m_Normal);
+        return true;
+    };
+    SetMoveWorld(move);
+
+    OrbitCameraWorld camera;
+    camera.getRig = [](CameraRigPose& pose) {
+        MovraEngine::Transform* rig = ViewRig();
+        if (rig == nullptr)
+            return false;
+        pose.position = FromEngine(rig->get_position());
+        pose.forward = FromEngine(rig->get_forward());
+        return true;
+    };
+    camera.setRig = [](const CameraRigPose& pose) {
+        if (MovraEngine::Transform* rig = ViewRig())
+        {
+            rig->set_position(ToEngine(pose.position));
+            rig->set_forward(ToEngine(pose.forward));
+        }
+    };
+    camera.getTarget = [](Vector3f& position, Vector3f& forward) {
+        static tressel::GCHandle cached = 0;
+        MovraEngine::GameObject* target =
+            cached ? static_cast<MovraEngine::GameObject*>(tressel::GCHandleTarget(cached)) : nullptr;
+        if (target == nullptr || !MovraEngine::Object::op_Implicit(target))
+        {
+            if (cached)
+                tressel::FreeGCHandle(cached);
+            cached = 0;
+            target = MovraEngine::GameObject::Find(tressel::NewString(OrbitCamera::kTargetName));
+            if (target == nullptr)
+                return false;
+            cached = tressel::NewGCHandle(target);
+        }
+        MovraEngine::Transform* t = target->get_transform();
+        position = FromEngine(t->get_position());
+        forward = FromEngine(t->get_forward());
+        return true;
+    };
+    camera.groundRay = [](const Vector3f& origin, const Vector3f& direction, float length, Vector3f& hitPoint) {
+        MovraEngine::RaycastHit hit{};
+        if (!MovraEngine::Physics::Raycast(ToEngine(origin), ToEngine(direction), hit, length,
+                                           GroundProbe::GroundLayerMask()))
+            return false;
+        hitPoint = FromEngine(hit.m_Point);
+        return true;
+    };
+    OrbitCamera::SetWorld(camera);
+
+    GestureWorld gestures;
+    gestures.touchHeld = [](int32_t finger) { return XUI::UICamera::IsUITouch(finger); };
+    gestures.time = [] { return double(MovraEngine::Time::get_time()); };
+    gestures.pick = [](float x, float y, TouchHit& result, bool& cameraExists) {
+        MovraEngine::Camera* main = MovraEngine::Camera::get_main();
+        cameraExists = main != nullptr && MovraEngine::Object::op_Implicit(main);
+        if (!cameraExists)
+            return false;
+        MovraEngine::RaycastHit hit{};
+        if (!MovraEngine::Physics::Raycast(main->ScreenPointToRay(Vector3(x, y, 0)), hit) || hit.m_Collider == nullptr)
+            return false;
+        result.point = FromEngine(hit.m_Point);
+        MovraEngine::GameObject* go = hit.m_Collider->get_gameObject();
+        result.gameObject = go;
+        result.layer = go ? go->get_layer() : 0;
+        return true;
+    };
+    SetGestureWorld(gestures);
+}
+} // namespace
+
+void GameLibEngineMembers::InstallEntityWorld()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    InstallSceneObjects();
+    InstallWorlds();
+}
+} // namespace Game
