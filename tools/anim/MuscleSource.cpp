@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animator/Kelvo/KelvoMath.h"
 
 namespace AnimTool
 {
@@ -348,6 +349,48 @@ Kelvo::ClipMuscleConstant* EncodeMuscleSource(const MuscleSource& source, Kelvo:
     const std::string problem = ValidateClip(*clip);
     if (!problem.empty())
         return error = problem, nullptr;
+
+    // The clip's references from its own curves: every curve's start and stop values, the
+    // root, feet and motion at the start, and how the stop lies relative to the start, which
+    // root motion across loop seams and target matching read.
+    std::vector<ValueDelta> deltas;
+    for (const std::vector<const SourceCurve*>* group : {&streamed, &dense, &constant})
+        for (const SourceCurve* curve : *group)
+            deltas.push_back({static_cast<float>(EvaluateSourceCurve(*curve, source.start)),
+                              static_cast<float>(EvaluateSourceCurve(*curve, source.stop))});
+    if (!NewBlobArray(allocator, muscle->m_ValueArrayDelta, deltas))
+        return error = "out of memory", nullptr;
+    auto slotX = [&source](int first, double t) {
+        float v[7] = {0, 0, 0, 0, 0, 0, 1};
+        for (const SourceCurve& curve : source.curves)
+            if (curve.slot >= first && curve.slot < first + 7)
+                v[curve.slot - first] = static_cast<float>(EvaluateSourceCurve(curve, t));
+        return xform{{v[0], v[1], v[2], 0}, Normalize({v[3], v[4], v[5], v[6]}), {1, 1, 1, 1}};
+    };
+    auto relative = [](const xform& from, const xform& to) {
+        // inverse(to) composed with from: the start seen from the stop.
+        return XformInvMul(to, from);
+    };
+    const xform rootStart = slotX(7, source.start), rootStop = slotX(7, source.stop);
+    muscle->m_StartX = rootStart;
+    muscle->m_DeltaPose.m_RootX = relative(rootStart, rootStop);
+    muscle->m_LeftFootStartX = slotX(14, source.start);
+    muscle->m_RightFootStartX = slotX(21, source.start);
+    for (int g = 0; g < 4; ++g)
+        muscle->m_DeltaPose.m_GoalArray[static_cast<size_t>(g)].m_X =
+            relative(slotX(14 + 7 * g, source.start), slotX(14 + 7 * g, source.stop));
+    muscle->m_MotionStartX = slotX(0, source.start);
+    muscle->m_MotionStopX = slotX(0, source.stop);
+    const double length = source.stop - source.start;
+    if (length > 0)
+    {
+        const bool motion = std::any_of(source.curves.begin(), source.curves.end(),
+                                        [](const SourceCurve& c) { return c.slot >= 0 && c.slot < 7; });
+        const xform& a = motion ? muscle->m_MotionStartX : rootStart;
+        const xform& b = motion ? muscle->m_MotionStopX : rootStop;
+        const float k = static_cast<float>(1.0 / length);
+        muscle->m_AverageSpeed = {(b.t.x - a.t.x) * k, (b.t.y - a.t.y) * k, (b.t.z - a.t.z) * k, 0};
+    }
     return muscle;
 }
 } // namespace AnimTool
