@@ -6,7 +6,12 @@
 #include <zlib.h>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Animation/RendererAnimationBinding.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/MovraScript.h"
@@ -19,8 +24,21 @@ constexpr int kGameObjectClassId = 1;
 constexpr int kAnimatorClassId = 95;
 constexpr int kMovraBehaviourClassId = 114;
 constexpr int kFirstModuleSlot = 20;
+// The load mode that tells a component animation changed its stored fields.
+constexpr int kAnimatedFieldsLoadMode = 16;
+
+constexpr int kRendererBindingClassId = 25;
 
 bool AsBool(float value) { return value > kBoolThreshold || value < -kBoolThreshold; }
+
+IAnimationBinding* BuiltinBindingOf(int slot)
+{
+    if (slot == kBindRendererMaterialSlot)
+        return &GetRendererAnimationBinding();
+    if (slot == kBindRendererMaterialProperty)
+        return &GetRendererMaterialAnimationBinding();
+    return nullptr;
+}
 
 void RegistrarThunk(int classID, int slot, IAnimationBinding* binding)
 {
@@ -84,9 +102,55 @@ void CollectScriptFieldRecords(ScriptingClassPtr klass, const std::string& prefi
                 CollectScriptFieldRecords(valueClass, path, offset, limit, depth + 1, records);
             continue;
         }
+        else if (code == tressel::kTypeCodeClass && depth == 0)
+        {
+            // A reference to an engine object: bindable to object-reference curves.
+            ScriptingClassPtr fieldClass = ScriptApi::ClassFromType(type);
+            ScriptingManager* manager = GetScriptingManager();
+            const int classID = fieldClass != nullptr && manager != nullptr ? manager->NativeClassIDFor(fieldClass) : -1;
+            if (classID != -1 && classID != 0 && classID != kMovraBehaviourClassId &&
+                offset + static_cast<int>(sizeof(void*)) <= limit)
+                records.push_back({AnimationAttributeHash(path), offset, kBindScriptReference, classID});
+            continue;
+        }
         if (kind != kUnbound)
             records.push_back({AnimationAttributeHash(path), offset, kind, -1});
     }
+}
+
+constexpr uint32_t kExcludedFromAnimation = 0x800000;
+constexpr uint32_t kUInt8IsBool = 0x100;
+
+// Float and boolean fields of a native object's type tree, by dotted path.
+void CollectTypeTreeRecords(const TypeTreeNode& node, uLong parentCrc, bool topLevel,
+                            std::vector<AnimationBindingRegistry::FieldRecord>& records)
+{
+    uLong crc = parentCrc;
+    if (!topLevel)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>("."), 1);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(node.m_Name.data()), static_cast<uInt>(node.m_Name.size()));
+    int kind = kUnbound;
+    if ((node.m_MetaFlag & kExcludedFromAnimation) == 0)
+    {
+        if (node.m_Type == "float")
+            kind = kBindFieldFloat;
+        else if (node.m_Type == "bool" || (node.m_Type == "UInt8" && (node.m_MetaFlag & kUInt8IsBool) != 0))
+            kind = kBindFieldBool;
+    }
+    if (kind != kUnbound && node.m_ByteOffset != -1)
+        records.push_back({static_cast<uint32_t>(crc), node.m_ByteOffset, kind, -1});
+    for (const TypeTreeNode& child : node.m_Children)
+        CollectTypeTreeRecords(child, crc, false, records);
+}
+
+const AnimationBindingRegistry::FieldRecord* FindFieldRecord(const AnimationBindingRegistry::FieldTable& table,
+                                                             uint32_t attribute)
+{
+    auto found = std::lower_bound(table.records.begin(), table.records.end(), attribute,
+                                  [](const AnimationBindingRegistry::FieldRecord& record, uint32_t id) {
+                                      return record.attribute < id;
+                                  });
+    return found != table.records.end() && found->attribute == attribute ? &*found : nullptr;
 }
 } // namespace AnimationBindingUnit
 
@@ -158,7 +222,16 @@ float BoundCurve::GetFloatValue() const
 
 bool BoundCurve::SetPPtrValue(int instanceID) const
 {
-    // Object-reference fields of scripts are not bound yet; module bindings take references.
+    if (targetType == kBindScriptReference)
+    {
+        // The field holds the managed wrapper of the referenced object (null for none).
+        Object* object = instanceID != 0 ? PPtrResolve(instanceID) : nullptr;
+        ScriptingObjectPtr wrapper = object != nullptr ? GetScriptingWrapper(object) : nullptr;
+        ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(targetPtr);
+        const bool changed = *field != wrapper;
+        *field = wrapper;
+        return changed;
+    }
     if (customBinding != nullptr && targetType >= kFirstModuleSlot)
         customBinding->SetPPtrValue(*this, instanceID);
     return false;
@@ -166,8 +239,12 @@ bool BoundCurve::SetPPtrValue(int instanceID) const
 
 int BoundCurve::GetPPtrValue() const
 {
+    if (targetType == kBindScriptReference)
+        return ScriptApi::GetInstanceID(*static_cast<ScriptingObjectPtr*>(targetPtr));
     return customBinding != nullptr && targetType >= kFirstModuleSlot ? customBinding->GetPPtrValue(*this) : 0;
 }
+
+void BoundCurve::NotifyTarget(Object& object) { object.OnAfterLoad(kAnimatedFieldsLoadMode); }
 
 AnimationBindingRegistry::AnimationBindingRegistry()
 {
@@ -184,6 +261,9 @@ AnimationBindingRegistry& AnimationBindingRegistry::Get()
         SetAnimationBindingRegistrar(&RegistrarThunk);
         if (MovraBehaviourPropertyBinding* behaviourBinding = GetMovraBehaviourBinding())
             made->Register(kMovraBehaviourClassId, kMovraBehaviourBindingTypeIndex, behaviourBinding);
+        // The renderer's material slots and material properties live as long as the registry.
+        made->Register(kRendererBindingClassId, kBindRendererMaterialSlot, BuiltinBindingOf(kBindRendererMaterialSlot));
+        made->Register(kRendererBindingClassId, kBindRendererMaterialProperty, BuiltinBindingOf(kBindRendererMaterialProperty));
         return made;
     }();
     return *registry;
@@ -198,8 +278,9 @@ void AnimationBindingRegistry::Register(int, int slot, IAnimationBinding* bindin
 
 void AnimationBindingRegistry::Unregister(int slot, IAnimationBinding* binding)
 {
+    // A slot the registry fills itself gets its own binding back.
     if (slot >= kFirstModuleSlot && slot < kBindingSlotCount && m_Bindings[slot] == binding)
-        m_Bindings[slot] = nullptr;
+        m_Bindings[slot] = BuiltinBindingOf(slot) != binding ? BuiltinBindingOf(slot) : nullptr;
 }
 
 IAnimationBinding* AnimationBindingRegistry::GetBinding(int slot) const
@@ -296,6 +377,8 @@ int AnimationBindingRegistry::BindScriptField(const GenericBinding& binding, Obj
             result = kBindBoolValue;
         else if (!pptrCurve && found->kind == kBindFieldFloat)
             result = kBindFloatValue;
+        else if (pptrCurve && found->kind == kBindScriptReference)
+            result = found->classID;
         if (result == kBindNoValue)
             return kBindNoValue;
         bound.targetObject = behaviour;
@@ -327,8 +410,52 @@ int AnimationBindingRegistry::BindFloat(const GenericBinding& binding, Transform
         bound.targetObject = gameObject;
         return kBindBoolValue;
     }
-    // Fields of native components need their type trees; not animatable yet.
-    return kBindNoValue;
+    return BindComponentField(binding, *gameObject, bound);
+}
+
+const AnimationBindingRegistry::FieldTable* AnimationBindingRegistry::ClassTableFor(Object& component, int classID)
+{
+    if (m_ClassTables.empty())
+    {
+        m_ClassTables.resize(kClassTableCount);
+        m_ClassTableBuilt.assign(kClassTableCount, 0);
+    }
+    FieldTable& table = m_ClassTables[static_cast<size_t>(classID)];
+    if (!m_ClassTableBuilt[static_cast<size_t>(classID)])
+    {
+        // Built once per class, from the first component met.
+        TypeTreeNode root;
+        GenerateTypeTree(component, root, 0);
+        for (const TypeTreeNode& field : root.m_Children)
+            CollectTypeTreeRecords(field, crc32(0L, Z_NULL, 0), true, table.records);
+        std::sort(table.records.begin(), table.records.end(),
+                  [](const FieldRecord& a, const FieldRecord& b) { return a.attribute < b.attribute; });
+        m_ClassTableBuilt[static_cast<size_t>(classID)] = 1;
+    }
+    return &table;
+}
+
+int AnimationBindingRegistry::BindComponentField(const GenericBinding& binding, Object& gameObjectObject,
+                                                 BoundCurve& bound)
+{
+    // Classes beyond the table have no slot and stay unbound.
+    if (binding.classID >= kClassTableCount)
+        return kBindNoValue;
+    GameObject& gameObject = static_cast<GameObject&>(gameObjectObject);
+    Component* component = gameObject.FindComponentDerived(binding.classID);
+    if (component == nullptr)
+        return kBindNoValue;
+    // The table belongs to the component's own class: a derived class may add fields.
+    const int classID = component->GetClassID();
+    if (classID < 0 || classID >= kClassTableCount)
+        return kBindNoValue;
+    const FieldRecord* record = FindFieldRecord(*ClassTableFor(*component, classID), binding.attribute);
+    if (record == nullptr)
+        return kBindNoValue;
+    bound.targetObject = component;
+    bound.targetPtr = reinterpret_cast<char*>(component) + record->offset;
+    bound.targetType = record->kind;
+    return record->kind == kBindFieldBool ? kBindBoolValue : kBindFloatValue;
 }
 
 int AnimationBindingRegistry::BindPPtr(const GenericBinding& binding, Transform& transform, BoundCurve& bound)

@@ -63,6 +63,8 @@ struct BoundCurve
     float GetFloatValue() const;
     bool SetPPtrValue(int instanceID) const;
     int GetPPtrValue() const;
+    // Tells an object that animation changed its stored fields (load mode 16).
+    static void NotifyTarget(Object& object);
 };
 
 // The operations of an animatable property of a component module, in slot order. One
@@ -126,14 +128,21 @@ public:
         std::vector<FieldRecord> records; // sorted by attribute, unsigned
     };
 
+    // Per native class, built from the first component met; 236 slots indexed by class ID.
+    static constexpr int kClassTableCount = 236;
+
 private:
     AnimationBindingRegistry();
+    int BindComponentField(const GenericBinding& binding, Object& gameObject, BoundCurve& bound);
+    const FieldTable* ClassTableFor(Object& component, int classID);
     int BindCustom(const GenericBinding& binding, Object& gameObject, BoundCurve& bound);
     int BindScriptField(const GenericBinding& binding, Object& gameObject, bool pptrCurve, BoundCurve& bound);
     const FieldTable* ScriptTableFor(const void* scriptClass);
 
     IAnimationBinding* m_Bindings[kBindingSlotCount] = {};
     std::vector<FieldTable> m_ScriptTables;
+    std::vector<FieldTable> m_ClassTables; // kClassTableCount entries; built ones have records or are marked
+    std::vector<uint8_t> m_ClassTableBuilt;
     uint32_t m_IsActiveHash = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorOverrideController.h"
+#include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -128,6 +130,7 @@ namespace
 void InitializeAnimatorClass()
 {
     Kelvo::RegisterStateConstantRenames();
+    Kelvo::RegisterAvatarConstantRenames();
     Kelvo::RegisterControllerConstantRenames();
 }
 } // namespace
@@ -139,4 +142,5 @@ void RegisterAnimatorClass()
     AddClassRegistration(Animator::kClassId, &RegisterAnimatorRecord, &InitializeAnimatorClass, nullptr,
                          nullptr);
     RegisterAnimatorControllerClass();
+    RegisterAnimatorOverrideControllerClass();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Animator/AnimationSetBindings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -64,7 +65,10 @@ void RegisterAnimatorControllerRecord()
 
 void OnControllerMotionModified(void* receiver, int, MessageData&)
 {
-    static_cast<AnimatorController*>(receiver)->NotifyUsers(kDidModifyAnimatorController);
+    AnimatorController* controller = static_cast<AnimatorController*>(receiver);
+    // The set holds the clips' muscle clips and reference tables, which the change may free.
+    controller->ClearAnimationSet();
+    controller->NotifyUsers(kDidModifyAnimatorController);
 }
 
 void CleanupAnimatorControllerClass() {}
@@ -79,6 +83,7 @@ AnimatorController::~AnimatorController()
 {
     // Users drop their references while the constant still exists.
     NotifyUsers(kDidModifyAnimatorController);
+    ClearAnimationSet();
     m_TOS.clear();
     m_Controller = nullptr;
     m_Allocator.Reset();
@@ -148,7 +153,8 @@ void AnimatorController::VirtualWrite(BinaryWriteTransfer& transfer) { TransferC
 
 void AnimatorController::VirtualRead(BinaryReadTransfer& transfer)
 {
-    // A fresh read: the old constant goes with its storage.
+    // A fresh read: the old constant goes with its storage, and the set built from it.
+    ClearAnimationSet();
     m_Controller = nullptr;
     m_Allocator.Reset();
     TransferController(transfer);
@@ -181,9 +187,27 @@ void AnimatorController::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer)
 void AnimatorController::OnAfterLoad(int mode)
 {
     RuntimeAnimatorController::OnAfterLoad(mode);
-    if (m_Controller == nullptr)
+    if (m_AnimationSet != nullptr || m_Controller == nullptr)
         return;
     RegisterClipDependencies();
+    m_AnimationSet = Kelvo::AnimationSetBindings::Build(m_Controller, GetAnimationClips(), m_SetAllocator);
+}
+
+const Kelvo::AnimationSetBindings* AnimatorController::GetAnimationSetBindings() const
+{
+    if (m_AnimationSet == nullptr && m_Controller != nullptr)
+    {
+        // The set points into its clips: the controller hears of their changes from now on.
+        const_cast<AnimatorController*>(this)->RegisterClipDependencies();
+        m_AnimationSet = Kelvo::AnimationSetBindings::Build(m_Controller, m_AnimationClips, m_SetAllocator);
+    }
+    return m_AnimationSet;
+}
+
+void AnimatorController::ClearAnimationSet() const
+{
+    Kelvo::AnimationSetBindings::Free(m_AnimationSet, m_SetAllocator);
+    m_AnimationSet = nullptr;
 }
 
 void RegisterAnimatorControllerClass()

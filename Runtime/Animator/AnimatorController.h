@@ -10,6 +10,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
+#include "Runtime/Animator/Kelvo/KelvoMemory.h"
 
 class AnimatorController : public RuntimeAnimatorController
 {
@@ -29,6 +30,8 @@ public:
     void VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer) override;
 
     Kelvo::ControllerConstant* GetControllerConstant() const override { return m_Controller; }
+    // Built after load, or on first request after a clip changed.
+    const Kelvo::AnimationSetBindings* GetAnimationSetBindings() const override;
     std::vector<int> GetAnimationClips() const override { return m_AnimationClips; }
     std::string StringFromID(uint32_t id) const override;
     std::vector<int> GetClipsToRegister() const override { return m_AnimationClips; }
@@ -41,14 +44,21 @@ public:
     // table and the clips.
     void SetController(Kelvo::ControllerConstant* constant, uint32_t size)
     {
+        ClearAnimationSet();
         m_Controller = constant;
         m_ControllerSize = size;
     }
     void SetTOS(const TOSMap& tos) { m_TOS = tos; }
-    void SetAnimationClips(const std::vector<int>& clips) { m_AnimationClips = clips; }
+    void SetAnimationClips(const std::vector<int>& clips)
+    {
+        ClearAnimationSet();
+        m_AnimationClips = clips;
+    }
 
-    // A clip of this controller changed: its users drop what they built from it.
+    // A clip of this controller changed: the animation set, which points into the clips, is
+    // dropped (rebuilt on next use) and the users drop what they built from it.
     static void InitializeClass();
+    void ClearAnimationSet() const;
 
 private:
     template <class TransferFunction>
@@ -60,6 +70,9 @@ private:
     Kelvo::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
     TOSMap m_TOS;
+    // Heap records of their own, so that a rebuild frees the old set.
+    mutable Kelvo::memory::KelvoAllocator m_SetAllocator{Kelvo::memory::kAnimationLabel};
+    mutable Kelvo::AnimationSetBindings* m_AnimationSet = nullptr;
 };
 
 void RegisterAnimatorControllerClass();

@@ -46,6 +46,8 @@
 #include "tools/ObjectRecordFile.h"
 #include "tools/anim/AvatarSource.h"
 #include "tools/anim/ClipDump.h"
+#include "tools/anim/ControllerTool.h"
+#include "tools/anim/EvaluateTool.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
 #include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
@@ -550,6 +552,10 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 1 && args[0] == "clip")
         return ClipTool(args);
+    if (args.size() >= 1 && args[0] == "controller")
+        return ControllerTool(args);
+    if (args.size() >= 1 && args[0] == "evaluate")
+        return EvaluateTool(args);
     if (args.size() >= 2 && args[0] == "pose")
         return Pose(args);
     if (args.size() >= 3 && args[0] == "avatar")

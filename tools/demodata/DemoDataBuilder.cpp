@@ -21,6 +21,7 @@
 #include <string>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/CanvasUI/CanvasManager.h"
 #include "Runtime/Core/FileUtilities.h"
@@ -125,6 +126,8 @@ int main(int argc, char** argv)
     // The scene classes first: the scripting classes build on Behaviour.
     AddNativeClassRegistrar(&RegisterSceneClasses);
     AddNativeClassRegistrar(&RegisterAnimationClasses);
+    // Animator controllers and override controllers of the shared assets.
+    AddNativeClassRegistrar(&RegisterAnimatorClass);
     AddNativeClassRegistrar(&RegisterScriptingClasses);
     NavigationModule::Register();
     AddNativeClassRegistrar(&RegisterMeshClasses);

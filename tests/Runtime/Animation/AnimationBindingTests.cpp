@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "Runtime/Animation/RendererAnimationBinding.h"
+#include "Runtime/Core/FastPropertyName.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 
 using namespace AnimationTests;
@@ -165,4 +167,140 @@ TEST_F(AnimationTest, FieldWritesReportChangesOnce)
     EXPECT_EQ(boolCurve.GetFloatValue(), 1.0f);
     EXPECT_TRUE(boolCurve.SetFloatValue(nan)); // NaN is neither above nor below the band: false
     EXPECT_EQ(flag, 0);
+}
+
+TEST_F(AnimationTest, NativeComponentFieldsBindThroughTheirTypeTrees)
+{
+    AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
+    GameObject* object = MakeObject("Lamp", "MeshRenderer");
+    ASSERT_NE(object, nullptr);
+    Transform* transform = TransformOf(object);
+    Renderer* renderer = static_cast<Renderer*>(object->FindComponentDerived(25));
+    ASSERT_NE(renderer, nullptr);
+    struct Case
+    {
+        int classID;
+        const char* attribute;
+        int answer;
+        int kind;
+    } cases[] = {
+        {4, "m_LocalPosition.y", kBindFloatValue, kBindFieldFloat}, // a nested float by dotted path
+        {25, "m_CastShadows", kBindBoolValue, kBindFieldBool},     // found on the derived MeshRenderer
+        {25, "m_LightmapTilingOffset.x", kBindNoValue, kUnbound},  // excluded from animation
+        {25, "m_Materials", kBindNoValue, kUnbound},               // not a float
+        {25, "m_NoSuchField", kBindNoValue, kUnbound},
+        {108, "m_Intensity", kBindNoValue, kUnbound},               // no component of the class
+        {300, "m_LocalPosition.y", kBindNoValue, kUnbound},         // beyond the class table
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding binding;
+        binding.classID = static_cast<uint16_t>(c.classID);
+        binding.attribute = AnimationAttributeHash(c.attribute);
+        BoundCurve bound;
+        EXPECT_EQ(registry.BindFloat(binding, *transform, bound), c.answer) << c.attribute;
+        EXPECT_EQ(bound.targetType, c.kind) << c.attribute;
+    }
+
+    GenericBinding height;
+    height.classID = 4;
+    height.attribute = AnimationAttributeHash("m_LocalPosition.y");
+    BoundCurve bound;
+    ASSERT_EQ(registry.BindFloat(height, *transform, bound), kBindFloatValue);
+    EXPECT_EQ(bound.targetObject, transform);
+    EXPECT_TRUE(bound.SetFloatValue(4.5f));
+    EXPECT_EQ(transform->GetLocalPosition().y, 4.5f);
+    EXPECT_FALSE(bound.SetFloatValue(4.5f));
+    EXPECT_EQ(bound.GetFloatValue(), 4.5f);
+    BoundCurve::NotifyTarget(*transform);
+
+    GenericBinding shadows;
+    shadows.classID = 25;
+    shadows.attribute = AnimationAttributeHash("m_CastShadows");
+    ASSERT_EQ(registry.BindFloat(shadows, *transform, bound), kBindBoolValue);
+    EXPECT_EQ(bound.targetObject, renderer);
+    const bool before = renderer->GetCastShadows();
+    EXPECT_EQ(bound.SetFloatValue(before ? 0.001f : 0.0011f), true);
+    EXPECT_EQ(renderer->GetCastShadows(), !before);
+    // Object-reference curves never bind to native fields.
+    EXPECT_EQ(registry.BindPPtr(shadows, *transform, bound), kBindNoValue);
+}
+
+TEST_F(AnimationTest, RendererMaterialSlotsAndPropertiesBindThroughTheirSlots)
+{
+    AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
+    // The stand-in leaves slot 22; the registry's own binding comes back.
+    registry.Unregister(kProbeSlot, &m_Probe);
+    ASSERT_EQ(registry.GetBinding(kBindRendererMaterialProperty), &GetRendererMaterialAnimationBinding());
+    ASSERT_EQ(registry.GetBinding(kBindRendererMaterialSlot), &GetRendererAnimationBinding());
+    GameObject* object = MakeObject("Lamp", "MeshRenderer");
+    Renderer* renderer = static_cast<Renderer*>(object->FindComponentDerived(25));
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(1, 4242);
+
+    struct Case
+    {
+        const char* text;
+        bool pptr;
+        int slot; // 0: no binding accepts it
+        uint32_t attribute;
+    } cases[] = {
+        {"m_Materials.Array.data[1]", true, kBindRendererMaterialSlot, 1},
+        {"m_Materials.Array.data[]", true, 0, 0},
+        {"m_Materials.Array.data[1]", false, 0, 0},
+        {"material._Glow", false, kBindRendererMaterialProperty, 0x80000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
+        {"material._Glow.g", false, kBindRendererMaterialProperty, 0x50000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
+        {"material._Glow.z", false, kBindRendererMaterialProperty, 0x20000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
+        {"material.", false, 0, 0},
+        {"material._Glow", true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding parsed;
+        EXPECT_EQ(registry.ParseCustomAttribute(25, c.text, c.pptr, parsed), c.slot != 0) << c.text;
+        if (c.slot == 0)
+            continue;
+        EXPECT_EQ(parsed.customType, c.slot) << c.text;
+        EXPECT_EQ(parsed.attribute, c.attribute) << c.text;
+    }
+
+    GenericBinding slot;
+    ASSERT_TRUE(registry.ParseCustomAttribute(25, "m_Materials.Array.data[1]", true, slot));
+    BoundCurve material;
+    EXPECT_EQ(registry.BindPPtr(slot, *TransformOf(object), material), 21);
+    EXPECT_EQ(material.GetPPtrValue(), 4242);
+    EXPECT_FALSE(material.SetPPtrValue(77));
+    EXPECT_EQ(renderer->GetMaterialID(1), 77);
+    GenericBinding beyond = slot;
+    beyond.attribute = 5;
+    ASSERT_EQ(registry.BindPPtr(beyond, *TransformOf(object), material), 21);
+    material.SetPPtrValue(9); // beyond the count: nothing
+    EXPECT_EQ(material.GetPPtrValue(), 0);
+
+    // A name never interned is no property; an interned one writes the property block.
+    GenericBinding glow;
+    ASSERT_TRUE(registry.ParseCustomAttribute(25, "material._AnimatedGlowNeverSeen.g", false, glow));
+    BoundCurve property;
+    EXPECT_EQ(registry.BindFloat(glow, *TransformOf(object), property), kBindNoValue);
+    const FastPropertyName name("_AnimatedGlow");
+    ASSERT_TRUE(registry.ParseCustomAttribute(25, "material._AnimatedGlow.g", false, glow));
+    ASSERT_EQ(registry.BindFloat(glow, *TransformOf(object), property), kBindFloatValue);
+    EXPECT_EQ(property.GetFloatValue(), 0.0f) << "no block entry and no material";
+    EXPECT_FALSE(property.SetFloatValue(0.25f)) << "custom kinds ask for no notification";
+    EXPECT_EQ(property.GetFloatValue(), 0.25f);
+    MaterialColor colour;
+    ASSERT_TRUE(renderer->GetCustomProperties().GetColor(name.index, colour));
+    EXPECT_FLOAT_EQ(colour.g, 0.25f);
+    const FastPropertyName level("_AnimatedLevel");
+    GenericBinding plain;
+    ASSERT_TRUE(registry.ParseCustomAttribute(25, "material._AnimatedLevel", false, plain));
+    BoundCurve scalar;
+    ASSERT_EQ(registry.BindFloat(plain, *TransformOf(object), scalar), kBindFloatValue);
+    scalar.SetFloatValue(3.0f);
+    EXPECT_EQ(scalar.GetFloatValue(), 3.0f);
+    ASSERT_NE(renderer->GetCustomProperties().FindFloat(level.index), nullptr);
+    // A binding that names the transform's class finds no renderer there.
+    GenericBinding misplaced = plain;
+    misplaced.classID = 4;
+    EXPECT_EQ(registry.BindFloat(misplaced, *TransformOf(object), scalar), kBindNoValue);
 }
