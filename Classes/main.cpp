@@ -24,6 +24,7 @@
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -237,10 +238,18 @@ void PrintTerrainTrace(const TerrainRenderHost& host, int32_t cameraID, const Te
         levels += FormatString("%s%d", level == 0 ? "" : ",", trace.patchesPerLevel[level]);
     const Object* camera = InstanceIdToObject(cameraID);
     Movra::GameObject* owner = host.GetGameObject();
+    // Trees and grass follow when the camera drew them.
+    std::string foliage;
+    if (trace.meshTrees >= 0)
+        foliage += FormatString(" mesh trees %d billboards %d batches %d atlas renders %d", trace.meshTrees,
+                                trace.billboards, trace.batches, trace.atlasRenders);
+    if (trace.detailPatches >= 0)
+        foliage += FormatString(" grass patches %d", trace.detailPatches);
     ConsolePrintf("frame %u terrain \"%s\" camera \"%s\" patches per level %s near %d (splat passes %d) far %d "
-                  "(base map) renderers %d\n",
+                  "(base map) renderers %d%s\n",
                   CurrentShellFrame(), owner != nullptr ? owner->GetName() : "", camera != nullptr ? camera->GetName() : "",
-                  levels.c_str(), trace.nearPatches, trace.splatPasses, trace.farPatches, trace.renderers);
+                  levels.c_str(), trace.nearPatches, trace.splatPasses, trace.farPatches, trace.renderers,
+                  foliage.c_str());
 }
 
 // Ctrl-C and a polite kill end the run loop as a frame limit would: the termination
@@ -521,6 +530,7 @@ int main(int argc, char** argv)
     PhysicsStep::SetTrace(options.physicsTrace);
     SetStartLevel(options.levelName);
     NetworkManager::SetStartupConnection(options.legacyNetHost, options.legacyNetPort);
+    MasterServerInterface::SetStartupQuery(options.legacyMasterHost, options.legacyMasterPort, "MovraDemo");
     UI::SetCanvasTrace(options.canvasTrace);
     SetDemoXUITrace(options.uiTrace);
     MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);

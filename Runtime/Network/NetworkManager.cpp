@@ -6,7 +6,13 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkRPC.h"
+#include "Runtime/Network/NetworkScriptTypes.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Scripting/MovraScriptCache.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -22,6 +28,8 @@ IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
 namespace
 {
 const uint16_t kDefaultProxyPort = 10746;
+const uint16_t kDefaultFacilitatorPort = 50005;
+const uint16_t kDefaultConnectionTesterPort = 10737;
 NetworkManager::MessageObserver g_NetworkMessageObserver = nullptr;
 std::string g_NetworkStartupHost;
 uint16_t g_NetworkStartupPort = 0;
@@ -81,6 +89,35 @@ uint8_t PacketIdentifier(const netkit::Packet& packet)
         return packet.data[9];
     return packet.data[0];
 }
+
+double NatPongClockDefault()
+{
+    return static_cast<double>(netkit::GetTimeMS()) / 1000.0;
+}
+
+NetworkManager::Clock g_NatPongClock = &NatPongClockDefault;
+std::string g_DefaultProxyHost;
+
+// The GUID a facilitator message names (after the identifier); unassigned when cut.
+netkit::GUID ReadNatGUID(const netkit::Packet& packet)
+{
+    netkit::BitStream in(packet.data.data(), packet.data.size());
+    netkit::GUID guid;
+    uint64_t value = 0;
+    if (in.IgnoreBits(8) && in.ReadUInt64(value))
+        guid.g = value;
+    return guid;
+}
+}
+
+void NetworkManager::SetClock(Clock clock)
+{
+    g_NatPongClock = clock ? clock : &NatPongClockDefault;
+}
+
+void NetworkManager::SetDefaultProxyHost(const std::string& host)
+{
+    g_DefaultProxyHost = host;
 }
 
 NetworkManager* GetNetworkManagerPtr()
@@ -91,6 +128,11 @@ NetworkManager* GetNetworkManagerPtr()
 void NetworkManager::SetMessageObserver(MessageObserver observer)
 {
     g_NetworkMessageObserver = observer;
+}
+
+NetworkManager::MessageObserver NetworkManager::GetMessageObserver()
+{
+    return g_NetworkMessageObserver;
 }
 
 void NetworkManager::SetStartupConnection(const std::string& host, uint16_t port)
@@ -106,12 +148,24 @@ NetworkManager::NetworkManager(MemoryLabel label, int mode) : GlobalGameManager(
     m_Peer = new netkit::Peer();
     m_ProxyAddress.binaryAddress = 0;
     m_ProxyAddress.port = kDefaultProxyPort;
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = kDefaultFacilitatorPort;
+    m_ConnectionTesterAddress.binaryAddress = 0;
+    m_ConnectionTesterAddress.port = kDefaultConnectionTesterPort;
+    RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate);
+    RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy);
+    for (const std::string& name : RegisteredScriptRPCNames())
+        RegisterRPC(name, &NetworkManager::NetworkRPCHandler);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
 
 NetworkManager::~NetworkManager()
 {
+    StopPingThread();
+    for (PingTime* request : m_PingQueue)
+        request->Release();
+    m_PingQueue.clear();
     if (GetManagerFromTable(kNetworkManager) == this)
         SetManagerInTable(kNetworkManager, nullptr);
     delete m_Peer;
@@ -170,8 +224,9 @@ int NetworkManager::InitializeServer(uint16_t port, unsigned connections, const 
 {
     if (m_Peer->IsActive())
         Disconnect(100, false);
-    // The server's own slot is not one of the connections.
-    netkit::StartupResult started = m_Peer->Startup(connections + 1, port, bindHost);
+    // The server's own slot is not one of the connections, nor are the facilitator and the proxy.
+    const unsigned services = (m_UseNat ? 1u : 0u) + (m_UseProxy ? 1u : 0u);
+    netkit::StartupResult started = m_Peer->Startup(connections + 1 + services, port, bindHost);
     if (started != netkit::STARTUP_OK)
     {
         NetworkError(nullptr, "Failed to initialize network interface. Is the listen port already in use?");
@@ -186,6 +241,19 @@ int NetworkManager::InitializeServer(uint16_t port, unsigned connections, const 
     m_Allocator.Reset(m_Allocator.GetBatchSize(), m_MinimumAllocatableViewIDs, 0, 0);
     NetworkLog(nullptr, "Running as server. Player ID is 0.");
     Broadcast(kServerInitialized, m_PlayerID);
+    if (m_UseNat)
+        ServeThroughFacilitator();
+    if (m_UseProxy)
+    {
+        ResolveDefaultHost(m_ProxyAddress, g_DefaultProxyHost, "",
+                           "Cannot resolve proxy address, make sure you are connected to the internet before "
+                           "connecting to a server.");
+        // The answer 0x88 reports whether the proxy granted a relay port.
+        if (!m_ProxyAddress.IsAssigned() || m_ProxyAddress.binaryAddress == 0 ||
+            m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword, 12, 500) !=
+                netkit::CONNECTION_ATTEMPT_STARTED)
+            NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+    }
     return 0;
 }
 
@@ -201,13 +269,83 @@ int NetworkManager::Connect(const std::string& host, uint16_t port, const std::s
     return ConnectToHost(host, port, password);
 }
 
+int NetworkManager::ConnectThroughFacilitator(const netkit::GUID& target, const std::string& password)
+{
+    if (m_FacilitatorAddress.binaryAddress == 0 || !m_FacilitatorAddress.IsAssigned())
+    {
+        NetworkError(nullptr, "No NAT facilitator address is set.");
+        return -4;
+    }
+    if (m_Peer->IsActive())
+        Disconnect(100, false);
+    if (m_Peer->Startup(2, 0) != netkit::STARTUP_OK)
+    {
+        NetworkError(nullptr, "Failed to initialize network connection before connecting.");
+        return -1;
+    }
+    m_UseNat = true;
+    m_NatPunchthrough.Attach(m_Peer);
+    m_NatTarget = target;
+    if (!password.empty())
+        m_ConnectPassword = password;
+    if (m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, "", 12, 500) !=
+        netkit::CONNECTION_ATTEMPT_STARTED)
+    {
+        NetworkError(nullptr, "Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        DetachNat();
+        return -3;
+    }
+    NetworkLog(nullptr, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+int NetworkManager::ServeThroughFacilitator()
+{
+    if (m_FacilitatorAddress.binaryAddress == 0 || !m_FacilitatorAddress.IsAssigned())
+    {
+        NetworkError(nullptr, "No NAT facilitator address is set.");
+        DetachNat();
+        return -4;
+    }
+    m_UseNat = true;
+    m_NatPunchthrough.Attach(m_Peer);
+    if (m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, "", 12, 500) !=
+        netkit::CONNECTION_ATTEMPT_STARTED)
+    {
+        NetworkError(nullptr, "Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        DetachNat();
+        return -3;
+    }
+    return 0;
+}
+
+void NetworkManager::StartWaitingForNatPong(const std::string& password)
+{
+    m_WaitingForNatPong = true;
+    m_NatPongStart = g_NatPongClock();
+    if (!password.empty())
+        m_ConnectPassword = password;
+}
+
+void NetworkManager::DetachNat()
+{
+    if (m_UseNat)
+    {
+        m_UseNat = false;
+        m_NatPunchthrough.Detach();
+    }
+}
+
 int NetworkManager::ConnectToHost(const std::string& host, uint16_t port, const std::string& password)
 {
-    m_UseNat = false;
+    DetachNat();
     if (m_UseProxy)
     {
+        ResolveDefaultHost(m_ProxyAddress, g_DefaultProxyHost, "",
+                           "Cannot resolve proxy address, make sure you are connected to the internet before "
+                           "connecting to a server.");
         if (!m_ProxyAddress.IsAssigned() || m_ProxyAddress.binaryAddress == 0 ||
-            m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword) !=
+            m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword, 12, 500) !=
                 netkit::CONNECTION_ATTEMPT_STARTED)
         {
             NetworkError(nullptr, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
@@ -230,6 +368,11 @@ int NetworkManager::ConnectToHost(const std::string& host, uint16_t port, const 
 
 void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetParameters)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->CloseConnection();
+    }
     m_Peer->Shutdown(blockMilliseconds);
     if (m_PeerType == kServer || m_PeerType == kClient)
         Broadcast(kDisconnectedFromServer, netkit::ID_DISCONNECTION_NOTIFICATION);
@@ -245,7 +388,9 @@ void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetParameters
     m_PlayerID = -1;
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
+    m_WaitingForNatPong = false;
     m_UsedInitIndices.clear();
+    m_RPCBuffer.clear();
     for (NetworkView* view : m_RegisteredViews)
         view->ClearInitialState();
 }
@@ -259,7 +404,8 @@ void NetworkManager::QuitNetworking()
     {
         // Where the networked objects ended, for whoever watches the run.
         for (NetworkView* view : m_RegisteredViews)
-            if (Transform* transform = dynamic_cast<Transform*>(view->GetObserved()))
+            if (Transform* transform = view->GetViewID().IsUnassigned() ? nullptr
+                                                                         : dynamic_cast<Transform*>(view->GetObserved()))
             {
                 const Vector3f& p = transform->GetLocalPosition();
                 ConsolePrintf("net: view %s at %.6f %.6f %.6f\n", view->GetViewID().ToString().c_str(), p.x, p.y, p.z);
@@ -267,12 +413,45 @@ void NetworkManager::QuitNetworking()
     }
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_UseNat = false;
+    DetachNat();
     m_MaxConnections = 0;
     m_ProxyAddress.binaryAddress = 0;
     m_ProxyAddress.port = kDefaultProxyPort;
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    m_FacilitatorAddress.binaryAddress = 0;
+    m_FacilitatorAddress.port = kDefaultFacilitatorPort;
+    m_ConnectionTesterAddress.binaryAddress = 0;
+    m_ConnectionTesterAddress.port = kDefaultConnectionTesterPort;
+    m_ConnectionTest.reset();
+    m_TesterStatus = -1;
+    StopPingThread();
+}
+
+bool NetworkManager::StartConnectionTest(int kind)
+{
+    m_ConnectionTest.reset(new ConnectionTest(m_ConnectionTesterAddress, kind));
+    m_TesterStatus = -1;
+    if (m_ConnectionTest->Start())
+        return true;
+    NetworkError(nullptr, "Failed to connect to connection tester at %s", m_ConnectionTesterAddress.ToString().c_str());
+    m_TesterStatus = ConnectionTest::kError;
+    return false;
+}
+
+void NetworkManager::QueuePing(PingTime* request)
+{
+    if (request == nullptr)
+        return;
+    request->Retain();
+    m_PingQueue.push_back(request);
+}
+
+void NetworkManager::StopPingThread()
+{
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    m_PingRunning = false;
 }
 
 void NetworkManager::UpdateNetworking()
@@ -282,13 +461,40 @@ void NetworkManager::UpdateNetworking()
         g_NetworkStartupPending = false;
         Connect(g_NetworkStartupHost, g_NetworkStartupPort, "");
     }
+    if (m_WaitingForNatPong && g_NatPongClock() - m_NatPongStart > kNatPongTimeoutSeconds)
+    {
+        m_WaitingForNatPong = false;
+        NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
+        Broadcast(kFailedToConnect, -5);
+    }
     m_Packet = nullptr;
     std::unique_ptr<netkit::Packet> packet;
     if (m_MessageQueueRunning)
         packet = m_Peer->Receive();
+    if (m_ConnectionTest)
+        m_TesterStatus = m_ConnectionTest->Update(*this);
+    if (!m_PingQueue.empty() && !m_PingRunning.load())
+    {
+        if (m_PingThread.joinable())
+            m_PingThread.join();
+        PingTime* request = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        m_PingRunning = true;
+        // The queue's reference passes to the thread.
+        m_PingThread = std::thread([this, request] {
+            PingRoutine(request);
+            m_PingRunning = false;
+        });
+    }
     while (packet)
     {
-        HandlePacket(*packet);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (m_NatPunchthrough.IsAttached() && !m_NatPunchthrough.OnReceive(*packet))
+            ; // the punch-through client's own message
+        else if (master && packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(*packet);
+        else
+            HandlePacket(*packet);
         if (!m_MessageQueueRunning)
             break;
         packet = m_Peer->Receive();
@@ -343,8 +549,29 @@ void NetworkManager::ProcessPacket(uint8_t id)
     {
     case 1:
         return;
+    case netkit::ID_RPC:
+    {
+        const std::string problem = m_RPC.Handle(m_Packet->data.data(), m_Packet->data.size(), sender);
+        if (!problem.empty())
+            NetworkError(nullptr, "%s", problem.c_str());
+        return;
+    }
     case netkit::ID_CONNECTION_REQUEST_ACCEPTED:
     {
+        if (m_UseNat && sender == m_FacilitatorAddress && m_PeerType != kServer)
+        {
+            NetworkLog(nullptr, "Connected to facilitator at %s\n", senderText.c_str());
+            NetworkLog(nullptr, "Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                       senderText.c_str());
+            if (!m_NatPunchthrough.OpenNAT(m_NatTarget, m_FacilitatorAddress))
+                NetworkReportError("Failed to send the NAT punch-through request to the facilitator.");
+            return;
+        }
+        if (sender == m_FacilitatorAddress && m_PeerType == kServer)
+        {
+            NetworkLog(nullptr, "Connected to facilitator at %s\n", senderText.c_str());
+            return;
+        }
         if (m_PeerType == kServer && m_UseProxy && sender == m_ProxyAddress)
         {
             m_Stream.Reset();
@@ -402,6 +629,15 @@ void NetworkManager::ProcessPacket(uint8_t id)
         Broadcast(kFailedToConnect, id);
         return;
     case netkit::ID_NEW_INCOMING_CONNECTION:
+        if (sender == m_ConnectionTesterAddress)
+        {
+            if (m_ConnectionTest)
+            {
+                m_ConnectionTest->SetReachable();
+                m_TesterStatus = ConnectionTest::kReachable;
+            }
+            return;
+        }
         if (m_PeerType == kServer)
         {
             NetworkLog(nullptr, "New connection established (%s)", senderText.c_str());
@@ -418,6 +654,19 @@ void NetworkManager::ProcessPacket(uint8_t id)
         return;
     case netkit::ID_DISCONNECTION_NOTIFICATION:
     case netkit::ID_CONNECTION_LOST:
+        if ((m_PeerType == kServer &&
+             (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress)) ||
+            sender == m_ConnectionTesterAddress)
+            return;
+        if (m_PeerType == kServer && sender == m_FacilitatorAddress)
+        {
+            if (m_Peer->Connect(m_FacilitatorAddress.ToString(false), m_FacilitatorAddress.port, "", 12, 500) ==
+                netkit::CONNECTION_ATTEMPT_STARTED)
+                NetworkReportLog("Connection lost to NAT facilitator, reconnecting.\n");
+            else
+                NetworkError(nullptr, "Failed to reconnect to NAT facilitator at %s\n", senderText.c_str());
+            return;
+        }
         if (m_UseProxy && sender == m_ProxyAddress)
         {
             NetworkLog(nullptr, "Lost connection to proxy server at %s", senderText.c_str());
@@ -462,6 +711,18 @@ void NetworkManager::ProcessPacket(uint8_t id)
         return;
     case netkit::ID_PONG:
         NetworkReportLog(FormatString("Received pong from %s", senderText.c_str()).c_str());
+        if (m_WaitingForNatPong)
+        {
+            m_WaitingForNatPong = false;
+            const std::string password = m_ConnectPassword;
+            ConnectToHost(sender.ToString(false), sender.port, password);
+        }
+        return;
+    case netkit::ID_NAT_TARGET_NOT_CONNECTED:
+    case netkit::ID_NAT_CONNECTION_TO_TARGET_LOST:
+    case netkit::ID_NAT_PUNCHTHROUGH_FAILED:
+    case netkit::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        HandleNatPacket(id);
         return;
     case kNetMsgStateUpdate:
     case kNetMsgInitialState:
@@ -520,6 +781,61 @@ void NetworkManager::ProcessPacket(uint8_t id)
                  senderText.c_str());
 }
 
+void NetworkManager::SetFacilitatorAddress(const netkit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected &&
+        m_Peer->Connect(address.ToString(false), address.port, "", 12, 500) != netkit::CONNECTION_ATTEMPT_STARTED)
+        NetworkReportError("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::HandleNatPacket(uint8_t id)
+{
+    const netkit::SystemAddress sender = m_Packet->systemAddress;
+    const std::string senderText = sender.ToString();
+    if (id == netkit::ID_NAT_TARGET_NOT_CONNECTED)
+    {
+        NetworkError(nullptr, "NAT target %s not connected to NAT facilitator %s\n",
+                     ReadNatGUID(*m_Packet).ToString().c_str(), senderText.c_str());
+        Broadcast(kFailedToConnect, id);
+    }
+    else if (id == netkit::ID_NAT_CONNECTION_TO_TARGET_LOST)
+    {
+        NetworkError(nullptr, "Connection to target %s lost\n", ReadNatGUID(*m_Packet).ToString().c_str());
+        Broadcast(kFailedToConnect, id);
+    }
+    else if (id == netkit::ID_NAT_PUNCHTHROUGH_FAILED)
+    {
+        netkit::BitStream in(m_Packet->data.data(), m_Packet->data.size());
+        bool initiated = false;
+        if (in.IgnoreBits(8) && in.ReadBit(initiated) && initiated)
+        {
+            NetworkError(nullptr, "Initiating NAT punchthrough attempt to target %s failed\n",
+                         m_Packet->guid.ToString().c_str());
+            Broadcast(kFailedToConnect, id);
+        }
+        else
+            NetworkError(nullptr, "Receiving NAT punchthrough attempt from target %s failed\n",
+                         m_Packet->guid.ToString().c_str());
+    }
+    else if (m_Packet->data.size() < 2 || m_Packet->data[1] == 0)
+    {
+        NetworkLog(nullptr, "Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
+    }
+    else
+    {
+        NetworkLog(nullptr, "Successfully performed NAT punchthrough to %s\n", senderText.c_str());
+        m_ServerAddress = sender;
+        if (m_Peer->Connect(sender.ToString(false), sender.port, m_ConnectPassword, 12, 500) !=
+            netkit::CONNECTION_ATTEMPT_STARTED)
+            NetworkError(nullptr, "Failed to connect. This is caused by an incorrect parameters, internal error or "
+                                  "too many existing connections.");
+    }
+}
+
 void NetworkManager::HandleRelayedFromProxy()
 {
     CopyPacketToStream();
@@ -540,6 +856,13 @@ void NetworkManager::HandleRelayedFromProxy()
     }
     switch (innerID)
     {
+    case netkit::ID_RPC:
+    {
+        const std::string problem = m_RPC.Handle(m_Packet->data.data() + inner, m_Packet->data.size() - inner, client);
+        if (!problem.empty())
+            NetworkError(nullptr, "Error receiving proxy RPC: %s", problem.c_str());
+        return;
+    }
     case netkit::ID_DISCONNECTION_NOTIFICATION:
         NetworkLog(nullptr, "A proxied client has disconnected from this server. Player ID %d, IP %s",
                    GetPlayerIDForAddress(client), client.ToString().c_str());
@@ -621,6 +944,7 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedAddres
         NetworkLog(nullptr, "Sent initalization to player %d", newIndex);
     else
         NetworkReportError("Failed to send initialization message to new client");
+    SendBufferedRPCs(row);
     Broadcast(kPlayerConnected, newIndex);
 }
 
@@ -667,8 +991,17 @@ void NetworkManager::HandleRemoveRPCs()
     NetworkViewID viewID;
     uint32_t groups = 0;
     if (!m_Stream.ReadInt32(player) || !viewID.Read(m_Stream) || !m_Stream.ReadUInt32(groups))
+    {
         NetworkError(nullptr, "Malformed RPC removal from %s", m_Packet->systemAddress.ToString().c_str());
-    // The RPC buffer holds nothing yet: there is nothing to remove.
+        return;
+    }
+    if (!IsServer())
+        return;
+    // A client removes only its own calls, whatever index its message names.
+    const int own = GetPlayerIDForAddress(m_Packet->systemAddress);
+    if (own == -1)
+        return;
+    RemoveRPCs(own, viewID, groups);
 }
 
 void NetworkManager::HandleStateUpdate(const netkit::SystemAddress& sender)
@@ -895,8 +1228,19 @@ void RegisterNetworkManagerClass()
                   sizeof(NetworkManager), &ProduceObjectOf<NetworkManager>, false);
 }
 
+void RegisterMasterServerInterfaceClass()
+{
+    if (FindClassRecord(GlobalGameManager::kClassId) == nullptr)
+        EnsureClassRegistered(GlobalGameManager::kClassId);
+    RegisterClass(MasterServerInterface::kClassId, GlobalGameManager::kClassId,
+                  MasterServerInterface::GetClassStringStatic(), sizeof(MasterServerInterface),
+                  &ProduceObjectOf<MasterServerInterface>, false);
+}
+
 void RegisterNetworkViewClass()
 {
+    // The scripting layer reports its remote-call methods from now on.
+    SetRPCNameHook(&RegisterScriptRPC);
     if (FindClassRecord(Behaviour::kClassId) == nullptr)
         EnsureClassRegistered(Behaviour::kClassId);
     RegisterClass(NetworkView::kClassId, Behaviour::kClassId, NetworkView::GetClassStringStatic(),
@@ -906,8 +1250,10 @@ void RegisterNetworkViewClass()
 
 void RegisterClasses()
 {
+    RegisterScriptTypes();
     AddClassRegistration(NetworkManager::kClassId, &RegisterNetworkManagerClass);
     AddClassRegistration(NetworkView::kClassId, &RegisterNetworkViewClass);
+    AddClassRegistration(MasterServerInterface::kClassId, &RegisterMasterServerInterfaceClass);
 }
 
 void Register()

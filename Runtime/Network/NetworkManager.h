@@ -3,17 +3,31 @@
 // connection handshake (player indices and view-id batches) and reports connection events to
 // every active game object.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Objects/GameManager.h"
 #include "platform/netkit/NetKitBitStream.h"
+#include "platform/netkit/NetKitNatPunchthrough.h"
 #include "platform/netkit/NetKitPeer.h"
+#include "platform/netkit/NetKitRPC.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
+#include "Runtime/Objects/GameObject.h"
+
+class ConnectionTest;
 class MessageIdentifier;
+class PingTime;
 class NetworkView;
+class Transform;
 
 // Engine message identifiers of the legacy protocol.
 enum NetworkMessageID : uint8_t
@@ -42,6 +56,43 @@ struct PlayerEntry
     std::string guid;
 };
 
+// One call of the server's RPC buffer: sent again to every client that joins later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t playerIndex = -1;
+    int32_t group = 0;
+    std::vector<uint8_t> data; // all bytes of the call, the last one padded
+    size_t bits = 0;
+};
+
+// An asset GUID: four words compared in order as unsigned numbers.
+struct NetworkGUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+    bool operator<(const NetworkGUID& o) const
+    {
+        for (int n = 0; n < 4; ++n)
+            if (data[n] != o.data[n])
+                return data[n] < o.data[n];
+        return false;
+    }
+    bool operator==(const NetworkGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+};
+
 class NetworkManager : public GlobalGameManager
 {
 public:
@@ -62,7 +113,11 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         GlobalGameManager::Transfer(transfer);
+        TransferSettings(transfer);
     }
+    template <class TransferFunction>
+    void TransferSettings(TransferFunction& transfer);
+    void OnAfterLoad(int mode) override;
 
     // Slots 19 and 20.
     void ApplicationQuit() override { QuitNetworking(); }
@@ -101,7 +156,34 @@ public:
     int GetMaxConnections() const { return m_MaxConnections; }
     bool GetUseNat() const { return m_UseNat; }
     void SetUseProxy(bool on) { m_UseProxy = on; }
+    void SetUseNat(bool on) { m_UseNat = on; }
+    void SetMaxConnections(int count) { m_MaxConnections = count; }
+    // The NAT facilitator moves (a master server's redirect): the connection follows it.
+    void SetFacilitatorAddress(const netkit::SystemAddress& address);
+    netkit::SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetPreviousMasterServerAddress(const netkit::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+    netkit::SystemAddress GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
     void SetProxyAddress(const netkit::SystemAddress& address) { m_ProxyAddress = address; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // The host an unset (IPv4 0) proxy address is resolved from when a client first needs it.
+    static void SetDefaultProxyHost(const std::string& host);
+
+    // NAT punch-through: a client reaches the target (its GUID) through the facilitator both are
+    // connected to; a server started with use NAT keeps its own connection to the facilitator for
+    // clients to find it (and one started with use proxy asks the proxy for a relay port).
+    // Results as Connect; -4 the facilitator address is unset.
+    int ConnectThroughFacilitator(const netkit::GUID& target, const std::string& password);
+    netkit::NatPunchthroughClient& GetNatPunchthroughClient() { return m_NatPunchthrough; }
+    netkit::GUID GetNatTarget() const { return m_NatTarget; }
+    // The wait for a pong from the NAT targets: the first pong connects to its sender, 5 seconds
+    // without one fail the connection with -5.
+    void StartWaitingForNatPong(const std::string& password);
+    bool IsWaitingForNatPong() const { return m_WaitingForNatPong; }
+    static const int kNatPongTimeoutSeconds = 5;
+    // Seconds of the monotonic clock the NAT pong wait runs on; tests set their own.
+    typedef double (*Clock)();
+    static void SetClock(Clock clock);
     netkit::Peer& GetPeer() { return *m_Peer; }
     netkit::SystemAddress GetOwnAddress() const { return m_Peer->GetInternalID(); }
     uint16_t GetPort() const { return m_Peer->IsActive() ? m_Peer->GetListenPort() : 0; }
@@ -134,6 +216,46 @@ public:
     bool IsUsingProxy() const { return m_UseProxy; }
     netkit::SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
 
+    // The connection tester: a test of the given kind (1 NAT type, else reachability) against
+    // the tester address; its status is copied every frame.
+    bool StartConnectionTest(int kind);
+    void SetConnectionTesterAddress(const netkit::SystemAddress& address) { m_ConnectionTesterAddress = address; }
+    netkit::SystemAddress GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    int GetTesterStatus() const { return m_TesterStatus; }
+    ConnectionTest* GetConnectionTest() { return m_ConnectionTest.get(); }
+    // Queues a ping request (the queue holds a reference); one runs at a time on the ping thread.
+    void QueuePing(PingTime* request);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    bool IsPingRunning() const { return m_PingRunning.load(); }
+
+    // Remote procedure calls. Script method names come through the scripting layer's hook (a
+    // manager made later registers every name seen before it).
+    static void RegisterRPCName(const char* name);
+    void RegisterRPC(const std::string& name, netkit::RPCFunction function);
+    const netkit::RPCRegistry& GetRPCRegistry() const { return m_RPC; }
+    void BroadcastRPC(const char* name, const uint8_t* data, size_t bits, netkit::PacketPriority priority,
+                      const netkit::SystemAddress& excluded, const uint64_t* timestamp, int group);
+    void RelayRPC(const char* name, int mode, const NetworkViewID& viewID, int group, const uint64_t* timestamp,
+                  const netkit::SystemAddress& sender, const uint8_t* data, size_t bits);
+    void RelayRPCToTarget(const char* name, const uint8_t* data, size_t bits, int target);
+    void AddRPCToBuffer(const char* name, int player, const NetworkViewID& viewID, int group, const uint8_t* data,
+                        size_t bits);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    void SendBufferedRPCs(const PlayerEntry& row);
+    // Calls that one player may keep in the buffer; later ones run and relay unbuffered.
+    static constexpr int kMaxBufferedRPCsPerPlayer = 1000;
+
+    // Network instantiation and destruction, and the prefabs they may create.
+    Object* InstantiateFromNetwork(netkit::BitStream& stream, const netkit::SystemAddress& sender, double timestamp);
+    void SendOnNetworkInstantiate(Transform& transform, double timestamp, const netkit::SystemAddress& sender);
+    // Gives the views of the hierarchy the identifiers in order; answers the number left over
+    // (negative: views without one).
+    int AssignViewIDsInHierarchy(Transform& root, const NetworkViewID* ids, int count);
+    std::map<NetworkGUID, PPtr<GameObject>>& GetAssetToPrefab() { return m_AssetToPrefab; }
+    const std::map<int32_t, NetworkGUID>& GetPrefabIndex() const { return m_PrefabIndex; }
+    void RebuildPrefabIndex();
+
     // Logging through the debug level: errors at 0 and above, information at 1, detail at 2.
     void NetworkError(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     void NetworkLog(const Object* context, const char* format, ...) const __attribute__((format(printf, 3, 4)));
@@ -143,6 +265,7 @@ public:
     // Every script message this manager broadcasts is also handed here (a headless peer logs them).
     typedef void (*MessageObserver)(const char* message, bool hasArgument, int argument);
     static void SetMessageObserver(MessageObserver observer);
+    static MessageObserver GetMessageObserver();
     // The player's start option: the first update connects there, and every script message
     // this manager broadcasts is printed as "net: NAME [ARGUMENT]".
     static void SetStartupConnection(const std::string& host, uint16_t port);
@@ -156,8 +279,17 @@ private:
     void HandleStateUpdate(const netkit::SystemAddress& sender);
     void HandlePlayerLeft(const netkit::SystemAddress& address);
     void HandleRelayedFromProxy();
+    void HandleNatPacket(uint8_t id);
+    int ServeThroughFacilitator();
+    void DetachNat();
     void CopyPacketToStream();
     bool SendStream(const netkit::SystemAddress& to);
+    static void NetworkRPCHandler(netkit::RPCParameters* parameters);
+    static void RPCNetworkInstantiate(netkit::RPCParameters* parameters);
+    static void RPCNetworkDestroy(netkit::RPCParameters* parameters);
+    bool SendRPCToPlayer(const PlayerEntry& row, const char* name, const uint8_t* data, size_t bits,
+                         netkit::PacketPriority priority, const uint64_t* timestamp);
+    int BufferedCountOf(int player) const;
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = 15.0f;
@@ -180,13 +312,50 @@ private:
     NetworkViewIDAllocator m_Allocator;
     uint32_t m_SendGroups = 0;
     bool m_UseNat = false;
+    netkit::NatPunchthroughClient m_NatPunchthrough;
+    netkit::GUID m_NatTarget;
+    bool m_WaitingForNatPong = false;
+    double m_NatPongStart = 0;
     std::vector<bool> m_UsedInitIndices;
     int m_MaxConnections = 0;
     netkit::SystemAddress m_ProxyAddress;
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
+    netkit::SystemAddress m_FacilitatorAddress;
+    netkit::SystemAddress m_PreviousMasterServerAddress;
+    netkit::SystemAddress m_PreviousFacilitatorAddress;
+    std::unique_ptr<ConnectionTest> m_ConnectionTest;
+    int m_TesterStatus = -1;
+    netkit::SystemAddress m_ConnectionTesterAddress;
+    std::deque<PingTime*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
+    void StopPingThread();
+    netkit::RPCRegistry m_RPC;
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::map<NetworkGUID, PPtr<GameObject>> m_AssetToPrefab;
+    std::map<int32_t, NetworkGUID> m_PrefabIndex; // prefab instance ID to its asset GUID
 };
+
+template <class TransferFunction>
+void NetworkManager::TransferSettings(TransferFunction& transfer)
+{
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    VectorMap<NetworkGUID, PPtr<GameObject>> pairs;
+    if constexpr (!TransferFunction::kIsReading)
+        for (const auto& pair : m_AssetToPrefab)
+            pairs.entries.emplace_back(pair.first, pair.second);
+    transfer.Transfer(pairs, "m_AssetToPrefab", 1);
+    if constexpr (!TransferFunction::kIsTypeTree)
+    {
+        // Read pairs (or remapped references) replace the map; a repeated GUID keeps its first pair.
+        m_AssetToPrefab.clear();
+        for (const auto& pair : pairs.entries)
+            m_AssetToPrefab.emplace(pair.first, pair.second);
+    }
+}
 
 NetworkManager* GetNetworkManagerPtr();
 

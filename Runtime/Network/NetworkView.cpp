@@ -83,8 +83,9 @@ void NetworkView::SetupSceneViewID()
             manager->NetworkLog(this, "Allocating scene view ID to new object");
         m_ViewID = manager->AllocateSceneViewID();
     }
-    else
+    else if (m_ViewID.IsSceneID())
     {
+        // An allocated id (a network instantiation's) is the sender's, and stays.
         m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
     }
 }

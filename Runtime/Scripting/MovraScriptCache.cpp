@@ -14,6 +14,7 @@ namespace
 constexpr uint32_t kScriptCacheSeed = 0xD00DD00Du;
 
 ScriptLayoutFreeFunction g_FreeLayout = nullptr;
+RPCNameHook g_RPCNameHook = nullptr;
 
 const ScriptingMethodHandle& EmptyMethod()
 {
@@ -261,6 +262,10 @@ int32_t ScriptClassKeyHash(const std::string& key)
 
 void SetScriptLayoutFreeFunction(ScriptLayoutFreeFunction function) { g_FreeLayout = function; }
 
+void SetRPCNameHook(RPCNameHook hook) { g_RPCNameHook = hook; }
+
+RPCNameHook GetRPCNameHook() { return g_RPCNameHook; }
+
 MovraScriptCache::~MovraScriptCache()
 {
     if (ScriptTransferCache* layout = serializationLayout.exchange(nullptr))
@@ -346,5 +351,9 @@ MovraScriptCache* BuildScriptCache(ScriptingClassPtr klass, int32_t contextInsta
     const CommonScriptingClasses& common = manager ? manager->GetCommonClasses() : kNoClasses;
     FillFixedEntries(*cache, common, contextInstanceID);
     FillMessageEntries(*cache, common, manager, contextInstanceID);
+    if (g_RPCNameHook != nullptr && common.rpc != nullptr)
+        for (const auto& entry : cache->methodMap)
+            if (ScriptApi::MethodHasAttribute(entry.second.method, common.rpc))
+                g_RPCNameHook(entry.first.c_str());
     return cache;
 }

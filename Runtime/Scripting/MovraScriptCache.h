@@ -90,5 +90,12 @@ MovraScriptCache* BuildScriptCache(ScriptingClassPtr klass, int32_t contextInsta
 typedef void (*ScriptLayoutFreeFunction)(ScriptTransferCache* layout);
 void SetScriptLayoutFreeFunction(ScriptLayoutFreeFunction function);
 
+// The legacy network's remote-procedure-name hook: building a class's cache passes it the name
+// of every method that carries the remote-call attribute. Unset until the network view class
+// installs it; caches built before that skip the step.
+typedef void (*RPCNameHook)(const char* methodName);
+void SetRPCNameHook(RPCNameHook hook);
+RPCNameHook GetRPCNameHook();
+
 // The class of a parameter type; System.Object accepts anything.
 bool ParameterAcceptsClass(ScriptingClassPtr parameterClass, ScriptingClassPtr argumentClass);

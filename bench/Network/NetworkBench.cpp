@@ -11,6 +11,12 @@
 #include "Runtime/Memory/BlockArena.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Network/StateDeltaPacker.h"
+#include "platform/netkit/NetKitPeer.h"
+#include "platform/netkit/NetKitRPC.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -114,8 +120,129 @@ void BM_MallocFree(benchmark::State& state)
 }
 }
 
+// Two kit peers connected on 127.0.0.1, for the round trips below.
+struct LoopbackPair
+{
+    netkit::Peer server, client;
+    netkit::SystemAddress serverAddress, clientAddress;
+    bool ok = false;
+    LoopbackPair()
+    {
+        if (server.Startup(2, 0, "127.0.0.1") != netkit::STARTUP_OK || client.Startup(1, 0, "127.0.0.1") != netkit::STARTUP_OK)
+            return;
+        serverAddress = netkit::SystemAddress::Make("127.0.0.1", server.GetListenPort());
+        client.Connect("127.0.0.1", server.GetListenPort(), "");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!ok && std::chrono::steady_clock::now() < deadline)
+        {
+            while (auto packet = client.Receive())
+                ok = ok || packet->data[0] == netkit::ID_CONNECTION_REQUEST_ACCEPTED;
+            while (auto packet = server.Receive())
+                if (packet->data[0] == netkit::ID_NEW_INCOMING_CONNECTION)
+                    clientAddress = packet->systemAddress;
+        }
+        while (!clientAddress.IsAssigned() && std::chrono::steady_clock::now() < deadline)
+            while (auto packet = server.Receive())
+                if (packet->data[0] == netkit::ID_NEW_INCOMING_CONNECTION)
+                    clientAddress = packet->systemAddress;
+    }
+};
+
+// The data of an 8-parameter call: view id, mode bits and 40 bytes of values.
+std::vector<uint8_t> CallBytes()
+{
+    netkit::BitStream out;
+    NetworkViewID::MakeSceneID(1).Write(out);
+    StateDeltaPacker packer(out, false);
+    for (int32_t n = 0; n < 8; ++n)
+        packer.SerializeInt(n);
+    return std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+}
+
+struct EchoState
+{
+    netkit::Peer* peer;
+    netkit::SystemAddress back;
+    bool answered;
+};
+
+void EchoCall(netkit::RPCParameters* parameters)
+{
+    auto* echo = static_cast<EchoState*>(parameters->userData);
+    if (echo->peer)
+        netkit::RPCRegistry::Call(*echo->peer, parameters->functionName, parameters->input,
+                                  parameters->numberOfBitsOfData, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0,
+                                  echo->back, false, &parameters->remoteTimestamp);
+    else
+        echo->answered = true;
+}
+
+// A call to the server, relayed back as a call, each side decoding it through its registry.
+void BM_RPCRoundTrip(benchmark::State& state)
+{
+    LoopbackPair pair;
+    if (!pair.ok)
+    {
+        state.SkipWithError("no kit peers on 127.0.0.1");
+        return;
+    }
+    EchoState serverSide{&pair.server, pair.clientAddress, false};
+    EchoState clientSide{nullptr, netkit::SystemAddress(), false};
+    netkit::RPCRegistry serverCalls, clientCalls;
+    serverCalls.Register("Echo", &EchoCall, &serverSide);
+    clientCalls.Register("Echo", &EchoCall, &clientSide);
+    const std::vector<uint8_t> data = CallBytes();
+    for (auto _ : state)
+    {
+        clientSide.answered = false;
+        const uint64_t now = netkit::GetTimeMS();
+        netkit::RPCRegistry::Call(pair.client, "Echo", data.data(), data.size() * 8, netkit::HIGH_PRIORITY,
+                                  netkit::RELIABLE_ORDERED, 0, pair.serverAddress, false, &now);
+        while (!clientSide.answered)
+        {
+            while (auto packet = pair.server.Receive())
+                serverCalls.Handle(packet->data.data(), packet->data.size(), packet->systemAddress);
+            while (auto packet = pair.client.Receive())
+                clientCalls.Handle(packet->data.data(), packet->data.size(), packet->systemAddress);
+        }
+    }
+}
+
+// The same bytes as a plain packet there and back.
+void BM_RawPacketRoundTrip(benchmark::State& state)
+{
+    LoopbackPair pair;
+    if (!pair.ok)
+    {
+        state.SkipWithError("no kit peers on 127.0.0.1");
+        return;
+    }
+    netkit::BitStream wrapped;
+    const std::vector<uint8_t> data = CallBytes();
+    const uint64_t stamp = 0;
+    netkit::RPCRegistry::WriteCall(wrapped, "Echo", data.data(), data.size() * 8, &stamp);
+    std::vector<uint8_t> bytes(wrapped.GetData(), wrapped.GetData() + wrapped.GetNumberOfBytesUsed());
+    bytes[0] = 0x90; // an identifier neither side reads as a call
+    for (auto _ : state)
+    {
+        pair.client.Send(bytes.data(), bytes.size(), netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0,
+                         pair.serverAddress, false);
+        bool answered = false;
+        while (!answered)
+        {
+            while (auto packet = pair.server.Receive())
+                pair.server.Send(packet->data.data(), packet->data.size(), netkit::HIGH_PRIORITY,
+                                 netkit::RELIABLE_ORDERED, 0, pair.clientAddress, false);
+            while (auto packet = pair.client.Receive())
+                answered = true;
+        }
+    }
+}
+
 BENCHMARK(BM_SendRoundPack);
 BENCHMARK(BM_SendRoundMemcpy);
 BENCHMARK(BM_BlockArenaAllocate);
 BENCHMARK(BM_MallocFree);
+BENCHMARK(BM_RPCRoundTrip)->UseRealTime();
+BENCHMARK(BM_RawPacketRoundTrip)->UseRealTime();
 BENCHMARK_MAIN();

@@ -19,6 +19,14 @@ public:
     void ResetReadPointer() { m_ReadOffset = 0; }
     // Replaces the contents with a copy of the bytes; the read pointer goes to the start.
     void SetData(const uint8_t* data, size_t bytes);
+    // Keeps only the first bits written (a call's bit count below its padded bytes).
+    void TruncateBits(size_t bits)
+    {
+        if (bits < m_BitsUsed)
+            m_BitsUsed = bits;
+        if (m_ReadOffset > m_BitsUsed)
+            m_ReadOffset = m_BitsUsed;
+    }
 
     void WriteBit(bool bit);
     // Writes the low bits of the little-endian word at data: whole bytes first, then the

@@ -32,6 +32,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--input", "FILE", "apply the scripted input of FILE, one \"FRAME KIND ARGS\" line per event"},
         {"--server", "HOST:PORT", "log in to that game server with the native stand-in (token: MOVRA_DEMO_TOKEN)"},
         {"--legacy-net", "HOST:PORT", "join the legacy multiplayer network served at HOST:PORT once the level is loaded"},
+        {"--legacy-master", "HOST:PORT", "ask the master server at HOST:PORT for the demo's hosts once the level is loaded"},
         {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
         {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
         {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
@@ -41,7 +42,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds; and per renderer: draws, batches"},
         {"--anim-trace", "", "print each frame's playing legacy animation states: object, state, time, weight, layer"},
         {"--physics-trace", "", "print per fixed step the awake rigid bodies and every physics message sent"},
-        {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing"},
+        {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing, its mesh trees, billboards and grass"},
     };
     return table;
 }
@@ -59,6 +60,7 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_VOICE_KIT", "OPERATION=CODE,... answers of the voice-chat stand-in"},
         {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
         {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},
+        {"MOVRA_NOTIFICATION_FILE", "a file that receives one line per local notification a script schedules or clears"},
         {"MOVRA_MEMORY_REPORT", "set: \"memory: NAME BYTES\" lines on standard error at the end of the run"},
         {"MOVRA_FIRST_PRESENT_CLOCK", "set: \"first present: SECONDS\" (monotonic clock) at the first present"},
         {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},
@@ -195,7 +197,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.logPath = value;
         else if (name == "--server")
             options.server = value;
-        else if (name == "--legacy-net")
+        else if (name == "--legacy-net" || name == "--legacy-master")
         {
             // HOST:PORT, the port 1 to 65535.
             const char* colon = strrchr(value, ':');
@@ -205,12 +207,13 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             if (!colon || colon == value || colon[1] < '0' || colon[1] > '9' || *end != 0 || errno == ERANGE ||
                 port == 0 || port > 65535)
             {
-                error = "option --legacy-net needs HOST:PORT with a port from 1 to 65535, not \"" +
+                error = "option " + name + " needs HOST:PORT with a port from 1 to 65535, not \"" +
                         std::string(value) + "\"";
                 return false;
             }
-            options.legacyNetHost.assign(value, colon);
-            options.legacyNetPort = static_cast<uint16_t>(port);
+            std::string& host = name == "--legacy-net" ? options.legacyNetHost : options.legacyMasterHost;
+            host.assign(value, colon);
+            (name == "--legacy-net" ? options.legacyNetPort : options.legacyMasterPort) = static_cast<uint16_t>(port);
         }
         else if (name == "--input")
             options.inputPath = value;

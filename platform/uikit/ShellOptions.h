@@ -26,6 +26,8 @@ struct ShellOptions
     std::string server;   // empty: no stand-in connection
     std::string legacyNetHost;  // --legacy-net: empty keeps the legacy network idle
     uint16_t legacyNetPort = 0;
+    std::string legacyMasterHost;  // --legacy-master: empty asks no master server
+    uint16_t legacyMasterPort = 0;
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;

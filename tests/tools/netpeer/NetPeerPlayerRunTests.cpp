@@ -1,10 +1,13 @@
-// The player joins a movra-netpeer server with --legacy-net: it reports the connection and
-// its World level's NetCube ends where the peer last put it.
+// The player joins a movra-netpeer server with --legacy-net: it reports the connection, its
+// World level's NetCube ends where the peer last put it, the peer's buffered "Greet" call runs
+// in the NetCube's script with all its parameters, the crate the peer instantiated stands where
+// it was put, and the master server (a third movra-netpeer) lists the peer as its one host.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,12 +51,31 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
 {
     int port = FreeUdpPortForPlayer();
     ASSERT_NE(port, 0) << "cannot open a UDP port on 127.0.0.1";
+    int masterPort = FreeUdpPortForPlayer();
+    while (masterPort == port)
+        masterPort = FreeUdpPortForPlayer();
+    ASSERT_NE(masterPort, 0) << "cannot open a UDP port on 127.0.0.1";
     const std::filesystem::path home = std::filesystem::path(testing::TempDir()) / "netpeer-player-home";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     const std::string serverLog = (home / "server.log").string();
     const std::string playerLog = (home / "player.log").string();
+    const std::string masterLog = (home / "master.log").string();
+    const std::string masterCommand = std::string("'") + MOVRA_NETPEER_PATH + "' --master " +
+                                      std::to_string(masterPort) + " --seconds 150 > '" + masterLog + "' 2>&1 & echo $!";
+    FILE* masterStart = popen(masterCommand.c_str(), "r");
+    ASSERT_NE(masterStart, nullptr);
+    int masterPid = 0;
+    ASSERT_EQ(std::fscanf(masterStart, "%d", &masterPid), 1);
+    pclose(masterStart);
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         ReadWhole(masterLog).find("master server serving") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+    {
+    }
     const std::string serverCommand = std::string("'") + MOVRA_NETPEER_PATH + "' --server " + std::to_string(port) +
+                                      " --register 127.0.0.1:" + std::to_string(masterPort) +
                                       " --scenario data/demo/net/orbit.txt > '" + serverLog + "' 2>&1";
     FILE* server = popen(serverCommand.c_str(), "r");
     ASSERT_NE(server, nullptr);
@@ -66,15 +88,18 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
     if (!serving)
     {
         pclose(server);
+        kill(masterPid, SIGTERM);
         FAIL() << "movra-netpeer did not start serving on 127.0.0.1:" << port;
     }
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--level", "World",
                                            "--frames", "200", "--capture-framerate", "30", "--legacy-net",
-                                           "127.0.0.1:" + std::to_string(port)},
+                                           "127.0.0.1:" + std::to_string(port), "--legacy-master",
+                                           "127.0.0.1:" + std::to_string(masterPort)},
                                           home, playerLog, error);
     const int serverStatus = pclose(server);
+    kill(masterPid, SIGTERM);
     const std::string player = ReadWhole(playerLog);
     const std::string peer = ReadWhole(serverLog);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << error << player.substr(player.size() > 4000 ? player.size() - 4000 : 0);
@@ -93,4 +118,17 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
     EXPECT_NEAR(cx, px, 1e-4);
     EXPECT_NEAR(cy, py, 1e-4);
     EXPECT_NEAR(cz, pz, 1e-4);
+
+    EXPECT_NE(player.find("net: Greet 7 hello (1, 2, 3) [4, 5]\n"), std::string::npos);
+    EXPECT_NE(peer.find("net: registered with the master server\n"), std::string::npos) << peer;
+    EXPECT_NE(player.find("net: master event 4 (1 host)\n"), std::string::npos)
+        << ReadWhole(masterLog);
+    // The crate: the first id of the peer's own batch, where the peer put it.
+    const std::string crate = "net: view AllocatedID: 1 at ";
+    std::string::size_type crateAt = player.rfind(crate);
+    ASSERT_NE(crateAt, std::string::npos) << "the player has no networked crate";
+    ASSERT_EQ(std::sscanf(player.c_str() + crateAt + crate.size(), "%f %f %f", &cx, &cy, &cz), 3);
+    EXPECT_NEAR(cx, 5.9f, 1e-4);
+    EXPECT_NEAR(cy, 0.25f, 1e-4);
+    EXPECT_NEAR(cz, -5.3f, 1e-4);
 }
