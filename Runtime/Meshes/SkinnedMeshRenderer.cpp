@@ -36,6 +36,8 @@ constexpr uint32_t kSkinnedStreamChannels = 0x23;
 
 SkinnedMeshRenderer* g_SkinListHead = nullptr;
 int g_SkinListLength = 0;
+// The renderers the last cloth pass skinned into their CPU buffers, waiting for their upload.
+std::vector<SkinnedMeshRenderer*> g_ClothPassRenderers;
 
 SkinnedMeshRenderer* SkinnedRendererOf(void* receiver)
 {
@@ -130,6 +132,8 @@ using namespace SkinnedMeshRendererUnit;
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    g_ClothPassRenderers.erase(std::remove(g_ClothPassRenderers.begin(), g_ClothPassRenderers.end(), this),
+                               g_ClothPassRenderers.end());
     UpdateSkinListMembership(false);
     if (m_CachedMesh != nullptr && m_Mesh.Get() == m_CachedMesh)
         m_CachedMesh->RemoveObjectUser(this);
@@ -500,8 +504,8 @@ bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, bool gpu
     if (m_SkinBuffer != nullptr &&
         (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified) || m_SkinBuffer->VertexBufferNeedsRefill()))
     {
-        // Only a cloth step reads the skin buffer's vertices back, and no cloth is ever
-        // attached here: the buffer may drop its CPU copy once it has uploaded.
+        // Only a cloth step reads the skin buffer's vertices back, and the cloth pass skins
+        // into its own CPU buffer: the buffer may drop its CPU copy once it has uploaded.
         m_SkinBuffer->SetDropCopyAfterUpload(true);
         m_CachedMesh->UploadToVBO(m_SkinChannels, m_SkinBuffer);
         m_MeshModified = false;
@@ -659,15 +663,28 @@ void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int fla
 
 void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned)
 {
-    // No cloth is ever attached here, so every renderer belongs to the main pass.
-    if (!mainPass || g_SkinListLength == 0 || !IsGfxDeviceCreated())
+    // The main pass skins every renderer no cloth follows; the cloth pass skins the followed
+    // ones on the processor, root at the origin, for their cloths to take over.
+    if (!mainPass)
+        g_ClothPassRenderers.clear();
+    if (g_SkinListLength == 0 || !IsGfxDeviceCreated())
         return;
-    const int flags = kSkinPassAllowGPU;
+    if (!mainPass)
+    {
+        bool followed = false;
+        for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr && !followed; r = r->m_SkinNext)
+            followed = r->m_ClothFollower != nullptr;
+        if (!followed)
+            return;
+    }
+    const int flags = mainPass ? kSkinPassAllowGPU : (kSkinPassToCPUBuffer | kSkinPassRootAtOrigin);
     std::vector<SkinnedMeshRenderer*> renderers;
     std::vector<SkinMeshInfo> records(static_cast<size_t>(g_SkinListLength));
     renderers.reserve(records.size());
     for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr; r = r->m_SkinNext)
     {
+        if ((r->m_ClothFollower == nullptr) != mainPass)
+            continue;
         SkinMeshInfo& record = records[renderers.size()];
         record.Clear();
         if (r->PrepareSkin(r->m_SkinChannels, flags, record))
@@ -691,8 +708,38 @@ void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRender
     }
     for (SkinMeshInfo& record : records)
         record.Release();
+    if (!mainPass)
+        for (SkinnedMeshRenderer* r : renderers)
+        {
+            const VertexData& vertices = r->m_CachedMesh->GetVertexData();
+            const int stride = static_cast<int>(vertices.GetStream(0).stride);
+            if (r->m_CPUSkinBuffer.empty() || stride <= 0)
+                continue;
+            const ChannelInfo& normal = vertices.GetChannel(kVertexChannelNormal);
+            const ChannelInfo& tangent = vertices.GetChannel(kVertexChannelTangent);
+            uint8_t* base = r->m_CPUSkinBuffer.data();
+            uint8_t* normals = normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr;
+            uint8_t* tangents = tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr;
+            r->m_ClothFollower->SetSkinnedBuffers(base, normals, tangents, stride);
+            g_ClothPassRenderers.push_back(r);
+        }
     if (skinned != nullptr)
         skinned->insert(skinned->end(), renderers.begin(), renderers.end());
+}
+
+void SkinnedMeshRenderer::FinishClothPass()
+{
+    for (SkinnedMeshRenderer* r : g_ClothPassRenderers)
+    {
+        VertexStreamMapping mapping;
+        if (r->m_SkinBuffer == nullptr || !r->m_SkinBuffer->MapVertexStream(mapping, 0))
+            continue;
+        const size_t mapped = size_t(std::max(mapping.stride, 0)) * size_t(std::max(mapping.vertexCount, 0));
+        if (mapping.pointer != nullptr)
+            memcpy(mapping.pointer, r->m_CPUSkinBuffer.data(), std::min(r->m_CPUSkinBuffer.size(), mapped));
+        r->m_SkinBuffer->UnmapVertexStream(0);
+    }
+    g_ClothPassRenderers.clear();
 }
 
 bool SkinnedMeshRenderer::SkinImmediately(uint32_t channels)

@@ -25,6 +25,17 @@ enum SkinPassFlags
 
 enum { kRendererSkinnedMesh = 2 };
 
+// What follows a skinned mesh's vertices (a skinned cloth): the cloth pass hands it the skinned
+// vertices, root at the origin, and it writes its own back into them before they are uploaded.
+class SkinnedMeshFollower
+{
+public:
+    virtual void SetSkinnedBuffers(void* positions, void* normals, void* tangents, int stride) = 0;
+
+protected:
+    ~SkinnedMeshFollower() = default;
+};
+
 class SkinnedMeshRenderer : public Renderer
 {
 public:
@@ -75,6 +86,11 @@ public:
     // are appended to `skinned` when given.
     static void UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned);
     static void UpdateAllFrame() { UpdateAll(true, nullptr); }
+    // Uploads what the cloth pass skinned (and its followers wrote back) into the skin buffers.
+    static void FinishClothPass();
+    // The follower, skinned in the cloth pass instead of the main pass; null for none.
+    void SetClothFollower(SkinnedMeshFollower* follower) { m_ClothFollower = follower; }
+    SkinnedMeshFollower* GetClothFollower() const { return m_ClothFollower; }
     bool PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info);
     // lastGPU: the last record of the pass that skins on the GPU (the device runs its queue).
     void SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags, bool lastGPU = false);
@@ -127,6 +143,7 @@ private:
     bool m_InSkinList = false;
     SkinnedMeshRenderer* m_SkinPrevious = nullptr;
     SkinnedMeshRenderer* m_SkinNext = nullptr;
+    SkinnedMeshFollower* m_ClothFollower = nullptr;
 };
 
 template <class TransferFunction>

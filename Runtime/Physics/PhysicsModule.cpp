@@ -11,6 +11,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/Joint.h"
@@ -360,6 +361,7 @@ void PhysicsModule::RegisterClasses()
     AddClassRegistration(SpringJoint::kClassId, &RegisterPhysicsClass<SpringJoint, Joint>);
     AddClassRegistration(CharacterJoint::kClassId, &RegisterPhysicsClass<CharacterJoint, Joint>);
     AddClassRegistration(ConfigurableJoint::kClassId, &RegisterPhysicsClass<ConfigurableJoint, Joint>);
+    RegisterClothClasses();
 }
 
 void PhysicsModule::Register()

@@ -112,7 +112,9 @@ bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f&
     if (!(length > 0.0f) || !std::isfinite(length))
         return false;
     const Vector3f unit = direction / length;
-    if (auto* mesh = dynamic_cast<MeshCollider*>(&collider))
+    // A triangle mesh is tested triangle by triangle; a convex one is its hull, a solid shape
+    // of the kit like the primitives.
+    if (auto* mesh = dynamic_cast<MeshCollider*>(&collider); mesh != nullptr && !mesh->GetConvex())
         return mesh->RaycastMesh(origin, unit, distance, hit, uv, faceID, barycentric);
     physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
     physicskit::KitRayHit kitHit;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -245,6 +246,7 @@ void FixedUpdate()
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
     StepMainScene(*scene, dt);
+    StepMainClothScene(dt);
     SetColliderTransformMessages(false);
     int awake = 0;
     for (auto& bucket : g_Buckets)
@@ -385,6 +387,7 @@ void InstallHooks()
     hooks.physicsFixedStep = &FixedUpdateHook;
     hooks.physicsAfterFixedSteps = &InterpolateHook;
     hooks.physicsZeroTimeScale = &PausedStepHook;
+    hooks.physicsBeforeRendering = &ClothStep;
 }
 
 void RemoveHooks()
@@ -396,6 +399,7 @@ void RemoveHooks()
         hooks.physicsFixedStep = nullptr;
         hooks.physicsAfterFixedSteps = nullptr;
         hooks.physicsZeroTimeScale = nullptr;
+        hooks.physicsBeforeRendering = nullptr;
     }
 }
 } // namespace PhysicsStep

@@ -16,6 +16,7 @@ class PhysicsKitScene;
 
 class Rigidbody;
 class Transform;
+using Movra::GameObject;
 
 // Pose before the last fixed step, for interpolating between steps.
 struct RigidbodyInterpolation

@@ -3,7 +3,8 @@
 // RaycastAll down the row of crates and the SphereCast onto the pillar; the stacked crates
 // tell their first touch (with what they touched, from the script's Collision argument), the
 // released ball enters the trigger at the ramp's foot once, and at frame 300 every crate of the
-// stack has come to rest; the joint yard's cart rides on its sprung wheels.
+// stack has come to rest; the joint yard's cart rides on its sprung wheels and its climber takes
+// a step.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -64,6 +65,11 @@ TEST(WorldPhysics, TapsQueriesAndTheStackedCratesTellWhatTheyHitAndComeToRest)
     // door's motorised hinge turns it to its 90 degree limit (its last pose in the trace puts
     // its centre beside the hinge line at x = -8.6, swung out along z).
     EXPECT_EQ(count("DemoJoints: OnJointBreak Barrier"), 1) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    // The climber's controller, walked by its root motion, takes the step once; the flag's cloth
+    // is built from its grid and pinned to its pole.
+    EXPECT_EQ(count("DemoJoints: OnControllerColliderHit Step\n"), 1);
+    for (const char* cloth : {"Failed cooking cloth", "Cloth simulation requires normals!", "cloth descriptor refused"})
+        EXPECT_EQ(text.find(cloth), std::string::npos) << cloth;
     EXPECT_EQ(text.find("requires a Rigidbody on its game object"), std::string::npos);
     EXPECT_EQ(text.find("joint descriptor refused"), std::string::npos);
     // The cart rides on its four sprung wheels, clear of the floor: crossing the yard towards
@@ -110,4 +116,17 @@ TEST(WorldPhysics, TapsQueriesAndTheStackedCratesTellWhatTheyHitAndComeToRest)
     EXPECT_GT(near, 0);
     EXPECT_EQ(passes, 1);
     EXPECT_GT(far, 0);
+    // The hills' trees stand beyond the billboard distance from the camera and the grass lines
+    // the front edge: the same trace line tells the mesh trees, billboards and grass patches.
+    int meshTrees = -1, billboards = -1, batches = -1, atlasRenders = -1, grass = -1;
+    const size_t trees = text.find(" mesh trees ", lastTrace);
+    ASSERT_NE(trees, std::string::npos) << text.substr(lastTrace, 300);
+    ASSERT_EQ(std::sscanf(text.c_str() + trees, " mesh trees %d billboards %d batches %d atlas renders %d grass patches %d",
+                          &meshTrees, &billboards, &batches, &atlasRenders, &grass),
+              5)
+        << text.substr(lastTrace, 300);
+    EXPECT_GE(meshTrees, 0);
+    EXPECT_GT(billboards, 100);
+    EXPECT_GT(grass, 0);
+    EXPECT_EQ(text.find("must use the Nature/Soft Occlusion shader"), std::string::npos);
 }

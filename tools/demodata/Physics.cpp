@@ -17,11 +17,29 @@
 // Wheels, under a game object with a Rigidbody (sizes in the wheel's local units):
 //   gameobject ... components=WheelCollider [wheel="radius:r;travel:t;spring:spring,damper,target;
 //       center:x,y,z;mass:m"]
+// Character controllers (sizes before the object's scale):
+//   gameobject ... components=...,CharacterController [controller="radius:r;height:h;stepOffset:s;
+//       slopeLimit:degrees;center:x,y,z"]
+// Interactive cloth, drawn by a ClothRenderer: a grid of columns x rows vertices, width x height
+// in the object's XY plane hanging down from its origin and facing -z, pinned to the colliders of
+// earlier game objects:
+//   gameobject ... components=InteractiveCloth,ClothRenderer cloth="grid:columns,rows;size:w,h;
+//       pinnedTo:<name>/...;thickness:t;bending:b;damping:d;external:x,y,z;random:x,y,z"
+// Skinned cloth over the SkinnedMeshRenderer of the same game object: the welded vertices below
+// height h (the mesh's own y) may stray up to d, fading to 0 at h; the others are pinned:
+//   gameobject ... components=SkinnedMeshRenderer,SkinnedCloth mesh=<Mesh> skinnedcloth="hem:h,d;
+//       random:x,y,z;external:x,y,z"
 // ("collider" is the older particle collider's key.) A collider without physics= keeps what it
 // fitted to the object's mesh when it was added.
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/WeldVertices.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
@@ -336,12 +354,190 @@ bool ApplyJoint(GameObjectLine& line)
     return true;
 }
 
+bool ApplyController(GameObjectLine& line)
+{
+    auto* controller =
+        dynamic_cast<CharacterController*>(line.gameObject.FindComponentExact(CharacterController::kClassId));
+    if (controller == nullptr)
+        return Fail(line.lineNumber, "controller= needs a CharacterController component");
+    for (const auto& entry : SplitEntries(line.fields["controller"]))
+    {
+        const std::string& key = entry.first;
+        float v[3] = {0, 0, 0};
+        if (key == "center" && ParseReals(entry.second, 3, v))
+            controller->SetCenter(Vector3f(v[0], v[1], v[2]));
+        else if (key != "center" && ParseReal(entry.second, v[0]) && v[0] >= 0.0f)
+        {
+            if (key == "radius")
+                controller->SetRadius(v[0]);
+            else if (key == "height")
+                controller->SetHeight(v[0]);
+            else if (key == "stepOffset")
+                controller->SetStepOffset(v[0]);
+            else if (key == "slopeLimit")
+                controller->SetSlopeLimit(v[0]);
+            else
+                return Fail(line.lineNumber, "unknown controller value " + key);
+        }
+        else
+            return Fail(line.lineNumber, "malformed controller value " + key);
+    }
+    return true;
+}
+
+// The cloth's grid: columns along +x, rows down -y, triangles facing -z.
+Mesh* MakeClothGrid(Builder& builder, int columns, int rows, float width, float height, int lineNumber)
+{
+    auto* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    if (mesh == nullptr || !Place(builder, mesh, {}, lineNumber))
+        return nullptr;
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uvs;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+        {
+            const float u = float(i) / float(columns - 1), v = float(j) / float(rows - 1);
+            positions.emplace_back(u * width, -v * height, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            uvs.emplace_back(u, 1.0f - v);
+        }
+    std::vector<uint16_t> indices;
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < columns; ++i)
+        {
+            const auto a = static_cast<uint16_t>(j * columns + i);
+            const auto right = static_cast<uint16_t>(a + 1), down = static_cast<uint16_t>(a + columns),
+                       across = static_cast<uint16_t>(a + columns + 1);
+            indices.insert(indices.end(), {a, right, down, right, across, down});
+        }
+    mesh->SetName("ClothGrid");
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetUV(0, uvs.data(), uvs.size());
+    mesh->SetIndices(indices.data(), indices.size(), 0);
+    return mesh;
+}
+
+bool ApplyCloth(GameObjectLine& line)
+{
+    auto* cloth = dynamic_cast<InteractiveCloth*>(line.gameObject.FindComponentExact(InteractiveCloth::kClassId));
+    if (cloth == nullptr)
+        return Fail(line.lineNumber, "cloth= needs an InteractiveCloth component");
+    int32_t columns = 0, rows = 0;
+    float size[2] = {1.0f, 1.0f};
+    for (const auto& entry : SplitEntries(line.fields["cloth"]))
+    {
+        const std::string& key = entry.first;
+        float v[3] = {0, 0, 0};
+        if (key == "grid")
+        {
+            const std::vector<std::string> parts = SplitList(entry.second);
+            if (parts.size() != 2 || !ParseWholeNumber(parts[0], columns) || !ParseWholeNumber(parts[1], rows) ||
+                columns < 2 || rows < 2 || columns * rows > 65535)
+                return Fail(line.lineNumber, "cloth grid needs columns,rows of at least 2 (65535 vertices at most)");
+        }
+        else if (key == "size")
+        {
+            if (!ParseReals(entry.second, 2, size) || !(size[0] > 0.0f) || !(size[1] > 0.0f))
+                return Fail(line.lineNumber, "cloth size needs a width and a height above 0");
+        }
+        else if (key == "pinnedTo")
+        {
+            std::vector<ClothAttachment> attachments;
+            size_t start = 0;
+            const std::string& names = entry.second;
+            while (start <= names.size())
+            {
+                const size_t end = std::min(names.find('/', start), names.size());
+                const std::string name = names.substr(start, end - start);
+                auto found = line.gameObjects.find(name);
+                Component* collider = found != line.gameObjects.end() && found->second != nullptr
+                                          ? found->second->FindComponentDerived(Collider::kClassId)
+                                          : nullptr;
+                if (collider == nullptr)
+                    return Fail(line.lineNumber, "cloth pinnedTo names no earlier game object with a collider: " + name);
+                ClothAttachment attachment;
+                attachment.m_Collider = PPtr<Collider>(collider->GetInstanceID());
+                attachments.push_back(attachment);
+                start = end + 1;
+            }
+            cloth->GetAttachedColliders() = attachments;
+        }
+        else if ((key == "external" || key == "random") && ParseReals(entry.second, 3, v))
+            key == "external" ? cloth->SetExternalAcceleration(Vector3f(v[0], v[1], v[2]))
+                              : cloth->SetRandomAcceleration(Vector3f(v[0], v[1], v[2]));
+        else if ((key == "thickness" || key == "bending" || key == "damping") && ParseReal(entry.second, v[0]))
+        {
+            if (key == "thickness")
+                cloth->SetThickness(v[0]);
+            else if (key == "bending")
+                cloth->SetBendingStiffness(v[0]);
+            else
+                cloth->SetDamping(v[0]);
+        }
+        else
+            return Fail(line.lineNumber, "unknown or malformed cloth value " + key);
+    }
+    if (columns == 0)
+        return Fail(line.lineNumber, "cloth needs grid:columns,rows");
+    Mesh* mesh = MakeClothGrid(line.builder, columns, rows, size[0], size[1], line.lineNumber);
+    if (mesh == nullptr)
+        return false;
+    cloth->SetMesh(mesh->GetInstanceID());
+    return true;
+}
+
+bool ApplySkinnedCloth(GameObjectLine& line)
+{
+    auto* cloth = dynamic_cast<SkinnedCloth*>(line.gameObject.FindComponentExact(SkinnedCloth::kClassId));
+    if (cloth == nullptr)
+        return Fail(line.lineNumber, "skinnedcloth= needs a SkinnedCloth component");
+    float hem[2] = {0.0f, 0.0f};
+    for (const auto& entry : SplitEntries(line.fields["skinnedcloth"]))
+    {
+        float v[3] = {0, 0, 0};
+        if (entry.first == "hem" && ParseReals(entry.second, 2, hem) && hem[0] > 0.0f && hem[1] >= 0.0f)
+            continue;
+        if ((entry.first == "external" || entry.first == "random") && ParseReals(entry.second, 3, v))
+            entry.first == "external" ? cloth->SetExternalAcceleration(Vector3f(v[0], v[1], v[2]))
+                                      : cloth->SetRandomAcceleration(Vector3f(v[0], v[1], v[2]));
+        else
+            return Fail(line.lineNumber, "unknown or malformed skinnedcloth value " + entry.first);
+    }
+    // The coefficients follow the cloth's welded vertices: known once the mesh is.
+    const std::string meshName = line.fields.count("mesh") ? line.fields["mesh"] : std::string();
+    Builder& builder = line.builder;
+    const int lineNumber = line.lineNumber;
+    const float height = hem[0], distance = hem[1];
+    builder.Defer([&builder, cloth, meshName, lineNumber, height, distance]() {
+        Mesh* mesh = FindNamed<Mesh>(builder, meshName);
+        if (mesh == nullptr)
+            return Fail(lineNumber, "skinnedcloth needs mesh= naming a Mesh object, not " + meshName);
+        std::vector<Vector3f> positions = mesh->GetVertices();
+        std::vector<uint32_t> triangles;
+        mesh->GetTriangles(triangles);
+        std::vector<uint16_t> indices(triangles.begin(), triangles.end());
+        std::vector<int> remap;
+        WeldVertices(positions, indices, remap);
+        std::vector<ClothConstrainCoefficients>& coefficients = cloth->GetCoefficients();
+        coefficients.assign(positions.size(), ClothConstrainCoefficients());
+        for (size_t i = 0; i < positions.size(); ++i)
+            coefficients[i].maxDistance =
+                height > 0.0f && positions[i].y < height ? distance * (height - positions[i].y) / height : 0.0f;
+        return true;
+    });
+    return true;
+}
+
 [[maybe_unused]] const bool s_PhysicsRegistered =
     RegisterGameObjectFields({"physics"}, GameObjectStage::kPlaced, ApplyPhysicsCollider) &&
     RegisterGameObjectFields({"rigidbody"}, GameObjectStage::kPlaced, ApplyRigidbody) &&
     RegisterGameObjectFields({"constantforce"}, GameObjectStage::kPlaced, ApplyConstantForce) &&
     RegisterGameObjectFields({"joint"}, GameObjectStage::kPlaced, ApplyJoint) &&
     RegisterGameObjectFields({"wheel"}, GameObjectStage::kPlaced, ApplyWheel) &&
+    RegisterGameObjectFields({"controller"}, GameObjectStage::kPlaced, ApplyController) &&
+    RegisterGameObjectFields({"cloth"}, GameObjectStage::kPlaced, ApplyCloth) &&
+    RegisterGameObjectFields({"skinnedcloth"}, GameObjectStage::kPlaced, ApplySkinnedCloth) &&
     RegisterObjectKind<PhysicMaterial>(ApplyPhysicMaterialField);
 } // namespace
 } // namespace demodata

@@ -136,3 +136,36 @@ TEST_F(MeshColliderRaycastTest, PrimitiveColliderAnswersOnlyItsOwnHit)
     EXPECT_EQ(uv.x, 0.0f);
 }
 } // namespace MeshColliderRaycastTests
+
+namespace MeshColliderRaycastTests
+{
+// A convex mesh collider answers Collider.Raycast with its hull, not its triangles: a tent of
+// three sides over an open floor is hit from below on the floor's plane, where no triangle is.
+TEST_F(MeshColliderRaycastTest, AConvexColliderIsHitOnItsHullNotItsTriangles)
+{
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    const Vector3f positions[] = {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}, {0, 2, 0}};
+    mesh->SetVertices(positions, 4);
+    const uint16_t sides[] = {0, 3, 1, 1, 3, 2, 2, 3, 0};
+    ASSERT_TRUE(mesh->SetIndices(sides, 9, 0));
+    MeshCollider* collider = MakeCollider(mesh);
+    ASSERT_NE(collider, nullptr);
+    RaycastHit hit;
+    Vector2f uv;
+    const bool triangles =
+        PhysicsQueries::RaycastCollider(*collider, Vector3f(0, -5, -0.2f), Vector3f(0, 1, 0), 100.0f, hit, uv);
+    if (triangles)
+    {
+        EXPECT_GT(hit.point.y, 0.5f) << "the triangle mesh is only met on a side";
+    }
+    collider->SetConvex(true);
+    ASSERT_TRUE(collider->HasShape());
+    ASSERT_TRUE(PhysicsQueries::RaycastCollider(*collider, Vector3f(0, -5, -0.2f), Vector3f(0, 1, 0), 100.0f, hit, uv));
+    EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f) << "the hull's floor";
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, -1.0f, 1e-3f);
+    EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
+    EXPECT_FALSE(PhysicsQueries::RaycastCollider(*collider, Vector3f(3, -5, 0), Vector3f(0, 1, 0), 100.0f, hit, uv));
+}
+} // namespace MeshColliderRaycastTests

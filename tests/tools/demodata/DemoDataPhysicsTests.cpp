@@ -78,3 +78,58 @@ TEST_F(DemoDataPhysicsTest, BadColliderAndMaterialLinesAreRefusedWithTheirLine)
         EXPECT_NE(output.find(c.message), std::string::npos) << c.description << "\n" << output;
     }
 }
+
+// A flag cloth with its generated grid pinned to a pole, a climber's controller and a skinned
+// cloth over a skinned mesh are written; malformed cloth and controller values are refused.
+TEST_F(DemoDataPhysicsTest, ClothsAndControllersAreWrittenAndBadValuesRefused)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "PhysicsManager\n"
+                    "gameobject Pole components=CapsuleCollider\n"
+                    "gameobject Flag components=InteractiveCloth,ClothRenderer "
+                    "cloth=\"grid:4,3;size:1,0.5;pinnedTo:Pole;thickness:0.05;external:1,0,0;random:0,0,2\"\n"
+                    "gameobject Climber components=CharacterController controller=\"radius:0.4;height:1.8;stepOffset:0.3\"\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    for (const char* expected :
+         {"class 160 (InteractiveCloth)", "class 161 (ClothRenderer)", "class 43 (Mesh)", "class 143 (CharacterController)"})
+        EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+
+    const struct
+    {
+        const char* description;
+        const char* message;
+    } cases[] = {
+        {"file a\ngameobject G cloth=\"grid:4,4\"\n", "line 2: cloth= needs an InteractiveCloth component"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"size:1,1\"\n", "line 2: cloth needs grid:columns,rows"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"grid:1,4\"\n",
+         "line 2: cloth grid needs columns,rows of at least 2"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"grid:300,300\"\n",
+         "line 2: cloth grid needs columns,rows of at least 2 (65535 vertices at most)"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"grid:4,4;size:0,1\"\n",
+         "line 2: cloth size needs a width and a height above 0"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"grid:4,4;pinnedTo:Nobody\"\n",
+         "line 2: cloth pinnedTo names no earlier game object with a collider: Nobody"},
+        {"file a\ngameobject G components=InteractiveCloth cloth=\"grid:4,4;wind:1\"\n",
+         "line 2: unknown or malformed cloth value wind"},
+        {"file a\ngameobject G controller=\"radius:1\"\n", "line 2: controller= needs a CharacterController component"},
+        {"file a\ngameobject G components=CharacterController controller=\"radius:-1\"\n",
+         "line 2: malformed controller value radius"},
+        {"file a\ngameobject G components=CharacterController controller=\"skin:1\"\n",
+         "line 2: unknown controller value skin"},
+        {"file a\ngameobject G skinnedcloth=\"hem:1,1\"\n", "line 2: skinnedcloth= needs a SkinnedCloth component"},
+        {"file a\ngameobject G components=SkinnedMeshRenderer,SkinnedCloth skinnedcloth=\"hem:0,1\"\n",
+         "line 2: unknown or malformed skinnedcloth value hem"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string bad;
+        EXPECT_NE(Build(c.description, bad), 0) << c.description;
+        EXPECT_NE(bad.find(c.message), std::string::npos) << c.description << "\n" << bad;
+    }
+}
