@@ -283,6 +283,11 @@ void Camera::Cull(int cullFlags, CullResults& results)
     parameters.sets[kCameraIntermediate] = {m_IntermediateRenderers.bounds.data(), m_IntermediateRenderers.nodes.data(),
                                             static_cast<int>(m_IntermediateRenderers.nodes.size())};
     parameters.sets[kTerrainRenderers] = CullingNodeSet();
+    if (ITerrainManager* terrain = GetTerrainManagerInterface(); terrain != nullptr && GetCullingMask() != 0)
+    {
+        CullingNodeSet& trees = parameters.sets[kTerrainRenderers];
+        terrain->AddTreeRenderersToCulling(*this, trees.nodes, trees.bounds, trees.count);
+    }
     CullingUnit::CalculateCullingParameters(*this, parameters);
     parameters.occlusionData = (cullFlags & kCullFlagOcclusionCull) != 0 ? scene.GetOcclusionData() : nullptr;
     parameters.portalGates = scene.GetPortalGates();

@@ -67,6 +67,7 @@ void TerrainData::OnAfterLoad(int mode)
         m_HeightmapRefused = true;
     }
     m_SplatDatabase.CreateMissingAlphamaps(mode);
+    m_DetailDatabase.ValidatePatches();
     m_DetailDatabase.SetDirty();
     if ((mode & 2) != 0)
     {
@@ -97,62 +98,3 @@ void TerrainData::OnAfterLoadThreaded()
 }
 
 void TerrainData::CheckConsistency() { m_TreeDatabase.ValidateTrees(); }
-
-// ---- tree database ----
-
-void TreeDatabase::ValidateTrees()
-{
-    const int prototypes = static_cast<int>(m_Prototypes.size());
-    for (size_t k = 0; k < m_Instances.size();)
-    {
-        TreeInstance& tree = m_Instances[k];
-        if (tree.index < 0 || tree.index >= prototypes)
-        {
-            char message[96];
-            std::snprintf(message, sizeof(message), "Tree removed: invalid prototype index %d", tree.index);
-            ErrorString(message);
-            m_Instances.erase(m_Instances.begin() + static_cast<ptrdiff_t>(k));
-            continue;
-        }
-        tree.position.x = std::clamp(tree.position.x, 0.0f, 1.0f);
-        tree.position.y = std::clamp(tree.position.y, 0.0f, 1.0f);
-        tree.position.z = std::clamp(tree.position.z, 0.0f, 1.0f);
-        ++k;
-    }
-}
-
-bool TreeDatabase::AddTree(const TreeInstance& instance)
-{
-    if (instance.index < 0 || instance.index >= static_cast<int>(m_Prototypes.size()))
-        return false;
-    m_Instances.push_back(instance);
-    return true;
-}
-
-int TreeDatabase::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
-{
-    const size_t before = m_Instances.size();
-    const float r2 = radius * radius;
-    m_Instances.erase(std::remove_if(m_Instances.begin(), m_Instances.end(),
-                                     [&](const TreeInstance& tree) {
-                                         if (prototypeIndex >= 0 && tree.index != prototypeIndex)
-                                             return false;
-                                         const float dx = tree.position.x - position.x;
-                                         const float dz = tree.position.z - position.y;
-                                         return dx * dx + dz * dz < r2;
-                                     }),
-                      m_Instances.end());
-    return static_cast<int>(before - m_Instances.size());
-}
-
-void TreeDatabase::RecalculateTreePositions()
-{
-    Heightmap& heightmap = m_TerrainData->GetHeightmap();
-    const float height = heightmap.GetSize().y;
-    for (TreeInstance& tree : m_Instances)
-        tree.position.y = height > 0.0f ? heightmap.GetInterpolatedHeight(tree.position.x, tree.position.z) / height
-                                        : 0.0f;
-    m_TerrainData->NotifyUsers(kTerrainTreeInstances);
-}
-
-void TreeDatabase::RefreshPrototypes() { m_TerrainData->NotifyUsers(kTerrainFlushEverything); }

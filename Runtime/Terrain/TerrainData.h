@@ -69,5 +69,5 @@ private:
     bool m_HeightmapRefused = false;
 };
 
-// The terrain module's class registration (TerrainData, TerrainCollider) and its manager.
+// The terrain module's class registration (TerrainData, Tree, TerrainCollider) and its manager.
 void RegisterTerrainClasses();

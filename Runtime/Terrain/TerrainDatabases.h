@@ -1,14 +1,16 @@
 #pragma once
 // The stored records of a terrain asset besides its heights: detail patches and prototypes,
-// tree instances and prototypes, and the detail and tree databases that hold them. Grass
-// and trees are only kept and stored here; nothing draws them yet.
+// tree instances and prototypes, and the detail and tree databases that hold them. The detail
+// database also prepares its prototypes and atlas and builds the per-patch detail meshes.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/ColorRGBA32.h"
+#include "Runtime/Maths/Rect.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Maths/Vector4.h"
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 
 class TerrainData;
+class Mesh;
 
 // A 2D vector node as terrain records store it.
 struct TerrainVector2
@@ -153,7 +156,7 @@ struct TreeInstance
     TerrainPackedColor color;
     TerrainPackedColor lightmapColor;
     int32_t index = 0;
-    float temporaryDistance = 0.0f;
+    float cachedSqrDistance = 0.0f;
     static const char* GetTypeString() { return "TreeInstance"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -180,7 +183,44 @@ struct TreePrototype
     }
 };
 
-// Tree prototypes and instances (stored inside the detail database's record).
+class Material;
+
+// What the tree renderer and the imposter pictures need of one tree prototype: the prefab's
+// mesh, private copies of its materials (and of each switched to its billboard shader), the
+// materials' colours and cut-offs, and the measured size of the tree.
+struct TreePrototypeRenderData
+{
+    PPtr<Movra::GameObject> prefab;
+    PPtr<Mesh> mesh;
+    std::vector<float> halfOverCutoff;
+    std::vector<Material*> meshMaterials;
+    std::vector<ColorRGBAf> materialColors;
+    std::vector<Material*> imposterMaterials;
+    float height = 1.0f;
+    float top = 1.0f;
+    float width = 1.0f;
+    float aspect = 1.0f;
+    AABB bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+    float bendFactor = 0.0f;
+
+    TreePrototypeRenderData() = default;
+    ~TreePrototypeRenderData();
+    TreePrototypeRenderData(const TreePrototypeRenderData&) = delete;
+    TreePrototypeRenderData& operator=(const TreePrototypeRenderData&) = delete;
+    TreePrototypeRenderData(TreePrototypeRenderData&& other) noexcept;
+    TreePrototypeRenderData& operator=(TreePrototypeRenderData&&) = delete;
+
+    void Set(const PPtr<Movra::GameObject>& prefab, TerrainData* terrainData, float bendFactor);
+    // False when the material's shader has no billboard shader (the imposter copy then keeps
+    // the material's own shader).
+    bool SetMaterial(int slot, Material& source);
+    // Size fields from the mesh's local bounds.
+    void SetBounds(const AABB& meshBounds);
+    void Release();
+};
+
+// Tree prototypes and instances (stored inside the detail database's record) and the
+// prototypes' render data.
 class TreeDatabase
 {
 public:
@@ -188,28 +228,75 @@ public:
 
     std::vector<TreeInstance>& GetInstances() { return m_Instances; }
     std::vector<TreePrototype>& GetPrototypes() { return m_Prototypes; }
-    // Positions clamped to 0..1; instances of an unknown prototype removed with an error.
+    std::vector<TreePrototypeRenderData>& GetRenderData() { return m_PrototypeRenderData; }
+    TerrainData* GetTerrainData() const { return m_TerrainData; }
+    // Positions clamped to 0..1; instances of an unknown prototype removed, each such index
+    // reported once with an error.
     void ValidateTrees();
-    // False for an instance of an unknown prototype.
+    // False (with an error, nothing changed) for an instance of an unknown prototype; the tree
+    // is put on the heights and users told 2.
     bool AddTree(const TreeInstance& instance);
-    // The count removed: instances within the radius of the normalised (x, z), of one
-    // prototype when the index is 0 or more.
+    // The count removed: instances within the radius (inclusive) of the normalised (x, z), of
+    // one prototype when the index is 0 or more; users told 2 when any was removed.
     int RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
     // Instances re-seated on the heights; users told 2.
     void RecalculateTreePositions();
-    // Prototype records rebuilt; users told 8.
+    // Prototype render data rebuilt; users told 8.
     void RefreshPrototypes();
 
 private:
+    void ReseatOnHeights(TreeInstance& tree) const;
+
     TerrainData* m_TerrainData;
-    std::vector<TreeInstance> m_Instances;
     std::vector<TreePrototype> m_Prototypes;
+    std::vector<TreeInstance> m_Instances;
+    std::vector<TreePrototypeRenderData> m_PrototypeRenderData;
+};
+
+// The instance generator of detail placement: xorshift128, seeded per cell.
+struct DetailRandom
+{
+    uint32_t x = 0, y = 1, z = 1812433254u, w = 1900727103u;
+    void Seed(uint32_t seed)
+    {
+        x = seed;
+        y = x * 1812433253u + 1u;
+        z = y * 1812433253u + 1u;
+        w = z * 1812433253u + 1u;
+    }
+    uint32_t Next()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+    float NextFraction() { return static_cast<float>(Next() & 0x7FFFFFu) * 1.192093e-7f; }
+};
+
+// A detail prototype prepared for placement: a textured quad or a prototype mesh's vertices,
+// with uvs already moved into the atlas.
+struct DetailPrototypeGeometry
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
 };
 
 class DetailDatabase
 {
 public:
+    // No patch mesh holds more vertices than this.
+    static constexpr int kMaxPatchVertices = 50000;
+
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_TerrainData(owner), m_TreeDatabase(trees) {}
+    ~DetailDatabase();
+    DetailDatabase(const DetailDatabase&) = delete;
+    DetailDatabase& operator=(const DetailDatabase&) = delete;
     static const char* GetTypeString() { return "DetailDatabase"; }
 
     template <class TransferFunction>
@@ -231,18 +318,56 @@ public:
 
     void SetDirty() { m_Dirty = true; }
     bool IsDirty() const { return m_Dirty; }
-    // Details are not built here yet: marks the database as up to date.
-    void UpdateIfDirty() { m_Dirty = false; }
-    void BuildAtlasOnLoad() {}
+    // Prototypes and atlas refreshed when dirty; the detail renderer calls it at every draw.
+    void UpdateIfDirty();
+    void RefreshPrototypes();
+    void RefreshPrototypesAndAtlas();
+    // The loading thread's part of the atlas: packed (not uploaded) when every stored atlas
+    // texture is already in memory.
+    void BuildAtlasOnLoad();
+    // Stored patches whose arrays are shorter than the patch count and layers need are refused
+    // as a whole with one error (no details); answers whether the details were kept.
+    bool ValidatePatches();
+
+    bool IsPatchEmpty(int column, int row) const;
+    bool IsPatchDirty(int column, int row) const;
+    void SetPatchDirty(int column, int row, bool dirty);
+    // The vertex and index counts of a patch's mesh for a render mode (never below placement).
+    void CountPatchGeometry(const DetailPatch& patch, int renderMode, float density, int& vertexCount,
+                            int& indexCount) const;
+    // One mesh with every instance of the patch in the mode, or null when there are none.
+    Mesh* BuildPatchMesh(int column, int row, int renderMode, float sizeX, float sizeZ, float density);
 
     TerrainData* GetTerrainData() const { return m_TerrainData; }
     std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     std::vector<DetailPrototype>& GetDetailPrototypes() { return m_DetailPrototypes; }
+    const std::vector<DetailPrototypeGeometry>& GetPrototypeGeometry() const { return m_Geometry; }
     std::vector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
     int32_t GetPatchCount() const { return m_PatchCount; }
     int32_t GetPatchSamples() const { return m_PatchSamples; }
+    void SetPatchCount(int32_t count) { m_PatchCount = count; }
+    void SetPatchSamples(int32_t samples) { m_PatchSamples = samples; }
+    Texture2D* GetAtlas() const { return m_Atlas; }
+    const std::vector<Rectf>& GetAtlasRects() const { return m_AtlasRects; }
+    const TerrainColor& GetWavingGrassTint() const { return m_WavingGrassTint; }
+    float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
+    float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
+    float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
+    void SetWavingGrass(const TerrainColor& tint, float strength, float amount, float speed)
+    {
+        m_WavingGrassTint = tint;
+        m_WavingGrassStrength = strength;
+        m_WavingGrassAmount = amount;
+        m_WavingGrassSpeed = speed;
+    }
+    // The ordered-dither entry (1..64) of a cell.
+    static int DitherEntry(int column, int row);
 
 private:
+    void RemapPrototypeUVs();
+    // The layer's prototype when it exists and has geometry in the mode; null otherwise.
+    const DetailPrototype* LayerPrototype(const DetailPatch& patch, size_t layer, int renderMode) const;
+
     TerrainData* m_TerrainData;
     TreeDatabase* m_TreeDatabase;
     std::vector<DetailPatch> m_Patches;
@@ -256,4 +381,8 @@ private:
     float m_WavingGrassSpeed = 0.5f;
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
     bool m_Dirty = true;
+    std::vector<DetailPrototypeGeometry> m_Geometry;
+    std::vector<uint8_t> m_PatchDirty;
+    Texture2D* m_Atlas = nullptr;
+    std::vector<Rectf> m_AtlasRects;
 };

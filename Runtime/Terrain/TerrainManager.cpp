@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -37,11 +38,18 @@ void SetTerrainTraceFunction(TerrainTraceFunction function) { g_TerrainTrace = f
 
 TerrainRenderHost::TerrainRenderHost(Movra::GameObject* gameObject) : m_GameObject(gameObject) {}
 
-void TerrainRenderHost::Cleanup()
+namespace
 {
-    m_RendererSets.clear();
-    m_RendererSets.shrink_to_fit();
+// Tree renderer first, then the patch and detail renderers.
+void ReleaseRendererSet(TerrainRendererSet& set)
+{
+    set.treeRenderer.reset();
+    set.patchRenderer.reset();
+    set.detailRenderer.reset();
 }
+} // namespace
+
+void TerrainRenderHost::Cleanup() { ReleaseRenderers(); }
 
 TerrainData* TerrainRenderHost::GetTerrainData() const { return ResolveTerrainData(terrainData); }
 
@@ -72,6 +80,8 @@ Vector3f TerrainRenderHost::GetPosition() const
 
 void TerrainRenderHost::ReleaseRenderers()
 {
+    for (TerrainRendererSet& set : m_RendererSets)
+        ReleaseRendererSet(set);
     m_RendererSets.clear();
     m_RendererSets.shrink_to_fit();
 }
@@ -80,14 +90,25 @@ void TerrainRenderHost::SetLightmapIndex(int index)
 {
     lightmapIndex = index;
     for (TerrainRendererSet& set : m_RendererSets)
+    {
         if (set.patchRenderer)
             set.patchRenderer->SetLightmapIndex(index);
+        if (set.detailRenderer)
+            set.detailRenderer->SetLightmapIndex(index);
+        if (set.treeRenderer)
+            set.treeRenderer->SetLightmapIndex(index);
+    }
 }
 
 void TerrainRenderHost::SetDetailObjectDensity(float density)
 {
-    // Details are not drawn yet, so there are no detail caches to empty on a change.
-    detailObjectDensity = std::clamp(density, 0.0f, 1.0f);
+    const float clamped = std::clamp(density, 0.0f, 1.0f);
+    if (clamped == detailObjectDensity)
+        return;
+    detailObjectDensity = clamped;
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (set.detailRenderer)
+            set.detailRenderer->ClearCaches();
 }
 
 void TerrainRenderHost::SetNeighbors(TerrainRenderHost* left, TerrainRenderHost* top, TerrainRenderHost* right,
@@ -126,20 +147,37 @@ void TerrainRenderHost::ApplyDelayedHeightmapModification()
     {
         set.patchRenderer->ReloadErrors();
         set.patchRenderer->ReloadBounds();
+        if (set.detailRenderer)
+            set.detailRenderer->ClearCaches();
     }
 }
 
 void TerrainRenderHost::AddTreeInstance(const TreeInstance& instance)
 {
-    // Trees are kept in the database; they are not drawn yet.
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().AddTree(instance);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool wasEmpty = trees.GetInstances().empty();
+    if (!trees.AddTree(instance))
+        return;
+    for (TerrainRendererSet& set : m_RendererSets)
+    {
+        if (!wasEmpty && set.treeRenderer)
+            set.treeRenderer->InjectTree();
+        else
+            set.treeRenderer = std::make_unique<TerrainTreeRenderer>(trees, GetPosition(), lightmapIndex);
+    }
 }
 
 void TerrainRenderHost::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
 {
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr || data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) == 0)
+        return;
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (set.treeRenderer)
+            set.treeRenderer->ReloadTrees();
 }
 
 void TerrainRenderHost::OnTerrainChanged(int flags)
@@ -149,6 +187,10 @@ void TerrainRenderHost::OnTerrainChanged(int flags)
         ReleaseRenderers();
         return;
     }
+    if ((flags & kTerrainRemoveDirtyDetailsImmediately) != 0)
+        for (TerrainRendererSet& set : m_RendererSets)
+            if (set.detailRenderer)
+                set.detailRenderer->RemoveDirtyPatches();
     pendingChangeFlags |= flags;
 }
 
@@ -156,10 +198,16 @@ void TerrainRenderHost::ApplyPendingChanges()
 {
     for (TerrainRendererSet& set : m_RendererSets)
     {
+        if ((pendingChangeFlags & (kTerrainHeightmap | kTerrainTreeInstances)) != 0 && set.treeRenderer)
+            set.treeRenderer->ReloadTrees();
         if ((pendingChangeFlags & kTerrainDelayedHeightmapUpdate) != 0)
             set.patchRenderer->ReloadErrors();
         if ((pendingChangeFlags & kTerrainHeightmap) != 0)
+        {
             set.patchRenderer->Reload();
+            if (set.detailRenderer)
+                set.detailRenderer->ClearCaches();
+        }
     }
     pendingChangeFlags = 0;
 }
@@ -186,9 +234,27 @@ TerrainRendererSet* TerrainRenderHost::GetRenderersForCamera(int32_t cameraID, u
     TerrainRendererSet set;
     set.cameraID = cameraID;
     set.patchRenderer = std::make_unique<TerrainPatchRenderer>(terrainData, GetPosition(), lightmapIndex);
+    set.treeRenderer = std::make_unique<TerrainTreeRenderer>(data->GetTreeDatabase(), GetPosition(), lightmapIndex);
+    set.detailRenderer = std::make_unique<TerrainDetailRenderer>(terrainData, lightmapIndex, GetPosition());
     set.lastUsedFrame = frame;
     m_RendererSets.push_back(std::move(set));
     return &m_RendererSets.back();
+}
+
+TerrainTreeRenderer* TerrainRenderHost::GetTreeRenderer(int32_t cameraID)
+{
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (set.cameraID == cameraID)
+            return set.treeRenderer.get();
+    return nullptr;
+}
+
+TerrainDetailRenderer* TerrainRenderHost::GetDetailRenderer(int32_t cameraID)
+{
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (set.cameraID == cameraID)
+            return set.detailRenderer.get();
+    return nullptr;
 }
 
 TerrainPatchRenderer* TerrainRenderHost::GetPatchRenderer(int32_t cameraID)
@@ -201,11 +267,13 @@ TerrainPatchRenderer* TerrainRenderHost::GetPatchRenderer(int32_t cameraID)
 
 void TerrainRenderHost::CollectUnusedRenderers(int frame)
 {
-    m_RendererSets.erase(std::remove_if(m_RendererSets.begin(), m_RendererSets.end(),
-                                        [frame](const TerrainRendererSet& set) {
-                                            return frame - set.lastUsedFrame > 100 || !IsCameraAlive(set.cameraID);
-                                        }),
-                         m_RendererSets.end());
+    const auto unused = [frame](const TerrainRendererSet& set) {
+        return frame - set.lastUsedFrame > 100 || !IsCameraAlive(set.cameraID);
+    };
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (unused(set))
+            ReleaseRendererSet(set);
+    m_RendererSets.erase(std::remove_if(m_RendererSets.begin(), m_RendererSets.end(), unused), m_RendererSets.end());
 }
 
 // ---- manager ----
@@ -307,24 +375,66 @@ void TerrainManager::CullTerrainsForCamera(Camera* camera, int32_t cameraID, con
     for (TerrainRenderHost* host : m_Culled)
     {
         TerrainPatchRenderer* renderer = patchOf(host);
-        if (renderer == nullptr || (host->editorRenderFlags & 1) == 0)
+        if (renderer == nullptr)
             continue;
+        const int layer = host->GetGameObject() != nullptr ? static_cast<int>(host->GetGameObject()->GetLayer()) : 0;
         int passes = 0;
-        if (camera != nullptr)
+        drawn.clear();
+        if ((host->editorRenderFlags & 1) != 0)
         {
-            Material* materialTemplate = static_cast<Material*>(
-                ObjectIfDerived(PPtrResolve(host->materialTemplate), Material::kClassId));
-            const int layer = host->GetGameObject() != nullptr ? static_cast<int>(host->GetGameObject()->GetLayer()) : 0;
-            passes = renderer->Render(camera, layer, host->castShadows != 0, materialTemplate, drawn);
+            if (camera != nullptr)
+            {
+                Material* materialTemplate = static_cast<Material*>(
+                    ObjectIfDerived(PPtrResolve(host->materialTemplate), Material::kClassId));
+                passes = renderer->Render(camera, layer, host->castShadows != 0, materialTemplate, drawn);
+            }
+            else
+                renderer->UpdateDrawState(&drawn);
         }
-        else
+        int detailPatches = -1;
+        TerrainDetailRenderer* details = host->GetDetailRenderer(cameraID);
+        if (details != nullptr && (host->editorRenderFlags & 4) != 0 && host->drawTreesAndFoliage != 0 &&
+            host->detailObjectDistance > 0.001f)
         {
-            drawn.clear();
-            renderer->UpdateDrawState(&drawn);
+            TerrainDetailRenderer::View detailView;
+            detailView.position = view.position;
+            const DetailRenderStats stats =
+                camera != nullptr ? details->Render(camera, layer, host->collectDetailPatches != 0,
+                                                    host->detailObjectDistance, host->detailObjectDensity)
+                                  : details->RenderView(detailView, nullptr, layer, host->collectDetailPatches != 0,
+                                                        host->detailObjectDistance, host->detailObjectDensity);
+            detailPatches = stats.drawnMeshes;
         }
-        if (g_TerrainTrace != nullptr)
+        TreeRenderStats treeStats;
+        bool treesDrawn = false;
+        TerrainTreeRenderer* trees = host->GetTreeRenderer(cameraID);
+        if (trees != nullptr && (host->editorRenderFlags & 2) != 0 && host->drawTreesAndFoliage != 0 &&
+            host->treeDistance > 0.001f)
+        {
+            const std::vector<Light*> lights = LightManager::GetLights(1, layer);
+            if (camera != nullptr)
+                treeStats = trees->Render(camera, lights, host->treeMaximumFullLODCount, layer,
+                                          host->treeBillboardDistance, host->treeDistance, host->treeCrossFadeLength);
+            else
+            {
+                TerrainTreeRenderer::View treeView;
+                treeView.position = view.position;
+                treeStats = trees->RenderView(treeView, nullptr, lights, layer, host->treeBillboardDistance,
+                                              host->treeDistance, host->treeCrossFadeLength);
+            }
+            treesDrawn = true;
+        }
+        if (g_TerrainTrace != nullptr && (host->editorRenderFlags & 1) != 0)
         {
             TerrainPatchTrace trace;
+            trace.detailPatches = detailPatches;
+            if (treesDrawn)
+            {
+                trace.meshTrees = treeStats.meshTrees;
+                trace.billboards = treeStats.looseBillboards + treeStats.batchedBillboards;
+                trace.batches = treeStats.batches;
+                trace.atlasRenders = treeStats.atlasRenders;
+            }
             trace.splatPasses = passes;
             trace.patchesPerLevel.assign(static_cast<size_t>(renderer->GetLevels() + 1), 0);
             for (const PatchNode* node : drawn)
@@ -339,6 +449,31 @@ void TerrainManager::CullTerrainsForCamera(Camera* camera, int32_t cameraID, con
             g_TerrainTrace(*host, cameraID, trace);
         }
     }
+}
+
+void TerrainManager::AddTreeRenderersToCulling(Camera& camera, const SceneNode*& nodes, const AABB*& bounds,
+                                               int& count)
+{
+    const int32_t cameraID = camera.GetInstanceID();
+    TreeCullingLists& lists = m_TreeCulling[cameraID];
+    lists.nodes.clear();
+    lists.bounds.clear();
+    TimeManager* time = GetTimeManagerPtr();
+    const int frame = time != nullptr ? time->GetRenderFrameCount() : 0;
+    for (TerrainRenderHost* host : m_Terrains)
+    {
+        if ((host->editorRenderFlags & 2) == 0 || host->drawTreesAndFoliage == 0 || !(host->treeDistance > 0.001f))
+            continue;
+        TerrainRendererSet* set = host->GetRenderersForCamera(cameraID, camera.GetCullingMask(), frame);
+        if (set != nullptr && set->treeRenderer)
+            set->treeRenderer->CollectTreeRenderers(lists.nodes, lists.bounds);
+    }
+    // Lists of cameras that are gone are dropped.
+    for (auto it = m_TreeCulling.begin(); it != m_TreeCulling.end();)
+        it = it->first != cameraID && !IsCameraAlive(it->first) ? m_TreeCulling.erase(it) : std::next(it);
+    nodes = lists.nodes.data();
+    bounds = lists.bounds.data();
+    count = static_cast<int>(lists.nodes.size());
 }
 
 void TerrainManager::SetLightmapIndexOnAllTerrains(int index)

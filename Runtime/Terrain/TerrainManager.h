@@ -3,12 +3,15 @@
 // terrain data, neighbours, one renderer set per camera that draws it). TerrainManager: the
 // engine's terrain interface, the list of enabled terrains and the per-camera cull.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Terrain/TerrainDetailRenderer.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Terrain/TerrainTreeRenderer.h"
 
 namespace Movra
 {
@@ -23,7 +26,9 @@ struct Vector2f;
 struct TerrainRendererSet
 {
     int32_t cameraID = 0;
+    std::unique_ptr<TerrainTreeRenderer> treeRenderer;
     std::unique_ptr<TerrainPatchRenderer> patchRenderer;
+    std::unique_ptr<TerrainDetailRenderer> detailRenderer;
     int32_t lastUsedFrame = 0;
 };
 
@@ -53,6 +58,8 @@ public:
     // The camera's set, made when missing; null when the camera does not draw the terrain.
     TerrainRendererSet* GetRenderersForCamera(int32_t cameraID, uint32_t cullingMask, int frame);
     TerrainPatchRenderer* GetPatchRenderer(int32_t cameraID);
+    TerrainDetailRenderer* GetDetailRenderer(int32_t cameraID);
+    TerrainTreeRenderer* GetTreeRenderer(int32_t cameraID);
     void CollectUnusedRenderers(int frame);
     void ApplyPendingChanges();
 
@@ -98,6 +105,13 @@ struct TerrainPatchTrace
     // Node renderers handed to the camera: splat passes of near patches, base map of far ones.
     int splatPasses = 0;
     int renderers = 0;
+    // Detail patch meshes handed to the camera (-1 when details were not drawn).
+    int detailPatches = -1;
+    // The trees' draw (all -1 when trees were not drawn).
+    int meshTrees = -1;
+    int billboards = -1;
+    int batches = -1;
+    int atlasRenders = -1;
 };
 typedef void (*TerrainTraceFunction)(const TerrainRenderHost& host, int32_t cameraID,
                                      const TerrainPatchTrace& trace);
@@ -112,6 +126,7 @@ public:
     bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
                                float& height) override;
     void CullAllTerrains(Camera& camera, uint32_t cullingMask) override;
+    void AddTreeRenderersToCulling(Camera& camera, const SceneNode*& nodes, const AABB*& bounds, int& count) override;
     // The cull with the camera's facts given directly; without a camera nothing is drawn,
     // the patches' draw state is only worked out.
     void CullTerrainsForCamera(Camera* camera, int32_t cameraID, const TerrainCameraView& view, uint32_t cullingMask,
@@ -129,6 +144,13 @@ private:
     std::vector<TerrainRenderHost*> m_Terrains;
     std::vector<TerrainRenderHost*> m_Culled;
     TerrainRenderHost* m_Active = nullptr;
+    // The tree renderers handed to each camera's last cull, by camera instance ID.
+    struct TreeCullingLists
+    {
+        std::vector<SceneNode> nodes;
+        std::vector<AABB> bounds;
+    };
+    std::map<int32_t, TreeCullingLists> m_TreeCulling;
 };
 
 // The registered manager, or null before the terrain module starts.

@@ -1,10 +1,11 @@
 // The terrain module's classes and its start-up: TerrainData (with the manager registered as
-// the engine's terrain interface and navigation's height query) and TerrainCollider.
+// the engine's terrain interface and navigation's height query), Tree and TerrainCollider.
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Tree.h"
 
 namespace
 {
@@ -49,6 +50,7 @@ void RegisterTerrainClasses()
 {
     AddClassRegistration(TerrainData::kClassId, &RegisterTerrainClass<TerrainData, NamedObject>,
                          &InitializeTerrainModule, nullptr, &CleanupTerrainModule);
+    RegisterTreeClass();
     AddClassRegistration(TerrainCollider::kClassId, &RegisterTerrainClass<TerrainCollider, Collider>,
                          &RegisterTerrainColliderMessages);
 }

@@ -1,17 +1,30 @@
 // Level selection of a terrain of 1025 x 1025 samples (6 levels, 5461 patches) against one
 // plain distance pass over the same nodes' bounds, and the base map of 1024 x 1024 pixels from
-// eight splats against the same blend written as a plain float loop (reported ratios).
+// eight splats against the same blend written as a plain float loop (reported ratios); a tree
+// renderer's frame of 10,000 trees with the camera turning against the same frame held still
+// (culling, batches, sorted billboards and mesh trees, without a device), and one full detail
+// patch built against its placement loop without the mesh writes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Camera/Noise/PerlinNoise.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Terrain/TerrainTreeRenderer.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -22,6 +35,7 @@ TerrainData* Hills()
     static TerrainData* data = [] {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
             RegisterTextureClasses();
             PhysicsModule::RegisterClasses();
             RegisterTerrainClasses();
@@ -163,5 +177,164 @@ void BM_TerrainBaseMapFloatLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TerrainBaseMapFloatLoop)->Unit(benchmark::kMillisecond);
+// A 1,000 m terrain of 10,000 trees of one boxy prototype (two sub-meshes, two materials).
+TerrainData* Forest()
+{
+    static TerrainData* data = [] {
+        Hills();
+        auto* made = static_cast<TerrainData*>(ProduceObject(TerrainData::kClassId, 0, 40, kCreateObjectDefault));
+        made->GetHeightmap().SetResolution(4, Vector3f(1000.0f / 256.0f, 50.0f, 1000.0f / 256.0f));
+        made->GetHeightmap().RecomputeAllPatches();
+        Movra::GameObject* prefab = CreateGameObject("Box", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        auto* mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+        const std::vector<Vector3f> vertices = {Vector3f(-1, 0, -1), Vector3f(1, 0, -1), Vector3f(1, 6, 1),
+                                                Vector3f(-1, 6, 1)};
+        mesh->SetVertices(vertices.data(), vertices.size());
+        mesh->SetSubMeshCount(2, false);
+        const uint16_t a[3] = {0, 1, 2};
+        const uint16_t b[3] = {2, 3, 0};
+        mesh->SetSubMeshIndices(a, 3, 0, kTopologyTriangles, kIndices16Bit);
+        mesh->SetSubMeshIndices(b, 3, 1, kTopologyTriangles, kIndices16Bit);
+        mesh->RecalculateBounds();
+        dynamic_cast<MeshFilter*>(prefab->FindComponentDerived(MeshFilter::kClassId))->SetMesh(mesh);
+        auto* renderer = dynamic_cast<Renderer*>(prefab->FindComponentDerived(Renderer::kClassId));
+        renderer->SetMaterialCount(2);
+        for (int i = 0; i < 2; ++i)
+            renderer->SetMaterial(
+                i, ProduceObject(Material::kClassId, 0, 40, kCreateObjectDefault)->GetInstanceID());
+        TreeDatabase& trees = made->GetTreeDatabase();
+        trees.GetPrototypes().resize(1);
+        trees.GetPrototypes()[0].prefab = PPtr<Movra::GameObject>(prefab);
+        trees.RefreshPrototypes();
+        uint32_t state = 12345u;
+        auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return static_cast<float>(state & 0xFFFFFFu) / 16777216.0f;
+        };
+        for (int i = 0; i < 10000; ++i)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f(next(), 0.0f, next());
+            tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
+            tree.color.rgba = tree.lightmapColor.rgba = 0xFFFFFFFFu;
+            trees.GetInstances().push_back(tree);
+        }
+        return made;
+    }();
+    return data;
+}
+
+// The clip matrix of a camera at the terrain's middle, 2 m up, turned by yaw degrees.
+Matrix4x4f ClipMatrix(float yaw)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 3000.0f);
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(Vector3f(500.0f, 2.0f, 500.0f), Quaternionf::FromEulerRad(Vector3f(0.1f, yaw * 0.017453292f, 0)),
+                         Vector3f(1, 1, 1));
+    Matrix4x4f worldToCamera;
+    cameraToWorld.Invert(worldToCamera);
+    // The view looks along -z, as the engine's cameras do.
+    Matrix4x4f flip;
+    flip.Get(2, 2) = -1.0f;
+    Matrix4x4f view = flip;
+    view.Multiply(worldToCamera);
+    Matrix4x4f clip = projection;
+    clip.Multiply(view);
+    return clip;
+}
+
+void TreeFrames(benchmark::State& state, bool turning)
+{
+    TerrainData* data = Forest();
+    TerrainTreeRenderer renderer(data->GetTreeDatabase(), Vector3f(0, 0, 0), -1);
+    const std::vector<Light*> lights;
+    TerrainTreeRenderer::View view;
+    view.position = Vector3f(500.0f, 2.0f, 500.0f);
+    float yaw = 0.0f;
+    for (auto _ : state)
+    {
+        if (turning)
+            yaw += 3.0f;
+        view.worldToClip = ClipMatrix(yaw);
+        const TreeRenderStats stats = renderer.RenderView(view, nullptr, lights, 0, 50.0f, 400.0f, 5.0f);
+        benchmark::DoNotOptimize(stats.meshTrees);
+    }
+}
+
+void BM_TerrainTreesCameraTurning(benchmark::State& state) { TreeFrames(state, true); }
+BENCHMARK(BM_TerrainTreesCameraTurning)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainTreesCameraStill(benchmark::State& state) { TreeFrames(state, false); }
+BENCHMARK(BM_TerrainTreesCameraStill)->Unit(benchmark::kMicrosecond);
+
+// One detail patch of 8 x 8 cells, four waving-grass instances in every cell.
+TerrainData* Meadow()
+{
+    static TerrainData* data = [] {
+        TerrainData* hills = Hills();
+        auto* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+        texture->InitTexture(4, 4, 4, 0, 1, 0);
+        DetailDatabase& details = hills->GetDetailDatabase();
+        DetailPrototype prototype;
+        prototype.prototypeTexture = PPtr<Texture2D>(texture);
+        prototype.renderMode = 2;
+        details.GetDetailPrototypes() = {prototype};
+        details.SetPatchCount(16);
+        details.SetPatchSamples(8);
+        details.GetPatches().assign(256, DetailPatch());
+        details.GetPatches()[0].layerIndices = {0};
+        details.GetPatches()[0].numberOfObjects.assign(64, 4);
+        details.RefreshPrototypesAndAtlas();
+        return hills;
+    }();
+    return data;
+}
+
+void BM_TerrainDetailPatchBuild(benchmark::State& state)
+{
+    DetailDatabase& details = Meadow()->GetDetailDatabase();
+    const Vector3f size = Meadow()->GetHeightmap().GetSize();
+    for (auto _ : state)
+    {
+        Mesh* mesh = details.BuildPatchMesh(0, 0, 2, size.x, size.z, 1.0f);
+        benchmark::DoNotOptimize(mesh);
+        DestroyObjectNoChecks(mesh);
+    }
+}
+BENCHMARK(BM_TerrainDetailPatchBuild)->Unit(benchmark::kMicrosecond);
+
+// The same placement (seeds, dither, fractions, heights, noise, colours) without writing vertices.
+void BM_TerrainDetailPlacementLoop(benchmark::State& state)
+{
+    TerrainData* data = Meadow();
+    const Heightmap& map = data->GetHeightmap();
+    const Vector3f size = map.GetSize();
+    const DetailPrototype& prototype = data->GetDetailDatabase().GetDetailPrototypes()[0];
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+            {
+                DetailRandom random;
+                random.Seed(static_cast<uint32_t>(r * 8 + c));
+                const int k = static_cast<int>((DetailDatabase::DitherEntry(c, r) - 0.5f) * 0.015625f + 4.0f);
+                for (int i = 0; i < k; ++i)
+                {
+                    const float u = (static_cast<float>(c) + random.NextFraction()) / 128.0f;
+                    const float v = (static_cast<float>(r) + random.NextFraction()) / 128.0f;
+                    const float h = map.GetInterpolatedHeight(u, v);
+                    const float t = (PerlinNoise2D(prototype.noiseSpread * u * size.x, prototype.noiseSpread * v * size.z) +
+                                     0.69f) / 1.483f;
+                    sum += h + t + random.NextFraction() + map.GetInterpolatedNormal(u, v).y;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_TerrainDetailPlacementLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 

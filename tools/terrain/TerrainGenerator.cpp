@@ -117,6 +117,8 @@ bool ParseTerrainDescription(const std::string& text, TerrainDescription& desc, 
         std::stringstream words(line);
         std::string word;
         SplatDescription* splat = nullptr;
+        DetailDescription* detail = nullptr;
+        TreeDescription* tree = nullptr;
         while (words >> word)
         {
             const size_t equals = word.find('=');
@@ -128,7 +130,58 @@ bool ParseTerrainDescription(const std::string& text, TerrainDescription& desc, 
             const std::string key = word.substr(0, equals);
             const std::string value = word.substr(equals + 1);
             bool ok = true;
-            if (key == "splat")
+            if (key == "detail")
+            {
+                desc.details.emplace_back();
+                detail = &desc.details.back();
+                detail->name = value;
+            }
+            else if (key == "tree")
+            {
+                desc.trees.emplace_back();
+                tree = &desc.trees.back();
+                tree->prefab = value;
+                ok = !value.empty();
+            }
+            else if (detail != nullptr && key == "mode")
+                ok = ReadWhole(value, 0, 2, detail->mode) && detail->mode != 1;
+            else if (detail != nullptr && key == "color")
+                ok = ReadNumbers(value, 3, detail->healthy);
+            else if (detail != nullptr && key == "dry")
+                ok = ReadNumbers(value, 3, detail->dry);
+            else if (detail != nullptr && key == "width")
+                ok = ReadNumbers(value, 2, detail->width) && detail->width[0] > 0.0f;
+            else if (detail != nullptr && key == "height")
+                ok = ReadNumbers(value, 2, detail->height) && detail->height[0] > 0.0f;
+            else if (detail != nullptr && key == "noise")
+                ok = ReadNumbers(value, 1, &detail->noise);
+            else if (detail != nullptr && key == "count")
+                ok = ReadWhole(value, 0, 255, detail->count);
+            else if (detail != nullptr && key == "band")
+                ok = ReadNumbers(value, 2, detail->band);
+            else if (detail != nullptr && key == "slope")
+                ok = ReadNumbers(value, 2, detail->slopeRange);
+            else if (tree != nullptr && key == "kind")
+                ok = (tree->kind = value) == "pine" || value == "broadleaf";
+            else if (tree != nullptr && key == "count")
+                ok = ReadWhole(value, 0, 100000, tree->count);
+            else if (tree != nullptr && key == "height")
+                ok = ReadNumbers(value, 2, tree->heightRange);
+            else if (tree != nullptr && key == "slope")
+                ok = ReadNumbers(value, 2, tree->slopeRange);
+            else if (tree != nullptr && key == "scale")
+                ok = ReadNumbers(value, 2, tree->scale) && tree->scale[0] > 0.0f;
+            else if (tree != nullptr && key == "bend")
+                ok = ReadNumbers(value, 1, &tree->bend);
+            else if (key == "details")
+            {
+                float numbers[2] = {0.0f, 0.0f};
+                ok = ReadNumbers(value, 2, numbers) && numbers[0] >= 0.0f && numbers[0] <= 256.0f &&
+                     numbers[1] >= 1.0f && numbers[1] <= 64.0f;
+                desc.detailPatches = static_cast<int>(numbers[0]);
+                desc.detailSamples = static_cast<int>(numbers[1]);
+            }
+            else if (key == "splat")
             {
                 desc.splats.emplace_back();
                 splat = &desc.splats.back();
@@ -342,6 +395,6 @@ bool BuildTerrain(const TerrainDescription& desc, const std::string& name, Terra
     for (Texture2D* alpha : alphamaps)
         alpha->RebuildMipMaps();
     splats.SetBaseMapDirty();
-    return true;
+    return BuildVegetation(desc, name, data, built, error);
 }
 } // namespace terraingen

@@ -10,12 +10,20 @@
 //   edge=e                       heights fall to 0 over the fraction e of the -z side
 //   alphamap=N basemap=N texture=N   alphamap, base map and splat texture resolutions
 //   splat name=<n> color=r,g,b noise=a tile=t height=lo,hi slope=lo,hi   (slope in degrees)
+//   details=N,S                  detail patches per side and cells per patch side
+//   detail=<n> mode=0|2 color=r,g,b dry=r,g,b width=lo,hi height=lo,hi noise=s count=c
+//          band=z0,z1 slope=lo,hi   a grass layer of a made blade texture, c per cell of the
+//                                band of normalised z (the -z side is the front) not steeper than hi
+//   tree=<prefab game object> kind=pine|broadleaf count=N height=lo,hi slope=lo,hi scale=lo,hi
+//          bend=b                trees of a made trunk-and-crown mesh with bark and leaf textures,
+//                                on normalised heights lo..hi and slopes lo..hi
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class TerrainData;
 class Texture2D;
+class Mesh;
 
 namespace terraingen
 {
@@ -27,6 +35,31 @@ struct SplatDescription
     float tile = 10.0f;
     float heightRange[2] = {0.0f, 1.0f};
     float slopeRange[2] = {0.0f, 90.0f};
+};
+
+struct DetailDescription
+{
+    std::string name;
+    int mode = 2;
+    float healthy[3] = {0.45f, 0.75f, 0.3f};
+    float dry[3] = {0.75f, 0.7f, 0.35f};
+    float width[2] = {1.0f, 1.5f};
+    float height[2] = {0.8f, 1.2f};
+    float noise = 0.1f;
+    int count = 2;
+    float band[2] = {0.0f, 0.1f};
+    float slopeRange[2] = {0.0f, 35.0f};
+};
+
+struct TreeDescription
+{
+    std::string prefab;
+    std::string kind = "pine";
+    int count = 100;
+    float heightRange[2] = {0.0f, 1.0f};
+    float slopeRange[2] = {0.0f, 30.0f};
+    float scale[2] = {0.8f, 1.2f};
+    float bend = 1.0f;
 };
 
 struct TerrainDescription
@@ -43,6 +76,10 @@ struct TerrainDescription
     int baseMapResolution = 256;
     int textureResolution = 64;
     std::vector<SplatDescription> splats;
+    int detailPatches = 0;
+    int detailSamples = 8;
+    std::vector<DetailDescription> details;
+    std::vector<TreeDescription> trees;
 };
 
 // False with the reason (and line) for a description it cannot read.
@@ -51,14 +88,22 @@ bool ParseTerrainDescription(const std::string& text, TerrainDescription& desc, 
 // The heights (0..1) of the description, sample (x, y) at x * side + y.
 std::vector<float> GenerateHeights(const TerrainDescription& desc);
 
-// What Build made besides the data: the splat textures, then the alphamaps.
+// What Build made besides the data: the splat textures, then the alphamaps, then the grass
+// textures ("<name>Grass<i>") and each tree's bark and leaves ("<name>Bark<i>",
+// "<name>Leaves<i>"); the tree meshes ("<name>Tree<i>", trunk then crown sub-mesh); the
+// prefab named by each tree prototype, in prototype order (the caller links them).
 struct BuiltTerrain
 {
     std::vector<Texture2D*> textures;
+    std::vector<Mesh*> meshes;
+    std::vector<std::string> treePrefabs;
 };
 
-// Fills the terrain data (heights, patch errors, splats, alphamaps) from the description; the new
-// textures are named "<name> splat <i>" and "<name> alpha <i>".
+// Fills the terrain data (heights, patch errors, splats, alphamaps, details and trees) from the
+// description; the new textures are named "<name> splat <i>" and "<name> alpha <i>".
 bool BuildTerrain(const TerrainDescription& desc, const std::string& name, TerrainData& data, BuiltTerrain& built,
                   std::string& error);
+// The grass layers and trees of the description (part of BuildTerrain, after the heights).
+bool BuildVegetation(const TerrainDescription& desc, const std::string& name, TerrainData& data, BuiltTerrain& built,
+                     std::string& error);
 } // namespace terraingen

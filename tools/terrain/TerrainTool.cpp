@@ -6,8 +6,14 @@
 //                                                shared asset files and writes the same maps,
 //                                                the base map generated on a loading thread as
 //                                                the player does
+//   movra-terrain imposters --data <Data folder> --name <terrain> --out <PNG file>
+//                                                renders the terrain's tree imposter atlas on
+//                                                an off-screen Mesa device, with the camera
+//                                                level, and writes it (RGBA)
 // The splat textures and alphamaps of a dumped terrain are found by the names the builder
-// gives them ("<terrain> splat <i>", "<terrain> alpha <i>").
+// gives them ("<terrain> splat <i>", "<terrain> alpha <i>"); so are the trees' meshes and
+// textures ("<terrain>Tree<i>", "<terrain>Bark<i>", "<terrain>Leaves<i>"), drawn with the
+// shader "Demo/Terrain Tree" found among the folder's shaders.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +24,31 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetClasses.h"
+#include "Runtime/Terrain/TreeImposterAtlas.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -32,6 +62,7 @@
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "tools/prismel/PrismelDevice.h"
 #include "tools/terrain/TerrainGenerator.h"
 
 namespace
@@ -193,10 +224,154 @@ int Dump(const std::string& dataFolder, const std::string& name, const std::stri
     return Fail("no TerrainData named \"" + name + "\" in " + dataFolder) ? 0 : 1;
 }
 
+// Every object of the class in the folder's shared asset files, read into fresh objects.
+template <class T>
+std::vector<T*> ReadAll(const std::string& dataFolder)
+{
+    std::vector<T*> out;
+    std::error_code code;
+    std::vector<std::string> paths;
+    for (const auto& item : std::filesystem::directory_iterator(dataFolder, code))
+        if (item.path().extension() == ".assets")
+            paths.push_back(item.path().string());
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths)
+    {
+        SerializedFile file;
+        file.SetInspectOnly(true);
+        if (!file.InitFromFile(path, nullptr, 7168, 2, 0, 0))
+            continue;
+        for (const SerializedObjectEntry& entry : file.GetObjects())
+            if (!entry.destroyed && entry.classID == T::kClassId)
+                if (T* object = ReadEntry<T>(file, entry))
+                    out.push_back(object);
+    }
+    return out;
+}
+
+template <class T>
+T* Named(const std::vector<T*>& objects, const std::string& name)
+{
+    for (T* object : objects)
+        if (name == object->GetName())
+            return object;
+    return nullptr;
+}
+
+int Imposters(const std::string& dataFolder, const std::string& name, const std::string& outPath)
+{
+    TerrainData* data = Named(ReadAll<TerrainData>(dataFolder), name);
+    if (data == nullptr)
+        return Fail("no TerrainData named \"" + name + "\" in " + dataFolder) ? 0 : 1;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    if (trees.GetPrototypes().empty())
+        return Fail("the terrain " + name + " has no tree prototypes") ? 0 : 1;
+    std::string error;
+    if (!prismel_device::Start(3, error))
+        return Fail("no OpenGL ES 3.0 device on Mesa: " + error) ? 0 : 1;
+    int status = 1;
+    {
+        offscreen_gles3::InstallBackBuffer(64, 64, 1);
+        static_cast<GfxDeviceGLES30&>(GetGfxDevice()).BindDefaultFramebuffer();
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
+        BindBuiltinValuesForPasses();
+        auto* quality = dynamic_cast<QualitySettings*>(ProduceObject(QualitySettings::kClassId, 0, 40, kCreateObjectDefault));
+        quality->SetDefaultValues();
+        SetManagerInTable(kQualitySettings, quality);
+        auto* settings = dynamic_cast<RenderSettings*>(ProduceObject(RenderSettings::kClassId, 0, 40, kCreateObjectDefault));
+        settings->SetDefaultValues();
+        settings->SetAmbientLight(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        SetManagerInTable(kRenderSettings, settings);
+        auto* mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+        SetManagerInTable(kScriptMapper, mapper);
+        // The stored shaders are parsed again from their texts, their dependencies found by name.
+        for (Shader* shader : ReadAll<Shader>(dataFolder))
+        {
+            const std::string text(shader->GetScriptData(), shader->GetScriptSize());
+            shader->GetDependencies().clear();
+            shader->SetBaked(false);
+            shader->SetScript(text, true);
+            mapper->AddShader(shader, shader->GetName());
+        }
+        Shader* treeShader = mapper->FindShader("Demo/Terrain Tree");
+        const std::vector<Mesh*> meshes = ReadAll<Mesh>(dataFolder);
+        const std::vector<Texture2D*> textures = ReadAll<Texture2D>(dataFolder);
+        for (Texture2D* texture : textures)
+            texture->OnAfterLoad(0);
+        for (Mesh* mesh : meshes)
+            mesh->OnAfterLoad(0);
+        static const FastPropertyName mainTex("_MainTex");
+        static const FastPropertyName cutoff("_Cutoff");
+        for (size_t i = 0; i < trees.GetPrototypes().size() && treeShader != nullptr; ++i)
+        {
+            const std::string index = std::to_string(i);
+            Mesh* mesh = Named(meshes, name + "Tree" + index);
+            Texture2D* bark = Named(textures, name + "Bark" + index);
+            Texture2D* leaves = Named(textures, name + "Leaves" + index);
+            if (mesh == nullptr || bark == nullptr || leaves == nullptr)
+                continue;
+            Movra::GameObject* prefab = CreateGameObject("Tree " + index, "MeshFilter", "MeshRenderer", nullptr);
+            dynamic_cast<MeshFilter*>(prefab->FindComponentDerived(MeshFilter::kClassId))->SetMesh(mesh);
+            auto* renderer = dynamic_cast<Renderer*>(prefab->FindComponentDerived(Renderer::kClassId));
+            renderer->SetMaterialCount(2);
+            const std::pair<Texture2D*, float> slots[2] = {{bark, 0.05f}, {leaves, 0.3f}};
+            for (int k = 0; k < 2; ++k)
+            {
+                Material* material = Material::CreateMaterial(treeShader, 0);
+                material->SetTexture(mainTex.index, slots[k].first);
+                material->SetFloat(cutoff.index, slots[k].second);
+                renderer->SetMaterial(k, material->GetInstanceID());
+            }
+            trees.GetPrototypes()[i].prefab = PPtr<Movra::GameObject>(prefab);
+        }
+        trees.RefreshPrototypes();
+        // The pictures are lit from the front and above, as by a sun behind the viewer.
+        Prismel::GetGlobalProperties().SetVector(FastPropertyName("_TerrainTreeLightDirections0").index, 0.0f, 0.6f,
+                                                 -0.8f, 0.0f);
+        Prismel::GetGlobalProperties().SetVector(FastPropertyName("_TerrainTreeLightColors0").index, 0.6f, 0.6f,
+                                                 0.6f, 1.0f);
+        TreeImposterAtlas atlas(trees);
+        Movra::GameObject* viewer = CreateGameObject("Viewer", "Camera", nullptr);
+        auto* camera = dynamic_cast<Camera*>(viewer->FindComponentDerived(Camera::kClassId));
+        if (!atlas.IsSupported() || camera == nullptr)
+            Fail("render textures cannot be used on this device");
+        else
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            atlas.UpdateImposters(*camera);
+            device.EndFrame();
+            RenderTexture* texture = atlas.GetCurrentTexture();
+            const int width = texture->GetWidth();
+            const int height = texture->GetHeight();
+            std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            RenderTexture::SetActive(texture);
+            const bool read = device.CaptureScreenshot(0, 0, width, height, rgba.data());
+            RenderTexture::SetActive(nullptr);
+            if (!read)
+                Fail("cannot read the atlas back");
+            else if (WritePNG(width, height, kTexFormatRGBA32, rgba, outPath))
+            {
+                for (size_t i = 0; i < atlas.GetAreas().size(); ++i)
+                    std::printf("prototype %zu area x %.4f width %.4f\n", i, atlas.GetAreas()[i].x,
+                                atlas.GetAreas()[i].width);
+                status = 0;
+            }
+        }
+        SetManagerInTable(kScriptMapper, nullptr);
+        SetManagerInTable(kQualitySettings, nullptr);
+        SetManagerInTable(kRenderSettings, nullptr);
+    }
+    offscreen_gles3::RemoveBackBuffer();
+    prismel_device::Stop();
+    return status;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: movra-terrain build <description> <folder>\n"
-                         "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n");
+                         "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n"
+                         "       movra-terrain imposters --data <Data folder> --name <terrain> --out <PNG file>\n");
     return 2;
 }
 } // namespace
@@ -208,12 +383,25 @@ int main(int argc, char** argv)
         return Usage();
     StartClassSystem([] {
         RegisterSceneClasses();
+        RegisterMeshClasses();
         RegisterTextureClasses();
+        RegisterShaderAssetClasses();
+        RegisterQualitySettingsClass();
+        RegisterCameraRenderingClasses();
         PhysicsModule::RegisterClasses();
         RegisterTerrainClasses();
     });
+    InstallCameraRendering();
     if (args[0] == "build" && args.size() == 3)
         return Build(args[1], args[2]);
+    if (args[0] == "imposters" && args.size() == 7)
+    {
+        std::map<std::string, std::string> options;
+        for (size_t k = 1; k + 1 < args.size(); k += 2)
+            options[args[k]] = args[k + 1];
+        if (options.count("--data") && options.count("--name") && options.count("--out"))
+            return Imposters(options["--data"], options["--name"], options["--out"]);
+    }
     if (args[0] == "dump" && args.size() == 7)
     {
         std::map<std::string, std::string> options;

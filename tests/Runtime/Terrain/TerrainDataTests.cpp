@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -37,6 +38,7 @@ public:
     {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
             RegisterTextureClasses();
             PhysicsModule::RegisterClasses();
             RegisterTerrainClasses();

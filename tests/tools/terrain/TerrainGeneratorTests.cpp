@@ -1,9 +1,12 @@
 // The terrain description reader and generator: settings and their errors, heights that
-// repeat for a seed, and splat weights that sum to a whole in every alphamap texel.
+// repeat for a seed, splat weights that sum to a whole in every alphamap texel, and grass
+// layers and trees placed where their lines ask.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -22,6 +25,7 @@ public:
     {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
             RegisterTextureClasses();
             PhysicsModule::RegisterClasses();
             RegisterTerrainClasses();
@@ -81,4 +85,64 @@ TEST(TerrainGenerator, BuildsRepeatableHeightsAndWholeWeights)
     DestroyObjectNoChecks(data);
     for (Texture2D* texture : built.textures)
         DestroyObjectNoChecks(texture);
+}
+
+TEST(TerrainGenerator, PlacesGrassAlongItsBandAndTreesOnTheirHeights)
+{
+    const std::string text = std::string(kDescription) +
+                             "details=4,8\n"
+                             "detail=tufts mode=0 count=2 band=0,0.25 slope=0,90\n"
+                             "detail=blades mode=2 count=1 band=0.5,1 slope=0,90\n"
+                             "tree=Pine kind=pine count=40 height=0,1 slope=0,90 scale=1,1.5 bend=2\n";
+    terraingen::TerrainDescription desc;
+    std::string error;
+    ASSERT_TRUE(terraingen::ParseTerrainDescription(text, desc, error)) << error;
+    ASSERT_EQ(desc.details.size(), 2u);
+    EXPECT_EQ(desc.details[0].mode, 0);
+    ASSERT_EQ(desc.trees.size(), 1u);
+    EXPECT_EQ(desc.trees[0].prefab, "Pine");
+    for (const char* bad : {"detail=a mode=1", "details=4", "tree=T kind=palm", "tree= count=3", "detail=a count=300"})
+    {
+        terraingen::TerrainDescription other;
+        EXPECT_FALSE(terraingen::ParseTerrainDescription(bad, other, error)) << bad;
+    }
+    auto* data = static_cast<TerrainData*>(ProduceObject(TerrainData::kClassId, 0, 40, kCreateObjectDefault));
+    terraingen::BuiltTerrain built;
+    ASSERT_TRUE(terraingen::BuildTerrain(desc, "Test", *data, built, error)) << error;
+    DetailDatabase& details = data->GetDetailDatabase();
+    EXPECT_EQ(details.GetPatchCount(), 4);
+    ASSERT_EQ(details.GetPatches().size(), 16u);
+    EXPECT_TRUE(details.ValidatePatches());
+    // Row 0 of patches holds the first layer only, rows 2 and 3 the second only.
+    for (int px = 0; px < 4; ++px)
+    {
+        EXPECT_EQ(details.GetPatches()[static_cast<size_t>(px)].layerIndices, std::vector<uint8_t>{0});
+        EXPECT_EQ(details.GetPatches()[static_cast<size_t>(px)].numberOfObjects, std::vector<uint8_t>(64, 2));
+        EXPECT_TRUE(details.GetPatches()[static_cast<size_t>(px + 4)].numberOfObjects.empty());
+        EXPECT_EQ(details.GetPatches()[static_cast<size_t>(px + 12)].layerIndices, std::vector<uint8_t>{1});
+    }
+    TreeDatabase& trees = data->GetTreeDatabase();
+    ASSERT_EQ(trees.GetPrototypes().size(), 1u);
+    EXPECT_EQ(trees.GetPrototypes()[0].bendFactor, 2.0f);
+    ASSERT_EQ(trees.GetInstances().size(), 40u);
+    for (const TreeInstance& tree : trees.GetInstances())
+    {
+        EXPECT_NEAR(tree.position.y * 10.0f, data->GetHeightmap().GetInterpolatedHeight(tree.position.x, tree.position.z),
+                    1e-3f);
+        EXPECT_GE(tree.heightScale, 1.0f);
+        EXPECT_LE(tree.heightScale, 1.5f);
+    }
+    ASSERT_EQ(built.meshes.size(), 1u);
+    EXPECT_STREQ(built.meshes[0]->GetName(), "TestTree0");
+    EXPECT_EQ(built.meshes[0]->GetSubMeshCount(), 2);
+    EXPECT_EQ(built.treePrefabs, std::vector<std::string>{"Pine"});
+    // Splats, alphamap, two grass textures, bark and leaves.
+    ASSERT_EQ(built.textures.size(), 7u);
+    EXPECT_STREQ(built.textures[3]->GetName(), "TestGrass0");
+    EXPECT_STREQ(built.textures[6]->GetName(), "TestLeaves0");
+    DestroyObjectNoChecks(data);
+    for (Texture2D* texture : built.textures)
+        DestroyObjectNoChecks(texture);
+    for (Mesh* mesh : built.meshes)
+        DestroyObjectNoChecks(mesh);
 }

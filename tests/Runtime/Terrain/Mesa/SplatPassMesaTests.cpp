@@ -36,6 +36,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "tests/Runtime/Terrain/Mesa/TerrainMesaScene.h"
 #include "tools/prismel/PrismelDevice.h"
 
 namespace SplatPassMesaTests
@@ -179,19 +180,7 @@ class SplatMaterialMesa : public SplatPassMesa
 
 TEST_P(SplatMaterialMesa, PassMaterialOfATerrainShowsItsTextures)
 {
-    static bool started = false;
-    if (!started)
-    {
-        StartClassSystemForTests([] {
-            RegisterSceneClasses();
-            RegisterTextureClasses();
-            RegisterShaderAssetClasses();
-            RegisterMaterialClass();
-            PhysicsModule::RegisterClasses();
-            RegisterTerrainClasses();
-        });
-        started = true;
-    }
+    terrain_mesa::StartClasses();
     std::vector<int32_t> made;
     auto keep = [&made](Object* object) {
         if (object != nullptr)
