@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"

@@ -1,10 +1,13 @@
 #pragma once
 // A list that lives in an object pool: it empties its inner list when it goes back to
-// the pool and keeps the list itself for the next use. The inner storage is scanned by
-// the collector, so it may hold managed references.
+// the pool and keeps the list itself for the next use; and the two keyed maps of the same
+// pattern (any key, or text keys). The inner storage is scanned by the collector, so it may
+// hold managed references.
 #include <gc/gc_allocator.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -77,5 +80,48 @@ private:
     }
 
     Inner m_List;
+};
+
+// A keyed map that lives in an object pool, emptied when it goes back and kept for the next
+// use. Keys compare by value; the errors carry the class library dictionary's messages (a
+// missing key raises the core library's base exception: it has no key-not-found class).
+template <class K, class V> class WrappedMap : public PoolableObject
+{
+public:
+    using Inner = std::map<K, V, std::less<K>, traceable_allocator<std::pair<const K, V>>>;
+
+    void OnAcquire() override {}
+    void OnRelease() override { m_Map.clear(); }
+
+    int32_t get_Count() const { return static_cast<int32_t>(m_Map.size()); }
+    Inner& get_Map() { return m_Map; }
+    typename Inner::iterator begin() { return m_Map.begin(); }
+    typename Inner::iterator end() { return m_Map.end(); }
+    bool ContainsKey(const K& key) const { return m_Map.count(key) != 0; }
+
+    // A key that is there already is refused.
+    void Add(const K& key, V value)
+    {
+        if (!m_Map.emplace(key, value).second)
+            tressel::RaiseException("System", "ArgumentException", "An item with the same key has already been added.");
+    }
+    V get_Item(const K& key) const
+    {
+        auto found = m_Map.find(key);
+        if (found == m_Map.end())
+            tressel::RaiseException("System.Collections.Generic", "KeyNotFoundException",
+                                    "The given key was not present in the dictionary.");
+        return found->second;
+    }
+    // Adds the key or replaces its value.
+    void set_Item(const K& key, V value) { m_Map[key] = value; }
+
+private:
+    Inner m_Map;
+};
+
+// The keyed map of text keys.
+template <class V> class WrappedStringMap : public WrappedMap<std::string, V>
+{
 };
 } // namespace XUI

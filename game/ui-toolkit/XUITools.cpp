@@ -24,6 +24,7 @@
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
@@ -112,6 +113,28 @@ bool XUITools::GetActive(MovraEngine::GameObject* gameObject)
 bool XUITools::GetActive(MovraEngine::Behaviour* behaviour)
 {
     return Alive(behaviour) && behaviour->get_enabled() && behaviour->get_gameObject()->get_activeInHierarchy();
+}
+
+void XUITools::ExecuteOn(tressel::ArrayOf<MovraEngine::Component*>* components, tressel::String* methodName)
+{
+    if (components == nullptr || methodName == nullptr)
+        return;
+    const std::string name = tressel::StringToUtf8(methodName);
+    for (uint32_t i = 0; i < components->length; ++i)
+    {
+        MovraEngine::Component* component = components->Items()[i];
+        if (!Alive(component))
+            continue;
+        tressel::MethodHandle method = tressel::FindMethod(
+            tressel::ObjectClass(component), name.c_str(), 0, tressel::kFindInstanceOnly | tressel::kFindNoParameters);
+        if (!method)
+            continue;
+        method = tressel::VirtualMethodFor(component, method);
+        tressel::Object* exception = nullptr;
+        tressel::InvokeMethod(method.method, component, nullptr, &exception);
+        if (exception != nullptr)
+            MovraEngine::Debug::LogException(exception);
+    }
 }
 
 bool XUITools::GetActiveSelf(MovraEngine::GameObject* gameObject)

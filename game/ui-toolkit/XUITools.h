@@ -34,6 +34,45 @@ struct XUITools
         child->set_name(tressel::NewString(ShortTypeName(tressel::ClassFullName(tressel::ClassOf<T>())).c_str()));
         return child->AddComponent<T>();
     }
+    // The object's T, or a new one when it has none (null for an absent object).
+    template <class T> static T* AddMissingComponent(MovraEngine::GameObject* gameObject)
+    {
+        if (!MovraEngine::Object::op_Implicit(gameObject))
+            return nullptr;
+        T* component = gameObject->GetComponent<T>();
+        if (!MovraEngine::Object::op_Implicit(component))
+            component = gameObject->AddComponent<T>();
+        return component;
+    }
+    // The message to every T the object holds; no receiver required.
+    template <class T> static void SendToComponents(MovraEngine::GameObject* gameObject, tressel::String* message)
+    {
+        if (!MovraEngine::Object::op_Implicit(gameObject))
+            return;
+        tressel::ArrayOf<T*>* found = gameObject->GetComponents<T>();
+        for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+            found->Items()[i]->SendMessage(message, nullptr, MovraEngine::SendMessageOptions::DontRequireReceiver);
+    }
+    // Runs the parameterless method of that name on each T of the object (components whose
+    // class has no such method are passed over). Unlike a message, other components of the
+    // object are not reached.
+    template <class T> static void Execute(MovraEngine::GameObject* gameObject, tressel::String* methodName)
+    {
+        if (!MovraEngine::Object::op_Implicit(gameObject))
+            return;
+        ExecuteOn(gameObject->GetComponents(MovraEngine::TypeOfClass<T>()), methodName);
+    }
+    // Execute on the object, then on each child's tree in child order (depth first).
+    template <class T> static void ExecuteAll(MovraEngine::GameObject* root, tressel::String* methodName)
+    {
+        if (!MovraEngine::Object::op_Implicit(root))
+            return;
+        Execute<T>(root, methodName);
+        MovraEngine::Transform* t = root->get_transform();
+        const int32_t count = t->get_childCount();
+        for (int32_t i = 0; i < count; ++i)
+            ExecuteAll<T>(t->GetChild(i)->get_gameObject(), methodName);
+    }
     static MovraEngine::GameObject* InstantiateChild(MovraEngine::GameObject* parent, MovraEngine::Object* prefab);
     static MovraEngine::GameObject* RootObject(MovraEngine::GameObject* gameObject);
     static bool IsDescendant(MovraEngine::Transform* parent, MovraEngine::Transform* transform);
@@ -82,10 +121,20 @@ struct XUITools
     static tressel::String* StripSymbols(tressel::String* text);
 
 private:
+    // Destroyed components are skipped; an exception the method raises is logged and the
+    // remaining components still run.
+    static void ExecuteOn(tressel::ArrayOf<MovraEngine::Component*>* components, tressel::String* methodName);
+
     static bool s_VolumeLoaded;
     static float s_GlobalVolume;
     static int32_t s_Listener; // instance ID of the engine listener that plays sounds
 };
+
+// Every loaded T (Object::FindObjectsOfType for T's type) as an array of T.
+template <class T> tressel::ArrayOf<T*>* FindObjectsOfTypeGeneric()
+{
+    return MovraEngine::CastArrayTo<T>(MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<T>()));
+}
 
 // Texts of XUITools.
 inline constexpr const char* kHierarchySeparator = "/";

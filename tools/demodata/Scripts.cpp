@@ -7,7 +7,8 @@
 // fields3=, ... those of the later ones. A reference field takes @<game object> (an earlier one of
 // this file), @<game object>/<class> (its component of that native or script class) or
 // asset:<object name> (a named object of the description); a list of serializable class items
-// takes list:<file> (see SetScriptListField), a list of whole numbers N,N,..., a nested
+// takes list:<file> (see SetScriptListField), an array of references the references separated by
+// commas (@A,@B/<class>,asset:<name>), a list of whole numbers N,N,..., a nested
 // serializable object object:<file>:<list field> (see SetScriptObjectField). An event trigger
 // script takes one trigger entry per item, answering that event kind (enter, exit, down, up,
 // click, drag, drop, scroll, updateselected, select, deselect, move, initdrag, begindrag,
@@ -246,6 +247,34 @@ bool SetScriptObjectField(Builder& builder, const std::map<std::string, GameObje
                           listField, name + "." + listName, lines, path, lineNumber);
 }
 
+// An array of references: the items as a reference field takes them (@<game object>[/<class>]
+// or asset:<name>, named by earlier lines), separated by commas; empty for none.
+bool SetScriptReferenceArrayField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
+                                  uint8_t* address, ScriptingFieldPtr field, const std::string& name,
+                                  const std::string& text, int lineNumber)
+{
+    ScriptingClassPtr itemClass = ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field));
+    if (itemClass == nullptr || itemClass->valueType)
+        return Fail(lineNumber, "field " + name + " has a type the builder cannot set");
+    const std::vector<std::string> items =
+        text.empty() ? std::vector<std::string>() : SplitString(text.data(), text.size(), ',');
+    // The items go straight into the managed array, where the collector sees them.
+    auto* array = static_cast<tressel::ArrayOf<ScriptingObjectPtr>*>(
+        ScriptApi::NewArray(itemClass, static_cast<int>(items.size())));
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        Object* object = FindReferencedObject(builder, gameObjects, items[i]);
+        if (object == nullptr)
+            return Fail(lineNumber, "field " + name + " names nothing known: \"" + items[i] + "\"");
+        ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
+        if (wrapper == nullptr || !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), itemClass))
+            return Fail(lineNumber, "field " + name + " cannot hold \"" + items[i] + "\"");
+        array->Items()[i] = wrapper;
+    }
+    *reinterpret_cast<ScriptingObjectPtr*>(address) = reinterpret_cast<ScriptingObjectPtr>(array);
+    return true;
+}
+
 // Sets one serialised field of a script instance from its text.
 bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& gameObjects,
                     ScriptingObjectPtr instance, const std::string& name, const std::string& text, int lineNumber)
@@ -323,6 +352,8 @@ bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& 
             return Fail(lineNumber, "field " + name + " names nothing known: \"" + text + "\"");
         return StoreScriptReference(object, instance, field, name, text, lineNumber);
     }
+    case tressel::kTypeCodeSzArray:
+        return SetScriptReferenceArrayField(builder, gameObjects, address, field, name, text, lineNumber);
     case tressel::kTypeCodeGenericInst:
     {
         ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));

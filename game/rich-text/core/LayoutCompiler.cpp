@@ -164,6 +164,15 @@ struct LayoutCompiler::TextStyle
     RichColor effectColor;
 };
 
+LinkInfo::~LinkInfo() { tressel::FreeGCHandle(m_Objects); }
+
+void LinkInfo::SetObjects(tressel::Object* list) const
+{
+    const tressel::GCHandle previous = m_Objects;
+    m_Objects = tressel::NewGCHandle(list);
+    tressel::FreeGCHandle(previous);
+}
+
 void LayoutCompiler::Clear(bool dispose)
 {
     if (dispose)

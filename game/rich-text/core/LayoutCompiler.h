@@ -13,6 +13,7 @@
 #include "game/rich-text/core/DrawChunks.h"
 #include "game/rich-text/core/LayoutLine.h"
 #include "game/rich-text/core/MarkupChunks.h"
+#include "platform/tressel/GCHandle.h"
 
 namespace MarkupEngine
 {
@@ -33,8 +34,22 @@ public:
 class LinkInfo
 {
 public:
+    LinkInfo() = default;
+    ~LinkInfo();
+    LinkInfo(const LinkInfo&) = delete;
+    LinkInfo& operator=(const LinkInfo&) = delete;
+
     OptionalText target;
     int32_t number = 0;
+
+    // The engine game objects the UI kit drew for this link (a managed list it makes on first
+    // use, null before). Held through a GC handle: the record lives outside the collected heap,
+    // where the collector would not see a plain pointer.
+    tressel::Object* GetObjects() const { return tressel::GCHandleTarget(m_Objects); }
+    void SetObjects(tressel::Object* list) const;
+
+private:
+    mutable tressel::GCHandle m_Objects = 0;
 };
 
 // Attribute names of the markup.

@@ -15,6 +15,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-toolkit/XUIText.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/sprites/UISpriteAnimation.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "platform/tressel/Class.h"
@@ -38,7 +39,25 @@ int32_t XUIHTML::currentDepth = 0;
 int32_t XUIHTML::currentOverflow = 0;
 int32_t XUIHTML::currentCrispness = 0;
 MovraEngine::Font* XUIHTML::currentDefaultFont = nullptr;
-RichScrollViewAccess XUIHTML::scrollViewAccess;
+namespace
+{
+// The toolkit's scroll view, the one the kit's views sit in.
+MovraEngine::Component* FindScrollViewAbove(MovraEngine::GameObject* from)
+{
+    return XUI::FindComponentUpward<XUI::UIScrollView>(from);
+}
+void SetScrollViewContentPivot(MovraEngine::Component* scrollView, int32_t pivot)
+{
+    static_cast<XUI::UIScrollView*>(scrollView)->contentPivot = pivot;
+}
+void ResetScrollViewToPivot(MovraEngine::Component* scrollView)
+{
+    static_cast<XUI::UIScrollView*>(scrollView)->ResetPosition();
+}
+} // namespace
+
+RichScrollViewAccess XUIHTML::scrollViewAccess{&FindScrollViewAbove, &SetScrollViewContentPivot,
+                                               &ResetScrollViewToPivot};
 
 namespace
 {
@@ -100,20 +119,6 @@ tressel::ClassDef<XUIHTMLResetScrollRoutine> s_ResetScrollRoutine(
         c.Virtual<&XUIHTMLResetScrollRoutine::Reset>("Reset");
         c.Method<&XUIHTMLResetScrollRoutine::Dispose>("Dispose");
     });
-
-// The game objects of each link drawn by the rebuild in progress; one list per link record.
-std::vector<std::pair<const MarkupEngine::LinkInfo*, tressel::GCHandle>>& LinkGroups()
-{
-    static auto* groups = new std::vector<std::pair<const MarkupEngine::LinkInfo*, tressel::GCHandle>>();
-    return *groups;
-}
-
-void ClearLinkGroups()
-{
-    for (auto& entry : LinkGroups())
-        tressel::FreeGCHandle(entry.second);
-    LinkGroups().clear();
-}
 
 // The document's draw, with embedded objects drawn by the kit (the core's own embedded draw
 // only traces); nested blocks are walked the same way.
@@ -270,13 +275,11 @@ void XUIHTML::Rebuild()
     for (Transform* child : Children(transform))
         ReleaseDrawnObject(child->get_gameObject());
     objectsInUse->Clear();
-    ClearLinkGroups();
 
     currentDepth = depth;
     currentOverflow = overflowMethod;
     currentCrispness = crispnessMode;
     DrawDocument(doc, transform, MovraEngine::Time::get_deltaTime());
-    ClearLinkGroups();
     compiledHeight = doc->CompiledHeight();
     compiledWidth = doc->CompiledWidth();
     if (widget != nullptr && ViewAlive(widget))
@@ -375,11 +378,13 @@ void XUIHTML::RecordObject(GrowList<GameObject*>* table, GameObject* go)
 
 GrowList<GameObject*>* XUIHTML::LinkGroup(const MarkupEngine::LinkInfo* link)
 {
-    for (auto& entry : LinkGroups())
-        if (entry.first == link)
-            return static_cast<GrowList<GameObject*>*>(tressel::GCHandleTarget(entry.second));
+    if (link == nullptr)
+        return nullptr;
+    // Each compile makes new link records, so a rebuild starts every link's list afresh.
+    if (auto* group = static_cast<GrowList<GameObject*>*>(link->GetObjects()))
+        return group;
     GrowList<GameObject*>* group = GrowList<GameObject*>::New();
-    LinkGroups().emplace_back(link, tressel::NewGCHandle(group));
+    link->SetObjects(group);
     return group;
 }
 

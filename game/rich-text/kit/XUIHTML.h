@@ -25,8 +25,9 @@ namespace XUI
 struct UIRoot;
 struct UIWidget;
 
-// What the scroll reset needs of a scroll view; a scroll view component installs it. Without
-// it no scroll view is found and the reset ends after its first frame.
+// What the scroll reset needs of a scroll view: the toolkit's scroll view by default (tests
+// may put stand-ins in). Without a finder no scroll view is found and the reset ends after its
+// first frame.
 struct RichScrollViewAccess
 {
     MovraEngine::Component* (*findUpward)(MovraEngine::GameObject* from) = nullptr;
@@ -92,7 +93,7 @@ struct XUIHTML : MovraEngine::MovraBehaviour
     MovraEngine::GameObject* FindObject(GrowList<MovraEngine::GameObject*>* table, const std::u16string& name);
     // Records the object under its name, replacing an entry of the same name.
     void RecordObject(GrowList<MovraEngine::GameObject*>* table, MovraEngine::GameObject* go);
-    // The game objects drawn for one link during the current rebuild.
+    // The game objects drawn for one link: the list its record holds (null without a link).
     static GrowList<MovraEngine::GameObject*>* LinkGroup(const MarkupEngine::LinkInfo* link);
 };
 

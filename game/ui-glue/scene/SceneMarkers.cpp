@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"

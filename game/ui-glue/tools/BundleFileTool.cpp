@@ -1,7 +1,10 @@
 // movra-bundlefile: writes one bundle file as the game's packages hold it: a BundleHeader
 // record followed by an engine asset bundle (the project's bundle writer, with its own
-// main file name so that several bundles can be loaded side by side).
+// main file name so that several bundles can be loaded side by side). With --prefab the bundle
+// holds that prefab (a prefab file movra-demodata wrote) under --asset NAME (default: the
+// file's name) instead of the plain demo objects.
 //   movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]...
+//                    [--prefab FILE [--asset NAME]]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,12 +15,14 @@
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/AssetBundleWriter.h"
 #include "game/ui-glue/BundleHeader.h"
+#include "game/ui-glue/tools/PrefabBundle.h"
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]...\n");
+    std::fprintf(stderr, "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]... "
+                         "[--prefab FILE [--asset NAME]]\n");
     return 2;
 }
 
@@ -40,6 +45,8 @@ int main(int argc, char** argv)
     Game::BundleHeader header;
     header.version = Game::BundleHeader::kWriteVersion;
     AssetBundleWriterOptions options;
+    std::string prefab;
+    std::string asset;
     for (int i = 2; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -63,6 +70,10 @@ int main(int argc, char** argv)
             if (!Number(value, header.kind))
                 return Usage();
         }
+        else if (flag == "--prefab")
+            prefab = value;
+        else if (flag == "--asset")
+            asset = value;
         else if (flag == "--dep")
         {
             const size_t equals = value.find('=');
@@ -73,11 +84,30 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    if (!asset.empty() && prefab.empty())
+        return Usage();
     RegisterAssetBundleModule();
     InitializeEngine();
     std::vector<uint8_t> bundle;
     std::string error;
-    if (!BuildAssetBundle(options, bundle, error))
+    bool built = false;
+    if (!prefab.empty())
+    {
+        PrefabBundleOptions prefabOptions;
+        prefabOptions.mainFileName = options.mainFileName;
+        prefabOptions.container = options.container;
+        if (!asset.empty())
+            prefabOptions.assetName = asset;
+        else
+        {
+            const size_t slash = prefab.find_last_of('/');
+            prefabOptions.assetName = slash == std::string::npos ? prefab : prefab.substr(slash + 1);
+        }
+        built = BuildPrefabBundle(prefab, prefabOptions, bundle, error);
+    }
+    else
+        built = BuildAssetBundle(options, bundle, error);
+    if (!built)
     {
         std::fprintf(stderr, "movra-bundlefile: %s\n", error.empty() ? "cannot build the bundle" : error.c_str());
         return 1;

@@ -11,6 +11,8 @@
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/IMGUI/GUILayoutItems.h"
+#include "scripting-api/MovraEngine/Maths/Color.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
 {
@@ -29,6 +31,7 @@ tressel::ClassDef<UIDebug, MovraEngine::MovraBehaviour> s_UIDebug(
         c.Method<&UIDebug::CreateInstance>("CreateInstance");
         c.Method<&UIDebug::Log>("Log");
         c.Method<&UIDebug::LogLine>("LogString");
+        c.Method<&UIDebug::DrawBounds>("DrawBounds");
         c.Method<&UIDebug::OnGUI>("OnGUI", MovraEngine::kPrivateMethod);
     });
 
@@ -100,6 +103,19 @@ void UIDebug::LogLine(tressel::String* text)
         all->RemoveAt(0);
     all->Add(text);
     CreateInstance();
+}
+
+void UIDebug::DrawBounds(MovraEngine::Bounds bounds)
+{
+    using MovraEngine::Vector3;
+    const Vector3 centre = bounds.get_center();
+    const Vector3 lo = bounds.get_min();
+    const Vector3 hi = bounds.get_max();
+    const MovraEngine::Color red = MovraEngine::Color::get_red();
+    MovraEngine::Debug::DrawLine(Vector3(lo.x, lo.y, centre.z), Vector3(hi.x, lo.y, centre.z), red);
+    MovraEngine::Debug::DrawLine(Vector3(lo.x, lo.y, centre.z), Vector3(lo.x, hi.y, centre.z), red);
+    MovraEngine::Debug::DrawLine(Vector3(hi.x, lo.y, centre.z), Vector3(hi.x, hi.y, centre.z), red);
+    MovraEngine::Debug::DrawLine(Vector3(lo.x, hi.y, centre.z), Vector3(hi.x, hi.y, centre.z), red);
 }
 
 void UIDebug::OnGUI()

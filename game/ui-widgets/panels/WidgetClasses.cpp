@@ -83,6 +83,19 @@ void RegisterWidgetClasses()
     {
         return MovraEngine::Object::op_Implicit(UIToggle::current) ? (UIToggle::current->get_value() ? 1 : 0) : -1;
     };
+    // The play triggers ask the event camera about the pointer, the current touch, the hovered
+    // and selected objects and the control scheme.
+    TriggerInput::isPointedAt = &UICamera::IsPointedAt;
+    TriggerInput::hoveredObject = []() -> MovraEngine::GameObject* { return UICamera::hoverTarget; };
+    TriggerInput::touchPressed = []() -> MovraEngine::GameObject*
+    { return UICamera::pointer != nullptr ? UICamera::pointer->pressed : nullptr; };
+    TriggerInput::touchCurrent = []() -> MovraEngine::GameObject*
+    { return UICamera::pointer != nullptr ? UICamera::pointer->current : nullptr; };
+    TriggerInput::touchDragged = []() -> MovraEngine::GameObject*
+    { return UICamera::pointer != nullptr ? UICamera::pointer->dragged : nullptr; };
+    TriggerInput::selectedObject = []() -> MovraEngine::GameObject* { return UICamera::selection; };
+    TriggerInput::clearSelection = []() { UICamera::RequestSelection(nullptr, UICamera::inputMode); };
+    TriggerInput::controlScheme = []() -> int32_t { return UICamera::inputMode; };
     AddWidgetLuaBindings();
     AddSpriteLuaBindings();
     AddTweenLuaBindings();

@@ -96,6 +96,42 @@ TEST_F(HolderPoolTest, AWrappedListIsEmptiedOnReturnAndKeepsItsList)
     EXPECT_EQ(texts.ToString(), "[a],[null]");
 }
 
+// The keyed maps follow the list: emptied on return, the same map kept; a key added twice or
+// read while missing raises the dictionary's errors, and a set adds or replaces.
+TEST_F(HolderPoolTest, AWrappedMapIsEmptiedOnReturnAndKeepsItsMap)
+{
+    XUI::ObjectPool<XUI::WrappedStringMap<tressel::String*>> pool;
+    XUI::WrappedStringMap<tressel::String*>* map = pool.Acquire();
+    map->Add("a", tressel::NewString("first"));
+    map->set_Item("b", nullptr);
+    EXPECT_EQ(map->get_Count(), 2);
+    EXPECT_TRUE(map->ContainsKey("b"));
+    EXPECT_EQ(tressel::StringToUtf8(map->get_Item("a")), "first");
+    EXPECT_NE(Raised([&] { map->Add("a", nullptr); }).find(": An item with the same key has already been added."),
+              std::string::npos);
+    EXPECT_NE(Raised([&] { map->get_Item("c"); }).find(": The given key was not present in the dictionary."),
+              std::string::npos);
+    map->set_Item("a", tressel::NewString("second"));
+    EXPECT_EQ(tressel::StringToUtf8(map->get_Item("a")), "second");
+    auto* inner = &map->get_Map();
+    pool.Release(map);
+    XUI::WrappedStringMap<tressel::String*>* again = pool.Acquire();
+    EXPECT_EQ(again, map);
+    EXPECT_EQ(again->get_Count(), 0);
+    EXPECT_EQ(&again->get_Map(), inner);
+    EXPECT_FALSE(again->ContainsKey("a"));
+
+    XUI::WrappedMap<int32_t, Word*> words;
+    Word x{"x"};
+    words.Add(3, &x);
+    words.Add(1, nullptr);
+    int32_t keys = 0;
+    for (auto& [key, value] : words)
+        keys = keys * 10 + key;
+    EXPECT_EQ(keys, 13) << "in key order";
+    EXPECT_EQ(words.get_Item(3), &x);
+}
+
 TEST_F(HolderPoolTest, UpwardSearchFindsTheNearestIgnoringActivity)
 {
     MovraEngine::GameObject* grand = MakeObject("Grand");

@@ -1,6 +1,7 @@
 // Object tools: activity, children and layers, names, destroying while playing, the
 // clipboard, random ranges, small files kept inside the persistent folder, and interface
-// sounds heard in the mixer's WAV output.
+// sounds heard in the mixer's WAV output; the generic component tools (adding when missing,
+// messages to T components, running a method over a tree, every loaded T).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,8 +20,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Core/SystemFolders.h"
+#include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-toolkit/XUITools.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
@@ -350,4 +354,110 @@ TEST_F(XUIToolsTest, TheFirstSoundGivesTheMainCameraAListenerAndLaterOnesReuseIt
     EXPECT_TRUE(XUITools::PlaySound(clip));
     EXPECT_TRUE(listeners(other));
     ToolkitTests::StopAudio();
+}
+
+namespace
+{
+std::vector<std::string> g_ToolCalls;
+
+// Two script classes, so the tools can be seen to reach only the T components.
+struct ToolProbe : MovraEngine::MovraBehaviour
+{
+    void Ping() { g_ToolCalls.push_back("probe " + tressel::StringToUtf8(get_gameObject()->get_name())); }
+    void Fail() { tressel::RaiseException("System", "InvalidOperationException", "probe failed"); }
+};
+struct ToolBystander : MovraEngine::MovraBehaviour
+{
+    void Ping() { g_ToolCalls.push_back("bystander " + tressel::StringToUtf8(get_gameObject()->get_name())); }
+};
+tressel::ClassDef<ToolProbe, MovraEngine::MovraBehaviour> s_ToolProbe(XUI::kToolkitImage, "ToolkitTests", "ToolProbe",
+                                                                      [](tressel::ClassBuilder<ToolProbe>& c)
+                                                                      {
+                                                                          c.Method<&ToolProbe::Ping>("Ping");
+                                                                          c.Method<&ToolProbe::Fail>("Fail");
+                                                                      });
+tressel::ClassDef<ToolBystander, MovraEngine::MovraBehaviour> s_ToolBystander(
+    XUI::kToolkitImage, "ToolkitTests", "ToolBystander",
+    [](tressel::ClassBuilder<ToolBystander>& c) { c.Method<&ToolBystander::Ping>("Ping"); });
+
+class XUIToolsGenericTest : public ToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        g_ToolCalls.clear();
+    }
+};
+} // namespace
+
+TEST_F(XUIToolsGenericTest, AddMissingComponentKeepsTheOneThere)
+{
+    MovraEngine::GameObject* holder = MakeObject("Holder");
+    ToolProbe* added = XUITools::AddMissingComponent<ToolProbe>(holder);
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(added));
+    EXPECT_EQ(XUITools::AddMissingComponent<ToolProbe>(holder), added);
+    EXPECT_EQ(holder->GetComponents<ToolProbe>()->length, 1u);
+    EXPECT_EQ(XUITools::AddMissingComponent<ToolProbe>(nullptr), nullptr);
+}
+
+TEST_F(XUIToolsGenericTest, SendToComponentsReachesEveryTAndNeedsNoReceiver)
+{
+    MovraEngine::GameObject* holder = MakeObject("Holder");
+    holder->AddComponent<ToolProbe>();
+    holder->AddComponent<ToolProbe>();
+    XUITools::SendToComponents<ToolProbe>(holder, tressel::NewString("Ping"));
+    // A message goes to the whole object, once per T found: two T, two rounds.
+    EXPECT_EQ(g_ToolCalls, (std::vector<std::string>{"probe Holder", "probe Holder", "probe Holder", "probe Holder"}));
+
+    g_ToolCalls.clear();
+    MovraEngine::GameObject* without = MakeObject("Without");
+    without->AddComponent<ToolBystander>();
+    XUITools::SendToComponents<ToolProbe>(without, tressel::NewString("Ping"));
+    EXPECT_TRUE(g_ToolCalls.empty());
+    XUITools::SendToComponents<ToolProbe>(holder, tressel::NewString("NoSuchMethod"));
+    EXPECT_EQ(ToolkitTests::ConsoleCount("NoSuchMethod"), 0) << "no receiver is required";
+    XUITools::SendToComponents<ToolProbe>(nullptr, tressel::NewString("Ping"));
+    EXPECT_TRUE(g_ToolCalls.empty());
+}
+
+TEST_F(XUIToolsGenericTest, ExecuteAllVisitsEveryLevelParentFirstAndOnlyT)
+{
+    MovraEngine::GameObject* top = MakeObject("Top");
+    MovraEngine::GameObject* middle = MakeObject("Middle", top);
+    MovraEngine::GameObject* bottom = MakeObject("Bottom", middle);
+    MovraEngine::GameObject* side = MakeObject("Side", top);
+    for (MovraEngine::GameObject* o : {top, middle, bottom, side})
+        o->AddComponent<ToolProbe>();
+    top->AddComponent<ToolBystander>();
+    MakeObject("Empty", middle);
+
+    XUITools::ExecuteAll<ToolProbe>(top, tressel::NewString("Ping"));
+    EXPECT_EQ(g_ToolCalls,
+              (std::vector<std::string>{"probe Top", "probe Middle", "probe Bottom", "probe Side"}));
+
+    g_ToolCalls.clear();
+    XUITools::ExecuteAll<ToolProbe>(top, tressel::NewString("Missing"));
+    XUITools::ExecuteAll<ToolProbe>(nullptr, tressel::NewString("Ping"));
+    EXPECT_TRUE(g_ToolCalls.empty());
+
+    // A method that raises is logged; the rest of the tree still runs.
+    bottom->AddComponent<ToolBystander>();
+    XUITools::ExecuteAll<ToolProbe>(middle, tressel::NewString("Fail"));
+    EXPECT_EQ(ToolkitTests::ConsoleCount("probe failed"), 2);
+    XUITools::Execute<ToolBystander>(bottom, tressel::NewString("Ping"));
+    EXPECT_EQ(g_ToolCalls, (std::vector<std::string>{"bystander Bottom"}));
+}
+
+TEST_F(XUIToolsGenericTest, FindObjectsOfTypeGenericAnswersAnArrayOfT)
+{
+    MovraEngine::GameObject* a = MakeObject("A");
+    MovraEngine::GameObject* b = MakeObject("B");
+    ToolProbe* first = a->AddComponent<ToolProbe>();
+    ToolProbe* second = b->AddComponent<ToolProbe>();
+    b->AddComponent<ToolBystander>();
+    tressel::ArrayOf<ToolProbe*>* found = XUI::FindObjectsOfTypeGeneric<ToolProbe>();
+    ASSERT_NE(found, nullptr);
+    std::set<ToolProbe*> items(found->Items(), found->Items() + found->length);
+    EXPECT_EQ(items, (std::set<ToolProbe*>{first, second}));
 }

@@ -447,6 +447,49 @@ TEST_F(DemoDataBuilderTest, SeveralScriptsPerGameObjectTakeTheirOwnFieldsAndRefe
     EXPECT_NE(dump.find("\"sharedassets0.assets\""), std::string::npos) << dump;
 }
 
+// An array of references takes its items by the names a reference field takes; each item is
+// stored (an activity link's sources and targets), and an unknown or unfitting item is refused.
+TEST_F(DemoDataBuilderTest, ReferenceArrayFieldsStoreEveryItem)
+{
+    const std::string head = "file mainData\n"
+                             "MovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                             "MovraScript name=LinkScript class=ActiveStateLink assembly=Game.dll\n"
+                             "gameobject A\n"
+                             "gameobject B\n";
+    std::string output;
+    ASSERT_EQ(Build(head + "gameobject L components=MovraBehaviour script=LinkScript "
+                           "fields=\"anyActive:true;sources:@A,@B;targets:@B\"\n"
+                           "gameobject M components=MovraBehaviour script=LinkScript fields=\"anyActive:true\"\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    // Three references of a file and a path identifier each (8 bytes) more than two empty arrays.
+    const size_t linked = dump.find("(MovraBehaviour) type 114 start ");
+    const size_t plain = dump.find("(MovraBehaviour) type 114 start ", linked + 1);
+    ASSERT_NE(plain, std::string::npos) << dump;
+    auto sizeAt = [&dump](size_t at) { return std::stoi(dump.substr(dump.find(" size ", at) + 6)); };
+    EXPECT_EQ(sizeAt(linked) - sizeAt(plain), 24) << dump;
+
+    const struct
+    {
+        const char* fields;
+        const char* message;
+    } cases[] = {
+        {"sources:@A,@Nobody", "field sources names nothing known: \"@Nobody\""},
+        {"sources:@A/Transform", "field sources cannot hold \"@A/Transform\""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Build(head + "gameobject L components=MovraBehaviour script=LinkScript fields=\"" + c.fields + "\"\n",
+                        output),
+                  1);
+        EXPECT_NE(output.find(std::string("movra-demodata: line 6: ") + c.message), std::string::npos) << output;
+    }
+}
+
 // A list of serializable records comes from a file beside the Data folder, one item a line;
 // the records' fields are stored with the script.
 TEST_F(DemoDataBuilderTest, ListFieldsReadTheirItemsFromAFile)

@@ -4,6 +4,8 @@
 // the view's rebuild rules, pools, right alignment, the scroll reset, the kit's logger, type
 // finder and set-up. Layouts here use atlas images of given sizes: the suites have no
 // engine fonts, so text measures empty.
+#include <gc/gc.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "game/rich-text/kit/XUIRichDevice.h"
 #include "game/rich-text/core/LayoutCompiler.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/sprites/UISprite.h"
@@ -25,6 +28,7 @@
 #include "game/ui-toolkit/XUIText.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/text/UILabel.h"
+#include "platform/tressel/GCHandle.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
@@ -320,6 +324,38 @@ TEST_F(RichKitTest, LinkPartsSetTargetAllowedComponentAndArgument)
     }
 }
 
+// The labels of one link share one list of their game objects, the one the link's record
+// holds for the collector; the record lets it go when it ends.
+TEST_F(RichKitTest, TheLabelsOfOneLinkShareTheListItsRecordHolds)
+{
+    auto font = m_Device->GetFont(u"nosuchface", 16, false, false, 0, 0, false);
+    int32_t handles = 0;
+    {
+        LinkInfo link;
+        link.target = U("shop");
+        EXPECT_EQ(link.GetObjects(), nullptr);
+        font->Draw(nullptr, U("A"), RichRect{0, 0, 40, 16}, RichColor(200, 100, 50, 255), u"one", false, 0,
+                   RichColor(), 0, &link, m_Parent);
+        font->Draw(nullptr, U("B"), RichRect{40, 0, 40, 16}, RichColor(200, 100, 50, 255), u"two", false, 0,
+                   RichColor(), 0, &link, m_Parent);
+        const std::vector<GameObject*> drawn = ChildrenOf(m_Parent);
+        ASSERT_GE(drawn.size(), 2u);
+        auto* first = drawn[drawn.size() - 2]->GetComponent<RichLabelLinkHighlight>();
+        auto* second = drawn.back()->GetComponent<RichLabelLinkHighlight>();
+        ASSERT_TRUE(KitAlive(first) && KitAlive(second));
+        EXPECT_EQ(first->group, second->group);
+        EXPECT_EQ(static_cast<tressel::Object*>(first->group), link.GetObjects());
+        GC_gcollect();
+        auto* group = static_cast<GrowList<GameObject*>*>(link.GetObjects());
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->count, 2);
+        EXPECT_EQ(group->items->Items()[0], drawn[drawn.size() - 2]);
+        EXPECT_EQ(group->items->Items()[1], drawn.back());
+        handles = tressel::GCHandleCount();
+    }
+    EXPECT_EQ(tressel::GCHandleCount(), handles - 1);
+}
+
 TEST_F(RichKitTest, TheRelaySendsItsMessageAndAHandlerWithoutTargetWarns)
 {
     GameObject* receiver = WidgetTests::MakeObject("Receiver");
@@ -561,6 +597,7 @@ TEST_F(RichKitTest, TheScrollResetWaitsTwoFramesThenResets)
 {
     static std::vector<std::string> calls;
     calls.clear();
+    const RichScrollViewAccess installed = XUIHTML::scrollViewAccess;
     static GameObject* scrollObject = nullptr;
     scrollObject = m_Panel->get_gameObject();
     XUIHTML::scrollViewAccess.findUpward = [](GameObject*) -> MovraEngine::Component*
@@ -584,6 +621,32 @@ TEST_F(RichKitTest, TheScrollResetWaitsTwoFramesThenResets)
     EXPECT_TRUE(lone->MoveNext());
     EXPECT_FALSE(lone->MoveNext()) << "no scroll view: done after the first frame";
     EXPECT_THROW(lone->Reset(), tressel::ManagedException);
+    XUIHTML::scrollViewAccess = installed;
+}
+
+// Out of the box the reset finds the toolkit's scroll view above the view and sets its
+// content pivot on the second frame.
+TEST_F(RichKitTest, TheScrollResetReachesTheToolkitsScrollView)
+{
+    auto* scrollView = m_Panel->get_gameObject()->AddComponent<XUI::UIScrollView>();
+    ASSERT_TRUE(KitAlive(scrollView));
+    scrollView->contentPivot = 4;
+    XUIHTML* view = MakeView("");
+    view->scrollReset = 1;
+    auto* routine = static_cast<XUIHTMLResetScrollRoutine*>(view->StartScrollReset());
+    EXPECT_TRUE(routine->MoveNext());
+    EXPECT_EQ(scrollView->contentPivot, 4);
+    EXPECT_TRUE(routine->MoveNext());
+    EXPECT_EQ(routine->scrollView, static_cast<MovraEngine::Component*>(scrollView));
+    EXPECT_EQ(scrollView->contentPivot, 0);
+    EXPECT_FALSE(routine->MoveNext());
+    view->scrollReset = 7;
+    auto* keeping = static_cast<XUIHTMLResetScrollRoutine*>(view->StartScrollReset());
+    keeping->MoveNext();
+    keeping->MoveNext();
+    EXPECT_EQ(scrollView->contentPivot, 0) << "other values keep the pivot";
+    EXPECT_FALSE(keeping->MoveNext());
+    MovraEngine::Object::DestroyImmediate(scrollView);
 }
 
 TEST_F(RichKitTest, TheLoggerMapsLevelsAndTheTypeFinderReturnsWhatItFinds)

@@ -19,7 +19,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
-#include "game/systems/XmlNodes.h"
+#include "game/systems/data/XmlNodes.h"
 #include "game/ui-glue/scene/SceneMarkers.h"
 #include "game/ui-glue/scene/SceneRecords.h"
 #include "platform/tressel/Exception.h"

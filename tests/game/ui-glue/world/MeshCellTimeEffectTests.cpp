@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/MeshCellTimeEffect.h"
 #include "scripting-api/MovraEngine/Rendering/Mesh.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"

@@ -17,6 +17,7 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIDebug.h"
@@ -234,6 +235,46 @@ TEST_F(EventCameraTest, ATapPressesSelectsAfterAFrameThenReleasesAndClicks)
     EXPECT_EQ(UICamera::get_controllerTarget(), root->get_transform()->Find(tressel::NewString("Panel/Button"))->get_gameObject());
 }
 
+
+// What the play triggers ask while a message is delivered, as "<message>: pressed current
+// dragged scheme" (object names, "-" for none).
+std::vector<std::string> g_TriggerAnswers;
+void RecordTriggerAnswers(EventObject*, tressel::String* message, tressel::Object*)
+{
+    auto name = [](MovraEngine::GameObject* object)
+    { return object != nullptr ? tressel::StringToUtf8(object->get_name()) : std::string("-"); };
+    g_TriggerAnswers.push_back(tressel::StringToUtf8(message) + ": " + name(XUI::TriggerInput::touchPressed()) + " " +
+                               name(XUI::TriggerInput::touchCurrent()) + " " + name(XUI::TriggerInput::touchDragged()) +
+                               " " + std::to_string(XUI::TriggerInput::controlScheme()));
+}
+
+// The play triggers' questions are answered by the event camera: the current touch's pressed,
+// current and dragged objects while its messages go out, the hovered and selected objects, the
+// scheme, and what the pointer is at.
+TEST_F(EventCameraTest, ThePlayTriggersAskTheEventCamera)
+{
+    UICamera* camera = MakeEventCamera();
+    EventObject* root = MakeRoot();
+    MakeWidget("Button", kEventButtonAt, 100, 60);
+    Settle(root);
+    MovraEngine::GameObject* button = root->get_transform()->Find(tressel::NewString("Panel/Button"))->get_gameObject();
+    ASSERT_NE(XUI::TriggerInput::touchPressed, nullptr);
+    g_TriggerAnswers.clear();
+    UICamera::eventHook.push_back(&RecordTriggerAnswers);
+    Play("1 touch began 0 " + At(kEventButtonAt) + "\n", 3, camera);
+    ASSERT_FALSE(g_TriggerAnswers.empty());
+    EXPECT_EQ(g_TriggerAnswers.front(), "OnPress: Button Button Button 1");
+    EXPECT_EQ(XUI::TriggerInput::selectedObject(), button) << "a press selects after a frame";
+    EXPECT_FALSE(XUI::TriggerInput::isPointedAt(button)) << "a touch points at nothing";
+    UICamera::hoverTarget = button;
+    EXPECT_EQ(XUI::TriggerInput::hoveredObject(), button);
+    UICamera::inputMode = UICamera::Controller;
+    EXPECT_TRUE(XUI::TriggerInput::isPointedAt(button)) << "the controller points at the selection";
+    UICamera::inputMode = UICamera::Touch;
+    XUI::TriggerInput::clearSelection();
+    Frame(camera);
+    EXPECT_EQ(XUI::TriggerInput::selectedObject(), nullptr);
+}
 
 TEST_F(EventCameraTest, TouchSequencesGiveTheirMessagesInOrder)
 {

@@ -13,6 +13,7 @@
 #include "game/ui-widgets/events/UIKeyNavigation.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -245,6 +246,41 @@ TEST_F(EventListenerTest, TheDebugOverlayKeepsTheLastTwentyOneLinesOnOneObject)
     MovraEngine::Object::DestroyImmediate(overlay->get_gameObject());
     XUI::UIDebug::instance = nullptr;
     XUI::UIDebug::Lines()->Clear();
+}
+
+struct DebugLine
+{
+    MovraEngine::Vector3 from, to;
+    MovraEngine::Color color;
+};
+std::vector<DebugLine> g_DebugLines;
+void RecordDebugLine(const MovraEngine::Vector3* from, const MovraEngine::Vector3* to, const MovraEngine::Color* color,
+                     float, bool)
+{
+    g_DebugLines.push_back(DebugLine{*from, *to, *color});
+}
+
+// The outline of a box: four red lines around its x and y extent, at its centre's depth.
+TEST_F(EventListenerTest, DrawBoundsOutlinesTheBoxInRedAtItsCentresDepth)
+{
+    ScriptApi::AddInternalCall("MovraEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDebugLine));
+    g_DebugLines.clear();
+    XUI::UIDebug::DrawBounds(MovraEngine::Bounds(MovraEngine::Vector3(1, 2, 3), MovraEngine::Vector3(4, 6, 8)));
+    ASSERT_EQ(g_DebugLines.size(), 4u);
+    const float expected[4][4] = {{-1, -1, 3, -1}, {-1, -1, -1, 5}, {3, -1, 3, 5}, {-1, 5, 3, 5}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const DebugLine& line = g_DebugLines[i];
+        EXPECT_EQ(line.from.x, expected[i][0]) << i;
+        EXPECT_EQ(line.from.y, expected[i][1]) << i;
+        EXPECT_EQ(line.to.x, expected[i][2]) << i;
+        EXPECT_EQ(line.to.y, expected[i][3]) << i;
+        EXPECT_EQ(line.from.z, 3.0f) << i;
+        EXPECT_EQ(line.to.z, 3.0f) << i;
+        EXPECT_EQ(line.color.r, 1.0f);
+        EXPECT_EQ(line.color.g, 0.0f);
+        EXPECT_EQ(line.color.b, 0.0f);
+    }
 }
 
 TEST_F(EventListenerTest, DebugLogJoinsItsValuesAndLogsAnEmptyLineForNone)
