@@ -51,6 +51,8 @@ programs+=(platform_audiokit_bench)
 programs+=(movra_audio_bench)
 programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
 programs+=(movra_network_bench)
+programs+=(game_systems_data_bench)
+programs+=(game_systems_entities_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -79,7 +81,7 @@ cat /proc/loadavg > "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScaling|Memcpy|StreamBuffer)'
 cat /proc/loadavg >> "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
-run movra_network_bench '^BM_(SendRoundPack|SendRoundMemcpy|BlockArenaAllocate|MallocFree)$'
+run movra_network_bench '^BM_(SendRoundPack|SendRoundMemcpy|BlockArenaAllocate|MallocFree|RPCRoundTrip|RawPacketRoundTrip)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
@@ -104,11 +106,11 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
-run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion)$'
+run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion|EvaluateControllerDancerHumanoid|EvaluateControllerDancerGeneric|ClipValuesToValueArrayWalk|MemcpyWalkValues)$'
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
-run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep)$'
+run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
 run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
-run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop)$'
+run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop|TreesCameraTurning|TreesCameraStill|DetailPatchBuild|DetailPlacementLoop)$'
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run movra_audio_bench '^BM_(SourceUpdatesHundred3D|BareChannelsHundred3D|ScriptFilterBlock1024x2|NativeUnitCopy1024x2)$'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
@@ -150,6 +152,8 @@ run movra_engine_ui_frame_bench '^BM_(TouchModuleFrameTenFingers|TenPhysicsRayca
 run movra_engine_ui_layout_bench '^BM_(LayoutRebuildFiveHundredLabels|FiveHundredMeasureWidth|FillVerticesThousandCharacters|PopulateThousandCharacters)$'
 run movra_engine_ui_selectable_bench '^BM_(NeighbourInDirectionFiveHundred|ScoreFiveHundredCentres)$'
 run movra_engine_ui_input_field_bench '^BM_(TypeTwoHundredCharacters|PopulateGrowingTextTwoHundred|CoastingLateUpdateTwoHundredRows|SetContentPositionOnly)$'
+run game_systems_data_bench '^BM_(SequenceTablesLoadAll5000|XmlReadMemoryOfTheFiles|TickThousandCountdowns|PlainLoopOverThousandFloats)$'
+run game_systems_entities_bench '^BM_(TwoHundredWalkingEntitiesFrame|TwoHundredDirectRaysAndLookups)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -283,6 +287,8 @@ slower("mesh collider shape of 9,800 triangles (data, welding, tree)", "BM_MeshC
        "BM_BareBvhTriangleMeshTenThousandTriangles", "a bare btBvhTriangleMeshShape build of them", 2)
 slower("a character controller move (step-up, slide, step-down) among 400 boxes", "BM_ControllerMove",
        "BM_BareCapsuleConvexSweep", "one bare convexSweepTest of the same capsule", 8)
+slower("a 32 x 32 cloth step (pinned, bending, wind) with its vertex upload", "BM_ClothStepAndUpload32x32",
+       "BM_ClothUploadOnly32x32", "the interleaved upload of the same vertices alone", 1000)
 # Informational on Mesa's software rasteriser: transform feedback runs on the CPU there too.
 faster("skinning pass on the GPU (ES 3 transform feedback), 10,000 vertices, frame", "BM_SkinPassGpu",
        "BM_SkinPassCpu", "CPU jobs into the mapped skin buffer", lambda r: f"{r:.2f}x", "report", 0.0)
@@ -326,6 +332,12 @@ for path, name, base, baseline in (
          "BM_SendRoundMemcpy", "memcpy of the same floats into 16 buffers"),
         ("10,000 small BlockArena::Allocate calls", "BM_BlockArenaAllocate", "BM_MallocFree",
          "10,000 malloc and free of the same sizes"),
+        ("a tree renderer's frame of 10,000 trees, camera turning 3 degrees a frame", "BM_TerrainTreesCameraTurning",
+         "BM_TerrainTreesCameraStill", "the same frame with the camera still"),
+        ("one detail patch of 256 waving-grass instances built into its mesh", "BM_TerrainDetailPatchBuild",
+         "BM_TerrainDetailPlacementLoop", "its placement loop without the mesh writes"),
+        ("a legacy-network RPC round trip on loopback (call, relay back, both decoded)", "BM_RPCRoundTrip",
+         "BM_RawPacketRoundTrip", "a plain kit packet of the same bytes there and back"),
         ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
          "splitting its bytes on line feeds and commas"),
         ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
@@ -339,6 +351,10 @@ for path, name, base, baseline in (
          "BM_AddFiftyLabels", "adding the same 50 labels under a panel directly"),
         ("an XUI scroll view's drag frame with wrap content over 1,000 items (move, wrap pass, panel frame)",
          "BM_ScrollDragFrameWrapThousand", "BM_ScrollPanelRefillThousand", "the same move and the panel's refill alone"),
+        ("SequenceTables::LoadAll of 5,000 entries (four data files)", "BM_SequenceTablesLoadAll5000",
+         "BM_XmlReadMemoryOfTheFiles", "libxml2's xmlReadMemory of the same files"),
+        ("GameClock::TickCountdowns over 1,000 countdowns", "BM_TickThousandCountdowns",
+         "BM_PlainLoopOverThousandFloats", "a plain loop over 1,000 floats"),
         ("1,000 running SpringPosition springs stepped in one frame", "BM_StepThousandSpringPositions",
          "BM_SetThousandSpringTargets", "setting the same 1,000 positions directly"),
         ("an XUI event-camera frame with 10 touches over 500 widgets with colliders (input step, UICamera.Update)",
@@ -514,7 +530,11 @@ for path, name, base, baseline in (
         ("humanoid frame of the dancer: retarget, foot and hand goals, look-at, twist", "BM_DancerRetargetIKTwist",
          "BM_DancerLocalToGlobal", "SkeletonPose::LocalToGlobal of the dancer's 18 nodes"),
         ("StateMachine::Evaluate of the dancer's base layer, one 60 Hz step", "BM_StateMachineEvaluateDancerBase",
-         "BM_BlendTreeEvaluateDancerLocomotion", "EvaluateBlendTree of its idle/walk blend tree")):
+         "BM_BlendTreeEvaluateDancerLocomotion", "EvaluateBlendTree of its idle/walk blend tree"),
+        ("EvaluateController of a walk on the dancer humanoid, one 60 Hz frame", "BM_EvaluateControllerDancerHumanoid",
+         "BM_EvaluateControllerDancerGeneric", "the same controller on a generic avatar"),
+        ("ClipValuesToValueArray of 192 walk curves (positions, rotations, floats)", "BM_ClipValuesToValueArrayWalk",
+         "BM_MemcpyWalkValues", "memcpy of the curve values")):
     if name in times and base in times:
         error = counters.get((name, "max_error"))
         note = f" (largest error {error:.2g})" if error is not None else ""

@@ -68,6 +68,8 @@ PACKAGES=(
   libbullet-dev libbox2d-dev
   # the networking kit: peers over ENet
   libenet-dev
+  # the legacy network's tests: `ip` lists the interface addresses and makes them in a namespace
+  iproute2
   # peers the benchmarks measure against, never linked into the engine or the player: an
   # immediate-mode GUI library and a text shaper
   libimgui-dev libharfbuzz-dev

@@ -122,6 +122,8 @@ public:
 
 class Object;
 class Camera;
+struct SceneNode;
+struct AABB;
 class ITerrainManager
 {
 public:
@@ -139,6 +141,16 @@ public:
     }
     // Camera culling: every terrain the mask draws is culled and drawn for the camera.
     virtual void CullAllTerrains(Camera& /*camera*/, uint32_t /*cullingMask*/) {}
+    // The trees' mesh renderers of the terrains drawn for the camera, to be culled with the
+    // scene's renderers: nodes and world bounds, index for index, valid until the camera's
+    // next cull.
+    virtual void AddTreeRenderersToCulling(Camera& /*camera*/, const SceneNode*& nodes, const AABB*& bounds,
+                                           int& count)
+    {
+        nodes = nullptr;
+        bounds = nullptr;
+        count = 0;
+    }
 };
 
 // The audio module as the rest of the engine sees it (the player loop, pausing, level loading,

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "game/systems/DeviceInfo.h"
+#include "game/systems/data/DeviceInfo.h"
 
 namespace Game::ChannelSettings
 {

@@ -23,8 +23,8 @@
 #include "game/lua/native/NativeFiles.h"
 #include "game/net/NetSession.h"
 #include "game/lua/LuaException.h"
-#include "game/systems/DeviceInfo.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/data/DeviceInfo.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/downloads/ClientUpdater.h"
 #include "game/systems/downloads/PackManager.h"
 #include "game/app/services/SmallUtilities.h"
@@ -439,7 +439,7 @@ GameMain::Yield GameMain::StepStartup()
         AppLog::Info(FormatString("Start-up begins at %.3f", host.RealtimeSinceStartup()));
         BiLogNative::UploadLogByLogCode(kCodePhase0);
         PackageStartupArgs args{dataRoot, streamingDataFolder, skipPatch, [this] { UpdateProgress(); }};
-        if (!FrameServices::get_Instance().RunPackageStartup(args))
+        if (!FrameServices::get_Instance().Startup(args))
         {
             AppLog::Error("Start-up failed: the game's packages could not be opened");
             Quit();

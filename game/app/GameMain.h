@@ -12,7 +12,7 @@
 
 #include "game/app/DebugOverlay.h"
 #include "game/systems/PreparationObject.h"
-#include "game/systems/TimerSet.h"
+#include "game/systems/entities/TimerSet.h"
 
 struct lua_State;
 

@@ -111,6 +111,22 @@ GameObject* FindDescendant(GameObject* object, const std::string& name)
     return nullptr;
 }
 
+Movra::Component* ComponentDerivedOf(GameObject* object, int classId)
+{
+    return object != nullptr ? object->FindComponentDerived(classId) : nullptr;
+}
+
+std::string MissingAtPathText(const char* typeName, const std::vector<std::string>& names, GameObject* object)
+{
+    const std::string last = names.empty() ? std::string() : names.back();
+    return FormatString("No %s at '%s' under '%s'", typeName, last.c_str(), object->GetName());
+}
+
+std::string MissingChildText(const std::string& name, const char* typeName, GameObject* object)
+{
+    return FormatString("Child '%s' with a %s not found under '%s'", name.c_str(), typeName, object->GetName());
+}
+
 int AddLogHandler(LogHandler handler)
 {
     g_Chain.push_back({++g_NextHandle, std::move(handler)});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 
 namespace Movra
 {
+class Component;
 class GameObject;
-}
+} // namespace Movra
 using Movra::GameObject;
 
 namespace Game
@@ -33,6 +35,41 @@ void RequireChild(GameObject* object, GameObject*& child, const std::string& pat
 void RequirePath(GameObject* object, GameObject*& child, const std::vector<std::string>& paths);
 // Depth-first pre-order: the object itself first, then each child by index.
 GameObject* FindDescendant(GameObject* object, const std::string& name);
+
+// The T component (derived classes count) of the object that a lookup found; null for none.
+Movra::Component* ComponentDerivedOf(GameObject* object, int classId);
+template <class T> T* ComponentOf(GameObject* object)
+{
+    return static_cast<T*>(ComponentDerivedOf(object, T::kClassId));
+}
+template <class T> T* FindComponent(GameObject* object, const std::string& name)
+{
+    return ComponentOf<T>(FindChild(object, name));
+}
+template <class T> T* FindComponentAtPath(GameObject* object, const std::vector<std::string>& names)
+{
+    return ComponentOf<T>(FindPath(object, names));
+}
+template <class T> T* FindComponentInDescendants(GameObject* object, const std::string& name)
+{
+    return ComponentOf<T>(FindDescendant(object, name));
+}
+// (type name, last name, object name) and (name, type name, object name).
+std::string MissingAtPathText(const char* typeName, const std::vector<std::string>& names, GameObject* object);
+std::string MissingChildText(const std::string& name, const char* typeName, GameObject* object);
+// Throw std::runtime_error naming what was missing when nothing is found.
+template <class T> void RequireComponentAtPath(GameObject* object, T*& result, const std::vector<std::string>& names)
+{
+    result = FindComponentAtPath<T>(object, names);
+    if (result == nullptr)
+        throw std::runtime_error(MissingAtPathText(T::GetClassStringStatic(), names, object));
+}
+template <class T> void RequireComponent(GameObject* object, T*& result, const std::string& name)
+{
+    result = FindComponent<T>(object, name);
+    if (result == nullptr)
+        throw std::runtime_error(MissingChildText(name, T::GetClassStringStatic(), object));
+}
 
 // The chain: handlers are called in the order added; the combined handler is installed
 // as the engine's log callback (none when the chain is empty). Answers a handle for Remove.

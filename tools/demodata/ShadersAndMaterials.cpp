@@ -135,6 +135,29 @@ bool MapShader(const Builder& builder, ScriptMapper& mapper, const std::string& 
     return Fail(lineNumber, "the shader " + objectName + " does not parse");
 }
 
+// A written shader is baked: the shaders its Dependency lines name (found through the mapper)
+// are stored with it, since the player looks them up in that list only.
+void LinkShaderDependencies(const Builder& builder, ScriptMapper& mapper, const std::string& objectName)
+{
+    Shader* shader = FindNamed<Shader>(builder, objectName);
+    if (shader == nullptr)
+        return;
+    ShaderErrors errors;
+    std::unique_ptr<Prismel::ParserShader> parsed(Prismel::ParseShaderText(
+        shader->GetScriptData(), shader->GetScriptSize(), Prismel::kPlatformGLES3, errors));
+    if (parsed == nullptr)
+        return;
+    for (const auto& dependency : parsed->dependencies)
+        if (Shader* found = mapper.FindShader(dependency.second))
+        {
+            bool listed = false;
+            for (const PPtr<Shader>& existing : shader->GetDependencies())
+                listed = listed || existing.GetInstanceID() == found->GetInstanceID();
+            if (!listed)
+                shader->GetDependencies().push_back(PPtr<Shader>(found));
+        }
+}
+
 FieldResult ApplyScriptMapperField(ObjectLine& line, const std::string& key, const std::string& value)
 {
     if (key != "shaders")
@@ -145,6 +168,8 @@ FieldResult ApplyScriptMapperField(ObjectLine& line, const std::string& key, con
         for (const std::string& name : names)
             if (!MapShader(builder, *mapper, name, lineNumber))
                 return false;
+        for (const std::string& name : names)
+            LinkShaderDependencies(builder, *mapper, name);
         return true;
     });
     return FieldResult::kApplied;

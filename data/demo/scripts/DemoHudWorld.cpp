@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/hud/FollowTarget.h"
 #include "game/ui-glue/hud/HudLuaBindings.h"
 #include "game/ui-glue/hud/UIWorldFollower.h"

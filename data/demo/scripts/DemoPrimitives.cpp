@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/MeshCellTimeEffect.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Application.h"

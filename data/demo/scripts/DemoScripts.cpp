@@ -14,6 +14,8 @@
 #include "data/demo/scripts/DemoUIButtons.h"
 #include "data/demo/scripts/DemoUIDrag.h"
 #include "data/demo/scripts/DemoUILayout.h"
+#include "data/demo/scripts/DemoPrefab.h"
+#include "data/demo/scripts/DemoNet.h"
 
 #include <string>
 
@@ -150,4 +152,6 @@ void RegisterDemoScripts()
     RegisterDemoUIButtons();
     RegisterDemoUIDrag();
     RegisterDemoUILayout();
+    RegisterDemoPrefab();
+    RegisterDemoNet();
 }

@@ -108,6 +108,20 @@ public:
     static std::string GetServerPreviewText();
     static bool RequestStop();
 
+    // Holds a copy of the value (a callback handed to native code) for the life of the
+    // bridge, so whatever it captures stays reachable; answers the value. Any thread.
+    template <class T> T KeepAlive(T value)
+    {
+        std::lock_guard<std::mutex> hold(keptLock);
+        kept.push_back(std::make_shared<T>(value));
+        return value;
+    }
+    size_t KeptCount()
+    {
+        std::lock_guard<std::mutex> hold(keptLock);
+        return kept.size();
+    }
+
     void Release();
     WaitSignal& GetCancelFlag();
     // Waits for the current worker to end (tests and the patch routine's last step).
@@ -163,6 +177,8 @@ private:
     std::atomic<double> progress{0}, subProgress{0};
     std::mutex textLock;
     std::string statusText, detailText;
+    std::mutex keptLock;
+    std::vector<std::shared_ptr<void>> kept;
 };
 
 // The program package updater's status and clean-up members.

@@ -15,7 +15,7 @@
 #include "game/app/SceneUtil.h"
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaVm.h"
-#include "game/systems/DeviceInfo.h"
+#include "game/systems/data/DeviceInfo.h"
 #include "platform/services/CrashReporter.h"
 
 namespace Game

@@ -15,7 +15,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/native/LuaHostBridge.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/PreparationObject.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/Runtime.h"

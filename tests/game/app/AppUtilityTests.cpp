@@ -1,5 +1,8 @@
 // AppClock with an injected tick, the debug overlay's labels, memory samples, and the
 // scene, colour and log-chain utilities.
+#include <functional>
+
+#include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/Transform.h"
 #include "game/app/AppClock.h"
 #include "game/app/SceneUtil.h"
@@ -193,5 +196,62 @@ TEST_F(SceneUtilHierarchy, SearchPathsAndDumps)
     EXPECT_EQ(DebugUtil::DumpHierarchy(root, 0), "root (0.00, 0.00, 0.00)\n");
     EXPECT_EQ(DebugUtil::DumpHierarchy(a),
               "a (0.00, 0.00, 0.00)\n  b (0.00, 0.00, 0.00)\n    x (0.00, 0.00, 0.00)\n");
+}
+
+TEST_F(SceneUtilHierarchy, ComponentLookupsAndRequiredComponents)
+{
+    using SceneTestSupport::TestRecorder;
+    GameObject* root = NewGameObject("root");
+    GameObject* a = NewGameObject("a", GetTransformOf(root));
+    GameObject* b = NewGameObject("b", GetTransformOf(a));
+    GameObject* bare = NewGameObject("bare", GetTransformOf(a));
+    std::string error;
+    auto* recorder = static_cast<TestRecorder*>(AddComponentToGameObject(*b, TestRecorder::kClassId, nullptr, &error));
+    ASSERT_NE(recorder, nullptr) << error;
+
+    EXPECT_EQ(SceneUtil::FindComponent<TestRecorder>(root, "a/b"), recorder);
+    EXPECT_EQ(SceneUtil::FindComponent<TestRecorder>(root, "a/bare"), nullptr) << "child without one";
+    EXPECT_EQ(SceneUtil::FindComponent<TestRecorder>(root, "nope"), nullptr) << "missing child";
+    EXPECT_EQ(SceneUtil::FindComponent<Transform>(root, "a"), GetTransformOf(a)) << "derived classes count";
+    EXPECT_EQ(SceneUtil::FindComponentAtPath<TestRecorder>(root, {"a", "b"}), recorder);
+    EXPECT_EQ(SceneUtil::FindComponentAtPath<TestRecorder>(root, {"a", "gone", "b"}), nullptr);
+    EXPECT_EQ(SceneUtil::FindComponentAtPath<Transform>(bare, {}), GetTransformOf(bare)) << "no step: the object";
+    EXPECT_EQ(SceneUtil::FindComponentInDescendants<TestRecorder>(root, "b"), recorder);
+    EXPECT_EQ(SceneUtil::FindComponentInDescendants<Transform>(root, "root"), GetTransformOf(root));
+    EXPECT_EQ(SceneUtil::FindComponentInDescendants<TestRecorder>(root, "bare"), nullptr);
+
+    TestRecorder* found = nullptr;
+    SceneUtil::RequireComponent(a, found, "b");
+    EXPECT_EQ(found, recorder);
+    SceneUtil::RequireComponentAtPath(root, found, {"a", "b"});
+    EXPECT_EQ(found, recorder);
+
+    struct Case
+    {
+        std::function<void(TestRecorder*&)> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&](TestRecorder*& r) { SceneUtil::RequireComponent(root, r, "a/bare"); },
+         "Child 'a/bare' with a TestRecorder not found under 'root'"},
+        {[&](TestRecorder*& r) { SceneUtil::RequireComponentAtPath(root, r, {"a", "missing"}); },
+         "No TestRecorder at 'missing' under 'root'"},
+        {[&](TestRecorder*& r) { SceneUtil::RequireComponentAtPath(a, r, {}); }, "No TestRecorder at '' under 'a'"},
+    };
+    for (const Case& c : cases)
+    {
+        found = recorder;
+        try
+        {
+            c.call(found);
+            ADD_FAILURE() << "no error for " << c.message;
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(found, nullptr) << c.message;
+    }
+    EXPECT_THROW(SceneUtil::FindComponent<TestRecorder>(nullptr, "a"), std::invalid_argument);
 }
 } // namespace

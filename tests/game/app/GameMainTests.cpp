@@ -8,7 +8,7 @@
 #include "game/app/services/LogServices.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/net/NetSession.h"
-#include "game/systems/FrameServices.h"
+#include "game/systems/frame/FrameServices.h"
 #include "tests/game/app/AppTestSupport.h"
 
 using namespace Game;

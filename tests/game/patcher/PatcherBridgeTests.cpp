@@ -368,3 +368,25 @@ TEST(PackageUpdaterMembers, DeleteTreeProgressAndStatus)
     fs::remove_all(dir);
 }
 } // namespace patcher_bridge_tests
+
+namespace patcher_bridge_tests
+{
+// What a kept callback captures outlives every other owner, and the value comes back as given.
+TEST(PatcherBridgeKeepAlive, KeptCallbacksStayReachable)
+{
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    const size_t before = bridge.KeptCount();
+    auto captured = std::make_shared<int>(41);
+    std::weak_ptr<int> watch = captured;
+    std::function<int()> callback = [captured] { return *captured + 1; };
+    std::function<int()> back = bridge.KeepAlive(callback);
+    EXPECT_EQ(back(), 42);
+    callback = nullptr;
+    back = nullptr;
+    captured.reset();
+    ASSERT_FALSE(watch.expired()) << "the bridge's copy holds the capture";
+    EXPECT_EQ(*watch.lock(), 41);
+    EXPECT_EQ(bridge.KeepAlive(7), 7);
+    EXPECT_EQ(bridge.KeptCount(), before + 2);
+}
+} // namespace patcher_bridge_tests

@@ -144,6 +144,38 @@ TEST_F(DemoRunLog, DisplaysUpdatedEventAndObjectCacheReachTheScripts)
     EXPECT_EQ(Count("not cached"), 0) << m_Output;
 }
 
+// Prefabs that carry scripts: the built-in resources' probe found by Resources.Load and copied
+// from Lua, and the spark bundle the effect pool loads and copies five times for its first
+// round (the second round reuses those copies, so their scripts start once each); each copy's
+// script logs the label stored with its prefab.
+TEST_F(DemoRunLog, PrefabsWithScriptsAreCopiedAndTheirScriptsRun)
+{
+    EXPECT_EQ(Count("services demo: prefab prefabs/DemoProbe copied as DemoProbe(Clone)"), 1) << m_Output;
+    EXPECT_EQ(Count("DemoPrefab Start: built-in probe on DemoProbe(Clone)"), 1) << m_Output;
+    EXPECT_EQ(Count("services demo: effects level 10, tier 1, spawned 5"), 1) << m_Output;
+    EXPECT_EQ(Count("DemoPrefab Start: spark on DemoSpark(Clone)"), 5) << m_Output;
+    EXPECT_EQ(Count("DemoPrefab Start:"), 6) << "the prefabs themselves never start";
+}
+
+// The data demo's Lua: the item and sequence tables from the data files, the server clock
+// and a three-second countdown on it, the device report, a reminder that the notification
+// stand-in records with its JSON, a team room joined through the voice library, and a 64-bit
+// sum held exactly.
+TEST_F(DemoRunLog, DataTablesClockReminderAndWideValuesReachTheScripts)
+{
+    for (const char* line : {"demo: table 12 records 3 groups", "demo: sequences 5 steps 9 placements 4 groups 2",
+                             "demo: server now 1000", "demo: device report 14 lines", "demo: notify 0",
+                             "demo: 64-bit 8589934591", "demo: countdown done 3",
+                             "services demo: voice join 1 demo-team member 1"})
+        EXPECT_EQ(Count(line), 1) << line;
+    EXPECT_EQ(Count("Local notification scheduled: {\"content\":\"The demo reminds you\",\"date\":1,\"hour\":9,"
+                    "\"min\":30}"),
+              1);
+    EXPECT_LT(m_Output.find("Local notification scheduled"), m_Output.find("demo: notify 0"));
+    EXPECT_EQ(Count("demo: data tables not loaded"), 0);
+    EXPECT_LT(m_Output.find("demo: server now 1000"), m_Output.find("demo: countdown done 3"));
+}
+
 TEST_F(PlayerRunTest, LuaErrorAtAFixedFrameIsReportedAndFramesGoOn)
 {
     RepackScripts(R"LUA(local Ticker = {frames = 0}

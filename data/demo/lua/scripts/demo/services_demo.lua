@@ -11,10 +11,12 @@ local kCaptureName = "demo_shot"
 local kTeamRoom = "demo-team"
 
 -- Pooled effects: five spawns at effect level 10 at the start, five at level 4 two seconds
--- later (frames counted from the start), each played for a second; the demo's bundles hold no
--- effect prefab of their own, so a plain model stands in (it has no level switch, so the
--- budget counts stay at zero).
-local kEffect = "models/demo_plain"
+-- later (frames counted from the start), each played for a second. The spark is a prefab
+-- whose script logs as each copy starts; it has no level switch yet, so the budget counts
+-- stay at zero.
+local kEffect = "models/demo_spark"
+-- A prefab of the built-in resources that carries a script: copied once at the start.
+local kProbe = "prefabs/DemoProbe"
 local kEffectSpawns = 5
 local kEffectLevels = {[0] = 10, [60] = 4}
 local kEffectReports = {[20] = 10, [61] = 4}
@@ -24,6 +26,21 @@ local hosted = false
 local captured = false
 local voice = false
 local effects = {}
+
+-- The voice library's credential mask (0x5A), applied byte by byte (Lua 5.1 has no bit operators).
+local kVoiceMask = 0x5A
+local function scrambleVoiceText(text)
+  local out = {}
+  for i = 1, #text do
+    local a, b, x, bit = string.byte(text, i), kVoiceMask, 0, 1
+    for _ = 1, 8 do
+      if a % 2 ~= b % 2 then x = x + bit end
+      a, b, bit = math.floor(a / 2), math.floor(b / 2), bit * 2
+    end
+    out[i] = string.char(x)
+  end
+  return table.concat(out)
+end
 
 local function spawnEffects(level)
   EffectPoolManager.set_effectLevel(level)
@@ -72,15 +89,23 @@ function M.Start()
     spawnEffects(kEffectLevels[0])
     sinceStart = 0
   end
-  if VoiceRoomService == nil then
-    printlog("services demo: no voice room service in this host")
+  local probe = Resources.Load(kProbe)
+  if probe ~= nil then
+    local copy = Object.Instantiate(probe)
+    printlog("services demo: prefab " .. kProbe .. " copied as " .. tostring(copy and copy:get_name()))
+  else
+    printlog("services demo: no prefab " .. kProbe)
+  end
+  if VoiceLib == nil then
+    printlog("services demo: no voice library in this host")
     return
   end
-  VoiceRoomService.SetJoinResultHandler(function(code, room, member)
+  -- Through the scripts' voice library: the credentials travel scrambled with its mask.
+  VoiceLib.SetJoinHandler(function(code, room, member)
     printlog(string.format("services demo: voice join %d %s member %d", code, room, member))
   end)
-  local init = VoiceRoomService.Init("demo-app", "", "demo-player")
-  local join = VoiceRoomService.JoinTeamRoom(kTeamRoom)
+  local init = VoiceLib.Init("demo-player", scrambleVoiceText("demo-app"), scrambleVoiceText(""))
+  local join = VoiceLib.JoinTeamRoom(kTeamRoom)
   printlog(string.format("services demo: voice init %d, join %s %d", init, kTeamRoom, join))
   voice = true
 end
@@ -100,7 +125,7 @@ function M.Update(dt)
     end
   end
   if voice then
-    VoiceRoomService.Update()
+    VoiceLib.Poll()
   end
   if not captured and Ticker.frames >= kCaptureFrame then
     captured = true
