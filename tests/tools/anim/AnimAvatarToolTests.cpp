@@ -13,27 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/anim/AnimToolRun.h"
+
 namespace
 {
-struct AvatarRun
-{
-    int status = -1;
-    std::string output;
-};
+using AvatarRun = animtool::ToolRun;
 
 AvatarRun RunAvatarTool(const std::string& arguments)
 {
-    AvatarRun run;
-    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " " + arguments + " 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
+    return animtool::RunAnimTool(arguments);
 }
 
 const std::string kDancerAvatar = std::string(MOVRA_DEMO_ANIM_FOLDER) + "/dancer.avatar";

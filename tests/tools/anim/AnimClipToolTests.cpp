@@ -7,27 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/tools/anim/AnimToolRun.h"
+
 namespace
 {
-struct ClipRun
-{
-    int status = -1;
-    std::string output;
-};
+using ClipRun = animtool::ToolRun;
 
 ClipRun RunClipTool(const std::string& arguments)
 {
-    ClipRun run;
-    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " clip " + arguments + " 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
+    return animtool::RunAnimTool("clip " + arguments);
 }
 
 const std::string kWorldAssets = std::string(MOVRA_DEMO_DATA_FOLDER) + "/sharedassets2.assets";

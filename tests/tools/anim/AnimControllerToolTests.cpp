@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/anim/AnimToolRun.h"
+
 namespace
 {
 struct ControllerRun
@@ -23,15 +25,9 @@ struct ControllerRun
 ControllerRun RunControllerTool(const std::string& arguments)
 {
     ControllerRun run;
-    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " controller " + arguments + " 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    const animtool::ToolRun tool = animtool::RunAnimTool("controller " + arguments);
+    run.status = tool.status;
+    run.output = tool.output;
     std::istringstream in(run.output);
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);

@@ -16,29 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/anim/AnimToolRun.h"
 #include "tests/TestTempDir.h"
 
 namespace
 {
-struct EvaluateRun
-{
-    int status = -1;
-    std::string output;
-};
+using EvaluateRun = animtool::ToolRun;
 
 EvaluateRun RunEvaluate(const std::string& arguments)
 {
-    EvaluateRun run;
-    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " evaluate " + arguments + " 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
+    return animtool::RunAnimTool("evaluate " + arguments);
 }
 
 const std::string kEvaluateAssets = std::string(MOVRA_DEMO_DATA_FOLDER) + "/sharedassets2.assets";

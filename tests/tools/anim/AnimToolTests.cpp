@@ -14,27 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/anim/AnimToolRun.h"
+
 namespace
 {
-struct ToolRun
-{
-    int status = -1;
-    std::string output;
-};
+using ToolRun = animtool::ToolRun;
 
 ToolRun RunTool(const std::string& arguments)
 {
-    ToolRun run;
-    if (FILE* pipe = popen((std::string(MOVRA_ANIM_TOOL) + " " + arguments + " 2>&1").c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
+    return animtool::RunAnimTool(arguments);
 }
 
 // The keys of a source, read here on their own: curve name -> (time, value) pairs.
