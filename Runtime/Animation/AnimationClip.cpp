@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationCurveKeys.h"
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -60,48 +61,6 @@ float* KeyOutSlope(Key& key)
     return &key.outSlope.x;
 }
 
-// The key at t on the Hermite segment from a to b, its slope as both slopes; before or past the
-// segment, the nearer end's value with flat slopes.
-template <int N, class Key>
-Key SplitTransformKey(Key a, Key b, float t)
-{
-    Key out{};
-    out.time = t;
-    const float d = b.time - a.time;
-    const float u = d != 0.0f ? (t - a.time) / d : 0.0f;
-    if (u < -0.00001f || u > 1.00001f)
-    {
-        Key& end = u < 0.0f ? a : b;
-        for (int c = 0; c < N; ++c)
-        {
-            KeyValue(out)[c] = KeyValue(end)[c];
-            KeyInSlope(out)[c] = KeyOutSlope(out)[c] = 0.0f;
-        }
-        return out;
-    }
-    const float u2 = u * u, u3 = u2 * u;
-    for (int c = 0; c < N; ++c)
-    {
-        const float p0 = KeyValue(a)[c], p1 = KeyValue(b)[c];
-        const float m0 = KeyOutSlope(a)[c], m1 = KeyInSlope(b)[c];
-        float value, slope;
-        if (std::isinf(m0) || std::isinf(m1))
-        {
-            value = p0;
-            slope = std::numeric_limits<float>::infinity();
-        }
-        else
-        {
-            value = (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * d * m0 + (-2 * u3 + 3 * u2) * p1 + (u3 - u2) * d * m1;
-            slope = (6 * u2 - 6 * u) * p0 + (3 * u2 - 4 * u + 1) * d * m0 + (6 * u - 6 * u2) * p1 + (3 * u2 - 2 * u) * d * m1;
-            slope = d > 1.7453293e-7f ? slope / d : 5729578.0f;
-        }
-        KeyValue(out)[c] = value;
-        KeyInSlope(out)[c] = KeyOutSlope(out)[c] = slope;
-    }
-    return out;
-}
-
 // Index of the segment (i, i + 1) that holds t, the first or last one outside the keys.
 template <class Key>
 size_t SegmentHolding(const std::vector<Key>& keys, float t)
@@ -144,19 +103,10 @@ ComponentSample ReadComponent(const AnimationCurve& source, float t)
             return sample;
         }
     }
-    struct OneKey
-    {
-        float time;
-        Vector3f value, inSlope, outSlope;
-    };
-    OneKey a{source.GetKey(i).time, {source.GetKey(i).value, 0, 0}, {source.GetKey(i).inSlope, 0, 0},
-             {source.GetKey(i).outSlope, 0, 0}};
-    OneKey b{source.GetKey(i + 1).time, {source.GetKey(i + 1).value, 0, 0}, {source.GetKey(i + 1).inSlope, 0, 0},
-             {source.GetKey(i + 1).outSlope, 0, 0}};
-    const OneKey split = SplitTransformKey<1>(a, b, t);
-    sample.value = split.value.x;
-    sample.inSlope = split.inSlope.x;
-    sample.outSlope = split.outSlope.x;
+    const Keyframe split = SplitKey(source.GetKey(i), source.GetKey(i + 1), t);
+    sample.value = split.value;
+    sample.inSlope = split.inSlope;
+    sample.outSlope = split.outSlope;
     return sample;
 }
 
@@ -205,7 +155,7 @@ void SetCurveComponent(Curve& target, const AnimationCurve& source, int componen
             const size_t s = SegmentHolding(keys, t);
             if (std::fabs(keys[s].time - t) < 0.000002f || std::fabs(keys[s + 1].time - t) < 0.000002f)
                 continue;
-            added = SplitTransformKey<N>(keys[s], keys[s + 1], t);
+            added = SplitKey(keys[s], keys[s + 1], t);
         }
         auto at = std::lower_bound(keys.begin(), keys.end(), t, [](const Key& k, float time) { return k.time < time; });
         keys.insert(at, added);

@@ -48,7 +48,9 @@ Key SplitKeyOf(Key a, Key b, float t)
     Key out = a;
     out.time = t;
     const float d = b.time - a.time;
-    const float u = (t - a.time) / d;
+    // Two keys at one time: t off that time lies before or past them, t at it starts the segment
+    // (no 0/0).
+    const float u = d != 0.0f ? (t - a.time) / d : t < a.time ? -1.0f : t > a.time ? 2.0f : 0.0f;
     if (u < -0.00001f || u > 1.00001f)
     {
         Key& end = u < 0.0f ? a : b;
@@ -65,7 +67,7 @@ Key SplitKeyOf(Key a, Key b, float t)
         const float p0 = ValueOf(a)[c], p1 = ValueOf(b)[c];
         const float m0 = OutOf(a)[c], m1 = InOf(b)[c];
         float value, slope;
-        if (m0 == std::numeric_limits<float>::infinity() || m1 == std::numeric_limits<float>::infinity())
+        if (std::isinf(m0) || std::isinf(m1))
         {
             value = p0;
             slope = std::numeric_limits<float>::infinity();

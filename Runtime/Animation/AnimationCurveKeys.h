@@ -4,8 +4,9 @@
 // key, and copying a clip's time range into another clip.
 #include "Runtime/Animation/AnimationClip.h"
 
-// The key at t on the segment from a to b (its slope as both slopes); before or past the
-// segment, the nearer end's value with flat slopes; a stepped segment holds a's value.
+// The key at t on the Hermite segment from a to b (its slope as both slopes); before or past
+// the segment, the nearer end's value with flat slopes; a stepped segment (an infinite slope on
+// either side) holds a's value. Key editing and the clip's curve merge both split with it.
 Keyframe SplitKey(const Keyframe& a, const Keyframe& b, float t);
 Vector3Keyframe SplitKey(const Vector3Keyframe& a, const Vector3Keyframe& b, float t);
 QuaternionKeyframe SplitKey(const QuaternionKeyframe& a, const QuaternionKeyframe& b, float t);

@@ -48,6 +48,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/WheelCollider.h"
+#include "tools/demodata/ColliderValues.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -121,22 +122,13 @@ bool ApplyPhysicsCollider(GameObjectLine& line)
         }
         else if (key == "trigger")
         {
-            if (entry.second != "0" && entry.second != "1")
-                return Fail(line.lineNumber, "collider trigger is 0 or 1");
-            collider->SetIsTrigger(entry.second == "1");
+            if (!ApplyColliderTrigger(*collider, entry.second, "collider", line.lineNumber))
+                return false;
         }
         else if (key == "material")
         {
-            Builder& builder = line.builder;
-            const std::string name = entry.second;
-            const int lineNumber = line.lineNumber;
-            builder.Defer([&builder, collider, name, lineNumber] {
-                PhysicMaterial* material = FindNamed<PhysicMaterial>(builder, name);
-                if (material == nullptr)
-                    return Fail(lineNumber, "no PhysicMaterial named " + name);
-                collider->SetMaterial(material->GetInstanceID());
-                return true;
-            });
+            DeferColliderMaterial<PhysicMaterial>(line.builder, collider, &Collider::SetMaterial, entry.second,
+                                                  "PhysicMaterial", line.lineNumber);
         }
         else
         {

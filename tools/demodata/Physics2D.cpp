@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "tools/demodata/ColliderValues.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -102,22 +103,13 @@ bool ApplyCollider2D(GameObjectLine& line)
         }
         else if (key == "trigger")
         {
-            if (entry.second != "0" && entry.second != "1")
-                return Fail(line.lineNumber, "collider2d trigger is 0 or 1");
-            collider->SetIsTrigger(entry.second == "1");
+            if (!ApplyColliderTrigger(*collider, entry.second, "collider2d", line.lineNumber))
+                return false;
         }
         else if (key == "material")
         {
-            Builder& builder = line.builder;
-            const std::string name = entry.second;
-            const int lineNumber = line.lineNumber;
-            builder.Defer([&builder, collider, name, lineNumber] {
-                PhysicsMaterial2D* material = FindNamed<PhysicsMaterial2D>(builder, name);
-                if (material == nullptr)
-                    return Fail(lineNumber, "no PhysicsMaterial2D named " + name);
-                collider->SetMaterialReference(material->GetInstanceID());
-                return true;
-            });
+            DeferColliderMaterial<PhysicsMaterial2D>(line.builder, collider, &Collider2D::SetMaterialReference,
+                                                     entry.second, "PhysicsMaterial2D", line.lineNumber);
         }
         else
         {

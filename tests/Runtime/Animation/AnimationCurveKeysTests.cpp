@@ -88,6 +88,32 @@ TEST(AnimationCurveKeys, SplitKeyAgreesWithScipyHermiteSplines)
     EXPECT_EQ(stepped.outSlope, inf);
 }
 
+// Two keys at one time (a jump) and a stepped segment marked by either infinity: the key is
+// finite where the segment gives one, never 0/0.
+TEST(AnimationCurveKeys, SplitKeyOfAJumpOrANegativeStep)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        Keyframe a, b;
+        float t, value, slope;
+    } cases[] = {
+        {Key(1, 2, 0, 3), Key(1, 7, 4, 0), 0.5f, 2.0f, 0.0f},
+        {Key(1, 2, 0, 3), Key(1, 7, 4, 0), 1.5f, 7.0f, 0.0f},
+        {Key(1, 2, 0, 3), Key(1, 7, 4, 0), 1.0f, 2.0f, 5729578.0f},
+        {Key(0, 1, 0, -inf), Key(1, 5, 0, 0), 0.5f, 1.0f, inf},
+        {Key(0, 1, 0, 0), Key(1, 5, -inf, 0), 0.5f, 1.0f, inf},
+    };
+    for (const Case& c : cases)
+    {
+        const Keyframe split = SplitKey(c.a, c.b, c.t);
+        EXPECT_EQ(split.time, c.t);
+        EXPECT_EQ(split.value, c.value) << c.t;
+        EXPECT_EQ(split.inSlope, c.slope) << c.t;
+        EXPECT_EQ(split.outSlope, c.slope) << c.t;
+    }
+}
+
 TEST(AnimationCurveKeys, ExtractCurveRangeSplitsAtTheEndsAndShiftsToTheStart)
 {
     const AnimationCurve source = CurveOf({Key(0, 0, 1, 1), Key(1, 1, 1, 1), Key(2, 2, 1, 1)});
