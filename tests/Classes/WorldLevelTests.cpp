@@ -1,11 +1,13 @@
 // The demo's World level and --level in the real player: the level starts without the first
 // scene, its frame matches its golden image (its 2D stage logging each first touch once and
-// naming the collider under each tap on the way), its fountain emits the same particles on every
-// run, and a level the data does not have is refused before the first frame.
+// naming the collider under each tap on the way, the game's Lua making its entities), its
+// fountain emits the same particles on every run, and a level the data does not have is refused
+// before the first frame.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,6 +51,20 @@ WorldRun RunWorldPlayer(const std::vector<std::string>& options, const TestTempD
     return run;
 }
 
+// The rest of each log line that starts with the prefix, in log order.
+std::vector<std::string> WorldLinesAfter(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> rests;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        if (at > 0 && log[at - 1] != '\n')
+            continue;
+        const size_t from = at + prefix.size();
+        rests.push_back(log.substr(from, log.find('\n', from) - from));
+    }
+    return rests;
+}
+
 // The fountain's trace line of one frame.
 std::string FountainLine(const std::string& log, int frame)
 {
@@ -83,6 +99,37 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     EXPECT_EQ(count("DemoPhysics2D: OnCollisionEnter2D "), 6) << run.log;
     for (const char* tap : {"Ball1", "Crate2", "Ledge", "nothing"})
         EXPECT_EQ(count(std::string("DemoPhysics2D: tap over ") + tap + "\n"), 1) << tap;
+    // The game's Lua runs here too, with this level's entry and none of the first scene's
+    // demos: the Hero and the circling Guard, whose area reports alternate from area 3 (where
+    // it starts) and whose timer fires every 2 s of game time.
+    EXPECT_EQ(count("[Lua] demo: OnAppStart world 2 "), 1) << run.log;
+    EXPECT_EQ(count("[Lua] demo: entities Hero and Guard\n"), 1) << run.log;
+    EXPECT_EQ(count("demo: OnUpdate frame"), 0) << "the first scene's frame module does not run";
+    EXPECT_EQ(count("demo: entities missing"), 0);
+    const std::vector<std::string> areas = WorldLinesAfter(run.log, "[Lua] demo: area ");
+    ASSERT_GE(areas.size(), 2u) << run.log;
+    for (size_t i = 0; i < areas.size(); ++i)
+        EXPECT_EQ(areas[i], i % 2 == 0 ? "3" : "-1") << "area report " << i;
+    const std::vector<std::string> ticks = WorldLinesAfter(run.log, "[Lua] demo: guard timer ");
+    ASSERT_GE(ticks.size(), 3u) << run.log;
+    double previous = 0.0;
+    int lastLegs = 0;
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        int number = 0, legs = 0;
+        double seconds = 0.0;
+        ASSERT_EQ(std::sscanf(ticks[i].c_str(), "%d at %lf s (legs %d)", &number, &seconds, &legs), 3) << ticks[i];
+        lastLegs = legs;
+        EXPECT_EQ(number, static_cast<int>(i) + 1) << ticks[i];
+        if (i > 0)
+        {
+            EXPECT_NEAR(seconds - previous, 2.0, 0.05) << ticks[i];
+        }
+        previous = seconds;
+    }
+    // A leg (a third of a lap) takes 3.5 s: by the third tick the guard has finished one and
+    // started the next from its arrival.
+    EXPECT_GE(lastLegs, 1) << "the guard goes on circling: " << ticks.back();
     golden::Image shot, reference;
     std::string error;
     ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;

@@ -19,7 +19,12 @@ function StartupReady()
   return true
 end
 
+-- The level GameMain starts in, from its first entry text: "world" in the World level, where
+-- only that level's demos run; anything else is the first scene's.
+local inWorld = false
+
 function OnAppStart(entry1, entry2, entry3, number)
+  inWorld = entry1 == "world"
   local params = need "LaunchParams"
   printlog(string.format("demo: OnAppStart %s %d (skipPatch=%s, objects=%d)", tostring(entry1), number or 0,
     tostring(params.skipPatch), LogLib.ObjectCount()))
@@ -62,6 +67,10 @@ local markupHandlers = {
 
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
+  if inWorld then
+    need("demo.entities_demo").Start()
+    return
+  end
   if MarkupText then
     MarkupText.SetHandlers(markupHandlers, {})
   end
@@ -84,6 +93,9 @@ function OnStartupComplete()
 end
 
 function OnUpdate(dt)
+  if inWorld then
+    return
+  end
   Ticker.Update(dt)
   need("demo.services_demo").Update(dt)
   need("demo.data_demo").Update(dt)
@@ -91,6 +103,9 @@ function OnUpdate(dt)
 end
 
 function OnLateUpdate(dt)
+  if inWorld then
+    return
+  end
   Ticker.LateUpdate(dt)
 end
 
