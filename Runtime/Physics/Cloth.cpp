@@ -528,7 +528,7 @@ bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMemoryFactor)
                 Vector3f v = ClothUnit::ClothRotate(rotation, Vector3f(t.x, t.y, t.z));
                 const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
                 v = len > 0.00001f ? Vector3f(v.x / len, v.y / len, v.z / len) : Vector3f(0.0f, 0.0f, 0.0f);
-                t = Vector4f(v.x, v.y, v.z, t.w);
+                t = Vector4f{v.x, v.y, v.z, t.w};
             }
         }
         m_KitVertexCount = n;

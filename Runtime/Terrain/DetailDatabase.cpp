@@ -386,8 +386,8 @@ Mesh* DetailDatabase::BuildPatchMesh(int column, int row, int renderMode, float 
                         const float b = prototype->minHeight + (prototype->maxHeight - prototype->minHeight) * t;
                         largestA = std::max(largestA, a);
                         largestB = std::max(largestB, b);
-                        const Vector4f corners[4] = {Vector4f(-a, 0, 0, 0), Vector4f(-a, b, 0, 0), Vector4f(a, b, 0, 0),
-                                                     Vector4f(a, 0, 0, 0)};
+                        const Vector4f corners[4] = {Vector4f{-a, 0, 0, 0}, Vector4f{-a, b, 0, 0}, Vector4f{a, b, 0, 0},
+                                                     Vector4f{a, 0, 0, 0}};
                         for (int i = 0; i < n; ++i)
                         {
                             positions.push_back(q);

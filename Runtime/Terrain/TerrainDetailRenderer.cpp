@@ -281,7 +281,7 @@ DetailRenderStats TerrainDetailRenderer::RenderView(const View& view, Camera* ca
         const float wave[4] = {m_WaveTime, details.GetWavingGrassSpeed() * 0.4f,
                                mode == kModeVertexLit ? 0.0f : details.GetWavingGrassAmount() * 6.0f, D2};
         block.AddVector(names.waveAndDistance.index, wave);
-        block.AddColor(names.wavingTint.index, MaterialColor(tint.r, tint.g, tint.b, tint.a));
+        block.AddColor(names.wavingTint.index, MaterialColor{tint.r, tint.g, tint.b, tint.a});
         const float rightVector[4] = {right.x, right.y, right.z, 0.0f};
         block.AddVector(names.cameraRight.index, rightVector);
         const float upVector[4] = {up.x, up.y, up.z, 0.0f};
