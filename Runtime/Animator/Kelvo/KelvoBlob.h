@@ -239,10 +239,14 @@ struct OffsetPtrArray
     template <class TransferFunction>
     void TransferWrite(TransferFunction& transfer)
     {
-        uint32_t count = m_Count;
-        transfer.TransferBasicData(count);
         m_Data.m_Resolved = reinterpret_cast<T*>(reinterpret_cast<char*>(&m_Data) + m_Data.m_Offset);
-        T* items = m_Data.Get();
+        WriteItems(transfer, m_Count, m_Data.Get());
+    }
+
+    template <class TransferFunction>
+    static void WriteItems(TransferFunction& transfer, uint32_t count, T* items)
+    {
+        transfer.TransferBasicData(count);
         for (uint32_t i = 0; i < count; ++i)
             transfer.Transfer(items[i], "data");
     }
@@ -263,9 +267,12 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
     }
     else if constexpr (TransferFunction::kIsWriting)
     {
-        array.m_Count = data.IsNull() ? 0 : count;
-        array.m_Data.Set(data.Get());
-        transfer.Transfer(array, name, metaFlags);
+        // Written straight from the owner's items: a temporary array pointing at them would
+        // reach them by an offset from its own address, which the optimiser takes for an
+        // overrun of the temporary.
+        OffsetPtrArray<T>::WriteItems(transfer, data.IsNull() ? 0 : count, data.Get());
+        if (SerializeTraits<OffsetPtrArray<T>>::kAlignAfter)
+            transfer.Align();
     }
     else
         transfer.Transfer(array, name, metaFlags);
