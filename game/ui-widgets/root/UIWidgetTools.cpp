@@ -439,11 +439,13 @@ void UIWidgetTools::SendToTree(MovraEngine::GameObject* gameObject, tressel::Typ
 
 void UIWidgetTools::RunTreeMessages(MovraEngine::GameObject* root)
 {
-    SendToTree<UIWidget>(root, "Start");
-    SendToTree<UIPanel>(root, "Start");
-    SendToTree<UIWidget>(root, "Update");
-    SendToTree<UIPanel>(root, "Update");
-    SendToTree<UIPanel>(root, "LateUpdate");
+    // The methods run on the widgets and panels themselves: a message would also reach every
+    // other script of their objects, once per widget or panel there.
+    XUITools::ExecuteAll<UIWidget>(root, tressel::NewString("Start"));
+    XUITools::ExecuteAll<UIPanel>(root, tressel::NewString("Start"));
+    XUITools::ExecuteAll<UIWidget>(root, tressel::NewString("Update"));
+    XUITools::ExecuteAll<UIPanel>(root, tressel::NewString("Update"));
+    XUITools::ExecuteAll<UIPanel>(root, tressel::NewString("LateUpdate"));
 }
 
 MovraEngine::Color UIWidgetTools::PremultiplyAlpha(MovraEngine::Color colour)
