@@ -153,6 +153,8 @@ NetworkManager::NetworkManager(MemoryLabel label, int mode) : GlobalGameManager(
     m_ConnectionTesterAddress.binaryAddress = 0;
     m_ConnectionTesterAddress.port = kDefaultConnectionTesterPort;
     RegisterRPC("__RPCNetworkInstantiate", &NetworkManager::RPCNetworkInstantiate);
+    RegisterRPC("__RPCReceiveViewIDBatch", &NetworkManager::RPCReceiveViewIDBatch);
+    RegisterRPC("__RPCRequestViewIDBatch", &NetworkManager::RPCRequestViewIDBatch);
     RegisterRPC("__RPCNetworkDestroy", &NetworkManager::RPCNetworkDestroy);
     for (const std::string& name : RegisteredScriptRPCNames())
         RegisterRPC(name, &NetworkManager::NetworkRPCHandler);
@@ -946,6 +948,59 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedAddres
         NetworkReportError("Failed to send initialization message to new client");
     SendBufferedRPCs(row);
     Broadcast(kPlayerConnected, newIndex);
+}
+
+void NetworkManager::RPCRequestViewIDBatch(netkit::RPCParameters* parameters)
+{
+    NetworkManager& manager = *static_cast<NetworkManager*>(parameters->userData);
+    // Only the server grants batches; a client's table holds its server, who may not ask it.
+    const PlayerEntry* row = manager.IsServer() ? manager.FindPlayer(parameters->sender) : nullptr;
+    if (row == nullptr)
+    {
+        manager.NetworkError(nullptr, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int32_t player = row->playerIndex;
+    const uint32_t batch = manager.m_Allocator.AllocateBatch(player);
+    netkit::BitStream answer;
+    answer.WriteUInt32(batch);
+    // The row says whether the answer goes straight back or through the proxy.
+    if (!manager.SendRPCToPlayer(*row, "__RPCReceiveViewIDBatch", answer.GetData(), answer.GetNumberOfBitsUsed(),
+                                 netkit::HIGH_PRIORITY, nullptr))
+    {
+        manager.NetworkError(nullptr, "Failed to send RPC batch to client!");
+        return;
+    }
+    manager.NetworkLogFull(nullptr, "Sent batch %d of size %d to %d\n", static_cast<int>(batch),
+                           static_cast<int>(manager.m_Allocator.GetBatchSize()), player);
+}
+
+void NetworkManager::RPCReceiveViewIDBatch(netkit::RPCParameters* parameters)
+{
+    NetworkManager& manager = *static_cast<NetworkManager*>(parameters->userData);
+    netkit::BitStream stream(parameters->input, (parameters->numberOfBitsOfData + 7) / 8);
+    stream.TruncateBits(parameters->numberOfBitsOfData);
+    uint32_t batch = 0;
+    // Only the server this client is connected to grants ids.
+    if (!stream.ReadUInt32(batch) || !manager.IsClient() || parameters->sender != manager.GetServerAddress())
+    {
+        manager.NetworkError(nullptr, "Failed receiving RPC batch index");
+        return;
+    }
+    manager.m_Allocator.FeedBatch(batch);
+    manager.m_Allocator.RemovePendingBatchRequest();
+}
+
+bool NetworkManager::RequestViewIDBatch()
+{
+    if (!IsClient())
+        return false;
+    m_Allocator.AddPendingBatchRequest();
+    if (netkit::RPCRegistry::Call(*m_Peer, "__RPCRequestViewIDBatch", nullptr, 0, netkit::HIGH_PRIORITY,
+                                  netkit::RELIABLE_ORDERED, 0, GetServerAddress(), false, nullptr))
+        return true;
+    m_Allocator.RemovePendingBatchRequest();
+    return false;
 }
 
 void NetworkManager::HandleSetPlayerID()

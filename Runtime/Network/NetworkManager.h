@@ -192,6 +192,9 @@ public:
     uint64_t GetTimestamp() const { return netkit::GetTimeMS(); }
     netkit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+    // A client asks its server for one more batch of view ids (counted as pending until the
+    // batch arrives); false when not a client or the request could not be sent.
+    bool RequestViewIDBatch();
     uint32_t GetMinimumFreeViewIDs() const { return m_MinimumAllocatableViewIDs; }
     void SetMinimumFreeViewIDs(uint32_t count) { m_MinimumAllocatableViewIDs = count; }
     void SetSendGroups(uint32_t mask) { m_SendGroups = mask; }
@@ -287,6 +290,8 @@ private:
     static void NetworkRPCHandler(netkit::RPCParameters* parameters);
     static void RPCNetworkInstantiate(netkit::RPCParameters* parameters);
     static void RPCNetworkDestroy(netkit::RPCParameters* parameters);
+    static void RPCRequestViewIDBatch(netkit::RPCParameters* parameters);
+    static void RPCReceiveViewIDBatch(netkit::RPCParameters* parameters);
     bool SendRPCToPlayer(const PlayerEntry& row, const char* name, const uint8_t* data, size_t bits,
                          netkit::PacketPriority priority, const uint64_t* timestamp);
     int BufferedCountOf(int player) const;

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "platform/netkit/NetKitRPC.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
@@ -157,6 +158,40 @@ TEST_F(NetworkManagerTest, ClientJoinsWithPlayerIndexAndViewIDBatches)
     EXPECT_EQ(server->GetViewIDOwner(NetworkViewID::MakeAllocatedID(120)), 2);
     EXPECT_EQ(server->GetViewIDOwner(NetworkViewID::MakeAllocatedID(200)), -1);
     EXPECT_EQ(server->GetPlayers()[1].initIndex, 1);
+}
+
+TEST_F(NetworkManagerTest, ViewIDBatchesAreGrantedOnRequestOnlyByTheServer)
+{
+    NetworkManager* server = StartServer();
+    server->SetDebugLevel(2);
+    NetworkManager* client = Make();
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetPort(), ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return client->IsClient() && server->GetPlayerCount() == 1; }));
+    ASSERT_EQ(client->GetViewIDAllocator().GetReceivedBatches(), std::vector<int32_t>({0, 1}));
+
+    // The server records the new batch as the client's and answers with its index.
+    EXPECT_FALSE(server->RequestViewIDBatch());
+    ASSERT_TRUE(client->RequestViewIDBatch());
+    EXPECT_EQ(client->GetViewIDAllocator().GetPendingBatchRequests(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return client->GetViewIDAllocator().GetReceivedBatches().size() == 3; }));
+    EXPECT_EQ(client->GetViewIDAllocator().GetReceivedBatches()[2], 2);
+    EXPECT_EQ(client->GetViewIDAllocator().GetPendingBatchRequests(), 0);
+    EXPECT_EQ(server->GetViewIDOwner(NetworkViewID::MakeAllocatedID(2 * 50 + 7)), 1);
+    EXPECT_TRUE(client->WasViewIDAllocatedByMe(NetworkViewID::MakeAllocatedID(2 * 50 + 7)));
+    EXPECT_NE(TestConsoleText().find("Sent batch 2 of size 50 to 1"), std::string::npos);
+
+    // A client grants nothing, and a batch index cut short changes nothing.
+    const netkit::SystemAddress clientAddress = server->GetPlayers()[0].address;
+    ASSERT_TRUE(netkit::RPCRegistry::Call(server->GetPeer(), "__RPCRequestViewIDBatch", nullptr, 0,
+                                          netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, clientAddress, false,
+                                          nullptr));
+    ASSERT_TRUE(PumpUntilText("Failed to send RPC batch to because he is not in the player list!"));
+    const uint8_t shortIndex[2] = {0, 9};
+    ASSERT_TRUE(netkit::RPCRegistry::Call(server->GetPeer(), "__RPCReceiveViewIDBatch", shortIndex, 16,
+                                          netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, clientAddress, false,
+                                          nullptr));
+    ASSERT_TRUE(PumpUntilText("Failed receiving RPC batch index"));
+    EXPECT_EQ(client->GetViewIDAllocator().GetReceivedBatches().size(), 3u);
 }
 
 TEST_F(NetworkManagerTest, BatchSizeZeroGrantsOneBatch)
