@@ -2091,6 +2091,11 @@ void Animation::UpdateAll()
 
 // Legacy networking
 
+Animation* AnimationStateNetworkProvider::AsAnimation(Movra::Component& component)
+{
+    return dynamic_cast<Animation*>(&component);
+}
+
 int AnimationStateNetworkProvider::GetStateCount(Animation& animation) { return animation.GetStateCount(); }
 
 void AnimationStateNetworkProvider::WriteStates(Animation& animation, NetworkAnimationState* records, int count)

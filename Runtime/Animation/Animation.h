@@ -407,6 +407,7 @@ private:
 class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
 {
 public:
+    Animation* AsAnimation(Movra::Component& component) override;
     int GetStateCount(Animation& animation) override;
     void WriteStates(Animation& animation, NetworkAnimationState* records, int count) override;
     void ReadStates(Animation& animation, const NetworkAnimationState* records, int count) override;

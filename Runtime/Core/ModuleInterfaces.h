@@ -206,6 +206,8 @@ class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() {}
+    // The component as a legacy Animation, or null when it is none.
+    virtual Animation* AsAnimation(Movra::Component& /*component*/) { return nullptr; }
     // The component's state count (its states built first), then one record per state.
     virtual int GetStateCount(Animation& /*animation*/) { return 0; }
     virtual void WriteStates(Animation& /*animation*/, NetworkAnimationState* /*records*/, int /*count*/) {}

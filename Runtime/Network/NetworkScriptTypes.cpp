@@ -1,6 +1,14 @@
 #include "Runtime/Network/NetworkScriptTypes.h"
 
+
+#include "Runtime/Maths/Quaternion.h"
+#include "Runtime/Maths/Vector3.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/StateDeltaPacker.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Maths/Quaternion.h"
+#include "scripting-api/MovraEngine/Maths/Vector.h"
 
 namespace MovraEngine
 {
@@ -29,6 +37,78 @@ ClassDef<NetworkMessageInfo> s_NetworkMessageInfo(kNetworkEngineImage, "MovraEng
     c.Field("m_Sender", &NetworkMessageInfo::m_Sender, tressel::kFieldPrivate);
     c.Field("m_ViewID", &NetworkMessageInfo::m_ViewID, tressel::kFieldPrivate);
 }, tressel::kTypePublic | tressel::kTypeSequentialLayout | tressel::kTypeSealed);
+ClassDef<BitStream> s_BitStream(kNetworkEngineImage, "MovraEngine", "BitStream", [](ClassBuilder<BitStream>& c) {
+    c.Field("m_Ptr", &BitStream::m_Ptr, tressel::kFieldPrivate);
+    c.Method<&BitStream::get_isReading>("get_isReading");
+    c.Method<&BitStream::get_isWriting>("get_isWriting");
+}, tressel::kTypePublic | tressel::kTypeSealed);
+
+static_assert(sizeof(MovraEngine::NetworkViewID) == sizeof(::NetworkViewID));
+static_assert(sizeof(MovraEngine::Vector3) == sizeof(Vector3f));
+static_assert(sizeof(MovraEngine::Quaternion) == sizeof(Quaternionf));
+
+StateDeltaPacker& Bound(const BitStream& stream)
+{
+    if (stream.m_Ptr == 0)
+        tressel::RaiseException("System", "InvalidOperationException",
+                                "A BitStream can only be used during the OnSerializeNetworkView call it was given to");
+    return *reinterpret_cast<StateDeltaPacker*>(stream.m_Ptr);
+}
+}
+
+bool BitStream::get_isReading() { return Bound(*this).IsReading(); }
+bool BitStream::get_isWriting() { return !Bound(*this).IsReading(); }
+
+void BitStream::Serialize(bool& value)
+{
+    uint8_t byte = value ? 1 : 0;
+    Bound(*this).SerializeBool(byte);
+    value = byte != 0;
+}
+
+void BitStream::Serialize(uint8_t& value) { Bound(*this).SerializeByte(value); }
+
+void BitStream::Serialize(int16_t& value)
+{
+    int32_t wide = value;
+    Bound(*this).SerializeInt(wide);
+    value = static_cast<int16_t>(wide);
+}
+
+void BitStream::Serialize(int32_t& value) { Bound(*this).SerializeInt(value); }
+void BitStream::Serialize(float& value, float maxDelta) { Bound(*this).SerializeFloat(value, maxDelta); }
+
+void BitStream::Serialize(Vector3& value, float maxDelta)
+{
+    Vector3f native(value.x, value.y, value.z);
+    Bound(*this).SerializeVector3(native, maxDelta);
+    value.x = native.x;
+    value.y = native.y;
+    value.z = native.z;
+}
+
+void BitStream::Serialize(Quaternion& value, float maxDelta)
+{
+    Quaternionf native(value.x, value.y, value.z, value.w);
+    Bound(*this).SerializeQuaternion(native, maxDelta);
+    value.x = native.x;
+    value.y = native.y;
+    value.z = native.z;
+    value.w = native.w;
+}
+
+void BitStream::Serialize(NetworkPlayer& value) { Bound(*this).SerializeInt(value.index); }
+
+void BitStream::Serialize(NetworkViewID& value)
+{
+    ::NetworkViewID native;
+    native.m_LevelPrefix = value.m_LevelPrefix;
+    native.m_ID = value.m_ID;
+    native.m_Type = value.m_Type;
+    Bound(*this).SerializeViewID(native);
+    value.m_LevelPrefix = native.m_LevelPrefix;
+    value.m_ID = native.m_ID;
+    value.m_Type = native.m_Type;
 }
 }
 

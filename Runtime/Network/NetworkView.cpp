@@ -1,10 +1,20 @@
 #include "Runtime/Network/NetworkView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkScriptTypes.h"
 #include "Runtime/Network/StateDeltaPacker.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScriptCache.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -39,6 +49,151 @@ void WriteNetworkViewRelayHeader(netkit::BitStream& out, const PlayerEntry& play
     uint32_t inverted = ~player.address.binaryAddress;
     out.WriteBytes(&inverted, 4);
     out.WriteUInt16(player.address.port);
+}
+
+// The observed kinds, tested in this order (derived classes included).
+enum class ObservedKind
+{
+    kRigidbody,
+    kTransform,
+    kAnimation,
+    kScript,
+    kUnsupported
+};
+
+constexpr int kRigidbodyClassID = 54;
+constexpr int kAnimationClassID = 111;
+constexpr int kMovraBehaviourClassID = 114;
+
+ObservedKind KindOf(const Component& observed)
+{
+    const int id = observed.GetClassID();
+    if (IsDerivedFrom(id, kRigidbodyClassID))
+        return ObservedKind::kRigidbody;
+    if (IsDerivedFrom(id, Transform::kClassId))
+        return ObservedKind::kTransform;
+    if (IsDerivedFrom(id, kAnimationClassID))
+        return ObservedKind::kAnimation;
+    if (IsDerivedFrom(id, kMovraBehaviourClassID))
+        return ObservedKind::kScript;
+    return ObservedKind::kUnsupported;
+}
+
+// Position, rotation, velocity and angular velocity through the physics module; a read state is
+// applied only when `apply` is set and every field arrived.
+void PackRigidbodyState(Component& body, StateDeltaPacker& packer, bool apply)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    RigidbodyStateRecord state;
+    if (!packer.IsReading() && physics != nullptr)
+        physics->GetRigidbodyState(body, state);
+    Quaternionf rotation(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]);
+    packer.SerializeVector3(state.position, 1e-5f);
+    packer.SerializeQuaternion(rotation, 1e-4f);
+    packer.SerializeVector3(state.velocity, 1e-5f);
+    packer.SerializeVector3(state.angularVelocity, 1e-5f);
+    if (!apply || !packer.IsReading() || !packer.NoErrors() || physics == nullptr)
+        return;
+    state.rotation[0] = rotation.x;
+    state.rotation[1] = rotation.y;
+    state.rotation[2] = rotation.z;
+    state.rotation[3] = rotation.w;
+    physics->SetRigidbodyState(body, state);
+}
+
+// Each state's enabled flag, weight and time through the animation module; both peers use
+// the count of their own component.
+void PackAnimationState(Component& component, StateDeltaPacker& packer, bool apply)
+{
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    Animation* animation = provider != nullptr ? provider->AsAnimation(component) : nullptr;
+    if (animation == nullptr)
+        return;
+    const int count = std::max(provider->GetStateCount(*animation), 0);
+    std::vector<NetworkAnimationState> states(static_cast<size_t>(count), NetworkAnimationState{false, 0.0f, 0.0f});
+    if (!packer.IsReading())
+        provider->WriteStates(*animation, states.data(), count);
+    for (NetworkAnimationState& state : states)
+    {
+        uint8_t enabled = state.enabled ? 1 : 0;
+        packer.SerializeBool(enabled);
+        state.enabled = enabled != 0;
+        packer.SerializeFloat(state.weight, 0.01f);
+        packer.SerializeFloat(state.time, 0.01f);
+    }
+    if (apply && packer.IsReading() && packer.NoErrors())
+        provider->ReadStates(*animation, states.data(), count);
+}
+
+// The script's OnSerializeNetworkView with a stream bound to the packer for the call. False
+// when the script cannot take part (inactive object, no instance, no such method).
+bool PackScriptState(MovraBehaviour& script, StateDeltaPacker& packer, const MovraEngine::NetworkMessageInfo& info)
+{
+    GameObject* gameObject = script.GetGameObject();
+    MovraScriptCache* cache = script.GetScriptCache();
+    if (gameObject == nullptr || !gameObject->IsActive() || script.GetInstance() == nullptr || cache == nullptr ||
+        !cache->HasMethod(kSerializeNetView))
+        return false;
+    static ScriptingClassPtr streamClass = ScriptApi::FindClassInEngineAssembly("BitStream", true);
+    if (streamClass == nullptr)
+        return false;
+    auto* stream = reinterpret_cast<MovraEngine::BitStream*>(ScriptApi::NewObject(streamClass));
+    if (stream == nullptr)
+        return false;
+    stream->m_Ptr = reinterpret_cast<intptr_t>(&packer);
+    const ScriptingMethodHandle& method = cache->Method(kSerializeNetView);
+    ScriptingArguments arguments;
+    arguments.AddObject(reinterpret_cast<ScriptingObjectPtr>(stream));
+    MovraEngine::NetworkMessageInfo passed = info;
+    if (ScriptApi::MethodParamCount(method.method) == 2)
+        arguments.AddStruct(&passed);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptApi::InvokeMethod(method, script.GetInstance(), &arguments, &exception, false);
+    stream->m_Ptr = 0;
+    if (exception != nullptr)
+        LogScriptingException(exception, script.GetInstanceID(), nullptr);
+    return true;
+}
+
+MovraEngine::NetworkMessageInfo MakeMessageInfo(double timestamp, int sender, const NetworkViewID& viewID)
+{
+    MovraEngine::NetworkMessageInfo info{};
+    info.m_TimeStamp = timestamp;
+    info.m_Sender.index = sender;
+    std::memcpy(&info.m_ViewID, &viewID, sizeof(info.m_ViewID));
+    return info;
+}
+
+// Packs or reads the observed object's state by its kind; false for an unsupported kind.
+bool PackObserved(Component& observed, StateDeltaPacker& packer, bool apply, const MovraEngine::NetworkMessageInfo& info)
+{
+    switch (KindOf(observed))
+    {
+    case ObservedKind::kRigidbody:
+        PackRigidbodyState(observed, packer, apply);
+        return true;
+    case ObservedKind::kTransform:
+        if (apply || !packer.IsReading())
+            PackTransformState(static_cast<Transform&>(observed), packer);
+        else
+        {
+            Vector3f position, scale;
+            Quaternionf rotation;
+            packer.SerializeVector3(position, 1e-5f);
+            packer.SerializeQuaternion(rotation, 1e-4f);
+            packer.SerializeVector3(scale, 1e-5f);
+        }
+        return true;
+    case ObservedKind::kAnimation:
+        PackAnimationState(observed, packer, apply);
+        return true;
+    case ObservedKind::kScript:
+        PackScriptState(static_cast<MovraBehaviour&>(observed), packer, info);
+        return true;
+    case ObservedKind::kUnsupported:
+        break;
+    }
+    return false;
 }
 }
 
@@ -200,11 +355,8 @@ bool NetworkView::PackState(netkit::BitStream& stream, std::vector<uint8_t>* new
     if (!observed)
         return false;
     StateDeltaPacker packer(stream, prevState, prevSize, newState, false);
-    if (Transform* transform = dynamic_cast<Transform*>(observed))
-    {
-        PackTransformState(*transform, packer);
+    if (PackObserved(*observed, packer, true, MakeMessageInfo(-1.0, -1, m_ViewID)))
         return packer.HasChanged();
-    }
     if (manager)
         manager->NetworkError(this, "Network View synchronization error. The observed class is not supported as a "
                                     "synchronization type");
@@ -280,7 +432,7 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
     }
 }
 
-void NetworkView::UnpackState(netkit::BitStream& stream, double, int, uint8_t messageID)
+void NetworkView::UnpackState(netkit::BitStream& stream, double timestamp, int sender, uint8_t messageID)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
@@ -300,27 +452,26 @@ void NetworkView::UnpackState(netkit::BitStream& stream, double, int, uint8_t me
                                       "object no longer exists");
         return;
     }
-    Transform* transform = dynamic_cast<Transform*>(observed);
-    if (!transform)
+    const ObservedKind kind = KindOf(*observed);
+    if (kind == ObservedKind::kUnsupported)
     {
         if (manager)
             manager->NetworkError(this, "Network View synchronization error. Received packet but the observed class "
                                         "is not supported as a synchronization type");
         return;
     }
+    const MovraEngine::NetworkMessageInfo info = MakeMessageInfo(timestamp, sender, m_ViewID);
     const std::vector<uint8_t> noBase;
     const std::vector<uint8_t>& base = messageID == kNetMsgInitialState ? noBase : m_LastReceivedState;
     std::vector<uint8_t> next;
     // Read into a copy first: a short message must not move the object or become the base.
-    netkit::BitStream probe = stream;
+    // A script reads through its own method, which is not run twice.
+    if (kind != ObservedKind::kScript)
     {
+        netkit::BitStream probe = stream;
         StateDeltaPacker check(probe, delta ? base.data() : nullptr, static_cast<int32_t>(base.size()),
                                delta ? &next : nullptr, true);
-        Vector3f p, s;
-        Quaternionf q;
-        check.SerializeVector3(p, 1e-5f);
-        check.SerializeQuaternion(q, 1e-4f);
-        check.SerializeVector3(s, 1e-5f);
+        PackObserved(*observed, check, false, info);
         if (!check.NoErrors())
         {
             if (manager)
@@ -337,7 +488,7 @@ void NetworkView::UnpackState(netkit::BitStream& stream, double, int, uint8_t me
     }
     StateDeltaPacker packer(stream, delta ? m_LastReceivedState.data() : nullptr,
                             static_cast<int32_t>(m_LastReceivedState.size()), delta ? &next : nullptr, true);
-    PackTransformState(*transform, packer);
+    PackObserved(*observed, packer, true, info);
     if (manager)
         manager->NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(next);

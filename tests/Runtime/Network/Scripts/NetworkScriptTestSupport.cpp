@@ -3,12 +3,15 @@
 #include <chrono>
 #include <thread>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StateDeltaPacker.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -32,6 +35,10 @@ public:
             RegisterSceneClasses();
             RegisterScriptingClasses();
             NetworkModule::RegisterClasses();
+            // Views observe rigid bodies and legacy animations too.
+            RegisterMeshClasses();
+            PhysicsModule::RegisterClasses();
+            RegisterAnimationClasses();
         });
         MovraEngine::RegisterMovraEngineScripting();
         StartEngineAssemblyForTests();
