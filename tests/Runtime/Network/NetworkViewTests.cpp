@@ -20,6 +20,10 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace NetworkViewTests
@@ -262,5 +266,60 @@ TEST_F(NetworkViewTest, ClientAppliesServerStateAndDropsShortMessages)
     ASSERT_TRUE(m_Raw.Send(delta, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, client, false));
     ASSERT_TRUE(PumpUntil([&] { return GetTransformOf(m_Cube)->GetLocalPosition().y == 6.0f; }));
     EXPECT_EQ(view->GetLastReceivedState(), next);
+}
+
+TEST_F(NetworkViewTest, TheStoredFormHoldsModeObservedAndViewIDAfterTheBehaviour)
+{
+    NetworkView* view = MakeCube(NetworkView::kUnreliable);
+    view->SetViewID(NetworkViewID::MakeSceneID(7));
+    Transform* observed = GetTransformOf(m_Cube);
+
+    TypeTreeNode root;
+    GenerateTypeTree(*view, root, 0);
+    std::vector<std::string> fields;
+    for (const TypeTreeNode& child : root.m_Children)
+        fields.push_back(child.m_Type + " " + child.m_Name);
+    EXPECT_EQ(root.m_Type, "NetworkView");
+    EXPECT_EQ(fields, std::vector<std::string>({"PPtr<GameObject> m_GameObject", "UInt8 m_Enabled",
+                                                "int m_StateSynchronization", "PPtr<Component> m_Observed",
+                                                "NetworkViewID m_ViewID"}));
+    std::vector<std::string> idFields;
+    for (const TypeTreeNode& child : root.m_Children.back().m_Children)
+        idFields.push_back(child.m_Name);
+    EXPECT_EQ(idFields, std::vector<std::string>({"m_ID", "m_Type"}));
+
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    view->VirtualWrite(write);
+    write.GetWriter().Finish();
+    auto word = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    // Written without a file's remapping, a reference is its instance id and path 0: the game
+    // object, the enabled byte padded to four, mode 2, the observed transform, view id 7 of
+    // kind 1 (scene); the level prefix is not stored.
+    std::vector<uint8_t> expected;
+    for (const std::vector<uint8_t>& part :
+         {word(static_cast<uint32_t>(m_Cube->GetInstanceID())), word(0), std::vector<uint8_t>{1, 0, 0, 0}, word(2),
+          word(static_cast<uint32_t>(observed->GetInstanceID())), word(0), word(7), word(1)})
+        expected.insert(expected.end(), part.begin(), part.end());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+
+    // Read back into a fresh view.
+    std::string error;
+    GameObject* other = CreateGameObject("Copy", "Transform", nullptr);
+    auto* copy = dynamic_cast<NetworkView*>(AddComponentToGameObject(*other, NetworkView::kClassId, nullptr, &error));
+    ASSERT_NE(copy, nullptr) << error;
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    copy->VirtualRead(read);
+    EXPECT_EQ(copy->GetStateSynchronization(), NetworkView::kUnreliable);
+    EXPECT_EQ(copy->GetObserved(), observed);
+    EXPECT_EQ(copy->GetViewID().m_ID, 7u);
+    EXPECT_TRUE(copy->GetViewID().IsSceneID());
+    DestroyObjectImmediately(other);
 }
 }
