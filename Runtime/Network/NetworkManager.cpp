@@ -991,6 +991,22 @@ void NetworkManager::RPCReceiveViewIDBatch(netkit::RPCParameters* parameters)
     manager.m_Allocator.RemovePendingBatchRequest();
 }
 
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    // The server grants itself a batch when it has run out; a client asks its server for more
+    // once fewer than the minimum are free, counting the batches already asked for.
+    if (IsServer() && m_Allocator.GetAvailableCount() == 0)
+        m_Allocator.FeedBatch(m_Allocator.AllocateBatch(m_PlayerID));
+    const NetworkViewID id = m_Allocator.AllocateViewID();
+    if (IsClient() && m_Allocator.GetBatchSize() != 0)
+        while (m_Allocator.ShouldRequestMoreBatches())
+            if (!RequestViewIDBatch())
+                break;
+    if (id.IsUnassigned())
+        NetworkError(nullptr, "No free view ID is left; more are on their way from the server");
+    return id;
+}
+
 bool NetworkManager::RequestViewIDBatch()
 {
     if (!IsClient())

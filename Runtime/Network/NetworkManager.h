@@ -195,6 +195,9 @@ public:
     // A client asks its server for one more batch of view ids (counted as pending until the
     // batch arrives); false when not a client or the request could not be sent.
     bool RequestViewIDBatch();
+    // A free view id of this peer's batches (unassigned when none is left), asking for more
+    // as the batches run low.
+    NetworkViewID AllocateViewID();
     uint32_t GetMinimumFreeViewIDs() const { return m_MinimumAllocatableViewIDs; }
     void SetMinimumFreeViewIDs(uint32_t count) { m_MinimumAllocatableViewIDs = count; }
     void SetSendGroups(uint32_t mask) { m_SendGroups = mask; }

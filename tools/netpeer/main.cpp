@@ -201,10 +201,7 @@ bool ParseGUID(const std::string& text, NetworkGUID& guid)
 // Network.Instantiate as the engine's managed interface sends it, from this server.
 bool SendInstantiate(NetworkManager& manager, const NetworkGUID& guid, const Vector3f& position)
 {
-    NetworkViewIDAllocator& ids = manager.GetViewIDAllocator();
-    if (ids.GetAvailableCount() == 0)
-        ids.FeedBatch(ids.AllocateBatch(manager.GetOwnPlayerIndex()));
-    NetworkViewID view = ids.AllocateViewID();
+    NetworkViewID view = manager.AllocateViewID();
     if (view.IsUnassigned())
         return false;
     netkit::BitStream out;

@@ -180,6 +180,15 @@ TEST_F(NetworkManagerTest, ViewIDBatchesAreGrantedOnRequestOnlyByTheServer)
     EXPECT_TRUE(client->WasViewIDAllocatedByMe(NetworkViewID::MakeAllocatedID(2 * 50 + 7)));
     EXPECT_NE(TestConsoleText().find("Sent batch 2 of size 50 to 1"), std::string::npos);
 
+    // Handing out ids asks for one more batch once fewer than 100 are free (two batches of
+    // 50 less id 0, then 49 of batch 2: 148 free).
+    for (int n = 0; n < 49; ++n)
+        ASSERT_FALSE(client->AllocateViewID().IsUnassigned());
+    EXPECT_EQ(client->GetViewIDAllocator().GetPendingBatchRequests(), 0);
+    EXPECT_FALSE(client->AllocateViewID().IsUnassigned());
+    EXPECT_EQ(client->GetViewIDAllocator().GetPendingBatchRequests(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return client->GetViewIDAllocator().GetReceivedBatches().size() == 4; }));
+
     // A client grants nothing, and a batch index cut short changes nothing.
     const netkit::SystemAddress clientAddress = server->GetPlayers()[0].address;
     ASSERT_TRUE(netkit::RPCRegistry::Call(server->GetPeer(), "__RPCRequestViewIDBatch", nullptr, 0,
@@ -191,7 +200,7 @@ TEST_F(NetworkManagerTest, ViewIDBatchesAreGrantedOnRequestOnlyByTheServer)
                                           netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, clientAddress, false,
                                           nullptr));
     ASSERT_TRUE(PumpUntilText("Failed receiving RPC batch index"));
-    EXPECT_EQ(client->GetViewIDAllocator().GetReceivedBatches().size(), 3u);
+    EXPECT_EQ(client->GetViewIDAllocator().GetReceivedBatches().size(), 4u);
 }
 
 TEST_F(NetworkManagerTest, BatchSizeZeroGrantsOneBatch)
