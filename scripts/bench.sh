@@ -51,6 +51,7 @@ programs+=(platform_audiokit_bench)
 programs+=(movra_audio_bench)
 programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
 programs+=(movra_network_bench)
+programs+=(movra_network_decode_bench)
 programs+=(game_systems_data_bench)
 programs+=(game_systems_entities_bench)
 
@@ -82,6 +83,7 @@ run movra_concurrency_bench '^BM_(DirectCall|JobOverhead/4|WorkDirect|WorkScalin
 cat /proc/loadavg >> "$results/concurrency.loadavg" 2>/dev/null || true
 run movra_serialize_bench '^BM_(CachedBlockReaderFile|FreadFile)$'
 run movra_network_bench '^BM_(SendRoundPack|SendRoundMemcpy|BlockArenaAllocate|MallocFree|RPCRoundTrip|RawPacketRoundTrip)$'
+run movra_network_decode_bench '^BM_(DecodeEightParameterCall|ReadEightFieldsWithThePacker)$'
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
@@ -338,6 +340,8 @@ for path, name, base, baseline in (
          "BM_TerrainDetailPlacementLoop", "its placement loop without the mesh writes"),
         ("a legacy-network RPC round trip on loopback (call, relay back, both decoded)", "BM_RPCRoundTrip",
          "BM_RawPacketRoundTrip", "a plain kit packet of the same bytes there and back"),
+        ("decoding an 8-parameter RPC by the script method's declared types and running it", "BM_DecodeEightParameterCall",
+         "BM_ReadEightFieldsWithThePacker", "reading the same eight fields with the state packer alone"),
         ("reading a 5 MB CSV table (TextBytesReader rows)", "BM_CsvTableRows", "BM_SplitTableBytes",
          "splitting its bytes on line feeds and commas"),
         ("SpringFactor over a one-second step", "BM_SpringFactorSecond", "BM_OnePowf", "one powf"),
