@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 
@@ -63,6 +64,10 @@ PHYSICS_SLOT(s_Raycast2D, void (*)(Vector2*, Vector2*, float, int32_t, float, fl
 PHYSICS_SLOT(s_RaycastAll2D, tressel::ArrayOf<RaycastHit2D>* (*)(Vector2*, Vector2*, float, int32_t, float, float),
              "MovraEngine.Physics2D::INTERNAL_CALL_RaycastAll(MovraEngine.Vector2&,MovraEngine.Vector2&,System.Single,"
              "System.Int32,System.Single,System.Single)");
+PHYSICS_SLOT(s_Collider2DBody, Rigidbody2D* (*)(Collider2D*), "MovraEngine.Collider2D::get_attachedRigidbody()");
+PHYSICS_SLOT(s_RayIntersection2D, int32_t (*)(Ray*, tressel::ArrayOf<RaycastHit2D>*, float, int32_t),
+             "MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc(MovraEngine.Ray&,"
+             "MovraEngine.RaycastHit2D[],System.Single,System.Int32)");
 PHYSICS_SLOT(s_OverlapPoint, Collider2D* (*)(Vector2*, int32_t, float, float),
              "MovraEngine.Physics2D::INTERNAL_CALL_OverlapPoint(MovraEngine.Vector2&,System.Int32,System.Single,"
              "System.Single)");
@@ -218,10 +223,15 @@ ClassDef<RaycastHit2D> s_RaycastHit2D(kEngineImageName, "MovraEngine", "RaycastH
 });
 
 ClassDef<Physics2D> s_Physics2D(kEngineImageName, "MovraEngine", "Physics2D", [](ClassBuilder<Physics2D>& c) {
-    c.Method<&Physics2D::Raycast>("Raycast");
-    c.Method<&Physics2D::RaycastAll>("RaycastAll");
-    c.Method<&Physics2D::OverlapPoint>("OverlapPoint");
-    c.Method<&Physics2D::OverlapPointAll>("OverlapPointAll");
+    c.Method<static_cast<RaycastHit2D (*)(Vector2, Vector2, float, int32_t)>(&Physics2D::Raycast)>("Raycast");
+    c.Method<static_cast<RaycastHit2D (*)(Vector2, Vector2, float, int32_t, float, float)>(&Physics2D::Raycast)>(
+        "Raycast");
+    c.Method<static_cast<tressel::ArrayOf<RaycastHit2D>* (*)(Vector2, Vector2, float, int32_t)>(
+        &Physics2D::RaycastAll)>("RaycastAll");
+    c.Method<&Physics2D::GetRayIntersectionNonAlloc>("GetRayIntersectionNonAlloc");
+    c.Method<static_cast<Collider2D* (*)(Vector2, int32_t)>(&Physics2D::OverlapPoint)>("OverlapPoint");
+    c.Method<static_cast<tressel::ArrayOf<Collider2D*>* (*)(Vector2, int32_t)>(&Physics2D::OverlapPointAll)>(
+        "OverlapPointAll");
 }, kStaticClass);
 } // namespace
 
@@ -367,11 +377,71 @@ void Collider2D::set_isTrigger(bool value) { s_Collider2DSetTrigger.Get()(this, 
 void BoxCollider2D::set_size(Vector2 value) { s_Box2DSetSize.Get()(this, &value); }
 void BoxCollider2D::set_center(Vector2 value) { s_Box2DSetCenter.Get()(this, &value); }
 
-Transform* RaycastHit2D::get_transform() { return m_Collider != nullptr ? m_Collider->get_transform() : nullptr; }
+Rigidbody2D* Collider2D::get_attachedRigidbody() { return s_Collider2DBody.Get()(this); }
+
+Rigidbody2D* RaycastHit2D::get_rigidbody()
+{
+    if (!Object::IsAlive(m_Collider))
+        return nullptr;
+    return m_Collider->get_attachedRigidbody();
+}
+
+Transform* RaycastHit2D::get_transform()
+{
+    Component* body = reinterpret_cast<Component*>(get_rigidbody());
+    if (Object::IsAlive(body))
+        return body->get_transform();
+    if (Object::IsAlive(m_Collider))
+        return m_Collider->get_transform();
+    return nullptr;
+}
+
+tressel::Object* Physics2D::s_Unused = nullptr;
+
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Every member first makes sure the class is initialised: the static list exists from then on.
+void EnsurePhysics2DInitialised()
+{
+    if (Physics2D::s_Unused == nullptr)
+        Physics2D::s_Unused = tressel::NewList<int32_t>();
+}
+}
+
+RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask)
+{
+    return Raycast(origin, direction, distance, layerMask, -kInfinity, kInfinity);
+}
+
+tressel::ArrayOf<RaycastHit2D>* Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance,
+                                                      int32_t layerMask)
+{
+    return RaycastAll(origin, direction, distance, layerMask, -kInfinity, kInfinity);
+}
+
+int32_t Physics2D::GetRayIntersectionNonAlloc(Ray ray, tressel::ArrayOf<RaycastHit2D>* results, float distance,
+                                              int32_t layerMask)
+{
+    EnsurePhysics2DInitialised();
+    return s_RayIntersection2D.Get()(&ray, results, distance, layerMask);
+}
+
+Collider2D* Physics2D::OverlapPoint(Vector2 point, int32_t layerMask)
+{
+    return OverlapPoint(point, layerMask, -kInfinity, kInfinity);
+}
+
+tressel::ArrayOf<Collider2D*>* Physics2D::OverlapPointAll(Vector2 point, int32_t layerMask)
+{
+    return OverlapPointAll(point, layerMask, -kInfinity, kInfinity);
+}
 
 RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,
                                 float maxDepth)
 {
+    EnsurePhysics2DInitialised();
     RaycastHit2D hit{};
     s_Raycast2D.Get()(&origin, &direction, distance, layerMask, minDepth, maxDepth, &hit);
     return hit;
@@ -380,17 +450,20 @@ RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distanc
 tressel::ArrayOf<RaycastHit2D>* Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance,
                                                       int32_t layerMask, float minDepth, float maxDepth)
 {
+    EnsurePhysics2DInitialised();
     return s_RaycastAll2D.Get()(&origin, &direction, distance, layerMask, minDepth, maxDepth);
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, int32_t layerMask, float minDepth, float maxDepth)
 {
+    EnsurePhysics2DInitialised();
     return s_OverlapPoint.Get()(&point, layerMask, minDepth, maxDepth);
 }
 
 tressel::ArrayOf<Collider2D*>* Physics2D::OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth,
                                                           float maxDepth)
 {
+    EnsurePhysics2DInitialised();
     return s_OverlapPointAll.Get()(&point, layerMask, minDepth, maxDepth);
 }
 

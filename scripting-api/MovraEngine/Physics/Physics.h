@@ -184,10 +184,13 @@ struct Physics : tressel::Object
                            int32_t layerMask);
 };
 
+struct Rigidbody2D;
+
 // The 2D colliders' properties are written, never read back, by managed code.
 struct Collider2D : Behaviour
 {
     void set_isTrigger(bool value);
+    Rigidbody2D* get_attachedRigidbody();
 };
 
 struct BoxCollider2D : Collider2D
@@ -211,15 +214,30 @@ struct RaycastHit2D
     float get_distance() { return m_Distance; }
     float get_fraction() { return m_Fraction; }
     Collider2D* get_collider() { return m_Collider; }
+    // Null when the collider is null or destroyed, else the collider's body.
+    Rigidbody2D* get_rigidbody();
+    // The body's transform when it is alive, else the collider's when it is, else null.
     Transform* get_transform();
 };
 
 struct Physics2D : tressel::Object
 {
     static constexpr int32_t kDefaultRaycastLayers = ~4;
-    // The nearest hit; an all-zero hit (no collider) when there is none.
+    // Made at class initialisation; nothing reads it.
+    static tressel::Object* s_Unused;
+
+    // The nearest hit; an all-zero hit (no collider) when there is none. Without depths the
+    // query takes every depth.
+    static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask);
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth,
                                 float maxDepth);
+    static tressel::ArrayOf<RaycastHit2D>* RaycastAll(Vector2 origin, Vector2 direction, float distance,
+                                                      int32_t layerMask);
+    // The hits of a 3D ray through the 2D world written into `results`; answers how many.
+    static int32_t GetRayIntersectionNonAlloc(Ray ray, tressel::ArrayOf<RaycastHit2D>* results, float distance,
+                                              int32_t layerMask);
+    static Collider2D* OverlapPoint(Vector2 point, int32_t layerMask);
+    static tressel::ArrayOf<Collider2D*>* OverlapPointAll(Vector2 point, int32_t layerMask);
     // Every hit, sorted by fraction.
     static tressel::ArrayOf<RaycastHit2D>* RaycastAll(Vector2 origin, Vector2 direction, float distance,
                                                       int32_t layerMask, float minDepth, float maxDepth);

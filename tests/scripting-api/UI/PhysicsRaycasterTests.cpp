@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
+#include "scripting-api/MovraEngine/Physics/Physics2DContacts.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
@@ -133,6 +134,49 @@ TEST_F(UIPhysicsRaycasterTest, TwoDimensionalHitsMeasureFromTheCameraAndKeepTheQ
     EXPECT_EQ(hit.get_collider(), left);
     EXPECT_NEAR(hit.get_distance(), 2.5f, 1e-4f);
     raycaster->set_enabled(false);
+}
+
+TEST_F(UIPhysicsRaycasterTest, TheShortTwoDimensionalQueriesTakeEveryDepthAndHitsFindTheirBody)
+{
+    auto* left = Place<MovraEngine::BoxCollider2D>("Left", MovraEngine::Vector3(3, 0, 2), 61);
+    auto* right = Place<MovraEngine::BoxCollider2D>("Right", MovraEngine::Vector3(8, 0, 0), 61);
+    ::GameObject* rightObject = ScriptApi::ObjectFromManaged<::GameObject>(right->get_gameObject());
+    std::string error;
+    ASSERT_NE(AddComponentToGameObject(*rightObject, 50, nullptr, &error), nullptr) << error;
+    MovraEngine::Rigidbody2D* body = right->get_gameObject()->GetComponent<MovraEngine::Rigidbody2D>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(right->get_attachedRigidbody(), body);
+    EXPECT_EQ(left->get_attachedRigidbody(), nullptr);
+
+    EXPECT_EQ(MovraEngine::Physics2D::OverlapPoint(MovraEngine::Vector2(8.2f, 0.2f), -1), right);
+    EXPECT_EQ(MovraEngine::Physics2D::OverlapPointAll(MovraEngine::Vector2(3.2f, 0.2f), -1)->length, 1u);
+    EXPECT_EQ(MovraEngine::Physics2D::RaycastAll(MovraEngine::Vector2(0, 0), MovraEngine::Vector2(1, 0), 100.0f, -1)->length,
+              2u);
+    // A hit's body and transform: the collider without a body gives its own transform.
+    MovraEngine::RaycastHit2D first =
+        MovraEngine::Physics2D::Raycast(MovraEngine::Vector2(0, 0), MovraEngine::Vector2(1, 0), 100.0f, -1);
+    EXPECT_EQ(first.get_collider(), left);
+    EXPECT_EQ(first.get_rigidbody(), nullptr);
+    EXPECT_EQ(first.get_transform(), left->get_transform());
+    MovraEngine::RaycastHit2D second =
+        MovraEngine::Physics2D::Raycast(MovraEngine::Vector2(5, 0), MovraEngine::Vector2(1, 0), 100.0f, -1);
+    EXPECT_EQ(second.get_collider(), right);
+    EXPECT_EQ(second.get_rigidbody(), body);
+    EXPECT_EQ(second.get_transform(), body->get_transform());
+    // A miss: no collider, point (0, 0), no transform.
+    MovraEngine::RaycastHit2D miss =
+        MovraEngine::Physics2D::Raycast(MovraEngine::Vector2(0, 9), MovraEngine::Vector2(1, 0), 100.0f, -1);
+    EXPECT_EQ(miss.get_collider(), nullptr);
+    EXPECT_EQ(miss.get_point().x, 0.0f);
+    EXPECT_EQ(miss.get_point().y, 0.0f);
+    EXPECT_EQ(miss.get_transform(), nullptr);
+
+    // A 3D ray through the plane: the hits written into the caller's array, at most its length.
+    auto* results = tressel::NewArrayOf<MovraEngine::RaycastHit2D>(tressel::ClassOf<MovraEngine::RaycastHit2D>(), 1);
+    const MovraEngine::Ray down(MovraEngine::Vector3(3, 0, -10), MovraEngine::Vector3(0, 0, 1));
+    EXPECT_EQ(MovraEngine::Physics2D::GetRayIntersectionNonAlloc(down, results, 100.0f, -1), 1);
+    EXPECT_EQ(results->Items()[0].get_collider(), left);
+    EXPECT_NE(MovraEngine::Physics2D::s_Unused, nullptr);
 }
 
 // Cameras at z = -10 looking along +z over a 400 x 300 screen; the pointer at its centre.
