@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Memory/FixedSizeAllocator.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -442,7 +444,11 @@ void TerrainPatchRenderer::ReleaseGpuBuffers()
 
 namespace
 {
-// One patch drawn with one material for this frame.
+FixedSizeAllocator* g_NodeRendererPool = nullptr;
+
+// One patch drawn with one material for this frame. Every drawn patch makes one each frame, so
+// they come from a pool of their own; made on first use and kept to the end of the process, as
+// the other intermediate renderers' pools are (lists destroyed at exit still return blocks).
 class QuadTreeNodeRenderer : public MeshIntermediateRenderer
 {
 public:
@@ -452,6 +458,22 @@ public:
         if (m_Owner != nullptr && m_Node != nullptr)
             m_Owner->DrawNode(*m_Node, bindings);
     }
+
+    static FixedSizeAllocator& Pool()
+    {
+        if (g_NodeRendererPool == nullptr)
+            g_NodeRendererPool = new FixedSizeAllocator("QuadTreeNodeRenderer", sizeof(QuadTreeNodeRenderer), 65536,
+                                                        62 /* "PoolAlloc" */);
+        return *g_NodeRendererPool;
+    }
+    static void* operator new(size_t size)
+    {
+        void* block = size <= sizeof(QuadTreeNodeRenderer) ? Pool().Allocate(size) : nullptr;
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block, size_t) { Pool().Deallocate(block); }
 
 private:
     TerrainPatchRenderer* m_Owner;
@@ -573,4 +595,9 @@ void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings
     }
     node.vbo->DrawVBO(bindings, 0, static_cast<uint32_t>(node.indexCount), node.topology, 0,
                       static_cast<uint32_t>(node.vertexCount));
+}
+
+int GetPatchNodeRendererPoolChunkCount()
+{
+    return g_NodeRendererPool != nullptr ? g_NodeRendererPool->GetChunkCount() : 0;
 }

@@ -139,3 +139,6 @@ private:
     // Released buffers kept for reuse, the last released taken first.
     std::vector<VBO*> m_FreeBuffers;
 };
+
+// Chunks of the pool the per-frame patch renderers come from (0 before the first is made).
+int GetPatchNodeRendererPoolChunkCount();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Terrain/SplatDatabase.h"
@@ -95,6 +96,29 @@ TEST_F(PatchTest, LevelCountZeroDrawsItsOneNode)
     ASSERT_EQ(renderer.GetNodeCount(), 1);
     renderer.SelectLevels(Camera(Vector3f(8, 1, 8)), 0, 1.0f, 1000.0f);
     EXPECT_EQ(renderer.GetNode(0, 0, 0)->state, PatchNode::kDrawn);
+}
+
+TEST_F(PatchTest, EachFramesPatchRenderersComeFromOnePoolChunk)
+{
+    TerrainData* data = NewData(2, 9000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    RendererScene& scene = GetRendererScene();
+    const size_t before = scene.GetIntermediateNodes().size();
+    std::vector<PatchNode*> drawn;
+    int chunks = 0;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        // Every patch beyond the base-map distance: one renderer each, with the base map.
+        renderer.SelectLevels(Camera(Vector3f(-60, 20, -60)), 0, 5.0f, 0.5f);
+        renderer.Render(nullptr, 0, false, nullptr, drawn);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(scene.GetIntermediateNodes().size() - before, drawn.size());
+        if (frame == 0)
+            chunks = GetPatchNodeRendererPoolChunkCount();
+        scene.ClearIntermediateRenderers(before);
+    }
+    EXPECT_EQ(chunks, 1);
+    EXPECT_EQ(GetPatchNodeRendererPoolChunkCount(), 1) << "the frames' renderers return their blocks";
 }
 
 TEST_F(PatchTest, MaximumLODBoundsTheFinestLevel)
