@@ -4,6 +4,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -289,6 +293,83 @@ TEST(BaseMap, WeightsBlendAndSaturatePerChannel)
     EXPECT_EQ(out[1], 9);
     EXPECT_EQ(out[2], 0);
     EXPECT_EQ(out[3], 0);
+}
+
+TEST(BaseMap, TheBlendMatchesANumpyReferenceOnRandomSplats)
+{
+    // Three splats of odd shapes, tiled and offset, over an alphamap coarser than the base map.
+    const int size = 16, alphamap = 6;
+    std::mt19937 random(1234);
+    struct Shape
+    {
+        int width, height;
+        float tilesX, tilesZ, offsetX, offsetZ;
+    };
+    const Shape shapes[] = {{4, 4, 3.0f, 3.0f, 0.0f, 0.0f}, {8, 2, 1.5f, 5.0f, 0.25f, 0.1f}, {2, 8, 7.0f, 0.5f, 0.6f, 0.9f}};
+    std::vector<std::vector<uint8_t>> texels;
+    std::vector<BaseMapSampler> samplers;
+    for (const Shape& shape : shapes)
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(shape.width * shape.height * 4));
+        for (uint8_t& b : pixels)
+            b = static_cast<uint8_t>(random() & 255);
+        texels.push_back(pixels);
+        BaseMapSampler sampler;
+        sampler.width = shape.width;
+        sampler.height = shape.height;
+        sampler.xMask = static_cast<uint32_t>(shape.width) * 65536u - 1u;
+        sampler.yMask = static_cast<uint32_t>(shape.height) * 65536u - 1u;
+        sampler.xStep = static_cast<uint32_t>(shape.tilesX * static_cast<float>(shape.width) / size * 65536.0f);
+        sampler.yStep = static_cast<uint32_t>(shape.tilesZ * static_cast<float>(shape.height) / size * 65536.0f);
+        sampler.xStart = static_cast<uint32_t>(shape.tilesX * shape.offsetX * static_cast<float>(shape.width) * 65536.0f);
+        sampler.yStart = (static_cast<uint32_t>(shape.tilesZ * shape.offsetZ * static_cast<float>(shape.height) * 65536.0f) +
+                          sampler.yStep / 2) &
+                         sampler.yMask;
+        samplers.push_back(sampler);
+    }
+    for (size_t i = 0; i < samplers.size(); ++i)
+        samplers[i].texels = texels[i].data();
+    std::vector<uint8_t> weights(static_cast<size_t>(alphamap * alphamap) * samplers.size());
+    for (uint8_t& w : weights)
+        w = static_cast<uint8_t>(random() & 255);
+    std::vector<uint8_t> out(static_cast<size_t>(size * size * 4), 0);
+    BlendBaseMap(size, samplers, weights.data(), alphamap, out.data());
+
+    // The same inputs for the reference, as its header describes them.
+    const std::string input = ::testing::TempDir() + "/base-map-input.bin";
+    {
+        std::ofstream file(input, std::ios::binary);
+        auto word = [&file](uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+        word(size);
+        word(alphamap);
+        word(static_cast<uint32_t>(samplers.size()));
+        for (size_t i = 0; i < samplers.size(); ++i)
+        {
+            const BaseMapSampler& s = samplers[i];
+            for (uint32_t v : {static_cast<uint32_t>(s.width), static_cast<uint32_t>(s.height), s.xMask, s.yMask, s.xStep,
+                               s.yStep, s.xStart, s.yStart})
+                word(v);
+            file.write(reinterpret_cast<const char*>(texels[i].data()), static_cast<std::streamsize>(texels[i].size()));
+        }
+        file.write(reinterpret_cast<const char*>(weights.data()), static_cast<std::streamsize>(weights.size()));
+    }
+    const std::string command =
+        "/usr/bin/python3 " MOVRA_SOURCE_DIR "/tests/Runtime/Terrain/fixtures/base_map_reference.py " + input + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string hex;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        hex.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << "python3 with numpy (Debian's python3-numpy) is needed:\n" << hex;
+    std::string mine;
+    for (uint8_t b : out)
+    {
+        static const char digits[] = "0123456789abcdef";
+        mine += digits[b >> 4];
+        mine += digits[b & 15];
+    }
+    EXPECT_EQ(mine, hex);
 }
 
 TEST(BaseMap, MipChoiceCases)
