@@ -1,14 +1,22 @@
 #pragma once
-// The Animator component in its least form: named states with a length each, one of which
-// plays on layer 0 at a normalised time (0 at its start, 1 at its end) that a caller sets and
-// advances; a reference to a runtime controller and trigger parameters set and reset by name.
-// Controller graphs, transitions, blending and sampling of curves are not part of this build;
-// the interface's animation player drives the time by hand.
+// The Animator component: plays a runtime controller on its game object, optionally through
+// an avatar that describes the rig. While enabled on an active object with a controller it is
+// listed in the AnimatorManager, which updates all Animators in batches (a first pass that
+// advances the state machines and moves the character, a second that poses and writes the
+// hierarchy). Bindings to the scene and the evaluation records are built lazily and dropped on
+// any change notice of the avatar, the controller or its clips. Scripts drive it by parameter
+// and state name hashes.
+//
+// Without a controller it keeps a small list of named states with a length each, played on
+// layer 0 at a normalised time its caller advances (what simple UI tweens use).
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animator/Kelvo/KelvoMemory.h"
+#include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Behaviour.h"
@@ -18,7 +26,20 @@ namespace Kelvo
 {
 struct ControllerConstant;
 struct AnimationSetBindings;
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarOutput;
+struct AvatarMemory;
+struct AvatarWorkspace;
+struct AnimatorGenericBindings;
+struct AvatarBindings;
+struct AnimationSetClipMemory;
+struct SkeletonPose;
 } // namespace Kelvo
+
+class Avatar;
+class Renderer;
+class AnimationClip;
 
 // The controller an animator runs: what it evaluates (the constant, the animation set of its
 // clips, the ordered clip list and the text behind its ids), the objects that play through it
@@ -56,44 +77,213 @@ private:
     std::vector<int> m_ClipDependencies;
 };
 
+// The CRC-32 of a name's bytes (0 for an empty or null name): how parameters and states are
+// addressed at run time. The table is built once at start-up.
+void KelvoBuildCRC32Table();
+uint32_t AnimatorNameHash(const char* name);
+inline uint32_t AnimatorNameHash(const std::string& name) { return AnimatorNameHash(name.c_str()); }
+
+// Outcome of a parameter access.
+enum ParameterResult
+{
+    kParameterSuccess = 0,
+    kParameterTypeMismatch = 1,
+    kParameterNotFound = 2,
+    kParameterNotBound = 3,
+    kParameterCurveDriven = 4,
+};
+
+// What a script reads of a layer's current state.
+struct AnimatorStateRecord
+{
+    int32_t nameHash = 0;
+    int32_t pathHash = 0;
+    float normalizedTime = 0.0f;
+    float length = 0.0f;
+    int32_t tagHash = 0;
+    int32_t loop = 0;
+};
+
+// The records of one binding; all null when unbound.
+struct AnimatorBindingSet
+{
+    Kelvo::AvatarConstant* avatarConstant = nullptr;
+    Kelvo::AvatarInput* avatarInput = nullptr;
+    Kelvo::AvatarOutput* avatarOutput = nullptr;
+    Kelvo::AvatarMemory* avatarMemory = nullptr;
+    Kelvo::AvatarWorkspace* avatarWorkspace = nullptr;
+    const Kelvo::ControllerConstant* controllerConstant = nullptr;
+    Kelvo::AnimationSetClipMemory* clipMemory = nullptr;
+    Kelvo::AnimatorGenericBindings* genericBindings = nullptr;
+    Kelvo::AvatarBindings* avatarBindings = nullptr;
+    const Kelvo::AnimationSetBindings* animationSet = nullptr;
+    bool ownsAvatarConstant = false;
+};
+
+class Transform;
+
 class Animator : public Behaviour
 {
 public:
     static constexpr int kClassId = 95;
     static const char* GetClassStringStatic() { return "Animator"; }
-    Animator(MemoryLabel label, int mode);
-    int GetClassIdOfInstance() const override { return kClassId; }
+    enum CullingMode
+    {
+        kCullAlwaysAnimate = 0,
+        kCullBasedOnRenderers = 1
+    };
+    enum UpdateMode
+    {
+        kUpdateNormal = 0,
+        kUpdateAnimatePhysics = 1,
+        kUpdateUnscaledTime = 2
+    };
 
-    // Adds a state (a later state of the same name replaces its length). Lengths that are not
-    // positive and finite count as one frame of a 30 per second clip.
+    Animator(MemoryLabel label, int mode);
+    ~Animator() override;
+    int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void OnAfterLoad(int mode) override;
+    void SetDefaultValues() override;
+    void Deactivate(int operation) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    virtual void OnTransformChanged(int flags);
+
+    // Assets. Setting one drops the bindings; the next update binds again.
+    void SetAvatar(Avatar* avatar);
+    Avatar* GetAvatar() const;
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    bool HasControllerReference() const { return m_Controller.GetInstanceID() != 0; }
+    bool IsHuman() const;
+
+    int GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int mode);
+    int GetUpdateMode() const { return m_UpdateMode; }
+    // Moves the Animator to the list of the new mode when it is listed.
+    void SetUpdateMode(int mode);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; ClearBindings(); }
+
+    // Binding.
+    void BindController();
+    void ClearBindings();
+    bool IsBound();
+    bool IsBoundNoBind() const;
+    const AnimatorBindingSet& GetBindings() const { return m_Bindings; }
+    const Kelvo::AvatarConstant* GetAvatarConstant();
+    const Kelvo::SkeletonPose* GetSkeletonPose() const;
+    Transform* GetAnimatorRoot() const;
+
+    // Manager listing and culling.
+    void UpdateManagerMembership();
+    int GetNormalListIndex() const { return m_NormalListIndex; }
+    int GetFixedListIndex() const { return m_FixedListIndex; }
+    void SetNormalListIndex(int index) { m_NormalListIndex = index; }
+    void SetFixedListIndex(int index) { m_FixedListIndex = index; }
+    bool IsVisible() const { return m_Visible; }
+    void InitVisibilityCulling();
+    void SetVisible(bool visible);
+    void OnRendererEvent(Renderer* renderer, int event);
+    int GetWatchedRendererCount() const { return static_cast<int>(m_Renderers.size()); }
+
+    // Parameters by name hash.
+    ParameterResult SetFloatID(uint32_t id, float value);
+    ParameterResult SetIntegerID(uint32_t id, int32_t value);
+    ParameterResult SetBoolID(uint32_t id, bool value);
+    ParameterResult SetTriggerID(uint32_t id) { return SetBoolID(id, true); }
+    ParameterResult ResetTriggerID(uint32_t id) { return SetBoolID(id, false); }
+    ParameterResult GetFloatID(uint32_t id, float& value);
+    ParameterResult GetIntegerID(uint32_t id, int32_t& value);
+    ParameterResult GetBoolID(uint32_t id, bool& value);
+    // Logs the message of a failed access with the name the script passed.
+    void ReportParameterResult(ParameterResult result, const std::string& name) const;
+
+    // States.
+    bool ValidateLayer(int layer);
+    bool GetCurrentStateInfo(int layer, AnimatorStateRecord& info);
+    // The next state of a layer in transition, and the transition's weight; false when none.
+    bool GetNextStateInfo(int layer, AnimatorStateRecord& info);
+    bool IsInTransition(int layer);
+    float GetTransitionWeight(int layer);
+    int GetLayerCount();
+    void Play(int layer, uint32_t stateHash, float normalizedTime);
+    // Name of a state hash through the controller's strings ("" when unknown).
+    std::string StateNameOfHash(uint32_t hash) const;
+
+    // World-space root motion of the last first pass.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+
+    // Both passes at once on this Animator alone.
+    using Behaviour::Update;
+    void Update(float deltaTime);
+    // The batched update of a list.
+    static void UpdateAnimators(Animator* const* animators, int count, bool firstPass, bool secondPass, float dt,
+                                float unscaledDt);
+    // Worker threads used by UpdateAnimators: -1 the job scheduler's, 0 the calling thread.
+    static void SetWorkerOverride(int workers);
+
+    // The controllerless path: named states with a length each on layer 0.
     void AddState(const std::string& name, float length);
     int GetStateCount() const { return static_cast<int>(m_States.size()); }
-
-    // Plays the named state on the layer from the normalised time; false (nothing changes)
-    // for an unknown state or a layer other than 0. A time that is not finite counts as 0.
     bool Play(const std::string& name, int layer, float normalizedTime);
-    // Moves the playing state's normalised time by deltaTime over its length (negative
-    // steps go back); without a playing state nothing happens.
-    void Update(float deltaTime);
-
-    // The playing state's name, normalised time and length on the layer ("", 0 and 0 when
-    // none plays there).
+    // The named state whose name hashes to `hash`.
+    bool PlayNamedState(uint32_t hash, int layer, float normalizedTime);
     const std::string& GetCurrentStateName(int layer) const;
     float GetNormalizedTime(int layer) const;
     float GetCurrentLength(int layer) const;
-
-    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller) { m_Controller = controller; }
-    RuntimeAnimatorController* GetRuntimeAnimatorController() const { return m_Controller; }
-
-    // Trigger parameters by name: set until reset (or consumed by a transition, which this build
-    // has none of). Names are taken as given; an empty name is a name like any other.
+    // Named triggers of the controllerless path, set until reset.
     void SetTrigger(const std::string& name) { m_Triggers.insert(name); }
     void ResetTrigger(const std::string& name) { m_Triggers.erase(name); }
     bool GetTrigger(const std::string& name) const { return m_Triggers.count(name) != 0; }
 
+    // Pipeline steps (public for the batched update's jobs).
+    void EvaluateJob();
+    void HumanSkeletonJob();
+    void IKJob();
+    void WriteJob();
+    void FireAnimationEvents();
+    void ApplyRootMotionToScene();
+    void SendAnimatorIK(int layer);
+    bool HumanoidBound() const;
+
 private:
-    std::vector<std::pair<std::string, float>> m_States;
+    void CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant);
+    void CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set);
+    void ApplyBuiltinRootMotion();
+    void ReleaseRenderers();
+    void CollectRenderers(Transform& transform);
+    bool AnyRendererVisible() const;
+    void WarnUnresolvedOnce();
+
+    PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = 0;
+    int32_t m_UpdateMode = 0;
+    bool m_ApplyRootMotion = true;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+
+    int m_NormalListIndex = -1;
+    int m_FixedListIndex = -1;
+    bool m_Visible = false;
+    // A listed Animator whose controller did not bind waits for a notice or a new asset.
+    bool m_BindFailed = false;
+    bool m_BindWarned = false;
+    Kelvo::memory::KelvoAllocator m_Allocator;
+    AnimatorBindingSet m_Bindings;
+    Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
+    std::vector<Renderer*> m_Renderers;
+    UserListNode m_AvatarUser;
+    UserListNode m_ControllerUser;
+
+    std::vector<std::pair<std::string, float>> m_States;
     std::set<std::string> m_Triggers;
     int m_Current = -1;
     float m_NormalizedTime = 0.0f;

@@ -13,6 +13,9 @@
 //                                         states by their full names; an any-state transition
 //                                         starts from "*"
 //   AnimatorOverrideController name=N controller=<controller> clips="<original>><override>;..."
+//   gameobject ... components=Animator,... animator-setup="controller:<controller>[;avatar:<avatar>]
+//       [;rootmotion:0|1][;culling:0|1][;update:0|1|2][;hierarchy:0|1]"
+//                                         the Animator of the game object plays the controller
 // Every leaf of every state takes one entry of the controller's clip list, in layer, state and
 // leaf order; the strings table holds every parameter, layer and state name.
 #include <cstring>
@@ -23,6 +26,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorOverrideController.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animator/Kelvo/ValueArray.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -601,7 +606,65 @@ FieldResult ApplyOverrideField(ObjectLine& line, const std::string& key, const s
     return FieldResult::kApplied;
 }
 
+bool ApplyAnimatorSetup(GameObjectLine& line)
+{
+    Animator* animator = dynamic_cast<Animator*>(line.gameObject.FindComponentExact(Animator::kClassId));
+    if (animator == nullptr)
+        return Fail(line.lineNumber, "animator-setup= needs an Animator component");
+    const std::map<std::string, std::string> settings = SplitSettings(line.fields["animator-setup"]);
+    for (const auto& [key, value] : settings)
+    {
+        const bool flag = key == "rootmotion" || key == "culling" || key == "hierarchy";
+        if (flag && value != "0" && value != "1")
+            return Fail(line.lineNumber, key + " takes 0 or 1");
+        if (key == "rootmotion")
+            animator->SetApplyRootMotion(value == "1");
+        else if (key == "culling")
+            animator->SetCullingMode(value == "1" ? Animator::kCullBasedOnRenderers : Animator::kCullAlwaysAnimate);
+        else if (key == "hierarchy")
+            animator->SetHasTransformHierarchy(value == "1");
+        else if (key == "update")
+        {
+            if (value != "0" && value != "1" && value != "2")
+                return Fail(line.lineNumber, "update takes 0, 1 or 2");
+            animator->SetUpdateMode(value[0] - '0');
+        }
+        else if (key != "controller" && key != "avatar")
+            return Fail(line.lineNumber, "unknown animator-setup value " + key);
+    }
+    // The assets may be described in a later file of the description.
+    Builder& builder = line.builder;
+    const int lineNumber = line.lineNumber;
+    const int32_t animatorID = animator->GetInstanceID();
+    auto controller = settings.find("controller");
+    auto avatar = settings.find("avatar");
+    const std::string controllerName = controller != settings.end() ? controller->second : std::string();
+    const std::string avatarName = avatar != settings.end() ? avatar->second : std::string();
+    builder.Defer([&builder, controllerName, avatarName, lineNumber, animatorID] {
+        Animator* target = dynamic_cast<Animator*>(FindObjectByInstanceId(animatorID));
+        if (target == nullptr)
+            return Fail(lineNumber, "the Animator went away");
+        if (!avatarName.empty())
+        {
+            Avatar* avatar = FindNamed<Avatar>(builder, avatarName);
+            if (avatar == nullptr)
+                return Fail(lineNumber, "no Avatar named " + avatarName);
+            target->SetAvatar(avatar);
+        }
+        if (!controllerName.empty())
+        {
+            RuntimeAnimatorController* controller = FindNamed<RuntimeAnimatorController>(builder, controllerName);
+            if (controller == nullptr)
+                return Fail(lineNumber, "no controller named " + controllerName);
+            target->SetRuntimeAnimatorController(controller);
+        }
+        return true;
+    });
+    return true;
+}
+
 [[maybe_unused]] const bool s_AnimatorControllersRegistered =
+    RegisterGameObjectFields({"animator-setup"}, GameObjectStage::kPlaced, ApplyAnimatorSetup) &&
     RegisterLineKeyword("AnimatorClip", ReadAnimatorClipLine) &&
     RegisterObjectKind<AnimatorController>(ApplyControllerField, FinishController) &&
     RegisterObjectKind<AnimatorOverrideController>(ApplyOverrideField);

@@ -1,11 +1,14 @@
-// Internal calls of the least Animator: play a state, advance it, read its normalised time,
-// set and reset triggers, read the runtime controller.
+// Internal calls of the Animator and AnimationInfo: state queries, playing a state by hash,
+// parameters by name (a failed access logs its message with the name the script passed), a
+// manual update and the name hash both sides share.
 #include <cstdint>
 #include <string>
 
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
@@ -17,23 +20,30 @@ namespace
 // The managed AnimatorStateInfo's layout.
 struct ManagedAnimatorStateInfo
 {
-    int32_t name;
-    int32_t path;
-    int32_t fullPath;
+    int32_t nameHash;
+    int32_t pathHash;
     float normalizedTime;
     float length;
-    float speed;
-    float speedMultiplier;
-    int32_t tag;
+    int32_t tagHash;
     int32_t loop;
 };
+static_assert(sizeof(ManagedAnimatorStateInfo) == 24, "the managed record is 24 bytes");
 
 ::Animator& ThisAnimator(ScriptingObjectPtr self) { return *ScriptApi::ObjectFromManagedChecked<::Animator>(self); }
 
-void Animator_Play(ScriptingObjectPtr self, ScriptingStringPtr stateName, int32_t layer, float normalizedTime)
+std::string NameOf(ScriptingStringPtr name) { return name != nullptr ? ScriptApi::StringToUtf8(name) : std::string(); }
+
+uint32_t HashOf(ScriptingStringPtr name) { return AnimatorNameHash(NameOf(name)); }
+
+int32_t Animator_StringToHash(ScriptingStringPtr name) { return static_cast<int32_t>(HashOf(name)); }
+
+void Animator_Play(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float normalizedTime)
 {
-    const std::string name = stateName != nullptr ? ScriptApi::StringToUtf8(stateName) : std::string();
-    ThisAnimator(self).Play(name, layer, normalizedTime);
+    ::Animator& animator = ThisAnimator(self);
+    if (animator.IsBound())
+        animator.Play(layer, static_cast<uint32_t>(stateHash), normalizedTime);
+    else
+        animator.PlayNamedState(static_cast<uint32_t>(stateHash), layer, normalizedTime);
 }
 
 void Animator_Update(ScriptingObjectPtr self, float deltaTime) { ThisAnimator(self).Update(deltaTime); }
@@ -42,10 +52,19 @@ ManagedAnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr
 {
     ::Animator& animator = ThisAnimator(self);
     ManagedAnimatorStateInfo info{};
+    AnimatorStateRecord record;
+    if (animator.IsBound())
+    {
+        if (animator.GetCurrentStateInfo(layer, record))
+            info = ManagedAnimatorStateInfo{record.nameHash, record.pathHash, record.normalizedTime,
+                                            record.length,   record.tagHash,  record.loop};
+        return info;
+    }
+    // Controllerless named states.
+    const std::string& name = animator.GetCurrentStateName(layer);
+    info.nameHash = info.pathHash = static_cast<int32_t>(AnimatorNameHash(name));
     info.normalizedTime = animator.GetNormalizedTime(layer);
     info.length = animator.GetCurrentLength(layer);
-    info.speed = 1.0f;
-    info.speedMultiplier = 1.0f;
     return info;
 }
 
@@ -54,34 +73,105 @@ ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr sel
     return GetScriptingWrapper(ThisAnimator(self).GetRuntimeAnimatorController());
 }
 
-// A null name raises, as every string-keyed parameter call does.
-std::string TriggerName(ScriptingStringPtr name)
+// The by-name parameter calls: hash, access, and on failure the message with the name.
+template <class Access>
+ParameterResult ParameterCall(ScriptingObjectPtr self, ScriptingStringPtr name, Access access)
 {
-    if (name == nullptr)
-        ScriptApi::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: name");
-    return ScriptApi::StringToUtf8(name);
+    ::Animator& animator = ThisAnimator(self);
+    const ParameterResult result = access(animator, HashOf(name));
+    if (result != kParameterSuccess)
+        animator.ReportParameterResult(result, NameOf(name));
+    return result;
+}
+
+void Animator_SetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+{
+    ParameterCall(self, name, [value](::Animator& a, uint32_t id) { return a.SetFloatID(id, value); });
+}
+
+float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    float value = 0.0f;
+    ParameterCall(self, name, [&value](::Animator& a, uint32_t id) { return a.GetFloatID(id, value); });
+    return value;
+}
+
+void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
+{
+    ParameterCall(self, name, [value](::Animator& a, uint32_t id) { return a.SetBoolID(id, value); });
+}
+
+bool Animator_GetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    bool value = false;
+    ParameterCall(self, name, [&value](::Animator& a, uint32_t id) { return a.GetBoolID(id, value); });
+    return value;
+}
+
+void Animator_SetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
+{
+    ParameterCall(self, name, [value](::Animator& a, uint32_t id) { return a.SetIntegerID(id, value); });
+}
+
+int32_t Animator_GetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    int32_t value = 0;
+    ParameterCall(self, name, [&value](::Animator& a, uint32_t id) { return a.GetIntegerID(id, value); });
+    return value;
 }
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ThisAnimator(self).SetTrigger(TriggerName(name));
+    ::Animator& animator = ThisAnimator(self);
+    if (!animator.IsBound())
+    {
+        animator.SetTrigger(NameOf(name));
+        return;
+    }
+    ParameterCall(self, name, [](::Animator& a, uint32_t id) { return a.SetTriggerID(id); });
 }
 
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ThisAnimator(self).ResetTrigger(TriggerName(name));
+    ::Animator& animator = ThisAnimator(self);
+    if (!animator.IsBound())
+    {
+        animator.ResetTrigger(NameOf(name));
+        return;
+    }
+    ParameterCall(self, name, [](::Animator& a, uint32_t id) { return a.ResetTriggerID(id); });
+}
+
+ScriptingObjectPtr AnimationInfo_ClipInstanceToScriptingObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    PPtr<AnimationClip> clip;
+    clip.SetInstanceID(instanceID);
+    return GetScriptingWrapper(static_cast<AnimationClip*>(clip));
 }
 
 const bool s_AnimatorBodiesRegistered = [] {
+    InternalCallBody("MovraEngine.Animator::StringToHash", reinterpret_cast<const void*>(&Animator_StringToHash));
     InternalCallBody("MovraEngine.Animator::Play", reinterpret_cast<const void*>(&Animator_Play));
     InternalCallBody("MovraEngine.Animator::Update", reinterpret_cast<const void*>(&Animator_Update));
     InternalCallBody("MovraEngine.Animator::get_runtimeAnimatorController",
                      reinterpret_cast<const void*>(&Animator_get_runtimeAnimatorController));
+    InternalCallBody("MovraEngine.Animator::GetCurrentAnimatorStateInfo",
+                     reinterpret_cast<const void*>(&Animator_GetCurrentAnimatorStateInfo));
+    InternalCallBody("MovraEngine.Animator::SetFloatString", reinterpret_cast<const void*>(&Animator_SetFloatString));
+    InternalCallBody("MovraEngine.Animator::GetFloatString", reinterpret_cast<const void*>(&Animator_GetFloatString));
+    InternalCallBody("MovraEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&Animator_SetBoolString));
+    InternalCallBody("MovraEngine.Animator::GetBoolString", reinterpret_cast<const void*>(&Animator_GetBoolString));
+    InternalCallBody("MovraEngine.Animator::SetIntegerString",
+                     reinterpret_cast<const void*>(&Animator_SetIntegerString));
+    InternalCallBody("MovraEngine.Animator::GetIntegerString",
+                     reinterpret_cast<const void*>(&Animator_GetIntegerString));
     InternalCallBody("MovraEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Animator_SetTriggerString));
     InternalCallBody("MovraEngine.Animator::ResetTriggerString",
                      reinterpret_cast<const void*>(&Animator_ResetTriggerString));
-    InternalCallBody("MovraEngine.Animator::GetCurrentAnimatorStateInfo",
-                     reinterpret_cast<const void*>(&Animator_GetCurrentAnimatorStateInfo));
+    InternalCallBody("MovraEngine.AnimationInfo::ClipInstanceToScriptingObject",
+                     reinterpret_cast<const void*>(&AnimationInfo_ClipInstanceToScriptingObject));
     return true;
 }();
 } // namespace

@@ -98,7 +98,7 @@ TEST(AnimTool, WaveAtItsQuarterTimes)
 {
     const ToolRun dump = RunTool("muscle dump " + std::string(MOVRA_DEMO_ANIM_FOLDER) + "/DancerWave.muscle --at 0,0.5,1");
     ASSERT_EQ(dump.status, 0) << dump.output;
-    EXPECT_NE(dump.output.find("curves 5: streamed 3"), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("curves 6: streamed 3"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("at 0.5 curve 0 \"Right Arm Down-Up\" 0.950000"), std::string::npos) << dump.output;
     EXPECT_NE(dump.output.find("slot 87 \"Right Arm Down-Up\" curve 0"), std::string::npos) << dump.output;
 }

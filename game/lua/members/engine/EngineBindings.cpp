@@ -2,6 +2,7 @@
 // renderers, textures, the static facades), one line per member with the template
 // binder (the value types colours, rotations and bounds are the core library's own; hits get a
 // class table). A class another library bound first is left as it is.
+#include "game/systems/behaviours/EffectLuaBindings.h"
 #include "game/lua/LuaBinder.h"
 #include "platform/tressel/Class.h"
 #include "game/lua/members/engine/GameLibEngine.h"
@@ -297,6 +298,16 @@ void AddFacadeClasses()
         LuaClass<Animator>("Animator")
             .Base("Behaviour")
             .Method<&Animator::SetTrigger>("SetTrigger")
+            .Method<&Animator::ResetTrigger>("ResetTrigger")
+            .Method<&Animator::SetFloat>("SetFloat")
+            .Method<&Animator::GetFloat>("GetFloat")
+            .Method<&Animator::SetBool>("SetBool")
+            .Method<&Animator::GetBool>("GetBool")
+            .Method<&Animator::SetInteger>("SetInteger")
+            .Method<&Animator::GetInteger>("GetInteger")
+            .Method<static_cast<void (Animator::*)(tressel::String*, int32_t, float)>(&Animator::Play)>("Play")
+            .Method<&Animator::Update>("Update")
+            .Static<&Animator::StringToHash>("StringToHash")
             .Commit();
     if (Free("Application"))
         LuaClass<Application>("Application")
@@ -355,5 +366,6 @@ void GameLibEngineMembers::AddEngineClassBindings()
     AddRenderingClasses();
     AddFacadeClasses();
     AddAudioClassBindings();
+    AddEffectClassBindings();
 }
 } // namespace Game

@@ -1,0 +1,216 @@
+// The Animator's listing in the manager (by update mode, removal swapping the last in),
+// the name hash, an unbindable controller tried once until a notice, and parameter and state
+// access on an Animator that is not bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorManager.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace
+{
+class AnimatorManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Controller = dynamic_cast<RuntimeAnimatorController*>(
+            ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(m_Controller, nullptr);
+        ASSERT_NE(GetAnimatorManager(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (GameObject* object : m_Objects)
+            DestroyObjectImmediately(object);
+        DestroyObjectImmediately(m_Controller);
+        SetConsoleOutputHook(nullptr);
+    }
+    Animator* MakeAnimator(const char* name, bool withController = true)
+    {
+        GameObject* object = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(object);
+        std::string error;
+        auto* animator = dynamic_cast<Animator*>(AddComponentByClassName(*object, "Animator", &error));
+        EXPECT_NE(animator, nullptr) << error;
+        if (animator != nullptr && withController)
+            animator->SetRuntimeAnimatorController(m_Controller);
+        return animator;
+    }
+    RuntimeAnimatorController* m_Controller = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+} // namespace
+
+TEST(AnimatorNameHash, IsTheStandardCrc32AndZeroForNoName)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t hash;
+    } cases[] = {
+        {"123456789", 0xCBF43926u},
+        {"", 0u},
+        {nullptr, 0u},
+        {"a", 0xE8B7BE43u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnimatorNameHash(c.name), c.hash) << (c.name ? c.name : "null");
+    // Building the table again gives the same hashes.
+    KelvoBuildCRC32Table();
+    EXPECT_EQ(AnimatorNameHash("123456789"), 0xCBF43926u);
+    EXPECT_NE(AnimatorNameHash("Base Layer.Locomotion"), AnimatorNameHash("Locomotion"));
+}
+
+TEST_F(AnimatorManagerTest, ListsByUpdateModeAndRemovingTheFirstOfThreeMovesTheLastIntoItsPlace)
+{
+    Animator* a = MakeAnimator("A");
+    Animator* b = MakeAnimator("B");
+    Animator* c = MakeAnimator("C");
+    ASSERT_TRUE(a && b && c);
+    const std::vector<Animator*>& normal = GetAnimatorManager()->GetNormalList();
+    ASSERT_EQ(normal.size(), 3u);
+    EXPECT_EQ(a->GetNormalListIndex(), 0);
+    EXPECT_EQ(c->GetNormalListIndex(), 2);
+
+    a->SetEnabled(false);
+    ASSERT_EQ(normal.size(), 2u);
+    EXPECT_EQ(normal[0], c);
+    EXPECT_EQ(c->GetNormalListIndex(), 0);
+    EXPECT_EQ(b->GetNormalListIndex(), 1);
+    EXPECT_EQ(a->GetNormalListIndex(), -1);
+
+    // Animating physics moves it to the fixed list; unscaled time stays in the normal one.
+    b->SetUpdateMode(Animator::kUpdateAnimatePhysics);
+    EXPECT_EQ(b->GetNormalListIndex(), -1);
+    EXPECT_EQ(b->GetFixedListIndex(), 0);
+    ASSERT_EQ(GetAnimatorManager()->GetFixedList().size(), 1u);
+    c->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    EXPECT_EQ(c->GetNormalListIndex(), 0);
+
+    a->SetEnabled(true);
+    EXPECT_EQ(a->GetNormalListIndex(), 1);
+}
+
+TEST_F(AnimatorManagerTest, WithoutAControllerItIsNeverListed)
+{
+    Animator* a = MakeAnimator("Bare", false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetNormalListIndex(), -1);
+    EXPECT_EQ(a->GetFixedListIndex(), -1);
+    EXPECT_FALSE(a->IsBound());
+    a->SetRuntimeAnimatorController(m_Controller);
+    EXPECT_EQ(a->GetNormalListIndex(), 0);
+    a->SetRuntimeAnimatorController(nullptr);
+    EXPECT_EQ(a->GetNormalListIndex(), -1);
+}
+
+TEST_F(AnimatorManagerTest, AControllerThatCannotBindWarnsOnceAndIsRetriedOnlyAfterANotice)
+{
+    TestConsoleText().clear();
+    SetConsoleOutputHook(&CaptureTestConsole);
+    Animator* a = MakeAnimator("Unbindable");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->IsBound());
+    // The avatar part was built once and stays: the failed controller is not rebuilt each frame.
+    const void* memory = a->GetBindings().avatarMemory;
+    EXPECT_NE(memory, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_FALSE(a->IsBound());
+        EXPECT_EQ(a->GetBindings().avatarMemory, memory);
+    }
+    Animator* list[] = {a};
+    Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 0.0f);
+    const std::string& text = TestConsoleText();
+    const size_t first = text.find("Animator on 'Unbindable' cannot bind its controller");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Animator on 'Unbindable'", first + 1), std::string::npos) << text;
+
+    // A change notice drops everything (its handler clears); the next use tries again.
+    a->ClearBindings();
+    EXPECT_EQ(a->GetBindings().avatarMemory, nullptr);
+    EXPECT_FALSE(a->IsBound());
+    EXPECT_NE(a->GetBindings().avatarMemory, nullptr);
+}
+
+TEST_F(AnimatorManagerTest, AnUnboundAnimatorAnswersNotBoundAndZeroesWithoutMessages)
+{
+    TestConsoleText().clear();
+    SetConsoleOutputHook(&CaptureTestConsole);
+    Animator* a = MakeAnimator("Unbound");
+    ASSERT_NE(a, nullptr);
+    const uint32_t speed = AnimatorNameHash("Speed");
+    EXPECT_EQ(a->SetFloatID(speed, 1.0f), kParameterNotBound);
+    EXPECT_EQ(a->SetTriggerID(speed), kParameterNotBound);
+    int32_t integer = 7;
+    EXPECT_EQ(a->GetIntegerID(speed, integer), kParameterNotBound);
+    EXPECT_EQ(integer, 0);
+    bool flag = true;
+    EXPECT_EQ(a->GetBoolID(speed, flag), kParameterNotBound);
+    EXPECT_FALSE(flag);
+    a->ReportParameterResult(kParameterNotBound, "Speed");
+    AnimatorStateRecord info;
+    info.length = 5.0f;
+    EXPECT_FALSE(a->GetCurrentStateInfo(0, info));
+    EXPECT_EQ(info.length, 5.0f);
+    a->Play(-1, AnimatorNameHash("Wave"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(TestConsoleText().find("Parameter"), std::string::npos) << TestConsoleText();
+    EXPECT_EQ(TestConsoleText().find("Invalid Layer Index"), std::string::npos) << TestConsoleText();
+
+    // The messages of the failed kinds name the parameter the script passed.
+    a->ReportParameterResult(kParameterTypeMismatch, "Count");
+    a->ReportParameterResult(kParameterNotFound, "Missing");
+    a->ReportParameterResult(kParameterCurveDriven, "Driven");
+    EXPECT_NE(TestConsoleText().find("Parameter type 'Count' does not match."), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Parameter 'Missing' does not exist."), std::string::npos);
+    EXPECT_NE(TestConsoleText().find("Parameter 'Driven' is controlled by a curve."), std::string::npos);
+}
+
+TEST_F(AnimatorManagerTest, TheStoredFormRoundTripsItsSevenFields)
+{
+    Animator* a = MakeAnimator("Stored");
+    ASSERT_NE(a, nullptr);
+    a->SetCullingMode(Animator::kCullBasedOnRenderers);
+    a->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    a->SetApplyRootMotion(false);
+    a->SetHasTransformHierarchy(false);
+
+    MemoryStreamBytes stream;
+    MemoryCacheWriter sink(stream);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    a->VirtualWrite(write);
+    write.GetWriter().Finish();
+    const std::vector<uint8_t> bytes(stream.begin(), stream.end());
+    // The game object reference, the enabled byte aligned, two references, two modes and three
+    // flags, the first aligned to four.
+    EXPECT_EQ(bytes.size(), 8u + 4u + 8u + 8u + 4u + 4u + 4u + 2u);
+
+    Animator* b = MakeAnimator("Loaded", false);
+    ASSERT_NE(b, nullptr);
+    MemoryCacheReader source(bytes.data(), bytes.size(), "animator");
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    b->VirtualRead(read);
+    EXPECT_FALSE(read.GetReader().IsOutOfRange());
+    read.GetReader().End();
+    EXPECT_EQ(b->GetCullingMode(), Animator::kCullBasedOnRenderers);
+    EXPECT_EQ(b->GetUpdateMode(), Animator::kUpdateUnscaledTime);
+    EXPECT_FALSE(b->GetApplyRootMotion());
+    EXPECT_FALSE(b->GetHasTransformHierarchy());
+    EXPECT_EQ(b->GetRuntimeAnimatorController(), m_Controller);
+}
