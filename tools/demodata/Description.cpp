@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Scene/TagManager.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata
@@ -112,10 +113,12 @@ bool ReadGameObjectLine(Builder& builder, const std::string& name, std::map<std:
     }
     if (fields.count("layer"))
     {
+        // A number, or a name the TagManager line gave a layer.
         int32_t layer = -1;
-        if (!ParseWholeNumber(fields["layer"], layer) || layer < 0 || layer > 31 ||
-            !gameObject->SetLayer(static_cast<uint32_t>(layer)))
-            return Fail(lineNumber, "layer must be 0 to 31");
+        if (!ParseWholeNumber(fields["layer"], layer))
+            layer = LookupLayerIndex(fields["layer"]);
+        if (layer < 0 || layer > 31 || !gameObject->SetLayer(static_cast<uint32_t>(layer)))
+            return Fail(lineNumber, "layer must be 0 to 31 or a layer's name");
     }
     if (fields.count("rotation"))
     {

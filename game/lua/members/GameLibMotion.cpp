@@ -5,6 +5,7 @@
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
+#include "game/lua/LuaWrapRegistry.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/entities/GroundProbe.h"
@@ -376,6 +377,33 @@ int CameraGetSpherical(lua_State* L)
     return 3;
 }
 
+// The camera whose parent the orbit camera turns: the object (a camera or its game object),
+// or nil to clear it.
+int CameraSetViewCamera(lua_State* L)
+{
+    const int type = ::lua_type(L, 1);
+    if (type == LUA_TNIL || type == LUA_TNONE)
+    {
+        OrbitCamera::SetViewCamera(nullptr);
+        return 0;
+    }
+    if (type != LUA_TUSERDATA)
+        LuaRaiseMessage(L, "EntityLib.CameraSetViewCamera: argument 1 must be an object or nil");
+    OrbitCamera::SetViewCamera(ObjectArg(L, 1));
+    return 0;
+}
+
+int CameraGetViewCamera(lua_State* L)
+{
+    tressel::Object* camera = OrbitCamera::GetViewCamera();
+    if (camera == nullptr)
+    {
+        ::lua_pushnil(L);
+        return 1;
+    }
+    return LuaMarshal::PushManaged(L, camera, LuaWrapRegistry::LuaNameFor(tressel::ObjectClass(camera)));
+}
+
 std::vector<LuaRegEntry>& EntityEntries()
 {
     static auto* entries = new std::vector<LuaRegEntry>();
@@ -393,6 +421,8 @@ void RegisterEntityLib(lua_State* L)
         {"CameraRequestReset", &CameraRequestReset},
         {"CameraSetSpherical", &CameraSetSpherical},
         {"CameraGetSpherical", &CameraGetSpherical},
+        {"CameraSetViewCamera", &CameraSetViewCamera},
+        {"CameraGetViewCamera", &CameraGetViewCamera},
     };
     LuaVm::RegisterLibrary(L, "EntityLib", EntityEntries());
 }

@@ -134,6 +134,9 @@ public:
     bool HasMeshEffect(void* effect) const;
     size_t MeshEffectCount() const { return m_MeshEffects.size(); }
     void SetMeshEffectToucher(MeshEffectToucher toucher) { m_Toucher = toucher; }
+    // For the trail emitters: the toucher and a copy of the table (touching may unregister).
+    MeshEffectToucher Toucher() const { return m_Toucher; }
+    std::vector<void*, gc_allocator<void*>> MeshEffects() const { return m_MeshEffects; }
     // The random factor between two settings (the engine's uniform range; a test hook).
     float (*trailRandom)(float min, float max) = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaVm.h"
+#include "platform/tressel/GCHandle.h"
 
 namespace Game
 {
@@ -13,6 +14,7 @@ float OrbitCamera::MaxDistance = 12.0f;
 namespace
 {
 OrbitCameraWorld g_CameraWorld;
+tressel::GCHandle g_ViewCamera = 0;
 constexpr float kDeg = 0.017453292f;
 const Vector3f kUp(0, 1, 0);
 
@@ -51,6 +53,14 @@ void Store(const CameraRigPose& pose)
         g_CameraWorld.setRig(pose);
 }
 } // namespace
+
+void OrbitCamera::SetViewCamera(tressel::Object* camera)
+{
+    tressel::FreeGCHandle(g_ViewCamera);
+    g_ViewCamera = camera ? tressel::NewGCHandle(camera) : 0;
+}
+
+tressel::Object* OrbitCamera::GetViewCamera() { return g_ViewCamera ? tressel::GCHandleTarget(g_ViewCamera) : nullptr; }
 
 Vector3f CameraRigPose::Right() const { return Unit(Cross(kUp, forward)); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Maths/Vector3.h"
+#include "platform/tressel/Object.h"
 
 namespace Game
 {
@@ -47,6 +48,10 @@ public:
     static constexpr const char* kTargetName = "Hero";
 
     static float MaxDistance;
+    // The camera (or its game object) whose parent is the rig; set from Lua, none at start.
+    // Held through a GC handle; null clears it.
+    static void SetViewCamera(tressel::Object* camera);
+    static tressel::Object* GetViewCamera();
     static void SetWorld(const OrbitCameraWorld& world);
     static const OrbitCameraWorld& World();
 

@@ -45,6 +45,8 @@ void InstallWidgetMembers();
 void InstallEngineMembers();
 // The entity systems' engine side: game objects as entities, casts, clocks, camera, picking.
 void InstallEntityWorld();
+// The nameplates' UI side (HeadTextWidget plates under a UI parent) and NameplateLib.
+void InstallNameplateUi();
 void AddEngineClassBindings();
 // The AudioClip and AudioSource classes (part of the engine class bindings).
 void AddAudioClassBindings();

@@ -116,13 +116,48 @@ bool SphereDown(const Vector3f& origin, float radius, const Vector3f& direction,
     return true;
 }
 
+bool Alive(MovraEngine::Object* o) { return o != nullptr && MovraEngine::Object::op_Implicit(o); }
+
+// The orbit camera's view camera: the one Lua set (a camera or its game object), else the
+// main camera, as in the game, where the view camera is the main one.
+MovraEngine::Camera* ViewCameraComponent()
+{
+    tressel::Object* set = OrbitCamera::GetViewCamera();
+    if (set != nullptr && tressel::IsInstanceOf(set, tressel::ClassOf<MovraEngine::Camera>()))
+    {
+        auto* camera = static_cast<MovraEngine::Camera*>(set);
+        if (Alive(camera))
+            return camera;
+    }
+    else if (MovraEngine::GameObject* go = EngineGameObject(set); Alive(go))
+    {
+        if (MovraEngine::Camera* camera = go->GetComponent<MovraEngine::Camera>(); Alive(camera))
+            return camera;
+    }
+    MovraEngine::Camera* main = MovraEngine::Camera::get_main();
+    return Alive(main) ? main : nullptr;
+}
+
 MovraEngine::Transform* ViewRig()
 {
-    MovraEngine::Camera* camera = MovraEngine::Camera::get_main();
-    if (camera == nullptr || !MovraEngine::Object::op_Implicit(camera))
-        return nullptr;
-    MovraEngine::Transform* t = camera->get_transform();
+    MovraEngine::Camera* camera = ViewCameraComponent();
+    MovraEngine::Transform* t = camera ? camera->get_transform() : nullptr;
     return t ? t->get_parent() : nullptr;
+}
+
+// The camera a tap picks through: the view camera when the point lies in its viewport (the
+// demo's view camera is a corner one beside the level's own), else the main camera.
+MovraEngine::Camera* PickingCamera(float x, float y)
+{
+    MovraEngine::Camera* view = ViewCameraComponent();
+    if (view != nullptr && view->get_isActiveAndEnabled())
+    {
+        const MovraEngine::Rect r = view->get_pixelRect();
+        if (x >= r.m_XMin && x < r.m_XMin + r.m_Width && y >= r.m_YMin && y < r.m_YMin + r.m_Height)
+            return view;
+    }
+    MovraEngine::Camera* main = MovraEngine::Camera::get_main();
+    return Alive(main) ? main : nullptr;
 }
 
 void InstallWorlds()
@@ -189,12 +224,12 @@ void InstallWorlds()
     gestures.touchHeld = [](int32_t finger) { return XUI::UICamera::IsUITouch(finger); };
     gestures.time = [] { return double(MovraEngine::Time::get_time()); };
     gestures.pick = [](float x, float y, TouchHit& result, bool& cameraExists) {
-        MovraEngine::Camera* main = MovraEngine::Camera::get_main();
-        cameraExists = main != nullptr && MovraEngine::Object::op_Implicit(main);
+        MovraEngine::Camera* camera = PickingCamera(x, y);
+        cameraExists = camera != nullptr;
         if (!cameraExists)
             return false;
         MovraEngine::RaycastHit hit{};
-        if (!MovraEngine::Physics::Raycast(main->ScreenPointToRay(Vector3(x, y, 0)), hit) || hit.m_Collider == nullptr)
+        if (!MovraEngine::Physics::Raycast(camera->ScreenPointToRay(Vector3(x, y, 0)), hit) || hit.m_Collider == nullptr)
             return false;
         result.point = FromEngine(hit.m_Point);
         MovraEngine::GameObject* go = hit.m_Collider->get_gameObject();

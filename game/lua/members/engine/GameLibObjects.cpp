@@ -13,7 +13,7 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/members/engine/VoiceLuaLibrary.h"
-#include "game/systems/ValueBehaviours.h"
+#include "game/systems/behaviours/ValueBehaviours.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
@@ -288,6 +288,7 @@ bool GameLibEngineMembers::IsDead(tressel::Object* object)
 void GameLibEngineMembers::InstallEngineMembers()
 {
     InstallEntityWorld();
+    InstallNameplateUi();
     LuaGameLib::Implement("SetTerrainPixelError", &SetTerrainPixelError);
     LuaGameLib::Implement("GetObjectPosition", &GetObjectPosition);
     LuaGameLib::Implement("RequestFontCharacters", &RequestFontCharacters);

@@ -1,7 +1,9 @@
 -- The World level's entities, in the plot behind the 2D stage (13 < z < 19, |x| < 12): the
 -- Hero (the player entity, the orbit camera's target) and a Guard that circles the plot's
--- centre in steps of a third of a lap, carries its nameplate text, reports entering and
--- leaving its area and logs every 2 s from its own timer.
+-- centre in steps of a third of a lap, carries its nameplate, reports entering and leaving
+-- its area and logs every 2 s from its own timer. The corner camera circles the Hero; a tap
+-- on the floor in its corner walks the Hero there along the walk map, a tap on the Guard
+-- calls its click handler, and drags, pinches and keys turn and zoom the corner camera.
 local M = {}
 
 local centre = {x = 0, y = 0, z = 16}
@@ -10,7 +12,39 @@ local step = 2 * math.pi / 3 -- each orbit command ends a third of a lap further
 local guardRadius = 2.5 -- the Guard stands on the centre's +x side in the scene
 local timerSeconds = 2
 
+local heroSpeed = 2.5 -- metres a second on a tapped walk; twice that on a double tap
+-- The corner camera's start: 7 m from the Hero's head, on the plot's far side (+z), 40
+-- degrees above it, looking back at the Hero and the Guard's circle.
+local cameraDistance, cameraYaw, cameraPitch = 7, -math.pi / 2, -0.7
+
 local function pos(x, y, z) return {x = x, y = y, z = z} end
+local function point(p) return string.format("%.2f %.2f %.2f", p.x, p.y, p.z) end
+
+-- Walks the Hero to a tapped point; the walk ends early where the walk map ends.
+local function walkHero(target, speed)
+  local hero = M.hero
+  GameLib.MoveToWithFlag(hero.object, target, speed, false, function(status)
+    local x, y, z = GameLib.GetObjectPosition(hero.object)
+    printlog(string.format("demo: hero walk %s at %s", status == 1 and "arrived" or "stopped", point(pos(x, y, z))))
+  end)
+end
+
+-- The gesture and tap globals the frame services call.
+local function installInput()
+  function OnGroundTap(p)
+    printlog("demo: ground tap " .. point(p))
+    walkHero(p, heroSpeed)
+  end
+  function OnGroundDoubleTap(p)
+    printlog("demo: ground double tap " .. point(p))
+    walkHero(p, 2 * heroSpeed)
+  end
+  function OnCameraGesture(zoomed, orbited, pitched)
+    if orbited then printlog("demo: camera orbited") end
+    if pitched then printlog("demo: camera pitched") end
+    if zoomed then printlog("demo: camera zoomed") end
+  end
+end
 
 -- The next leg's end on the guard's circle, a third of a lap further on.
 local function nextStop(guard)
@@ -48,7 +82,14 @@ function M.Start()
   end
   M.guard = guard
   GameLib.AttachLuaBehaviour(guard, guardObject, false)
-  EntityLib.SetNameplate(guardObject, "Guard", "Lv 3", 3, 0, pos(0, 2.2, 0))
+  -- Plates over World's camera view, made under the plate root's panel, 2.2 m above the feet.
+  local worldCamera, plateCamera = GameObject.Find("World Camera"), GameObject.Find("Plate Camera")
+  local plates = GameObject.Find("Nameplates")
+  if worldCamera ~= nil and plateCamera ~= nil and plates ~= nil then
+    NameplateLib.SetCameras(worldCamera, plateCamera, plates)
+    NameplateLib.SetHeadOffset(pos(0, 2.2, 0))
+  end
+  EntityLib.SetNameplate(guardObject, "Guard", "Lv 3", 3, 0)
   -- Area 3 is the plot's right half; leaving it reports -1.
   GameLib.AddWatchRegion(guardObject, 3, 0, 13, 12, 6)
   GameLib.AddObjectTimer(guardObject, timerSeconds, true, function()
@@ -57,6 +98,14 @@ function M.Start()
   end)
   circle(guard)
   printlog("demo: entities Hero and Guard")
+
+  printlog("demo: walk map " .. tostring(movemap.LoadReachableMap("maps/world.fpmb")))
+  local orbitCamera = GameObject.Find("Orbit Camera")
+  if orbitCamera ~= nil then
+    EntityLib.CameraSetViewCamera(orbitCamera)
+    EntityLib.CameraSetSpherical(cameraDistance, cameraYaw, cameraPitch)
+  end
+  installInput()
 end
 
 return M

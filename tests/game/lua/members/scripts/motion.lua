@@ -179,6 +179,15 @@ run_cases({
     expect(r > 0, "the camera's distance")
     expect_error(function() EntityLib.CameraSetSpherical("far", 0, 0) end, "argument 1", "number")
     expect_error(function() EntityLib.SetNameplate(5) end, "argument 1", "object")
+    -- The view camera: none at start, set to an object and read back, cleared by nil.
+    expect_eq(EntityLib.CameraGetViewCamera(), nil, "no view camera at start")
+    local camera = Test.NewObject("view", true)
+    EntityLib.CameraSetViewCamera(camera)
+    expect(GameLib.IsSameObject(EntityLib.CameraGetViewCamera(), camera), "the view camera read back")
+    expect_error(function() EntityLib.CameraSetViewCamera("main") end, "argument 1", "object or nil")
+    expect(GameLib.IsSameObject(EntityLib.CameraGetViewCamera(), camera), "a refused argument keeps it")
+    EntityLib.CameraSetViewCamera(nil)
+    expect_eq(EntityLib.CameraGetViewCamera(), nil, "nil clears it")
   end},
   {"SetLightmaps", function()
     local far, near, other = Test.Texture(true), Test.Texture(true), Test.Texture(false)

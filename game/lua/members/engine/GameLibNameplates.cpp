@@ -1,0 +1,290 @@
+// The nameplates' UI side: HeadTextWidget, the plate component over two XUI labels (a title
+// and a subtitle), and what the nameplate follower needs of the UI (making plates under the
+// UI parent, pooling them, the world and UI cameras' viewport points). Lua sets the cameras,
+// the parent and the head offset through NameplateLib.SetCameras and SetHeadOffset.
+#include "Runtime/Core/FormatString.h"
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
+#include "game/lua/gamelib/LuaGameLib.h"
+#include "game/lua/members/GameLibMembers.h"
+#include "game/lua/members/engine/GameLibEngine.h"
+#include "game/systems/entities/NameplateFollower.h"
+#include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-toolkit/XUITools.h"
+#include "game/ui-widgets/text/UILabel.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/GCHandle.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/MovraEngine/Text/Font.h"
+
+namespace Game
+{
+// The nameplate widget: a title over a subtitle. It shows something while either holds text.
+struct HeadTextWidget : MovraEngine::MovraBehaviour
+{
+    XUI::UILabel* title;
+    XUI::UILabel* subtitle;
+
+    bool HasContent();
+    void Clear();
+    void Show(const NameplateText& text);
+    // Makes the two labels under the widget's object the first time they are needed.
+    void EnsureLabels();
+};
+
+namespace
+{
+using MovraEngine::Vector3;
+
+constexpr const char* kPlateName = "Nameplate";
+constexpr const char* kPoolRootName = "Nameplate Pool";
+constexpr const char* kPlateFont = "BuiltinFont.ttf";
+// The title stands above the subtitle, centred on the plate's origin.
+constexpr float kTitleY = 10.0f, kSubtitleY = -7.0f;
+
+tressel::ClassDef<HeadTextWidget, MovraEngine::MovraBehaviour> s_HeadTextWidget(
+    XUI::kToolkitImage, "Game", "HeadTextWidget", [](tressel::ClassBuilder<HeadTextWidget>& c)
+    {
+        c.Field("title", &HeadTextWidget::title);
+        c.Field("subtitle", &HeadTextWidget::subtitle);
+    });
+
+bool PlateAlive(MovraEngine::Object* o) { return o != nullptr && MovraEngine::Object::op_Implicit(o); }
+
+// The shared cameras and parents, held as the follower's static fields would be.
+struct PlateScene
+{
+    tressel::GCHandle worldCamera = 0, uiCamera = 0, uiParent = 0, poolRoot = 0;
+};
+PlateScene g_Plates;
+
+template <class T> T* Held(tressel::GCHandle handle)
+{
+    auto* target = handle ? static_cast<T*>(tressel::GCHandleTarget(handle)) : nullptr;
+    return PlateAlive(target) ? target : nullptr;
+}
+
+void Hold(tressel::GCHandle& handle, tressel::Object* object)
+{
+    tressel::FreeGCHandle(handle);
+    handle = object ? tressel::NewGCHandle(object) : 0;
+}
+
+XUI::UILabel* NewLabel(MovraEngine::GameObject* parent, const char* name, int32_t size, float y,
+                       MovraEngine::Color color, int32_t depth)
+{
+    MovraEngine::GameObject* child = XUI::XUITools::AddEmptyChild(parent);
+    child->set_name(tressel::NewString(name));
+    child->get_transform()->set_localPosition(Vector3(0.0f, y, 0.0f));
+    auto* label = child->AddComponent<XUI::UILabel>();
+    auto* font = MovraEngine::AsInstance<MovraEngine::Font>(MovraEngine::Resources::GetBuiltinResource(
+        MovraEngine::TypeOfClass<MovraEngine::Font>(), tressel::NewString(kPlateFont)));
+    if (font != nullptr)
+        label->set_engineFont(font);
+    label->set_fontSize(size);
+    label->set_overflowMethod(XUI::UILabel::GrowBoth);
+    label->set_pivot(XUI::UIWidget::Pivot::Center);
+    label->set_textColor(color);
+    label->set_effectStyle(XUI::UILabel::Outline);
+    label->set_effectColor(MovraEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    label->set_depth(depth);
+    label->set_text(tressel::NewString(""));
+    return label;
+}
+
+MovraEngine::GameObject* PlateObject(tressel::Object* plate) { return static_cast<MovraEngine::GameObject*>(plate); }
+
+HeadTextWidget* WidgetOf(tressel::Object* plate)
+{
+    MovraEngine::GameObject* go = PlateObject(plate);
+    return PlateAlive(go) ? go->GetComponent<HeadTextWidget>() : nullptr;
+}
+
+MovraEngine::Transform* PoolRoot()
+{
+    if (auto* root = Held<MovraEngine::GameObject>(g_Plates.poolRoot))
+        return root->get_transform();
+    MovraEngine::GameObject* root = MovraEngine::GameObject::New(kPoolRootName);
+    Hold(g_Plates.poolRoot, root);
+    return root->get_transform();
+}
+
+NameplateUi MakePlateUi()
+{
+    NameplateUi ui;
+    ui.newPlate = []() -> tressel::Object* {
+        auto* parent = Held<MovraEngine::Transform>(g_Plates.uiParent);
+        if (parent == nullptr)
+            return nullptr;
+        MovraEngine::GameObject* plate = XUI::XUITools::AddEmptyChild(parent->get_gameObject());
+        plate->set_name(tressel::NewString(kPlateName));
+        plate->AddComponent<HeadTextWidget>()->EnsureLabels();
+        return plate;
+    };
+    ui.reparent = [](tressel::Object* plate, bool toPool) {
+        MovraEngine::GameObject* go = PlateObject(plate);
+        MovraEngine::Transform* parent = toPool ? PoolRoot() : Held<MovraEngine::Transform>(g_Plates.uiParent);
+        if (PlateAlive(go) && parent != nullptr)
+            go->get_transform()->SetParent(parent, false);
+    };
+    ui.setActive = [](tressel::Object* plate, bool active) {
+        if (MovraEngine::GameObject* go = PlateObject(plate); PlateAlive(go))
+            go->SetActive(active);
+    };
+    ui.hasContent = [](tressel::Object* plate) {
+        HeadTextWidget* widget = WidgetOf(plate);
+        return widget != nullptr && widget->HasContent();
+    };
+    ui.clear = [](tressel::Object* plate) {
+        if (HeadTextWidget* widget = WidgetOf(plate))
+            widget->Clear();
+    };
+    ui.show = [](tressel::Object* plate, const NameplateText& text) {
+        if (HeadTextWidget* widget = WidgetOf(plate))
+            widget->Show(text);
+    };
+    ui.worldToViewport = [](const Vector3f& world, Vector3f& viewport) {
+        auto* camera = Held<MovraEngine::Camera>(g_Plates.worldCamera);
+        if (camera == nullptr)
+            return false;
+        const Vector3 v = camera->WorldToViewportPoint(Vector3(world.x, world.y, world.z));
+        viewport = Vector3f(v.x, v.y, v.z);
+        return true;
+    };
+    ui.uiViewportToWorld = [](const Vector3f& viewport, Vector3f& world) {
+        auto* camera = Held<MovraEngine::Camera>(g_Plates.uiCamera);
+        if (camera == nullptr)
+            return false;
+        const Vector3 w = camera->ViewportToWorldPoint(Vector3(viewport.x, viewport.y, viewport.z));
+        world = Vector3f(w.x, w.y, w.z);
+        return true;
+    };
+    ui.place = [](tressel::Object* plate, const Vector3f& position, bool onUi, float scale) {
+        MovraEngine::GameObject* go = PlateObject(plate);
+        if (!PlateAlive(go))
+            return;
+        MovraEngine::Transform* t = go->get_transform();
+        t->set_position(Vector3(position.x, position.y, position.z));
+        if (onUi)
+        {
+            Vector3 local = t->get_localPosition();
+            local.z = 0.0f;
+            t->set_localPosition(local);
+            t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        }
+        else
+        {
+            t->set_rotation(MovraEngine::Quaternion::get_identity());
+            t->set_localScale(Vector3(scale, scale, 1.0f));
+        }
+    };
+    return ui;
+}
+
+// The camera of an object argument: a camera, or the first camera on a game object.
+MovraEngine::Camera* CameraArg(lua_State* L, int index, const char* what)
+{
+    if (lua_isnoneornil(L, index))
+        return nullptr;
+    tressel::Object* o = GameLibMembers::ObjectArg(L, index);
+    if (tressel::IsInstanceOf(o, tressel::ClassOf<MovraEngine::Camera>()))
+        return static_cast<MovraEngine::Camera*>(o);
+    MovraEngine::GameObject* go = static_cast<MovraEngine::GameObject*>(GameLibMembers::GameObjectArg(L, index));
+    MovraEngine::Camera* camera = PlateAlive(go) ? go->GetComponent<MovraEngine::Camera>() : nullptr;
+    if (!PlateAlive(camera))
+        LuaRaiseMessage(L, FormatString("NameplateLib.SetCameras: the %s has no camera", what));
+    return camera;
+}
+
+// SetCameras(worldCamera, uiCamera or nil, uiParent or nil): without a UI camera plates stand
+// in the world; without a parent no plate is made.
+int SetCameras(lua_State* L)
+{
+    MovraEngine::Camera* world = CameraArg(L, 1, "world camera");
+    MovraEngine::Camera* ui = CameraArg(L, 2, "UI camera");
+    MovraEngine::Transform* parent = nullptr;
+    if (!lua_isnoneornil(L, 3))
+    {
+        auto* go = static_cast<MovraEngine::GameObject*>(GameLibMembers::GameObjectArg(L, 3));
+        parent = PlateAlive(go) ? go->get_transform() : nullptr;
+    }
+    Hold(g_Plates.worldCamera, world);
+    Hold(g_Plates.uiCamera, ui);
+    Hold(g_Plates.uiParent, parent);
+    return 0;
+}
+
+int SetHeadOffset(lua_State* L)
+{
+    if (!lua_istable(L, 1))
+        LuaRaiseMessage(L, "NameplateLib.SetHeadOffset: argument 1 must be a position table");
+    NameplateFollower::HeadOffset = LuaMarshal::GetVector3(L, 1);
+    return 0;
+}
+
+std::vector<LuaRegEntry>& NameplateEntries()
+{
+    static auto* entries = new std::vector<LuaRegEntry>();
+    return *entries;
+}
+
+void RegisterNameplateLib(lua_State* L)
+{
+    NameplateEntries() = {
+        {"SetCameras", &SetCameras},
+        {"SetHeadOffset", &SetHeadOffset},
+    };
+    LuaVm::RegisterLibrary(L, "NameplateLib", NameplateEntries());
+}
+} // namespace
+
+bool HeadTextWidget::HasContent()
+{
+    auto filled = [](XUI::UILabel* label) {
+        tressel::String* text = PlateAlive(label) ? label->get_text() : nullptr;
+        return text != nullptr && !tressel::StringToUtf8(text).empty();
+    };
+    return filled(title) || filled(subtitle);
+}
+
+void HeadTextWidget::Clear()
+{
+    for (XUI::UILabel* label : {title, subtitle})
+        if (PlateAlive(label))
+            label->set_text(tressel::NewString(""));
+}
+
+void HeadTextWidget::EnsureLabels()
+{
+    if (PlateAlive(title) && PlateAlive(subtitle))
+        return;
+    MovraEngine::GameObject* go = get_gameObject();
+    title = NewLabel(go, "Title", 16, kTitleY, MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f), 2);
+    subtitle = NewLabel(go, "Subtitle", 13, kSubtitleY, MovraEngine::Color(1.0f, 0.85f, 0.3f, 1.0f), 1);
+}
+
+void HeadTextWidget::Show(const NameplateText& text)
+{
+    EnsureLabels();
+    title->set_text(tressel::NewString(text.title.c_str()));
+    subtitle->set_text(tressel::NewString(text.subtitle.c_str()));
+    // The offset shifts both texts within the plate, in the UI's units.
+    title->get_transform()->set_localPosition(Vector3(text.offset.x, kTitleY + text.offset.y, 0.0f));
+    subtitle->get_transform()->set_localPosition(Vector3(text.offset.x, kSubtitleY + text.offset.y, 0.0f));
+}
+
+void GameLibEngineMembers::InstallNameplateUi()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    (void)s_HeadTextWidget;
+    NameplateFollower::SetUi(MakePlateUi());
+    LuaGameLib::AddCompanionLibrary(&RegisterNameplateLib);
+}
+} // namespace Game

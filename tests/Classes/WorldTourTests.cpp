@@ -1,0 +1,131 @@
+// The World level's entity tour in the real player: taps on the floor in the corner camera's
+// view walk the Hero there (a double tap runs), a tap on the Guard calls its click handler,
+// a drag turns the corner camera round the Hero, a pinch and the page-up key zoom it, and the
+// last frame matches its golden image.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+std::string ReadTourFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The rest of each log line that starts with the prefix, in log order.
+std::vector<std::string> TourLinesAfter(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> rests;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    {
+        if (at > 0 && log[at - 1] != '\n')
+            continue;
+        const size_t from = at + prefix.size();
+        rests.push_back(log.substr(from, log.find('\n', from) - from));
+    }
+    return rests;
+}
+
+struct Point
+{
+    double x = 0, y = 0, z = 0;
+};
+
+bool ReadPoint(const std::string& text, const char* format, Point& p)
+{
+    return std::sscanf(text.c_str(), format, &p.x, &p.y, &p.z) == 3;
+}
+
+double FlatDistance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+} // namespace
+
+TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamera)
+{
+    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/world-tour.png";
+    ASSERT_TRUE(std::filesystem::is_regular_file(goldenPath)) << "missing " << goldenPath;
+    TestTempDir home("movra-world-tour");
+    const std::string shotPath = home / "tour.png";
+    const std::string logPath = home / "player.log";
+    const std::string output = home / "player.out";
+    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                          "--capture-framerate", "30", "--level", "World", "--frames", "330",
+                                          "--input", MOVRA_SOURCE_DIR "/data/demo/input/world-tour.txt",
+                                          "--screenshot", shotPath, "--log", logPath};
+    std::string error;
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    const std::string printed = ReadTourFile(output) + error;
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    const std::string log = ReadTourFile(logPath);
+
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: walk map ").size(), 1u) << log;
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: walk map true").size(), 1u) << "the floor's walk map loads";
+    // Two single taps and one double tap on the floor, each answered by a walk that ends where
+    // it was sent (the plot is open floor on the walk map).
+    const std::vector<std::string> taps = TourLinesAfter(log, "[Lua] demo: ground tap ");
+    const std::vector<std::string> doubles = TourLinesAfter(log, "[Lua] demo: ground double tap ");
+    const std::vector<std::string> walks = TourLinesAfter(log, "[Lua] demo: hero walk ");
+    ASSERT_EQ(taps.size(), 2u) << log;
+    ASSERT_EQ(doubles.size(), 1u) << log;
+    std::vector<Point> targets;
+    for (const std::string& tap : taps)
+    {
+        Point p;
+        ASSERT_TRUE(ReadPoint(tap, "%lf %lf %lf", p)) << tap;
+        EXPECT_NEAR(p.y, 0.0, 1e-3) << "taps land on the floor's top: " << tap;
+        EXPECT_TRUE(p.z > 13 && p.z < 19 && std::fabs(p.x) < 12) << "in the plot: " << tap;
+        targets.push_back(p);
+    }
+    Point doubled;
+    ASSERT_TRUE(ReadPoint(doubles[0], "%lf %lf %lf", doubled)) << doubles[0];
+    // The camera follows the walking Hero between the two taps of the double tap.
+    EXPECT_LT(FlatDistance(doubled, targets[1]), 1.0) << "the double tap repeats the second tap's place";
+    // The first walk arrives at the first tap; the second, replaced by the double tap's run,
+    // stops on the way; the run arrives at the double tap's point. A walk ends within its last
+    // step (2.5 m/s walking, 5 m/s running, 30 frames a second).
+    ASSERT_EQ(walks.size(), 3u) << log;
+    Point at;
+    ASSERT_TRUE(ReadPoint(walks[0], "arrived at %lf %lf %lf", at)) << walks[0];
+    EXPECT_LT(FlatDistance(at, targets[0]), 2.5 / 30 + 1e-3) << walks[0];
+    EXPECT_NE(walks[1].find("stopped at "), std::string::npos) << walks[1];
+    ASSERT_TRUE(ReadPoint(walks[2], "arrived at %lf %lf %lf", at)) << walks[2];
+    EXPECT_LT(FlatDistance(at, doubled), 5.0 / 30 + 1e-3) << walks[2];
+
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: click Guard").size(), 1u) << log;
+    EXPECT_GE(TourLinesAfter(log, "[Lua] demo: area 3").size(), 1u) << log;
+    // A gesture is reported once its fingers lift: the drag orbits, the pinch zooms. Page up,
+    // held for four frames without a touch, zooms each of them and is reported at each next.
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera orbited").size(), 1u) << log;
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera pitched").size(), 0u) << "the drag is level";
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera zoomed").size(), 5u) << log;
+
+    golden::Image shot, reference;
+    ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
+    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
+    const golden::Comparison result = golden::Compare(shot, reference);
+    if (!result.passed)
+    {
+        const std::filesystem::path kept = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "golden-output";
+        std::filesystem::create_directories(kept);
+        std::filesystem::copy_file(shotPath, kept / "world-tour.png", std::filesystem::copy_options::overwrite_existing);
+        if (result.sameSize)
+            golden::WritePng((kept / "world-tour-diff.png").string(), golden::DifferenceImage(shot, reference), error);
+    }
+    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the channel values differ by more than 8, "
+                               << "the worst tile's mean by " << result.worstTileMean;
+}
