@@ -45,6 +45,8 @@ PACKAGES=(
   python3-bitarray libmeshoptimizer-dev
   # the web-form tests' loopback server
   python3-werkzeug
+  # the stand-in account SDK server: it decrypts the protected passwords
+  python3-cryptography
   # independent reference of the particle collision cache's key hash (its MurmurHash64A)
   python3-murmurhash
   # independent reference of the legacy animation curve keys' string hash (the ELF hash)

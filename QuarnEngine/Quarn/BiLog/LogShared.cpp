@@ -116,45 +116,6 @@ LogShared* LogShared::Instance()
 
 // ---------------------------------------------------------------------------------------
 
-KeychainItem::KeychainItem(std::string folder, std::string identifier)
-{
-    if (!folder.empty())
-        m_path = folder + "/" + identifier;
-}
-
-std::string KeychainItem::GetValueData() const
-{
-    if (m_path.empty())
-        return std::string();
-    std::ifstream in(m_path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
-}
-
-bool KeychainItem::SetValueData(const std::string& value) const
-{
-    if (m_path.empty())
-        return false;
-    for (size_t pos = m_path.find('/', 1); pos != std::string::npos; pos = m_path.find('/', pos + 1))
-        ::mkdir(m_path.substr(0, pos).c_str(), 0700);
-    std::string temp = m_path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    bool ok = ::write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), m_path.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-
 const char* const IOSLogShared::kKeychainIdentifier = "45315DA0_6F17_1048_06D2_025A6367B610";
 const char* const IOSLogShared::kChannelFile = "/Data/Raw/tarnek/bilog/channelIds.txt";
 

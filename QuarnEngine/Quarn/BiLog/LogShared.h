@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/security/KeychainItem.h"
+
 namespace PV
 {
 class LogShared
@@ -84,17 +86,8 @@ struct DeviceValueSource
     std::function<std::string()> advertisingIdentifier;
 };
 
-// The keychain's generic-password item: one file readable only by its owner.
-class KeychainItem
-{
-public:
-    KeychainItem(std::string folder, std::string identifier);
-    std::string GetValueData() const;
-    bool SetValueData(const std::string& value) const;
-
-private:
-    std::string m_path;
-};
+// The keychain's generic-password item (platform/security).
+using Security::KeychainItem;
 
 class IOSLogShared : public LogShared
 {

@@ -10,6 +10,7 @@
 #include "QuarnEngine/Quarn/BiLog/BiLogUtil.h"
 #include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
+#include "platform/security/SealedBox.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaCommon.h"
 #include "tests/QuarnEngine/Quarn/BiLog/BiLogTestSupport.h"
 
@@ -124,7 +125,11 @@ TEST(LogSharedTest, DeviceIdentifierIsKeptAsReturned)
     EXPECT_EQ(id[13], '-');
     EXPECT_EQ(s->GetUUID(), id);
     std::string item = keychain + "/" + IOSLogShared::kKeychainIdentifier;
-    EXPECT_EQ(ReadLines(item).at(0), id);
+    // The item is sealed: the file holds no identifier, the keychain reads it back.
+    EXPECT_EQ(KeychainItem(keychain, IOSLogShared::kKeychainIdentifier).GetValueData(), id);
+    std::string bytes;
+    ASSERT_TRUE(Security::ReadWholeFile(item, bytes));
+    EXPECT_EQ(bytes.find(id), std::string::npos);
     struct stat st;
     ASSERT_EQ(stat(item.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

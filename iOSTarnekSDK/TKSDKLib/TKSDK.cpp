@@ -1,0 +1,334 @@
+#include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/sysinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
+#include "platform/uikit/UIDevice.h"
+
+namespace TKSDKLib
+{
+namespace
+{
+std::mutex g_FactsLock;
+DeviceFacts g_Facts;
+
+bool SystemMemory(uint64_t& total, uint64_t& free, uint64_t& wired, uint64_t& inactive, uint64_t& active)
+{
+    struct sysinfo info;
+    if (::sysinfo(&info) != 0)
+        return false;
+    total = uint64_t(info.totalram) * info.mem_unit;
+    std::ifstream in("/proc/meminfo");
+    if (!in)
+        return false;
+    std::map<std::string, uint64_t> kb;
+    std::string name;
+    uint64_t value = 0;
+    std::string unit;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        if (fields >> name >> value)
+            kb[name] = value;
+    }
+    if (!kb.count("MemFree:"))
+        return false;
+    free = kb["MemFree:"] << 10;
+    wired = (kb["Unevictable:"] + kb["Mlocked:"]) << 10;
+    inactive = kb["Inactive:"] << 10;
+    active = kb["Active:"] << 10;
+    return true;
+}
+
+bool SystemHardwareAddress(uint8_t mac[6])
+{
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    // "en0" when the machine has one, else the first interface with a real address.
+    for (int pass = 0; pass < 2 && !found; ++pass)
+        for (struct ifaddrs* it = list; it && !found; it = it->ifa_next)
+        {
+            if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK))
+                continue;
+            if (pass == 0 && std::string(it->ifa_name) != "en0")
+                continue;
+            const auto* ll = reinterpret_cast<const struct sockaddr_ll*>(it->ifa_addr);
+            if (ll->sll_halen != 6)
+                continue;
+            bool zero = true;
+            for (int i = 0; i < 6; ++i)
+                zero = zero && ll->sll_addr[i] == 0;
+            if (zero)
+                continue;
+            std::copy(ll->sll_addr, ll->sll_addr + 6, mac);
+            found = true;
+        }
+    ::freeifaddrs(list);
+    return found;
+}
+
+int SystemReachability(const std::string& host)
+{
+    if (host.empty())
+        return 0;
+    if (host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]")
+        return 1;
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return 0;
+    int status = 0;
+    for (struct ifaddrs* it = list; it; it = it->ifa_next)
+        if (it->ifa_addr && (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING) && !(it->ifa_flags & IFF_LOOPBACK))
+            status = 1;
+    ::freeifaddrs(list);
+    return status;
+}
+
+std::string HostOf(const std::string& url)
+{
+    size_t start = url.find("://");
+    if (start == std::string::npos)
+        return std::string();
+    start += 3;
+    size_t end = url.find_first_of(":/", start);
+    if (start < url.size() && url[start] == '[')
+        end = url.find(']', start) + 1;
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+} // namespace
+
+TKSDK& TKSDK::instance()
+{
+    static TKSDK* s_sdk = new TKSDK();
+    return *s_sdk;
+}
+
+bool TKSDK::setBaseUrl(const std::string& url)
+{
+    bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    if (!scheme || url.back() != '/')
+        return false;
+    m_BaseUrl = url;
+    return true;
+}
+
+void TKSDK::createKeychainItem(const std::string& folder, const std::string& appId)
+{
+    m_KeychainFolder = folder;
+    m_Keychain = std::make_unique<Security::KeychainItem>(folder, "Tarnek_" + appId);
+}
+
+std::string TKSDK::getValueFromKeyChain(int type) const
+{
+    if (!m_Keychain)
+        return std::string();
+    if (type == 0)
+        return m_Keychain->GetAttribute(Security::kAttrAccount);
+    if (type == 1)
+        return m_Keychain->GetValueData();
+    return std::string();
+}
+
+void TKSDK::setValueToKeyChain(const std::string& value, int type) const
+{
+    if (!m_Keychain)
+        return;
+    static const char* const kAttributes[] = {Security::kAttrAccount, Security::kAttrValueData,
+                                              Security::kAttrService};
+    if (type >= 0 && type <= 2)
+        m_Keychain->SetAttribute(kAttributes[type], value);
+}
+
+void TKSDK::resetKeyChainData() const
+{
+    if (m_Keychain)
+        m_Keychain->Remove();
+}
+
+void TKSDK::SetDeviceFacts(const DeviceFacts& facts)
+{
+    std::lock_guard<std::mutex> lock(g_FactsLock);
+    g_Facts = facts;
+}
+
+DeviceFacts TKSDK::Facts() const
+{
+    DeviceFacts f;
+    {
+        std::lock_guard<std::mutex> lock(g_FactsLock);
+        f = g_Facts;
+    }
+    if (!f.systemName)
+        f.systemName = [] { return UIDevice::currentDevice().systemName(); };
+    if (!f.systemVersion)
+        f.systemVersion = [] { return UIDevice::currentDevice().systemVersion(); };
+    if (!f.machine)
+        f.machine = [] { return UIDevice::currentDevice().machine(); };
+    if (!f.memory)
+        f.memory = SystemMemory;
+    if (!f.hardwareAddress)
+        f.hardwareAddress = SystemHardwareAddress;
+    if (!f.reachability)
+        f.reachability = SystemReachability;
+    return f;
+}
+
+std::string TKSDK::getDeviceModel(const std::string& machine)
+{
+    static const std::map<std::string, std::string> kModels = {
+        {"iPhone1,1", "iPhone2G"},
+        {"iPhone1,2", "iPhone3G"},
+        {"iPhone2,1", "iPhone3GS"},
+        {"iPhone3,1", "iPhone4(GSM)"},
+        {"iPhone3,2", "iPhone4G(GSM Rev A)"},
+        {"iPhone3,3", "iPhone4G(CDMA)"},
+        {"iPhone4,1", "iPhone4S"},
+        {"iPhone5,1", "iPhone5(GSM)"},
+        {"iPhone5,2", "iPhone5(GSM+CDMA)"},
+        {"iPhone5,3", "iPhone5C(GSM)"},
+        {"iPhone5,4", "iPhone5C(Global)"},
+        {"iPhone6,1", "iPhone5S(GSM)"},
+        {"iPhone6,2", "iPhone5S(Global)"},
+        {"iPhone7,1", "iPhone6 plus"},
+        {"iPhone7,2", "iPhone6"},
+        {"iPhone8,1", "iPhone 6s"},
+        {"iPhone8,2", "iPhone 6s Plus"},
+        {"iPod1,1", "iPod Touch 1G"},
+        {"iPod2,1", "iPod Touch 2G"},
+        {"iPod3,1", "iPod Touch 3G"},
+        {"iPod4,1", "iPod Touch 4G"},
+        {"iPod5,1", "iPod Touch 5G"},
+        {"iPad1,1", "iPad"},
+        {"iPad2,1", "iPad 2(wifi)"},
+        {"iPad2,2", "iPad 2(GSM)"},
+        {"iPad2,3", "iPad 2(CDMA)"},
+        {"iPad2,4", "iPad 2(wifi+newchip)"},
+        {"iPad3,1", "iPad 3(wifi)"},
+        {"iPad3,2", "iPad 3(GSM+CDMA)"},
+        {"iPad3,3", "iPad 3(GSM)"},
+        {"iPad3,4", "iPad 4(wifi)"},
+        {"iPad3,5", "iPad 4(GSM)"},
+        {"iPad3,6", "iPad 4(GSM+CDMA)"},
+        {"iPad2,5", "iPad mini(wifi)"},
+        {"iPad2,6", "iPad mini(GSM)"},
+        {"iPad2,7", "iPad mini(GSM+CDMA)"},
+        {"iPad4,1", "iPad Air(A1474)"},
+        {"iPad4,2", "iPad Air(A1475)"},
+        {"iPad4,3", "iPad Air(A1476)"},
+        {"iPad4,4", "iPad mini 2G(A1489)"},
+        {"iPad4,5", "iPad mini 2G(A1490)"},
+        {"iPad4,6", "iPad mini 2G(A1491)"},
+        {"iPad4,7", "iPad mini3(WIFI)"},
+        {"i386", "IPhone Simulator"},
+        {"x86_64", "IPhone Simulator"},
+    };
+    auto it = kModels.find(machine);
+    return it == kModels.end() ? std::string("unknown") : it->second;
+}
+
+std::string TKSDK::getDeviceModel() const
+{
+    return getDeviceModel(Facts().machine());
+}
+
+std::string TKSDK::getNetworkCarrier() const
+{
+    // No telephony here: there is never a subscriber's provider.
+    return "WIFI";
+}
+
+std::string TKSDK::realCarrier(const std::string& code)
+{
+    return code == "cm" || code == "cu" || code == "ct" ? code : std::string();
+}
+
+std::string TKSDK::getNetworkType() const
+{
+    int status = Facts().reachability(HostOf(m_BaseUrl));
+    return status == 1 ? "wifi" : status == 2 ? "cell" : "";
+}
+
+std::string TKSDK::MemoryInfo() const
+{
+    uint64_t total = 0, free = 0, wired = 0, inactive = 0, active = 0;
+    if (!Facts().memory(total, free, wired, inactive, active))
+        return std::string();
+    long t = static_cast<long>(total >> 20);
+    long f = static_cast<long>(free >> 20);
+    if (t < f)
+        t = f + static_cast<long>(wired >> 20) + static_cast<long>(inactive >> 20) + static_cast<long>(active >> 20);
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld_%ld", t, t - f);
+    return text;
+}
+
+std::string TKSDK::getUserMacAdress() const
+{
+    uint8_t mac[6];
+    if (!Facts().hardwareAddress(mac))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
+std::string TKSDK::GetIDFAIdentifier() const
+{
+    // No advertising support here: its identifier is the all-zero UUID.
+    if (std::strtod(Facts().systemVersion().c_str(), nullptr) > 6.9)
+        return "00000000-0000-0000-0000-000000000000";
+    return getUserMacAdress();
+}
+
+std::string TKSDK::GetBIInfo() const
+{
+    Json info = Json::object();
+    info["memory"] = MemoryInfo();
+    info["network_access"] = getNetworkType();
+    info["idfa"] = GetIDFAIdentifier();
+    return PrettyJsonLine(info);
+}
+
+std::string TKSDK::GetUserServerInfo() const
+{
+    const Json& info = InnerObject::instance().userInfo;
+    return info.is_object() && !info.empty() ? info.dump() : std::string();
+}
+
+void TKSDK::updateDeviceInfo()
+{
+    DeviceFacts f = Facts();
+    std::map<std::string, std::string> dic;
+    dic["device_sys"] = f.systemName() + " " + f.systemVersion();
+    dic["device_carrier"] = realCarrier(getNetworkCarrier());
+    // The shell plays a phone.
+    dic["device_type"] = "iphone/ipod touch";
+    dic["device_model"] = getDeviceModel(f.machine());
+    std::lock_guard<std::mutex> lock(m_DeviceLock);
+    m_DeviceDic = std::move(dic);
+}
+
+std::map<std::string, std::string> TKSDK::deviceDic() const
+{
+    std::lock_guard<std::mutex> lock(m_DeviceLock);
+    return m_DeviceDic;
+}
+
+std::string TKSDK::deviceValue(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_DeviceLock);
+    auto it = m_DeviceDic.find(key);
+    return it == m_DeviceDic.end() ? std::string() : it->second;
+}
+} // namespace TKSDKLib

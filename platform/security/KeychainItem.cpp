@@ -1,0 +1,133 @@
+#include "platform/security/KeychainItem.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/security/SealedBox.h"
+
+namespace Security
+{
+namespace
+{
+void PutLength(std::string& out, size_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((n >> (8 * i)) & 0xff);
+}
+
+bool GetLength(const std::string& in, size_t& pos, size_t& n)
+{
+    if (in.size() - pos < 4)
+        return false;
+    n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= size_t(static_cast<unsigned char>(in[pos + i])) << (8 * i);
+    pos += 4;
+    return n <= in.size() - pos;
+}
+
+std::string Serialise(const std::map<std::string, std::string>& attributes)
+{
+    std::string out;
+    for (const auto& [name, value] : attributes)
+    {
+        PutLength(out, name.size());
+        out += name;
+        PutLength(out, value.size());
+        out += value;
+    }
+    return out;
+}
+
+bool Deserialise(const std::string& in, std::map<std::string, std::string>& attributes)
+{
+    size_t pos = 0;
+    while (pos < in.size())
+    {
+        size_t n = 0;
+        if (!GetLength(in, pos, n))
+            return false;
+        std::string name = in.substr(pos, n);
+        pos += n;
+        if (!GetLength(in, pos, n))
+            return false;
+        attributes[name] = in.substr(pos, n);
+        pos += n;
+    }
+    return true;
+}
+} // namespace
+
+std::string KeychainItem::FileNameFor(const std::string& identifier)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < identifier.size(); ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(identifier[i]);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-' || (c == '.' && i > 0);
+        if (plain)
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out.empty() ? std::string("%") : out;
+}
+
+KeychainItem::KeychainItem(std::string folder, std::string identifier) : m_Folder(std::move(folder))
+{
+    if (!m_Folder.empty())
+        m_Path = m_Folder + "/" + FileNameFor(identifier);
+}
+
+bool KeychainItem::Read(std::map<std::string, std::string>& attributes) const
+{
+    std::string bytes;
+    if (m_Path.empty() || !ReadWholeFile(m_Path, bytes))
+        return false;
+    if (!LooksSealed(bytes))
+    {
+        // An item from before sealing: the file is the secret data.
+        attributes[kAttrValueData] = bytes;
+        return true;
+    }
+    std::string plain;
+    return OpenSealedValue(m_Folder, bytes, plain) && Deserialise(plain, attributes);
+}
+
+std::string KeychainItem::GetAttribute(const std::string& name) const
+{
+    std::map<std::string, std::string> attributes;
+    if (!Read(attributes))
+        return std::string();
+    auto it = attributes.find(name);
+    return it == attributes.end() ? std::string() : it->second;
+}
+
+bool KeychainItem::SetAttribute(const std::string& name, const std::string& value) const
+{
+    if (m_Path.empty())
+        return false;
+    std::map<std::string, std::string> attributes;
+    Read(attributes);
+    attributes[name] = value;
+    std::string sealed;
+    return SealValue(m_Folder, Serialise(attributes), sealed) && WritePrivateFile(m_Path, sealed);
+}
+
+bool KeychainItem::Remove() const
+{
+    return m_Path.empty() || ::unlink(m_Path.c_str()) == 0 || !Exists();
+}
+
+bool KeychainItem::Exists() const
+{
+    return !m_Path.empty() && ::access(m_Path.c_str(), F_OK) == 0;
+}
+} // namespace Security

@@ -1,0 +1,42 @@
+#pragma once
+// A keychain item: named attributes ("acct" the account, "svce" the service, "v_Data" the
+// secret data) kept in one file of the keychain folder, readable only by its owner, the
+// whole item sealed under the installation's key (SealedBox.h). An item written by an older
+// build as the bare value is still read, and sealed when next written.
+#include <map>
+#include <string>
+
+namespace Security
+{
+inline constexpr const char* kAttrAccount = "acct";
+inline constexpr const char* kAttrService = "svce";
+inline constexpr const char* kAttrValueData = "v_Data";
+
+class KeychainItem
+{
+public:
+    // An empty folder makes an item that stores nothing. Any identifier is allowed: it is
+    // escaped into a file name.
+    KeychainItem(std::string folder, std::string identifier);
+
+    std::string GetValueData() const { return GetAttribute(kAttrValueData); }
+    bool SetValueData(const std::string& value) const { return SetAttribute(kAttrValueData, value); }
+
+    // The empty text when the item or the attribute is missing (or cannot be opened).
+    std::string GetAttribute(const std::string& name) const;
+    bool SetAttribute(const std::string& name, const std::string& value) const;
+    // Removes the whole item; true when it is gone.
+    bool Remove() const;
+    bool Exists() const;
+
+    const std::string& GetPath() const { return m_Path; }
+    // The file name an identifier is stored under.
+    static std::string FileNameFor(const std::string& identifier);
+
+private:
+    bool Read(std::map<std::string, std::string>& attributes) const;
+
+    std::string m_Folder;
+    std::string m_Path;
+};
+} // namespace Security

@@ -1,0 +1,516 @@
+#include <map>
+#include <optional>
+
+#include "iOSTarnekSDK/TKSDKLib/HMHTTPClient.h"
+#include "iOSTarnekSDK/TKSDKLib/LogUtils.h"
+#include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
+#include "iOSTarnekSDK/TKSDKLib/Utils.h"
+#include "platform/security/KeychainItem.h"
+#include "platform/uikit/DispatchQueue.h"
+#include "platform/uikit/NSNotificationCenter.h"
+#include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
+
+using namespace TKSDKLib;
+using SdkTest::PumpUntil;
+
+namespace
+{
+struct RecordingDelegate : ITKSDKDelegate
+{
+    std::vector<std::string>* events = nullptr;
+    void sigIsInvalid() override
+    {
+        events->push_back("sigIsInvalid");
+        // The sig is cleared before the delegate hears.
+        events->push_back(NSUserDefaults::standardUserDefaults().hasObjectForKey("current_sig") ? "sig kept"
+                                                                                                : "sig cleared");
+    }
+};
+
+bool HasCall(const std::vector<std::string>& calls, const std::string& line)
+{
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+}
+
+// One outcome as a handler saw it.
+struct Outcome
+{
+    bool done = false;
+    int code = 0;
+    std::optional<std::string> message, token;
+};
+
+// Makes the device hold a sig the server issued, so that scripted calls are the only ones.
+void FetchSig()
+{
+    bool done = false;
+    DispatchGlobalAsync([&done] {
+        NetWorkRoute::instance().hasSig();
+        DispatchMainAsync([&done] { done = true; });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+}
+} // namespace
+
+// Each reply the server can script, through the three handler layouts: what the handlers get,
+// what the store keeps and what follows a 10038.
+TEST(NetWorkRouteTest, CallsAgainstScriptedReplies)
+{
+    struct Row
+    {
+        const char* call;
+        const char* reply; // "" for the server's own answer
+        int code;
+        const char* message; // null: absent; "*" any text
+        bool stored;         // the account store took the reply
+        bool followUp;       // sig cleared and delegate told after the handler
+    };
+    const Row rows[] = {
+        {"guestlogin", "", 0, nullptr, true, false},
+        {"guestlogin", "10038", 10038, "sig is invalid", false, true},
+        {"guestlogin", "10072", 10072, "account barred", false, false},
+        {"guestlogin", "code1", -9999, "1", false, false},
+        {"guestlogin", "notjson", -9999, "NULL Response", false, false},
+        {"guestlogin", "http503", -9999, "*", false, false},
+        {"guestlogin", "slow", -9999, "*", false, false},
+        {"guestlogin", "noretcode", 0, nullptr, true, false},
+        {"register", "", 0, nullptr, true, false},
+        {"register", "10038", 10038, "sig is invalid", false, true},
+        {"register", "http503", -9999, "", false, false},
+        {"check_name_available", "10038", 10038, nullptr, false, true},
+        {"check_name_available", "slow", -9999, nullptr, false, false},
+        {"check_name_available", "huge", -9999, nullptr, false, false},
+        {"upload_log_with_openid", "notjson", -9999, "NULL Response", false, false},
+        {"upload_log_with_openid", "10089", 10089, "error 10089", false, false},
+    };
+    HttpManager::SetTimeoutMs(1000);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.call) + " " + row.reply);
+        SdkTest::FreshDevice("route");
+        std::vector<std::string> options = {"--slow-seconds", "2"};
+        if (*row.reply)
+            options.insert(options.end(), {"--reply", std::string(row.call) + "=" + row.reply});
+        SdkTest::Server server(options);
+        server.Use();
+        InnerObject& store = InnerObject::instance();
+        store.load();
+        FetchSig();
+        std::vector<std::string> events;
+        RecordingDelegate delegate;
+        delegate.events = &events;
+        TKSDK::instance().setDelegate(&delegate);
+        Outcome out;
+        NetWorkRoute& route = NetWorkRoute::instance();
+        std::string call = row.call;
+        if (call == "guestlogin")
+            route.accessToken(
+                [&](Text token) {
+                    events.push_back("handler");
+                    out = {true, 0, std::nullopt, token};
+                },
+                [&](const std::string& message, int code) {
+                    events.push_back("handler");
+                    out = {true, code, message, std::nullopt};
+                });
+        else if (call == "register")
+        {
+            auto pwd = Utils::PWDexporter("secret99", store.appSecret);
+            ASSERT_TRUE(pwd);
+            route.accessRegisterAccount("alice", *pwd, "", [&](int code, Text message) {
+                events.push_back("handler");
+                out = {true, code, message, std::nullopt};
+            });
+        }
+        else if (call == "check_name_available")
+            route.accessAvailableAccount("alice", [&](int code) {
+                events.push_back("handler");
+                out = {true, code, std::nullopt, std::nullopt};
+            });
+        else
+            route.accessSendLog("log_test", "data", [&](int code, Text message) {
+                events.push_back("handler");
+                out = {true, code, message, std::nullopt};
+            });
+        ASSERT_TRUE(PumpUntil([&] { return out.done && (!row.followUp || events.size() >= 3); }));
+        EXPECT_EQ(out.code, row.code);
+        if (!row.message)
+            EXPECT_FALSE(out.message) << *out.message;
+        else if (std::string(row.message) == "*")
+            EXPECT_TRUE(out.message && !out.message->empty());
+        else
+        {
+            ASSERT_TRUE(out.message);
+            EXPECT_EQ(*out.message, row.message);
+        }
+        if (row.followUp)
+            EXPECT_EQ(events, (std::vector<std::string>{"handler", "sigIsInvalid", "sig cleared"}));
+        else
+            EXPECT_EQ(events, std::vector<std::string>{"handler"});
+        if (call == "guestlogin" && row.stored)
+        {
+            // "noretcode" answers no account: no guest, no token.
+            bool guest = std::string(row.reply).empty();
+            ASSERT_EQ(out.token.has_value(), guest);
+            if (guest)
+            {
+                EXPECT_EQ(*out.token, store.token);
+                EXPECT_EQ(store.showtype, 4);
+                EXPECT_TRUE(InnerObject::isTKGuestName(store.username));
+                EXPECT_EQ(TKSDK::instance().getValueFromKeyChain(0), store.username + "|" + store.tkuuid);
+                EXPECT_EQ(TKSDK::instance().getValueFromKeyChain(1), store.token);
+                EXPECT_TRUE(HasCall(server.Calls(), "api/guestlogin 0"));
+            }
+        }
+        if (call == "register" && row.stored)
+        {
+            ASSERT_FALSE(store.users.empty());
+            EXPECT_EQ(store.users.front(), "alice");
+            EXPECT_EQ(store.showtype, 1);
+        }
+        if (!row.stored && call == "guestlogin")
+        {
+            EXPECT_TRUE(store.token.empty());
+        }
+        TKSDK::instance().setDelegate(nullptr);
+    }
+    HttpManager::SetTimeoutMs(10000);
+}
+
+// More calls at once than the global queue has workers, none with a sig: each waits for its
+// own sig request, which must not queue behind the waiting workers.
+TEST(NetWorkRouteTest, ManyCallsWithoutASigAllAnswer)
+{
+    SdkTest::FreshDevice("many");
+    SdkTest::Server server;
+    server.Use();
+    InnerObject::instance().load();
+    const int calls = static_cast<int>(2 * std::max(2u, std::thread::hardware_concurrency()) + 2);
+    int answered = 0, ok = 0;
+    for (int i = 0; i < calls; ++i)
+        NetWorkRoute::instance().accessAvailableAccount("name" + std::to_string(i), [&](int code) {
+            ++answered;
+            ok += code == 0;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return answered == calls; }, 60000)) << answered << " of " << calls;
+    EXPECT_EQ(ok, calls);
+}
+
+TEST(NetWorkRouteTest, SigCacheAgeAndFetch)
+{
+    SdkTest::FreshDevice("sig");
+    SdkTest::Server server;
+    server.Use();
+    InnerObject::instance().load();
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    auto cache = [&](int64_t age) {
+        time_t t = static_cast<time_t>(Utils::Now() - age);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        defaults.setString("current_sig", "stale-but-young");
+        defaults.setInteger("sig_life", 100);
+        defaults.setObject("sig_get_time", PlistValue::Date(text));
+    };
+    auto check = [&] {
+        int code = 1;
+        bool done = false;
+        NetWorkRoute::instance().accessAvailableAccount("nobody", [&](int c) {
+            code = c;
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done; }));
+        return code;
+    };
+    // Younger than its life: sent as it is (the server does not know it).
+    cache(98);
+    EXPECT_EQ(check(), 10038);
+    EXPECT_FALSE(HasCall(server.Calls(), "api/sig 0"));
+    // As old as its life: expired, a new one is fetched first.
+    cache(100);
+    EXPECT_EQ(check(), 0);
+    std::vector<std::string> calls = server.Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 2], "api/sig 0");
+    EXPECT_EQ(calls.back(), "api/check_name_available 0");
+    PlistValue sig;
+    ASSERT_TRUE(defaults.objectForKey("current_sig", sig));
+    EXPECT_EQ(sig.AsString()->size(), 32u);
+    // A refused sig request still sends the call, with an empty sig.
+    SdkTest::FreshDevice("sig2");
+    SdkTest::Server refusing({"--reply", "sig=10040"});
+    refusing.Use();
+    InnerObject::instance().load();
+    EXPECT_EQ(check(), 10038);
+    EXPECT_EQ(refusing.Calls(), (std::vector<std::string>{"api/sig 10040", "api/check_name_available 10038"}));
+    // The server's log holds no secret.
+    std::string log = server.Log() + refusing.Log();
+    EXPECT_EQ(log.find(InnerObject::instance().appSecret.substr(0, 40)), std::string::npos);
+    EXPECT_EQ(log.find(sig.AsString()->c_str()), std::string::npos);
+}
+
+TEST(NetWorkRouteTest, SocialLoginBillsReceiptsAndPlatformSet)
+{
+    SdkTest::FreshDevice("flows");
+    SdkTest::Server server({"--hide", "wechat", "--reply", "get_unionpay_billid=10038"});
+    server.Use();
+    InnerObject& store = InnerObject::instance();
+    store.load();
+    NetWorkRoute& route = NetWorkRoute::instance();
+    Outcome login;
+    route.accessTokenByAuthonCode("code-1", "", "qq", [&](Text token) { login = {true, 0, std::nullopt, token}; },
+                                  [&](const std::string& m, int c) { login = {true, c, m, std::nullopt}; });
+    ASSERT_TRUE(PumpUntil([&] { return login.done; }));
+    ASSERT_EQ(login.code, 0);
+    EXPECT_EQ(store.showtype, 10);
+    std::string payer = store.users.front();
+
+    // The bill id arrives as a number and is handed over as its text.
+    std::string bill;
+    route.accessPaymentOrderID(
+        "order-7", 3, "gems", 6, "", "applepay", "1", std::nullopt,
+        [&](const std::string& b, const std::string& p, int64_t amount) {
+            bill = b;
+            EXPECT_EQ(p, "gems");
+            EXPECT_EQ(amount, 6);
+        },
+        [&](const std::string& m, int c) { ADD_FAILURE() << m << " " << c; });
+    ASSERT_TRUE(PumpUntil([&] { return !bill.empty(); }));
+    EXPECT_EQ(bill, "1001");
+    // The receipt is checked for the payer; an unknown bill fails with the bill sent back.
+    std::string order;
+    route.accessCheckReceipt(
+        payer, "receipt-bytes", bill, [&](const std::string&, const std::string&, const std::string& o) { order = o; },
+        [&](int c, const std::string& m, Text, const std::string&, const std::string&) { ADD_FAILURE() << m << c; });
+    ASSERT_TRUE(PumpUntil([&] { return !order.empty(); }));
+    EXPECT_EQ(order, "order-7");
+    int refused = 0;
+    std::string sentBack;
+    route.accessCheckReceipt(
+        payer, "", "9999", [&](const std::string&, const std::string&, const std::string&) { refused = -1; },
+        [&](int c, const std::string&, Text, const std::string& b, const std::string&) {
+            refused = c;
+            sentBack = b;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return refused != 0; }));
+    EXPECT_EQ(refused, 10037);
+
+    // An outside payment answered 10038 tells the delegate but keeps the cached sig.
+    std::vector<std::string> events;
+    RecordingDelegate delegate;
+    delegate.events = &events;
+    TKSDK::instance().setDelegate(&delegate);
+    int payCode = 0;
+    NetWorkRoute::OutsideBill outside{"o", "1", "gems", "6", "", "unionpay", "1", "bob", std::nullopt};
+    DispatchGlobalAsync([&] {
+        route.getUnionPayBindInfo(
+            outside, [&](const std::vector<Text>&) { payCode = -1; }, [&](const std::string&, int c) { payCode = c; });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return payCode != 0 && events.size() >= 2; }));
+    EXPECT_EQ(payCode, 10038);
+    EXPECT_EQ(events, (std::vector<std::string>{"sigIsInvalid", "sig kept"}));
+    TKSDK::instance().setDelegate(nullptr);
+
+    // The hidden platforms, then the notification.
+    bool notified = false;
+    NSNotificationCenter::defaultCenter().addObserver(&notified, kThirdPlatformSetNotification,
+                                                      [&](const std::string&, void*) { notified = true; });
+    DispatchGlobalAsync([&] { route.Fetch3rdLoginablePlatformSet(false); });
+    ASSERT_TRUE(PumpUntil([&] { return notified; }));
+    NSNotificationCenter::defaultCenter().removeObserver(&notified);
+    ASSERT_TRUE(store.thirdLoginablePlatformSet);
+    EXPECT_EQ(*store.thirdLoginablePlatformSet, std::vector<std::string>{"wechat"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), std::vector<std::string>{});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), std::vector<std::string>{"5"});
+}
+
+TEST(NetWorkRouteTest, TlsNamesTheHostAndRefusesAWrongOne)
+{
+    SdkTest::FreshDevice("tls");
+    SdkTest::Server server;
+    struct Case
+    {
+        const char* host;
+        int reqType;
+        bool ok;
+    };
+    // Route 0 sends no "Host": the certificate is then checked against the address and fails.
+    const Case cases[] = {{"sdk.test", 1, true}, {"wrong.test", 1, false}, {"sdk.test", 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.reqType));
+        server.Use(c.host);
+        TKSDK::instance().setReqType(c.reqType);
+        EXPECT_EQ(NetWorkRoute::instance().getHostName(), c.reqType ? c.host : "");
+        int code = 1;
+        std::string message;
+        NetWorkRoute::instance().accessSig(
+            "1001", InnerObject::instance().appSecret, [&](const std::string&, int64_t) { code = 0; },
+            [&](const std::string& m, int c2) {
+                code = c2;
+                message = m;
+            });
+        ASSERT_TRUE(PumpUntil([&] { return code != 1; }));
+        EXPECT_EQ(code, c.ok ? 0 : -9999) << message;
+    }
+}
+
+TEST(HttpManagerTest, WhatTravelsAndHowRepliesSort)
+{
+    SdkTest::FreshDevice("http");
+    SdkTest::Server server({"--echo", "--reply", "login=code1", "--reply", "check_sms_captcha=10004"});
+    server.Use();
+    std::optional<Json> reply;
+    std::optional<Json> failure;
+    auto send = [&](bool post, const std::string& path, const SdkParams* params) {
+        reply.reset();
+        failure.reset();
+        HttpManager manager;
+        auto ok = [&](const Json& r) { reply = r; };
+        auto bad = [&](const Json& f) { failure = f; };
+        if (post)
+            manager.postHttpToNoCatcheJson(path, false, params, ok, bad);
+        else
+            manager.getHttpToNoCatcheJson(path, false, params, ok, bad);
+        EXPECT_TRUE(PumpUntil([&] { return reply || failure; }));
+    };
+    SdkParams params = {{"b", "x y"}, {"A", "1&2=3"}, {"c", "\xe4\xb8\xad/:?"}};
+    // A blank in the path is removed; a reply with a "retcode" but no "code" is a success.
+    send(true, "api/ check_sms_captcha", &params);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(JsonInteger(*reply, "retcode"), 10004);
+    const Json& echo = reply->at("echo");
+    EXPECT_EQ(echo.at("method"), "POST");
+    EXPECT_EQ(echo.at("host"), "sdk.test:" + std::to_string(server.Port()));
+    EXPECT_EQ(echo.at("params").at("b"), "x y");
+    EXPECT_EQ(echo.at("params").at("A"), "1&2=3");
+    EXPECT_EQ(echo.at("params").at("c"), "\xe4\xb8\xad/:?");
+    // Sorted by name ignoring case.
+    EXPECT_EQ(echo.at("body").get<std::string>().substr(0, 4), "A=1%");
+    Json header = Json::parse(echo.at("headerdata").get<std::string>(), nullptr, false);
+    ASSERT_TRUE(header.is_object());
+    EXPECT_EQ(header.at("sdk_version"), "2.3.6");
+    // No parameters: none sent.
+    send(false, "api/sig", nullptr);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->at("echo").at("method"), "GET");
+    EXPECT_EQ(reply->at("echo").at("body"), "");
+    // A "code" member other than 0 fails with its value, not a message.
+    send(true, "api/login", &params);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, Json(1));
+}
+
+TEST(HttpManagerTest, EncodingMatchesPythonQuote)
+{
+    const std::string values[] = {"plain", "a b+c", ":/?&=;+!@#$()',*", "\"quote\" <tag> %", "\xe4\xb8\xad\xe6\x96\x87",
+                                  "~-._", "[x].y"};
+    for (const std::string& v : values)
+    {
+        std::string expected = SdkTest::Trim(SdkTest::Run(
+            "python3 -c 'import sys,urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=\"\"))' " +
+            SdkTest::ShellQuote(v)));
+        EXPECT_EQ(HttpManager::EscapeValue(v), expected) << v;
+    }
+    // Names keep "[", "]" and ".".
+    EXPECT_EQ(HttpManager::EscapeName("a[b].c d"), "a[b].c%20d");
+    EXPECT_EQ(HttpManager::FormEncode({{"b", "2"}, {"B", "1"}, {"a", "3"}}), "a=3&b=2&B=1");
+    EXPECT_EQ(HttpManager::AcceptLanguage({"zh-CN", "en", "ru", "ar", "fr", "de", "it"}),
+              "zh-CN;q=1, en;q=0.9, ru;q=0.8, ar;q=0.7, fr;q=0.6, de;q=0.5");
+}
+
+TEST(HttpManagerTest, HeaderDataIsJsonEvenWithAQuote)
+{
+    std::string text = NetWorkRoute::HeaderDataText("6.1\"beta", "x86_64", "1.0\\2");
+    EXPECT_EQ(text.find("\"deviceString\":\"x86_64\",\"localVersion\""), text.find("\"deviceString\""));
+    std::string file = SdkTest::TempFolder("header") + "/h.json";
+    std::ofstream(file) << text;
+    int status = -1;
+    std::string pretty = SdkTest::Run("python3 -m json.tool " + SdkTest::ShellQuote(file) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << pretty;
+    EXPECT_NE(pretty.find("\"phoneSystemVersion\": \"6.1\\\"beta\""), std::string::npos) << pretty;
+}
+
+TEST(LogUtilsTest, SwitchSendsOpenAndCloseOnly)
+{
+    SdkTest::FreshDevice("logutils");
+    SdkTest::Server server;
+    server.Use();
+    InnerObject::instance().load();
+    std::vector<std::string> lines;
+    LogUtils::SetConsoleForTesting([&](const std::string& line) { lines.push_back(line); });
+    LogUtils& log = LogUtils::instance();
+    log.setSendLog(false);
+    EXPECT_TRUE(lines.empty());
+    log.setSendLog(true);
+    log.sendSDKLog("", "data");
+    log.sendSDKLog("t", "");
+    log.setSendLog(true);
+    log.setSendLog(false);
+    log.sendSDKLog("log_late", "x");
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return count("LogUtils sendSDKLog succ") == 2; }));
+    EXPECT_EQ(count("------tarnek sdk open"), 1);
+    EXPECT_EQ(count("------tarnek sdk close"), 1);
+    EXPECT_EQ(count("LogUtils sendSDKLog params error!"), 2);
+    EXPECT_EQ(count("LogUtils canSendLogFlag false!"), 1);
+    std::string serverLog = server.Log();
+    EXPECT_NE(serverLog.find("log entry log_logutils_open"), std::string::npos);
+    EXPECT_NE(serverLog.find("log entry log_logutils_close"), std::string::npos);
+    EXPECT_EQ(serverLog.find("log_late"), std::string::npos);
+    EXPECT_EQ(LogUtils::getDicTionnaryToJson(Json{{"a", 1}}), "{  \"a\" : 1}");
+    EXPECT_EQ(LogUtils::getDicTionnaryToJson(Json::object()), "");
+    LogUtils::SetConsoleForTesting(nullptr);
+}
+
+TEST(HMHTTPClientTest, OfflineAnswersFromTheCacheButNeverForTheInterface)
+{
+    SdkTest::FreshDevice("hmclient");
+    HMHTTPClient::ClearSharedCache();
+    std::optional<SdkTest::Server> server(std::in_place);
+    server->Use();
+    HMHTTPClient client(TKSDK::instance().baseUrl(), "sdk.test");
+    struct Answer
+    {
+        bool done = false, ok = false, fromCache = false;
+        int error = 0;
+        Json response;
+    };
+    auto get = [&](const std::string& path, bool post) {
+        Answer a;
+        SdkParams params = {{"appid", "1001"}, {"username", "x"}};
+        auto ok = [&](const HMHTTPOperation& op, const Json& r) { a = {true, true, op.fromCache, 0, r}; };
+        auto bad = [&](const HMHTTPOperation&, int code, const std::string&) { a = {true, false, false, code, Json()}; };
+        if (post)
+            client.postPath(path, &params, ok, bad);
+        else
+            client.getPath(path, nullptr, ok, bad);
+        EXPECT_TRUE(PumpUntil([&] { return a.done; }));
+        return a;
+    };
+    Answer first = get("page/a", false);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.response.at("served"), 1);
+    Answer second = get("page/a", false);
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(second.response.at("served"), 2);
+    EXPECT_FALSE(second.fromCache);
+    Answer api = get("api/check_name_available", true);
+    ASSERT_TRUE(api.ok);
+    EXPECT_EQ(HMHTTPClient::SharedCacheCount(), 1u);
+    server.reset();
+    // Offline: the first answer comes from the cache; the interface call fails.
+    Answer offline = get("page/a", false);
+    ASSERT_TRUE(offline.ok);
+    EXPECT_TRUE(offline.fromCache);
+    EXPECT_EQ(offline.response.at("served"), 1);
+    Answer offlineApi = get("api/check_name_available", true);
+    EXPECT_FALSE(offlineApi.ok);
+    EXPECT_EQ(offlineApi.error, HMHTTPClient::kNotConnectedToInternet);
+    Answer never = get("page/b", false);
+    EXPECT_FALSE(never.ok);
+    HMHTTPClient::ClearSharedCache();
+}
