@@ -215,6 +215,8 @@ AudioKit::SystemSettings AudioManager::SettingsFromEnvironment()
                       : g_DeviceOutput             ? AudioKit::OutputKind::Device
                                                    : AudioKit::OutputKind::Null;
     settings.recordSource = Env("MOVRA_MICROPHONE_WAV");
+    // In a window the sound device's capture inputs are microphones too (after the file's).
+    settings.captureDevices = g_DeviceOutput;
     return settings;
 }
 

@@ -5,7 +5,8 @@
 // channels for clips, the microphone device map and the kit's last error. The system is
 // made on first use from the environment's settings: MOVRA_AUDIO_OUTPUT names a WAV file
 // that receives the mixed output (none: the null device) and MOVRA_MICROPHONE_WAV a WAV
-// file the record driver plays as its microphone; in a window the sound device plays it. With
+// file the record driver plays as its microphone; in a window the sound device plays it and
+// its capture inputs are microphones after that file's driver. With
 // a capture frame rate the kit mixes
 // exactly rate / N frames per frame, so runs write identical output.
 #include <cstdint>

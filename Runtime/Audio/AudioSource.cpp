@@ -512,6 +512,57 @@ bool AudioSource::CollectFilterUnits(std::vector<AudioKit::DSP*>& units, bool cr
     return !units.empty();
 }
 
+bool AudioSource::HasFilterComponent()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return false;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component* component = gameObject->GetComponentAtIndex(i);
+        if (IsAudioFilter(component) != nullptr || AudioCustomFilter::IsScriptFilter(dynamic_cast<Behaviour*>(component)))
+            return true;
+    }
+    return false;
+}
+
+AudioKit::ChannelHandle AudioSource::PlayFilterAsSound(AudioKit::System& system)
+{
+    std::vector<AudioKit::DSP*> units;
+    if (!CollectFilterUnits(units, true))
+        return 0;
+    AudioKit::DSP* unit = units.front();
+    if (unit->ReadCallback() != &AudioCustomFilter::ReadCallback || unit->UserData() == nullptr)
+    {
+        GameObject* gameObject = GetGameObject();
+        WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                         "audioclip to the audiosource (%s).",
+                                         gameObject != nullptr ? gameObject->GetName() : ""),
+                            GetInstanceID());
+        return 0;
+    }
+    static_cast<AudioCustomFilter*>(unit->UserData())->SetPlayingSource(this);
+    m_CustomFilterUnit = unit;
+    LogKitError(unit->Remove());
+    AudioKit::ChannelHandle channel = 0;
+    LogKitError(system.PlayDSP(unit, true, &channel));
+    if (channel != 0)
+        LogKitError(system.SetMode(channel, AudioKit::k3D));
+    else
+        ForgetCustomFilterUnit();
+    return channel;
+}
+
+void AudioSource::ForgetCustomFilterUnit()
+{
+    if (m_CustomFilterUnit == nullptr)
+        return;
+    LogKitError(m_CustomFilterUnit->Remove());
+    if (auto* filter = static_cast<AudioCustomFilter*>(m_CustomFilterUnit->UserData()))
+        filter->SetPlayingSource(nullptr);
+    m_CustomFilterUnit = nullptr;
+}
+
 void AudioSource::ApplyFilters()
 {
     if (m_WetGroup == nullptr)
@@ -520,6 +571,8 @@ void AudioSource::ApplyFilters()
     CollectFilterUnits(units, true);
     for (AudioKit::DSP* unit : units)
     {
+        if (unit == m_CustomFilterUnit)
+            continue;
         LogKitError(unit->Remove());
         LogKitError(m_WetGroup->AddDSP(unit));
     }
@@ -546,9 +599,9 @@ void AudioSource::Play(double when)
         return;
     AudioManager& manager = GetAudioManager();
     AudioClip* clip = m_Clip;
-    // Without a clip only a custom script filter could play, and this engine has none yet;
-    // such a source (a play-on-awake one, say) must not start the kit either.
-    if (clip == nullptr && m_Channel == 0)
+    // Without a clip only a filter on the game object could play: a source without either
+    // (a play-on-awake one, say) must not start the kit.
+    if (clip == nullptr && m_Channel == 0 && !HasFilterComponent())
         return;
     AudioKit::System* system = manager.GetSystem();
     if (system == nullptr)
@@ -573,9 +626,7 @@ void AudioSource::Play(double when)
         }
         Stop(false);
     }
-    if (clip == nullptr)
-        return;
-    m_Channel = clip->CreateChannel(this);
+    m_Channel = clip != nullptr ? clip->CreateChannel(this) : PlayFilterAsSound(*system);
     if (m_Channel == 0)
         return;
     system->SetChannelGroup(m_Channel, m_DryGroup);
@@ -650,6 +701,7 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_Channel != 0 && system != nullptr)
         system->Stop(m_Channel);
     m_Channel = 0;
+    ForgetCustomFilterUnit();
     if (stopOneShots)
     {
         for (OneShot* shot : m_OneShots)
@@ -673,6 +725,7 @@ void AudioSource::OnChannelEnded(AudioKit::ChannelHandle channel)
         if (system != nullptr)
             system->Stop(m_Channel);
         m_Channel = 0;
+        ForgetCustomFilterUnit();
     }
     else
     {

@@ -169,6 +169,10 @@ private:
     void UpdateChannels();
     bool CanPlay();
     void ForgetChannels();
+    // A channel that plays the first filter unit of the game object, when it is a script's.
+    AudioKit::ChannelHandle PlayFilterAsSound(AudioKit::System& system);
+    bool HasFilterComponent();
+    void ForgetCustomFilterUnit();
     void ApplyChannelMode();
     uint32_t ChannelModeFor(const OneShot* shot, bool loop) const;
     template <class Fn>
@@ -197,6 +201,8 @@ private:
     std::vector<OneShot*> m_OneShots;
     PPtr<AudioClip> m_Clip;
     AudioKit::ChannelHandle m_Channel = 0;
+    // The script filter unit the main channel plays when the source has no clip.
+    AudioKit::DSP* m_CustomFilterUnit = nullptr;
     double m_ScheduledTime = 0.0;
     AudioKit::ChannelGroup* m_DryGroup = nullptr;
     AudioKit::ChannelGroup* m_WetGroup = nullptr;

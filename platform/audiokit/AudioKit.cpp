@@ -432,6 +432,33 @@ System::System(const SystemSettings& settings, bool open) : m_Settings(settings)
     m_Groups.push_back(std::unique_ptr<ChannelGroup>(new ChannelGroup("master")));
     if (open && m_Settings.output == OutputKind::Device)
         OpenDevice();
+    if (open)
+        ListCaptureDevices();
+}
+
+void System::ListCaptureDevices()
+{
+    if (!m_Settings.captureDevices || m_CaptureAudioInit)
+        return;
+    const sdl::Functions* f = sdl::Load();
+    if (f == nullptr || f->InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    m_CaptureAudioInit = true;
+    m_CaptureNames.clear();
+    const int count = f->GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* name = f->GetAudioDeviceName(i, 1);
+        m_CaptureNames.push_back(name != nullptr ? name : "");
+    }
+}
+
+void System::CloseCapture()
+{
+    const sdl::Functions* f = sdl::IfLoaded();
+    if (m_Recording.device != 0 && f != nullptr)
+        f->CloseAudioDevice(m_Recording.device);
+    m_Recording.device = 0;
 }
 
 bool System::OpenDevice()
@@ -493,6 +520,7 @@ int System::Close()
     if (!m_Open)
         return kOk;
     m_Open = false;
+    CloseCapture();
     m_Recording = Recording();
     m_Channels.clear();
     m_Sounds.clear();
@@ -508,6 +536,13 @@ int System::Close()
     if (m_Settings.output == OutputKind::Wav && !m_Settings.outputPath.empty())
         WriteOutput();
     CloseDevice();
+    if (m_CaptureAudioInit)
+    {
+        if (const sdl::Functions* f = sdl::IfLoaded())
+            f->QuitSubSystem(SDL_INIT_AUDIO);
+        m_CaptureAudioInit = false;
+        m_CaptureNames.clear();
+    }
     return kOk;
 }
 
@@ -613,6 +648,7 @@ int System::Init(int maxChannels, uint32_t flags, const void* /*extraDriverData*
     m_LastUpdate = -1.0;
     if (m_Settings.output == OutputKind::Device)
         OpenDevice();
+    ListCaptureDevices();
     return kOk;
 }
 
@@ -947,6 +983,31 @@ int System::PlaySound(Sound* sound, bool paused, ChannelHandle* channel)
     return kOk;
 }
 
+int System::PlayDSP(DSP* unit, bool paused, ChannelHandle* channel)
+{
+    if (!channel)
+        return kErrInvalidParam;
+    *channel = 0;
+    if (!m_Open)
+        return kErrUninitialized;
+    if (std::none_of(m_Units.begin(), m_Units.end(), [unit](const auto& u) { return u.get() == unit; }))
+        return kErrInvalidHandle;
+    if (unit->Chain() != nullptr)
+        return kErrInvalidParam;
+    Channel c;
+    c.generator = unit;
+    c.paused = paused;
+    c.startClock = m_Mixed;
+    c.group = m_Groups[0].get();
+    c.wave.assign(static_cast<size_t>(kWaveFrames) * static_cast<size_t>(std::max(1, m_Settings.outputChannels)), 0.0f);
+    const ChannelHandle handle = m_NextChannel++;
+    if (m_NextChannel == 0)
+        m_NextChannel = 1;
+    m_Channels[handle] = c;
+    *channel = handle;
+    return kOk;
+}
+
 int System::Stop(ChannelHandle channel)
 {
     return m_Channels.erase(channel) ? kOk : kErrInvalidHandle;
@@ -1013,6 +1074,8 @@ int System::SetPosition(ChannelHandle channel, uint32_t frames)
     Channel* c = Find(channel);
     if (!c)
         return kErrInvalidHandle;
+    if (c->sound == nullptr)
+        return kOk; // a generated channel has no position to move to
     c->position = std::min<double>(frames, c->sound->LengthFrames());
     if (c->sound->m_SetPosition != nullptr)
         c->sound->m_SetPosition(c->sound, 0, static_cast<uint32_t>(c->position), kTimeUnitPcm);
@@ -1316,18 +1379,20 @@ int System::GetRecordNumDrivers(int* count) const
 {
     if (!count)
         return kErrInvalidParam;
-    *count = m_Settings.recordSource.empty() ? 0 : 1;
+    *count = FileDriverCount() + static_cast<int>(m_CaptureNames.size());
     return m_Open ? kOk : kErrUninitialized;
 }
 
 int System::GetRecordDriverInfo(int driver, std::string* name, uint32_t* caps) const
 {
-    if (driver != 0 || m_Settings.recordSource.empty())
+    const int files = FileDriverCount();
+    if (driver < 0 || driver >= files + static_cast<int>(m_CaptureNames.size()))
         return kErrInvalidParam;
     if (name)
-        *name = m_Settings.recordDriverName.substr(0, 255);
+        *name = (driver < files ? m_Settings.recordDriverName : m_CaptureNames[static_cast<size_t>(driver - files)])
+                    .substr(0, 255);
     if (caps)
-        *caps = kCapsPcm16;
+        *caps = driver < files ? kCapsPcm16 : kCapsPcm16 | kCapsPcmFloat;
     return kOk;
 }
 
@@ -1357,14 +1422,37 @@ int System::RecordStart(int driver, Sound* sound, bool loop)
 {
     if (!m_Open)
         return kErrUninitialized;
-    if (driver != 0 || m_Settings.recordSource.empty())
+    const int files = FileDriverCount();
+    if (driver < 0 || driver >= files + static_cast<int>(m_CaptureNames.size()))
         return kErrInvalidParam;
     if (!IsSound(sound) || sound->LengthFrames() == 0)
         return kErrInvalidHandle;
-    if (!LoadRecordSource())
+    if (driver < files && !LoadRecordSource())
         return kErrRecord;
+    CloseCapture();
     m_Recording = Recording();
+    if (driver >= files)
+    {
+        // The device delivers mono floats at the sound's rate (SDL converts); every mix
+        // takes what has arrived.
+        const sdl::Functions* f = sdl::IfLoaded();
+        if (f == nullptr)
+            return kErrRecord;
+        SDL_AudioSpec want{};
+        SDL_AudioSpec have{};
+        want.freq = static_cast<int>(sound->DefaultFrequency());
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        const std::string& name = m_CaptureNames[static_cast<size_t>(driver - files)];
+        const SDL_AudioDeviceID device = f->OpenAudioDevice(name.c_str(), 1, &want, &have, 0);
+        if (device == 0)
+            return kErrRecord;
+        f->PauseAudioDevice(device, 0);
+        m_Recording.device = device;
+    }
     m_Recording.sound = sound;
+    m_Recording.driver = driver;
     m_Recording.loop = loop;
     m_Recording.active = true;
     return kOk;
@@ -1372,9 +1460,10 @@ int System::RecordStart(int driver, Sound* sound, bool loop)
 
 int System::RecordStop(int driver)
 {
-    if (driver != 0)
+    if (driver < 0 || driver >= FileDriverCount() + static_cast<int>(m_CaptureNames.size()))
         return kErrInvalidParam;
     m_Recording.active = false;
+    CloseCapture();
     return kOk;
 }
 
@@ -1382,7 +1471,7 @@ int System::IsRecording(int driver, bool* recording) const
 {
     if (!recording)
         return kErrInvalidParam;
-    *recording = driver == 0 && m_Recording.active;
+    *recording = m_Recording.active && DriverOfRecording() == driver;
     return kOk;
 }
 
@@ -1390,8 +1479,39 @@ int System::GetRecordPosition(int driver, uint32_t* position) const
 {
     if (!position)
         return kErrInvalidParam;
-    *position = driver == 0 && m_Recording.sound ? m_Recording.position : 0;
+    *position = m_Recording.sound && DriverOfRecording() == driver ? m_Recording.position : 0;
     return kOk;
+}
+
+void System::AdvanceCapture()
+{
+    Recording& r = m_Recording;
+    const sdl::Functions* f = sdl::IfLoaded();
+    if (f == nullptr)
+        return;
+    const uint32_t length = r.sound->LengthFrames();
+    float block[1024];
+    for (;;)
+    {
+        const Uint32 got = f->DequeueAudio(r.device, block, sizeof(block));
+        const uint32_t values = got / sizeof(float);
+        for (uint32_t i = 0; i < values && r.active; ++i)
+        {
+            for (int c = 0; c < r.sound->Channels(); ++c)
+                r.sound->StoreSample(r.position, c, block[i]);
+            if (++r.position >= length)
+            {
+                if (r.loop)
+                    r.position = 0;
+                else
+                    r.active = false;
+            }
+        }
+        if (got < sizeof(block) || !r.active)
+            break;
+    }
+    if (!r.active)
+        CloseCapture();
 }
 
 void System::AdvanceRecording(uint32_t outputFrames)
@@ -1399,6 +1519,11 @@ void System::AdvanceRecording(uint32_t outputFrames)
     Recording& r = m_Recording;
     if (!r.active || !r.sound)
         return;
+    if (r.device != 0)
+    {
+        AdvanceCapture();
+        return;
+    }
     const double rate = r.sound->DefaultFrequency();
     const uint32_t length = r.sound->LengthFrames();
     r.pending += static_cast<double>(outputFrames) * rate / static_cast<double>(m_Settings.outputRate);
@@ -1445,6 +1570,49 @@ void System::MixGroup(ChannelGroup* group, std::map<ChannelGroup*, std::vector<f
         out[i] += block[i];
 }
 
+bool System::MixGenerated(ChannelHandle handle, Channel& c, float* block, float* send, uint32_t frames)
+{
+    const size_t outChannels = static_cast<size_t>(m_Settings.outputChannels);
+    // Frames before the start hear nothing; the unit runs only over the frames it plays.
+    uint32_t first = 0;
+    while (first < frames && m_Mixed + first < c.startClock)
+    {
+        std::fill_n(c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt), outChannels, 0.0f);
+        c.waveAt = (c.waveAt + outChannels) % c.wave.size();
+        ++first;
+    }
+    uint32_t last = frames;
+    bool ended = false;
+    if (c.endClock < m_Mixed + frames)
+    {
+        last = static_cast<uint32_t>(std::max<uint64_t>(c.endClock, m_Mixed + first) - m_Mixed);
+        ended = true;
+    }
+    if (last <= first)
+        return ended;
+    const uint32_t count = last - first;
+    std::vector<float> made(static_cast<size_t>(count) * outChannels, 0.0f);
+    c.generator->Process(made.data(), count, m_Settings.outputChannels, m_Settings.outputRate);
+    const ChannelMix mix = MixOf(handle, c);
+    const bool sends = send != nullptr && (c.mode & k3D) && c.has3D && c.reverbRoom > -10000;
+    for (uint32_t f = 0; f < count; ++f)
+    {
+        const size_t at = static_cast<size_t>(first + f) * outChannels;
+        float* w = c.wave.data() + c.waveAt;
+        for (size_t oc = 0; oc < outChannels; ++oc)
+        {
+            const float v = made[static_cast<size_t>(f) * outChannels + oc] * mix.gain;
+            w[oc] = v * (oc == 0 ? mix.left : (oc == 1 ? mix.right : 1.0f));
+            block[at + oc] += w[oc];
+            if (sends)
+                send[at + oc] += v;
+        }
+        c.waveAt = (c.waveAt + outChannels) % c.wave.size();
+    }
+    c.position += count;
+    return ended;
+}
+
 void System::Mix(uint32_t frames)
 {
     if (!m_Open || frames == 0)
@@ -1468,84 +1636,89 @@ void System::Mix(uint32_t frames)
             block.assign(count, 0.0f);
         if (!c.paused && !(c.group != nullptr && c.group->PausedInTree()))
         {
-            const uint32_t length = c.sound->LengthFrames();
-            // Gain, balance and Doppler pitch hold for the block.
-            const ChannelMix mix = MixOf(it->first, c);
-            const double step = static_cast<double>(c.sound->DefaultFrequency()) * c.pitch * mix.pitch /
-                                static_cast<double>(m_Settings.outputRate);
-            const int soundChannels = c.sound->Channels();
-            const float volume = mix.gain;
-            for (uint32_t f = 0; f < frames && !ended; ++f)
+            if (c.generator != nullptr)
+                ended = MixGenerated(it->first, c, block.data(), send.empty() ? nullptr : send.data(), frames);
+            else
             {
-                if (m_Mixed + f < c.startClock)
+                const uint32_t length = c.sound->LengthFrames();
+                // Gain, balance and Doppler pitch hold for the block.
+                const ChannelMix mix = MixOf(it->first, c);
+                const double step = static_cast<double>(c.sound->DefaultFrequency()) * c.pitch * mix.pitch /
+                                    static_cast<double>(m_Settings.outputRate);
+                const int soundChannels = c.sound->Channels();
+                const float volume = mix.gain;
+                for (uint32_t f = 0; f < frames && !ended; ++f)
                 {
-                    std::fill(c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt),
-                              c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt + static_cast<size_t>(outChannels)),
-                              0.0f);
-                    c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
-                    continue;
-                }
-                if (m_Mixed + f >= c.endClock)
-                {
-                    ended = true;
-                    break;
-                }
-                if (length == 0 || c.position >= length)
-                {
-                    if (length > 0 && Looping(c.mode))
-                        c.position = std::fmod(c.position, static_cast<double>(length));
-                    else
+                    if (m_Mixed + f < c.startClock)
+                    {
+                        std::fill(c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt),
+                                  c.wave.begin() + static_cast<std::ptrdiff_t>(c.waveAt + static_cast<size_t>(outChannels)),
+                                  0.0f);
+                        c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
+                        continue;
+                    }
+                    if (m_Mixed + f >= c.endClock)
                     {
                         ended = true;
                         break;
                     }
-                }
-                const uint32_t frame = static_cast<uint32_t>(c.position);
-                float* o = block.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
-                const bool sends = !send.empty() && (c.mode & k3D) && c.has3D && c.reverbRoom > -10000;
-                float* r = sends ? send.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels) : nullptr;
-                float* w = c.wave.data() + c.waveAt;
-                std::fill(w, w + outChannels, 0.0f);
-                if (outChannels == 1)
-                {
-                    // A mono output hears the average of the sound's channels.
-                    float sum = 0.0f;
-                    for (int sc = 0; sc < soundChannels; ++sc)
-                        sum += c.sound->SampleAt(frame, sc);
-                    w[0] = sum / static_cast<float>(soundChannels) * volume;
-                    if (r)
-                        r[0] += w[0];
-                }
-                else if (soundChannels == 1)
-                {
-                    // Mono sounds play on the front pair, balanced by the pan.
-                    const float v = c.sound->SampleAt(frame, 0) * volume;
-                    w[0] = v * mix.left;
-                    w[1] = v * mix.right;
-                    if (r)
+                    if (length == 0 || c.position >= length)
                     {
-                        r[0] += v;
-                        r[1] += v;
+                        if (length > 0 && Looping(c.mode))
+                            c.position = std::fmod(c.position, static_cast<double>(length));
+                        else
+                        {
+                            ended = true;
+                            break;
+                        }
                     }
-                }
-                else
-                {
-                    for (int sc = 0; sc < std::min(soundChannels, outChannels); ++sc)
+                    const uint32_t frame = static_cast<uint32_t>(c.position);
+                    float* o = block.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels);
+                    const bool sends = !send.empty() && (c.mode & k3D) && c.has3D && c.reverbRoom > -10000;
+                    float* r = sends ? send.data() + static_cast<size_t>(f) * static_cast<size_t>(outChannels) : nullptr;
+                    float* w = c.wave.data() + c.waveAt;
+                    std::fill(w, w + outChannels, 0.0f);
+                    if (outChannels == 1)
                     {
-                        const float v = c.sound->SampleAt(frame, sc) * volume;
-                        w[sc] = v * (sc == 0 ? mix.left : (sc == 1 ? mix.right : 1.0f));
-                        // Each channel of a multi-channel sound sends on its own side.
+                        // A mono output hears the average of the sound's channels.
+                        float sum = 0.0f;
+                        for (int sc = 0; sc < soundChannels; ++sc)
+                            sum += c.sound->SampleAt(frame, sc);
+                        w[0] = sum / static_cast<float>(soundChannels) * volume;
                         if (r)
-                            r[sc] += v;
+                            r[0] += w[0];
                     }
+                    else if (soundChannels == 1)
+                    {
+                        // Mono sounds play on the front pair, balanced by the pan.
+                        const float v = c.sound->SampleAt(frame, 0) * volume;
+                        w[0] = v * mix.left;
+                        w[1] = v * mix.right;
+                        if (r)
+                        {
+                            r[0] += v;
+                            r[1] += v;
+                        }
+                    }
+                    else
+                    {
+                        for (int sc = 0; sc < std::min(soundChannels, outChannels); ++sc)
+                        {
+                            const float v = c.sound->SampleAt(frame, sc) * volume;
+                            w[sc] = v * (sc == 0 ? mix.left : (sc == 1 ? mix.right : 1.0f));
+                            // Each channel of a multi-channel sound sends on its own side.
+                            if (r)
+                                r[sc] += v;
+                        }
+                    }
+                    for (int oc = 0; oc < outChannels; ++oc)
+                        o[oc] += w[oc];
+                    c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
+                    c.position += step;
                 }
-                for (int oc = 0; oc < outChannels; ++oc)
-                    o[oc] += w[oc];
-                c.waveAt = (c.waveAt + static_cast<size_t>(outChannels)) % c.wave.size();
-                c.position += step;
+                if (!ended && length > 0 && c.position >= length && !Looping(c.mode))
+                    ended = true;
             }
-            if (!ended && length > 0 && c.position >= length && !Looping(c.mode))
-                ended = true;
         }
         it = ended ? m_Channels.erase(it) : std::next(it);
     }

@@ -187,6 +187,9 @@ struct SystemSettings
     std::string outputPath;      // the WAV file of OutputKind::Wav
     std::string recordSource;    // the WAV file the record driver reads; empty: no driver
     std::string recordDriverName = "Default Microphone";
+    // The sound device's capture inputs become record drivers too (after the file's driver);
+    // asking for them opens SDL2's audio.
+    bool captureDevices = false;
     // The simulated output device: how many drivers there are, their capability bits and
     // the speaker mode of their control panel.
     int32_t outputDrivers = 1;
@@ -473,6 +476,11 @@ public:
 
     // A new channel for the sound at its start.
     int PlaySound(Sound* sound, bool paused, ChannelHandle* channel);
+    // A new channel whose samples the unit makes: each block it runs over silence at the
+    // output's rate and channel count, so a custom unit generates sound. The unit must be out
+    // of every chain (kErrInvalidParam otherwise); the channel plays until stopped or its unit
+    // is released.
+    int PlayDSP(DSP* unit, bool paused, ChannelHandle* channel);
     int Stop(ChannelHandle channel);
     int SetPaused(ChannelHandle channel, bool paused);
     int GetPaused(ChannelHandle channel, bool* paused) const;
@@ -550,6 +558,7 @@ private:
     struct Channel
     {
         Sound* sound = nullptr;
+        DSP* generator = nullptr; // set instead of the sound on a channel of PlayDSP
         double position = 0.0; // frames of the sound
         bool paused = false;
         uint32_t mode = 0;
@@ -581,6 +590,8 @@ private:
     struct Recording
     {
         Sound* sound = nullptr;
+        uint32_t device = 0; // the SDL capture device it reads; 0: the file's driver
+        int driver = 0;
         bool loop = false;
         bool active = false;
         uint32_t position = 0;
@@ -594,6 +605,13 @@ private:
     int CreateDecodedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound);
     int ReadSoundBytes(const char* name, uint32_t mode, const CreateInfo& info, std::vector<uint8_t>& bytes);
     void AdvanceRecording(uint32_t outputFrames);
+    void AdvanceCapture();
+    void ListCaptureDevices();
+    void CloseCapture();
+    int FileDriverCount() const { return m_Settings.recordSource.empty() ? 0 : 1; }
+    // The driver the recording runs on (-1 when none); a capture device's is found by its
+    // place among the devices, kept when it started.
+    int DriverOfRecording() const { return m_Recording.sound ? m_Recording.driver : -1; }
     void WriteOutput();
     bool OpenDevice();
     void CloseDevice();
@@ -615,6 +633,8 @@ private:
     float m_ListenerForward[3] = {0, 0, 1};
     float m_ListenerUp[3] = {0, 1, 0};
     ChannelMix MixOf(ChannelHandle handle, const Channel& c);
+    // Mixes a PlayDSP channel's block into `block` (and its reverb send); true when it ended.
+    bool MixGenerated(ChannelHandle handle, Channel& c, float* block, float* send, uint32_t frames);
     std::vector<std::unique_ptr<ChannelGroup>> m_Groups; // [0] is the master
     std::vector<std::unique_ptr<DSP>> m_Units;
     std::vector<std::unique_ptr<Reverb3D>> m_Reverbs;
@@ -628,6 +648,8 @@ private:
     bool m_SourceLoaded = false;
     std::vector<float> m_Source; // mono samples of the record source
     int32_t m_SourceRate = 0;
+    std::vector<std::string> m_CaptureNames; // SDL's capture devices, listed once
+    bool m_CaptureAudioInit = false;         // SDL's audio was started for them
     uint64_t m_Mixed = 0;
     std::vector<float> m_Captured;
     double m_LastUpdate = -1.0;

@@ -392,6 +392,9 @@ int System::ReleaseDSP(DSP* unit)
     auto it = std::find_if(m_Units.begin(), m_Units.end(), [unit](const auto& u) { return u.get() == unit; });
     if (it == m_Units.end())
         return kErrInvalidHandle;
+    // The channels it generates end with it.
+    for (auto c = m_Channels.begin(); c != m_Channels.end();)
+        c = c->second.generator == unit ? m_Channels.erase(c) : std::next(c);
     m_Units.erase(it);
     return kOk;
 }

@@ -54,7 +54,10 @@
     X(CloseAudioDevice)                                                                                          \
     X(PauseAudioDevice)                                                                                          \
     X(QueueAudio)                                                                                                \
-    X(GetQueuedAudioSize)
+    X(GetQueuedAudioSize)                                                                                        \
+    X(GetNumAudioDevices)                                                                                        \
+    X(GetAudioDeviceName)                                                                                        \
+    X(DequeueAudio)
 
 namespace sdl
 {

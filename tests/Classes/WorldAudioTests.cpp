@@ -1,7 +1,8 @@
 // The audio demo in the World level, in the real player with a capture frame rate: DemoAudio
 // logs its four clips, the mixed output written to MOVRA_AUDIO_OUTPUT holds the 440 Hz tone in
-// its first second, the orbiting sphere's tone swings with its bearing, and a second run writes
-// the same file byte for byte.
+// its first second, the orbiting sphere's tone swings with its bearing, a clipless source plays
+// its script filter, the Lua sound demo's chimes end (one evicted), and a second run writes the
+// same file byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -138,4 +139,30 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
     EXPECT_LT(ToneLevel(wav, 88200 - 22050, 22050, 660.0), 0.002) << "nothing before 2.0 s";
     EXPECT_GT(ToneLevel(wav, 88200, 22050, 660.0), 0.05) << "the generated tone from 2.0 s";
     EXPECT_LT(ToneLevel(wav, 88200 + 44100, 22050, 660.0), 0.002) << "one second long";
+
+    // DemoHum's source has no clip: its script filter makes a 330 Hz sine until 1.0 s.
+    EXPECT_NE(text.find("DemoHum: the source plays its filter"), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoHum: stopped after "), std::string::npos) << text;
+    EXPECT_GT(ToneLevel(wav, 4410, 22050, 330.0), 0.02) << "the filter's sine in the first second";
+    EXPECT_LT(ToneLevel(wav, 66150, 22050, 330.0), 0.002) << "stopped at 1.0 s";
+
+    // The Lua sound demo: SoundManager chimes in the group "ui", loaded from a bundle; the
+    // alert 1 s after the start evicts the first, which fades out and ends with false, then
+    // the alert plays to its end.
+    auto count = [&text](const std::string& line)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("sound demo: started"), 1u) << text;
+    EXPECT_EQ(count("sound demo: chime ended false"), 1u) << text;
+    const size_t alert = text.find("sound demo: alert 2 at ");
+    const size_t evicted = text.find("sound demo: chime ended false");
+    ASSERT_NE(alert, std::string::npos) << text;
+    EXPECT_LT(alert, evicted) << text;
+    EXPECT_EQ(text.find("sound demo: chime ended true"), text.find("sound demo: chime ended true", evicted))
+        << "the alert is the first to play out: " << text;
+    EXPECT_NE(text.find("sound demo: chime 3 at "), std::string::npos) << "the chimes go on: " << text;
 }

@@ -199,6 +199,63 @@ tressel::ClassDef<DemoSound, MovraEngine::MovraBehaviour> s_DemoSound(
         c.Method<&DemoSound::Start>("Start");
         c.Method<&DemoSound::OnAudioRead>("OnAudioRead");
     });
+// A source without a clip plays its script filter as its sound: DemoHum's filter writes a quiet
+// 330 Hz sine over the silent block, heard in 2D from the first frame until 1.0 s.
+constexpr double kHumFrequency = 330.0;
+constexpr double kHumRate = 44100.0;
+constexpr float kHumEnd = 1.0f;
+
+struct DemoHum : MovraEngine::MovraBehaviour
+{
+    // Output frames the filter has made so far (the sine's phase).
+    int32_t made;
+    bool humming;
+
+    void Start()
+    {
+        made = 0;
+        humming = false;
+        auto* source = get_gameObject()->GetComponent<MovraEngine::AudioSource>();
+        if (!MovraEngine::Object::op_Implicit(source))
+            return;
+        source->set_panLevel(0.0f);
+        source->Play();
+        humming = source->get_isPlaying();
+        LogAudio(humming ? "DemoHum: the source plays its filter" : "DemoHum: the filter did not play");
+    }
+
+    void Update()
+    {
+        if (!humming || MovraEngine::Time::get_time() < kHumEnd)
+            return;
+        humming = false;
+        get_gameObject()->GetComponent<MovraEngine::AudioSource>()->Stop();
+        LogAudio(FormatString("DemoHum: stopped after %d frames", made));
+    }
+
+    void OnAudioFilterRead(tressel::ArrayOf<float>* data, int32_t channels)
+    {
+        if (channels <= 0)
+            return;
+        for (uint32_t i = 0; i + static_cast<uint32_t>(channels) <= data->length; ++made)
+        {
+            const float v = static_cast<float>(0.1 * std::sin(2.0 * M_PI * kHumFrequency * made / kHumRate));
+            for (int32_t c = 0; c < channels; ++c)
+                data->Items()[i++] = v;
+        }
+    }
+};
+
+tressel::ClassDef<DemoHum, MovraEngine::MovraBehaviour> s_DemoHum(
+    "Game.dll", "Demo", "DemoHum",
+    [](tressel::ClassBuilder<DemoHum>& c)
+    {
+        c.Field("made", &DemoHum::made, tressel::kFieldPrivate);
+        c.Field("humming", &DemoHum::humming, tressel::kFieldPrivate);
+        c.Method<&DemoHum::Start>("Start");
+        c.Method<&DemoHum::Update>("Update");
+        c.Method<&DemoHum::OnAudioFilterRead>("OnAudioFilterRead");
+    });
 } // namespace
 } // namespace Demo
 

@@ -2,9 +2,10 @@
 // record followed by an engine asset bundle (the project's bundle writer, with its own
 // main file name so that several bundles can be loaded side by side). With --prefab the bundle
 // holds that prefab (a prefab file movra-demodata wrote) under --asset NAME (default: the
-// file's name) instead of the plain demo objects.
+// file's name) instead of the plain demo objects; --asset-file does the same for a file whose
+// path 2 holds a lone asset of any class (a sound clip, say).
 //   movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]...
-//                    [--prefab FILE [--asset NAME]]
+//                    [--prefab FILE | --asset-file FILE] [--asset NAME]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +23,7 @@ namespace
 int Usage()
 {
     std::fprintf(stderr, "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]... "
-                         "[--prefab FILE [--asset NAME]]\n");
+                         "[--prefab FILE | --asset-file FILE] [--asset NAME]\n");
     return 2;
 }
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     AssetBundleWriterOptions options;
     std::string prefab;
     std::string asset;
+    bool anyMainObject = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string flag = argv[i];
@@ -70,8 +72,13 @@ int main(int argc, char** argv)
             if (!Number(value, header.kind))
                 return Usage();
         }
-        else if (flag == "--prefab")
+        else if (flag == "--prefab" || flag == "--asset-file")
+        {
+            if (!prefab.empty())
+                return Usage();
             prefab = value;
+            anyMainObject = flag == "--asset-file";
+        }
         else if (flag == "--asset")
             asset = value;
         else if (flag == "--dep")
@@ -96,6 +103,7 @@ int main(int argc, char** argv)
         PrefabBundleOptions prefabOptions;
         prefabOptions.mainFileName = options.mainFileName;
         prefabOptions.container = options.container;
+        prefabOptions.anyMainObject = anyMainObject;
         if (!asset.empty())
             prefabOptions.assetName = asset;
         else

@@ -75,9 +75,10 @@ bool BuildPrefabBundleSerializedFile(const std::string& prefabFile, const Prefab
         error = prefabFile + " is no prefab file: its path 1 is taken (the bundle object goes there)";
         return false;
     }
-    if (!file.HasObject(kPrefabRootPathID) || file.ClassIdOfObject(kPrefabRootPathID) != GameObject::kClassId)
+    if (!file.HasObject(kPrefabRootPathID) ||
+        (!options.anyMainObject && file.ClassIdOfObject(kPrefabRootPathID) != GameObject::kClassId))
     {
-        error = prefabFile + " is no prefab file: path 2 holds no game object";
+        error = prefabFile + (options.anyMainObject ? " holds nothing at path 2" : " is no prefab file: path 2 holds no game object");
         return false;
     }
 

@@ -15,6 +15,8 @@ struct PrefabBundleOptions
     std::string mainFileName = "CAB-prefab";
     // The key the prefab is found by in the bundle (stored lower-cased, as lookups lower theirs).
     std::string assetName = "prefab";
+    // Any object may stand at path 2 (a lone asset such as a sound clip), not only a game object.
+    bool anyMainObject = false;
     WebStreamWriterOptions container;
 };
 

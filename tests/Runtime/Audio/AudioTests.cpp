@@ -240,6 +240,57 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     DestroyObjectNoChecks(clip);
 }
 
+TEST_F(AudioTest, TheSoundDevicesCaptureInputIsASecondMicrophone)
+{
+    // SDL's disk driver captures from a raw file of floats (at the rate the kit asks for).
+    TestTempDir folder("movra-audio-capture");
+    const std::string input = folder / "in.raw";
+    {
+        FILE* file = std::fopen(input.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<float> level(4000, -0.5f);
+        std::fwrite(level.data(), sizeof(float), level.size(), file);
+        std::fclose(file);
+    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    AudioKit::SystemSettings settings;
+    settings.outputRate = 8000;
+    settings.output = AudioKit::OutputKind::Memory;
+    settings.recordSource = m_Source;
+    settings.captureDevices = true;
+    GetAudioManager().Init(settings);
+    GetAudioManager().microphoneDevices.clear();
+
+    const std::vector<std::string> devices = Microphone::GetDevices();
+    ASSERT_EQ(devices.size(), 2u) << "the file's microphone, then SDL's capture device";
+    EXPECT_EQ(devices[0], "Default Microphone");
+    EXPECT_EQ(Microphone::FindDevice(devices[1]), 1);
+    const int32_t id = Microphone::Start(1, false, 1, 8000);
+    auto* clip = dynamic_cast<AudioClip*>(FindObjectByInstanceId(id));
+    ASSERT_NE(clip, nullptr);
+    // The device's thread queues what it reads; each mix stores what has arrived.
+    for (int i = 0; i < 10000 && Microphone::GetPosition(1) < 4000; ++i)
+    {
+        Kit().Mix(8);
+        usleep(1000);
+    }
+    ASSERT_GE(Microphone::GetPosition(1), 4000u) << "nothing arrived from the capture device";
+    EXPECT_EQ(Microphone::GetPosition(0), 0u) << "the file's microphone is not recording";
+    float level[2] = {};
+    clip->GetData(level, 1, 10);
+    clip->GetData(level + 1, 1, 3999);
+    EXPECT_NEAR(level[0], -0.5f, 1e-3);
+    EXPECT_NEAR(level[1], -0.5f, 1e-3);
+    EXPECT_TRUE(Microphone::End(1));
+    EXPECT_FALSE(Microphone::IsRecording(1));
+    DestroyObjectNoChecks(clip);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
+}
+
 TEST_F(AudioTest, NoMicrophoneWithoutAuthorisation)
 {
     UserAuthorizationState& state = GetUserAuthorizationDialog();

@@ -135,3 +135,75 @@ TEST(AudioKitSpatial, GroupChainsRunOverTheirGroupOnly)
     EXPECT_EQ(distortion->Chain(), nullptr) << "a released group lets its units go";
     EXPECT_EQ(kit.system.CreateDSPByType(99, &distortion), kErrInvalidParam);
 }
+
+namespace
+{
+// A generator: every value of the block becomes the count of blocks made so far plus one
+// tenth of its output channel, whatever it was given.
+int CountingRead(DSP* unit, const float* in, float* out, uint32_t length, int channels)
+{
+    auto* calls = static_cast<int*>(unit->UserData());
+    ++*calls;
+    for (uint32_t f = 0; f < length; ++f)
+        for (int c = 0; c < channels; ++c)
+        {
+            EXPECT_EQ(in[f * channels + c], 0.0f) << "a generator runs over silence";
+            out[f * channels + c] = static_cast<float>(*calls) + 0.1f * static_cast<float>(c);
+        }
+    return kOk;
+}
+} // namespace
+
+TEST(AudioKitSpatial, AUnitPlayedOnAChannelGeneratesItsSound)
+{
+    SpatialKit kit(k2D);
+    int calls = 0;
+    DspDescription description;
+    description.read = &CountingRead;
+    description.userData = &calls;
+    DSP* unit = nullptr;
+    ASSERT_EQ(kit.system.CreateDSP(description, &unit), kOk);
+
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit.system.CreateChannelGroup("Wet", &group), kOk);
+    ASSERT_EQ(group->AddDSP(unit), kOk);
+    ChannelHandle channel = 0;
+    EXPECT_EQ(kit.system.PlayDSP(unit, false, &channel), kErrInvalidParam) << "a unit in a chain is refused";
+    EXPECT_EQ(channel, 0u);
+    ASSERT_EQ(unit->Remove(), kOk);
+    EXPECT_EQ(kit.system.PlayDSP(nullptr, false, &channel), kErrInvalidHandle);
+
+    // Started paused and set to begin 3 frames on, with half the volume: the unit runs only
+    // over the frames the channel plays.
+    ASSERT_EQ(kit.system.PlayDSP(unit, true, &channel), kOk);
+    ASSERT_EQ(kit.system.SetVolume(channel, 0.5f), kOk);
+    kit.system.Mix(2);
+    EXPECT_EQ(calls, 0) << "a paused channel makes nothing";
+    ASSERT_EQ(kit.system.SetDelay(channel, kDelayDspClockStart, 0, 5), kOk);
+    ASSERT_EQ(kit.system.SetPaused(channel, false), kOk);
+    EXPECT_EQ(kit.system.SetPosition(channel, 10), kOk) << "no position to move to, and no fault";
+    kit.system.Mix(6);
+    const std::vector<float>& out = kit.system.Captured();
+    ASSERT_EQ(out.size(), 16u);
+    for (size_t frame = 2; frame < 5; ++frame)
+        EXPECT_EQ(out[2 * frame], 0.0f) << "before the start, frame " << frame;
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(out[2 * 5], 0.5f);
+    EXPECT_FLOAT_EQ(out[2 * 7 + 1], 0.55f);
+    float wave[3] = {};
+    ASSERT_EQ(kit.system.GetWaveData(channel, wave, 3, 1), kOk);
+    EXPECT_FLOAT_EQ(wave[2], 0.55f) << "the wave data holds what it made";
+    Sound* sound = kit.sound;
+    EXPECT_EQ(kit.system.GetSound(channel, &sound), kOk);
+    EXPECT_EQ(sound, nullptr);
+
+    // It plays on until stopped or its unit goes; a released unit ends its channel.
+    kit.system.Mix(4);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FLOAT_EQ(kit.system.Captured().back(), 0.5f * 2.1f);
+    ASSERT_EQ(kit.system.ReleaseDSP(unit), kOk);
+    bool playing = false;
+    EXPECT_EQ(kit.system.IsPlaying(channel, &playing), kErrInvalidHandle);
+    kit.system.Mix(1);
+    EXPECT_EQ(kit.system.Captured().back(), 0.0f);
+}

@@ -1,7 +1,7 @@
 // The demo's clips decoded by the kit against ffmpeg's decode of the same files: the same
 // length, rate and channel count, and for the lossy ones samples within 30 dB SNR. The files
 // are encoded as the demo build encodes them (the tone as a 16-bit WAV, the chime as stereo
-// Ogg Vorbis, the step as mono MP3).
+// Ogg Vorbis, the step as mono MP3); the tracker loop is the builder's own module.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "platform/audiokit/AudioKit.h"
 #include "tests/TestTempDir.h"
+#include "tools/demodata/SquareModule.h"
 
 namespace
 {
@@ -116,4 +117,28 @@ TEST(KitDecodeAgainstFfmpeg, EachDemoClipDecodesLikeFfmpeg)
         std::printf("%s: %zu frames, SNR %.1f dB\n", c.name, kit.samples.size() / static_cast<size_t>(kit.channels), snr);
         EXPECT_GE(snr, c.lossy ? 30.0 : 90.0);
     }
+}
+
+TEST(KitDecodeAgainstFfmpeg, TheTrackerLoopRendersLikeFfmpeg)
+{
+    const std::string path = DecodeTemp("loop.mod");
+    {
+        const std::vector<uint8_t> module = demodata::SquareModule();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+    }
+    const Decoded kit = KitDecode(path);
+    ASSERT_GT(kit.rate, 0) << "the kit could not decode " << path;
+    // ffmpeg renders modules at 48 kHz unless told the kit's rate.
+    const std::string wav = path + ".ref.wav";
+    ASSERT_TRUE(RunFfmpeg("-sample_rate " + std::to_string(kit.rate) + " -i '" + path + "' -c:a pcm_f32le '" + wav + "'"))
+        << "ffmpeg could not render " << path;
+    AudioKit::WavData reference;
+    ASSERT_TRUE(AudioKit::ReadWavFile(wav, reference));
+    EXPECT_EQ(kit.rate, reference.rate);
+    EXPECT_EQ(kit.channels, reference.channels);
+    EXPECT_EQ(kit.samples.size(), reference.samples.size()) << "one pass of the song, the same length";
+    const double snr = SnrDecibels(reference.samples, kit.samples);
+    std::printf("loop: %zu frames, SNR %.1f dB\n", kit.samples.size() / static_cast<size_t>(kit.channels), snr);
+    EXPECT_GE(snr, 30.0);
 }

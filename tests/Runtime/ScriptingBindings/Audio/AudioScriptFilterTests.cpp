@@ -1,6 +1,7 @@
 // Script behaviours with "OnAudioFilterRead" filter the sources on their game object: the
 // block goes through the script's array and comes back as the script left it; a disabled
-// behaviour or a throwing script leaves the block as it was; the shared filter array.
+// behaviour or a throwing script leaves the block as it was; the shared filter array; a source
+// without a clip plays its script filter as its sound.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging.h"
@@ -46,6 +48,20 @@ struct BrokenFilter : MovraEngine::MovraBehaviour
         tressel::RaiseException("System", "InvalidOperationException", "filter broke");
     }
 };
+// Makes its sound: every value becomes 0.25, whatever the block held.
+struct LevelGenerator : MovraEngine::MovraBehaviour
+{
+    static inline int s_Blocks = 0;
+    void OnAudioFilterRead(Floats* data, int32_t)
+    {
+        ++s_Blocks;
+        for (uint32_t i = 0; i < data->length; ++i)
+            data->Items()[i] = 0.25f;
+    }
+};
+tressel::ClassDef<LevelGenerator, MovraEngine::MovraBehaviour> s_LevelGenerator(
+    "Game.dll", "Game", "LevelGenerator",
+    [](tressel::ClassBuilder<LevelGenerator>& c) { c.Method<&LevelGenerator::OnAudioFilterRead>("OnAudioFilterRead"); });
 tressel::ClassDef<HalvingFilter, MovraEngine::MovraBehaviour> s_HalvingFilter(
     "Game.dll", "Game", "HalvingFilter",
     [](tressel::ClassBuilder<HalvingFilter>& c) { c.Method<&HalvingFilter::OnAudioFilterRead>("OnAudioFilterRead"); });
@@ -160,5 +176,62 @@ TEST_F(AudioScriptFilterTest, ReleasingAFilterPlayedByASourceStopsIt)
     EXPECT_EQ(filter->GetUnit(), nullptr);
     EXPECT_FALSE(m_Source->IsPlaying());
     EXPECT_TRUE(m_Source->GetOneShots().empty());
+}
+TEST_F(AudioScriptFilterTest, ASourceWithoutAClipPlaysItsScriptFilter)
+{
+    LevelGenerator* script = AddScript<LevelGenerator>();
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(script);
+    m_Source->SetClip(nullptr);
+    m_Source->Play();
+    ASSERT_TRUE(m_Source->IsPlaying());
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->GetUnit()->Chain(), nullptr) << "the unit is the channel's sound, not a filter in a chain";
+    LevelGenerator::s_Blocks = 0;
+    GetAudioManager().GetSystem()->Mix(256);
+    EXPECT_EQ(LevelGenerator::s_Blocks, 1);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.25f) << "the script's values are the sound";
+
+    // Stopped, the unit is free again: a clip played next goes through it as a filter.
+    m_Source->Stop(true);
+    EXPECT_FALSE(m_Source->IsPlaying());
+    GetAudioManager().GetSystem()->Mix(256);
+    EXPECT_EQ(LastLeft(), 0.0f);
+    m_Source->SetClip(m_Clip);
+    m_Source->Play();
+    EXPECT_NE(filter->GetUnit()->Chain(), nullptr);
+    GetAudioManager().GetSystem()->Mix(256);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.25f);
+
+    // Played again without a clip, the filter going away stops the source.
+    m_Source->SetClip(nullptr);
+    m_Source->Play();
+    ASSERT_TRUE(m_Source->IsPlaying());
+    AudioCustomFilter::ReleaseForBehaviour(native->GetInstanceID());
+    EXPECT_FALSE(m_Source->IsPlaying());
+    GetAudioManager().GetSystem()->Mix(256);
+    EXPECT_EQ(LastLeft(), 0.0f);
+}
+
+TEST_F(AudioScriptFilterTest, OnlyAScriptFilterFirstOnTheObjectCanBeTheSound)
+{
+    ASSERT_NE(AddComponentByClassName(*m_Object, "AudioLowPassFilter", nullptr), nullptr);
+    AddScript<LevelGenerator>();
+    m_Source->SetClip(nullptr);
+    m_Source->Play();
+    EXPECT_FALSE(m_Source->IsPlaying());
+    EXPECT_NE(TestConsoleText().find("Only custom filters can be played. Please add a custom filter or an audioclip "
+                                     "to the audiosource (Filtered)."),
+              std::string::npos)
+        << TestConsoleText();
+}
+
+TEST(AudioScriptFilterAlone, ASourceWithNeitherClipNorFilterLeavesTheKitClosed)
+{
+    GameObject* object = CreateGameObject("Quiet", "Transform", "AudioSource", nullptr);
+    auto* source = dynamic_cast<::AudioSource*>(object->FindComponentDerived(::AudioSource::kClassId));
+    source->Play();
+    EXPECT_EQ(GetAudioManager().GetExistingSystem(), nullptr);
+    DestroyObjectImmediately(object);
 }
 } // namespace AudioScriptFilterTests

@@ -168,3 +168,34 @@ TEST_F(PrefabBundleTest, FilesThatAreNoPrefabFilesAreRefused)
     EXPECT_FALSE(BuildPrefabBundle(WritePrefabFile(2), options, bytes, error));
     EXPECT_EQ(error, "the prefab needs an asset name");
 }
+
+TEST_F(PrefabBundleTest, ALoneAssetAtPath2IsBundledWhenAsked)
+{
+    // A file whose path 2 holds a transform alone: refused as a prefab, bundled as an asset.
+    GameObject* holder = CreateGameObject("Holder", "Transform", nullptr);
+    Transform* transform = static_cast<Transform*>(holder->GetTransform());
+    transform->SetLocalPosition(Vector3f(0, 3, 0));
+    SerializedFileWriter writer;
+    writer.AddObject(2, transform->GetClassIdOfInstance(), Stored(*transform));
+    DestroyObjectImmediately(holder);
+    const std::string file = (m_Folder.Path() / "lone.asset").string();
+    ASSERT_TRUE(writer.WriteToFile(file));
+
+    PrefabBundleOptions options;
+    options.assetName = "lone";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(BuildPrefabBundle(file, options, bytes, error));
+    EXPECT_NE(error.find("path 2 holds no game object"), std::string::npos) << error;
+    options.anyMainObject = true;
+    ASSERT_TRUE(BuildPrefabBundle(file, options, bytes, error)) << error;
+    AssetBundle* bundle = AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), bytes.size(), true);
+    ASSERT_NE(bundle, nullptr);
+    Object* loaded = AssetBundleImpl::Load(*bundle, "lone", Transform::kClassId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<Transform*>(loaded)->GetLocalPosition().y, 3.0f);
+    AssetBundleImpl::Unload(bundle, true);
+
+    EXPECT_FALSE(BuildPrefabBundle(WritePrefabFile(3), options, bytes, error));
+    EXPECT_NE(error.find("holds nothing at path 2"), std::string::npos) << error;
+}
