@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Classes/Movra/DisplayManager.h"
+#include "Classes/NativeViewCompositor.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -427,6 +428,18 @@ void PreparePresentGLES(MovraDisplaySurfaceGLES* surface)
         }
     }
 
+    // Native views over the game go into the frame before its picture is taken.
+    if (NativeViewsVisible())
+    {
+        const bool target = surface->targetFB != 0;
+        GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, target ? surface->targetFB : surface->systemFB));
+        const unsigned w = target ? surface->targetW : surface->systemW;
+        const unsigned h = target ? surface->targetH : surface->systemH;
+        if (CompositeNativeViews(static_cast<int>(w), static_cast<int>(h)))
+            if (GfxDevice* device = CurrentGfxDevice())
+                device->InvalidateState();
+    }
+
     if (surface->allowScreenshot && g_ScreenshotPending && g_ScreenshotPending() && g_ScreenshotCapture)
     {
         GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, surface->targetFB ? surface->targetFB : surface->systemFB));
@@ -473,6 +486,23 @@ void PreparePresentGLES(MovraDisplaySurfaceGLES* surface)
         GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, surface->systemFB));
         Discard(surface->api, GL_FRAMEBUFFER, 2, all + 1);
     }
+}
+
+bool RestoreFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface)
+{
+    // A multisampled frame is resolved over whatever is restored: not kept.
+    if (surface == nullptr || surface->context == nullptr || surface->msaaFB != 0)
+        return false;
+    EAGLContextSetCurrentAutoRestore autoRestore(surface->context);
+    const bool target = surface->targetFB != 0;
+    GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, target ? surface->targetFB : surface->systemFB));
+    const unsigned w = target ? surface->targetW : surface->systemW;
+    const unsigned h = target ? surface->targetH : surface->systemH;
+    const bool restored = RestoreFrameUnderNativeViews(static_cast<int>(w), static_cast<int>(h));
+    if (restored)
+        if (GfxDevice* device = CurrentGfxDevice())
+            device->InvalidateState();
+    return restored;
 }
 
 void PresentGLES(MovraDisplaySurfaceGLES* surface)

@@ -120,3 +120,7 @@ void InstallShellContextServices(int api);
 void InstallGLESDeviceShellServices(const ShellContextServices& services);
 // The OpenGL ES 2.0 device: registration and its surface functions.
 void RegisterGLES2ShellDevice();
+
+// A paused player renders no frame: the frame last seen under the native views goes back into
+// the surface, so that presenting it shows the views over it again. False when none was kept.
+bool RestoreFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface);

@@ -19,13 +19,13 @@ add_executable(movra-gfxcheck ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheck.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckScene.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckClient.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckPng.cpp
   ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMeshes.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckGLES3Device.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckTextures.cpp
-  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMaterials.cpp)
+  ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMaterials.cpp ${PROJECT_SOURCE_DIR}/tools/gfxcheck/GfxCheckMetal.cpp)
 # --meshes: the demo meshes from their text, drawn through the mesh buffer and the immediate draws.
 target_link_libraries(movra-gfxcheck PRIVATE movra_mesh_text movra_camera)
 # --textures: the texture objects and the demo's picture files.
 target_link_libraries(movra-gfxcheck PRIVATE movra_texture_objects)
 target_compile_definitions(movra-gfxcheck PRIVATE MOVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_threaded movra_gfxdevice_gles30 movra_gfxdevice_gles movra_gfxdevice movra_gles
+target_link_libraries(movra-gfxcheck PRIVATE movra_gfxdevice_metal movra_gfxdevice_threaded movra_gfxdevice_gles30 movra_gfxdevice_gles movra_gfxdevice movra_gles
   PNG::PNG)
 movra_warnings(movra-gfxcheck)
 
@@ -42,6 +42,12 @@ if(MOVRA_BUILD_TESTS)
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:movra-gfxcheck> -DDEVICE=gles3
             -DOUT=${PROJECT_BINARY_DIR}/gfx-test/shapes-gles3.png -P ${PROJECT_SOURCE_DIR}/tools/gfxcheck/RunGfxCheck.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # The check scene's draws on the Metal device agree with the OpenGL ES 3.0 device's.
+  add_test(NAME movra_gfxcheck_compares_the_metal_device
+    COMMAND $<TARGET_FILE:movra-gfxcheck> --device metal --trace ${PROJECT_BINARY_DIR}/gfx-test/metal-trace.txt
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(movra_gfxcheck_compares_the_metal_device PROPERTIES
+    PASS_REGULAR_EXPRESSION "every draw equal on both devices" FAIL_REGULAR_EXPRESSION "differs|movra-gfxcheck: ")
   add_test(NAME movra_gfxcheck_draws_the_demo_meshes
     COMMAND $<TARGET_FILE:movra-gfxcheck> --meshes --out ${PROJECT_BINARY_DIR}/gfx-test/meshes.png
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

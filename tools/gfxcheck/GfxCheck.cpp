@@ -143,6 +143,7 @@ int RunClientCheck(const std::string& device, const std::string& client, const s
 int RunMeshesCheck(const std::string& output);
 int RunTexturesCheck(const std::string& output);
 int RunMaterialsCheck(const std::string& device, const std::string& output);
+int RunMetalCheck(const std::string& tracePath);
 
 int main(int argc, char** argv)
 {
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     bool meshes = false;
     bool textures = false;
     bool materials = false;
+    std::string trace;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -163,11 +165,14 @@ int main(int argc, char** argv)
             outputGiven = true;
         }
         else if (argument == "--device" && i + 1 < argc &&
-                 (std::string(argv[i + 1]) == "gles2" || std::string(argv[i + 1]) == "gles3"))
+                 (std::string(argv[i + 1]) == "gles2" || std::string(argv[i + 1]) == "gles3" ||
+                  std::string(argv[i + 1]) == "metal"))
             device = argv[++i];
         else if (argument == "--client" && i + 1 < argc &&
                  (std::string(argv[i + 1]) == "direct" || std::string(argv[i + 1]) == "threaded"))
             client = argv[++i];
+        else if (argument == "--trace" && i + 1 < argc)
+            trace = argv[++i];
         else if (argument == "--meshes")
             meshes = true;
         else if (argument == "--textures")
@@ -178,10 +183,12 @@ int main(int argc, char** argv)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--materials] [--out picture.png]\n");
+            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3|metal] [--trace FILE] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--materials] [--out picture.png]\n");
             return 2;
         }
     }
+    if (device == "metal")
+        return RunMetalCheck(trace);
     if (materials)
     {
         if (device.empty())

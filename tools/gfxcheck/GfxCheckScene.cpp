@@ -28,6 +28,18 @@ void SetWarmDirectionalLight(GfxDevice& device, const float ambient[4], float x,
 
 namespace
 {
+DrawObserver g_Observer;
+void Observe(GfxDevice& device, const char* draw)
+{
+    if (g_Observer)
+        g_Observer(device, draw);
+}
+} // namespace
+
+void SetDrawObserver(DrawObserver observer) { g_Observer = std::move(observer); }
+
+namespace
+{
 ShaderChannelBindings BindingsFor(uint32_t channelMask)
 {
     ShaderChannelBindings bindings;
@@ -148,6 +160,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     device.ImmediateColor(0.1f, 0.7f, 0.2f, 1.0f);
     device.ImmediateVertex(0.0f, 0.8f, 0.0f);
     device.ImmediateEnd();
+    Observe(device, "render-texture pass");
 
     // Back to the back buffer.
     RenderSurfaceHandle backColor = device.GetBackBufferColorSurface();
@@ -162,9 +175,11 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     const float orange[4] = {0.95f, 0.55f, 0.15f, 1.0f};
     device.SetColor(orange);
     device.ImmediateShape(0, -1.3f, 1.2f, 0.0f, 0.7f);
+    Observe(device, "cube");
     const float green[4] = {0.3f, 0.85f, 0.4f, 1.0f};
     device.SetColor(green);
     device.ImmediateShape(1, 1.3f, 1.2f, 0.0f, 0.5f);
+    Observe(device, "sphere");
 
     // The lit textured mesh from a vertex buffer (bottom left).
     std::vector<MeshVertex> sphere;
@@ -196,6 +211,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     device.SetWorldMatrix(world);
     vbo->DrawVBO(BindingsFor(vertexData.streams[0].channelMask), 0, static_cast<uint32_t>(sphereIndices.size()),
                  kPrimitiveTriangles, 0, static_cast<uint32_t>(sphere.size()));
+    Observe(device, "lit mesh");
     device.SetFixedFunctionLighting(false, false, 0);
     device.DisableLights(0);
 
@@ -216,6 +232,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     device.ImmediateTexCoordAll(0.0f, 1.0f, 0.0f);
     device.ImmediateVertex(0.35f, -0.25f, 0.0f);
     device.ImmediateEnd();
+    Observe(device, "render texture on a quad");
 
     // A dynamic batch of quads along the bottom edge, in screen space.
     TextureCombinersHandle plain = UseTexture(device, nullptr);
@@ -246,6 +263,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
         }
         dynamic.ReleaseChunk(quads * 4, 0);
         dynamic.DrawChunk(BindingsFor(quadMask));
+        Observe(device, "quad batch");
     }
 
     device.EndFrame();

@@ -5,6 +5,7 @@
 // devices (or of a device and a client before it) compare pixel by pixel; movra-gfxcheck and
 // the OpenGL ES 3.0 and threaded device tests draw it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class GfxDevice;
@@ -20,4 +21,9 @@ void SetWarmDirectionalLight(GfxDevice& device, const float ambient[4], float x,
 // Draws one frame of the scene into the device's back buffer (size x size) and reads it
 // back bottom-up as RGBA; false when the read-back failed.
 bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels);
+
+// Called after each draw of the scene with its name (none by default): the Metal check reads
+// each device's state there.
+using DrawObserver = std::function<void(GfxDevice& device, const char* draw)>;
+void SetDrawObserver(DrawObserver observer);
 }

@@ -277,7 +277,8 @@ void InitPassSupportCaps()
         caps.nativeShadowMaps = QueryGLExtension("GL_EXT_shadow_samplers");
         break;
     case 11: break;
-    case 16: caps.fixedFunctionPasses = false; break;
+    // Metal draws passes without programs through its generated fixed-function source.
+    case 16: break;
     default: break;
     }
     if (device.rendererKind != 4)

@@ -1,0 +1,13 @@
+#include "Runtime/GfxDevice/Metal/MetalContext.h"
+
+namespace
+{
+mtl::DeviceRef g_Device;
+MetalConstantBufferRing* g_Ring = nullptr;
+} // namespace
+
+mtl::Device* GetMetalSystemDevice() { return g_Device.get(); }
+void SetMetalSystemDevice(const mtl::DeviceRef& device) { g_Device = device; }
+
+MetalConstantBufferRing* GetMetalConstantRing() { return g_Ring; }
+void SetMetalConstantRing(MetalConstantBufferRing* ring) { g_Ring = ring; }

@@ -1,0 +1,13 @@
+#pragma once
+// The process-wide objects of the one Metal device: the system device the back end creates
+// its objects on, and the constant-buffer ring of the device drawing now (programs write
+// their constants into it).
+#include "platform/metal/Metal.h"
+
+class MetalConstantBufferRing;
+
+mtl::Device* GetMetalSystemDevice();
+void SetMetalSystemDevice(const mtl::DeviceRef& device);
+
+MetalConstantBufferRing* GetMetalConstantRing();
+void SetMetalConstantRing(MetalConstantBufferRing* ring);

@@ -1,0 +1,387 @@
+// The Metal device against the record: creation and capabilities, fixed-function draws
+// through generated programs, state interning, material and lights, raster and depth-stencil
+// commands, fog records, immediate batches and the constants of a draw.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
+#include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
+
+namespace
+{
+std::string g_DevicePrinted;
+int CaptureDeviceMessages(int, const char* format, va_list args)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, args);
+    g_DevicePrinted += text;
+    return 0;
+}
+
+class GfxDeviceMetalTest : public MetalRecordingTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalRecordingTest::SetUp();
+        MetalResetFrameState();
+        g_DevicePrinted.clear();
+        SetConsoleOutputHook(&CaptureDeviceMessages);
+        queue = GetMetalSystemDevice()->newCommandQueue();
+        MetalSetCommandQueue(queue);
+        device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+        ASSERT_NE(device, nullptr);
+        backColor = Surface(true, 32, 16);
+        backDepth = Surface(false, 32, 16);
+        backColor->backBuffer = backDepth->backBuffer = 1;
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->Drain();
+        device.reset();
+        MetalResetFrameState();
+        queue.reset();
+        for (MetalRenderSurface* s : surfaces)
+            MetalDestroyRenderSurface(s);
+        SetConsoleOutputHook(nullptr);
+        MetalRecordingTest::TearDown();
+    }
+
+    MetalRenderSurface* Surface(bool color, int width, int height)
+    {
+        MetalRenderSurface* s =
+            MetalCreateRenderSurface(nullptr, color, 0, MetalSurfaceSize{width, height, 1, 0}, 0);
+        mtl::TextureDescriptor d;
+        d.pixelFormat = color ? mtl::PixelFormatRGBA8Unorm : mtl::PixelFormatDepth32Float;
+        d.width = static_cast<uint64_t>(width);
+        d.height = static_cast<uint64_t>(height);
+        s->texture = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+        surfaces.push_back(s);
+        return s;
+    }
+    void StartFrame(int frame)
+    {
+        MetalBeginFrameWithBackBuffer(backColor, backDepth, frame);
+        device->BeginFrame();
+        device->SetViewport(0, 0, 32, 16);
+    }
+    void EndFrame(int frame)
+    {
+        device->EndFrame();
+        device->PresentFrame();
+        mtl::CommandBufferRef buffer = MetalReleaseCommandBuffer();
+        ASSERT_NE(buffer, nullptr);
+        buffer->addCompletedHandler([frame](mtl::CommandBuffer&) { MetalNotifyFrameCompleted(frame); });
+        buffer->commit();
+    }
+    void DrawTriangle(float z = 0.0f)
+    {
+        device->ImmediateBegin(kPrimitiveTriangles);
+        device->ImmediateVertex(0, 0, z);
+        device->ImmediateVertex(1, 0, z);
+        device->ImmediateVertex(0, 1, z);
+        device->ImmediateEnd();
+    }
+    static size_t Containing(const std::string& part)
+    {
+        size_t n = 0;
+        for (const std::string& line : Rec().Lines())
+            n += line.find(part) != std::string::npos;
+        return n;
+    }
+    static std::vector<std::string> LinesWith(const std::string& part)
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : Rec().Lines())
+            if (line.find(part) != std::string::npos)
+                found.push_back(line.substr(line.find('.') + 1));
+        return found;
+    }
+    static const float* Builtin(GfxDevice& d, const char* name)
+    {
+        int index = -1;
+        EXPECT_TRUE(BuiltinShaderParams::Find(name, index)) << name;
+        return d.GetBuiltinParamValues().GetVectorParam(index);
+    }
+
+    mtl::CommandQueueRef queue;
+    std::unique_ptr<GfxDeviceMetal> device;
+    MetalRenderSurface* backColor = nullptr;
+    MetalRenderSurface* backDepth = nullptr;
+    std::vector<MetalRenderSurface*> surfaces;
+};
+} // namespace
+
+TEST(GfxDeviceMetalCreation, NoDeviceWithoutTheSystemDevice)
+{
+    mtl::DisableRecordingDevice();
+    SetMetalSystemDevice(nullptr);
+    EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+}
+
+TEST_F(GfxDeviceMetalTest, CreationFillsTheCapabilities)
+{
+    EXPECT_NE(g_DevicePrinted.find("Initializing Metal device caps\n"), std::string::npos);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
+    EXPECT_FALSE(device->UsesOpenGLTextureCoords());
+    EXPECT_EQ(device->GetMaxBufferedFrames(), -1);
+    EXPECT_EQ(GetMetalGfxDevice(), device.get());
+    const DeviceCapabilities& caps = GetDeviceCapabilities();
+    EXPECT_EQ(caps.rendererKind, kGfxRendererMetal);
+    EXPECT_EQ(caps.vendorText, "Apple");
+    EXPECT_EQ(caps.versionText, "Metal");
+    EXPECT_EQ(caps.shaderLevel, 30);
+    EXPECT_EQ(caps.maxLights, 8);
+    EXPECT_EQ(caps.maxTextureSize, 4096);
+    EXPECT_FALSE(caps.partialViewportClear);
+    for (int f : {7, 9, 10, 20})
+        EXPECT_FALSE(caps.renderTextureFormats[f]) << f;
+    for (int f : {0, 6, 8, 11, 19})
+        EXPECT_TRUE(caps.renderTextureFormats[f]) << f;
+    EXPECT_TRUE(device->GetBackBufferColorSurface().IsValid());
+    EXPECT_TRUE(device->GetBackBufferColorSurface().object->backBuffer);
+    EXPECT_TRUE(device->PresentsAfterRendering());
+    EXPECT_FALSE(device->GetSRGBWrite());
+    EXPECT_EQ(device->CreateGPUSkinningInfo(), nullptr);
+}
+
+TEST_F(GfxDeviceMetalTest, EqualDescriptorsShareOneHandle)
+{
+    GfxBlendState blend;
+    GfxBlendState other;
+    other.renderTargetWriteMask = 7;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+    EXPECT_NE(device->CreateBlendState(blend), device->CreateBlendState(other));
+    GfxDepthState depth;
+    EXPECT_EQ(device->CreateDepthState(depth), device->CreateDepthState(depth));
+    GfxStencilState stencil;
+    EXPECT_EQ(device->CreateStencilState(stencil), device->CreateStencilState(stencil));
+    GfxRasterState raster;
+    GfxRasterState biased;
+    biased.depthBias = 2;
+    EXPECT_NE(device->CreateRasterState(raster), device->CreateRasterState(biased));
+}
+
+TEST_F(GfxDeviceMetalTest, MaterialAndLights)
+{
+    const float a[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    device->SetMaterial(a, a, a, a, 2.0f);
+    EXPECT_FLOAT_EQ(device->GetMaterialShininess(), 128.0f);
+    EXPECT_FLOAT_EQ(device->GetMaterialAmbient()[3], 1.0f);
+    device->SetMaterial(a, a, a, a, -1.0f);
+    EXPECT_FLOAT_EQ(device->GetMaterialShininess(), 0.0f);
+
+    VertexLightData light;
+    light.color = ColorRGBAf{1, 1, 1, 1};
+    for (int i = 0; i < 8; ++i)
+        device->SetLight(i, light);
+    device->SetLight(8, light); // ignored
+    device->DisableLights(3);
+    EXPECT_EQ(device->GetLightCount(), 3);
+    const BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    for (int i = 3; i < 8; ++i)
+    {
+        const float* color = values.GetVectorParam(kShaderVecLightColor0 + i);
+        const float* position = values.GetVectorParam(kShaderVecLightPosition0 + i);
+        EXPECT_EQ(color[0] + color[1] + color[2] + color[3], 0.0f) << i;
+        EXPECT_EQ(position[2], 1.0f) << i;
+        EXPECT_EQ(position[3], 0.0f) << i;
+    }
+    device->DisableLights(12);
+    EXPECT_EQ(device->GetLightCount(), 8);
+}
+
+TEST_F(GfxDeviceMetalTest, FixedFunctionDrawMakesProgramsPipelineAndConstants)
+{
+    StartFrame(1);
+    device->SetFixedFunctionLighting(true, false, 0);
+    device->DisableLights(0);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f{0, 0, -5});
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 2.0f, 0.5f, 50.0f);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f{1, 2, 3});
+    device->SetWorldMatrix(world);
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}), 0.25f);
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{}));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{}));
+    DrawTriangle();
+
+    // With lighting on and no lights the key says every light is directional.
+    EXPECT_EQ(device->GetLastFixedFunctionKey().flags & (kMtlFFLighting | kMtlFFAllDirectional),
+              kMtlFFLighting | kMtlFFAllDirectional);
+    EXPECT_EQ(device->PipelineStateCount(), 1u);
+    EXPECT_EQ(Containing(".setRenderPipelineState"), 1u);
+    EXPECT_EQ(Containing(".setDepthStencilState"), 1u);
+    EXPECT_EQ(Containing(".setCullMode 2"), 1u);
+    EXPECT_EQ(LinesWith(".drawPrimitives").size(), 1u);
+    EXPECT_FLOAT_EQ(Builtin(*device, "_glesAlphaTestReference")[2], 0.25f);
+
+    // The draw's vertex constants hold the device projection x view x world.
+    Matrix4x4f deviceProjection;
+    device->GetDeviceProjectionMatrix(deviceProjection);
+    Matrix4x4f mvp = deviceProjection;
+    mvp.Multiply(view);
+    mvp.Multiply(world);
+    GpuProgramParameters vertexLayout, fragmentLayout;
+    BuildFixedFunctionMetalUniformLayouts(vertexLayout, fragmentLayout);
+    const int offset = vertexLayout.GetBuiltinParams().entries[0].location;
+    ASSERT_GE(offset, 0);
+    MetalConstantBufferRing& ring = device->GetFrameDevice().GetConstantRing();
+    const uint8_t* region = ring.RegionAddress(kShaderVertex);
+    ASSERT_NE(region, nullptr);
+    float written[16];
+    std::memcpy(written, region + offset, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(written[i], mvp[i], 1e-5f) << i;
+
+    // A second draw with the same state sets nothing again.
+    DrawTriangle(0.5f);
+    EXPECT_EQ(Containing(".setRenderPipelineState"), 1u);
+    EXPECT_EQ(Containing(".setDepthStencilState"), 1u);
+    EXPECT_EQ(LinesWith(".drawPrimitives").size(), 2u);
+    EndFrame(1);
+    queue->Drain();
+    EXPECT_EQ(Containing(".commit"), 1u);
+}
+
+TEST_F(GfxDeviceMetalTest, RasterWindingFollowsMirrorInversionAndCulling)
+{
+    struct Case
+    {
+        int cull;
+        bool mirrored;
+        bool invert;
+        int winding;
+    };
+    const Case cases[] = {
+        {kCullBack, false, false, 0}, {kCullBack, true, false, 1}, {kCullBack, false, true, 1},
+        {kCullOff, true, false, 0},   {kCullOff, false, true, 0},
+    };
+    StartFrame(1);
+    for (const Case& c : cases)
+    {
+        Rec().Clear();
+        GfxRasterState raster;
+        raster.cullMode = c.cull;
+        device->SetRasterState(device->CreateRasterState(raster));
+        device->SetWorldTransformKind(0, c.mirrored);
+        device->SetInvertProjection(c.invert);
+        device->SetWireframe(c.cull == kCullOff);
+        DrawTriangle();
+        EXPECT_EQ(Containing(".setFrontFacingWinding " + std::to_string(c.winding)), 1u)
+            << c.cull << c.mirrored << c.invert;
+        EXPECT_EQ(Containing(".setTriangleFillMode " + std::string(c.cull == kCullOff ? "1" : "0")), 1u);
+        device->SetRasterState(nullptr);
+    }
+    EndFrame(1);
+}
+
+TEST_F(GfxDeviceMetalTest, FogRecordsAndTheirBinding)
+{
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    fog.start = 10;
+    fog.end = 10;
+    fog.density = 0.5f;
+    device->EnableFog(fog);
+    device->EnableFog(fog);
+    EXPECT_EQ(device->GetFogBuffer().GetOffset(), 32u);
+    const float* params = Builtin(*device, "_glesFogParams");
+    EXPECT_FLOAT_EQ(params[0], 0.5f * 1.2011224f);
+    EXPECT_FLOAT_EQ(params[1], 0.5f * 1.442695f);
+    EXPECT_EQ(params[2], 0.0f); // end equals start: no linear scale
+    EXPECT_EQ(params[3], 0.0f);
+    fog.end = 20;
+    device->EnableFog(fog);
+    EXPECT_EQ(device->GetFogBuffer().GetOffset(), 64u);
+    EXPECT_FLOAT_EQ(Builtin(*device, "_glesFogParams")[2], -0.1f);
+    EXPECT_FLOAT_EQ(Builtin(*device, "_glesFogParams")[3], 2.0f);
+
+    // Fixed-function programs carry fog in their key, not in the pipeline key.
+    StartFrame(1);
+    DrawTriangle();
+    EXPECT_EQ(device->GetLastFixedFunctionKey().fogMode, kFogLinear);
+    EXPECT_EQ(Containing(".setVertexBuffer " + device->GetFogBuffer().GetBuffer()->Name()), 0u);
+    device->DisableFog();
+    EXPECT_EQ(device->GetFogParams().mode, kFogDisabled);
+    EXPECT_EQ(device->GetFogParams().density, 0.0f);
+    EndFrame(1);
+}
+
+TEST_F(GfxDeviceMetalTest, ImmediateBatchesAndCoordinates)
+{
+    StartFrame(1);
+    device->ImmediateBegin(kPrimitiveTriangles);
+    device->ImmediateEnd();
+    EXPECT_EQ(LinesWith(".draw").size(), 0u);
+
+    // Triangles: drawn and restarted when a vertex comes while 2,046 are held.
+    device->ImmediateBegin(kPrimitiveTriangles);
+    for (int i = 0; i < 2046; ++i)
+        device->ImmediateVertex(0, 0, 0);
+    EXPECT_EQ(LinesWith(".draw").size(), 0u);
+    device->ImmediateVertex(0, 0, 0);
+    EXPECT_EQ(LinesWith(".draw").size(), 1u);
+    EXPECT_EQ(device->ImmediateVertexCount(), 1u);
+    device->ImmediateEnd();
+
+    // Quads: at 2,044.
+    Rec().Clear();
+    device->ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 2044; ++i)
+        device->ImmediateVertex(0, 0, 0);
+    device->ImmediateVertex(0, 0, 0);
+    EXPECT_EQ(LinesWith(".draw").size(), 1u);
+    device->ImmediateEnd();
+
+    g_DevicePrinted.clear();
+    device->ImmediateTexCoord(4, 1, 2, 3);
+    EXPECT_NE(g_DevicePrinted.find("Invalid unit for GL texcoord (got 4 but only 0..3 valid)"), std::string::npos);
+    EndFrame(1);
+}
+
+TEST_F(GfxDeviceMetalTest, TexGenQueriesFollowTheUnits)
+{
+    float identity[16];
+    std::memcpy(identity, Matrix4x4f().GetPtr(), 64);
+    device->SetTextureTransform(0, kTexDim2D, 2, true, identity); // object: position
+    device->SetTextureTransform(1, kTexDimCube, 4, true, identity); // cube reflect: normal
+    EXPECT_TRUE(device->IsPositionRequiredForAnyTexGen());
+    EXPECT_TRUE(device->IsNormalRequiredForAnyTexGen());
+    // Units beyond the combiners' count are not in use.
+    EXPECT_FALSE(device->IsPositionRequiredForTexGen(0));
+    device->InvalidateState();
+    EXPECT_FALSE(device->IsPositionRequiredForAnyTexGen());
+    EXPECT_FALSE(device->IsNormalRequiredForAnyTexGen());
+}
+
+TEST_F(GfxDeviceMetalTest, FixedFunctionStateChangesBetweenDrawsSelectNewPrograms)
+{
+    StartFrame(1);
+    DrawTriangle();
+    EXPECT_EQ(device->GetLastFixedFunctionKey().flags & kMtlFFLighting, 0);
+    // No program is set between the draws: the second still follows the lighting change.
+    device->SetFixedFunctionLighting(true, false, 0);
+    DrawTriangle();
+    EXPECT_NE(device->GetLastFixedFunctionKey().flags & kMtlFFLighting, 0);
+    EXPECT_EQ(device->PipelineStateCount(), 2u);
+    EXPECT_EQ(Containing(".setRenderPipelineState"), 2u);
+    // Back to the first state: its programs and pipeline are reused.
+    device->SetFixedFunctionLighting(false, false, 0);
+    DrawTriangle();
+    EXPECT_EQ(device->PipelineStateCount(), 2u);
+    EXPECT_EQ(LinesWith(".drawPrimitives").size(), 3u);
+    // A draw without a vertex declaration is skipped.
+    EXPECT_FALSE(device->SetupDraw(nullptr));
+    EndFrame(1);
+}
