@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/app/DebugOverlay.h"
-#include "game/systems/PreparationObject.h"
+#include "game/systems/boot/PreparationObject.h"
 #include "game/systems/entities/TimerSet.h"
 
 struct lua_State;

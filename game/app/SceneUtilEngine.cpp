@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/app/SceneUtil.h"
-#include "game/systems/EffectComponents.h"
+#include "game/systems/behaviours/EffectComponents.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "scripting-api/MovraEngine/Rendering/StaticBatchCombiner.h"

@@ -21,7 +21,8 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/native/ProfilerHooks.h"
-#include "game/systems/PreparationObject.h"
+#include "game/systems/boot/PreparationObject.h"
+#include "game/systems/boot/flow/BootPlayer.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
@@ -323,6 +324,7 @@ void RegisterGameMainBehaviour()
         [] { return Game::LuaMarshal::StoredObjectCount(); },
         [] { return Game::Assets::ObjectCache::get_Instance().get_Count(); });
     Game::GameHost::Set(Game::Host());
+    // The boot flow's preparation: the start-up sequence, or nothing with skip_patch.
     if (Game::PreparationObject::get_Instance() == nullptr)
-        Game::PreparationObject::InstallDefault();
+        Game::Boot::InstallPlayerBoot();
 }

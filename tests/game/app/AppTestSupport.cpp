@@ -16,7 +16,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/native/LuaHostBridge.h"
 #include "game/systems/frame/FrameServices.h"
-#include "game/systems/PreparationObject.h"
+#include "game/systems/boot/PreparationObject.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"

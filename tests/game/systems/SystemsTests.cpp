@@ -16,7 +16,7 @@
 #include "game/lua/native/NativeFiles.h"
 #include "game/systems/data/DeviceInfo.h"
 #include "game/systems/frame/FrameServices.h"
-#include "game/systems/PreparationObject.h"
+#include "game/systems/boot/PreparationObject.h"
 #include "game/systems/entities/TimerSet.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"

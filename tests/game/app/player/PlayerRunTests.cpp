@@ -125,6 +125,9 @@ TEST_F(DemoRunLog, DemoRunsCleanAndTicksLuaEveryFrame)
     EXPECT_LT(complete, update);
     EXPECT_GE(Count("demo: OnUpdate frame"), 10);
     EXPECT_EQ(Count("stack traceback"), 0) << m_Output;
+    // The demo's launch option skips the boot flow: one line, before the start chunk runs.
+    EXPECT_EQ(Count("boot: skipped (skip_patch)"), 1) << m_Output;
+    EXPECT_LT(m_Output.find("boot: skipped (skip_patch)"), chunk);
 }
 
 // The display list sent at start-up reaches the demo's script as the displays-updated event,
@@ -289,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"({"skip_patch": true})", "StartupReady failed:"},
                       FailureRun{"GetLuaProtocolsMissing", "GetLuaProtocols = nil", R"({"skip_patch": true})",
                                  "attempt to call a nil value"},
-                      FailureRun{"NoSkipPatch", "", R"({})",
-                                 "Package could not be opened from the data root: lua.pck"}),
+                      // Without skip_patch the boot flow comes first and needs the login
+                      // server, which no one runs here.
+                      FailureRun{"NoSkipPatch", "", R"({})", "Connector: connect failed"}),
     [](const ::testing::TestParamInfo<FailureRun>& info) { return std::string(info.param.name); });
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// PreparationObject: the game systems' preparation before the start-up proper. Its routine
-// is stepped once per frame by the intro; each step that answers true is one yield.
+// PreparationObject: the game systems' preparation before the start-up proper (the boot flow
+// installs its own). Its routine is stepped once per frame by the intro; each step that
+// answers true is one yield.
 #include <functional>
 #include <memory>
 
@@ -19,8 +20,9 @@ public:
     {
     public:
         explicit Routine(int steps) : m_Left(steps) {}
+        virtual ~Routine() = default;
         // True while the routine has a step to yield.
-        bool MoveNext()
+        virtual bool MoveNext()
         {
             if (m_Left <= 0)
                 return false;

@@ -1,4 +1,4 @@
-#include "game/systems/PreparationObject.h"
+#include "game/systems/boot/PreparationObject.h"
 
 namespace Game
 {
