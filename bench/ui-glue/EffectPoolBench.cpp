@@ -18,7 +18,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
-#include "game/systems/EffectComponents.h"
+#include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

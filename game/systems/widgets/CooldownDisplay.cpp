@@ -19,6 +19,7 @@ tressel::ClassDef<CooldownDisplay, MovraEngine::MovraBehaviour> s_CooldownDispla
         c.Field("countdownStyle", &CooldownDisplay::countdownStyle);
         c.Field("wasRunning", &CooldownDisplay::wasRunning, tressel::kFieldPrivate);
         c.Field("hasRun", &CooldownDisplay::hasRun, tressel::kFieldPrivate);
+        c.Field("refreshed", &CooldownDisplay::refreshed, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("onFinishedRef", &CooldownDisplay::onFinishedRef, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("cooldownId", &CooldownDisplay::cooldownId);
         c.Field("tintWidget", &CooldownDisplay::tintWidget);
@@ -90,6 +91,7 @@ void CooldownDisplay::Refresh()
         sprite->set_fillAmount((countdownStyle ? entry.remaining : entry.total - entry.remaining) / entry.total);
         wasRunning = true;
         hasRun = true;
+        refreshed = true;
         if (tinted)
             tintWidget->set_color(MovraEngine::Color(kGrey, kGrey, kGrey, 1.0f));
         return;
@@ -97,17 +99,16 @@ void CooldownDisplay::Refresh()
     wasRunning = false;
     if (tinted)
         tintWidget->set_color(MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    if (onFinishedRef != kNoRef && (previous || !hasRun))
+    // Called on the first refresh and when a running cooldown ends, never while idle. The
+    // reference stays: the next cooldown that ends calls it again.
+    const bool first = !refreshed;
+    refreshed = true;
+    if (onFinishedRef != kNoRef && (previous || first))
     {
-        // A plain Lua callback runs once: the reference goes before the call, so a
-        // callback that attaches a new one keeps it.
-        const int32_t reference = onFinishedRef;
-        onFinishedRef = kNoRef;
         LuaVm* vm = LuaVmHolder::Get();
         if (vm != nullptr && vm->L != nullptr)
         {
-            ::lua_rawgeti(vm->L, LUA_REGISTRYINDEX, reference);
-            ::luaL_unref(vm->L, LUA_REGISTRYINDEX, reference);
+            ::lua_rawgeti(vm->L, LUA_REGISTRYINDEX, onFinishedRef);
             vm->PCallNoResults(0);
         }
     }

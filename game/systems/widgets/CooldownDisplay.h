@@ -1,8 +1,8 @@
 #pragma once
 // CooldownDisplay: shows a cooldown of the game clock as a radial fill of the sprite on
-// its object, greys a tint widget while it runs, and when it ends calls its finished
-// callback (a Lua function, called at most once) and, in countdown style, hides its
-// object.
+// its object, greys a tint widget while it runs, and calls its finished callback (a Lua
+// function) on its first refresh and whenever a running cooldown ends; in countdown style
+// it then hides its object.
 #include <cstdint>
 
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
@@ -25,6 +25,8 @@ struct CooldownDisplay : MovraEngine::MovraBehaviour
     bool countdownStyle;
     bool wasRunning;
     bool hasRun;
+    // A refresh has got past the sprite check (the first one calls back when idle).
+    bool refreshed;
     // Registry reference of the Lua finished callback (kNoRef: none).
     int32_t onFinishedRef;
     int32_t cooldownId;

@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "game/lua/LuaSceneLookups.h"
 #include "game/lua/members/GameLibMembers.h"
-#include "game/systems/EffectComponents.h"
+#include "game/systems/behaviours/EffectComponents.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/TimeManager.h"
-#include "game/systems/EffectComponents.h"
+#include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"

@@ -9,13 +9,23 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 
+namespace MovraEngine
+{
+struct ParticleSystem;
+}
+
 namespace Game
 {
+// Shown, the particle systems in active objects restart from empty; hidden, every one stops
+// and empties.
 struct EffectLevelSwitch : MovraEngine::MovraBehaviour
 {
     int32_t category;
     tressel::ArrayOf<int32_t>* minimumLevels;
+    // The particle systems below it that were active when it woke.
+    tressel::ArrayOf<MovraEngine::ParticleSystem*>* particles;
 
+    void Awake();
     int32_t get_category() { return category; }
     // Minimum level of child `index`.
     int32_t MinimumLevel(int32_t index);
@@ -25,6 +35,16 @@ struct EffectLevelSwitch : MovraEngine::MovraBehaviour
 struct EffectLifetime : MovraEngine::MovraBehaviour
 {
     float lifetime;
+};
+
+// Equality of int keys for the game's keyed tables: ==, and the int as its own hash.
+struct IntEqualityComparer : tressel::Object
+{
+    static IntEqualityComparer* s_Default;
+    bool Equals(int32_t a, int32_t b) { return a == b; }
+    int32_t GetHashCode(int32_t value) { return value; }
+    // One shared instance, made on first use.
+    static IntEqualityComparer* get_Default();
 };
 
 void LinkEffectComponents();

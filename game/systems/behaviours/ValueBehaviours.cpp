@@ -1,4 +1,4 @@
-#include "game/systems/ValueBehaviours.h"
+#include "game/systems/behaviours/ValueBehaviours.h"
 
 #include "game/lua/LuaLog.h"
 #include "platform/tressel/Registration.h"

@@ -1,4 +1,4 @@
-#include "game/systems/RibbonMeshBuilder.h"
+#include "game/systems/behaviours/RibbonMeshBuilder.h"
 
 #include <cmath>
 
