@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "Classes/Movra/DisplayManager.h"
+#include "Classes/Movra/GlesHelper.h"
+#include "Classes/NativeViewCompositor.h"
 #include "Runtime/Core/Logging.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
@@ -152,6 +154,20 @@ void MovraAppControllerRendering::repaint()
     RecreateSurfaceIfNeeded();
     if (!IsPlayerPaused())
         RepaintFrame(false);
+    else if (NativeViewsVisible())
+        PresentPausedFrameWithNativeViews();
+}
+
+void MovraAppControllerRendering::PresentPausedFrameWithNativeViews()
+{
+    // Native views (a browser, an ad) stay on screen over the last frame while the player
+    // is paused (a movie, an ad's action).
+    if (MainSurfaceIsMetal() || !DisplayManager::Exists())
+        return;
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || main->surface() == nullptr || !RestoreFrameForNativeViewsGLES(main->surfaceGLES()))
+        return;
+    PresentDisplays();
 }
 
 void MovraAppControllerRendering::RepaintFrame(bool forced)

@@ -47,6 +47,8 @@ public:
 
     // One shell frame: input step, frame bracket, player loop (forced or not).
     void RepaintFrame(bool forced);
+    // While paused: the last frame again with the native views over it.
+    void PresentPausedFrameWithNativeViews();
 
     CADisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
     void* GetSelectionGLESContext() const { return m_SelectionContext; }

@@ -1,14 +1,82 @@
 #include "platform/uikit/MovraView.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/uikit/UIScreen.h"
+
 namespace
 {
 MovraView::TouchHandler g_TouchHandler = nullptr;
 MovraView* g_MainView = nullptr;
+// Touches that began on a native view: they stay with it until they end. The view is only
+// compared, never used: it may be gone by then.
+std::map<const UITouch*, const UIView*> g_Captured;
 
+bool IsNativeView(const UIView& view)
+{
+    return std::strcmp(view.className(), "UIView") != 0;
+}
+
+// The native view laid over the game under the touch, or null.
+UIView* NativeViewUnder(const UITouch& touch)
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (window == nullptr)
+        return nullptr;
+    const CGPoint point = touch.locationInView(window);
+    const std::vector<UIView*>& children = window->subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        UIView* child = *it;
+        if (!IsNativeView(*child))
+            continue;
+        const CGPoint local{point.x - child->frame().origin.x, point.y - child->frame().origin.y};
+        if (UIView* hit = child->hitTest(local))
+            return hit;
+    }
+    return nullptr;
+}
+
+// Takes the touches native views claim out of the event; the game gets the rest.
 void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all)
 {
-    if (g_TouchHandler != nullptr)
-        g_TouchHandler(changed, all);
+    std::vector<UITouch*> forGame;
+    for (UITouch* touch : changed)
+    {
+        auto captured = g_Captured.find(touch);
+        if (touch->phase == UITouchPhaseBegan && captured == g_Captured.end())
+        {
+            if (UIView* view = NativeViewUnder(*touch))
+            {
+                g_Captured[touch] = view;
+                continue;
+            }
+        }
+        if (captured == g_Captured.end())
+        {
+            forGame.push_back(touch);
+            continue;
+        }
+        if (touch->phase == UITouchPhaseEnded || touch->phase == UITouchPhaseCancelled)
+        {
+            const UIView* began = captured->second;
+            g_Captured.erase(captured);
+            UIView* now = touch->phase == UITouchPhaseEnded ? NativeViewUnder(*touch) : nullptr;
+            if (now != nullptr && now == began)
+                now->touchUpInside();
+        }
+    }
+    // An event whose changed touches were all claimed is the native views' alone; one that
+    // changed nothing still tells the game which touches are live.
+    if ((forGame.empty() && !changed.empty()) || g_TouchHandler == nullptr)
+        return;
+    std::vector<UITouch*> allForGame;
+    for (UITouch* touch : all)
+        if (g_Captured.find(touch) == g_Captured.end())
+            allForGame.push_back(touch);
+    g_TouchHandler(forGame, allForGame);
 }
 }
 

@@ -65,6 +65,8 @@ public:
     void setIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
     UIInterfaceOrientation statusBarOrientation() const { return m_StatusBarOrientation; }
     void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_StatusBarOrientation = orientation; }
+    bool isStatusBarHidden() const { return m_StatusBarHidden; }
+    void setStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
 
     // Display-link frames after which Run ends; 0 for none.
     void SetFrameLimit(uint64_t frames) { m_FrameLimit = frames; }
@@ -88,6 +90,7 @@ private:
     UIApplicationState m_State;
     bool m_IdleTimerDisabled;
     UIInterfaceOrientation m_StatusBarOrientation;
+    bool m_StatusBarHidden = true;
     uint64_t m_FrameLimit;
 };
 

@@ -39,12 +39,16 @@ public:
     bool isGeneratingDeviceOrientationNotifications() const { return m_GeneratingOrientation > 0; }
     void beginGeneratingDeviceOrientationNotifications() { ++m_GeneratingOrientation; }
     void endGeneratingDeviceOrientationNotifications();
+    // 0 phone, 1 tablet: layouts of the native views follow it. A phone unless set.
+    int userInterfaceIdiom() const { return m_Idiom; }
+    void SetUserInterfaceIdiom(int idiom) { m_Idiom = idiom; }
 
 private:
     UIDevice();
 
     UIDeviceOrientation m_Orientation;
     int m_GeneratingOrientation;
+    int m_Idiom = 0;
 };
 
 // The user-defaults key of the vendor identifier.

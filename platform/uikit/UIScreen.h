@@ -52,16 +52,32 @@ class UIWindow : public UIView
 {
 public:
     explicit UIWindow(const CGRect& frame, UIScreen* screen = nullptr) : UIView(frame), m_Screen(screen) {}
+    ~UIWindow() override
+    {
+        if (KeyWindowSlot() == this)
+            KeyWindowSlot() = nullptr;
+    }
     UIScreen* screen() const { return m_Screen; }
     void setScreen(UIScreen* screen) { m_Screen = screen; }
     void makeKeyAndVisible()
     {
+        if (KeyWindowSlot() != nullptr)
+            KeyWindowSlot()->m_KeyWindow = false;
+        KeyWindowSlot() = this;
         m_KeyWindow = true;
         setHidden(false);
     }
     bool isKeyWindow() const { return m_KeyWindow; }
+    const char* className() const override { return "UIWindow"; }
+    // The window made key last (the native views are laid over it); null when none.
+    static UIWindow* keyWindow() { return KeyWindowSlot(); }
 
 private:
+    static UIWindow*& KeyWindowSlot()
+    {
+        static UIWindow* s_key = nullptr;
+        return s_key;
+    }
     UIScreen* m_Screen;
     bool m_KeyWindow = false;
 };

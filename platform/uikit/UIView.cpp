@@ -83,6 +83,43 @@ void UIView::removeFromSuperview()
     m_Superview = nullptr;
 }
 
+CGRect UIView::frameInWindow() const
+{
+    const CGPoint origin = OriginInWindow(this);
+    return CGRectMake(origin.x, origin.y, m_Frame.size.width, m_Frame.size.height);
+}
+
+bool UIView::pointInside(const CGPoint& point) const
+{
+    return point.x >= 0.0 && point.y >= 0.0 && point.x < m_Frame.size.width && point.y < m_Frame.size.height;
+}
+
+UIView* UIView::hitTest(const CGPoint& point)
+{
+    if (m_Hidden || !m_Interaction || m_Alpha < 0.01 || !pointInside(point))
+        return nullptr;
+    for (auto it = m_Subviews.rbegin(); it != m_Subviews.rend(); ++it)
+    {
+        UIView* child = *it;
+        CGPoint local;
+        local.x = point.x - child->frame().origin.x;
+        local.y = point.y - child->frame().origin.y;
+        if (UIView* hit = child->hitTest(local))
+            return hit;
+    }
+    return this;
+}
+
+void UIButton::touchUpInside()
+{
+    if (m_Enabled && m_Action)
+    {
+        // The action may close the view that holds the button: keep a copy alive.
+        std::function<void(UIButton&)> action = m_Action;
+        action(*this);
+    }
+}
+
 CGPoint UITouch::locationInView(const UIView* other) const
 {
     return Convert(location, view, other);

@@ -2,6 +2,8 @@
 // Views and touches: the rectangle tree the shell hangs its views in, and the touch
 // objects a view receives. A touch is identified by its address for as long as the
 // finger stays down; locations are in points with the origin at the top left.
+#include <functional>
+#include <string>
 #include <vector>
 
 struct CGPoint
@@ -27,6 +29,15 @@ CGRect CGRectMake(double x, double y, double width, double height);
 CGRect CGRectUnion(const CGRect& a, const CGRect& b);
 bool CGRectIsEmpty(const CGRect& rect);
 
+// Colour components 0..1; alpha 0 is clear.
+struct UIColor
+{
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+};
+
 class UIView
 {
 public:
@@ -44,17 +55,116 @@ public:
     bool isMultipleTouchEnabled() const { return m_MultipleTouch; }
     void setMultipleTouchEnabled(bool enabled) { m_MultipleTouch = enabled; }
 
+    double alpha() const { return m_Alpha; }
+    void setAlpha(double alpha) { m_Alpha = alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha); }
+    UIColor backgroundColor() const { return m_Background; }
+    void setBackgroundColor(const UIColor& colour) { m_Background = colour; }
+    int tag() const { return m_Tag; }
+    void setTag(int tag) { m_Tag = tag; }
+    double cornerRadius() const { return m_CornerRadius; }
+    void setCornerRadius(double radius) { m_CornerRadius = radius; }
+    bool isUserInteractionEnabled() const { return m_Interaction; }
+    void setUserInteractionEnabled(bool enabled) { m_Interaction = enabled; }
+    // What the view tree prints: the class's name.
+    virtual const char* className() const { return "UIView"; }
+
     void addSubview(UIView* view);
     void removeFromSuperview();
     UIView* superview() const { return m_Superview; }
     const std::vector<UIView*>& subviews() const { return m_Subviews; }
+    // The frame in the coordinates of the topmost ancestor.
+    CGRect frameInWindow() const;
+
+    // The deepest visible, interacting view under the point (in this view's coordinates),
+    // the last added on top; null when the point misses or nothing there takes touches.
+    virtual UIView* hitTest(const CGPoint& point);
+    bool pointInside(const CGPoint& point) const;
+    // A touch that began on this view ended inside it (buttons act on it).
+    virtual void touchUpInside() {}
 
 private:
     CGRect m_Frame;
+    double m_Alpha = 1.0;
+    UIColor m_Background;
+    int m_Tag = 0;
+    double m_CornerRadius = 0.0;
+    bool m_Interaction = true;
     bool m_Hidden = false;
     bool m_MultipleTouch = false;
     UIView* m_Superview = nullptr;
     std::vector<UIView*> m_Subviews;
+};
+
+// An image by name from the data folder's images; scaling to fill, optional 9-grid caps.
+class UIImageView : public UIView
+{
+public:
+    using UIView::UIView;
+    const char* className() const override { return "UIImageView"; }
+    const std::string& imageName() const { return m_Image; }
+    void setImageName(const std::string& name) { m_Image = name; }
+    // Cap insets of a resizable image (top, left, bottom, right); all 0 stretches it whole.
+    void setCapInsets(double top, double left, double bottom, double right)
+    {
+        m_Caps[0] = top;
+        m_Caps[1] = left;
+        m_Caps[2] = bottom;
+        m_Caps[3] = right;
+    }
+    const double* capInsets() const { return m_Caps; }
+
+private:
+    std::string m_Image;
+    double m_Caps[4] = {0.0, 0.0, 0.0, 0.0};
+};
+
+class UILabel : public UIView
+{
+public:
+    using UIView::UIView;
+    const char* className() const override { return "UILabel"; }
+    const std::string& text() const { return m_Text; }
+    void setText(const std::string& text) { m_Text = text; }
+    UIColor textColor() const { return m_TextColour; }
+    void setTextColor(const UIColor& colour) { m_TextColour = colour; }
+
+private:
+    std::string m_Text;
+    UIColor m_TextColour{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// A button: a title and an image per state (normal; highlighted and disabled may share
+// one), and an action run on touch-up-inside while enabled.
+class UIButton : public UIView
+{
+public:
+    using UIView::UIView;
+    const char* className() const override { return "UIButton"; }
+    bool isEnabled() const { return m_Enabled; }
+    void setEnabled(bool enabled) { m_Enabled = enabled; }
+    const std::string& title() const { return m_Title; }
+    void setTitle(const std::string& title) { m_Title = title; }
+    UIColor titleColor() const { return m_TitleColour; }
+    void setTitleColor(const UIColor& colour) { m_TitleColour = colour; }
+    void setImageNames(const std::string& normal, const std::string& other)
+    {
+        m_Normal = normal;
+        m_Other = other;
+    }
+    // The image the button shows now.
+    const std::string& currentImageName() const { return m_Enabled ? m_Normal : m_Other; }
+    void setAction(std::function<void(UIButton&)> action) { m_Action = std::move(action); }
+    void touchUpInside() override;
+    // Runs the action as a tap would.
+    void sendAction() { touchUpInside(); }
+
+private:
+    bool m_Enabled = true;
+    std::string m_Title;
+    UIColor m_TitleColour{0.0f, 0.0f, 0.0f, 1.0f};
+    std::string m_Normal;
+    std::string m_Other;
+    std::function<void(UIButton&)> m_Action;
 };
 
 enum UITouchPhase

@@ -20,12 +20,12 @@ void RecursiveMutex::Destroy()
     m_bInited = false;
 }
 
-void RecursiveMutex::Lock()
+int RecursiveMutex::Lock()
 {
-    pthread_mutex_lock(&m_Mutex);
+    return pthread_mutex_lock(&m_Mutex);
 }
 
-void RecursiveMutex::Unlock()
+int RecursiveMutex::Unlock()
 {
-    pthread_mutex_unlock(&m_Mutex);
+    return pthread_mutex_unlock(&m_Mutex);
 }

@@ -13,8 +13,9 @@ public:
 
     void Init();
     void Destroy();
-    void Lock();
-    void Unlock();
+    // The system's result: 0 on success.
+    int Lock();
+    int Unlock();
 
 private:
     pthread_mutex_t m_Mutex;

@@ -1,12 +1,18 @@
 // The Lua module "utility": small diagnostic and device services for scripts.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaMemLog.h"
+#include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
+#include "Runtime/Core/Logging.h"
 
 namespace
 {
@@ -17,6 +23,19 @@ std::set<void*>& LiveBlocks()
 {
     static std::set<void*> s_blocks;
     return s_blocks;
+}
+
+// Blocks of alloctest not yet freed: it frees nothing else.
+std::set<void*>& LiveTestBlocks()
+{
+    static std::set<void*> s_blocks;
+    return s_blocks;
+}
+
+std::vector<std::string>& ExtraDirectoryRoots()
+{
+    static std::vector<std::string> s_roots;
+    return s_roots;
 }
 
 int L_GetCppMem(lua_State* L)
@@ -95,7 +114,76 @@ int L_getClipboard(lua_State* L)
     return 1;
 }
 
-// The twelve diagnostic functions; the platform services add their four after them.
+int L_setClipboard(lua_State* L)
+{
+    if (!lua_isstring(L, 1))
+        return luaL_error(L, "lua_msdk_setClipboard #1 must be string");
+    device_SetClipboardText(lua_tostring(L, 1));
+    return 0;
+}
+
+// A zone naming a file (":file", a path, "..") would let a script make the C library
+// read any file as a zone database.
+bool IsPlainZoneName(const char* zone)
+{
+    return std::strchr(zone, ':') == nullptr && std::strchr(zone, '/') == nullptr && std::strstr(zone, "..") == nullptr;
+}
+
+int L_settz(lua_State* L)
+{
+    // No zone puts the system's own back (the scripts restore a TZ that was never set so).
+    if (lua_isnoneornil(L, 1))
+    {
+        unsetenv("TZ");
+        tzset();
+        return 0;
+    }
+    const char* zone = lua_tostring(L, 1);
+    if (zone == nullptr)
+        return luaL_error(L, "utility.settz: the zone must be a string");
+    if (!IsPlainZoneName(zone))
+    {
+        WarningString(std::string("utility.settz: refused the zone \"") + zone + "\" (it names a file)");
+        return 0;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+    return 0;
+}
+
+int L_alloctest(lua_State* L)
+{
+    if (lua_islightuserdata(L, 1))
+    {
+        void* block = lua_touserdata(L, 1);
+        if (LiveTestBlocks().erase(block) == 0)
+            return luaL_error(L, "utility.alloctest: not a live block of utility.alloctest");
+        delete[] static_cast<char*>(block);
+        return 0;
+    }
+    if (lua_type(L, 1) != LUA_TNUMBER)
+        return 0;
+    const lua_Integer size = lua_tointeger(L, 1);
+    if (size <= 0)
+        return 0;
+    char* block = new (std::nothrow) char[static_cast<size_t>(size)];
+    if (block == nullptr)
+        return 0;
+    LiveTestBlocks().insert(block);
+    lua_pushlightuserdata(L, block);
+    return 1;
+}
+
+int L_MakeDirectory(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    const bool recursive = !(lua_type(L, 2) == LUA_TBOOLEAN && !lua_toboolean(L, 2));
+    // The scripts read the status this way round: false means the directory was made.
+    lua_pushboolean(L, utility_MakeDirectory(path, recursive) != 0);
+    return 1;
+}
+
+// The twelve diagnostic functions, then the four platform services.
 const luaL_Reg kUtilityFunctions[] = {
     {"GetCppMem", L_GetCppMem},
     {"dumpmem", L_nothing},
@@ -109,8 +197,104 @@ const luaL_Reg kUtilityFunctions[] = {
     {"oldScreenBright", L_oldScreenBright},
     {"IsFileExist", L_IsFileExist},
     {"getClipboard", L_getClipboard},
+    {"setClipboard", L_setClipboard},
+    {"settz", L_settz},
+    {"alloctest", L_alloctest},
+    {"MakeDirectory", L_MakeDirectory},
     {nullptr, nullptr},
 };
+}
+
+namespace
+{
+// Lexically normalised absolute form: "." and ".." resolved, no trailing separator.
+// Empty when the path is not absolute.
+std::string NormalisePath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return std::string();
+    std::vector<std::string> parts;
+    size_t start = 1;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+bool IsInside(const std::string& path, const std::string& root)
+{
+    if (root.empty())
+        return false;
+    if (root == "/")
+        return true;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+std::vector<std::string> DirectoryRoots()
+{
+    std::vector<std::string> roots;
+    for (const std::string& root : ExtraDirectoryRoots())
+        roots.push_back(NormalisePath(root));
+    // The package layers' folders: the data root and whatever the game mounted.
+    for (int layer = 0; layer < 8; ++layer)
+    {
+        const char* folder = af_GetLayerFolder(layer);
+        if (folder != nullptr && folder[0] != '\0')
+            roots.push_back(NormalisePath(folder));
+    }
+    return roots;
+}
+}
+
+void utility_SetDirectoryRoots(const std::vector<std::string>& roots)
+{
+    ExtraDirectoryRoots() = roots;
+}
+
+int utility_MakeDirectory(const char* path, bool recursive)
+{
+    const std::string target = NormalisePath(path ? path : "");
+    bool allowed = false;
+    for (const std::string& root : DirectoryRoots())
+        allowed = allowed || IsInside(target, root);
+    if (!allowed)
+    {
+        WarningString(std::string("utility.MakeDirectory: refused \"") + (path ? path : "") +
+                      "\" (outside the data, Documents and cache folders)");
+        return -1;
+    }
+    if (!recursive)
+        return mkdir(target.c_str(), 0755) == 0 ? 0 : -1;
+    // Each missing level in turn; the last one decides (an existing directory fails).
+    size_t next = 1;
+    int status = -1;
+    while (next != std::string::npos)
+    {
+        next = target.find('/', next + 1);
+        const std::string prefix = target.substr(0, next);
+        struct stat st;
+        if (next != std::string::npos && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        status = mkdir(prefix.c_str(), 0755) == 0 ? 0 : -1;
+        if (status != 0)
+            return -1;
+    }
+    return status;
 }
 
 extern "C" int luaopen_utility(lua_State* L)

@@ -1,0 +1,396 @@
+#include "Classes/NativeViewRaster.h"
+
+#include <png.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "Runtime/Core/Logging.h"
+#include "platform/uikit/UIWebView.h"
+
+namespace
+{
+constexpr int kMaxImageSide = 4096;
+
+// Each name warns once: a panel redrawn every frame would flood the log.
+void WarnOnce(const std::string& text)
+{
+    static std::set<std::string> s_warned;
+    if (s_warned.insert(text).second)
+        WarningString(text);
+}
+
+// The first file of that name under the folder (fonts sit in per-family subfolders).
+std::string FindFile(const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                                                     ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == name)
+            return it->path().string();
+    return std::string();
+}
+
+// The next code point of UTF-8 text; malformed bytes come out as U+FFFD one by one.
+uint32_t NextCodePoint(const std::string& text, size_t& i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra == 0)
+    {
+        ++i;
+        return c;
+    }
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size())
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t code = c & (0x3Fu >> extra);
+    for (int k = 1; k <= extra; ++k)
+    {
+        const unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80)
+        {
+            ++i;
+            return 0xFFFD;
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return code;
+}
+}
+
+struct NativeViewRaster::Fonts
+{
+    Fonts()
+    {
+        if (FT_Init_FreeType(&library) != 0)
+        {
+            library = nullptr;
+            return;
+        }
+        for (const char* name : {"DejaVuSans.ttf", "wqy-microhei.ttc"})
+        {
+            const std::string path = FindFile("/usr/share/fonts", name);
+            FT_Face face = nullptr;
+            if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0)
+                faces.push_back(face);
+        }
+        if (faces.empty())
+            WarnOnce("native views: neither DejaVu Sans nor WenQuanYi Micro Hei is installed; labels draw no text");
+    }
+    ~Fonts()
+    {
+        for (FT_Face face : faces)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    // The face that has the character (the first one when none has it).
+    FT_Face FaceFor(uint32_t code)
+    {
+        for (FT_Face face : faces)
+            if (FT_Get_Char_Index(face, code) != 0)
+                return face;
+        return faces.empty() ? nullptr : faces[0];
+    }
+    // Rendered glyphs by code point and pixel size: labels are drawn again every frame.
+    struct Glyph
+    {
+        int width = 0;
+        int rows = 0;
+        int left = 0;
+        int top = 0;
+        double advance = 0.0;
+        std::vector<uint8_t> coverage;
+    };
+    const Glyph* GlyphFor(uint32_t code, FT_UInt pixels)
+    {
+        const uint64_t key = (static_cast<uint64_t>(pixels) << 32) | code;
+        auto found = glyphs.find(key);
+        if (found != glyphs.end())
+            return found->second.get();
+        std::unique_ptr<Glyph>& slot = glyphs[key];
+        FT_Face face = FaceFor(code);
+        if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, pixels) != 0 ||
+            FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_RENDER) != 0)
+            return nullptr;
+        const FT_GlyphSlot rendered = face->glyph;
+        auto glyph = std::make_unique<Glyph>();
+        glyph->width = static_cast<int>(rendered->bitmap.width);
+        glyph->rows = static_cast<int>(rendered->bitmap.rows);
+        glyph->left = rendered->bitmap_left;
+        glyph->top = rendered->bitmap_top;
+        glyph->advance = rendered->advance.x / 64.0;
+        glyph->coverage.resize(static_cast<size_t>(glyph->width) * static_cast<size_t>(glyph->rows));
+        const int pitch = std::abs(rendered->bitmap.pitch);
+        for (int row = 0; row < glyph->rows; ++row)
+            std::memcpy(&glyph->coverage[static_cast<size_t>(row * glyph->width)],
+                        rendered->bitmap.buffer + static_cast<size_t>(row * pitch), static_cast<size_t>(glyph->width));
+        slot = std::move(glyph);
+        return slot.get();
+    }
+    FT_Library library = nullptr;
+    std::vector<FT_Face> faces;
+    std::map<uint64_t, std::unique_ptr<Glyph>> glyphs;
+};
+
+bool DecodeOverlayImage(const std::vector<uint8_t>& bytes, NativeViewRaster::Image& out, std::string& reason)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    {
+        reason = "not a PNG image";
+        return false;
+    }
+    if (image.width > static_cast<unsigned>(kMaxImageSide) || image.height > static_cast<unsigned>(kMaxImageSide))
+    {
+        png_image_free(&image);
+        reason = "larger than 4096 x 4096";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
+    {
+        reason = image.message[0] ? image.message : "undecodable";
+        png_image_free(&image);
+        return false;
+    }
+    for (size_t i = 0; i + 3 < out.rgba.size(); i += 4)
+    {
+        const unsigned a = out.rgba[i + 3];
+        for (size_t k = 0; k < 3; ++k)
+            out.rgba[i + k] = static_cast<uint8_t>((out.rgba[i + k] * a + 127) / 255);
+    }
+    return true;
+}
+
+NativeViewRaster::NativeViewRaster() = default;
+NativeViewRaster::~NativeViewRaster() = default;
+
+bool NativeViewRaster::IsNativeOverlay(const UIView& view)
+{
+    return std::strcmp(view.className(), "UIView") != 0;
+}
+
+bool NativeViewRaster::HasVisibleOverlay(const UIView& root)
+{
+    for (const UIView* child : root.subviews())
+        if (IsNativeOverlay(*child) && !child->isHidden() && child->alpha() > 0.0)
+            return true;
+    return false;
+}
+
+const NativeViewRaster::Image* NativeViewRaster::FindImage(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    auto found = m_Images.find(name);
+    if (found != m_Images.end())
+        return found->second.get();
+    std::unique_ptr<Image>& slot = m_Images[name];
+    // Names come from scripts: a name stays a file of the folder.
+    if (m_ImageFolder.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+        return nullptr;
+    std::string path = m_ImageFolder + "/" + name;
+    if (!std::filesystem::is_regular_file(path))
+        path += ".png";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        WarnOnce("native views: no image \"" + name + "\"");
+        return nullptr;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = std::make_unique<Image>();
+    std::string reason;
+    if (!DecodeOverlayImage(bytes, *image, reason))
+    {
+        WarnOnce("native views: the image \"" + name + "\" draws empty (" + reason + ")");
+        return nullptr;
+    }
+    slot = std::move(image);
+    return slot.get();
+}
+
+bool NativeViewRaster::Render(const UIView& root, int width, int height, double scale)
+{
+    m_Width = std::max(width, 0);
+    m_Height = std::max(height, 0);
+    m_Scale = scale > 0.0 ? scale : 1.0;
+    m_Pixels.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height) * 4, 0);
+    bool drawn = false;
+    for (const UIView* child : root.subviews())
+    {
+        if (!IsNativeOverlay(*child) || child->isHidden() || child->alpha() <= 0.0)
+            continue;
+        DrawView(*child, 0.0, 0.0, 1.0);
+        drawn = true;
+    }
+    return drawn;
+}
+
+void NativeViewRaster::DrawView(const UIView& view, double parentX, double parentY, double parentAlpha)
+{
+    if (view.isHidden())
+        return;
+    const double alpha = parentAlpha * view.alpha();
+    if (alpha <= 0.0)
+        return;
+    const CGRect f = view.frame();
+    const double x = parentX + f.origin.x;
+    const double y = parentY + f.origin.y;
+    const double w = f.size.width;
+    const double h = f.size.height;
+    const UIColor background = view.backgroundColor();
+    if (background.a > 0.0f)
+        FillRect(x, y, w, h, background, alpha, view.cornerRadius());
+    const std::string kind = view.className();
+    if (kind == "UIWebView")
+    {
+        const UIWebView& web = static_cast<const UIWebView&>(view);
+        FillRect(x, y, w, h, UIColor{1.0f, 1.0f, 1.0f, 1.0f}, alpha, 0.0);
+        DrawText(web.title(), x + 8, y + 8, w - 16, 24, UIColor{0.1f, 0.1f, 0.1f, 1.0f}, alpha, 18.0, false);
+    }
+    else if (const UIButton* button = dynamic_cast<const UIButton*>(&view))
+    {
+        if (const Image* image = FindImage(button->currentImageName()))
+            DrawImage(*image, x, y, w, h, alpha * (button->isEnabled() ? 1.0 : 0.5));
+        DrawText(button->title(), x, y, w, h, button->titleColor(), alpha, std::min(h * 0.6, 18.0), true);
+    }
+    else if (const UIImageView* imageView = dynamic_cast<const UIImageView*>(&view))
+    {
+        if (const Image* image = FindImage(imageView->imageName()))
+            DrawImage(*image, x, y, w, h, alpha);
+    }
+    else if (const UILabel* label = dynamic_cast<const UILabel*>(&view))
+    {
+        DrawText(label->text(), x, y, w, h, label->textColor(), alpha, std::min(h * 0.7, 24.0), false);
+    }
+    for (const UIView* child : view.subviews())
+        DrawView(*child, x, y, alpha);
+}
+
+void NativeViewRaster::Blend(int px, int py, float r, float g, float b, float a)
+{
+    if (px < 0 || py < 0 || px >= m_Width || py >= m_Height || a <= 0.0f)
+        return;
+    uint8_t* p = &m_Pixels[(static_cast<size_t>(py) * static_cast<size_t>(m_Width) + static_cast<size_t>(px)) * 4];
+    // Premultiplied "over", rounded to the nearest step (no library call: this runs per pixel).
+    const float keep = 1.0f - a;
+    auto channel = [](float value) { return static_cast<uint8_t>(std::min(255.0f, value) + 0.5f); };
+    p[0] = channel(r * 255.0f + p[0] * keep);
+    p[1] = channel(g * 255.0f + p[1] * keep);
+    p[2] = channel(b * 255.0f + p[2] * keep);
+    p[3] = channel(a * 255.0f + p[3] * keep);
+}
+
+void NativeViewRaster::FillRect(double x, double y, double w, double h, const UIColor& c, double alpha, double radius)
+{
+    const int x0 = static_cast<int>(std::lround(x * m_Scale));
+    const int y0 = static_cast<int>(std::lround(y * m_Scale));
+    const int x1 = static_cast<int>(std::lround((x + w) * m_Scale));
+    const int y1 = static_cast<int>(std::lround((y + h) * m_Scale));
+    const double r = std::min(radius * m_Scale, std::min(x1 - x0, y1 - y0) / 2.0);
+    const float a = static_cast<float>(c.a * alpha);
+    for (int py = std::max(y0, 0); py < std::min(y1, m_Height); ++py)
+        for (int px = std::max(x0, 0); px < std::min(x1, m_Width); ++px)
+        {
+            if (r > 0.0)
+            {
+                // Outside a corner's quarter circle: not drawn.
+                const double cx = std::clamp(px + 0.5, x0 + r, x1 - r);
+                const double cy = std::clamp(py + 0.5, y0 + r, y1 - r);
+                const double dx = px + 0.5 - cx;
+                const double dy = py + 0.5 - cy;
+                if (dx * dx + dy * dy > r * r)
+                    continue;
+            }
+            Blend(px, py, c.r * a, c.g * a, c.b * a, a);
+        }
+}
+
+void NativeViewRaster::DrawImage(const Image& image, double x, double y, double w, double h, double alpha)
+{
+    const int x0 = static_cast<int>(std::lround(x * m_Scale));
+    const int y0 = static_cast<int>(std::lround(y * m_Scale));
+    const int x1 = static_cast<int>(std::lround((x + w) * m_Scale));
+    const int y1 = static_cast<int>(std::lround((y + h) * m_Scale));
+    if (x1 <= x0 || y1 <= y0 || image.width <= 0 || image.height <= 0)
+        return;
+    const float a = static_cast<float>(alpha);
+    for (int py = std::max(y0, 0); py < std::min(y1, m_Height); ++py)
+    {
+        const int sy = std::min(image.height - 1, (py - y0) * image.height / (y1 - y0));
+        for (int px = std::max(x0, 0); px < std::min(x1, m_Width); ++px)
+        {
+            const int sx = std::min(image.width - 1, (px - x0) * image.width / (x1 - x0));
+            const uint8_t* s = &image.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(image.width) +
+                                            static_cast<size_t>(sx)) * 4];
+            Blend(px, py, s[0] / 255.0f * a, s[1] / 255.0f * a, s[2] / 255.0f * a, s[3] / 255.0f * a);
+        }
+    }
+}
+
+void NativeViewRaster::DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& c,
+                                double alpha, double sizePoints, bool centred)
+{
+    if (text.empty() || sizePoints <= 0.0)
+    {
+        return;
+    }
+    if (!m_Fonts)
+        m_Fonts = std::make_unique<Fonts>();
+    if (m_Fonts->faces.empty())
+        return;
+    const FT_UInt pixels = static_cast<FT_UInt>(std::max(1.0, std::round(sizePoints * m_Scale)));
+    std::vector<const Fonts::Glyph*> glyphs;
+    double advance = 0.0;
+    for (size_t i = 0; i < text.size();)
+    {
+        const uint32_t code = NextCodePoint(text, i);
+        if (const Fonts::Glyph* glyph = m_Fonts->GlyphFor(code, pixels))
+        {
+            advance += glyph->advance;
+            glyphs.push_back(glyph);
+        }
+    }
+    const double left = x * m_Scale;
+    const double right = (x + w) * m_Scale;
+    double pen = centred ? left + std::max(0.0, (w * m_Scale - advance) / 2.0) : left;
+    const double baseline = (y + h / 2.0) * m_Scale + pixels * 0.35;
+    const float a = static_cast<float>(c.a * alpha);
+    for (const Fonts::Glyph* glyph : glyphs)
+    {
+        if (pen + glyph->advance > right + 1.0)
+            break; // clipped at the view's right edge
+        const int gx = static_cast<int>(std::lround(pen)) + glyph->left;
+        const int gy = static_cast<int>(std::lround(baseline)) - glyph->top;
+        for (int row = 0; row < glyph->rows; ++row)
+            for (int col = 0; col < glyph->width; ++col)
+            {
+                const uint8_t value = glyph->coverage[static_cast<size_t>(row * glyph->width + col)];
+                if (value == 0)
+                    continue;
+                const float ca = value / 255.0f * a;
+                Blend(gx + col, gy + row, c.r * ca, c.g * ca, c.b * ca, ca);
+            }
+        pen += glyph->advance;
+    }
+}

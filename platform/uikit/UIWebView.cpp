@@ -1,0 +1,329 @@
+#include "platform/uikit/UIWebView.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/http/HttpConnection.h"
+#include "platform/uikit/RunLoop.h"
+
+namespace
+{
+// Transfers of every web view under way, and whether the main queue polls for them.
+int g_LiveTransfers = 0;
+bool g_Pumping = false;
+
+// Each turn of the main run loop polls the HTTP layer while any web view loads (tests poll
+// HttpPoll themselves; without a running loop the queued block just waits).
+void PumpOnMainQueue()
+{
+    if (g_Pumping)
+        return;
+    g_Pumping = true;
+    DispatchMainAsync([] {
+        g_Pumping = false;
+        if (g_LiveTransfers <= 0)
+            return;
+        HttpPoll(1);
+        if (g_LiveTransfers > 0)
+            PumpOnMainQueue();
+    });
+}
+}
+
+struct UIWebView::Transfer : public HttpConnectionClient
+{
+    Transfer(UIWebView& owner, const HttpRequest& request) : view(owner), connection(request, this)
+    {
+        ++g_LiveTransfers;
+        PumpOnMainQueue();
+    }
+    ~Transfer() override { --g_LiveTransfers; }
+    void OnHttpResponse(int status, uint64_t, const std::vector<std::pair<std::string, std::string>>& fields) override
+    {
+        view.TransferResponse(status, fields);
+    }
+    void OnHttpData(const uint8_t* bytes, size_t length) override
+    {
+        view.TransferData(reinterpret_cast<const char*>(bytes), length);
+    }
+    void OnHttpBodySent(uint64_t, uint64_t) override {}
+    void OnHttpFinished() override { view.TransferFinished(); }
+    void OnHttpFailed(const std::string& text) override { view.TransferFailed(text); }
+
+    UIWebView& view;
+    HttpConnection connection;
+};
+
+namespace
+{
+std::string& FileRootSlot()
+{
+    static std::string s_root;
+    return s_root;
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The path inside the file root that a "file:" URL names; empty when it leaves the root.
+std::string FilePathInRoot(const std::string& url)
+{
+    const std::string& root = FileRootSlot();
+    if (root.empty())
+        return std::string();
+    std::string path = url.substr(5);
+    if (path.rfind("//", 0) == 0)
+        path = path.substr(2);
+    const size_t cut = path.find_first_of("?#");
+    if (cut != std::string::npos)
+        path = path.substr(0, cut);
+    std::error_code ec;
+    const std::filesystem::path canonicalRoot = std::filesystem::weakly_canonical(root, ec);
+    if (ec)
+        return std::string();
+    std::filesystem::path candidate(path);
+    // A relative path is read from the bundle, the data folder's parent ("Data/Raw/...").
+    if (candidate.is_relative())
+        candidate = canonicalRoot.parent_path() / candidate;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(candidate, ec);
+    if (ec)
+        return std::string();
+    const std::string r = canonicalRoot.string();
+    const std::string p = resolved.string();
+    if (p.size() <= r.size() || p.compare(0, r.size(), r) != 0 || p[r.size()] != '/')
+        return std::string();
+    return p;
+}
+}
+
+std::string HtmlTitle(const std::string& html)
+{
+    const std::string lower = LowerAscii(html);
+    const size_t open = lower.find("<title");
+    if (open == std::string::npos)
+        return std::string();
+    const size_t start = lower.find('>', open);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t end = lower.find("</title", start);
+    if (end == std::string::npos)
+        return std::string();
+    return Trim(html.substr(start + 1, end - start - 1));
+}
+
+std::string HtmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+UIWebView::UIWebView(const CGRect& frame) : UIView(frame) {}
+
+UIWebView::~UIWebView()
+{
+    m_Connection.reset();
+}
+
+void UIWebView::setFileRoot(const std::string& folder)
+{
+    FileRootSlot() = folder;
+}
+
+const std::string& UIWebView::fileRoot()
+{
+    return FileRootSlot();
+}
+
+size_t UIWebView::cookieCount() const
+{
+    size_t count = 0;
+    for (const auto& host : m_Cookies)
+        count += host.second.size();
+    return count;
+}
+
+void UIWebView::loadRequest(const NSURLRequest& request)
+{
+    if (m_Delegate && !m_Delegate->webViewShouldStartLoad(*this, request))
+        return;
+    if (m_Index + 1 < static_cast<int>(m_History.size()))
+        m_History.resize(static_cast<size_t>(m_Index + 1));
+    m_History.push_back(request);
+    m_Index = static_cast<int>(m_History.size()) - 1;
+    Start(request);
+}
+
+void UIWebView::goBack()
+{
+    if (!canGoBack())
+        return;
+    --m_Index;
+    Start(m_History[static_cast<size_t>(m_Index)]);
+}
+
+void UIWebView::goForward()
+{
+    if (!canGoForward())
+        return;
+    ++m_Index;
+    Start(m_History[static_cast<size_t>(m_Index)]);
+}
+
+void UIWebView::reload()
+{
+    if (m_Index >= 0)
+        Start(m_History[static_cast<size_t>(m_Index)]);
+}
+
+void UIWebView::stopLoading()
+{
+    m_Connection.reset();
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
+{
+    m_Connection.reset();
+    m_Url = baseUrl.empty() ? "about:blank" : baseUrl;
+    m_Status = 0;
+    m_Page = html;
+    m_Title = HtmlTitle(html);
+}
+
+void UIWebView::Start(const NSURLRequest& request)
+{
+    m_Connection.reset();
+    m_Url = request.url;
+    if (m_Delegate)
+        m_Delegate->webViewDidStartLoad(*this);
+    if (LowerAscii(request.url.substr(0, 5)) == "file:")
+    {
+        LoadFile(request.url);
+        return;
+    }
+    HttpUrl parsed;
+    if (!ParseHttpUrl(request.url, parsed))
+    {
+        Fail("unsupported URL");
+        return;
+    }
+    HttpRequest http;
+    http.method = request.method == "POST" ? "POST" : "GET";
+    http.url = request.url;
+    http.body.assign(request.body.begin(), request.body.end());
+    if (http.method == "POST")
+        http.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    if (request.ignoreLocalCache)
+        http.headers.emplace_back("Cache-Control", "no-cache");
+    m_LoadingHost = LowerAscii(parsed.host);
+    const auto jar = m_Cookies.find(m_LoadingHost);
+    if (jar != m_Cookies.end() && !jar->second.empty())
+    {
+        std::string header;
+        for (const auto& cookie : jar->second)
+            header += (header.empty() ? "" : "; ") + cookie.first + "=" + cookie.second;
+        http.headers.emplace_back("Cookie", header);
+    }
+    m_Incoming.clear();
+    m_IncomingStatus = 0;
+    m_Connection = std::make_unique<Transfer>(*this, http);
+}
+
+void UIWebView::LoadFile(const std::string& url)
+{
+    const std::string path = FilePathInRoot(url);
+    if (path.empty())
+    {
+        Fail("The file lies outside the data folder.");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        Fail("The file does not exist.");
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    m_Status = 0;
+    m_Page = text.str();
+    m_Title = HtmlTitle(m_Page);
+    if (m_Delegate)
+        m_Delegate->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::Fail(const std::string& text)
+{
+    if (m_Delegate)
+        m_Delegate->webViewDidFailLoad(*this, text);
+}
+
+void UIWebView::TransferResponse(int status, const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    m_IncomingStatus = status;
+    for (const auto& field : fields)
+    {
+        if (LowerAscii(field.first) != "set-cookie")
+            continue;
+        const std::string pair = field.second.substr(0, field.second.find(';'));
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = Trim(pair.substr(0, eq));
+        if (!name.empty())
+            m_Cookies[m_LoadingHost][name] = Trim(pair.substr(eq + 1));
+    }
+}
+
+void UIWebView::TransferData(const char* bytes, size_t length)
+{
+    m_Incoming.append(bytes, length);
+}
+
+void UIWebView::TransferFinished()
+{
+    m_Status = m_IncomingStatus;
+    m_Page.swap(m_Incoming);
+    m_Incoming.clear();
+    m_Title = HtmlTitle(m_Page);
+    // The connection allows its destruction from inside its callback; it goes before the
+    // delegate, which may load again.
+    m_Connection.reset();
+    if (m_Delegate)
+        m_Delegate->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::TransferFailed(const std::string& text)
+{
+    m_Connection.reset();
+    Fail(text);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// A web view without a renderer: it loads requests over HTTP (GET and POST) or from files,
+// keeps the response's status, text and title, its own back/forward history and an
+// in-memory cookie jar of its own. The compositor fills it white and shows the title.
+// Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIView.h"
+
+struct NSURLRequest
+{
+    std::string url;
+    std::string method = "GET";
+    std::string body;
+    double timeoutSeconds = 60.0;
+    bool ignoreLocalCache = false;
+};
+
+class UIWebView;
+
+class UIWebViewDelegate
+{
+public:
+    virtual ~UIWebViewDelegate() = default;
+    virtual bool webViewShouldStartLoad(UIWebView&, const NSURLRequest&) { return true; }
+    virtual void webViewDidStartLoad(UIWebView&) {}
+    virtual void webViewDidFinishLoad(UIWebView&) {}
+    virtual void webViewDidFailLoad(UIWebView&, const std::string& /*errorText*/) {}
+};
+
+class UIWebView : public UIView
+{
+public:
+    explicit UIWebView(const CGRect& frame = CGRect());
+    ~UIWebView() override;
+    const char* className() const override { return "UIWebView"; }
+
+    void setDelegate(UIWebViewDelegate* delegate) { m_Delegate = delegate; }
+    UIWebViewDelegate* delegate() const { return m_Delegate; }
+    bool scalesPageToFit() const { return m_ScalesToFit; }
+    void setScalesPageToFit(bool scales) { m_ScalesToFit = scales; }
+    bool dataDetection() const { return m_DataDetection; }
+    void setDataDetection(bool on) { m_DataDetection = on; }
+
+    // A new page: the entries after the current one are dropped.
+    void loadRequest(const NSURLRequest& request);
+    // Shows the text at once; it takes no history entry.
+    void loadHTMLString(const std::string& html, const std::string& baseUrl);
+    bool canGoBack() const { return m_Index > 0; }
+    bool canGoForward() const { return m_Index + 1 < static_cast<int>(m_History.size()); }
+    void goBack();
+    void goForward();
+    void reload();
+    void stopLoading();
+    bool isLoading() const { return m_Connection != nullptr; }
+
+    // The page shown: its URL, status (0 for files and texts), body and <title>.
+    const std::string& url() const { return m_Url; }
+    int status() const { return m_Status; }
+    const std::string& pageText() const { return m_Page; }
+    const std::string& title() const { return m_Title; }
+    int historyIndex() const { return m_Index; }
+    size_t historySize() const { return m_History.size(); }
+
+    // Cookies set by this view's responses, by host; sent back to the same host only.
+    size_t cookieCount() const;
+    void clearCookies() { m_Cookies.clear(); }
+
+    // Where "file:" URLs may read: only files inside this folder load; a relative path is
+    // taken from the folder's parent (the bundle), so "Data/Raw/web/a.html" names a file in it.
+    static void setFileRoot(const std::string& folder);
+    static const std::string& fileRoot();
+
+    // Called by the transfer.
+    void TransferResponse(int status, const std::vector<std::pair<std::string, std::string>>& fields);
+    void TransferData(const char* bytes, size_t length);
+    void TransferFinished();
+    void TransferFailed(const std::string& text);
+
+private:
+    void Start(const NSURLRequest& request);
+    void LoadFile(const std::string& url);
+    void Fail(const std::string& text);
+
+    UIWebViewDelegate* m_Delegate = nullptr;
+    bool m_ScalesToFit = false;
+    bool m_DataDetection = true;
+    std::vector<NSURLRequest> m_History;
+    int m_Index = -1;
+    std::string m_Url;
+    int m_Status = 0;
+    std::string m_Page;
+    std::string m_Title;
+    std::string m_Incoming;
+    int m_IncomingStatus = 0;
+    std::string m_LoadingHost;
+    std::map<std::string, std::map<std::string, std::string>> m_Cookies;
+    struct Transfer;
+    std::unique_ptr<Transfer> m_Connection;
+};
+
+// The text of the first <title> element, spaces trimmed; "" when there is none.
+std::string HtmlTitle(const std::string& html);
+// The text with &, <, >, " and ' written as entities.
+std::string HtmlEscape(const std::string& text);

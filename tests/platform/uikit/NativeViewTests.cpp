@@ -1,0 +1,169 @@
+// Native views over the game: hit testing, touches claimed before the game sees them, and
+// the web view's file loading and history without a network.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/MovraView.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
+#include "tests/TestTempDir.h"
+
+namespace
+{
+int g_GameTouches = 0; // touches the game received
+
+int g_GameEvents = 0;  // events the game received
+
+void CountGameTouches(const std::vector<UITouch*>& changed, const std::vector<UITouch*>&)
+{
+    g_GameTouches += static_cast<int>(changed.size());
+    ++g_GameEvents;
+}
+
+void SendTouch(MovraView& view, UITouch& touch, UITouchPhase phase, double x, double y)
+{
+    touch.view = &view;
+    touch.previousLocation = touch.location;
+    touch.location = CGPoint{x, y};
+    touch.phase = phase;
+    const std::vector<UITouch*> changed = {&touch};
+    if (phase == UITouchPhaseBegan)
+        view.touchesBegan(changed, changed);
+    else if (phase == UITouchPhaseMoved)
+        view.touchesMoved(changed, changed);
+    else if (phase == UITouchPhaseEnded)
+        view.touchesEnded(changed, changed);
+    else
+        view.touchesCancelled(changed, changed);
+}
+
+class WebLoadRecorder : public UIWebViewDelegate
+{
+public:
+    void webViewDidFinishLoad(UIWebView& view) override { finished.push_back(view.title()); }
+    void webViewDidFailLoad(UIWebView&, const std::string& text) override { failed.push_back(text); }
+    std::vector<std::string> finished;
+    std::vector<std::string> failed;
+};
+}
+
+TEST(NativeViews, HitTestingTakesTheTopmostVisibleInteractingView)
+{
+    UIView root(CGRectMake(0, 0, 100, 100));
+    UIButton below(CGRectMake(10, 10, 50, 50));
+    UIButton above(CGRectMake(30, 30, 50, 50));
+    UILabel passive(CGRectMake(0, 0, 20, 20));
+    root.addSubview(&below);
+    root.addSubview(&above);
+    root.addSubview(&passive);
+    EXPECT_EQ(root.hitTest(CGPoint{40, 40}), &above);
+    EXPECT_EQ(root.hitTest(CGPoint{25, 25}), &below);
+    EXPECT_EQ(root.hitTest(CGPoint{5, 5}), &passive);
+    above.setHidden(true);
+    EXPECT_EQ(root.hitTest(CGPoint{40, 40}), &below);
+    below.setUserInteractionEnabled(false);
+    EXPECT_EQ(root.hitTest(CGPoint{40, 40}), &root);
+    below.setUserInteractionEnabled(true);
+    below.setAlpha(0.0);
+    EXPECT_EQ(root.hitTest(CGPoint{40, 40}), &root);
+    EXPECT_EQ(root.hitTest(CGPoint{140, 40}), nullptr);
+    EXPECT_EQ(passive.frameInWindow().origin.x, 0);
+}
+
+TEST(NativeViews, TouchesOnNativeViewsNeverReachTheGame)
+{
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    MovraView game(CGRectMake(0, 0, 320, 240));
+    window.addSubview(&game);
+    UIButton button(CGRectMake(100, 100, 60, 30));
+    int taps = 0;
+    button.setAction([&](UIButton&) { ++taps; });
+    window.addSubview(&button);
+    MovraView::SetTouchHandler(CountGameTouches);
+    g_GameTouches = 0;
+
+    UITouch tap;
+    SendTouch(game, tap, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, tap, UITouchPhaseMoved, 120, 112);
+    SendTouch(game, tap, UITouchPhaseEnded, 120, 112);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(g_GameTouches, 0);
+
+    // Dragged off the button before lifting: no action, and the game still sees nothing.
+    UITouch dragged;
+    SendTouch(game, dragged, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, dragged, UITouchPhaseEnded, 10, 10);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(g_GameTouches, 0);
+
+    // Off the button, or on a disabled one, the game gets the touch (a disabled button still
+    // takes it, as the platform's do).
+    UITouch elsewhere;
+    SendTouch(game, elsewhere, UITouchPhaseBegan, 10, 10);
+    SendTouch(game, elsewhere, UITouchPhaseEnded, 10, 10);
+    EXPECT_EQ(g_GameTouches, 2);
+    button.setEnabled(false);
+    UITouch disabled;
+    SendTouch(game, disabled, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, disabled, UITouchPhaseEnded, 110, 110);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(g_GameTouches, 2);
+
+    // A view that leaves the window while the finger is down is not called.
+    button.setEnabled(true);
+    UITouch gone;
+    SendTouch(game, gone, UITouchPhaseBegan, 110, 110);
+    button.removeFromSuperview();
+    SendTouch(game, gone, UITouchPhaseEnded, 110, 110);
+    EXPECT_EQ(taps, 1);
+    // An event that changed no touch still reaches the game (it learns which are live).
+    g_GameEvents = 0;
+    game.touchesMoved({}, {});
+    EXPECT_EQ(g_GameEvents, 1);
+    MovraView::SetTouchHandler(nullptr);
+}
+
+TEST(NativeViews, WebViewReadsDataFilesAndKeepsItsHistory)
+{
+    const std::filesystem::path bundle = TestProcessTempDir() / "webview-bundle";
+    std::filesystem::create_directories(bundle / "Data/Raw/web");
+    std::ofstream(bundle / "Data/Raw/web/a.html") << "<html><head><title> First </title></head></html>";
+    std::ofstream(bundle / "Data/Raw/web/b.html") << "<html><head><TITLE>Second</TITLE></head></html>";
+    std::ofstream(bundle / "secret.txt") << "outside";
+    UIWebView::setFileRoot((bundle / "Data").string());
+    WebLoadRecorder delegate;
+    UIWebView view;
+    view.setDelegate(&delegate);
+    auto load = [&](const std::string& url) {
+        NSURLRequest request;
+        request.url = url;
+        view.loadRequest(request);
+    };
+    load("file:Data/Raw/web/a.html");
+    load("file://" + (bundle / "Data/Raw/web/b.html").string());
+    EXPECT_EQ(delegate.finished, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_TRUE(view.canGoBack());
+    view.goBack();
+    EXPECT_EQ(view.title(), "First");
+    EXPECT_FALSE(view.canGoBack());
+    EXPECT_TRUE(view.canGoForward());
+    // A new page drops the forward entries.
+    load("file:Data/Raw/web/b.html");
+    EXPECT_FALSE(view.canGoForward());
+    EXPECT_EQ(view.historySize(), 2u);
+    for (const std::string url : {"file:secret.txt", "file:Data/../secret.txt", "file:Data/Raw/web/none.html",
+                                  "mailto:someone", "not a url"})
+        load(url);
+    ASSERT_EQ(delegate.failed.size(), 5u);
+    EXPECT_EQ(delegate.failed[0], "The file lies outside the data folder.");
+    EXPECT_EQ(delegate.failed[1], "The file lies outside the data folder.");
+    EXPECT_EQ(delegate.failed[2], "The file does not exist.");
+    EXPECT_EQ(view.title(), "Second");
+    EXPECT_EQ(HtmlEscape("<b>\"a\" & 'b'</b>"), "&lt;b&gt;&quot;a&quot; &amp; &#39;b&#39;&lt;/b&gt;");
+    UIWebView::setFileRoot("");
+}
