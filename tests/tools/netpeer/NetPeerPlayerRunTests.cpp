@@ -1,7 +1,8 @@
 // The player joins a movra-netpeer server with --legacy-net: it reports the connection, its
 // World level's NetCube ends where the peer last put it, the peer's buffered "Greet" call runs
 // in the NetCube's script with all its parameters, the crate the peer instantiated stands where
-// it was put, and the master server (a third movra-netpeer) lists the peer as its one host.
+// it was put, and the master server (a third movra-netpeer) lists the peer as its one host. The
+// last frame, with the cube and the crate where the peer left them, matches its golden image.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
 
 namespace
 {
@@ -61,6 +63,8 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
     const std::string serverLog = (home / "server.log").string();
     const std::string playerLog = (home / "player.log").string();
     const std::string masterLog = (home / "master.log").string();
+    const std::string shotPath = (home / "legacy-net.png").string();
+    const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/legacy-net.png";
     const std::string masterCommand = std::string("'") + MOVRA_NETPEER_PATH + "' --master " +
                                       std::to_string(masterPort) + " --seconds 150 > '" + masterLog + "' 2>&1 & echo $!";
     FILE* masterStart = popen(masterCommand.c_str(), "r");
@@ -94,7 +98,8 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
     std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
                                           {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--level", "World",
-                                           "--frames", "200", "--capture-framerate", "30", "--legacy-net",
+                                           "--frames", "200", "--capture-framerate", "30", "--screenshot", shotPath,
+                                           "--legacy-net",
                                            "127.0.0.1:" + std::to_string(port), "--legacy-master",
                                            "127.0.0.1:" + std::to_string(masterPort)},
                                           home, playerLog, error);
@@ -131,4 +136,9 @@ TEST(NetPeerPlayerRun, NetCubeFollowsThePeer)
     EXPECT_NEAR(cx, 5.9f, 1e-4);
     EXPECT_NEAR(cy, 0.25f, 1e-4);
     EXPECT_NEAR(cz, -5.3f, 1e-4);
+
+    golden::Image shot;
+    ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
+    std::string message;
+    EXPECT_TRUE(golden::MatchesFile(shot, goldenPath, golden::KeptFolder(), message)) << message;
 }
