@@ -18,6 +18,13 @@
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
+#include "Classes/NativeViewCompositor.h"
+#include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
+#include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
+#include "platform/services/AdKit.h"
+#include "platform/uikit/UIWebView.h"
+#include "Runtime/Input/TouchInput.h"
+#include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
@@ -51,6 +58,7 @@
 #include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "Runtime/Camera/Atlas/TexturePacking.h"
@@ -76,6 +84,8 @@
 #include "data/demo/scripts/DemoTerrain.h"
 #include "data/demo/scripts/DemoPhysics2D.h"
 #include "data/demo/scripts/DemoBeacon.h"
+#include "data/demo/scripts/DemoNativeViews.h"
+#include "data/demo/scripts/DemoDancer.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -329,6 +339,27 @@ bool CheckScreenshotsWritten(const ShellOptions& options, uint64_t lastFrame, st
     return true;
 }
 
+// The native views' services: the folders scripts may make directories in and web pages
+// may be read from, and what the ads need of the player.
+void SetupNativeViewServices()
+{
+    const ShellFolders& folders = GetShellFolders();
+    utility_SetDirectoryRoots({folders.documents, folders.caches});
+    UIWebView::setFileRoot(folders.data);
+    SetNativeViewImageFolder(folders.data + "/Raw/ui");
+    SetBrowserImageFolder(folders.data + "/Raw/ui");
+    AdKitHost ads;
+    ads.pause = [](bool paused) { MovraPause(paused); };
+    ads.raiseEvent = [](int event) { MarkPendingPlatformEvent(event); };
+    ads.setTouchMode = [](const UIView* view, int mode) {
+        if (mode == 0)
+            ClearViewTouchMode(view);
+        else
+            SetViewTouchMode(view, mode);
+    };
+    AdKitSetHost(ads);
+}
+
 void SetupShellProcess(const ShellOptions& options)
 {
     g_PreviousTerminateHandler = std::set_terminate(&UncaughtExceptionHandler);
@@ -384,6 +415,7 @@ int main(int argc, char** argv)
     if (!SetupShell(options))
         return 1;
     SetupShellProcess(options);
+    SetupNativeViewServices();
     if (!options.server.empty())
     {
         // Until the scripts drive the game session, a native stand-in logs in and
@@ -498,6 +530,8 @@ int main(int argc, char** argv)
     RegisterDemoPhysics2D();
     RegisterDemoTerrain();
     RegisterDemoBeacon();
+    RegisterDemoNativeViews();
+    RegisterDemoDancer();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     Game::RegisterSoundManager();
@@ -527,6 +561,7 @@ int main(int argc, char** argv)
     SetParticleTraceFrameSource(&CurrentShellFrame);
     SetLegacyParticleTrace(options.particleTrace, &CurrentShellFrame);
     SetAnimationTrace(options.animTrace, &CurrentShellFrame);
+    SetAnimatorTrace(options.animTrace, &CurrentShellFrame);
     PhysicsStep::SetTrace(options.physicsTrace);
     SetStartLevel(options.levelName);
     NetworkManager::SetStartupConnection(options.legacyNetHost, options.legacyNetPort);

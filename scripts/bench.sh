@@ -27,10 +27,12 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           movra_bindings_imgui_bench movra_bindings_imgui_layout_bench movra_engine_ui_frame_bench
           game_ui_widgets_layout_bench movra_bindings_canvas_bench)
 programs+=(movra_engine_ui_layout_bench)
+programs+=(movra_native_views_bench)
 programs+=(movra_engine_ui_selectable_bench)
 programs+=(movra_engine_ui_input_field_bench)
 programs+=(game_ui_widgets_events_bench)
 programs+=(game_lua_members_engine_bench)
+programs+=(game_systems_effects_bench)
 programs+=(game_ui_glue_interaction_bench)
 programs+=(game_ui_glue_events_bench)
 programs+=(game_ui_glue_layout_bench)
@@ -38,6 +40,8 @@ programs+=(game_rich_text_kit_bench)
 programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
+programs+=(tarnek_sdk_bench)
+programs+=(movra_gfxdevice_metal_bench)
 programs+=(movra_animator_bench)
 programs+=(movra_legacy_animation_bench)
 programs+=(movra_physics_bench)
@@ -53,6 +57,7 @@ programs+=(movra_imgui_peer_bench movra_text_layout_peer_bench)
 programs+=(movra_network_bench)
 programs+=(movra_network_decode_bench)
 programs+=(game_systems_data_bench)
+programs+=(game_boot_bench)
 programs+=(game_systems_entities_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
@@ -96,6 +101,7 @@ run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerB
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
 run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
+run movra_native_views_bench '^BM_NativeViews(FortyViewPanel|FrameAlone)$'
 run movra_procedural_bench '^BM_Proctex'
 run movra_render_texture_pool_bench '^BM_(PoolTemporary|CreateReleaseEachTime)$'
 run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
@@ -108,6 +114,7 @@ run movra_mesh_draw_bench '^BM_(TransformVertices|MemcpyVertices|ScalarTransform
 run movra_material_bench '^BM_(MaterialSetPass|DirectUseProgramUniforms)/'
 run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
+run movra_gfxdevice_metal_bench '^BM_(MetalFixedFunctionDrawConstants|MemcpyDrawConstants)$'
 run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion|EvaluateControllerDancerHumanoid|EvaluateControllerDancerGeneric|ClipValuesToValueArrayWalk|MemcpyWalkValues)$'
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
@@ -137,6 +144,7 @@ run game_ui_widgets_bench '^BM_(PanelFrameOneWidgetChanging|PanelFullRebuild|Mem
 run game_ui_widgets_layout_bench '^BM_(NormalizeWidgetDepths2000|StableSortDepths2000|ShrinkLabel500|WrapLabelTextOnce500)$'
 run game_ui_widgets_events_bench '^BM_(EventCameraTenTouches500Widgets|TenRaycastAll500Colliders)$'
 run game_lua_members_engine_bench '^BM_(ShiftWidgetDepthThousand|SetDepthThousand|MarkupLibConvertFullChat|ConvertToRichTextChat|LpegConvertChat)$'
+run game_systems_effects_bench '^BM_(SunBloomFrame|FivePlainBlitsOfBloomSizes|ChainFrameThousandNodes|ThousandDirectTicks)$'
 run movra_bindings_canvas_bench '^BM_(CanvasSetVerticesInternal|MemcpyCanvasVertices60K)$'
 run game_rich_text_bench '^BM_(CompileNotice10K|ReadNoticeReaderOnly|LayoutLongWord|TwoThousandMeasures)$'
 run game_markup_bench '^BM_(MarkupRichText1MB|LpegRichText1MB|MarkupPathologicalLine|MarkupPlainLine)$'
@@ -156,6 +164,7 @@ run movra_engine_ui_selectable_bench '^BM_(NeighbourInDirectionFiveHundred|Score
 run movra_engine_ui_input_field_bench '^BM_(TypeTwoHundredCharacters|PopulateGrowingTextTwoHundred|CoastingLateUpdateTwoHundredRows|SetContentPositionOnly)$'
 run game_systems_data_bench '^BM_(SequenceTablesLoadAll5000|XmlReadMemoryOfTheFiles|TickThousandCountdowns|PlainLoopOverThousandFloats)$'
 run game_systems_entities_bench '^BM_(TwoHundredWalkingEntitiesFrame|TwoHundredDirectRaysAndLookups)$'
+run game_boot_bench '^BM_(CheckServerList200|XmlReadMemoryOfTheList)$'
 
 python3 - "$results" "$(nproc)" <<'EOF'
 import json, os, re, statistics, sys
@@ -251,6 +260,8 @@ slower("loading the demo shader set on Mesa ES 3 (parse, build, link)", "BM_Pris
 for count in (10, 100):
     slower(f"Material::SetPass, {count} vector properties, Mesa ES 3", f"BM_MaterialSetPass/{count}",
            f"BM_DirectUseProgramUniforms/{count}", "glUseProgram + glUniform4fv directly", 3)
+slower("constants of 10,000 fixed-function draws on the Metal back end", "BM_MetalFixedFunctionDrawConstants",
+       "BM_MemcpyDrawConstants", "memcpy of both uniform blocks per draw", 25)
 slower("Material.SetFloat(id, v) through its internal-call slot", "BM_MaterialSetFloatById",
        "BM_NativeSetFloatDirect", "the native body called directly", 1.5)
 slower("Material.SetFloat(name, v), the name converted each call", "BM_MaterialSetFloatByName",
@@ -330,6 +341,10 @@ for path, name, base, baseline in (
          "BM_GlyphLookups", "1,000 glyph lookups of the font"),
         ("refilling a GrowList of 4,096 vectors", "BM_GrowListRefill", "BM_StdVectorRefill",
          "std::vector clear and push_back"),
+        ("200 account SDK posts through NetWorkRoute to the stand-in server (TLS, four at a time)",
+         "BM_NetWorkRoute200Posts", "BM_CurlEasy200Posts", "the same posts through libcurl's easy interface"),
+        ("a 40-view native panel composited over a 1136 x 640 frame", "BM_NativeViewsFortyViewPanel",
+         "BM_NativeViewsFrameAlone", "the frame alone (clear and glFinish)"),
         ("legacy network send round: 500 transform views packed as deltas for 16 players", "BM_SendRoundPack",
          "BM_SendRoundMemcpy", "memcpy of the same floats into 16 buffers"),
         ("10,000 small BlockArena::Allocate calls", "BM_BlockArenaAllocate", "BM_MallocFree",
@@ -366,6 +381,10 @@ for path, name, base, baseline in (
          "the 10 Physics.RaycastAll calls of the same rays alone"),
         ("GameLib.ShiftWidgetDepth over 1,000 widgets", "BM_ShiftWidgetDepthThousand", "BM_SetDepthThousand",
          "1,000 set_depth calls in C++"),
+        ("the sun-aware bloom of a 1136 x 640 frame, ended by glFinish", "BM_SunBloomFrame",
+         "BM_FivePlainBlitsOfBloomSizes", "five plain copies into temporaries of its chain's sizes"),
+        ("a frame of a 1,000-node effect chain", "BM_ChainFrameThousandNodes", "BM_ThousandDirectTicks",
+         "the same 1,000 nodes' tick step called directly"),
         ("MarkupLib.ConvertFull of a chat line", "BM_MarkupLibConvertFullChat", "BM_ConvertToRichTextChat",
          "MarkupText::ConvertToRichText in C++"),
         ("CanvasRenderer.SetVerticesInternal of 1,000 UI vertices", "BM_CanvasSetVerticesInternal",

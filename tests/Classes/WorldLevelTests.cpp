@@ -103,6 +103,8 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     // demos: the Hero and the circling Guard, whose area reports alternate from area 3 (where
     // it starts) and whose timer fires every 2 s of game time.
     EXPECT_EQ(count("[Lua] demo: OnAppStart world 2 "), 1) << run.log;
+    // skip_patch: no server list was read, so the scripts are told to check for an update.
+    EXPECT_EQ(count("[Lua] demo: NeedsUpdateCheck true\n"), 1) << run.log;
     EXPECT_EQ(count("[Lua] demo: entities Hero and Guard\n"), 1) << run.log;
     EXPECT_EQ(count("demo: OnUpdate frame"), 0) << "the first scene's frame module does not run";
     EXPECT_EQ(count("demo: entities missing"), 0);

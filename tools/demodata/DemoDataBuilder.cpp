@@ -62,6 +62,8 @@
 #include "data/demo/scripts/DemoTerrain.h"
 #include "data/demo/scripts/DemoPhysics2D.h"
 #include "data/demo/scripts/DemoBeacon.h"
+#include "data/demo/scripts/DemoNativeViews.h"
+#include "data/demo/scripts/DemoDancer.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoEngineUI.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -180,6 +182,8 @@ int main(int argc, char** argv)
     RegisterDemoPhysics2D();
     RegisterDemoTerrain();
     RegisterDemoBeacon();
+    RegisterDemoNativeViews();
+    RegisterDemoDancer();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     const char* runtimeArguments[] = {""};

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/systems/ValueBehaviours.h"
+#include "game/systems/behaviours/ValueBehaviours.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/FormatString.h"
+#include "game/systems/behaviours/TrailEmitter.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/hud/FollowTarget.h"
 #include "game/ui-glue/hud/HudLuaBindings.h"
@@ -104,7 +105,12 @@ struct DemoHudWorld : MovraEngine::MovraBehaviour
             widget->set_renderTarget(Named("HUDCoin"));
         }
         BuildPath();
-        Game::FrameServices::get_Instance().SetTrailTarget(walker->get_transform());
+        // The walker's trail emitter lights the cell floor behind it (equal bounds: one
+        // amplitude, the cell floor's stamp).
+        auto* trail = walker->AddComponent<Game::TrailEmitter>();
+        trail->step = 0.2f;
+        trail->amplitudeMin = trail->amplitudeMax = 0.0f;
+        trail->areaSize = 0.6f;
         LogHudWorld("DemoHudWorld: followers, model view, coin and path set up");
     }
 

@@ -68,7 +68,13 @@ local markupHandlers = {
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
   if inWorld then
+    -- The boot flow's answer (true until a server list names a build this client reaches).
+    if BootFlow then
+      printlog("demo: NeedsUpdateCheck " .. tostring(BootFlow.NeedsUpdateCheck()))
+    end
     need("demo.entities_demo").Start()
+    need("demo.sound_demo").Start()
+    need("demo.effects_demo").Start()
     return
   end
   if MarkupText then
@@ -81,6 +87,7 @@ function OnStartupComplete()
   need("demo.assets_demo").Start()
   need("demo.voice_demo").Start()
   need("demo.services_demo").Start()
+  need("demo.utility_demo").Start()
   need("demo.data_demo").Start()
   need("demo.chat_demo").Start()
   need("demo.ui_demo").Start()

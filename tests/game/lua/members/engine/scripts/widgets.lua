@@ -45,7 +45,7 @@ run_rows({
     expect_eq(id, 2147483647, "the id clamps at the 32-bit end")
     expect(tinted, "tinted with exactly four")
   end},
-  {"a nil callback keeps the earlier; the callback runs once when the cooldown ends", keeps = 0, function()
+  {"a nil callback keeps the earlier; the callback runs at each end of a cooldown, never while idle", keeps = 1, function()
     local o = Test.Object("cb")
     Test.Sprite(o)
     local calls = 0
@@ -63,6 +63,11 @@ run_rows({
     Test.Refresh(o)
     expect_eq(calls, 1, "called once")
     expect(not Test.Active(o), "hidden when done")
+    GameLib.SetCooldown(3, 1000, 1000)
+    Test.Refresh(o)
+    GameLib.SetCooldown(3, 0, 1000)
+    Test.Refresh(o)
+    expect_eq(calls, 2, "the next end calls again")
   end},
   {"jump, HUD callback and floating text checks", function()
     local o = Test.Object("unit")
