@@ -699,24 +699,11 @@ void FillStateRecord(const Kelvo::StateConstant& state, float time, float length
 }
 } // namespace
 
-bool Animator::GetCurrentStateInfo(int layer, AnimatorStateRecord& info)
-{
-    if (!ValidateLayer(layer))
-        return false;
-    const Kelvo::ControllerConstant& constant = *m_Bindings.controllerConstant;
-    const uint32_t sm = constant.Layer(static_cast<uint32_t>(layer))->m_StateMachineIndex;
-    if (sm >= constant.StateMachineCount())
-        return false;
-    const Kelvo::StateMachineMemory& memory = *m_Bindings.avatarMemory->m_ControllerMemory->StateMachine(sm);
-    const Kelvo::StateMachineConstant& machine = *constant.StateMachine(sm);
-    if (memory.m_CurrentStateIndex >= machine.StateCount())
-        return false;
-    FillStateRecord(*machine.State(memory.m_CurrentStateIndex), memory.m_CurrentStatePreviousTime,
-                    memory.m_CurrentStateDuration, info);
-    return true;
-}
+bool Animator::GetCurrentStateInfo(int layer, AnimatorStateRecord& info) { return GetLayerStateInfo(layer, false, info); }
 
-bool Animator::GetNextStateInfo(int layer, AnimatorStateRecord& info)
+bool Animator::GetNextStateInfo(int layer, AnimatorStateRecord& info) { return GetLayerStateInfo(layer, true, info); }
+
+bool Animator::GetLayerStateInfo(int layer, bool next, AnimatorStateRecord& info)
 {
     if (!ValidateLayer(layer))
         return false;
@@ -726,10 +713,15 @@ bool Animator::GetNextStateInfo(int layer, AnimatorStateRecord& info)
         return false;
     const Kelvo::StateMachineMemory& memory = *m_Bindings.avatarMemory->m_ControllerMemory->StateMachine(sm);
     const Kelvo::StateMachineConstant& machine = *constant.StateMachine(sm);
-    if (!memory.m_InTransition || memory.m_NextStateIndex >= machine.StateCount())
+    if (next && !memory.m_InTransition)
         return false;
-    FillStateRecord(*machine.State(memory.m_NextStateIndex), memory.m_NextStatePreviousTime, memory.m_NextStateDuration,
-                    info);
+    const uint32_t state = next ? memory.m_NextStateIndex : memory.m_CurrentStateIndex;
+    if (state >= machine.StateCount())
+        return false;
+    if (next)
+        FillStateRecord(*machine.State(state), memory.m_NextStatePreviousTime, memory.m_NextStateDuration, info);
+    else
+        FillStateRecord(*machine.State(state), memory.m_CurrentStatePreviousTime, memory.m_CurrentStateDuration, info);
     return true;
 }
 

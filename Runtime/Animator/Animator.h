@@ -210,6 +210,8 @@ public:
     bool GetCurrentStateInfo(int layer, AnimatorStateRecord& info);
     // The next state of a layer in transition, and the transition's weight; false when none.
     bool GetNextStateInfo(int layer, AnimatorStateRecord& info);
+    // The current or, in a transition, the next state of a layer's state machine.
+    bool GetLayerStateInfo(int layer, bool next, AnimatorStateRecord& info);
     bool IsInTransition(int layer);
     float GetTransitionWeight(int layer);
     int GetLayerCount();

@@ -114,18 +114,8 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera pitched").size(), 0u) << "the drag is level";
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera zoomed").size(), 5u) << log;
 
-    golden::Image shot, reference;
+    golden::Image shot;
     ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
-    ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
-    const golden::Comparison result = golden::Compare(shot, reference);
-    if (!result.passed)
-    {
-        const std::filesystem::path kept = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "golden-output";
-        std::filesystem::create_directories(kept);
-        std::filesystem::copy_file(shotPath, kept / "world-tour.png", std::filesystem::copy_options::overwrite_existing);
-        if (result.sameSize)
-            golden::WritePng((kept / "world-tour-diff.png").string(), golden::DifferenceImage(shot, reference), error);
-    }
-    EXPECT_TRUE(result.passed) << 100.0 * result.shareOverLimit << " % of the channel values differ by more than 8, "
-                               << "the worst tile's mean by " << result.worstTileMean;
+    std::string mismatch;
+    EXPECT_TRUE(golden::MatchesFile(shot, goldenPath, golden::KeptFolder(), mismatch)) << mismatch;
 }
