@@ -14,6 +14,7 @@ namespace physicskit
 {
 class PhysicsKitScene;
 struct KitShapeDesc;
+class KitMesh;
 } // namespace physicskit
 
 // A reference to a physic material.
@@ -73,6 +74,9 @@ public:
     virtual ColliderBounds GetBounds();
     // Re-creates the shape from the component's state.
     virtual void Create();
+    // The same for the owning body's collision-detection change: nothing but the shape's
+    // flags differ, so a mesh collider keeps its cooked mesh.
+    virtual void Recreate() { Create(); }
     // The same, passing over a body that is going away.
     void CreateIgnoring(const Rigidbody* ignore);
     // The body whose actor carries the shape, or null for a static shape.
@@ -91,7 +95,7 @@ public:
 
     // When there is no shape, the game object is active and the collider enabled: Create.
     void EnsureShape();
-    void DestroyShape();
+    virtual void DestroyShape();
     bool HasShape() const { return m_Shape >= 0 && m_Scene != nullptr; }
     int32_t GetShapeHandle() const { return HasShape() ? m_Shape : -1; }
     // The layer changed: the shape follows it into its group.

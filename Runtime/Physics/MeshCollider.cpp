@@ -1,10 +1,13 @@
 #include "Runtime/Physics/MeshCollider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Scene/Transform.h"
 #include "platform/physicskit/PhysicsKitTriangleMesh.h"
 
@@ -25,7 +28,7 @@ struct MeshColliderRayCache
 };
 
 MeshCollider::MeshCollider(MemoryLabel label, int mode) : Collider(label, mode) {}
-MeshCollider::~MeshCollider() = default;
+MeshCollider::~MeshCollider() { Unlink(); }
 
 bool MeshCollider::RaycastMesh(const Vector3f& origin, const Vector3f& direction, float distance, RaycastHit& hit,
                                Vector2f& uv, int32_t* triangle, Vector2f* barycentric)
@@ -113,24 +116,128 @@ bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& posit
     auto* transform = owner != nullptr ? dynamic_cast<Transform*>(owner->GetTransform()) : nullptr;
     Mesh* mesh = m_Mesh;
     if (transform == nullptr || mesh == nullptr)
+    {
+        m_BuiltMesh = 0;
         return false;
+    }
+    m_BuiltMesh = mesh->GetInstanceID();
     const Vector3f scale = transform->GetWorldScaleLossy();
     // A failed shape is remembered until the mesh or the scale changes, so a moving broken
     // collider does not cook again every frame.
     if (m_FailedMesh == mesh->GetInstanceID() && m_FailedScale == scale)
         return false;
+    if (mesh->GetVertexCount() == 0 || mesh->GetPrimitiveCount() == 0)
+        return false;
+    Matrix4x4f scaleMatrix;
+    const int scaleKind = transform->CalculateWorldScaleMatrix(scaleMatrix);
+    std::shared_ptr<const physicskit::KitMesh> kit;
+    MeshCollisionCache& cache = mesh->GetCollisionCache();
+    if (scaleKind == kNoScaleTransform && !cache.IsDirty())
+    {
+        // Unscaled colliders of one mesh share the mesh's own kit mesh, cooked once.
+        m_OwnMesh.reset();
+        PhysicsMesh* shared = m_Convex ? cache.GetConvexMesh(*mesh) : cache.GetTriangleMesh(*mesh);
+        if (shared != nullptr)
+            kit = shared->kit;
+        m_SharedMesh = kit != nullptr;
+        m_SharedKit = kit.get();
+    }
+    else
+    {
+        // A scaled collider bakes its scale into a kit mesh of its own. Moving it keeps that
+        // mesh; a new scale, mesh or kind cooks again.
+        const bool same = m_OwnMesh != nullptr && m_OwnMeshID == mesh->GetInstanceID() && m_OwnConvex == m_Convex &&
+                          std::equal(scaleMatrix.GetPtr(), scaleMatrix.GetPtr() + 16, m_OwnScale.GetPtr());
+        if (!same)
+        {
+            m_OwnMesh = CookAndCreateKitMesh(*mesh, m_Convex, scaleMatrix, scaleKind);
+            m_OwnMeshID = mesh->GetInstanceID();
+            m_OwnConvex = m_Convex;
+            m_OwnScale = scaleMatrix;
+        }
+        kit = m_OwnMesh;
+        m_SharedMesh = false;
+    }
+    if (kit == nullptr)
+    {
+        m_FailedMesh = mesh->GetInstanceID();
+        m_FailedScale = scale;
+        return false;
+    }
+    // A mesh changed through stored data moves the collider to the new mesh's users.
+    if (m_Linked && m_LinkedMesh != mesh->GetInstanceID())
+        Unlink();
+    if (!m_Linked)
+    {
+        mesh->AddObjectUser(this);
+        m_Linked = true;
+        m_LinkedMesh = mesh->GetInstanceID();
+    }
     desc.kind = m_Convex ? physicskit::KitShapeKind::ConvexHull : physicskit::KitShapeKind::TriangleMesh;
-    const std::vector<Vector3f> positions = mesh->GetVertices();
-    desc.meshVertices.reserve(positions.size());
-    for (const Vector3f& p : positions)
-        desc.meshVertices.push_back(physicskit::KitVec3{p.x * scale.x, p.y * scale.y, p.z * scale.z});
-    // The hull takes every vertex; the triangles name the ones that count for a mesh shape.
-    if (!m_Convex)
-        mesh->GetTriangles(desc.meshIndices);
+    desc.cookedMesh = std::move(kit);
     m_FailedMesh = 0;
     position = transform->GetPosition();
     rotation = transform->GetRotation();
     return true;
+}
+
+void MeshCollider::Create()
+{
+    // Every creation cooks a scaled collider's mesh anew (its data may have changed); only
+    // the collision-detection re-creation keeps it.
+    m_OwnMesh.reset();
+    Recreate();
+}
+
+void MeshCollider::Recreate()
+{
+    Unlink();
+    Collider::Create();
+}
+
+void MeshCollider::DestroyShape()
+{
+    Unlink();
+    Collider::DestroyShape();
+}
+
+void MeshCollider::Unlink()
+{
+    if (!m_Linked)
+        return;
+    if (Mesh* mesh = dynamic_cast<Mesh*>(FindObjectByInstanceId(m_LinkedMesh)))
+        mesh->RemoveObjectUser(this);
+    m_Linked = false;
+    m_LinkedMesh = 0;
+}
+
+void MeshCollider::TransformChanged(int flags)
+{
+    if (!HasShape())
+    {
+        if (IsActiveAndEnabled())
+            Create();
+        return;
+    }
+    Collider::TransformChanged(flags);
+}
+
+void MeshCollider::MeshDeleted()
+{
+    // The mesh is about to release its shared kit meshes: the shape goes first (it holds the
+    // kit mesh itself, so nothing dangles either way). The collider keeps m_Mesh.
+    DestroyShape();
+    m_OwnMesh.reset();
+}
+
+void MeshCollider::SetSharedMesh(int32_t meshID)
+{
+    if (meshID != 0 && meshID == m_BuiltMesh && m_Mesh.GetInstanceID() == meshID)
+        return;
+    m_Mesh.SetInstanceID(meshID);
+    m_FailedMesh = 0;
+    if (IsActiveAndEnabled())
+        Create();
 }
 
 void MeshCollider::SetConvex(bool convex)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "Runtime/Maths/Matrix4x4.h"
+
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/Collider.h"
@@ -38,12 +40,31 @@ public:
     }
 
     int32_t GetSharedMeshReference() const { return m_Mesh.GetInstanceID(); }
-    void SetSharedMesh(int32_t meshID) { m_Mesh.SetInstanceID(meshID); }
+    // Nothing for the mesh the shape was built from; otherwise the new mesh, and a new shape
+    // when the collider is active.
+    void SetSharedMesh(int32_t meshID);
     bool GetConvex() const { return m_Convex; }
     // A changed kind re-creates the shape: the mesh's convex hull (solid, so it can ride on a
     // moving body) or its triangles.
     void SetConvex(bool convex);
     bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
+    // Cooks a scaled collider's kit mesh anew; an unscaled one takes its mesh's shared one.
+    void Create() override;
+    // Builds the shape again on the kit mesh it has, cooking nothing.
+    void Recreate() override;
+    // Also leaves the mesh's list of users.
+    void DestroyShape() override;
+    // The mesh is being deleted: the shape goes, m_Mesh stays.
+    void MeshDeleted();
+    // A collider left without a shape (mesh deleted, cooking failed) tries again at each
+    // transform change; a failed mesh and scale are not cooked again until one changes.
+    void TransformChanged(int flags) override;
+    // True while the shape stands on the mesh's shared kit mesh, false on one of its own.
+    bool UsesSharedMesh() const { return HasShape() && m_SharedMesh; }
+    // The instance ID of the mesh the shape was last described from (0 for none).
+    int32_t GetBuiltMeshID() const { return m_BuiltMesh; }
+    // The kit mesh under the shape: the shared one or the collider's own.
+    const physicskit::KitMesh* GetKitMesh() const { return m_SharedMesh ? m_SharedKit : m_OwnMesh.get(); }
 
     // The nearest triangle of the mesh, placed by the game object's transform, on the world
     // ray (origin, unit direction) within the distance; uv is the first texture coordinate set
@@ -64,6 +85,18 @@ private:
     Vector3f m_FailedScale{0.0f, 0.0f, 0.0f};
     bool m_Convex = false;
     PPtr<Mesh> m_Mesh;
+    void Unlink();
+    bool m_SharedMesh = false;
+    const physicskit::KitMesh* m_SharedKit = nullptr;
+    int32_t m_BuiltMesh = 0;
+    // A scaled collider's own kit mesh and what it was cooked from.
+    std::shared_ptr<const physicskit::KitMesh> m_OwnMesh;
+    int32_t m_OwnMeshID = 0;
+    bool m_OwnConvex = false;
+    Matrix4x4f m_OwnScale;
+    // Membership in the mesh's list of users while a shape stands on it.
+    bool m_Linked = false;
+    int32_t m_LinkedMesh = 0;
     // The kit mesh of the triangles last tested, rebuilt when the mesh's data change.
     std::unique_ptr<MeshColliderRayCache> m_RayCache;
 };

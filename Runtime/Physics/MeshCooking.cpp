@@ -1,106 +1,183 @@
 #include "Runtime/Physics/MeshCooking.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Meshes/WeldVertices.h"
+#include "Runtime/Scene/Transform.h"
+#include "platform/physicskit/PhysicsKitCooking.h"
 
 namespace
 {
-const size_t kCookedHeaderBytes = 12;
-
-void AppendCookedU32(std::vector<uint8_t>& bytes, uint32_t value)
+bool IsIdentityMatrix(const Matrix4x4f& m)
 {
-    const size_t at = bytes.size();
-    bytes.resize(at + 4);
-    std::memcpy(bytes.data() + at, &value, 4);
+    for (int k = 0; k < 16; ++k)
+        if (m[k] != ((k % 5) == 0 ? 1.0f : 0.0f))
+            return false;
+    return true;
 }
 
-uint32_t ReadCookedU32(const uint8_t* at)
+PhysicsMesh* PhysicsMeshOf(int kind, std::shared_ptr<const physicskit::KitMesh> kit)
 {
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
+    auto* made = new PhysicsMesh();
+    made->kind = kind;
+    for (const physicskit::KitVec3& p : kit->GetVertices())
+        made->vertices.emplace_back(p.x, p.y, p.z);
+    made->indices = kit->GetIndices();
+    made->kit = std::move(kit);
+    return made;
 }
 } // namespace
 
+bool ExtractCollisionMeshData(const Mesh& mesh, std::vector<Vector3f>& positions, std::vector<uint16_t>& indices,
+                              std::vector<int>& remap)
+{
+    if (mesh.GetVertexCount() == 0)
+        return false;
+    if (mesh.GetVertexData().GetDataPtr() == nullptr)
+    {
+        ErrorStringObject("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible",
+                          mesh.GetInstanceID());
+        return false;
+    }
+    positions = mesh.GetVertices();
+    if (positions.empty())
+        return false;
+    indices.clear();
+    for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(s);
+        const uint16_t* source = mesh.GetSubMeshIndexPointer(s);
+        if (sub.topology == kTopologyTriangles)
+        {
+            if (source != nullptr)
+                indices.insert(indices.end(), source, source + sub.indexCount);
+        }
+        else if (sub.topology == kTopologyTriangleStrip)
+        {
+            if (source != nullptr && sub.indexCount >= 3)
+            {
+                const size_t at = indices.size();
+                indices.resize(at + (static_cast<size_t>(sub.indexCount) - 2) * 3);
+                indices.resize(at + StripToTriangles(source, sub.indexCount, indices.data() + at));
+            }
+        }
+        else
+        {
+            ErrorString("Failed to extract collision data: non-triangle mesh.");
+            return false;
+        }
+    }
+    for (uint16_t index : indices)
+    {
+        if (index >= positions.size())
+        {
+            ErrorStringMsg("Failed to extract collision data: index %u past the mesh's %u vertices.", index,
+                           static_cast<unsigned>(positions.size()));
+            return false;
+        }
+    }
+    WeldVertices(positions, indices, remap);
+    return true;
+}
+
+bool CookMeshToStream(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int scaleKind,
+                      std::vector<uint8_t>& stream)
+{
+    std::vector<Vector3f> positions;
+    std::vector<uint16_t> indices;
+    std::vector<int> remap;
+    if (!ExtractCollisionMeshData(mesh, positions, indices, remap))
+        return false;
+    if (scaleKind != kNoScaleTransform)
+        TransformPoints3x4(matrix, positions.data(), positions.data(), static_cast<int>(positions.size()));
+    // The kit wants more than one triangle; the same one twice collides as one.
+    if (indices.size() == 3)
+        indices.insert(indices.end(), {indices[0], indices[1], indices[2]});
+    std::vector<physicskit::KitVec3> points;
+    points.reserve(positions.size());
+    for (const Vector3f& p : positions)
+        points.push_back(physicskit::KitVec3{p.x, p.y, p.z});
+    if (convex)
+    {
+        physicskit::KitConvexMeshDesc desc;
+        desc.points = points.data();
+        desc.pointCount = static_cast<uint32_t>(points.size());
+        desc.flags = physicskit::kKitCookComputeConvex;
+        return physicskit::CookKitConvexMesh(desc, stream);
+    }
+    if (indices.empty())
+        return false;
+    physicskit::KitTriangleMeshDesc desc;
+    desc.points = points.data();
+    desc.pointCount = static_cast<uint32_t>(points.size());
+    desc.triangles = indices.data();
+    desc.triangleCount = static_cast<uint32_t>(indices.size() / 3);
+    desc.flags = physicskit::kKitCook16BitIndices;
+    if ((scaleKind & kOddNegativeScaleTransform) != 0)
+        desc.flags |= physicskit::kKitCookFlipNormals;
+    desc.convexEdgeThreshold = 0.001f;
+    return physicskit::CookKitTriangleMesh(desc, stream);
+}
+
+std::shared_ptr<const physicskit::KitMesh> CookAndCreateKitMesh(const Mesh& mesh, bool convex,
+                                                                const Matrix4x4f& matrix, int scaleKind)
+{
+    std::vector<uint8_t> stream;
+    if (!CookMeshToStream(mesh, convex, matrix, scaleKind, stream))
+        return nullptr;
+    physicskit::KitStreamResult result;
+    return physicskit::CreateKitMesh(convex ? physicskit::KitMeshType::Convex : physicskit::KitMeshType::Triangle,
+                                     stream.data(), stream.size(), result);
+}
+
 PhysicsMesh* CookPhysicsMesh(const Mesh& mesh, int kind, const Matrix4x4f& transform)
 {
-    std::vector<uint32_t> triangles;
-    mesh.GetTriangles(triangles);
-    std::vector<Vector3f> vertices = mesh.GetVertices();
-    if (triangles.empty() || vertices.empty())
-        return nullptr;
-    auto* cooked = new PhysicsMesh();
-    cooked->kind = kind;
-    cooked->vertices.resize(vertices.size());
-    TransformPoints3x4(transform, vertices.data(), cooked->vertices.data(), static_cast<int>(vertices.size()));
-    // Indices are 16-bit in the mesh, so they fit.
-    cooked->indices.assign(triangles.begin(), triangles.end());
-    std::vector<int> remap;
-    WeldVertices(cooked->vertices, cooked->indices, remap);
-    return cooked;
+    int scaleKind = kNoScaleTransform;
+    if (!IsIdentityMatrix(transform))
+        scaleKind = kNonUniformScaleTransform | (transform.GetDeterminant() < 0.0 ? kOddNegativeScaleTransform : 0);
+    std::shared_ptr<const physicskit::KitMesh> kit = CookAndCreateKitMesh(mesh, kind == 1, transform, scaleKind);
+    return kit != nullptr ? PhysicsMeshOf(kind, std::move(kit)) : nullptr;
 }
 
 PhysicsCookedStream* CookPhysicsMeshStream(const Mesh& mesh, int kind)
 {
-    PhysicsMesh* cooked = CookPhysicsMesh(mesh, kind, Matrix4x4f());
-    if (cooked == nullptr)
-        return nullptr;
     auto* stream = new PhysicsCookedStream();
-    std::vector<uint8_t>& bytes = stream->bytes;
-    AppendCookedU32(bytes, static_cast<uint32_t>(kind));
-    AppendCookedU32(bytes, static_cast<uint32_t>(cooked->vertices.size()));
-    AppendCookedU32(bytes, static_cast<uint32_t>(cooked->indices.size()));
-    const size_t vertexBytes = cooked->vertices.size() * sizeof(Vector3f);
-    const size_t indexBytes = cooked->indices.size() * sizeof(uint16_t);
-    const size_t at = bytes.size();
-    bytes.resize(at + vertexBytes + indexBytes);
-    std::memcpy(bytes.data() + at, cooked->vertices.data(), vertexBytes);
-    std::memcpy(bytes.data() + at + vertexBytes, cooked->indices.data(), indexBytes);
-    delete cooked;
+    if (!CookMeshToStream(mesh, kind == 1, Matrix4x4f(), kNoScaleTransform, stream->bytes))
+    {
+        delete stream;
+        return nullptr;
+    }
     return stream;
 }
 
 PhysicsMesh* PhysicsMeshFromStream(int kind, const PhysicsCookedStream& stream)
 {
-    const std::vector<uint8_t>& bytes = stream.bytes;
-    if (bytes.size() < kCookedHeaderBytes)
+    physicskit::KitStreamResult result;
+    std::shared_ptr<const physicskit::KitMesh> kit =
+        physicskit::CreateKitMesh(kind == 1 ? physicskit::KitMeshType::Convex : physicskit::KitMeshType::Triangle,
+                                  stream.bytes.data(), stream.bytes.size(), result);
+    switch (result.problem)
     {
+    case physicskit::KitStreamProblem::None:
+        break;
+    case physicskit::KitStreamProblem::Truncated:
         ErrorString("Cooked physics mesh data is truncated");
         return nullptr;
-    }
-    const uint32_t storedKind = ReadCookedU32(bytes.data());
-    const uint64_t vertexCount = ReadCookedU32(bytes.data() + 4);
-    const uint64_t indexCount = ReadCookedU32(bytes.data() + 8);
-    if (storedKind != static_cast<uint32_t>(kind))
-    {
-        ErrorStringMsg("Cooked physics mesh data is of kind %u, not %d", storedKind, kind);
+    case physicskit::KitStreamProblem::WrongType:
+        ErrorStringMsg("Cooked physics mesh data is of kind %u, not %d", result.storedType, kind);
         return nullptr;
-    }
-    if (bytes.size() != kCookedHeaderBytes + vertexCount * sizeof(Vector3f) + indexCount * sizeof(uint16_t))
-    {
+    case physicskit::KitStreamProblem::WrongSize:
         ErrorString("Cooked physics mesh data is truncated or has bytes past its end");
         return nullptr;
+    case physicskit::KitStreamProblem::IndexPastEnd:
+        ErrorStringMsg("Cooked physics mesh data has index %u past its %u vertices", result.badIndex,
+                       result.vertexCount);
+        return nullptr;
+    case physicskit::KitStreamProblem::BadGeometry:
+        ErrorString("Cooked physics mesh data describes no shape (positions not finite or no triangle with area)");
+        return nullptr;
     }
-    auto* cooked = new PhysicsMesh();
-    cooked->kind = kind;
-    cooked->vertices.resize(vertexCount);
-    cooked->indices.resize(indexCount);
-    const uint8_t* at = bytes.data() + kCookedHeaderBytes;
-    std::memcpy(cooked->vertices.data(), at, vertexCount * sizeof(Vector3f));
-    std::memcpy(cooked->indices.data(), at + vertexCount * sizeof(Vector3f), indexCount * sizeof(uint16_t));
-    for (uint16_t index : cooked->indices)
-    {
-        if (index >= vertexCount)
-        {
-            ErrorStringMsg("Cooked physics mesh data has index %u past its %u vertices", index,
-                           static_cast<unsigned>(vertexCount));
-            delete cooked;
-            return nullptr;
-        }
-    }
-    return cooked;
+    return kit != nullptr ? PhysicsMeshOf(kind, std::move(kit)) : nullptr;
 }

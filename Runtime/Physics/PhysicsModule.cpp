@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
@@ -96,6 +97,18 @@ void CleanupPhysics()
 void InitializeColliderClass() { RegisterColliderMessageHandlers(); }
 
 void InitializeRigidbodyClass() { RegisterRigidbodyMessageHandlers(); }
+
+void OnMeshColliderMeshDeleted(void* receiver, int, MessageData&)
+{
+    if (MeshCollider* collider = dynamic_cast<MeshCollider*>(static_cast<Object*>(receiver)))
+        collider->MeshDeleted();
+}
+
+void InitializeMeshColliderClass()
+{
+    RegisterMessageHandler(MeshCollider::kClassId, kDidDeleteMesh, &OnMeshColliderMeshDeleted,
+                           kDidDeleteMesh.parameterType);
+}
 
 void InitializeCharacterControllerClass() { RegisterCharacterControllerMessageHandlers(); }
 
@@ -347,7 +360,8 @@ void PhysicsModule::RegisterClasses()
     AddClassRegistration(Collider::kClassId, &RegisterColliderBase, &InitializeColliderClass);
     AddClassRegistration(Rigidbody::kClassId, &RegisterPhysicsClass<Rigidbody, Component>, &InitializeRigidbodyClass);
     AddClassRegistration(ConstantForce::kClassId, &RegisterPhysicsClass<ConstantForce, Behaviour>);
-    AddClassRegistration(MeshCollider::kClassId, &RegisterPhysicsClass<MeshCollider, Collider>);
+    AddClassRegistration(MeshCollider::kClassId, &RegisterPhysicsClass<MeshCollider, Collider>,
+                         &InitializeMeshColliderClass);
     AddClassRegistration(BoxCollider::kClassId, &RegisterPhysicsClass<BoxCollider, Collider>);
     AddClassRegistration(SphereCollider::kClassId, &RegisterPhysicsClass<SphereCollider, Collider>);
     AddClassRegistration(CapsuleCollider::kClassId, &RegisterPhysicsClass<CapsuleCollider, Collider>);

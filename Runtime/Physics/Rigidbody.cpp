@@ -355,7 +355,7 @@ void Rigidbody::SetCollisionDetectionMode(int mode)
         colliders.push_back(static_cast<int32_t>(m_Scene->GetShapeUserData(shape)));
     for (const int32_t id : colliders)
         if (Collider* collider = dynamic_cast<Collider*>(FindObjectByInstanceId(id)))
-            collider->Create();
+            collider->Recreate();
 }
 
 void Rigidbody::SetInterpolation(int mode)

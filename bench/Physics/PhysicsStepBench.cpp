@@ -186,6 +186,9 @@ void BM_MeshColliderShapeTenThousandTriangles(benchmark::State& state)
         mesh->SetIndices(indices.data(), static_cast<int>(indices.size()), 0);
         GameObject* ground = CreateGameObject("Ground", "Transform", nullptr);
         dynamic_cast<Transform*>(ground->GetTransform())->SetPosition(Vector3f(0, -200, 0));
+        // Scaled, so every creation cooks the collider's own kit mesh (an unscaled one would
+        // take the mesh's shared one, cooked once).
+        dynamic_cast<Transform*>(ground->GetTransform())->SetLocalScale(Vector3f(1, 1, 1.5f));
         std::string error;
         auto* made = dynamic_cast<MeshCollider*>(AddComponentToGameObject(*ground, MeshCollider::kClassId, nullptr, &error));
         made->SetSharedMesh(mesh->GetInstanceID());

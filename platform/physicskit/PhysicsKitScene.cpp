@@ -1,10 +1,13 @@
 #include "platform/physicskit/PhysicsKitScene.h"
 
+#include "platform/physicskit/PhysicsKitCooking.h"
 #include "platform/physicskit/PhysicsKitHeightField.h"
+#include "platform/physicskit/PhysicsKitMeshAccess.h"
 #include "platform/physicskit/PhysicsKitSceneAccess.h"
 #include "platform/physicskit/PhysicsKitWheel.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -136,8 +139,47 @@ std::unique_ptr<btCollisionShape> MakeHullShape(const KitShapeDesc& desc)
     return hull;
 }
 
+// A shape on a cooked triangle mesh: a thin wrapper over the mesh's shared tree, keeping the
+// mesh alive as long as the shape.
+struct KitSharedMeshShape : btScaledBvhTriangleMeshShape
+{
+    KitSharedMeshShape(std::shared_ptr<const KitMesh> mesh, btBvhTriangleMeshShape* tree)
+        : btScaledBvhTriangleMeshShape(tree, btVector3(1.0f, 1.0f, 1.0f)), keep(std::move(mesh))
+    {
+    }
+    std::shared_ptr<const KitMesh> keep;
+};
+
+std::unique_ptr<btCollisionShape> MakeCookedShape(const KitShapeDesc& desc)
+{
+    if (desc.kind == KitShapeKind::TriangleMesh)
+    {
+        btBvhTriangleMeshShape* tree = KitMeshTree(*desc.cookedMesh);
+        if (tree == nullptr)
+            return nullptr;
+        return std::make_unique<KitSharedMeshShape>(desc.cookedMesh, tree);
+    }
+    const std::vector<btVector3>* points = nullptr;
+    const std::vector<btVector3>* normals = nullptr;
+    const std::vector<btScalar>* offsets = nullptr;
+    if (!KitMeshHull(*desc.cookedMesh, points, normals, offsets))
+        return nullptr;
+    // The hull was computed at cooking: its corners and planes are copied, not recomputed.
+    auto hull = std::make_unique<KitHullShape>();
+    for (const btVector3& p : *points)
+        hull->addPoint(p, false);
+    hull->recalcLocalAabb();
+    hull->setMargin(0.0f);
+    hull->normals = *normals;
+    hull->offsets = *offsets;
+    return hull;
+}
+
 std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
 {
+    if (desc.cookedMesh != nullptr &&
+        (desc.kind == KitShapeKind::TriangleMesh || desc.kind == KitShapeKind::ConvexHull))
+        return MakeCookedShape(desc);
     switch (desc.kind)
     {
     case KitShapeKind::Box:
@@ -393,6 +435,64 @@ bool EnterHull(const LocalRay& ray, const KitHullShape& hull, double& t, double 
     return true;
 }
 
+// The nearest triangle a segment meets, either face; its normal faces the segment's start.
+struct NearestTriangleOnRay : btTriangleRaycastCallback
+{
+    NearestTriangleOnRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, 0) {}
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int) override
+    {
+        if (fraction < best)
+        {
+            best = fraction;
+            bestNormal = normal;
+            found = true;
+        }
+        return best;
+    }
+    bool found = false;
+    btScalar best = 1.0f;
+    btVector3 bestNormal{0.0f, 0.0f, 0.0f};
+};
+
+// Entry into a triangle mesh's surface (local coordinates). The segment is cut to the
+// mesh's bounds first, so a ray reaching 1e18 keeps its precision.
+bool EnterTriangles(const LocalRay& ray, const btCollisionShape* shape, double& t, double n[3])
+{
+    const btBvhTriangleMeshShape* tree =
+        shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE
+            ? static_cast<const btScaledBvhTriangleMeshShape*>(shape)->getChildShape()
+            : static_cast<const btBvhTriangleMeshShape*>(shape);
+    btVector3 lo, hi;
+    tree->getAabb(btTransform::getIdentity(), lo, hi);
+    double reach = 0.0;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const double c[3] = {(corner & 1) ? hi.x() : lo.x(), (corner & 2) ? hi.y() : lo.y(), (corner & 4) ? hi.z() : lo.z()};
+        const double d[3] = {c[0] - ray.o[0], c[1] - ray.o[1], c[2] - ray.o[2]};
+        reach = std::max(reach, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    }
+    const double length = std::min(ray.length, reach + 1.0);
+    if (!(length > 0.0))
+        return false;
+    const btVector3 from(static_cast<btScalar>(ray.o[0]), static_cast<btScalar>(ray.o[1]), static_cast<btScalar>(ray.o[2]));
+    const btVector3 to(static_cast<btScalar>(ray.o[0] + ray.d[0] * length),
+                       static_cast<btScalar>(ray.o[1] + ray.d[1] * length),
+                       static_cast<btScalar>(ray.o[2] + ray.d[2] * length));
+    NearestTriangleOnRay nearest(from, to);
+    // Bullet's ray walk is not declared const; it reads the tree only.
+    const_cast<btBvhTriangleMeshShape*>(tree)->performRaycast(&nearest, from, to);
+    if (!nearest.found || !(nearest.bestNormal.length2() > 0.0f))
+        return false;
+    t = static_cast<double>(nearest.best) * length;
+    if (t > ray.length)
+        return false;
+    const btVector3 unit = nearest.bestNormal.normalized();
+    n[0] = unit.x();
+    n[1] = unit.y();
+    n[2] = unit.z();
+    return true;
+}
+
 bool RayAgainstObject(const btCollisionObject& object, const ExactPose& pose, const btVector3& from,
                       const btVector3& direction, float length, KitRayHit& hit)
 {
@@ -430,6 +530,10 @@ bool RayAgainstObject(const btCollisionObject& object, const ExactPose& pose, co
     case CONVEX_HULL_SHAPE_PROXYTYPE:
         // Every hull of the kit is a KitHullShape.
         entered = EnterHull(ray, *static_cast<const KitHullShape*>(shape), t, n);
+        break;
+    case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+    case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE:
+        entered = EnterTriangles(ray, shape, t, n);
         break;
     default:
         entered = RayAgainstKitHeightField(shape, ray.o, ray.d, ray.length, t, n);
@@ -1194,7 +1298,8 @@ void PhysicsKitScene::Impl::RebuildCompound(Actor& actor)
         Entry* entry = Find(handle);
         // Triangle meshes stay query shapes on a moving body: they have no inside to collide with.
         if (entry == nullptr || (FlagsOf(*entry->object) & kKitTriggerFlags) != 0 ||
-            entry->shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            entry->shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE ||
+            entry->shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
             continue;
         compound->addChildShape(entry->local, entry->shape.get());
         actor.solid.push_back(handle);

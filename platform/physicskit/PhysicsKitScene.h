@@ -38,8 +38,8 @@ enum class KitShapeKind
     Box,
     Sphere,
     Capsule,
-    // Triangles in the shape's own frame, sizes applied; rays pass through it (the owner
-    // tests its triangles itself).
+    // Triangles in the shape's own frame, sizes applied; rays meet either face. On a moving
+    // body it takes queries only (it has no inside to collide with).
     TriangleMesh,
     // A terrain's height field (PhysicsKitHeightField.h), sample (0, 0) at the shape's pose.
     HeightField,
@@ -49,6 +49,7 @@ enum class KitShapeKind
 };
 
 struct KitHeightFieldShape;
+class KitMesh;
 
 // Shape flags the engine sets.
 enum KitShapeFlag : uint32_t
@@ -73,6 +74,9 @@ struct KitShapeDesc
     std::vector<KitVec3> meshVertices;
     std::vector<uint32_t> meshIndices;
     std::shared_ptr<const KitHeightFieldShape> heightField;
+    // A cooked kit mesh (PhysicsKitCooking.h) for TriangleMesh and ConvexHull: shapes share
+    // it, and meshVertices and meshIndices are then ignored.
+    std::shared_ptr<const KitMesh> cookedMesh;
 };
 
 struct KitRayHit

@@ -46,6 +46,7 @@ TEST(WorldPhysics, TapsQueriesAndTheStackedCratesTellWhatTheyHitAndComeToRest)
     };
     EXPECT_EQ(count("DemoPhysics: OnTriggerEnter Ball\n"), 1) << text;
     EXPECT_EQ(count("DemoPhysics: ball released"), 1);
+    EXPECT_EQ(count("DemoPhysics: Ball's constant force off"), 1) << "the trigger ends the ball's nudge";
     EXPECT_EQ(count("DemoPhysics: OnCollisionEnter StackCrate1 touching WorldFloor"), 1) << "the bottom row stands on the floor";
     for (int k = 1; k <= 6; ++k)
         EXPECT_EQ(count("DemoPhysics: OnCollisionEnter StackCrate" + std::to_string(k) + " touching "), 1) << k;

@@ -7,6 +7,7 @@
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsStep.h"
@@ -42,6 +43,26 @@ void WriteManagedHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector
     out.collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
 }
 
+// A ray's hit: on a mesh collider's triangles, the triangle and the weights at the hit too,
+// found by testing that collider's own triangles along the same ray.
+void WriteManagedRayHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector3f& origin, const Vector3f& unit)
+{
+    WriteManagedHit(out, hit);
+    auto* mesh = dynamic_cast<MeshCollider*>(FindObjectByInstanceId(hit.colliderInstanceID));
+    if (mesh == nullptr || mesh->GetConvex())
+        return;
+    RaycastHit meshHit;
+    Vector2f uv;
+    int32_t triangle = 0;
+    Vector2f barycentric;
+    // A little past the hit, so rounding between the two tests cannot lose it.
+    if (mesh->RaycastMesh(origin, unit, hit.distance * 1.0001f + 1e-4f, meshHit, uv, &triangle, &barycentric))
+    {
+        out.faceID = triangle;
+        out.uv = barycentric;
+    }
+}
+
 // The managed Ray: origin, then direction.
 struct ManagedRay
 {
@@ -69,7 +90,7 @@ bool Physics_Internal_Raycast(const Vector3f* origin, const Vector3f* direction,
     if (!raycast->Raycast(*origin, *direction / length, distance, static_cast<uint32_t>(layerMask), hit))
         return false;
     if (hitInfo != nullptr)
-        WriteManagedHit(*hitInfo, hit);
+        WriteManagedRayHit(*hitInfo, hit, *origin, *direction / length);
     return true;
 }
 
@@ -100,9 +121,9 @@ ScriptingArrayPtr Physics_RaycastAll(const Vector3f* origin, const Vector3f* dir
     ScriptingArrayPtr array = ScriptApi::NewArray(hitClass, count);
     for (int32_t k = 0; k < count; ++k)
     {
-        WriteManagedHit(*static_cast<ManagedRaycastHit*>(
-                            ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit))),
-                        hits[static_cast<size_t>(k)]);
+        WriteManagedRayHit(*static_cast<ManagedRaycastHit*>(
+                               ScriptApi::ArrayElementAddress(array, k, sizeof(ManagedRaycastHit))),
+                           hits[static_cast<size_t>(k)], *origin, unit);
     }
     return array;
 }

@@ -11,6 +11,7 @@
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -140,6 +141,14 @@ struct DemoPhysicsBody : MovraEngine::MovraBehaviour
         const std::string name =
             other != nullptr ? tressel::StringToUtf8(other->get_gameObject()->get_name()) : std::string("nothing");
         LogPhysics("DemoPhysics: OnTriggerEnter " + name);
+        // The trigger at the ramp's foot ends the ball's nudge: from here it rolls on its own.
+        MovraEngine::GameObject* owner = other != nullptr ? other->get_gameObject() : nullptr;
+        auto* nudge = owner != nullptr ? static_cast<MovraEngine::Behaviour*>(owner->get_constantForce()) : nullptr;
+        if (MovraEngine::Object::IsAlive(nudge) && nudge->get_enabled())
+        {
+            nudge->set_enabled(false);
+            LogPhysics("DemoPhysics: " + name + "'s constant force off");
+        }
     }
 
     void OnCollisionEnter(MovraEngine::Collision* collision)

@@ -45,6 +45,15 @@ std::vector<float> JointBreakListener::s_Impulses;
 
 void OnBreak(void*, int, MessageData& data) { JointBreakListener::s_Impulses.push_back(data.data.floatValue); }
 
+// On a trigger: the game object its enter handler switches off, before the step's broken
+// joints are dispatched.
+GameObject* g_DeactivateOnTrigger = nullptr;
+void OnTriggerDeactivate(void*, int, MessageData&)
+{
+    if (g_DeactivateOnTrigger != nullptr && g_DeactivateOnTrigger->IsActive())
+        g_DeactivateOnTrigger->Deactivate(0);
+}
+
 void RegisterJointBreakListener()
 {
     EnsureClassRegistered(Component::kClassId);
@@ -55,6 +64,7 @@ void RegisterJointBreakListener()
 void InitializeJointBreakListener()
 {
     RegisterMessageHandler(JointBreakListener::kClassId, kOnJointBreak, &OnBreak, kMessageParameterFloat);
+    RegisterMessageHandler(JointBreakListener::kClassId, kOnTriggerEnter, &OnTriggerDeactivate, Collider::kClassId);
 }
 const bool g_JointListenerAdded =
     (AddClassRegistration(JointBreakListener::kClassId, &RegisterJointBreakListener, &InitializeJointBreakListener),
@@ -444,6 +454,31 @@ TEST_F(JointTest, AnOverloadedJointSendsOneBreakAndIsDestroyed)
     EXPECT_EQ(FindObjectByInstanceId(id), nullptr) << "the broken joint is destroyed";
     EXPECT_LT(heavy->GetPosition().y, 19.5f) << "and the body falls";
     EXPECT_NEAR(held->GetPosition().y, 20.0f, 0.01f) << "an unbreakable joint holds";
+}
+
+TEST_F(JointTest, AJointBrokenWhileATriggerHandlerSwitchesItsObjectOffIsDestroyedUntold)
+{
+    // The joint breaks in the first step; in the same step a body starting inside a trigger
+    // enters it, and the trigger's handler, dispatched before broken joints, switches the
+    // joint's game object off.
+    Rigidbody* heavy = Body("Heavy", Vector3f(0, 20, 0), 50.0f);
+    Add<JointBreakListener>(*heavy->GetGameObject());
+    auto* joint = JointOn<FixedJoint>(heavy);
+    joint->SetBreakForce(0.001f);
+    joint->Create();
+    const int32_t id = joint->GetInstanceID();
+    GameObject* trigger = NewObject("Trigger", Vector3f(10, 20, 0));
+    auto* box = Add<BoxCollider>(*trigger);
+    box->SetIsTrigger(true);
+    Add<JointBreakListener>(*trigger);
+    Body("Visitor", Vector3f(10, 20, 0));
+    g_DeactivateOnTrigger = heavy->GetGameObject();
+    Steps(1);
+    g_DeactivateOnTrigger = nullptr;
+    EXPECT_FALSE(heavy->GetGameObject()->IsActive()) << "the trigger's handler ran";
+    EXPECT_TRUE(JointBreakListener::s_Impulses.empty()) << "an inactive object hears no break";
+    EXPECT_EQ(FindObjectByInstanceId(id), nullptr) << "the broken joint is destroyed all the same";
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(JointTest, AHingedDoorMotorSwingsToItsLimit)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitCooking.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -483,12 +486,13 @@ TEST_F(RigidbodyTest, AFailedMeshShapeIsToldOnceUntilItsScaleChanges)
     auto* collider = Add<MeshCollider>(*ground);
     Mesh* flat = MakeFloorMesh(m_Made, true);
     flat->SetName("Flat");
-    collider->SetSharedMesh(flat->GetInstanceID());
     TestConsoleText().clear();
+    collider->SetSharedMesh(flat->GetInstanceID());
     for (int i = 0; i < 3; ++i)
         collider->Create();
     EXPECT_FALSE(collider->HasShape());
-    const std::string message = "This collider has some illegal parameters";
+    // Cooking tells why; the collider adds no message of its own.
+    const std::string message = "triangle mesh descriptor refused (no triangle with area)";
     const std::string text = TestConsoleText();
     ASSERT_NE(text.find(message), std::string::npos) << text;
     EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << "told once: " << text;
@@ -496,6 +500,206 @@ TEST_F(RigidbodyTest, AFailedMeshShapeIsToldOnceUntilItsScaleChanges)
     collider->Create();
     EXPECT_NE(TestConsoleText().find(message, text.size()), std::string::npos) << "a new scale tries again";
 }
+TEST_F(RigidbodyTest, UnscaledMeshCollidersShareTheirMeshsKitMeshAndScaledOnesCookTheirOwn)
+{
+    Mesh* floor = MakeFloorMesh(m_Made);
+    auto meshColliderAt = [&](const char* name, const Vector3f& position, const Vector3f& scale)
+    {
+        GameObject* ground = NewObject(name, position);
+        TransformOf(*ground)->SetLocalScale(scale);
+        auto* collider = Add<MeshCollider>(*ground);
+        collider->SetSharedMesh(floor->GetInstanceID());
+        collider->Create();
+        EXPECT_TRUE(collider->HasShape()) << name;
+        return collider;
+    };
+    MeshCollider* a = meshColliderAt("A", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    MeshCollider* b = meshColliderAt("B", Vector3f(10, 0, 0), Vector3f(1, 1, 1));
+    MeshCollider* scaled = meshColliderAt("Scaled", Vector3f(20, 0, 0), Vector3f(1, 1, 1.0001f));
+    EXPECT_TRUE(a->UsesSharedMesh());
+    EXPECT_TRUE(b->UsesSharedMesh());
+    EXPECT_EQ(a->GetKitMesh(), b->GetKitMesh());
+    ASSERT_NE(a->GetKitMesh(), nullptr);
+    EXPECT_FALSE(scaled->UsesSharedMesh());
+    EXPECT_NE(scaled->GetKitMesh(), a->GetKitMesh());
+    EXPECT_NEAR(scaled->GetKitMesh()->GetVertices()[2].z, 2.0002f, 1e-5f) << "the scale is baked in";
+
+    // Moving the scaled collider keeps its kit mesh; a new scale cooks another.
+    const physicskit::KitMesh* own = scaled->GetKitMesh();
+    TransformOf(*scaled->GetGameObject())->SetPosition(Vector3f(21, 0, 0));
+    EXPECT_EQ(scaled->GetKitMesh(), own);
+    TransformOf(*scaled->GetGameObject())->SetLocalScale(Vector3f(2, 1, 1));
+    EXPECT_TRUE(scaled->HasShape());
+    EXPECT_NEAR(scaled->GetKitMesh()->GetVertices()[2].x, 4.0f, 1e-5f);
+
+    // The same mesh again changes nothing; another one builds a new shape at once.
+    TestConsoleText().clear();
+    const physicskit::KitMesh* shared = b->GetKitMesh();
+    b->SetSharedMesh(floor->GetInstanceID());
+    EXPECT_EQ(b->GetKitMesh(), shared);
+    Mesh* other = MakeFloorMesh(m_Made);
+    b->SetSharedMesh(other->GetInstanceID());
+    EXPECT_TRUE(b->HasShape());
+    EXPECT_EQ(b->GetBuiltMeshID(), other->GetInstanceID());
+    EXPECT_NE(b->GetKitMesh(), shared);
+    b->SetSharedMesh(floor->GetInstanceID());
+    EXPECT_EQ(b->GetKitMesh(), shared) << "the first mesh's shared kit mesh is still kept by it";
+
+    // Destroying one sharer leaves the other's shape standing: a body still rests on it.
+    DestroyObjectImmediately(a->GetGameObject());
+    Rigidbody* ball = Ball("Ball", Vector3f(10.5f, 2, 0.5f), 0.5f);
+    Steps(100);
+    EXPECT_NEAR(ball->GetPosition().y, 0.5f, 0.01f);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(RigidbodyTest, ACollisionDetectionChangeRebuildsAMeshShapeWithoutCooking)
+{
+    GameObject* cart = NewObject("Cart", Vector3f(0, 3, 0));
+    TransformOf(*cart)->SetLocalScale(Vector3f(0.5f, 1, 0.5f));
+    Rigidbody* body = Add<Rigidbody>(*cart);
+    // A flat floor has no hull: a thin box of its corners rides on the body.
+    Mesh* slab = MakeFloorMesh(m_Made);
+    std::vector<Vector3f> corners = slab->GetVertices();
+    for (const Vector3f& p : std::vector<Vector3f>(corners))
+        corners.push_back(p + Vector3f(0, 0.2f, 0));
+    slab->SetVertices(corners.data(), corners.size());
+    auto* collider = Add<MeshCollider>(*cart);
+    collider->SetConvex(true);
+    collider->SetSharedMesh(slab->GetInstanceID());
+    collider->Create();
+    ASSERT_TRUE(collider->HasShape());
+    const physicskit::KitMesh* kit = collider->GetKitMesh();
+    body->SetCollisionDetectionMode(2);
+    EXPECT_TRUE(collider->HasShape());
+    EXPECT_EQ(collider->GetKitMesh(), kit) << "no new cooking";
+    // Any other re-creation cooks the scaled collider's mesh again.
+    collider->Create();
+    EXPECT_NE(collider->GetKitMesh(), nullptr);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(RigidbodyTest, DeletingTheMeshRemovesTheShapeAndTheColliderKeepsItsReference)
+{
+    Mesh* floor = MakeFloorMesh(m_Made);
+    GameObject* ground = NewObject("Ground", Vector3f(0, 0, 0));
+    auto* collider = Add<MeshCollider>(*ground);
+    collider->SetSharedMesh(floor->GetInstanceID());
+    collider->Create();
+    ASSERT_TRUE(collider->HasShape());
+    const int32_t meshID = floor->GetInstanceID();
+    // The mesh tells its users before it goes.
+    floor->CleanupBeforeDestroy();
+    DestroyObjectImmediately(floor);
+    EXPECT_FALSE(collider->HasShape());
+    EXPECT_EQ(collider->GetSharedMeshReference(), meshID);
+    // The next transform change tries again and finds no mesh: still no shape, no crash.
+    TransformOf(*ground)->SetPosition(Vector3f(1, 0, 0));
+    EXPECT_FALSE(collider->HasShape());
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+// The nearest of a set of world triangles on a ray, either face (double precision).
+bool NearestWorldTriangle(const std::vector<Vector3f>& world, const Vector3f& origin, const Vector3f& direction,
+                          double& best, Vector3f& normal)
+{
+    bool found = false;
+    for (size_t k = 0; k + 2 < world.size(); k += 3)
+    {
+        const double a[3] = {world[k].x, world[k].y, world[k].z};
+        const double e1[3] = {world[k + 1].x - a[0], world[k + 1].y - a[1], world[k + 1].z - a[2]};
+        const double e2[3] = {world[k + 2].x - a[0], world[k + 2].y - a[1], world[k + 2].z - a[2]};
+        const double d[3] = {direction.x, direction.y, direction.z};
+        const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+        const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+        if (std::fabs(det) < 1e-12)
+            continue;
+        const double s[3] = {origin.x - a[0], origin.y - a[1], origin.z - a[2]};
+        const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+        const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+        const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+        const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+        if (u < 0.0 || v < 0.0 || u + v > 1.0 || t < 0.0 || (found && t >= best))
+            continue;
+        found = true;
+        best = t;
+        Vector3f n(static_cast<float>(e1[1] * e2[2] - e1[2] * e2[1]), static_cast<float>(e1[2] * e2[0] - e1[0] * e2[2]),
+                   static_cast<float>(e1[0] * e2[1] - e1[1] * e2[0]));
+        n = Normalize(n);
+        normal = Dot(n, direction) > 0.0f ? -n : n;
+    }
+    return found;
+}
+
+TEST_F(RigidbodyTest, RaysThroughTheSceneMeetCookedMeshesAsTheirOwnTrianglesDo)
+{
+    // A bumpy 4 x 4 grid of quads: heights vary, so triangles tilt every way.
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    std::vector<Vector3f> positions;
+    for (int z = 0; z <= 4; ++z)
+        for (int x = 0; x <= 4; ++x)
+            positions.emplace_back(static_cast<float>(x) - 2.0f, 0.3f * static_cast<float>((x * 3 + z * 5) % 4),
+                                   static_cast<float>(z) - 2.0f);
+    std::vector<uint16_t> indices;
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 4; ++x)
+        {
+            const auto a = static_cast<uint16_t>(z * 5 + x);
+            indices.insert(indices.end(), {a, static_cast<uint16_t>(a + 5), static_cast<uint16_t>(a + 1),
+                                           static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 5),
+                                           static_cast<uint16_t>(a + 6)});
+        }
+    mesh->SetVertices(positions.data(), positions.size());
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), indices.size(), 0));
+    struct Case
+    {
+        const char* name;
+        Vector3f scale;
+        Vector3f euler;
+    };
+    std::mt19937 random(126);
+    std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+    for (const Case& c : {Case{"unscaled", {1, 1, 1}, {0, 0, 0}}, Case{"turned", {1, 1, 1}, {0.3f, 0.8f, -0.2f}},
+                          Case{"non-uniform", {2, 0.5f, 3}, {0.4f, -0.6f, 0.1f}},
+                          Case{"mirrored", {-1, 1.5f, 1}, {0, 0.5f, 0}}})
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* ground = NewObject("Bumps", Vector3f(1, 2, -1));
+        TransformOf(*ground)->SetRotation(Quaternionf::FromEulerRad(c.euler));
+        TransformOf(*ground)->SetLocalScale(c.scale);
+        auto* collider = Add<MeshCollider>(*ground);
+        collider->SetSharedMesh(mesh->GetInstanceID());
+        collider->Create();
+        ASSERT_TRUE(collider->HasShape());
+        std::vector<Vector3f> world;
+        for (uint16_t index : indices)
+            world.push_back(TransformOf(*ground)->TransformPointFrom(positions[index]));
+        int hits = 0;
+        for (int ray = 0; ray < 200; ++ray)
+        {
+            const Vector3f origin = Vector3f(1, 2, -1) + Vector3f(spread(random), 8.0f + spread(random), spread(random));
+            const Vector3f target = Vector3f(1, 2, -1) + Vector3f(spread(random), spread(random) * 0.3f, spread(random));
+            const Vector3f direction = Normalize(target - origin);
+            double expected = 0.0;
+            Vector3f expectedNormal;
+            const bool want = NearestWorldTriangle(world, origin, direction, expected, expectedNormal);
+            RaycastHit hit;
+            const bool got = PhysicsQueries::Raycast(origin, direction, 100.0f, ~0u, hit);
+            EXPECT_EQ(got, want) << "ray " << ray;
+            if (!want || !got)
+                continue;
+            ++hits;
+            EXPECT_NEAR(hit.distance, expected, 1e-4 * std::max(1.0, expected)) << ray;
+            EXPECT_NEAR(Dot(hit.normal, expectedNormal), 1.0f, 1e-3f) << ray;
+            EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
+        }
+        EXPECT_GT(hits, 50) << "most rays aim at the grid";
+        DestroyObjectImmediately(ground);
+    }
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
 TEST_F(RigidbodyTest, HandlersCannotDestroyImmediatelyWhileReportsAreSent)
 {
     GameObject* floor = Floor();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
@@ -42,6 +43,7 @@ public:
         SetMainThreadId(CurrentThreadId());
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
             RegisterScriptingClasses();
             PhysicsModule::RegisterClasses();
         });

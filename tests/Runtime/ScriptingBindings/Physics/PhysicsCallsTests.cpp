@@ -8,10 +8,14 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -175,5 +179,52 @@ TEST(PhysicsMemoryStream, GrowsInStepsAndNeverReadsPastWhatWasWritten)
     EXPECT_EQ(reader.ReadByte(), 1u);
     EXPECT_EQ(reader.ReadWord(), 0x0302u);
     EXPECT_EQ(reader.ReadByte(), 0u);
+}
+TEST_F(PhysicsCallsTest, ASceneRayOnAMeshColliderNamesItsTriangleAndWeights)
+{
+    // A floor of two triangles at y = 0 under the crate's row, stretched so its mesh is cooked
+    // for it alone.
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    const Vector3f corners[] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    mesh->SetVertices(corners, 4);
+    const uint16_t triangles[] = {0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0));
+    GameObject* ground = CreateGameObject("Ground", "Transform", nullptr);
+    auto* transform = dynamic_cast<Transform*>(ground->GetTransform());
+    transform->SetPosition(Vector3f(0, -1, 0));
+    transform->SetLocalScale(Vector3f(4, 1, 2));
+    auto* collider = dynamic_cast<MeshCollider*>(AddComponentByClassName(*ground, "MeshCollider", nullptr));
+    ASSERT_NE(collider, nullptr);
+    collider->SetSharedMesh(mesh->GetInstanceID());
+    collider->Create();
+    ASSERT_TRUE(collider->HasShape());
+
+    struct Case
+    {
+        Vector3f origin;
+        int32_t face;
+    };
+    // Local (0.5, -0.5) lies in the second triangle, (0.5, 0.5)... in the first.
+    for (const Case& c : {Case{Vector3f(2.0f, 3.0f, 1.0f), 0}, Case{Vector3f(-2.0f, 3.0f, 1.0f), 1}})
+    {
+        Vector3f down(0, -1, 0);
+        HitRecord hit{};
+        ASSERT_TRUE(Call<bool>("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast", &c.origin, &down, &hit, 100.0f,
+                               int32_t(-1)));
+        EXPECT_EQ(hit.collider, GetScriptingWrapper(collider));
+        EXPECT_NEAR(hit.distance, 4.0f, 1e-5f);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+        EXPECT_EQ(hit.faceID, c.face);
+        RaycastHit own;
+        Vector2f uv;
+        int32_t face = -1;
+        Vector2f weights;
+        ASSERT_TRUE(collider->RaycastMesh(c.origin, down, 100.0f, own, uv, &face, &weights));
+        EXPECT_EQ(face, c.face);
+        EXPECT_NEAR(hit.uv.x, weights.x, 1e-6f);
+        EXPECT_NEAR(hit.uv.y, weights.y, 1e-6f);
+    }
+    DestroyObjectImmediately(ground);
+    DestroyObjectNoChecks(mesh);
 }
 } // namespace
