@@ -8,10 +8,15 @@
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
+#include "Runtime/Animator/KelvoAnimation.h"
 #include "Runtime/Animator/AnimatorOverrideController.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Animator/Kelvo/AvatarStages.h"
+#include "Runtime/Animator/Kelvo/StateMachine.h"
+#include "Runtime/Animator/Kelvo/ClipSampling.h"
+#include "Runtime/Animator/Kelvo/ClipEvaluation.h"
+#include "Runtime/Animator/Kelvo/BlendTree.h"
 #include "Runtime/Animator/Kelvo/ControllerEvaluation.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
@@ -309,7 +314,22 @@ void Animator::SetUpdateMode(int mode)
 Transform* Animator::GetAnimatorRoot() const
 {
     GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
-    return gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    Transform* own = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    if (own == nullptr)
+        return nullptr;
+    // The search walks the hierarchy; its answer is kept until the bindings are dropped.
+    if (Transform* cached = m_AvatarRoot)
+        return cached;
+    Avatar* avatar = m_Avatar;
+    const Kelvo::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    Transform* root = nullptr;
+    if (constant != nullptr && !constant->m_AvatarSkeleton.IsNull())
+        root = FindAvatarRootTransform(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray.m_Data.Get(),
+                                       constant->m_SkeletonNameIDArray.m_Count, *own, m_HasTransformHierarchy);
+    if (root == nullptr)
+        root = own;
+    m_AvatarRoot = PPtr<Transform>(root->GetInstanceID());
+    return root;
 }
 
 bool Animator::IsBoundNoBind() const
@@ -358,7 +378,7 @@ void Animator::BindController()
         avatarConstant = avatar->GetAvatarConstant();
         avatar->GetUsers().AddUser(m_AvatarUser);
     }
-    CreateAvatarRuntime(avatarConstant);
+    CreateAvatarRuntime(avatarConstant, m_Bindings, m_Allocator);
     RuntimeAnimatorController* controller = m_Controller;
     if (controller == nullptr)
         return;
@@ -367,89 +387,182 @@ void Animator::BindController()
     const Kelvo::AnimationSetBindings* set = controller->GetAnimationSetBindings();
     if (constant == nullptr || set == nullptr || set->m_ClipSet == nullptr)
         return;
-    CreateControllerRuntime(constant, set);
+    CreateControllerRuntime(constant, set, m_Bindings, m_Allocator);
 }
 
-void Animator::CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant)
+void Animator::CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant, AnimatorBindingSet& b,
+                                   Kelvo::memory::Allocator& allocator)
 {
     using namespace Kelvo;
-    AnimatorBindingSet& b = m_Bindings;
     if (avatarConstant == nullptr)
     {
         b.avatarConstant =
-            CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform::Identity(), m_Allocator);
+            CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform::Identity(), allocator);
         b.ownsAvatarConstant = true;
     }
     else
         b.avatarConstant = const_cast<AvatarConstant*>(avatarConstant);
-    b.avatarMemory = CreateAvatarMemory(*b.avatarConstant, m_Allocator);
-    b.avatarInput = CreateAvatarInput(m_Allocator);
-    b.avatarWorkspace = CreateAvatarWorkspace(*b.avatarConstant, m_Allocator);
-    b.avatarOutput = CreateAvatarOutput(*b.avatarConstant, m_HasTransformHierarchy, m_Allocator);
+    b.avatarMemory = CreateAvatarMemory(*b.avatarConstant, allocator);
+    b.avatarInput = CreateAvatarInput(allocator);
+    b.avatarWorkspace = CreateAvatarWorkspace(*b.avatarConstant, allocator);
+    b.avatarOutput = CreateAvatarOutput(*b.avatarConstant, m_HasTransformHierarchy, allocator);
     Transform* root = GetAnimatorRoot();
     if (root != nullptr)
     {
         b.avatarBindings = m_HasTransformHierarchy
-                               ? AvatarBindings::CreateSkeletonTransforms(*root, b.avatarConstant, m_Allocator)
-                               : AvatarBindings::CreateWithRenderers(*root, b.avatarConstant, m_Allocator);
+                               ? AvatarBindings::CreateSkeletonTransforms(*root, b.avatarConstant, allocator)
+                               : AvatarBindings::CreateWithRenderers(*root, b.avatarConstant, allocator);
         b.avatarMemory->m_AvatarX.t = PositionOf(root->GetPosition());
         b.avatarMemory->m_AvatarX.q = RotationOf(root->GetRotation());
         b.avatarMemory->m_AvatarX.s = ScaleOf(root->GetWorldScaleLossy());
     }
 }
 
-void Animator::CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set)
+void Animator::CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set,
+                                       AnimatorBindingSet& b, Kelvo::memory::Allocator& allocator)
 {
     using namespace Kelvo;
     Transform* root = GetAnimatorRoot();
     if (root == nullptr)
         return;
-    AnimatorBindingSet& b = m_Bindings;
     b.genericBindings =
         m_HasTransformHierarchy
             ? AnimatorGenericBindings::Create(*set, *root, b.avatarConstant, controller,
-                                              m_AllowConstantClipSamplingOptimization, m_Allocator)
+                                              m_AllowConstantClipSamplingOptimization, allocator)
             : AnimatorGenericBindings::CreateForSkeleton(*set, *root, b.avatarConstant, controller,
-                                                         m_AllowConstantClipSamplingOptimization, m_Allocator);
+                                                         m_AllowConstantClipSamplingOptimization, allocator);
     if (b.genericBindings == nullptr || b.genericBindings->m_BindingConstant == nullptr)
         return;
     b.controllerConstant = controller;
     b.animationSet = set;
     const ValueArrayConstant& values = *b.genericBindings->m_BindingConstant->m_ValueConstant;
     b.avatarMemory->m_ControllerMemory.Set(
-        CreateControllerMemory(*controller, *b.avatarConstant, *set->m_ClipSet, values, m_Allocator));
+        CreateControllerMemory(*controller, *b.avatarConstant, *set->m_ClipSet, values, allocator));
     b.clipMemory =
-        AnimationSetBindings::CreateClipMemory(*set->m_ClipSet, b.genericBindings->m_AllConstantsDropped, m_Allocator);
+        AnimationSetBindings::CreateClipMemory(*set->m_ClipSet, b.genericBindings->m_AllConstantsDropped, allocator);
     b.avatarWorkspace->m_ControllerWorkspace =
-        CreateControllerWorkspace(*controller, *b.avatarConstant, *set->m_ClipSet, values, m_Allocator);
-    b.avatarOutput->m_Values = ValueArray::CreateDefault(values, m_Allocator);
+        CreateControllerWorkspace(*controller, *b.avatarConstant, *set->m_ClipSet, values, allocator);
+    b.avatarOutput->m_Values = ValueArray::CreateDefault(values, allocator);
     if (controller->LayerCount() > 0)
-        CreateGotoStateRequests(*b.avatarInput, controller->LayerCount(), m_Allocator);
+        CreateGotoStateRequests(*b.avatarInput, controller->LayerCount(), allocator);
+}
+
+namespace
+{
+void DestroyBindingSet(AnimatorBindingSet& b, Kelvo::memory::Allocator& allocator)
+{
+    using namespace Kelvo;
+    AnimationSetBindings::DestroyClipMemory(b.clipMemory, allocator);
+    AnimatorGenericBindings::Destroy(b.genericBindings, allocator);
+    AvatarBindings::Destroy(b.avatarBindings, allocator);
+    if (b.avatarWorkspace != nullptr)
+        DestroyControllerWorkspace(b.avatarWorkspace->m_ControllerWorkspace, allocator);
+    DestroyAvatarOutput(b.avatarOutput, allocator);
+    DestroyAvatarInput(b.avatarInput, allocator);
+    if (b.avatarMemory != nullptr && !b.avatarMemory->m_ControllerMemory.IsNull())
+        DestroyControllerMemory(b.avatarMemory->m_ControllerMemory.Get(), allocator);
+    DestroyAvatarMemory(b.avatarMemory, allocator);
+    DestroyAvatarWorkspace(b.avatarWorkspace, allocator);
+    if (b.ownsAvatarConstant)
+        DestroyAvatarConstant(b.avatarConstant, allocator);
+    b = AnimatorBindingSet();
+}
+} // namespace
+
+void Animator::ResetSampleBindings()
+{
+    DestroyBindingSet(m_SampleBindings, m_SampleAllocator);
+    m_SampleAllocator.Reset();
 }
 
 void Animator::ClearBindings()
 {
-    using namespace Kelvo;
     InvokeEvent(kAnimatorEventBindingsCleared);
-    AnimatorBindingSet& b = m_Bindings;
-    AnimationSetBindings::DestroyClipMemory(b.clipMemory, m_Allocator);
-    AnimatorGenericBindings::Destroy(b.genericBindings, m_Allocator);
-    AvatarBindings::Destroy(b.avatarBindings, m_Allocator);
-    if (b.avatarWorkspace != nullptr)
-        DestroyControllerWorkspace(b.avatarWorkspace->m_ControllerWorkspace, m_Allocator);
-    DestroyAvatarOutput(b.avatarOutput, m_Allocator);
-    DestroyAvatarInput(b.avatarInput, m_Allocator);
-    if (b.avatarMemory != nullptr && !b.avatarMemory->m_ControllerMemory.IsNull())
-        DestroyControllerMemory(b.avatarMemory->m_ControllerMemory.Get(), m_Allocator);
-    DestroyAvatarMemory(b.avatarMemory, m_Allocator);
-    DestroyAvatarWorkspace(b.avatarWorkspace, m_Allocator);
-    if (b.ownsAvatarConstant)
-        DestroyAvatarConstant(b.avatarConstant, m_Allocator);
-    b = AnimatorBindingSet();
+    DestroyBindingSet(m_Bindings, m_Allocator);
+    ResetSampleBindings();
+    m_AvatarRoot = PPtr<Transform>();
     m_ControllerUser.Clear();
     m_AvatarUser.Clear();
     // A notice (or a new asset) lets a controller that failed to bind try again.
     m_BindFailed = false;
+}
+
+bool Animator::SampleClip(AnimationClip& clip, float time)
+{
+    using namespace Kelvo;
+    if (!clip.IsAnimatorMotion())
+        return false;
+    Transform* root = GetAnimatorRoot();
+    if (root == nullptr)
+        return false;
+    ResetSampleBindings();
+    memory::ChainedAllocator& arena = m_SampleAllocator;
+    AnimatorBindingSet& b = m_SampleBindings;
+    Avatar* avatar = m_Avatar;
+    CreateAvatarRuntime(avatar != nullptr ? avatar->GetAvatarConstant() : nullptr, b, arena);
+
+    // One state playing the clip alone, in one layer over the whole body, without parameters.
+    const uint32_t id = AnimatorNameHash(clip.GetName());
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, arena);
+    StateConstant* state = StateConstant::Create(nullptr, 0, true, false, &tree, 1, id, id, 1.0f, 0.0f, 0, false, arena);
+    auto* leafIDs = static_cast<uint32_t*>(arena.Allocate(sizeof(uint32_t), 4));
+    leafIDs[0] = id;
+    state->m_LeafInfoArray.Get()[0].m_IDArray.m_Count = 1;
+    state->m_LeafInfoArray.Get()[0].m_IDArray.m_Data.Set(leafIDs);
+    StateMachineConstant* machine = StateMachineConstant::Create(&state, 1, 0, nullptr, 0, 1, arena);
+    LayerConstant* layer = CreateLayerConstant(0, 0, arena);
+    layer->m_BodyMask = HumanPoseMask::FromBits(HumanPoseMask::Full());
+    ValueArrayConstant* parameters = ValueArrayConstant::CreateFromTypes(nullptr, 0, arena);
+    ValueArray* defaults = ValueArray::CreateDefault(*parameters, arena);
+    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, arena);
+    AnimationClip* clips[1] = {&clip};
+    const AnimationSetBindings* set = AnimationSetBindings::BuildFromClips(constant, clips, 1, arena);
+    if (set == nullptr || set->m_ClipSet == nullptr)
+        return false;
+    CreateControllerRuntime(constant, set, b, arena);
+    if (b.genericBindings == nullptr || b.genericBindings->m_BindingConstant == nullptr || b.clipMemory == nullptr)
+        return false;
+
+    const bool humanoid = b.avatarConstant != nullptr && IsHumanoid(*b.avatarConstant);
+    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    const ClipValueMap& map = set->m_ClipSet->m_Clips[0];
+    ControllerWorkspace* workspace = b.avatarWorkspace->m_ControllerWorkspace;
+    if (muscle == nullptr || muscle->m_Clip.IsNull() || b.clipMemory->m_ClipCount == 0 ||
+        b.clipMemory->m_Memories[0] == nullptr || b.clipMemory->m_Output == nullptr || workspace == nullptr)
+    {
+        // Nothing to sample: a humanoid stands in its default pose, and the curves are tried.
+        if (humanoid && b.avatarOutput->m_HumanPose != nullptr && b.avatarBindings != nullptr)
+        {
+            *b.avatarOutput->m_HumanPose = HumanPose();
+            WriteHumanSkeletonToAvatar(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory,
+                                       *b.avatarWorkspace, constant);
+            if (b.avatarOutput->m_SkeletonPose != nullptr)
+                SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
+            GenericBindings::NotifyTransformsChanged(*root, *b.genericBindings, b.avatarBindings);
+        }
+        return false;
+    }
+    float* curves = b.clipMemory->m_Output->m_Values;
+    KelvoEvaluateClip(*muscle->m_Clip, time, *b.clipMemory->m_Memories[0], curves);
+    ValueArrayMask::Fill(*workspace->m_ClipWriteMask, false);
+    ClipValuesToValueArray(*b.genericBindings->m_BindingConstant->m_DefaultValues, curves, map,
+                           set->m_ClipSet->m_ReferenceStride, *b.avatarOutput->m_Values, *workspace->m_ClipWriteMask);
+    if (humanoid && b.avatarOutput->m_RootLayersPose != nullptr && b.avatarOutput->m_HumanPose != nullptr)
+    {
+        HumanPoseFromValues(*muscle, curves, *b.avatarOutput->m_RootLayersPose);
+        *b.avatarOutput->m_HumanPose = *b.avatarOutput->m_RootLayersPose;
+        EvaluateHumanSkeleton(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory, *b.avatarWorkspace,
+                              constant);
+        WriteHumanSkeletonToAvatar(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory,
+                                   *b.avatarWorkspace, constant);
+        if (b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
+            SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
+    }
+    GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, nullptr);
+    GenericBindings::NotifyTransformsChanged(*root, *b.genericBindings, b.avatarBindings);
+    GenericBindings::WriteFloatValues(*b.genericBindings, *b.avatarOutput->m_Values);
+    GenericBindings::WritePPtrValues(*b.genericBindings, *b.avatarOutput->m_Values);
+    return true;
 }
 
 const Kelvo::AvatarConstant* Animator::GetAvatarConstant()
@@ -1033,9 +1146,14 @@ void InitializeAnimatorClass()
     Kelvo::RegisterAvatarConstantRenames();
     Kelvo::RegisterStateConstantRenames();
     KelvoBuildCRC32Table();
+    KelvoAnimation::Create();
 }
 
-void CleanupAnimatorClass() { AnimatorManager::CleanupClass(); }
+void CleanupAnimatorClass()
+{
+    KelvoAnimation::Destroy();
+    AnimatorManager::CleanupClass();
+}
 } // namespace
 
 void RegisterAnimatorClass()

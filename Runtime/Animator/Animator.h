@@ -219,6 +219,10 @@ public:
     // Name of a state hash through the controller's strings ("" when unknown).
     std::string StateNameOfHash(uint32_t hash) const;
 
+    // Poses the hierarchy with an Animator clip at a time through a one-state controller of its
+    // own; false for a legacy clip or one without a muscle clip.
+    bool SampleClip(AnimationClip& clip, float time);
+
     // World-space root motion of the last first pass.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
 
@@ -228,7 +232,8 @@ public:
     // The batched update of a list.
     static void UpdateAnimators(Animator* const* animators, int count, bool firstPass, bool secondPass, float dt,
                                 float unscaledDt);
-    // Worker threads used by UpdateAnimators: -1 the job scheduler's, 0 the calling thread.
+    // Worker threads used by UpdateAnimators: -1 the job scheduler's, 0 the calling thread
+    // alone, n > 0 a scheduler of its own with n workers.
     static void SetWorkerOverride(int workers);
 
     // The controllerless path: named states with a length each on layer 0.
@@ -256,8 +261,11 @@ public:
     bool HumanoidBound() const;
 
 private:
-    void CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant);
-    void CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set);
+    void CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant, AnimatorBindingSet& b,
+                             Kelvo::memory::Allocator& allocator);
+    void CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set,
+                                 AnimatorBindingSet& b, Kelvo::memory::Allocator& allocator);
+    void ResetSampleBindings();
     void ApplyBuiltinRootMotion();
     void ReleaseRenderers();
     void CollectRenderers(Transform& transform);
@@ -266,6 +274,8 @@ private:
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
+    // The transform the avatar matched, found on first use after the bindings were dropped.
+    mutable PPtr<Transform> m_AvatarRoot;
     int32_t m_CullingMode = 0;
     int32_t m_UpdateMode = 0;
     bool m_ApplyRootMotion = true;
@@ -280,6 +290,10 @@ private:
     bool m_BindWarned = false;
     Kelvo::memory::KelvoAllocator m_Allocator;
     AnimatorBindingSet m_Bindings;
+    // What SampleClip built (a one-state controller for the clip and its runtime), kept until
+    // the next SampleClip or ClearBindings.
+    Kelvo::memory::ChainedAllocator m_SampleAllocator;
+    AnimatorBindingSet m_SampleBindings;
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     std::vector<Renderer*> m_Renderers;
     UserListNode m_AvatarUser;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "Runtime/Animator/Animator.h"
@@ -20,6 +21,8 @@ namespace
 {
 AnimatorManager* g_AnimatorManager = nullptr;
 int g_WorkerOverride = -1;
+// The workers of a positive override: a scheduler of exactly that many, kept until the next.
+std::unique_ptr<JobScheduler> g_OverrideScheduler;
 bool g_AnimatorTrace = false;
 unsigned (*g_AnimatorTraceFrame)() = nullptr;
 
@@ -104,7 +107,9 @@ void RunStage(const std::vector<Animator*>& animators)
 {
     if (animators.empty())
         return;
-    JobScheduler* scheduler = g_WorkerOverride == 0 ? nullptr : GetJobScheduler();
+    JobScheduler* scheduler = g_WorkerOverride == 0  ? nullptr
+                              : g_WorkerOverride > 0 ? g_OverrideScheduler.get()
+                                                     : GetJobScheduler();
     if (scheduler == nullptr || animators.size() == 1)
     {
         for (Animator* animator : animators)
@@ -256,7 +261,14 @@ void AnimatorManager::UpdateSecondPass()
     TraceAnimators(m_Normal);
 }
 
-void Animator::SetWorkerOverride(int workers) { g_WorkerOverride = workers; }
+void Animator::SetWorkerOverride(int workers)
+{
+    if (workers > 0 && (g_OverrideScheduler == nullptr || g_OverrideScheduler->GetWorkerCount() != workers))
+        g_OverrideScheduler = std::make_unique<JobScheduler>(workers, 4, -1);
+    else if (workers <= 0)
+        g_OverrideScheduler.reset();
+    g_WorkerOverride = workers;
+}
 
 void Animator::UpdateAnimators(Animator* const* animators, int count, bool firstPass, bool secondPass, float dt,
                                float unscaledDt)

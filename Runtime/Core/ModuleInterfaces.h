@@ -187,9 +187,34 @@ public:
     virtual void AwakeAudioManager(int /*mode*/) {}
 };
 
+namespace Kelvo
+{
+struct SkeletonPose;
+}
+class Object;
+
+// What a skinned mesh hands a bone-matrix job: the Animator's global skeleton pose, the skeleton
+// node of each bone, the base matrix, the bind poses and the output, `count` of each.
+struct BoneMatrixJobRecord
+{
+    const Kelvo::SkeletonPose* globalPose;
+    const uint16_t* nodeIndices;
+    const Matrix4x4f* baseMatrix;
+    const Matrix4x4f* bindPoses;
+    Matrix4x4f* output;
+    int32_t count;
+};
+
+// The animation module as skinned meshes reach it: the bones of an Animator whose transform
+// hierarchy was stripped come from its skeleton pose. `animator` is an Animator component.
 class IAnimation
 {
 public:
+    using BoneMatrixJob = void* (*)(void* record);
+    virtual const Kelvo::SkeletonPose* GetGlobalSkeletonPose(Object& animator) = 0;
+    virtual bool GetBoneMatrices(Object& animator, const uint16_t* nodeIndices, int count, Matrix4x4f* out) = 0;
+    virtual BoneMatrixJob GetBoneMatrixJob() = 0;
+    virtual bool MapBoneHashes(Object& animator, const uint32_t* hashes, int count, int16_t* nodeIndices) = 0;
     virtual ~IAnimation() {}
 };
 

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
@@ -334,10 +335,36 @@ void SkinnedMeshRenderer::UpdateSceneRegistration()
     Renderer::UpdateSceneRegistration();
 }
 
+Object* SkinnedMeshRenderer::StrippedAnimator(int count)
+{
+    IAnimation* animation = GetAnimationInterface();
+    Mesh* mesh = m_CachedMesh != nullptr ? m_CachedMesh : m_Mesh.Get();
+    if (animation == nullptr || mesh == nullptr || count <= 0)
+        return nullptr;
+    constexpr int kAnimatorClassId = 95;
+    Object* animator = nullptr;
+    for (Transform* t = GetTransformForRendering(); t != nullptr && animator == nullptr; t = t->GetParent())
+        if (GameObject* holder = t->GetGameObject())
+            animator = holder->FindComponentDerived(kAnimatorClassId);
+    if (animator == nullptr)
+        return nullptr;
+    if (animator->GetInstanceID() != m_AnimatorID || mesh->GetInstanceID() != m_AnimatorMeshID)
+    {
+        m_AnimatorID = animator->GetInstanceID();
+        m_AnimatorMeshID = mesh->GetInstanceID();
+        const std::vector<uint32_t>& hashes = mesh->m_BoneNameHashes;
+        std::vector<int16_t> nodes(hashes.size(), -1);
+        m_AnimatorMapped = animation->MapBoneHashes(*animator, hashes.data(), int(hashes.size()), nodes.data());
+        m_AnimatorNodes.assign(nodes.begin(), nodes.end());
+    }
+    return m_AnimatorMapped && size_t(count) <= m_AnimatorNodes.size() ? animator : nullptr;
+}
+
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)
 {
-    // Bones from an animator skeleton need the animation module's skeleton; only listed
-    // bone transforms are served here.
+    // Under a stripped Animator the bones come from its skeleton pose.
+    if (Object* animator = StrippedAnimator(count))
+        return GetAnimationInterface()->GetBoneMatrices(*animator, m_AnimatorNodes.data(), count, out);
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
     bool any = false;
@@ -581,18 +608,31 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
                 rootMatrix = root->GetWorldToLocalMatrixNoScale();
         }
         Matrix4x4f* matrices = info.GetWritableBoneMatrices();
-        if (info.influences == nullptr || !GetBoneWorldMatrices(matrices, bindPoseCount))
-        {
-            info.Release();
-            return false;
-        }
         const std::vector<Matrix4x4f>& bindPoses = mesh->GetBindPose();
-        for (int i = 0; i < bindPoseCount; ++i)
+        Object* animator = info.influences != nullptr ? StrippedAnimator(bindPoseCount) : nullptr;
+        const Kelvo::SkeletonPose* pose =
+            animator != nullptr ? GetAnimationInterface()->GetGlobalSkeletonPose(*animator) : nullptr;
+        if (pose != nullptr)
         {
-            Matrix4x4f m = rootMatrix;
-            m.Multiply(matrices[i]);
-            m.Multiply(bindPoses[size_t(i)]);
-            matrices[i] = m;
+            // Straight from the evaluated skeleton pose, the products in one batched call.
+            BoneMatrixJobRecord record{pose, m_AnimatorNodes.data(), &rootMatrix, bindPoses.data(), matrices,
+                                       bindPoseCount};
+            GetAnimationInterface()->GetBoneMatrixJob()(&record);
+        }
+        else
+        {
+            if (info.influences == nullptr || !GetBoneWorldMatrices(matrices, bindPoseCount))
+            {
+                info.Release();
+                return false;
+            }
+            for (int i = 0; i < bindPoseCount; ++i)
+            {
+                Matrix4x4f m = rootMatrix;
+                m.Multiply(matrices[i]);
+                m.Multiply(bindPoses[size_t(i)]);
+                matrices[i] = m;
+            }
         }
     }
     if (activeShapes > 0)

@@ -116,6 +116,9 @@ private:
     void UpdateSkinListMembership(bool active);
     bool UpdateSkinBuffer(bool skinned, bool blending, bool gpu, int flags);
     bool GetBoneWorldMatrices(Matrix4x4f* out, int count);
+    // The Animator (above or at this renderer) whose stripped skeleton serves `count` bones,
+    // once the mesh's bone hashes mapped onto its nodes; null when bones are transforms.
+    Object* StrippedAnimator(int count);
     bool CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out);
     void DeleteSkinBuffer();
     bool IsActiveInHierarchy();
@@ -124,6 +127,12 @@ private:
     bool m_UpdateWhenOffscreen = false;
     PPtr<Mesh> m_Mesh;
     std::vector<PPtr<Transform>> m_Bones;
+    // The skeleton node of each bone under a stripped Animator, for the Animator and mesh
+    // they were mapped for (a failed mapping is not tried again for the same pair).
+    std::vector<uint16_t> m_AnimatorNodes;
+    int32_t m_AnimatorID = 0;
+    int32_t m_AnimatorMeshID = 0;
+    bool m_AnimatorMapped = false;
     std::vector<float> m_BlendShapeWeights;
     PPtr<Transform> m_RootBone;
     AABB m_AABB;

@@ -1,7 +1,9 @@
 // The World level's dancer in the real player: its script sets Speed at frames 30 and 120 and
 // triggers Wave at 150; the log names each state change (Locomotion, then Wave, then Locomotion
 // again after the wave's exit time) and the distance root motion carried it, and the animator
-// trace shows the base layer's states and the transitions between them.
+// trace shows the base layer's states and the transitions between them. The beacon's twin
+// beside it is posed from the beacon's clip by its script, and the skinned cylinder on a
+// stripped Animator plays its sway.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -82,4 +84,14 @@ TEST(WorldDancer, WalksStopsAndWavesAsItsScriptAsksWithEachStateLogged)
     EXPECT_NE(out.find("state=Base Layer.Locomotion time="), std::string::npos);
     EXPECT_NE(out.find("next=Base Layer.Wave weight="), std::string::npos);
     EXPECT_EQ(log.find("cannot bind its controller"), std::string::npos) << log;
+
+    // The twin beacon is posed by GameObject.SampleAnimation from BeaconSpin at half speed: at
+    // frame 60 (2 s) the clip is sampled at 0.5 s, a quarter of its bob up from 0.6.
+    const size_t posed = log.find("beacon posed y=");
+    ASSERT_NE(posed, std::string::npos) << log;
+    EXPECT_NEAR(std::atof(log.c_str() + posed + 15), 0.85, 0.03) << log.substr(posed, 40);
+
+    // The stripped cylinder's Animator plays its sway, and its mesh's bones map onto the skeleton.
+    EXPECT_NE(out.find("object=StrippedCylinder layer=0 state=Base Layer.Sway"), std::string::npos);
+    EXPECT_EQ(out.find("do not match the skeleton of the Avatar"), std::string::npos) << log;
 }

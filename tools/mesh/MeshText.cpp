@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Meshes/Mesh.h"
 
@@ -59,6 +61,7 @@ struct TextMesh
     std::vector<TextVertex> vertices;
     std::vector<TextSubMesh> subMeshes;
     std::vector<Matrix4x4f> bindPoses;
+    std::vector<uint32_t> boneNameHashes;
     std::vector<TextShape> shapes;
 };
 
@@ -210,6 +213,17 @@ bool ParseText(const std::string& path, TextMesh& mesh)
                     pose.Get(row, column) = values[row * 4 + column];
             mesh.bindPoses.push_back(pose);
         }
+        else if (key == "bonehash")
+        {
+            // A bone's path below the skeleton root, as an Animator without bone transforms
+            // finds it (the path's CRC-32).
+            std::string path;
+            in >> path;
+            if (path.empty())
+                return Fail("bonehash needs a bone path");
+            mesh.boneNameHashes.push_back(static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(path.data()), static_cast<uInt>(path.size()))));
+        }
         else if (key == "submesh")
         {
             std::string topology;
@@ -338,6 +352,7 @@ bool BuildMesh(const TextMesh& text, Mesh& mesh)
                 Vector4f{v.tangent[0], v.tangent[1], v.tangent[2], v.tangent[3]};
     }
     mesh.GetBindPose() = text.bindPoses;
+    mesh.m_BoneNameHashes = text.boneNameHashes;
     const int subMeshCount = text.subMeshes.empty() ? 1 : static_cast<int>(text.subMeshes.size());
     mesh.SetSubMeshCount(subMeshCount, false);
     for (size_t s = 0; s < text.subMeshes.size(); ++s)

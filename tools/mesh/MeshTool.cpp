@@ -17,6 +17,7 @@
 //   t <x> <y> <z> <w>                 tangent
 //   skin <w0> <b0> [<w1> <b1> ...]    the last vertex's bone weights and indices (up to four)
 //   bindpose <16 numbers>             a bind pose, row by row
+//   bonehash <path>                   a bone's path below the skeleton root, in bone order
 //   submesh <triangles|strip|quads|lines|linestrip|points>   starts a sub-mesh
 //   i <index> ...                     indices of the current sub-mesh
 //   shape <name> <full weight>        starts a blend shape channel of one frame

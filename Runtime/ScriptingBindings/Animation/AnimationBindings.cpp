@@ -13,6 +13,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animator/KelvoAnimation.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Core/Logging.h"
@@ -97,10 +99,10 @@ int CurvePtrOffset()
 AnimationCurve& ThisCurve(ScriptingObjectPtr self)
 {
     if (self == nullptr)
-        ScriptApi::RaiseNullReferenceEmpty();
+        ScriptApi::RaiseNullReference("GetRef");
     auto* curve = reinterpret_cast<AnimationCurve*>(FieldAt<intptr_t>(self, CurvePtrOffset()));
     if (curve == nullptr)
-        ScriptApi::RaiseNullReferenceEmpty();
+        ScriptApi::RaiseNullReference("GetRef");
     return *curve;
 }
 
@@ -133,6 +135,36 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time) { return ThisCurve(self).Evaluate(time); }
 int32_t AnimationCurve_get_length(ScriptingObjectPtr self) { return ThisCurve(self).GetKeyCount(); }
+
+ManagedKeyframe ManagedKeyOf(const Keyframe& key) { return ManagedKeyframe{key.time, key.value, key.inSlope, key.outSlope, 0}; }
+
+ManagedKeyframe AnimationCurve_GetKey_Internal(ScriptingObjectPtr self, int32_t index)
+{
+    // A negative index is refused before the handle is looked at.
+    if (index < 0)
+        ScriptApi::RaiseIndexOutOfRange("GetKey");
+    AnimationCurve& curve = ThisCurve(self);
+    if (index >= curve.GetKeyCount())
+        ScriptApi::RaiseIndexOutOfRange("GetKey");
+    return ManagedKeyOf(curve.GetKey(index));
+}
+
+ScriptingArrayPtr AnimationCurve_GetKeys(ScriptingObjectPtr self)
+{
+    AnimationCurve& curve = ThisCurve(self);
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingClassPtr klass = manager != nullptr ? manager->GetCommonClasses().keyframe : nullptr;
+    if (klass == nullptr)
+        klass = ScriptApi::FindClassInEngineAssembly("Keyframe", true);
+    if (klass == nullptr)
+        ScriptApi::RaiseMovraException("The managed Keyframe class is not loaded");
+    const int count = curve.GetKeyCount();
+    ScriptingArrayPtr keys = ScriptApi::NewArray(klass, count);
+    for (int i = 0; i < count; ++i)
+        *static_cast<ManagedKeyframe*>(ScriptApi::ArrayElementAddress(keys, i, sizeof(ManagedKeyframe))) =
+            ManagedKeyOf(curve.GetKey(i));
+    return keys;
+}
 
 // --- AnimationClip ---
 
@@ -178,10 +210,11 @@ int EventPtrOffset()
 
 void AnimationClip_AddEvent(ScriptingObjectPtr self, ScriptingObjectPtr evt)
 {
-    ::AnimationClip& clip = ThisClip(self);
+    // The event is checked before the clip.
     ::AnimationEvent* record = EventRecord(evt);
     if (record == nullptr)
-        ScriptApi::RaiseNullReference("Animation Event is out of scope");
+        ScriptApi::RaiseNullReference("(null)");
+    ::AnimationClip& clip = ThisClip(self);
     clip.AddEvent(*record);
 }
 
@@ -473,6 +506,60 @@ ScriptingStringPtr AnimationState_get_name(ScriptingObjectPtr self)
 }
 void AnimationState_set_name(ScriptingObjectPtr self, ScriptingStringPtr name) { ThisState(self).SetName(Utf8OrEmpty(name)); }
 
+// --- AnimationEvent accessors ---
+
+// The record behind a managed event; a null event or one whose record is gone (destroyed, or
+// lent by a clip for a call that has returned) is out of scope.
+::AnimationEvent& ThisEvent(ScriptingObjectPtr self)
+{
+    ::AnimationEvent* record = EventRecord(self);
+    if (record == nullptr)
+        ScriptApi::RaiseNullReference("Animation Event is out of scope");
+    return *record;
+}
+
+ScriptingStringPtr AnimationEvent_get_data(ScriptingObjectPtr self) { return ScriptApi::NewString(ThisEvent(self).data.c_str()); }
+void AnimationEvent_set_data(ScriptingObjectPtr self, ScriptingStringPtr value) { ThisEvent(self).data = Utf8OrEmpty(value); }
+ScriptingStringPtr AnimationEvent_get_stringParameter(ScriptingObjectPtr self) { return AnimationEvent_get_data(self); }
+void AnimationEvent_set_stringParameter(ScriptingObjectPtr self, ScriptingStringPtr value) { AnimationEvent_set_data(self, value); }
+float AnimationEvent_get_floatParameter(ScriptingObjectPtr self) { return ThisEvent(self).floatParameter; }
+void AnimationEvent_set_floatParameter(ScriptingObjectPtr self, float value) { ThisEvent(self).floatParameter = value; }
+int32_t AnimationEvent_get_intParameter(ScriptingObjectPtr self) { return ThisEvent(self).intParameter; }
+void AnimationEvent_set_intParameter(ScriptingObjectPtr self, int32_t value) { ThisEvent(self).intParameter = value; }
+ScriptingObjectPtr AnimationEvent_get_objectReferenceParameter(ScriptingObjectPtr self)
+{
+    const int32_t id = ThisEvent(self).objectReferenceParameter.GetInstanceID();
+    return id != 0 ? GetScriptingWrapperForInstanceID(id) : nullptr;
+}
+void AnimationEvent_set_objectReferenceParameter(ScriptingObjectPtr self, ScriptingObjectPtr value)
+{
+    ::AnimationEvent& record = ThisEvent(self);
+    Object* object = value != nullptr ? ScriptApi::ObjectFromManaged<Object>(value) : nullptr;
+    record.objectReferenceParameter.SetInstanceID(object != nullptr ? object->GetInstanceID() : 0);
+}
+ScriptingStringPtr AnimationEvent_get_functionName(ScriptingObjectPtr self)
+{
+    return ScriptApi::NewString(ThisEvent(self).functionName.c_str());
+}
+void AnimationEvent_set_functionName(ScriptingObjectPtr self, ScriptingStringPtr value)
+{
+    ThisEvent(self).functionName = Utf8OrEmpty(value);
+}
+float AnimationEvent_get_time(ScriptingObjectPtr self) { return ThisEvent(self).time; }
+void AnimationEvent_set_time(ScriptingObjectPtr self, float value) { ThisEvent(self).time = value; }
+int32_t AnimationEvent_get_messageOptions(ScriptingObjectPtr self) { return ThisEvent(self).messageOptions; }
+void AnimationEvent_set_messageOptions(ScriptingObjectPtr self, int32_t value) { ThisEvent(self).messageOptions = value; }
+ScriptingObjectPtr AnimationEvent_get_animationState(ScriptingObjectPtr self) { return StateWrapper(ThisEvent(self).stateSender); }
+
+// --- GameObject ---
+
+void GameObject_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr clip, float time)
+{
+    GameObject& gameObject = *ScriptApi::ObjectFromManagedChecked<GameObject>(self);
+    ::AnimationClip& native = *ScriptApi::ObjectFromManagedChecked<::AnimationClip>(clip);
+    SampleAnimationClip(gameObject, native, native.GetWrapMode(), time);
+}
+
 struct AnimationBodyEntry
 {
     const char* name;
@@ -499,6 +586,26 @@ const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(AnimationClip, INTERNAL_set_localBounds),
     ANIMATION_BODY(AnimationEvent, Create),
     ANIMATION_BODY(AnimationEvent, Destroy),
+    ANIMATION_BODY(AnimationEvent, get_data),
+    ANIMATION_BODY(AnimationEvent, set_data),
+    ANIMATION_BODY(AnimationEvent, get_stringParameter),
+    ANIMATION_BODY(AnimationEvent, set_stringParameter),
+    ANIMATION_BODY(AnimationEvent, get_floatParameter),
+    ANIMATION_BODY(AnimationEvent, set_floatParameter),
+    ANIMATION_BODY(AnimationEvent, get_intParameter),
+    ANIMATION_BODY(AnimationEvent, set_intParameter),
+    ANIMATION_BODY(AnimationEvent, get_objectReferenceParameter),
+    ANIMATION_BODY(AnimationEvent, set_objectReferenceParameter),
+    ANIMATION_BODY(AnimationEvent, get_functionName),
+    ANIMATION_BODY(AnimationEvent, set_functionName),
+    ANIMATION_BODY(AnimationEvent, get_time),
+    ANIMATION_BODY(AnimationEvent, set_time),
+    ANIMATION_BODY(AnimationEvent, get_messageOptions),
+    ANIMATION_BODY(AnimationEvent, set_messageOptions),
+    ANIMATION_BODY(AnimationEvent, get_animationState),
+    ANIMATION_BODY(AnimationCurve, GetKey_Internal),
+    ANIMATION_BODY(AnimationCurve, GetKeys),
+    ANIMATION_BODY(GameObject, SampleAnimation),
     ANIMATION_BODY(Animation, get_clip),
     ANIMATION_BODY(Animation, set_clip),
     ANIMATION_BODY(Animation, get_playAutomatically),

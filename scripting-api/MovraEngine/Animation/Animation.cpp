@@ -21,11 +21,32 @@ namespace
 
 CallSlot<void, AnimationEvent*> s_EventCreate(EVENT_CALL("Create()"));
 CallSlot<void, AnimationEvent*> s_EventDestroy(EVENT_CALL("Destroy()"));
+CallSlot<String*, AnimationEvent*> s_EventGetData(EVENT_CALL("get_data()"));
+CallSlot<void, AnimationEvent*, String*> s_EventSetData(EVENT_CALL("set_data(System.String)"));
+CallSlot<String*, AnimationEvent*> s_EventGetString(EVENT_CALL("get_stringParameter()"));
+CallSlot<void, AnimationEvent*, String*> s_EventSetString(EVENT_CALL("set_stringParameter(System.String)"));
+CallSlot<float, AnimationEvent*> s_EventGetFloat(EVENT_CALL("get_floatParameter()"));
+CallSlot<void, AnimationEvent*, float> s_EventSetFloat(EVENT_CALL("set_floatParameter(System.Single)"));
+CallSlot<int32_t, AnimationEvent*> s_EventGetInt(EVENT_CALL("get_intParameter()"));
+CallSlot<void, AnimationEvent*, int32_t> s_EventSetInt(EVENT_CALL("set_intParameter(System.Int32)"));
+CallSlot<Object*, AnimationEvent*> s_EventGetObject(EVENT_CALL("get_objectReferenceParameter()"));
+CallSlot<void, AnimationEvent*, Object*> s_EventSetObject(
+    EVENT_CALL("set_objectReferenceParameter(MovraEngine.Object)"));
+CallSlot<String*, AnimationEvent*> s_EventGetFunction(EVENT_CALL("get_functionName()"));
+CallSlot<void, AnimationEvent*, String*> s_EventSetFunction(EVENT_CALL("set_functionName(System.String)"));
+CallSlot<float, AnimationEvent*> s_EventGetTime(EVENT_CALL("get_time()"));
+CallSlot<void, AnimationEvent*, float> s_EventSetTime(EVENT_CALL("set_time(System.Single)"));
+CallSlot<int32_t, AnimationEvent*> s_EventGetOptions(EVENT_CALL("get_messageOptions()"));
+CallSlot<void, AnimationEvent*, int32_t> s_EventSetOptions(
+    EVENT_CALL("set_messageOptions(MovraEngine.SendMessageOptions)"));
+CallSlot<AnimationState*, AnimationEvent*> s_EventGetState(EVENT_CALL("get_animationState()"));
 
 CallSlot<void, AnimationCurve*, tressel::ArrayOf<Keyframe>*> s_CurveInit(CURVE_CALL("Init(MovraEngine.Keyframe[])"));
 CallSlot<float, AnimationCurve*, float> s_CurveEvaluate(CURVE_CALL("Evaluate(System.Single)"));
 CallSlot<int32_t, AnimationCurve*> s_CurveLength(CURVE_CALL("get_length()"));
 CallSlot<void, AnimationCurve*> s_CurveCleanup(CURVE_CALL("Cleanup()"));
+CallSlot<Keyframe, AnimationCurve*, int32_t> s_CurveGetKey(CURVE_CALL("GetKey_Internal(System.Int32)"));
+CallSlot<tressel::ArrayOf<Keyframe>*, AnimationCurve*> s_CurveGetKeys(CURVE_CALL("GetKeys()"));
 
 CallSlot<void, AnimationClip*> s_ClipCreate(CLIP_CALL("Internal_CreateAnimationClip(MovraEngine.AnimationClip)"));
 CallSlot<float, AnimationClip*> s_ClipLength(CLIP_CALL("get_length()"));
@@ -122,6 +143,23 @@ ClassDef<AnimationEvent> s_AnimationEvent(kEngineImageName, "MovraEngine", "Anim
     c.Method<&AnimationEvent::Construct>(".ctor");
     c.Method<&AnimationEvent::Create>("Create", kPrivateMethod);
     c.Method<&AnimationEvent::Destroy>("Destroy", kPrivateMethod);
+    c.Method<&AnimationEvent::get_data>("get_data");
+    c.Method<&AnimationEvent::set_data>("set_data");
+    c.Method<&AnimationEvent::get_stringParameter>("get_stringParameter");
+    c.Method<&AnimationEvent::set_stringParameter>("set_stringParameter");
+    c.Method<&AnimationEvent::get_floatParameter>("get_floatParameter");
+    c.Method<&AnimationEvent::set_floatParameter>("set_floatParameter");
+    c.Method<&AnimationEvent::get_intParameter>("get_intParameter");
+    c.Method<&AnimationEvent::set_intParameter>("set_intParameter");
+    c.Method<&AnimationEvent::get_objectReferenceParameter>("get_objectReferenceParameter");
+    c.Method<&AnimationEvent::set_objectReferenceParameter>("set_objectReferenceParameter");
+    c.Method<&AnimationEvent::get_functionName>("get_functionName");
+    c.Method<&AnimationEvent::set_functionName>("set_functionName");
+    c.Method<&AnimationEvent::get_time>("get_time");
+    c.Method<&AnimationEvent::set_time>("set_time");
+    c.Method<&AnimationEvent::get_messageOptions>("get_messageOptions");
+    c.Method<&AnimationEvent::set_messageOptions>("set_messageOptions");
+    c.Method<&AnimationEvent::get_animationState>("get_animationState");
     c.Finalizer<&AnimationEvent::Finalize>();
 });
 
@@ -141,6 +179,9 @@ ClassDef<AnimationCurve> s_AnimationCurve(kEngineImageName, "MovraEngine", "Anim
     c.Method<&AnimationCurve::Init>("Init", kPrivateMethod);
     c.Method<&AnimationCurve::Evaluate>("Evaluate");
     c.Method<&AnimationCurve::get_length>("get_length");
+    c.Method<&AnimationCurve::get_keys>("get_keys");
+    c.Method<&AnimationCurve::get_Item>("get_Item");
+    c.Method<&AnimationCurve::GetKey_Internal>("GetKey_Internal", kPrivateMethod);
     c.Finalizer<&AnimationCurve::Finalize>();
 });
 
@@ -201,8 +242,8 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<&Animation::IsPlaying>("IsPlaying");
     c.Method<&Animation::get_Item>("get_Item");
     c.Method<static_cast<bool (Animation::*)(String*, PlayMode)>(&Animation::Play)>("Play");
-    c.Method<&Animation::CrossFade>("CrossFade");
-    c.Method<&Animation::Blend>("Blend");
+    c.Method<static_cast<void (Animation::*)(String*, float, PlayMode)>(&Animation::CrossFade)>("CrossFade");
+    c.Method<static_cast<void (Animation::*)(String*, float, float)>(&Animation::Blend)>("Blend");
     c.Method<static_cast<void (Animation::*)()>(&Animation::Stop)>("Stop");
     c.Method<&Animation::Internal_StopByName>("Internal_StopByName", kPrivateMethod);
     c.Method<static_cast<void (Animation::*)()>(&Animation::Rewind)>("Rewind");
@@ -213,8 +254,10 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<static_cast<void (Animation::*)(AnimationClip*)>(&Animation::RemoveClip)>("RemoveClip");
     c.Method<&Animation::GetClipCount>("GetClipCount");
     c.Method<&Animation::RemoveClip2>("RemoveClip2", kPrivateMethod);
-    c.Method<&Animation::CrossFadeQueued>("CrossFadeQueued");
-    c.Method<&Animation::PlayQueued>("PlayQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*, float, QueueMode, PlayMode)>(
+        &Animation::CrossFadeQueued)>("CrossFadeQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*, QueueMode, PlayMode)>(&Animation::PlayQueued)>(
+        "PlayQueued");
     c.Method<&Animation::PlayDefaultAnimation>("PlayDefaultAnimation", kPrivateMethod);
     c.Method<&Animation::SyncLayer>("SyncLayer");
     c.Method<&Animation::GetStateAtIndex>("GetStateAtIndex", kPrivateMethod);
@@ -227,6 +270,17 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<&Animation::set_cullingType>("set_cullingType");
     c.Method<&Animation::get_localBounds>("get_localBounds");
     c.Method<&Animation::set_localBounds>("set_localBounds");
+    c.Method<&Animation::GetClip>("GetClip");
+    c.Method<&Animation::GetEnumerator>("GetEnumerator");
+});
+
+ClassDef<AnimationStateEnumerator> s_AnimationStateEnumerator(kEngineImageName, "MovraEngine", "AnimationStateEnumerator",
+                                                              [](ClassBuilder<AnimationStateEnumerator>& c) {
+    c.Field("m_Outer", &AnimationStateEnumerator::m_Outer, tressel::kFieldPrivate);
+    c.Field("m_CurrentIndex", &AnimationStateEnumerator::m_CurrentIndex, tressel::kFieldPrivate);
+    c.Method<&AnimationStateEnumerator::MoveNext>("MoveNext");
+    c.Method<&AnimationStateEnumerator::get_Current>("get_Current");
+    c.Method<&AnimationStateEnumerator::Reset>("Reset");
 });
 } // namespace
 
@@ -251,6 +305,8 @@ void AnimationCurve::Init(tressel::ArrayOf<Keyframe>* keys) { s_CurveInit.Get()(
 float AnimationCurve::Evaluate(float time) { return s_CurveEvaluate.Get()(this, time); }
 int32_t AnimationCurve::get_length() { return s_CurveLength.Get()(this); }
 void AnimationCurve::Cleanup() { s_CurveCleanup.Get()(this); }
+Keyframe AnimationCurve::GetKey_Internal(int32_t index) { return s_CurveGetKey.Get()(this, index); }
+tressel::ArrayOf<Keyframe>* AnimationCurve::get_keys() { return s_CurveGetKeys.Get()(this); }
 
 // AnimationClip
 
@@ -301,6 +357,23 @@ AnimationEvent* AnimationEvent::New()
 }
 void AnimationEvent::Create() { s_EventCreate.Get()(this); }
 void AnimationEvent::Destroy() { s_EventDestroy.Get()(this); }
+String* AnimationEvent::get_data() { return s_EventGetData.Get()(this); }
+void AnimationEvent::set_data(String* value) { s_EventSetData.Get()(this, value); }
+String* AnimationEvent::get_stringParameter() { return s_EventGetString.Get()(this); }
+void AnimationEvent::set_stringParameter(String* value) { s_EventSetString.Get()(this, value); }
+float AnimationEvent::get_floatParameter() { return s_EventGetFloat.Get()(this); }
+void AnimationEvent::set_floatParameter(float value) { s_EventSetFloat.Get()(this, value); }
+int32_t AnimationEvent::get_intParameter() { return s_EventGetInt.Get()(this); }
+void AnimationEvent::set_intParameter(int32_t value) { s_EventSetInt.Get()(this, value); }
+MovraEngine::Object* AnimationEvent::get_objectReferenceParameter() { return s_EventGetObject.Get()(this); }
+void AnimationEvent::set_objectReferenceParameter(MovraEngine::Object* value) { s_EventSetObject.Get()(this, value); }
+String* AnimationEvent::get_functionName() { return s_EventGetFunction.Get()(this); }
+void AnimationEvent::set_functionName(String* value) { s_EventSetFunction.Get()(this, value); }
+float AnimationEvent::get_time() { return s_EventGetTime.Get()(this); }
+void AnimationEvent::set_time(float value) { s_EventSetTime.Get()(this, value); }
+int32_t AnimationEvent::get_messageOptions() { return s_EventGetOptions.Get()(this); }
+void AnimationEvent::set_messageOptions(int32_t value) { s_EventSetOptions.Get()(this, value); }
+AnimationState* AnimationEvent::get_animationState() { return s_EventGetState.Get()(this); }
 void AnimationEvent::Finalize()
 {
     if (m_Source == 1)
@@ -388,6 +461,36 @@ Bounds Animation::get_localBounds()
     return value;
 }
 void Animation::set_localBounds(Bounds value) { s_SetBounds.Get()(this, &value); }
+
+AnimationClip* Animation::GetClip(String* name)
+{
+    AnimationState* state = get_Item(name);
+    return state != nullptr && state->m_Ptr != 0 ? state->get_clip() : nullptr;
+}
+
+AnimationStateEnumerator* Animation::GetEnumerator()
+{
+    auto* walker = static_cast<AnimationStateEnumerator*>(tressel::NewObject(tressel::ClassOf<AnimationStateEnumerator>()));
+    walker->m_Outer = this;
+    walker->m_CurrentIndex = -1;
+    return walker;
+}
+
+bool AnimationStateEnumerator::MoveNext()
+{
+    if (m_Outer == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    const int32_t count = m_Outer->GetStateCount();
+    ++m_CurrentIndex;
+    return m_CurrentIndex < count;
+}
+
+AnimationState* AnimationStateEnumerator::get_Current()
+{
+    if (m_Outer == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    return m_Outer->GetStateAtIndex(m_CurrentIndex);
+}
 
 void LinkAnimationApi() { LinkAnimatorApi(); }
 } // namespace MovraEngine

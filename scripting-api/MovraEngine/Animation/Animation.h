@@ -19,6 +19,13 @@ struct Keyframe
     float m_InTangent;
     float m_OutTangent;
     int32_t m_TangentMode;
+
+    static Keyframe Make(float time, float value) { return Keyframe{time, value, 0.0f, 0.0f, 0}; }
+    static Keyframe Make(float time, float value, float inTangent, float outTangent)
+    {
+        return Keyframe{time, value, inTangent, outTangent, 0};
+    }
+    float get_time() const { return m_Time; }
 };
 
 enum class WrapMode : int32_t
@@ -64,6 +71,24 @@ struct AnimationEvent : tressel::Object
     void Create();
     void Destroy();
     void Finalize();
+
+    tressel::String* get_data();
+    void set_data(tressel::String* value);
+    tressel::String* get_stringParameter();
+    void set_stringParameter(tressel::String* value);
+    float get_floatParameter();
+    void set_floatParameter(float value);
+    int32_t get_intParameter();
+    void set_intParameter(int32_t value);
+    MovraEngine::Object* get_objectReferenceParameter();
+    void set_objectReferenceParameter(MovraEngine::Object* value);
+    tressel::String* get_functionName();
+    void set_functionName(tressel::String* value);
+    float get_time();
+    void set_time(float value);
+    int32_t get_messageOptions();
+    void set_messageOptions(int32_t value);
+    AnimationState* get_animationState();
 };
 
 // A float curve; owns its native curve.
@@ -79,6 +104,10 @@ struct AnimationCurve : tressel::Object
     void Init(tressel::ArrayOf<Keyframe>* keys);
     float Evaluate(float time);
     int32_t get_length();
+    tressel::ArrayOf<Keyframe>* get_keys();
+    // The key at an index (the indexer).
+    Keyframe get_Item(int32_t index) { return GetKey_Internal(index); }
+    Keyframe GetKey_Internal(int32_t index);
     void Cleanup();
     void Finalize() { Cleanup(); }
 };
@@ -137,6 +166,8 @@ struct AnimationState : tressel::Object
     void RemoveMixingTransform(Transform* mix);
 };
 
+struct AnimationStateEnumerator;
+
 struct Animation : Behaviour
 {
     AnimationClip* get_clip();
@@ -151,7 +182,12 @@ struct Animation : Behaviour
     AnimationState* get_Item(tressel::String* name);
     bool Play(tressel::String* name) { return Play(name, PlayMode::StopSameLayer); }
     bool Play(tressel::String* name, PlayMode mode);
+    bool Play(PlayMode mode) { return PlayDefaultAnimation(mode); }
+    void CrossFade(tressel::String* name) { CrossFade(name, 0.3f, PlayMode::StopSameLayer); }
+    void CrossFade(tressel::String* name, float fadeLength) { CrossFade(name, fadeLength, PlayMode::StopSameLayer); }
     void CrossFade(tressel::String* name, float fadeLength, PlayMode mode);
+    void Blend(tressel::String* name) { Blend(name, 1.0f, 0.3f); }
+    void Blend(tressel::String* name, float targetWeight) { Blend(name, targetWeight, 0.3f); }
     void Blend(tressel::String* name, float targetWeight, float fadeLength);
     void Stop();
     void Stop(tressel::String* name) { Internal_StopByName(name); }
@@ -161,13 +197,31 @@ struct Animation : Behaviour
     void Internal_RewindByName(tressel::String* name);
     void Sample();
     void AddClip(AnimationClip* clip, tressel::String* newName) { AddClip(clip, newName, INT32_MIN, INT32_MAX, false); }
+    void AddClip(AnimationClip* clip, tressel::String* newName, int32_t firstFrame, int32_t lastFrame)
+    {
+        AddClip(clip, newName, firstFrame, lastFrame, false);
+    }
     void AddClip(AnimationClip* clip, tressel::String* newName, int32_t firstFrame, int32_t lastFrame,
                  bool addLoopFrame);
     void RemoveClip(AnimationClip* clip);
     void RemoveClip(tressel::String* clipName) { RemoveClip2(clipName); }
     void RemoveClip2(tressel::String* clipName);
     int32_t GetClipCount();
+    AnimationState* CrossFadeQueued(tressel::String* name)
+    {
+        return CrossFadeQueued(name, 0.3f, QueueMode::CompleteOthers, PlayMode::StopSameLayer);
+    }
+    AnimationState* CrossFadeQueued(tressel::String* name, float fadeLength)
+    {
+        return CrossFadeQueued(name, fadeLength, QueueMode::CompleteOthers, PlayMode::StopSameLayer);
+    }
+    AnimationState* CrossFadeQueued(tressel::String* name, float fadeLength, QueueMode queue)
+    {
+        return CrossFadeQueued(name, fadeLength, queue, PlayMode::StopSameLayer);
+    }
     AnimationState* CrossFadeQueued(tressel::String* name, float fadeLength, QueueMode queue, PlayMode mode);
+    AnimationState* PlayQueued(tressel::String* name) { return PlayQueued(name, QueueMode::CompleteOthers, PlayMode::StopSameLayer); }
+    AnimationState* PlayQueued(tressel::String* name, QueueMode queue) { return PlayQueued(name, queue, PlayMode::StopSameLayer); }
     AnimationState* PlayQueued(tressel::String* name, QueueMode queue, PlayMode mode);
     bool PlayDefaultAnimation(PlayMode mode);
     bool Play() { return PlayDefaultAnimation(PlayMode::StopSameLayer); }
@@ -182,6 +236,20 @@ struct Animation : Behaviour
     void set_cullingType(AnimationCullingType value);
     Bounds get_localBounds();
     void set_localBounds(Bounds value);
+    // The clip of the state of that name; null when there is no such live state.
+    AnimationClip* GetClip(tressel::String* name);
+    AnimationStateEnumerator* GetEnumerator();
+};
+
+// Walks an Animation's states by index; the count is asked again at every step.
+struct AnimationStateEnumerator : tressel::Object
+{
+    Animation* m_Outer;
+    int32_t m_CurrentIndex;
+
+    bool MoveNext();
+    AnimationState* get_Current();
+    void Reset() { m_CurrentIndex = -1; }
 };
 
 // Keeps the classes of this unit in a program that names none of them.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -213,4 +215,34 @@ TEST_F(AnimatorManagerTest, TheStoredFormRoundTripsItsSevenFields)
     EXPECT_FALSE(b->GetApplyRootMotion());
     EXPECT_FALSE(b->GetHasTransformHierarchy());
     EXPECT_EQ(b->GetRuntimeAnimatorController(), m_Controller);
+}
+
+// A stream laid out by fixtures/make_animator_fixture.py from the stored form's description.
+TEST_F(AnimatorManagerTest, TheHandBuiltStreamReadsAndWritesBackTheSameBytes)
+{
+    std::ifstream in(std::string(MOVRA_SOURCE_DIR) + "/tests/Runtime/Animator/fixtures/animator-v3.bin", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 42u);
+    auto* loose = dynamic_cast<Animator*>(ProduceObject(Animator::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(loose, nullptr);
+    MemoryCacheReader source(bytes.data(), bytes.size(), "animator");
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    loose->VirtualRead(read);
+    EXPECT_FALSE(read.GetReader().IsOutOfRange());
+    read.GetReader().End();
+    EXPECT_EQ(loose->GetCullingMode(), Animator::kCullBasedOnRenderers);
+    EXPECT_EQ(loose->GetUpdateMode(), Animator::kUpdateUnscaledTime);
+    EXPECT_FALSE(loose->GetApplyRootMotion());
+    EXPECT_FALSE(loose->GetHasTransformHierarchy());
+    EXPECT_EQ(loose->GetRuntimeAnimatorController(), nullptr);
+
+    MemoryStreamBytes stream;
+    MemoryCacheWriter sink(stream);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    loose->VirtualWrite(write);
+    write.GetWriter().Finish();
+    EXPECT_EQ(std::vector<uint8_t>(stream.begin(), stream.end()), bytes);
+    DestroyObjectNoChecks(loose);
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Avatar.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -28,6 +29,7 @@ public:
             RegisterAnimatorClass();
             RegisterAvatarClass();
             RegisterAnimationClipClass();
+            RegisterMeshClasses();
         });
     }
 };

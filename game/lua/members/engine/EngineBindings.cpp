@@ -3,6 +3,7 @@
 // binder (the value types colours, rotations and bounds are the core library's own; hits get a
 // class table). A class another library bound first is left as it is.
 #include "game/systems/behaviours/EffectLuaBindings.h"
+#include "game/systems/widgets/LuaTweenNode.h"
 #include "game/lua/LuaBinder.h"
 #include "platform/tressel/Class.h"
 #include "game/lua/members/engine/GameLibEngine.h"
@@ -56,6 +57,7 @@ using MovraEngine::QualitySettings;
 using MovraEngine::Animation;
 using MovraEngine::AnimationState;
 using MovraEngine::AnimationClip;
+using MovraEngine::AnimationEvent;
 using MovraEngine::Animator;
 using MovraEngine::Application;
 using MovraEngine::Input;
@@ -293,7 +295,30 @@ void AddFacadeClasses()
             .Method<&AnimationState::set_layer>("set_layer")
             .Commit();
     if (Free("AnimationClip"))
-        LuaClass<AnimationClip>("AnimationClip").Base("Object").Method<&AnimationClip::get_length>("get_length").Commit();
+        LuaClass<AnimationClip>("AnimationClip")
+            .Base("Object")
+            .Method<&AnimationClip::get_length>("get_length")
+            .Method<&AnimationClip::AddEvent>("AddEvent")
+            .Commit();
+    if (Free("AnimationEvent"))
+        LuaClass<AnimationEvent>("AnimationEvent")
+            .Static<&AnimationEvent::New>("New")
+            .Method<&AnimationEvent::get_time>("get_time")
+            .Method<&AnimationEvent::set_time>("set_time")
+            .Method<&AnimationEvent::get_functionName>("get_functionName")
+            .Method<&AnimationEvent::set_functionName>("set_functionName")
+            .Method<&AnimationEvent::get_stringParameter>("get_stringParameter")
+            .Method<&AnimationEvent::set_stringParameter>("set_stringParameter")
+            .Method<&AnimationEvent::get_floatParameter>("get_floatParameter")
+            .Method<&AnimationEvent::set_floatParameter>("set_floatParameter")
+            .Method<&AnimationEvent::get_intParameter>("get_intParameter")
+            .Method<&AnimationEvent::set_intParameter>("set_intParameter")
+            .Method<&AnimationEvent::get_objectReferenceParameter>("get_objectReferenceParameter")
+            .Method<&AnimationEvent::set_objectReferenceParameter>("set_objectReferenceParameter")
+            .Method<&AnimationEvent::get_messageOptions>("get_messageOptions")
+            .Method<&AnimationEvent::set_messageOptions>("set_messageOptions")
+            .Method<&AnimationEvent::get_animationState>("get_animationState")
+            .Commit();
     if (Free("Animator"))
         LuaClass<Animator>("Animator")
             .Base("Behaviour")
@@ -367,5 +392,6 @@ void GameLibEngineMembers::AddEngineClassBindings()
     AddFacadeClasses();
     AddAudioClassBindings();
     AddEffectClassBindings();
+    AddTweenNodeBindings();
 }
 } // namespace Game

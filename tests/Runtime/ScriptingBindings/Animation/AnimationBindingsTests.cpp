@@ -150,7 +150,7 @@ TEST_F(AnimationBindingsTest, CurvesAreMadeFromKeysAndEvaluated)
     Call<void>(CURVE_CALL("Init"), empty, static_cast<ScriptingArrayPtr>(nullptr));
     EXPECT_EQ(Call<float>(CURVE_CALL("Evaluate"), empty, 3.0f), 0.0f);
     Call<void>(CURVE_CALL("Cleanup"), empty);
-    EXPECT_EQ(Raised([&] { Call<float>(CURVE_CALL("Evaluate"), empty, 3.0f); }), "NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { Call<float>(CURVE_CALL("Evaluate"), empty, 3.0f); }), "NullReferenceException: GetRef");
 }
 
 TEST_F(AnimationBindingsTest, AScriptMadeClipDrivesABlendShapeThroughTheBinding)
@@ -400,7 +400,7 @@ TEST_F(AnimationStateBindingsTest, ClipEventsAndBoundsThroughTheManagedEvent)
     Call<void>("MovraEngine.AnimationEvent::Destroy", event);
     Call<void>("MovraEngine.AnimationEvent::Destroy", event); // twice: nothing more to free
     EXPECT_EQ(Raised([&] { Call<void>(CLIP_CALL("AddEvent"), clip, event); }),
-              "NullReferenceException: Animation Event is out of scope");
+              "NullReferenceException: (null)");
     EXPECT_EQ(walker.clip->GetEvents().size(), 1u);
 
     float bounds[6] = {0, 1, 0, 0.5f, 1, 0.5f};

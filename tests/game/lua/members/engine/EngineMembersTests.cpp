@@ -21,6 +21,8 @@
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/behaviours/RibbonMeshBuilder.h"
 #include "game/systems/behaviours/ValueBehaviours.h"
+#include "game/systems/sequences/LuaSequenceNodes.h"
+#include "game/systems/sequences/PathPlayer.h"
 #include "game/systems/widgets/CooldownDisplay.h"
 #include "game/systems/widgets/LeapMover.h"
 #include "game/systems/widgets/UnitController.h"
@@ -361,6 +363,8 @@ TEST_F(EngineMembersTest, EngineMembersFollowTheirCaseTable) { RunScript("engine
 
 TEST_F(EngineMembersTest, MarkupLibFollowsItsCaseTable) { RunScript("markup.lua"); }
 
+TEST_F(EngineMembersTest, AnimationEventsFollowTheirCaseTable) { RunScript("animation.lua"); }
+
 TEST_F(EngineMembersTest, BoundValueTypesAndListsFollowTheirCaseTable) { RunScript("values.lua"); }
 
 int ReadColourList(lua_State* L)
@@ -452,6 +456,47 @@ TEST_F(EngineMembersTest, ScriptsStartCapturesUnderPlainNamesOnly)
     EXPECT_STREQ(lua_tostring(L, -2), "3 false []");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), Game::ScreenCapture::Get()->GetDirectory() + "/shot.jpg");
     EXPECT_EQ(Game::ScreenCapture::Get()->GetDirectory().rfind(root, 0), 0u) << "under the data root";
+    lua_settop(L, 0);
+}
+
+// The sequence setters and the path player as the scripts reach them.
+TEST_F(EngineMembersTest, ScriptsReachTheSequenceSettersAndThePathPlayer)
+{
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, R"(
+        local seq = Test.Object("Seq")
+        local timeout = GameObject.AddComponent(Test.Object("Timeout", seq), "Game.LuaTimeoutNode")
+        LuaTimeoutNode.SetTimeout(timeout, 3.5)
+        local members = Test.Object("Members")
+        GameObject.AddComponent(Test.Object("A", members), "Game.LuaCountdownNode")
+        local group = GameObject.AddComponent(Test.Object("Group", seq), "Game.LuaGroupNode")
+        LuaGroupNode.SetGroup(group, members)
+        local root = Test.Object("Root")
+        local line = Test.Object("Line", Test.Object("Paths", root))
+        GameObject.AddComponent(line, "Game.PathComponent")
+        Test.Object("P1", line)
+        local player = PathPlayer.AddTo(GameObject.get_transform(Test.Object("Player")))
+        PathPlayer.SetRoot(player, GameObject.get_transform(root))
+        PathPlayer.Play(player, "Paths/Line", function(name) end)
+        PathPlayer.Play(player, "Paths/Nowhere", nil)
+        local refused = pcall(PathPlayer.Play, player, "Paths/Line", 5)
+        return timeout, group, player, refused
+    )"), 0) << lua_tostring(L, -1);
+    auto* timeout = static_cast<Game::LuaTimeoutNode*>(ObjectAt(L, -4)->GetComponent<Game::LuaTimeoutNode>());
+    auto* group = ObjectAt(L, -3)->GetComponent<Game::LuaGroupNode>();
+    auto* player = ObjectAt(L, -2)->GetComponent<Game::PathPlayer>();
+    ASSERT_NE(timeout, nullptr);
+    EXPECT_FLOAT_EQ(timeout->timeout, 3.5f);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->children, nullptr);
+    EXPECT_EQ(tressel::ArrayLength(group->children), 1u);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->callbackRef, Game::PathPlayer::kNoRef) << "the first call's function is kept";
+    ASSERT_NE(player->follower, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(player->pathName), "Paths/Line");
+    EXPECT_FALSE(lua_toboolean(L, -1)) << "a callback that is not a function is refused";
+    EXPECT_EQ(WidgetTests::ConsoleCount("PathPlayer: no path Paths/Nowhere"), 1);
     lua_settop(L, 0);
 }
 

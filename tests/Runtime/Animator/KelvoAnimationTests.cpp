@@ -1,0 +1,570 @@
+// The animator's module-facing operations: path hashes, the avatar root search, the bone
+// services skinned meshes use on a stripped Animator, and the batched update giving the same
+// poses whatever the number of worker threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Avatar.h"
+#include "Runtime/Animator/KelvoAnimation.h"
+#include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
+#include "Runtime/Animator/Kelvo/BlendTree.h"
+#include "Runtime/Animator/Kelvo/Skeleton.h"
+#include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
+#include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
+namespace
+{
+using namespace Kelvo;
+
+uint32_t Crc(const std::string& text)
+{
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+}
+
+// Where a matrix takes the origin.
+Vector3f Origin(const Matrix4x4f& m)
+{
+    const Vector3f zero{0.0f, 0.0f, 0.0f};
+    Vector3f out;
+    TransformPoints3x4(m, &zero, &out, 1);
+    return out;
+}
+
+Transform* TransformOf(GameObject* object) { return dynamic_cast<Transform*>(object->GetTransform()); }
+
+class KelvoAnimationTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        SetConsoleOutputHook(nullptr);
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            if (Object* object = FindObjectByInstanceId(*it))
+                DestroyObjectImmediately(object);
+    }
+    GameObject* Node(const char* name, GameObject* parent, Vector3f position = Vector3f{0.0f, 0.0f, 0.0f})
+    {
+        GameObject* object = CreateGameObject(name, "Transform", nullptr);
+        m_Made.push_back(object->GetInstanceID());
+        if (parent != nullptr)
+            TransformOf(object)->SetParent(TransformOf(parent));
+        TransformOf(object)->SetLocalPosition(position);
+        return object;
+    }
+    // A generic avatar: root, "Arm" one unit up, "Arm/Hand" one unit further, turned 90 degrees
+    // about z at the arm. Ids are path hashes, name ids the names' CRC-32.
+    Avatar* MakeAvatar()
+    {
+        auto* avatar = dynamic_cast<Avatar*>(ProduceObject(Avatar::kClassId, 0, 40, kCreateObjectDefault));
+        avatar->SetName("ArmAvatar");
+        m_Made.push_back(avatar->GetInstanceID());
+        memory::ChainedAllocator& arena = avatar->GetAllocator();
+        Skeleton* skeleton = Skeleton::Create(3, 0, arena);
+        SkeletonPose* pose = SkeletonPose::Create(*skeleton, arena);
+        const char* paths[] = {"", "Arm", "Arm/Hand"};
+        const char* names[] = {"ArmRig", "Arm", "Hand"};
+        auto* nameIDs = static_cast<uint32_t*>(arena.Allocate(sizeof(uint32_t) * 3, 4));
+        const float s = std::sqrt(0.5f);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            skeleton->m_Node.Get()[i].m_ParentId = static_cast<int32_t>(i) - 1;
+            skeleton->m_ID.Get()[i] = Crc(paths[i]);
+            nameIDs[i] = Crc(names[i]);
+            pose->m_X.Get()[i] = xform::Identity();
+        }
+        pose->m_X.Get()[1].t = float4{0.0f, 1.0f, 0.0f, 0.0f};
+        pose->m_X.Get()[1].q = float4{0.0f, 0.0f, s, s};
+        pose->m_X.Get()[2].t = float4{0.0f, 1.0f, 0.0f, 0.0f};
+        AvatarConstant* constant = AvatarConstant::Create(arena);
+        constant->m_AvatarSkeleton.Set(skeleton);
+        constant->m_AvatarSkeletonPose.Set(pose);
+        constant->m_DefaultPose.Set(pose);
+        constant->m_SkeletonNameIDArray.m_Count = 3;
+        constant->m_SkeletonNameIDArray.m_Data.Set(nameIDs);
+        avatar->SetAvatarConstant(constant, 1);
+        return avatar;
+    }
+    Animator* AddAnimator(GameObject* object)
+    {
+        std::string error;
+        auto* animator = dynamic_cast<Animator*>(AddComponentByClassName(*object, "Animator", &error));
+        EXPECT_NE(animator, nullptr) << error;
+        return animator;
+    }
+    std::vector<int32_t> m_Made;
+};
+
+TEST_F(KelvoAnimationTest, PathHashesJoinNamesWithASlashAndTheRootIsZero)
+{
+    const uint32_t root = 0xFFFFFFFFu;
+    EXPECT_EQ(~root, 0u);
+    const uint32_t hips = KelvoPathHash(root, "Hips");
+    EXPECT_EQ(~hips, Crc("Hips"));
+    const uint32_t spine = KelvoPathHash(hips, "Spine");
+    EXPECT_EQ(~spine, Crc("Hips/Spine"));
+    EXPECT_EQ(~KelvoPathHash(spine, "Chest"), Crc("Hips/Spine/Chest"));
+    EXPECT_EQ(~KelvoPathHash(root, ""), 0u);
+    EXPECT_EQ(Crc("123456789"), 0xCBF43926u);
+}
+
+TEST_F(KelvoAnimationTest, TheAvatarRootIsTheBestMatchingTransformAndTiesKeepTheFirst)
+{
+    Avatar* avatar = MakeAvatar();
+    const AvatarConstant& constant = *avatar->GetAvatarConstant();
+    const Skeleton& skeleton = *constant.m_AvatarSkeleton;
+    const uint32_t* ids = constant.m_SkeletonNameIDArray.m_Data.Get();
+    // Character > Body > (Decoy, Arm > Hand): Body matches both nodes, the others fewer.
+    GameObject* character = Node("Character", nullptr);
+    GameObject* body = Node("Body", character);
+    Node("Decoy", body);
+    GameObject* arm = Node("Arm", body);
+    Node("Hand", arm);
+    EXPECT_EQ(FindAvatarRootTransform(skeleton, ids, 3, *TransformOf(character), true), TransformOf(body));
+    // Stripped: the candidate with most children named like skeleton nodes.
+    EXPECT_EQ(FindAvatarRootTransform(skeleton, ids, 3, *TransformOf(character), false), TransformOf(body));
+    // Nothing matches: null (the Animator then keeps its own transform).
+    GameObject* lonely = Node("Lonely", nullptr);
+    Node("Other", lonely);
+    EXPECT_EQ(FindAvatarRootTransform(skeleton, ids, 3, *TransformOf(lonely), true), nullptr);
+    // Two equal candidates: the earlier in depth-first order stays.
+    GameObject* twins = Node("Twins", nullptr);
+    GameObject* first = Node("First", twins);
+    Node("Arm", first);
+    GameObject* second = Node("Second", twins);
+    Node("Arm", second);
+    EXPECT_EQ(FindAvatarRootTransform(skeleton, ids, 3, *TransformOf(twins), true), TransformOf(first));
+
+    // The Animator's root follows the search.
+    Animator* animator = AddAnimator(character);
+    animator->SetAvatar(avatar);
+    EXPECT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+}
+
+TEST_F(KelvoAnimationTest, BoneServicesOfAStrippedAnimator)
+{
+    IAnimation* animation = GetAnimationInterface();
+    ASSERT_NE(animation, nullptr);
+    Avatar* avatar = MakeAvatar();
+    GameObject* rig = Node("ArmRig", nullptr, Vector3f{2.0f, 0.0f, 0.0f});
+    Animator* animator = AddAnimator(rig);
+    animator->SetAvatar(avatar);
+    TestConsoleText().clear();
+    SetConsoleOutputHook(&CaptureTestConsole);
+
+    const uint32_t hashes[] = {Crc("Arm/Hand"), Crc("Arm")};
+    int16_t nodes[2] = {-1, -1};
+    // With its transforms the renderers keep their bones: no, without a message.
+    EXPECT_FALSE(animation->MapBoneHashes(*animator, hashes, 2, nodes));
+    EXPECT_EQ(TestConsoleText(), "");
+
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_TRUE(animation->MapBoneHashes(*animator, hashes, 0, nodes));
+    ASSERT_TRUE(animation->MapBoneHashes(*animator, hashes, 2, nodes));
+    EXPECT_EQ(nodes[0], 2);
+    EXPECT_EQ(nodes[1], 1);
+    const uint32_t wrong[] = {Crc("Arm"), Crc("Leg")};
+    EXPECT_FALSE(animation->MapBoneHashes(*animator, wrong, 2, nodes));
+    EXPECT_NE(TestConsoleText().find("The input bones do not match the skeleton of the Avatar(ArmAvatar)."),
+              std::string::npos);
+
+    // Not evaluated: the default pose under the Animator's transform. The hand is one unit
+    // along the arm, which is turned to point along -x from (2, 1, 0).
+    EXPECT_EQ(animation->GetGlobalSkeletonPose(*animator), nullptr);
+    const uint16_t wanted[] = {2, 1};
+    Matrix4x4f matrices[2];
+    ASSERT_TRUE(animation->GetBoneMatrices(*animator, wanted, 2, matrices));
+    const Vector3f hand = Origin(matrices[0]);
+    EXPECT_NEAR(hand.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(hand.y, 1.0f, 1e-4f);
+    const Vector3f arm = Origin(matrices[1]);
+    EXPECT_NEAR(arm.x, 2.0f, 1e-4f);
+
+    // The job: base * pose * bind pose for each bone, from a global pose.
+    memory::ChainedAllocator arena;
+    SkeletonPose* global = SkeletonPose::Create(*avatar->GetAvatarConstant()->m_AvatarSkeleton, arena);
+    SkeletonPose::LocalToGlobal(*avatar->GetAvatarConstant()->m_AvatarSkeleton,
+                                *avatar->GetAvatarConstant()->m_DefaultPose, *global);
+    Matrix4x4f base;
+    base.SetTranslate(Vector3f{0.0f, 0.0f, 5.0f});
+    Matrix4x4f binds[2];
+    binds[1].SetTranslate(Vector3f{0.0f, -1.0f, 0.0f});
+    Matrix4x4f out[2];
+    BoneMatrixJobRecord record{global, wanted, &base, binds, out, 2};
+    EXPECT_EQ(animation->GetBoneMatrixJob()(&record), nullptr);
+    const Vector3f jobHand = Origin(out[0]);
+    EXPECT_NEAR(jobHand.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(jobHand.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(jobHand.z, 5.0f, 1e-4f);
+    // The arm's bind pose moves the point one unit down before the arm turns it: (1, 1, 5).
+    const Vector3f jobArm = Origin(out[1]);
+    EXPECT_NEAR(jobArm.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(jobArm.y, 1.0f, 1e-4f);
+}
+
+// Twenty walkers, each an Animator over a root and its "Arm", playing one looping clip that
+// moves and turns the arm, each from its own start time.
+class AnimatorWorkersTest : public KelvoAnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        KelvoControllerTests::ControllerBuilder& b = m_Maker.b;
+        b.Parameters({});
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(0, b.arena);
+        StateConstant* state = StateConstant::Create(nullptr, 0, false, false, &tree, 1, AnimatorNameHash("Swing"),
+                                                     AnimatorNameHash("Base Layer.Swing"), 1.0f, 0.0f, 0, true,
+                                                     b.arena);
+        state->m_LeafInfoArray.Get()[0].m_IDArray.m_Count = 1;
+        state->m_LeafInfoArray.Get()[0].m_IDArray.m_Data.Set(b.Array<uint32_t>({0}));
+        StateMachineConstant* machine = StateMachineConstant::Create(&state, 1, 0, nullptr, 0, 1, b.arena);
+        LayerConstant* layer = CreateLayerConstant(0, 0, b.arena);
+        layer->m_DefaultWeight = 1.0f;
+        layer->m_BodyMask = HumanPoseMask::FromBits(HumanPoseMask::Full());
+        ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, b.valuesConstant, b.values, b.arena);
+
+        m_Controller = dynamic_cast<AnimatorController*>(
+            ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        m_Controller->SetController(constant, 0);
+        m_Controller->SetAnimationClips({MakeSwingClip()->GetInstanceID()});
+        m_Made.push_back(m_Controller->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        Animator::SetWorkerOverride(-1);
+        KelvoAnimationTest::TearDown();
+    }
+    // Position (3 curves) and rotation (4) of "Arm", dense over four frames at one a second.
+    AnimationClip* MakeSwingClip()
+    {
+        const uint32_t arm = Crc("Arm");
+        const std::vector<GenericBinding> bindings = {AnimatorBindingTests::TransformBindingOf(arm, 1),
+                                                      AnimatorBindingTests::TransformBindingOf(arm, 2)};
+        KelvoControllerTests::ControllerBuilder& b = m_ClipArena;
+        ClipMuscleConstant* muscle = CreateClipMuscleConstant(b.arena);
+        Clip* clip = b.New<Clip>();
+        clip->m_DenseClip.m_FrameCount = 4;
+        clip->m_DenseClip.m_CurveCount = 7;
+        clip->m_DenseClip.m_SampleRate = 1.0f;
+        std::vector<float> samples;
+        for (int f = 0; f < 4; ++f)
+        {
+            const float angle = 0.4f * static_cast<float>(f);
+            const float frame[7] = {0.1f * static_cast<float>(f), 1.0f + 0.2f * static_cast<float>(f * f), -0.3f,
+                                    0.0f, 0.0f, std::sin(angle), std::cos(angle)};
+            samples.insert(samples.end(), frame, frame + 7);
+        }
+        b.Fill(clip->m_DenseClip.m_SampleArray, samples);
+        muscle->m_Clip.Set(clip);
+        muscle->m_StartTime = 0.0f;
+        muscle->m_StopTime = 3.0f;
+        muscle->m_LoopTime = true;
+        const std::vector<uint8_t> bytes = WriteClipMuscleConstant(*muscle, b.arena);
+        auto* made = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+        made->SetName("Swing");
+        made->SetAnimationType(2);
+        made->GetGenericBindings() = bindings;
+        EXPECT_TRUE(made->SetMuscleClipStream(bytes.data(), bytes.size()));
+        m_Made.push_back(made->GetInstanceID());
+        return made;
+    }
+    // Arm positions and rotations of every walker after 40 batched frames on `workers`.
+    std::vector<float> Run(int workers)
+    {
+        Animator::SetWorkerOverride(workers);
+        std::vector<GameObject*> roots;
+        std::vector<Animator*> animators;
+        for (int i = 0; i < 20; ++i)
+        {
+            GameObject* root = Node("Walker", nullptr, Vector3f{static_cast<float>(i), 0.0f, 0.0f});
+            Node("Arm", root);
+            Animator* animator = AddAnimator(root);
+            animator->SetRuntimeAnimatorController(m_Controller);
+            EXPECT_TRUE(animator->IsBound());
+            animator->Play(0, AnimatorNameHash("Swing"), 0.05f * static_cast<float>(i));
+            roots.push_back(root);
+            animators.push_back(animator);
+        }
+        for (int frame = 0; frame < 40; ++frame)
+            Animator::UpdateAnimators(animators.data(), 20, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        std::vector<float> pose;
+        for (GameObject* root : roots)
+        {
+            Transform* arm = TransformOf(root)->GetChild(0);
+            const Vector3f p = arm->GetLocalPosition();
+            const Quaternionf q = arm->GetLocalRotation();
+            pose.insert(pose.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        for (GameObject* root : roots)
+            DestroyObjectImmediately(root);
+        return pose;
+    }
+    AnimatorBindingTests::ControllerMaker m_Maker;
+    KelvoControllerTests::ControllerBuilder m_ClipArena;
+    AnimatorController* m_Controller = nullptr;
+};
+
+TEST_F(AnimatorWorkersTest, TwentyAnimatorsPoseAlikeOnNoneOneAndFourWorkers)
+{
+    const std::vector<float> alone = Run(0);
+    ASSERT_EQ(alone.size(), 140u);
+    // The walkers started apart, so the poses differ between them and the clip moved the arms.
+    EXPECT_NE(alone[0], alone[7]);
+    EXPECT_NE(alone[1], 0.0f);
+    for (int workers : {1, 4})
+    {
+        const std::vector<float> pooled = Run(workers);
+        ASSERT_EQ(pooled.size(), alone.size());
+        for (size_t i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(pooled[i], alone[i]) << "value " << i << " with " << workers << " workers";
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
+{
+    GameObject* root = Node("Sampled", nullptr);
+    GameObject* arm = Node("Arm", root);
+    Animator* animator = AddAnimator(root);
+    AnimationClip* swing = dynamic_cast<AnimationClip*>(FindObjectByInstanceId(m_Controller->GetAnimationClips()[0]));
+    ASSERT_NE(swing, nullptr);
+    // An Animator clip through a one-state controller of its own: frames 1 and 2 halfway.
+    ASSERT_TRUE(animator->SampleClip(*swing, 1.5f));
+    Vector3f p = TransformOf(arm)->GetLocalPosition();
+    EXPECT_NEAR(p.x, 0.15f, 1e-4f);
+    EXPECT_NEAR(p.y, 1.5f, 1e-4f);
+    EXPECT_NEAR(p.z, -0.3f, 1e-4f);
+    SampleAnimationClip(*root, *swing, 0, 3.0f);
+    EXPECT_NEAR(TransformOf(arm)->GetLocalPosition().y, 2.8f, 1e-4f);
+
+    // A legacy clip: the Animator declines it and the curves pose the object.
+    AnimationClip* legacy = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(legacy->GetInstanceID());
+    AnimationCurve line;
+    line.AddKey(Keyframe(0.0f, 0.0f));
+    line.AddKey(Keyframe(1.0f, 4.0f));
+    legacy->SetCurve("Arm", 4, 0, "m_LocalPosition.z", &line);
+    EXPECT_FALSE(animator->SampleClip(*legacy, 1.0f));
+    SampleAnimationClip(*root, *legacy, 0, 1.0f);
+    EXPECT_NEAR(TransformOf(arm)->GetLocalPosition().z, 4.0f, 1e-4f);
+    // Sampling leaves the Animator's own binding alone.
+    animator->SetRuntimeAnimatorController(m_Controller);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_TRUE(animator->SampleClip(*swing, 0.0f));
+    EXPECT_TRUE(animator->IsBoundNoBind());
+}
+} // namespace
+
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+
+namespace
+{
+// A skinned mesh under a stripped Animator takes its bones from the Animator's skeleton: the
+// mesh names its bones by path hash, the renderer keeps no bone transforms.
+TEST_F(KelvoAnimationTest, ASkinnedMeshUnderAStrippedAnimatorSkinsFromTheSkeleton)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject* rig = Node("ArmRig", nullptr, Vector3f{2.0f, 0.0f, 0.0f});
+    Animator* animator = AddAnimator(rig);
+    animator->SetAvatar(avatar);
+    animator->SetHasTransformHierarchy(false);
+    std::string error;
+    auto* renderer = dynamic_cast<SkinnedMeshRenderer*>(AddComponentByClassName(*rig, "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error;
+    auto* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    // One vertex on the hand bone, one on the arm; bind poses at the bones' rest places.
+    const Vector3f points[3] = {Vector3f{0, 0, 0}, Vector3f{0, 0, 0}, Vector3f{0, 0, 0}};
+    mesh->SetVertices(points, 3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, kTopologyTriangles);
+    mesh->GetBindPose().assign(2, Matrix4x4f());
+    std::vector<BoneInfluence> skin(3);
+    skin[1].boneIndex[0] = 1;
+    skin[2].boneIndex[0] = 1;
+    for (BoneInfluence& b : skin)
+        b.weight[0] = 1.0f;
+    mesh->SetSkin(skin);
+    mesh->m_BoneNameHashes = {Crc("Arm/Hand"), Crc("Arm")};
+    mesh->RecalculateBounds();
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetQuality(1);
+
+    // Not evaluated yet: the default pose under the rig at (2, 0, 0), relative to the renderer.
+    SkinMeshInfo info;
+    ASSERT_TRUE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    ASSERT_EQ(info.boneCount, 2);
+    EXPECT_NEAR(info.cachedPose[0].Get(0, 3), -1.0f, 1e-4f); // the hand, one along the turned arm
+    EXPECT_NEAR(info.cachedPose[0].Get(1, 3), 1.0f, 1e-4f);
+    EXPECT_NEAR(info.cachedPose[1].Get(0, 3), 0.0f, 1e-4f);
+    EXPECT_NEAR(info.cachedPose[1].Get(1, 3), 1.0f, 1e-4f);
+    info.Release();
+
+    // A mesh whose bones are not the avatar's: reported once, and no skin from the skeleton.
+    TestConsoleText().clear();
+    SetConsoleOutputHook(&CaptureTestConsole);
+    auto* other = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(other->GetInstanceID());
+    other->SetVertices(points, 3);
+    other->SetIndices(triangle, 3, kTopologyTriangles);
+    other->GetBindPose().assign(1, Matrix4x4f());
+    other->SetSkin(std::vector<BoneInfluence>(3));
+    other->m_BoneNameHashes = {Crc("Leg")};
+    renderer->SetSharedMesh(other->GetInstanceID());
+    EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    const std::string text = TestConsoleText();
+    const size_t first = text.find("do not match the skeleton");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find("do not match the skeleton", first + 1), std::string::npos);
+}
+} // namespace
+
+#include "Runtime/Animator/Kelvo/ClipMuscle.h"
+#include "tests/Runtime/Animator/Kelvo/HumanTestRig.h"
+
+namespace
+{
+// Twenty humanoid dancers on the test rig walking a muscle clip from their own start times:
+// the human skeleton, IK and write stages run as jobs too.
+class DancerWorkersTest : public AnimatorWorkersTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorWorkersTest::SetUp();
+        HumanTestRig::Build(m_Rig);
+        Skeleton& skeleton = *m_Rig.skeleton;
+        std::vector<std::string> paths(skeleton.m_Count);
+        for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+        {
+            const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
+            paths[i] = parent <= 0 ? m_Rig.names[i] : paths[static_cast<size_t>(parent)] + "/" + m_Rig.names[i];
+            skeleton.m_ID.Get()[i] = Crc(paths[i]);
+        }
+        skeleton.m_ID.Get()[0] = 0;
+        memory::ChainedAllocator& arena = m_ClipArena.arena;
+        AvatarConstant* constant =
+            CreateAvatarConstant(m_Rig.skeleton, m_Rig.bind, m_Rig.bind, &m_Rig.human, nullptr, -1, xform::Identity(), arena);
+        m_Avatar = dynamic_cast<Avatar*>(ProduceObject(Avatar::kClassId, 0, 40, kCreateObjectDefault));
+        m_Avatar->SetAvatarConstant(constant, 1);
+        m_Made.push_back(m_Avatar->GetInstanceID());
+
+        // The walk: root, both feet goals and twelve muscles over 31 frames.
+        const int frames = 31, curves = 33;
+        std::vector<float> samples;
+        for (int f = 0; f < frames; ++f)
+        {
+            const float u = static_cast<float>(f) / (frames - 1);
+            const float s = std::sin(6.2831853f * u);
+            const float head[21] = {0, 0.9f + 0.02f * s, 1.2f * u, 0, 0, 0, 1, 0.1f, -0.85f, 0.25f * s, 0, 0, 0, 1,
+                                    -0.1f, -0.85f, -0.25f * s, 0, 0, 0, 1};
+            samples.insert(samples.end(), head, head + 21);
+            for (int m = 0; m < 12; ++m)
+                samples.push_back(0.4f * std::sin(6.2831853f * u + static_cast<float>(m)));
+        }
+        ClipMuscleConstant* muscle = CreateClipMuscleConstant(arena);
+        Clip* clip = m_ClipArena.New<Clip>();
+        clip->m_DenseClip.m_FrameCount = frames;
+        clip->m_DenseClip.m_CurveCount = curves;
+        clip->m_DenseClip.m_SampleRate = 30.0f;
+        m_ClipArena.Fill(clip->m_DenseClip.m_SampleArray, samples);
+        muscle->m_Clip.Set(clip);
+        muscle->m_StopTime = 1.0f;
+        muscle->m_LoopTime = true;
+        muscle->m_KeepOriginalPositionY = false;
+        for (int k = 0; k < 21; ++k)
+            muscle->m_IndexArray[static_cast<size_t>(7 + k)] = k;
+        for (int m = 0; m < 12; ++m)
+            muscle->m_IndexArray[static_cast<size_t>(42 + 20 + m)] = 21 + m;
+        muscle->m_StartX = {{0, 0.9f, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+        muscle->m_DeltaPose.m_RootX = {{0, 0, -1.2f, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+        const std::vector<uint8_t> bytes = WriteClipMuscleConstant(*muscle, arena);
+        auto* walk = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+        walk->SetName("Swing");
+        walk->SetAnimationType(3);
+        ASSERT_TRUE(walk->SetMuscleClipStream(bytes.data(), bytes.size()));
+        m_Made.push_back(walk->GetInstanceID());
+        m_Controller->SetAnimationClips({walk->GetInstanceID()});
+    }
+    // Every bone's local position and rotation and each root's position after 40 frames.
+    std::vector<float> RunDancers(int workers)
+    {
+        Animator::SetWorkerOverride(workers);
+        const Skeleton& skeleton = *m_Rig.skeleton;
+        std::vector<std::vector<GameObject*>> dancers;
+        std::vector<Animator*> animators;
+        for (int d = 0; d < 20; ++d)
+        {
+            std::vector<GameObject*> made(skeleton.m_Count, nullptr);
+            for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+            {
+                const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
+                const xform& x = m_Rig.bind->m_X.Get()[i];
+                made[i] = Node(m_Rig.names[i].c_str(), parent >= 0 ? made[static_cast<size_t>(parent)] : nullptr,
+                               Vector3f{x.t.x, x.t.y, x.t.z});
+                TransformOf(made[i])->SetLocalRotation(Quaternionf{x.q.x, x.q.y, x.q.z, x.q.w});
+            }
+            TransformOf(made[0])->SetPosition(Vector3f{static_cast<float>(d % 5), 0.0f, static_cast<float>(d / 5)});
+            Animator* animator = AddAnimator(made[0]);
+            animator->SetAvatar(m_Avatar);
+            animator->SetRuntimeAnimatorController(m_Controller);
+            EXPECT_TRUE(animator->IsBound());
+            EXPECT_TRUE(animator->HumanoidBound());
+            animator->Play(0, AnimatorNameHash("Swing"), 0.05f * static_cast<float>(d));
+            dancers.push_back(made);
+            animators.push_back(animator);
+        }
+        for (int frame = 0; frame < 40; ++frame)
+            Animator::UpdateAnimators(animators.data(), 20, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        std::vector<float> pose;
+        for (const std::vector<GameObject*>& made : dancers)
+        {
+            const Vector3f root = TransformOf(made[0])->GetPosition();
+            pose.insert(pose.end(), {root.x, root.y, root.z});
+            for (GameObject* bone : made)
+            {
+                const Vector3f p = TransformOf(bone)->GetLocalPosition();
+                const Quaternionf q = TransformOf(bone)->GetLocalRotation();
+                pose.insert(pose.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+            }
+        }
+        for (const std::vector<GameObject*>& made : dancers)
+            DestroyObjectImmediately(made[0]);
+        return pose;
+    }
+    HumanTestRig::Rig m_Rig;
+    Avatar* m_Avatar = nullptr;
+};
+
+TEST_F(DancerWorkersTest, TwentyDancersPoseAlikeOnNoneOneAndFourWorkers)
+{
+    const std::vector<float> alone = RunDancers(0);
+    ASSERT_FALSE(alone.empty());
+    // Root motion carried the first dancer forward from where it stood.
+    EXPECT_GT(std::fabs(alone[2]), 0.1f);
+    for (int workers : {1, 4})
+    {
+        const std::vector<float> pooled = RunDancers(workers);
+        ASSERT_EQ(pooled.size(), alone.size());
+        int differing = 0;
+        for (size_t i = 0; i < alone.size(); ++i)
+            differing += pooled[i] != alone[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "with " << workers << " workers";
+    }
+}
+} // namespace

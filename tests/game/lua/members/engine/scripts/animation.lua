@@ -1,0 +1,28 @@
+-- The animation group: events made from Lua, their fields, their clip and their scope.
+run_rows({
+  {"a new event: empty name, time 0; fields round-trip", function()
+    local e = AnimationEvent.New()
+    expect_eq(e:get_functionName(), "", "no function yet")
+    expect_eq(e:get_time(), 0, "time 0")
+    e:set_functionName("OnStep")
+    e:set_time(0.5)
+    e:set_stringParameter("left")
+    e:set_floatParameter(1.5)
+    e:set_intParameter(3)
+    e:set_messageOptions(1)
+    expect_eq(e:get_functionName(), "OnStep", "function")
+    expect_eq(e:get_time(), 0.5, "time")
+    expect_eq(e:get_stringParameter(), "left", "string")
+    expect_eq(e:get_floatParameter(), 1.5, "float")
+    expect_eq(e:get_intParameter(), 3, "int")
+    expect_eq(e:get_messageOptions(), 1, "options")
+    expect_eq(e:get_objectReferenceParameter(), nil, "no object")
+    expect_eq(e:get_animationState(), nil, "no sender")
+  end},
+  {"two events are two records", function()
+    local a, b = AnimationEvent.New(), AnimationEvent.New()
+    a:set_time(1)
+    b:set_time(2)
+    expect_eq(a:get_time() + b:get_time(), 3, "separate times")
+  end},
+})
