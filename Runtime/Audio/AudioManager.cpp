@@ -25,6 +25,11 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Video/WebCamTexture.h"
+#include "platform/media/CameraCapture.h"
 
 namespace
 {
@@ -113,6 +118,9 @@ std::u16string Utf8ToUtf16(const char* text)
     return out;
 }
 void AudioPauseHook(bool paused) { GetAudioManager().SetPause(paused); }
+void VideoUpdateHook() { GetAudioInterface()->UpdateVideoTextures(); }
+void VideoStopHook() { GetAudioInterface()->StopVideoTextures(); }
+void VideoSuspendHook() { GetAudioInterface()->PauseVideoTextures(); }
 } // namespace
 
 namespace
@@ -182,7 +190,31 @@ std::vector<T*> LoadedObjectsOf(int classId)
 }
 } // namespace
 
-AudioManager::~AudioManager() { Shutdown(); }
+namespace
+{
+// The manager last found in the table, so that the lookup is one comparison.
+AudioManager* g_TableManager = nullptr;
+// The label managers are made with.
+constexpr MemoryLabel kManagerLabel = 40;
+
+void RegisterAudioManager()
+{
+    EnsureClassRegistered(GlobalGameManager::kClassId);
+    RegisterClass(AudioManager::kClassId, GlobalGameManager::kClassId, "AudioManager", sizeof(AudioManager),
+                  &ProduceObjectOf<AudioManager>, false);
+}
+} // namespace
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+AudioManager::AudioManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode) {}
+
+AudioManager::~AudioManager()
+{
+    Shutdown();
+    if (g_TableManager == this)
+        g_TableManager = nullptr;
+}
 
 const char* AudioManager::MemoryLabelNameForType(uint32_t type)
 {
@@ -234,6 +266,19 @@ AudioKit::System* AudioManager::GetSystem()
         InitAudioSystem();
     }
     return m_System.get();
+}
+
+bool AudioManager::SetRecordSource(const std::string& path)
+{
+    if (!m_HaveSettings)
+    {
+        m_Settings = SettingsFromEnvironment();
+        m_HaveSettings = true;
+    }
+    if (m_System && m_System->SetRecordSource(path) != AudioKit::kOk)
+        return false;
+    m_Settings.recordSource = path;
+    return true;
 }
 
 void AudioManager::Init(const AudioKit::SystemSettings& settings)
@@ -785,8 +830,19 @@ int AudioManager::GetVelocityUpdateMode(Movra::GameObject* gameObject)
 
 AudioManager& GetAudioManager()
 {
-    static AudioManager manager;
-    return manager;
+    Object* inTable = GetManagerFromTable(kAudioManager);
+    if (inTable != nullptr)
+    {
+        if (inTable == g_TableManager)
+            return *g_TableManager;
+        if (auto* manager = dynamic_cast<AudioManager*>(inTable))
+        {
+            g_TableManager = manager;
+            return *manager;
+        }
+    }
+    static AudioManager unlisted(kManagerLabel, 0);
+    return unlisted;
 }
 
 namespace
@@ -798,6 +854,14 @@ public:
     void SetPause(bool paused) override { GetAudioManager().SetPause(paused); }
     void FixedUpdate() override { GetAudioManager().FixedUpdate(); }
     void Update() override { GetAudioManager().Update(); }
+    void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
+    void UpdateVideoTextures() override
+    {
+        // The cameras' frames of this frame arrive first, as the capture delegate's would.
+        CameraCapture::Controller::DeliverFrames();
+        BaseVideoTexture::UpdateVideoTextures();
+    }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
     Object* CreateAudioClipFromWebStream(AudioDownload* download, bool is3D, bool stream, bool compressed,
                                          int type) override
     {
@@ -841,6 +905,7 @@ void Register()
     if (registered)
         return;
     registered = true;
+    AddClassRegistration(AudioManager::kClassId, &RegisterAudioManager);
     AddClassRegistration(AudioClip::kClassId, &RegisterAudioClip);
     AddClassRegistration(AudioSource::kClassId, &RegisterAudioSource, &InitializeAudioSourceClass);
     AddClassRegistration(AudioListener::kClassId, &RegisterAudioListener, &InitializeAudioListenerClass);
@@ -850,6 +915,10 @@ void Register()
     hooks.audioUpdate = &AudioUpdateHook;
     hooks.audioSetPause = &AudioPauseHook;
     hooks.audioFixedUpdate = &AudioFixedUpdateHook;
+    hooks.audioUpdateVideoTextures = &VideoUpdateHook;
+    hooks.audioStopVideoTextures = &VideoStopHook;
+    hooks.audioSuspendVideoTextures = &VideoSuspendHook;
+    RegisterWebCamTextureClass();
     static AudioModuleInterface s_Interface;
     SetAudioInterface(&s_Interface);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/GameManager.h"
 #include "platform/audiokit/AudioKit.h"
 
 class AudioDownload;
@@ -26,17 +27,28 @@ namespace Movra
 class GameObject;
 }
 
-class AudioManager
+// The global manager of slot 3 (class 11). Its stored form is the seven settings below,
+// always written whole.
+class AudioManager : public GlobalGameManager
 {
 public:
     static constexpr int kClassId = 11;
+    static const char* GetClassStringStatic() { return "AudioManager"; }
 
-    AudioManager() = default;
-    ~AudioManager();
+    AudioManager(MemoryLabel label, int mode);
+    ~AudioManager() override;
+    int GetClassIdOfInstance() const override { return kClassId; }
+    DECLARE_OBJECT_SERIALIZE()
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // The kit system, made on first use; null while audio is disabled.
     AudioKit::System* GetSystem();
     bool HasSystem() const { return m_System != nullptr; }
+    // The file microphone's recording: kept for the next start and given to a running kit.
+    bool HasRecordSource() const { return m_HaveSettings && !m_Settings.recordSource.empty(); }
+    bool SetRecordSource(const std::string& path);
     // The system when one is made and audio is enabled; never makes one.
     AudioKit::System* GetExistingSystem() const { return m_DisableAudio ? nullptr : m_System.get(); }
     // Replaces the system (closing the old one) with one of these settings and starts it.
@@ -48,8 +60,9 @@ public:
     // a file); a headless one mixes to nothing.
     static void UseDeviceOutput(bool device);
 
-    // Start-up and restart.
-    void OnAfterLoad(int mode = 0);
+    // Start-up and restart; also the manager's after-load step.
+    void OnAfterLoad(int mode) override;
+    void OnAfterLoad() { OnAfterLoad(0); }
     bool InitAudioSystem();
     void CloseAudioSystem();
     void ReloadAudioSystem();
@@ -160,6 +173,22 @@ private:
     int m_CaptureRate = 0;
 };
 
+template <class TransferFunction>
+void AudioManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_Volume, "m_Volume", 0x800);
+    transfer.Transfer(rolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
+    transfer.Transfer(dopplerFactor, "Doppler Factor");
+    transfer.Transfer(defaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+}
+
+// The manager in slot 3 of the manager table. Before the global managers are loaded (tests,
+// tools) a manager made here serves instead; it is not in the object registry, so loading
+// the global managers finds only the stored one.
 AudioManager& GetAudioManager();
 
 namespace AudioModule

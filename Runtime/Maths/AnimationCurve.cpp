@@ -130,12 +130,65 @@ KeyframeArray<T>& KeyframeArray<T>::operator=(const KeyframeArray& other)
 template <class T>
 KeyframeArray<T>::~KeyframeArray()
 {
-    std::free(m_Data);
+    if (!m_Borrowed)
+        std::free(m_Data);
+}
+
+template <class T>
+void KeyframeArray<T>::clear()
+{
+    if (m_Borrowed)
+    {
+        m_Data = nullptr;
+        m_Capacity = 0;
+        m_Borrowed = false;
+    }
+    m_Size = 0;
+}
+
+template <class T>
+void KeyframeArray<T>::Borrow(Key* keys, int count)
+{
+    if (!m_Borrowed)
+        std::free(m_Data);
+    m_Data = keys;
+    m_Size = keys != nullptr && count > 0 ? count : 0;
+    m_Capacity = m_Size;
+    m_Borrowed = m_Data != nullptr;
+}
+
+template <class T>
+bool KeyframeArray<T>::ResizeUninitialized(int count)
+{
+    clear();
+    if (count <= 0)
+        return true;
+    if (!Reserve(count))
+        return false;
+    m_Size = count;
+    return true;
 }
 
 template <class T>
 bool KeyframeArray<T>::Reserve(int newCapacity)
 {
+    if (m_Borrowed)
+    {
+        // The first change of borrowed keys copies them: the image is never written or freed.
+        const int capacity = std::max(newCapacity, m_Size);
+        Key* own = static_cast<Key*>(std::malloc(static_cast<size_t>(capacity > 0 ? capacity : 1) * sizeof(Key)));
+        if (own == nullptr)
+        {
+            ErrorStringMsg("Could not allocate memory: %d keyframes (memory label %d)", capacity, m_Label);
+            return false;
+        }
+        if (m_Size > 0)
+            std::memcpy(static_cast<void*>(own), m_Data, static_cast<size_t>(m_Size) * sizeof(Key));
+        m_Data = own;
+        m_Capacity = capacity;
+        m_Borrowed = false;
+        return true;
+    }
     if (newCapacity <= m_Capacity)
         return true;
     // Keys are plain floats, so moving them bytewise is a valid move.

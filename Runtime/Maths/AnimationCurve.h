@@ -5,6 +5,7 @@
 // Evaluating writes the caches: a curve must not be evaluated from two
 // threads at the same time.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -55,10 +56,19 @@ public:
     Key& operator[](int i) { return m_Data[i]; }
     const Key& operator[](int i) const { return m_Data[i]; }
 
-    void clear() { m_Size = 0; }
+    // Emptying an array of borrowed keys lets go of them.
+    void clear();
     // Inserts [first, last) before position; answers the first inserted key in the
-    // (possibly moved) array, or null when the array could not grow.
+    // (possibly moved) array, or null when the array could not grow. Borrowed keys are
+    // copied into memory of the array's own first.
     Key* InsertRange(Key* position, const Key* first, const Key* last);
+    // Points the array at count keys it does not own (a resource image's bytes, which must
+    // outlive it): they are never freed by the array. Keys it owned are freed.
+    void Borrow(Key* keys, int count);
+    // Exactly count keys of undefined value in memory of the array's own (capacity grows to
+    // count, not doubled); false when the memory could not be had (the array is then empty).
+    bool ResizeUninitialized(int count);
+    bool IsBorrowed() const { return m_Borrowed; }
 
     // Memory label of growable arrays.
     static const int kDefaultMemoryLabel = 58;
@@ -70,6 +80,7 @@ private:
     int m_Size;
     int m_Capacity;
     int m_Label;
+    bool m_Borrowed = false;
 };
 
 // Internal wrap codes stored in m_PreInfinity and m_PostInfinity.
@@ -187,16 +198,21 @@ extern template class AnimationCurveTpl<float>;
 extern template class AnimationCurveTpl<Vector3f>;
 extern template class AnimationCurveTpl<Quaternionf>;
 
-// The stored form of a float curve: "m_Curve" (vector of Keyframe: "time", "value",
+// The one stored form of a float curve, shared by every owner (audio sources and filters,
+// particle curves, clips, script fields): "m_Curve" (vector of Keyframe: "time", "value",
 // "inSlope", "outSlope"), "m_PreInfinity" and "m_PostInfinity" (the wrap codes); the type
-// declares version 2. Reading drops the evaluation caches; a stored key count larger than the
-// bytes left refuses the keys and leaves the curve empty.
+// declares version 2. The owner opens and closes the field's own node. Binary: the key
+// count, 16 bytes a key, the two codes, all 4-byte items without padding. Reading drops the
+// evaluation caches. A stored key count larger than the bytes left refuses the keys, leaves
+// the curve empty and answers false. With a resource image requested, the stream holds the
+// count and an offset into the image and the curve borrows the keys in place (a misaligned
+// range is copied); a range outside the image leaves the curve empty.
 template <class TransferFunction>
-void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
+bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
 {
     if constexpr (TransferFunction::kIsRemap)
     {
-        return;
+        return true;
     }
     else if constexpr (TransferFunction::kIsTypeTree)
     {
@@ -219,6 +235,7 @@ void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         int32_t post = 0;
         transfer.Transfer(pre, "m_PreInfinity");
         transfer.Transfer(post, "m_PostInfinity");
+        return true;
     }
     else if constexpr (TransferFunction::kIsWriting)
     {
@@ -226,7 +243,7 @@ void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         transfer.TransferBasicData(count);
         for (int i = 0; i < count; ++i)
         {
-            const Keyframe& key = curve.GetKey(i);
+            Keyframe key = curve.GetKey(i);
             transfer.TransferBasicData(key.time);
             transfer.TransferBasicData(key.value);
             transfer.TransferBasicData(key.inSlope);
@@ -236,24 +253,51 @@ void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         int32_t post = CurveWrapCodeFromMode(curve.GetPostInfinity());
         transfer.TransferBasicData(pre);
         transfer.TransferBasicData(post);
+        return true;
     }
     else
     {
         KeyframeArray<float>& keys = curve.GetKeys();
-        keys.clear();
+        bool intact = true;
         int32_t count = 0;
-        transfer.TransferBasicData(count);
-        if (transfer.CheckStoredCount(count, sizeof(Keyframe)))
+        bool fromImage = false;
+        if constexpr (requires { transfer.TakeResourceImageRequest(); })
+            fromImage = transfer.TakeResourceImageRequest();
+        if (fromImage)
         {
-            for (int32_t i = 0; i < count; ++i)
+            int32_t offset = 0;
+            transfer.TransferBasicData(count);
+            transfer.TransferBasicData(offset);
+            const uint8_t* bytes =
+                count >= 0 ? transfer.GetReader().FetchRange(static_cast<uint32_t>(offset),
+                                                             static_cast<size_t>(count) * sizeof(Keyframe))
+                           : nullptr;
+            if (bytes == nullptr || count == 0)
             {
-                Keyframe key;
+                keys.clear();
+                intact = bytes != nullptr;
+            }
+            else if (reinterpret_cast<uintptr_t>(bytes) % alignof(Keyframe) == 0)
+            {
+                keys.Borrow(const_cast<Keyframe*>(reinterpret_cast<const Keyframe*>(bytes)), count);
+            }
+            else if (keys.ResizeUninitialized(count))
+            {
+                std::memcpy(static_cast<void*>(keys.data()), bytes, static_cast<size_t>(count) * sizeof(Keyframe));
+            }
+        }
+        else
+        {
+            transfer.TransferBasicData(count);
+            intact = transfer.CheckStoredCount(count, sizeof(Keyframe));
+            if (!intact || !keys.ResizeUninitialized(count))
+                keys.clear();
+            for (Keyframe& key : keys)
+            {
                 transfer.TransferBasicData(key.time);
                 transfer.TransferBasicData(key.value);
                 transfer.TransferBasicData(key.inSlope);
                 transfer.TransferBasicData(key.outSlope);
-                if (keys.InsertRange(keys.end(), &key, &key + 1) == nullptr)
-                    break;
             }
         }
         int32_t pre = kCurveWrapClamp;
@@ -263,5 +307,6 @@ void TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         curve.SetPreInfinity(CurveWrapModeFromCode(pre));
         curve.SetPostInfinity(CurveWrapModeFromCode(post));
         curve.ResetCache();
+        return intact;
     }
 }

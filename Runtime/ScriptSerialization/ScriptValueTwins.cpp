@@ -160,41 +160,13 @@ void ReadMatrix4x4(BinaryReadTransfer& transfer, float* matrix)
 
 void WriteAnimationCurve(BinaryWriteTransfer& transfer, const AnimationCurve& curve)
 {
-    const KeyframeArray<float>& keys = curve.GetKeys();
-    const int32_t count = keys.size();
-    WriteValue(transfer, count);
-    if (count > 0)
-        transfer.GetWriter().Write(keys.data(), static_cast<size_t>(count) * sizeof(Keyframe));
-    WriteValue(transfer, CurveWrapCodeFromMode(curve.GetPreInfinity()));
-    WriteValue(transfer, CurveWrapCodeFromMode(curve.GetPostInfinity()));
+    // Writing only reads the curve.
+    TransferAnimationCurve(const_cast<AnimationCurve&>(curve), transfer);
 }
 
 bool ReadAnimationCurve(BinaryReadTransfer& transfer, AnimationCurve& curve)
 {
-    KeyframeArray<float>& keys = curve.GetKeys();
-    keys.clear();
-    int32_t count = 0;
-    ReadValue(transfer, count);
-    if (!transfer.CheckStoredCount(count, sizeof(Keyframe)))
-    {
-        curve.ResetCache();
-        return false;
-    }
-    if (count > 0)
-    {
-        std::vector<Keyframe, STLAllocator<Keyframe>> stored(static_cast<size_t>(count), Keyframe(),
-                                                             STLAllocator<Keyframe>(MEMORY_LABEL_TEMP_THREAD));
-        transfer.ReadRaw(stored.data(), stored.size() * sizeof(Keyframe));
-        keys.InsertRange(keys.end(), stored.data(), stored.data() + stored.size());
-    }
-    int32_t pre = 0;
-    int32_t post = 0;
-    ReadValue(transfer, pre);
-    ReadValue(transfer, post);
-    curve.SetPreInfinity(CurveWrapModeFromCode(pre));
-    curve.SetPostInfinity(CurveWrapModeFromCode(post));
-    curve.ResetCache();
-    return true;
+    return TransferAnimationCurve(curve, transfer);
 }
 
 void WriteRectOffset(BinaryWriteTransfer& transfer, const RectOffset& offset)
@@ -309,17 +281,8 @@ void TypeTreeMatrix4x4(TypeTreeBuildTransfer& transfer)
 
 void TypeTreeAnimationCurve(TypeTreeBuildTransfer& transfer)
 {
-    static const char* const kKeyNames[] = {"time", "value", "inSlope", "outSlope"};
-    transfer.SetVersion(2);
-    transfer.BeginField("m_Curve", "vector", nullptr, 0);
-    transfer.BeginArrayField("Array", "Array", nullptr, 0);
-    transfer.BeginField("data", "Keyframe", nullptr, 0);
-    TypeTreeVectorFloats(transfer, kKeyNames, 4, 0);
-    transfer.EndField();
-    transfer.EndArrayField();
-    transfer.EndField();
-    TypeTreeLeaf(transfer, "m_PreInfinity", "int", 4, 0);
-    TypeTreeLeaf(transfer, "m_PostInfinity", "int", 4, 0);
+    AnimationCurve curve;
+    TransferAnimationCurve(curve, transfer);
 }
 
 void TypeTreeGradient(TypeTreeBuildTransfer& transfer)

@@ -1396,6 +1396,16 @@ int System::GetRecordDriverInfo(int driver, std::string* name, uint32_t* caps) c
     return kOk;
 }
 
+int System::SetRecordSource(const std::string& path)
+{
+    if (m_Recording.active && DriverOfRecording() >= 0 && DriverOfRecording() < FileDriverCount())
+        return kErrRecord;
+    m_Settings.recordSource = path;
+    m_SourceLoaded = false;
+    m_Source.clear();
+    return kOk;
+}
+
 bool System::LoadRecordSource()
 {
     if (m_SourceLoaded)

@@ -543,6 +543,9 @@ public:
     int RecordStart(int driver, Sound* sound, bool loop);
     int RecordStop(int driver);
     int IsRecording(int driver, bool* recording) const;
+    // The WAV file the file microphone (driver 0) plays; refused while it records. Read when
+    // the next recording starts.
+    int SetRecordSource(const std::string& path);
     int GetRecordPosition(int driver, uint32_t* position) const;
 
     // Mixes the next frames of output, advancing channels and recordings.

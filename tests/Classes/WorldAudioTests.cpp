@@ -1,8 +1,8 @@
 // The audio demo in the World level, in the real player with a capture frame rate: DemoAudio
 // logs its four clips, the mixed output written to MOVRA_AUDIO_OUTPUT holds the 440 Hz tone in
 // its first second, the orbiting sphere's tone swings with its bearing, a clipless source plays
-// its script filter, the Lua sound demo's chimes end (one evicted), and a second run writes the
-// same file byte for byte.
+// its script filter, the Lua sound demo's chimes end (one evicted), a second run writes the
+// same file byte for byte, and the camera screen shows the test-pattern camera.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 
 namespace
@@ -63,17 +64,25 @@ double ToneLevel(const PlayerWav& wav, size_t start, size_t count, double freque
     return std::sqrt(re * re + im * im) / static_cast<double>(count);
 }
 
-std::string RunWorldWithAudio(const TestTempDir& home, const std::string& name, std::string& log)
+// Both runs see the test-pattern camera; `screenshot` (when given) takes the last frame.
+std::string RunWorldWithAudio(const TestTempDir& home, const std::string& name, std::string& log,
+                              const std::string& screenshot = std::string())
 {
     const std::string output = home / (name + ".wav");
     log = home / (name + ".log");
     setenv("MOVRA_AUDIO_OUTPUT", output.c_str(), 1);
+    setenv("MOVRA_CAMERA", "pattern", 1);
     std::string error;
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH,
-                                          {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                           "--level", "World", "--capture-framerate", "30", "--frames", "150",
-                                           "--log", log},
-                                          home.Path(), home / (name + ".out"), error);
+    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                          "--level", "World", "--capture-framerate", "30", "--frames", "150",
+                                          "--log", log};
+    if (!screenshot.empty())
+    {
+        arguments.push_back("--screenshot");
+        arguments.push_back(screenshot);
+    }
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), home / (name + ".out"), error);
+    unsetenv("MOVRA_CAMERA");
     unsetenv("MOVRA_AUDIO_OUTPUT");
     EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << error;
     return output;
@@ -84,7 +93,8 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
 {
     TestTempDir home("movra-world-audio");
     std::string firstLog, secondLog;
-    const std::string first = RunWorldWithAudio(home, "first", firstLog);
+    const std::string shot = home / "first.png";
+    const std::string first = RunWorldWithAudio(home, "first", firstLog, shot);
     const std::string second = RunWorldWithAudio(home, "second", secondLog);
 
     const std::string text = ReadAudioRunFile(firstLog);
@@ -93,6 +103,31 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
     EXPECT_NE(text.find("DemoAudio: step 44100 Hz 1 ch "), std::string::npos) << text;
     EXPECT_NE(text.find("DemoAudio: loop 44100 Hz 2 ch "), std::string::npos) << text;
     EXPECT_NE(text.find("DemoAudio: playing chime"), std::string::npos) << text;
+
+    // The camera screen behind the speaker shows the test pattern's bars in the far-left plot
+    // (the upper left of the frame).
+    EXPECT_NE(text.find("DemoCamera: Test Pattern 160 x 120 playing"), std::string::npos) << text;
+    golden::Image frame;
+    std::string pngError;
+    ASSERT_TRUE(golden::ReadPng(shot, frame, pngError)) << pngError;
+    const struct
+    {
+        const char* name;
+        int r, g, b;
+    } bars[] = {{"yellow", 255, 255, 0}, {"cyan", 0, 255, 255}, {"green", 0, 255, 0},
+                {"magenta", 255, 0, 255}, {"blue", 0, 0, 255}};
+    for (const auto& bar : bars)
+    {
+        int found = 0;
+        for (int y = 0; y < frame.height / 2; ++y)
+            for (int x = 0; x < frame.width / 3; ++x)
+            {
+                const uint8_t* p = frame.rgba.data() + (static_cast<size_t>(y) * frame.width + x) * 4;
+                if (std::abs(p[0] - bar.r) <= 24 && std::abs(p[1] - bar.g) <= 24 && std::abs(p[2] - bar.b) <= 24)
+                    ++found;
+            }
+        EXPECT_GE(found, 40) << bar.name << " bar on the camera screen";
+    }
 
     const std::string firstBytes = ReadAudioRunFile(first);
     ASSERT_FALSE(firstBytes.empty());

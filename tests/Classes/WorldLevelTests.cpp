@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,7 +45,10 @@ WorldRun RunWorldPlayer(const std::vector<std::string>& options, const TestTempD
     WorldRun run;
     const std::string output = home / "player.out";
     std::string error;
+    // The camera screen behind the far-left speaker shows the test-pattern camera.
+    setenv("MOVRA_CAMERA", "pattern", 1);
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    unsetenv("MOVRA_CAMERA");
     run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = ReadWorldFile(output) + error;
     run.log = ReadWorldFile(home / "player.log");

@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Video/CameraScreen.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/Registration.h"
@@ -255,6 +256,49 @@ tressel::ClassDef<DemoHum, MovraEngine::MovraBehaviour> s_DemoHum(
         c.Method<&DemoHum::Start>("Start");
         c.Method<&DemoHum::Update>("Update");
         c.Method<&DemoHum::OnAudioFilterRead>("OnAudioFilterRead");
+    });
+// The camera screen beside the speaker: a quad showing a WebCamTexture of the first camera
+// (MOVRA_CAMERA=pattern gives the test pattern). It logs the capture once its first frame is
+// in the texture; without a camera it says so and plays nothing.
+struct DemoCameraScreen : MovraEngine::MovraBehaviour
+{
+    int32_t cameraID;
+    bool reported;
+
+    void Start()
+    {
+        cameraID = 0;
+        reported = false;
+        if (!CameraScreen::HasCamera())
+        {
+            LogAudio("DemoCamera: no camera");
+            return;
+        }
+        cameraID = CameraScreen::PlayOnRenderer(ScriptApi::ObjectFromManaged<::Object>(this));
+        if (cameraID == 0)
+            LogAudio("DemoCamera: no screen");
+    }
+
+    void Update()
+    {
+        std::string device;
+        int width = 0;
+        int height = 0;
+        if (reported || cameraID == 0 || !CameraScreen::FrameShown(cameraID, device, width, height))
+            return;
+        reported = true;
+        LogAudio(FormatString("DemoCamera: %s %d x %d playing", device.c_str(), width, height));
+    }
+};
+
+tressel::ClassDef<DemoCameraScreen, MovraEngine::MovraBehaviour> s_DemoCameraScreen(
+    "Game.dll", "Demo", "DemoCameraScreen",
+    [](tressel::ClassBuilder<DemoCameraScreen>& c)
+    {
+        c.Field("cameraID", &DemoCameraScreen::cameraID, tressel::kFieldPrivate);
+        c.Field("reported", &DemoCameraScreen::reported, tressel::kFieldPrivate);
+        c.Method<&DemoCameraScreen::Start>("Start");
+        c.Method<&DemoCameraScreen::Update>("Update");
     });
 } // namespace
 } // namespace Demo

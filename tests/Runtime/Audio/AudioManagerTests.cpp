@@ -14,9 +14,14 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
 
@@ -318,5 +323,96 @@ TEST_F(AudioManagerTest, TheAudioInterfaceSlots)
     EXPECT_EQ(audio->CreateAudioClipFromMemory("bad.wav", bytes.data(), 10), nullptr);
     DestroyObjectNoChecks(clip);
     std::remove(path.c_str());
+}
+
+MemoryStreamBytes ManagerPythonBytes(const std::string& program)
+{
+    const std::string command = "python3 -c '" + program + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << "python3 is needed for the manager's fixture";
+    MemoryStreamBytes out;
+    if (pipe == nullptr)
+        return out;
+    std::string hex;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
+        hex.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << "python3 is needed for the manager's fixture";
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+MemoryStreamBytes WriteManager(Object& manager, int buildTarget)
+{
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer(0, buildTarget);
+    transfer.GetWriter().InitWrite(sink);
+    manager.VirtualWrite(transfer);
+    transfer.GetWriter().Finish();
+    return bytes;
+}
+
+// The manager is class 11 under GlobalGameManager; its stored form is the seven settings in
+// order, written whole for every target (the short form of targets 18 and 20 could not be
+// read back), and the table's manager is the one GetAudioManager answers.
+TEST_F(AudioManagerTest, TheStoredFormIsTheSevenSettingsForEveryTarget)
+{
+    EXPECT_EQ(std::string(ClassIdToName(AudioManager::kClassId)), "AudioManager");
+    EXPECT_EQ(GetBaseClassId(AudioManager::kClassId), GlobalGameManager::kClassId);
+    auto* stored = dynamic_cast<AudioManager*>(ProduceObject(AudioManager::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(stored, nullptr);
+    stored->m_Volume = 0.5f;
+    stored->rolloffScale = 2.0f;
+    stored->m_SpeedOfSound = 340.0f;
+    stored->dopplerFactor = 0.25f;
+    stored->defaultSpeakerMode = 5;
+    stored->m_DSPBufferSize = 512;
+    stored->SetAudioDisabled(true);
+    const MemoryStreamBytes expected =
+        ManagerPythonBytes("import struct; print(struct.pack(\"<ffffii?\", 0.5, 2, 340, 0.25, 5, 512, 1).hex())");
+    ASSERT_EQ(expected.size(), 25u);
+    for (int target : {-2, 18, 20})
+        EXPECT_EQ(WriteManager(*stored, target), expected) << "target " << target;
+
+    auto* back = dynamic_cast<AudioManager*>(ProduceObject(AudioManager::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Volume, 1.0f);
+    EXPECT_EQ(back->m_SpeedOfSound, 347.0f);
+    EXPECT_EQ(back->defaultSpeakerMode, 2);
+    {
+        MemoryCacheReader reader(expected);
+        BinaryReadTransfer transfer(0);
+        transfer.GetReader().InitRead(reader, 0, expected.size());
+        back->VirtualRead(transfer);
+        EXPECT_FALSE(transfer.GetReader().IsOutOfRange());
+        transfer.GetReader().End();
+    }
+    EXPECT_EQ(WriteManager(*back, -2), expected);
+    EXPECT_TRUE(back->IsAudioDisabled());
+
+    TypeTreeNode root;
+    TypeTreeBuildTransfer tree(0, root, nullptr, 0);
+    back->VirtualBuildTypeTree(tree);
+    EXPECT_EQ(root.m_Type, "AudioManager");
+    const char* const names[] = {"m_Volume", "Rolloff Scale", "m_SpeedOfSound", "Doppler Factor",
+                                 "Default Speaker Mode", "m_DSPBufferSize", "m_DisableAudio"};
+    ASSERT_EQ(root.m_Children.size(), 7u);
+    size_t i = 0;
+    for (const TypeTreeNode& child : root.m_Children)
+        EXPECT_EQ(child.m_Name, names[i++]);
+    EXPECT_EQ(root.m_Children.front().m_MetaFlag & 0x800u, 0x800u);
+    EXPECT_EQ(root.m_Children.back().m_Type, "bool");
+
+    // The table's manager serves once it is there; when it goes, the unlisted one serves again.
+    AudioManager& unlisted = GetAudioManager();
+    SetManagerInTable(kAudioManager, stored);
+    EXPECT_EQ(&GetAudioManager(), stored);
+    EXPECT_TRUE(GetAudioManager().IsAudioDisabled());
+    DestroyObjectNoChecks(stored);
+    EXPECT_EQ(GetManagerFromTable(kAudioManager), nullptr);
+    EXPECT_EQ(&GetAudioManager(), &unlisted);
+    DestroyObjectNoChecks(back);
 }
 } // namespace AudioManagerTests

@@ -406,4 +406,40 @@ TEST_F(AudioSourceTest, ListenerEnabledLastIsActiveAndStartsStill)
     first->Update();
     EXPECT_EQ(first->GetVelocityUpdateMode(), 2) << "no rigid body: every frame";
 }
+
+// Objects destroyed while their sounds play, and a system replaced under live clips: the kit
+// must not reach into freed sources, clips or sample memory afterwards.
+TEST_F(AudioSourceTest, DestroyingPlayingObjectsAndRestartingLeaveTheKitSound)
+{
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* shot = Constant(400);
+    AudioClip* looped = Constant(400, 0.25f);
+    AudioSource* oneShot = MakeSource(Vector3f(0, 0, 0));
+    oneShot->PlayOneShot(shot);
+    AudioSource* player = MakeSource(Vector3f(0, 0, 0));
+    player->SetClip(looped);
+    player->SetLoop(true);
+    player->Play();
+    Kit().Mix(100);
+
+    // The clip of a one-shot goes first, then the looping source's object.
+    m_Clips.erase(m_Clips.begin());
+    DestroyObjectNoChecks(shot);
+    Kit().Mix(100);
+    DestroyObjectImmediately(m_Objects.back());
+    m_Objects.pop_back();
+    Kit().Mix(100);
+    EXPECT_TRUE(GetAudioManager().GetPlayingSources().empty() ||
+                GetAudioManager().GetPlayingSources().front() != player);
+
+    // A new system while a clip and a source still live: the script-made clip lost its sound
+    // with the old system and stays silent; a new clip plays through the same source.
+    Start(8000);
+    oneShot->PlayOneShot(looped);
+    Kit().Mix(100);
+    EXPECT_EQ(Energy(0), 0.0);
+    oneShot->PlayOneShot(Constant(400));
+    Kit().Mix(100);
+    EXPECT_GT(Energy(0), 0.0);
+}
 } // namespace AudioSourceTests

@@ -291,6 +291,39 @@ TEST_F(AudioTest, TheSoundDevicesCaptureInputIsASecondMicrophone)
     unsetenv("SDL_DISKAUDIODELAY");
 }
 
+// A kit started without a file microphone (the loaded manager starts it before any game code
+// runs) gets one later; it is refused while that microphone records.
+TEST_F(AudioTest, AStartedKitTakesItsFileMicrophoneLaterButNotWhileItRecords)
+{
+    AudioKit::SystemSettings settings;
+    settings.outputRate = 8000;
+    settings.outputChannels = 1;
+    settings.output = AudioKit::OutputKind::Memory;
+    GetAudioManager().Init(settings);
+    EXPECT_FALSE(GetAudioManager().HasRecordSource());
+    int drivers = -1;
+    ASSERT_EQ(Kit().GetRecordNumDrivers(&drivers), AudioKit::kOk);
+    EXPECT_EQ(drivers, 0);
+
+    const std::string later = TempWav("later.wav", 8000, std::vector<float>(8000, -0.5f));
+    ASSERT_TRUE(GetAudioManager().SetRecordSource(later));
+    EXPECT_TRUE(GetAudioManager().HasRecordSource());
+    ASSERT_EQ(Kit().GetRecordNumDrivers(&drivers), AudioKit::kOk);
+    EXPECT_EQ(drivers, 1);
+    const int32_t id = Microphone::Start(0, false, 1, 8000);
+    auto* clip = dynamic_cast<AudioClip*>(FindObjectByInstanceId(id));
+    ASSERT_NE(clip, nullptr) << TestConsoleText();
+    Kit().Mix(800);
+    float level[1];
+    clip->GetData(level, 1, 100);
+    EXPECT_NEAR(level[0], -0.5f, 1e-3);
+    EXPECT_FALSE(GetAudioManager().SetRecordSource(m_Source));
+    EXPECT_TRUE(Microphone::End(0));
+    EXPECT_TRUE(GetAudioManager().SetRecordSource(m_Source));
+    DestroyObjectNoChecks(clip);
+    std::remove(later.c_str());
+}
+
 TEST_F(AudioTest, NoMicrophoneWithoutAuthorisation)
 {
     UserAuthorizationState& state = GetUserAuthorizationDialog();

@@ -22,15 +22,15 @@ namespace
 void UseDataFolderMicrophone()
 {
     const char* configured = std::getenv("MOVRA_MICROPHONE_WAV");
-    if ((configured != nullptr && *configured != '\0') || GetAudioManager().HasSystem())
+    if ((configured != nullptr && *configured != '\0') || GetAudioManager().HasRecordSource())
         return;
     const std::string path = GetRawDataFolder() + "/voice/microphone.wav";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return;
-    AudioKit::SystemSettings settings = AudioManager::SettingsFromEnvironment();
-    settings.recordSource = path;
-    GetAudioManager().Init(settings);
+    // The kit may already run (the loaded audio manager starts it): the file microphone reads
+    // its recording when it next records.
+    GetAudioManager().SetRecordSource(path);
 }
 
 struct VoiceMessageBehaviour : MovraEngine::MovraBehaviour
