@@ -68,40 +68,6 @@ std::string PatchVersion::ToText() const
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
 }
 
-LocalPackRegistry& LocalPackRegistry::Instance()
-{
-    static LocalPackRegistry registry;
-    return registry;
-}
-
-LocalPackRegistry::Record* LocalPackRegistry::Find(const std::string& name)
-{
-    for (Record& r : records)
-        if (r.name == name)
-            return &r;
-    return nullptr;
-}
-
-void LocalPackRegistry::MarkApplied(const std::string& name)
-{
-    if (Record* r = Find(name))
-        r->state = 2;
-}
-
-bool LocalPackRegistry::ForgetApplied()
-{
-    for (Record& r : records)
-        if (r.state == 2)
-            r.state = 0;
-    return Save();
-}
-
-bool LocalPackRegistry::Save()
-{
-    ++saveCount;
-    return !failSave;
-}
-
 namespace
 {
 std::mutex g_SettingsLock;
@@ -128,7 +94,81 @@ PatcherBridge& PatcherBridge::get_Instance()
     return *instance;
 }
 
-PatcherBridge::PatcherBridge() { RegisterHostCallbacks(); }
+PatcherBridge::PatcherBridge()
+{
+    RegisterHostCallbacks();
+    // Packs install through the bridge from now on.
+    PackManager::SetInstallStarter([](PackManager& manager, const std::string&) {
+        MainThreadDispatcher::Post(get_Instance().CreatePackInstallRoutine(manager));
+        return true;
+    });
+}
+
+PackManager* PatcherBridge::DefaultPacks()
+{
+    try
+    {
+        return &PackManager::Instance();
+    }
+    catch (const std::exception& e)
+    {
+        AppLog::Warning(std::string("PatcherBridge: no content packs: ") + e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Routine> PatcherBridge::CreatePackInstallRoutine(PackManager& manager)
+{
+    struct Run
+    {
+        std::string name;
+        bool started = false;
+    };
+    auto run = std::make_shared<Run>();
+    return std::make_unique<LambdaRoutine>([this, &manager, run](LambdaRoutine&) {
+        if (!run->started)
+        {
+            std::optional<std::string> name = manager.Installing();
+            if (!name)
+                return false;
+            run->name = *name;
+            if (manager.GetState(run->name) != kPackDownloaded)
+            {
+                manager.AbortInstall(run->name);
+                return false;
+            }
+            const std::string path = manager.PackPath(run->name);
+            const std::string packName = run->name;
+            lastResult = 0;
+            // One patcher operation at a time: a busy bridge ends the installation unfinished.
+            if (!StartWorker(
+                    [this, path, packName] {
+                        std::u16string p = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(path));
+                        std::u16string n = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(packName));
+                        lastResult = patcher_UpdateFrom(p.c_str(), n.c_str(), 0.0, 1.0);
+                    },
+                    [](const std::exception_ptr&) {}))
+            {
+                AppLog::Warning("PatcherBridge: the pack " + packName + " cannot be installed while the patcher works");
+                manager.AbortInstall(packName);
+                return false;
+            }
+            run->started = true;
+            return true;
+        }
+        if (IsWorkerRunning())
+            return true;
+        if (lastResult.load() == 0)
+            manager.FinishInstall(run->name);
+        else
+        {
+            AppLog::Warning("PatcherBridge: the pack " + run->name + " was not installed (" +
+                            std::to_string(lastResult.load()) + ")");
+            manager.AbortInstall(run->name);
+        }
+        return false;
+    });
+}
 
 void PatcherBridge::RegisterHostCallbacks()
 {
@@ -150,6 +190,9 @@ void PatcherBridge::RegisterHostCallbacks()
 
 void PatcherBridge::Init(const PatcherHostConfig& config, const std::string& tag)
 {
+    // The pack manager reads the configuration: made here, on the main thread, before a
+    // worker needs it.
+    packs();
     hostConfig = config;
     hostTag = tag;
     PatcherSpace::PatcherHostConfig native{};
@@ -268,16 +311,19 @@ bool PatcherBridge::StartNoop(Handler handler)
 
 void PatcherBridge::ApplyLocalPacks()
 {
-    LocalPackRegistry& registry = LocalPackRegistry::Instance();
+    PackManager* packManager = packs();
+    if (packManager == nullptr)
+        return;
+    PackManager& manager = *packManager;
     struct Item
     {
-        std::string name, path;
+        std::string name, path, message;
         int64_t length;
     };
     std::vector<Item> items;
-    for (const auto& r : registry.records)
-        if (registry.QueryState(r) == 1)
-            items.push_back({r.name, (fs::path(registry.folder) / r.name).string(), 0});
+    for (const DownloadEntry& entry : manager.Entries())
+        if (manager.GetState(entry.key) == kPackDownloaded)
+            items.push_back({entry.key, manager.PackPath(entry.key), entry.text2, 0});
     int64_t total = 0;
     for (Item& it : items)
     {
@@ -296,18 +342,15 @@ void PatcherBridge::ApplyLocalPacks()
         std::u16string name = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(it.name));
         int32_t r = patcher_UpdateFrom(path.c_str(), name.c_str(), from, to);
         if (r == 0)
-        {
-            registry.MarkApplied(it.name);
-            registry.Save();
-        }
+            manager.MarkInstalled(it.name);
         else if (r == 3)
         {
             lastResult = 3;
             return;
         }
-        else if (LocalPackRegistry::Record* rec = registry.Find(it.name))
+        else
         {
-            std::string message = localize(kPackFailedKey) + rec->message;
+            std::string message = localize(kPackFailedKey) + it.message;
             auto holder = std::make_shared<GenericHolder<int32_t>>();
             MainThreadDispatcher::RunAndWait(std::make_unique<MessageBoxRoutine>(message, 1, holder), nullptr);
         }
@@ -489,7 +532,9 @@ bool PatcherBridge::OnForgetAppliedPacks()
 {
     try
     {
-        return LocalPackRegistry::Instance().ForgetApplied();
+        // Without a pack list nothing is installed: there is nothing to forget.
+        PackManager* manager = get_Instance().packs();
+        return manager == nullptr || manager->ForgetInstalled();
     }
     catch (...)
     {

@@ -14,6 +14,8 @@
 
 #include "QuarnEngine/Quarn/Patcher/PatcherApi.h"
 #include "game/app/services/MainThreadDispatcher.h"
+#include "game/systems/downloads/ClientUpdater.h"
+#include "game/systems/downloads/PackManager.h"
 
 namespace Game
 {
@@ -36,28 +38,6 @@ struct PatcherHostConfig
     bool rollbackToBase = false;
     std::optional<std::u16string> texts[11];
     bool forceUpdate = false;
-};
-
-// Packs downloaded ahead of time (state 1: downloaded, not yet applied).
-class LocalPackRegistry
-{
-public:
-    struct Record
-    {
-        std::string name;
-        int32_t state = 0; // 0 none, 1 downloaded, 2 applied
-        std::string message;
-    };
-    static LocalPackRegistry& Instance();
-    std::string folder;
-    std::vector<Record> records;
-    int32_t QueryState(const Record& r) const { return r.state; }
-    Record* Find(const std::string& name);
-    void MarkApplied(const std::string& name);
-    bool ForgetApplied();
-    bool Save();
-    int saveCount = 0;
-    bool failSave = false;
 };
 
 // The remembered answer to "download on the carrier network?".
@@ -136,6 +116,8 @@ public:
     // Slot 13 retries after a suspension at most this many times, pausing in between.
     static constexpr int kMaxResumeRetries = 3;
     static constexpr int kResumeRetryPauseMs = 500;
+    // The verified slot's time-out for connecting and for a stalled body.
+    static constexpr int32_t kVerifiedTimeoutMs = 30000;
 
     // The host callbacks (registered once per slot).
     static void OnProgress(double v);
@@ -154,6 +136,14 @@ public:
                                   const PatcherSpace::DownloadEventTable* events);
     static int32_t OnDownloadVerifiedFile(const char* url, const char* dest, const char* md5, void* user,
                                           const PatcherSpace::DownloadEventTable* events);
+
+    // The content packs the bridge applies, installs and forgets: the game's one manager
+    // (tests hand their own); none when the configuration lists no packs it can read.
+    std::function<PackManager*()> packs = &DefaultPacks;
+    static PackManager* DefaultPacks();
+    // The pack-install coroutine: installs the manager's Installing pack through the
+    // patcher on the bridge's worker and ends with FinishInstall or AbortInstall.
+    std::unique_ptr<Routine> CreatePackInstallRoutine(PackManager& manager);
 
     // Text lookup for the pack failure message (the game's text table); identity by default.
     std::function<std::string(const std::string&)> localize = [](const std::string& k) { return k; };
@@ -190,6 +180,7 @@ public:
     std::shared_ptr<std::atomic<bool>> workerAlive;
     std::mutex workerLock;
     std::atomic<int32_t> status{0};
+    std::mutex textLock;
     std::string messageText, secondText;
     std::atomic<bool> cancelRequested{false};
     std::atomic<double> progress{0}, secondValue{0};
@@ -206,6 +197,10 @@ public:
     double GetSecondValue() const { return secondValue.load(); }
     // Starts the worker over a main step (the rest of the updater, outside these members).
     bool Start(std::function<int32_t(PackageUpdater&)> mainStep);
+    // The client package update as the main step: the updater's current request run on
+    // this worker, reporting into these members (status text, progress, total, cancel).
+    bool StartClientUpdate(ClientUpdater& updater);
+    std::string GetMessageText();
     void Join();
     // A total of 0 bytes gives the progress 0.
     bool OnProgress(int64_t total, int64_t received);

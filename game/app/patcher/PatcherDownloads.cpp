@@ -1,6 +1,6 @@
 // Host slots 12 and 13 of the patcher bridge: downloads over libcurl (opened on first use
-// by the web layer's loader) with the patcher's event functions, the file MD5, and the
-// program package updater's members.
+// by the web layer's loader) with the patcher's event functions, slot 13 resumable through
+// FileDownloader; the file MD5; the program package updater's members and main step.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "game/app/AppLog.h"
 #include "game/app/patcher/PatcherBridge.h"
 #include "game/app/patcher/PatcherHttp.h"
+#include "game/systems/downloads/FileDownloader.h"
 #include "game/systems/downloads/Md5Hash.h"
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpFetch.h"
@@ -203,55 +204,56 @@ std::pair<std::string, int64_t> PatcherBridge::ComputeFileMd5(const std::string&
     }
 }
 
-static std::string PartialPath(const std::string& dest) { return dest + ".download"; }
-
 int32_t PatcherBridge::DownloadOnce(const std::string& url, const std::string& dest, void* user,
                                     const PatcherDownloadEvents& events)
 {
     bool started = false;
-    std::atomic<bool> cancelled{false};
-    auto progress = [&](uint64_t total, uint64_t received) {
+    bool cancelled = false;
+    FileDownloader downloader;
+    downloader.SetTimeout(PatcherHttp::timeoutOverrideMs.load() > 0 ? PatcherHttp::timeoutOverrideMs.load()
+                                                                     : kVerifiedTimeoutMs);
+    downloader.ProgressChanged = [&](FileDownloader& self, const DownloadProgressArgs& args) {
         if (!started)
         {
             started = true;
-            patcher_InvokeFileStart(events.fileStart, user, total);
+            patcher_InvokeFileStart(events.fileStart, user, args.Total > 0 ? static_cast<uint64_t>(args.Total) : 0);
         }
-        if (!patcher_InvokeProgressChange(events.progress, user, received))
+        const uint64_t done = args.Done > 0 ? static_cast<uint64_t>(args.Done) : 0;
+        if (!patcher_InvokeProgressChange(events.progress, user, done))
         {
             cancelled = true;
-            return false;
+            self.Cancel();
         }
-        return true;
     };
-    std::string partial = PartialPath(dest);
-    PatcherHttp::Result r = PatcherHttp::Download(url, partial, 30000, progress, &cancelled);
-    if (r.kind == PatcherHttp::Result::kDone)
+    downloader.Completed = [&](FileDownloader&) { patcher_InvokeFileDone(events.fileDone, user); };
+    try
     {
-        std::error_code ec;
-        fs::rename(partial, dest, ec);
-        if (ec)
-        {
-            patcher_InvokeRetError(events.retError, user, 4);
-            return 1;
-        }
-        patcher_InvokeFileDone(events.fileDone, user);
-        return 0;
+        downloader.Download(url, dest);
+        return cancelled ? 1 : 0;
     }
-    if (r.kind == PatcherHttp::Result::kCancelled || cancelled)
-        return 1;
-    AppLog::Warning("PatcherBridge: download of " + url + " failed: " + r.text);
-    if (r.kind == PatcherHttp::Result::kWeb)
+    catch (const DownloadWebError& e)
     {
+        AppLog::Warning("PatcherBridge: download of " + url + " failed: " + e.what());
         if (AppClock::RecentlyResumed())
         {
             AppLog::Info("PatcherBridge: download failed right after a resume; retrying");
             return 2;
         }
-        patcher_InvokeNetError(events.netError, user, r.status, r.httpStatus);
+        patcher_InvokeNetError(events.netError, user, static_cast<int32_t>(e.status), e.httpStatus);
         return 1;
     }
-    patcher_InvokeRetError(events.retError, user, r.kind == PatcherHttp::Result::kAccessDenied ? 4 : 7);
-    return 1;
+    catch (const DownloadArgumentError& e)
+    {
+        AppLog::Warning("PatcherBridge: download of " + url + " failed: " + e.what());
+        patcher_InvokeRetError(events.retError, user, 4);
+        return 1;
+    }
+    catch (const std::exception& e)
+    {
+        AppLog::Warning("PatcherBridge: download of " + url + " failed: " + e.what());
+        patcher_InvokeRetError(events.retError, user, 7);
+        return 1;
+    }
 }
 
 int32_t PatcherBridge::OnDownloadVerifiedFile(const char* url, const char* dest, const char* md5, void* user,
@@ -262,7 +264,8 @@ int32_t PatcherBridge::OnDownloadVerifiedFile(const char* url, const char* dest,
         PatcherDownloadEvents events = ToEvents(table);
         std::string u = url ? url : "", d = dest ? dest : "", expected = md5 ? md5 : "";
         std::error_code ec;
-        if (fs::exists(d, ec) && !fs::exists(PartialPath(d), ec))
+        // A file with a resume record beside it is a partial download: it is resumed, not hashed.
+        if (fs::exists(d, ec) && !FileDownloader::HasResumeRecord(d))
         {
             auto [text, length] = ComputeFileMd5(d);
             if (text == expected)
@@ -363,6 +366,41 @@ bool PackageUpdater::Start(std::function<int32_t(PackageUpdater&)> mainStep)
     });
     worker->detach();
     return true;
+}
+
+bool PackageUpdater::StartClientUpdate(ClientUpdater& updater)
+{
+    if (IsRunning())
+        return false;
+    status = 0;
+    cancelRequested = false;
+    totalBytes = 0;
+    progress = 0.0;
+    return Start([&updater](PackageUpdater& self) {
+        ClientUpdater::RunSink sink;
+        sink.onProgress = [&self](int64_t total, int64_t done) { return self.OnProgress(total, done); };
+        sink.onStatus = [&self](const std::string& text) {
+            std::lock_guard<std::mutex> lock(self.textLock);
+            self.messageText = text;
+        };
+        sink.cancelled = [&self]() { return self.cancelRequested.load(); };
+        sink.onVerified = [&self]() { self.progress = 1.0; };
+        try
+        {
+            return updater.RunUpdate(sink);
+        }
+        catch (const std::exception& e)
+        {
+            AppLog::Error(std::string("PackageUpdater: the update failed: ") + e.what());
+            return static_cast<int32_t>(ClientUpdater::kFailed);
+        }
+    });
+}
+
+std::string PackageUpdater::GetMessageText()
+{
+    std::lock_guard<std::mutex> lock(textLock);
+    return messageText;
 }
 
 void PackageUpdater::Join()

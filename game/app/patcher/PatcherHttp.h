@@ -1,7 +1,8 @@
 #pragma once
-// The blocking file download under the patcher bridge's host slots (libcurl): a timeout
-// for connecting and for a stalled transfer, progress with cancellation, and the failure
-// classes the slots report.
+// The blocking file download under the patcher bridge's plain download slot (12), over the
+// shared blocking transfer: a timeout for connecting and for a stalled transfer, progress
+// with cancellation, and the failure classes the slot reports. The verified slot (13)
+// resumes through FileDownloader instead.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -49,12 +49,6 @@ std::string ClientUpdater::StatusText() const
     return m_StatusText;
 }
 
-void ClientUpdater::SetStatus(const char* key)
-{
-    std::lock_guard<std::mutex> lock(m_StatusMutex);
-    m_StatusText = m_Texts ? m_Texts->Lookup(key) : std::string(key);
-}
-
 bool ClientUpdater::Start(std::function<void(const std::exception&)> onError)
 {
     std::lock_guard<std::mutex> lock(m_WorkerMutex);
@@ -73,7 +67,15 @@ bool ClientUpdater::Start(std::function<void(const std::exception&)> onError)
         m_Worker = std::thread([this, alive, onError]() {
             try
             {
-                m_Result.store(RunUpdate());
+                RunSink sink;
+                sink.onProgress = [this](int64_t total, int64_t done) { return OnProgress(total, done); };
+                sink.onStatus = [this](const std::string& text) {
+                    std::lock_guard<std::mutex> lock(m_StatusMutex);
+                    m_StatusText = text;
+                };
+                sink.cancelled = [this]() { return m_CancelRequested.load(); };
+                sink.onVerified = [this]() { m_Progress.store(1.0); };
+                m_Result.store(RunUpdate(sink));
             }
             catch (const std::exception& e)
             {
@@ -203,19 +205,25 @@ bool ClientUpdater::Extract7zArchive(const std::string& archivePath, const std::
 bool ClientUpdater::OnProgress(int64_t total, int64_t done)
 {
     m_TotalBytes.store(total);
-    m_Progress.store(static_cast<double>(done) / static_cast<double>(total));
+    // No announced length (or none at all) only reports at the end.
+    m_Progress.store(total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0);
     return !m_CancelRequested.load();
 }
 
-int32_t ClientUpdater::RunUpdate()
+int32_t ClientUpdater::RunUpdate(const RunSink& sink)
 {
+    auto status = [&](const char* key) {
+        if (sink.onStatus)
+            sink.onStatus(m_Texts ? m_Texts->Lookup(key) : std::string(key));
+    };
+    auto progress = [&](int64_t total, int64_t done) { return !sink.onProgress || sink.onProgress(total, done); };
     const std::string name = PackageName(m_Request.version);
     const std::string path = m_Request.folder + kSeparator + name;
     std::error_code ec;
     bool verified = false;
     if (fs::exists(path, ec))
     {
-        SetStatus(kVerifyingKey);
+        status(kVerifyingKey);
         if (VerifyPackage(path, m_Request.md5))
         {
             LuaLog::Info("ClientUpdater: the package is already here: " + path);
@@ -224,25 +232,25 @@ int32_t ClientUpdater::RunUpdate()
     }
     if (!verified)
     {
-        SetStatus(kDownloadingKey);
+        status(kDownloadingKey);
         fs::create_directories(m_Request.folder, ec);
         LuaLog::Info("ClientUpdater: fetching " + m_Request.url + " to " + path);
-        const int32_t code = DownloadPackage(m_Request.url, m_Request.folder, path,
-                                             [this](int64_t total, int64_t done) { return OnProgress(total, done); });
-        if (m_CancelRequested.load())
+        const int32_t code = DownloadPackage(m_Request.url, m_Request.folder, path, progress);
+        if (sink.cancelled && sink.cancelled())
             return kCancelled;
         if (code == 2)
             return kNoSpace;
         if (code == 1)
         {
-            SetStatus(kDownloadFailedKey);
+            status(kDownloadFailedKey);
             return kFailed;
         }
-        SetStatus(kVerifyingKey);
+        status(kVerifyingKey);
         if (!VerifyPackage(path, m_Request.md5))
             return kFailed;
     }
-    m_Progress.store(1.0);
+    if (sink.onVerified)
+        sink.onVerified();
     LuaLog::Info("ClientUpdater: the package is verified: " + path);
     return Launch(path);
 }
@@ -320,7 +328,11 @@ int32_t ClientUpdater::Launch(const std::string& path)
     std::vector<char*> argv = {const_cast<char*>(path.c_str()), const_cast<char*>(kLaunchArgument), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        // Not started is a failed run, never "started".
         LuaLog::Error("ClientUpdater: the package could not be started: " + path);
+        return kFailed;
+    }
     return kStarted;
 }
 } // namespace Game

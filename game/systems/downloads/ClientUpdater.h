@@ -110,14 +110,26 @@ public:
     void DeleteOtherPackages(const std::string& name, const std::string& folder);
     static bool Extract7zArchive(const std::string& archivePath, const std::string& folder);
 
+    // Where one run reports: progress (total, done) answering false to cancel, the status
+    // text, and whether a cancel was asked for.
+    struct RunSink
+    {
+        std::function<bool(int64_t total, int64_t done)> onProgress;
+        std::function<void(const std::string& text)> onStatus;
+        std::function<bool()> cancelled;
+        // The package is verified: progress 1.0.
+        std::function<void()> onVerified;
+    };
+    // One update run of the current request on the calling thread: the main step of an
+    // updater thread (Start's own, or the patcher's package updater's). Returns the result.
+    int32_t RunUpdate(const RunSink& sink);
+
 private:
-    int32_t RunUpdate();
     // 0 done, 1 cancelled or failed, 2 no space.
     int32_t DownloadPackage(const std::string& url, const std::string& folder, const std::string& path,
                             const std::function<bool(int64_t, int64_t)>& onProgress);
     bool OnProgress(int64_t total, int64_t done);
     int32_t Launch(const std::string& path);
-    void SetStatus(const char* key);
     int32_t Platform() const { return m_Hooks.platform ? m_Hooks.platform() : 8; }
 
     Hooks m_Hooks;

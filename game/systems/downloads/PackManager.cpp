@@ -24,7 +24,15 @@ PackDefaults& Defaults()
     static PackDefaults defaults;
     return defaults;
 }
+std::mutex g_StarterMutex;
+PackManager::InstallStarter g_InstallStarter;
 } // namespace
+
+void PackManager::SetInstallStarter(InstallStarter starter)
+{
+    std::lock_guard<std::mutex> lock(g_StarterMutex);
+    g_InstallStarter = std::move(starter);
+}
 
 void PackManager::SetDefaults(std::string dataFolder, Hooks hooks)
 {
@@ -284,8 +292,14 @@ void PackManager::Install(const std::string& name)
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Installing = name;
     }
+    InstallStarter start = m_Hooks.startInstall;
+    if (!start)
+    {
+        std::lock_guard<std::mutex> lock(g_StarterMutex);
+        start = g_InstallStarter;
+    }
     // Without a bridge nothing would ever end the installation: it is not begun.
-    if (!m_Hooks.startInstall || !m_Hooks.startInstall(*this, name))
+    if (!start || !start(*this, name))
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Installing.reset();
@@ -305,8 +319,15 @@ void PackManager::EndInstall(const std::string& name, bool success)
         if (m_Installing && *m_Installing != name)
             LuaLog::Error("PackManager: an installation ended for another pack: " + name);
         m_Installing.reset();
-        if (!success)
-            return;
+    }
+    if (success)
+        MarkInstalled(name);
+}
+
+void PackManager::MarkInstalled(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
         m_States[name] = 1;
     }
     if (SaveStates())
@@ -336,14 +357,14 @@ void PackManager::DeleteStaleFiles()
     }
 }
 
-void PackManager::ForgetInstalled()
+bool PackManager::ForgetInstalled()
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         for (auto it = m_States.begin(); it != m_States.end();)
             it = it->second == 1 ? m_States.erase(it) : std::next(it);
     }
-    SaveStates();
+    return SaveStates();
 }
 
 void PackManager::Synchronize() const { std::lock_guard<std::mutex> lock(m_Mutex); }

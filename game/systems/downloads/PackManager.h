@@ -76,7 +76,15 @@ public:
     void EndInstall(const std::string& name, bool success);
     void FinishInstall(const std::string& name) { EndInstall(name, true); }
     void AbortInstall(const std::string& name) { EndInstall(name, false); }
-    void ForgetInstalled();
+    // Installed packs become absent again; answers whether the state file was saved.
+    bool ForgetInstalled();
+    // Records the pack as installed, saves, and drops pack files no longer needed (the end
+    // of a successful installation, also for packs the patcher applied on its own run).
+    void MarkInstalled(const std::string& name);
+    // The patcher bridge's start of its install coroutine, used when the hooks bring none;
+    // registered once the bridge exists.
+    typedef std::function<bool(PackManager&, const std::string& name)> InstallStarter;
+    static void SetInstallStarter(InstallStarter starter);
     // Returns once any state change running on another thread has ended.
     void Synchronize() const;
     std::string PackPath(const std::string& name) const;

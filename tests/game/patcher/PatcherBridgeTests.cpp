@@ -9,6 +9,7 @@
 #include "game/app/patcher/PatcherDialogs.h"
 #include "game/app/patcher/PatcherHttp.h"
 #include "game/app/services/SmallUtilities.h"
+#include "game/systems/downloads/FileDownloader.h"
 #include "tests/TestTempDir.h"
 #include "tests/game/patcher/PatchServer.h"
 #include "tools/patchpack/PatchPackWriter.h"
@@ -43,6 +44,20 @@ protected:
     std::function<int(MessageBox&)> press = [](MessageBox&) { return 1; };
     std::function<void()> onFrame;
     std::vector<std::string> shown;
+    std::unique_ptr<PackManager> packs;
+
+    // A pack manager over dir/data whose state file says which packs are downloaded (0) or
+    // installed (1); the bridge works with it.
+    PackManager& UsePacks(const std::vector<DownloadEntry>& entries, const std::string& states)
+    {
+        const fs::path data = fs::path(dir) / "data";
+        fs::create_directories(data / PackManager::kSubfolder / PackManager::kPacksFolderName);
+        std::ofstream(data / PackManager::kSubfolder / PackManager::kStateFileName) << states;
+        packs = std::make_unique<PackManager>(data.string(), entries);
+        PackManager* manager = packs.get();
+        PatcherBridge::get_Instance().packs = [manager]() { return manager; };
+        return *manager;
+    }
 
     void SetUp() override
     {
@@ -82,11 +97,13 @@ protected:
         AppClock::SetOnCellular(false);
         AppClock::Start();
         PatcherHttp::timeoutOverrideMs = 3000;
-        LocalPackRegistry::Instance().records.clear();
+        UsePacks({}, "<packstates/>");
     }
     void TearDown() override
     {
         PatcherBridge::get_Instance().JoinWorker();
+        PatcherBridge::get_Instance().packs = &PatcherBridge::DefaultPacks;
+        packs.reset();
         PatcherSpace::PackFinalize();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -209,17 +226,19 @@ TEST_F(Bridge, WorkersOneAtATimeAndLocalPacks)
     PatcherBridge& bridge = PatcherBridge::get_Instance();
     bridge.Init(config, "test");
     EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
-    LocalPackRegistry& reg = LocalPackRegistry::Instance();
-    reg.folder = dir + "/local";
-    fs::create_directories(reg.folder);
+    PackManager& manager = UsePacks({{"bad", " (bad pack)", "", "0"}, {"missing", " (gone)", "", "1"},
+                                     {"good", "", "", "2"}, {"done", "", "", "3"}},
+                                    "<packstates><pack name=\"bad\" state=\"0\"/><pack name=\"missing\" "
+                                    "state=\"0\"/><pack name=\"good\" state=\"0\"/><pack name=\"done\" "
+                                    "state=\"1\"/></packstates>");
     PatchPack::PackSpec good;
     good.header = "# good demo 0";
     good.files = {{"docs/extra.txt", "extra"}};
-    ASSERT_TRUE(PatchPack::WritePack(reg.folder + "/good", good, nullptr));
+    ASSERT_TRUE(PatchPack::WritePack(manager.PackPath("good"), good, nullptr));
     PatchPack::PackSpec bad = good;
     bad.header = "# bad other 0";
-    ASSERT_TRUE(PatchPack::WritePack(reg.folder + "/bad", bad, nullptr));
-    reg.records = {{"bad", 1, " (bad pack)"}, {"missing", 1, " (gone)"}, {"good", 1, ""}, {"done", 2, ""}};
+    ASSERT_TRUE(PatchPack::WritePack(manager.PackPath("bad"), bad, nullptr));
+    std::ofstream(manager.PackPath("done")) << "left over";
     ASSERT_TRUE(bridge.StartNoop([](const std::exception_ptr&) {}));
     // A second start while the no-op may still run: refused, or (when the first has already
     // ended on a busy machine) another no-op. It asks nothing, so joining cannot wait on a
@@ -227,10 +246,59 @@ TEST_F(Bridge, WorkersOneAtATimeAndLocalPacks)
     bridge.StartNoop([](const std::exception_ptr&) {});
     bridge.JoinWorker();
     EXPECT_EQ(RunToEnd(bridge.StartApplyLocalPacks()), 0);
-    EXPECT_EQ(reg.Find("good")->state, 2);
-    EXPECT_EQ(reg.Find("bad")->state, 1);
+    EXPECT_EQ(manager.GetState("good"), kPackInstalled);
+    EXPECT_EQ(manager.GetState("bad"), kPackDownloaded);
     EXPECT_TRUE(Shown(std::string(PatcherBridge::kPackFailedKey) + " (bad pack)"));
+    EXPECT_TRUE(Shown(std::string(PatcherBridge::kPackFailedKey) + " (gone)"));
     EXPECT_EQ(Slurp(res + "/docs/extra.txt"), "extra");
+    // The installed packs' files are gone, the one still to install stays.
+    EXPECT_FALSE(fs::exists(manager.PackPath("good")));
+    EXPECT_FALSE(fs::exists(manager.PackPath("done")));
+    EXPECT_TRUE(fs::exists(manager.PackPath("bad")));
+    // Forgetting what was applied brings the installed packs back to absent, on disk too.
+    EXPECT_TRUE(PatcherBridge::OnForgetAppliedPacks());
+    EXPECT_EQ(manager.GetState("good"), kPackAbsent);
+    EXPECT_EQ(manager.GetState("bad"), kPackDownloaded);
+    EXPECT_TRUE(manager.LoadStates());
+    EXPECT_EQ(manager.GetState("done"), kPackAbsent);
+}
+
+TEST_F(Bridge, PackInstallCoroutineEndsTheInstallation)
+{
+    PatcherBridge& bridge = PatcherBridge::get_Instance();
+    bridge.Init(config, "test");
+    EXPECT_EQ(RunToEnd(bridge.StartInitUpdate()), 0);
+    PackManager& manager =
+        UsePacks({{"good", "", "", "0"}, {"bad", "", "", "1"}},
+                 "<packstates><pack name=\"good\" state=\"0\"/><pack name=\"bad\" state=\"0\"/></packstates>");
+    PatchPack::PackSpec good;
+    good.header = "# good demo 0";
+    good.files = {{"docs/installed.txt", "installed"}};
+    ASSERT_TRUE(PatchPack::WritePack(manager.PackPath("good"), good, nullptr));
+    PatchPack::PackSpec bad = good;
+    bad.header = "# bad other 0";
+    ASSERT_TRUE(PatchPack::WritePack(manager.PackPath("bad"), bad, nullptr));
+    // The main thread's frames until the installation has ended either way.
+    auto install = [&](const std::string& name) {
+        manager.Install(name);
+        EXPECT_EQ(manager.Installing(), std::optional<std::string>(name));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (manager.Installing() && std::chrono::steady_clock::now() < deadline)
+        {
+            AppClock::Tick();
+            MainThreadDispatcher::Drain();
+            ServiceFrame::Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(manager.Installing());
+    };
+    install("good");
+    EXPECT_EQ(manager.GetState("good"), kPackInstalled);
+    EXPECT_EQ(Slurp(res + "/docs/installed.txt"), "installed");
+    EXPECT_FALSE(fs::exists(manager.PackPath("good")));
+    install("bad");
+    EXPECT_EQ(manager.GetState("bad"), kPackDownloaded);
+    EXPECT_TRUE(fs::exists(manager.PackPath("bad")));
 }
 
 TEST_F(Bridge, VerifiedDownloadSlotUsesAnExistingFileAndTheEvents)
@@ -264,6 +332,16 @@ TEST_F(Bridge, VerifiedDownloadSlotUsesAnExistingFileAndTheEvents)
     std::string url = http.Url() + "f.txt";
     EXPECT_EQ(PatcherBridge::OnDownloadVerifiedFile(url.c_str(), file.c_str(), upper.c_str(), &ev, &table), 1);
     EXPECT_EQ(ev.done, 2); // downloaded again: an upper-case digest never matches
+    // A file with a resume record beside it is a partial download: not hashed (its digest
+    // would match), but fetched, the server's copy replacing it, and the record gone.
+    std::ofstream(server + "/g.txt") << "changed";
+    FileDownloader::WriteResumeRecord(file, "", 99);
+    const std::string partialUrl = http.Url() + "g.txt";
+    EXPECT_EQ(PatcherBridge::OnDownloadVerifiedFile(partialUrl.c_str(), file.c_str(),
+                                                    "9a0364b9e99bb480dd25e1f0284c8555", &ev, &table), 1);
+    EXPECT_EQ(ev.done, 3);
+    EXPECT_EQ(Slurp(file), "changed");
+    EXPECT_FALSE(FileDownloader::HasResumeRecord(file));
     std::string missing = http.Url() + "nothing";
     EXPECT_EQ(PatcherBridge::OnDownloadFile(missing.c_str(), (dir + "/x").c_str(), 20000, &ev, &table), 0);
     EXPECT_EQ(ev.net, 1);
@@ -275,6 +353,47 @@ TEST_F(Bridge, VerifiedDownloadSlotUsesAnExistingFileAndTheEvents)
     int netBefore = ev.net;
     EXPECT_EQ(PatcherBridge::OnDownloadFile(url.c_str(), (dir + "/y").c_str(), 20000, &ev, &cancel), 0);
     EXPECT_EQ(ev.net, netBefore); // a cancel reports no error
+}
+
+TEST_F(Bridge, PackageUpdaterRunsTheClientUpdateAsItsMainStep)
+{
+    // The package on the server; the run downloads, verifies and (platform 8) does not launch.
+    const std::string content(300000, 'p');
+    std::ofstream(server + "/client_package_12", std::ios::binary) << content;
+    ClientUpdater updater;
+    ClientUpdateRequest request;
+    request.version = 12;
+    request.url = http.Url() + "client_package_12";
+    request.md5 = PatchPack::Md5Text(std::vector<uint8_t>(content.begin(), content.end()));
+    request.folder = dir + "/update";
+    updater.SetRequest(request);
+    PackageUpdater up;
+    ASSERT_TRUE(up.StartClientUpdate(updater));
+    up.Join();
+    EXPECT_EQ(up.GetStatus(), ClientUpdater::kFailed);
+    EXPECT_EQ(up.GetProgress(), 1.0);
+    EXPECT_EQ(up.totalBytes.load(), static_cast<int64_t>(content.size()));
+    EXPECT_EQ(up.GetMessageText(), ClientUpdater::kVerifyingKey);
+    EXPECT_EQ(Slurp(request.folder + "/client_package_12"), content);
+    // Present and verified: no request (the server copy is gone), the same outcome.
+    fs::remove(server + "/client_package_12");
+    ASSERT_TRUE(up.StartClientUpdate(updater));
+    up.Join();
+    EXPECT_EQ(up.GetStatus(), ClientUpdater::kFailed);
+    EXPECT_EQ(up.GetProgress(), 1.0);
+    EXPECT_EQ(up.totalBytes.load(), 0);
+    // A cancel asked for through the updater's own member ends the run as cancelled.
+    fs::remove(request.folder + "/client_package_12");
+    std::ofstream(server + "/client_package_12", std::ios::binary) << content;
+    up.cancelRequested = true;
+    ASSERT_TRUE(up.Start([&updater, &up](PackageUpdater& self) {
+        ClientUpdater::RunSink sink;
+        sink.onProgress = [&self](int64_t total, int64_t done) { return self.OnProgress(total, done); };
+        sink.cancelled = [&up]() { return up.cancelRequested.load(); };
+        return updater.RunUpdate(sink);
+    }));
+    up.Join();
+    EXPECT_EQ(up.GetStatus(), ClientUpdater::kCancelled);
 }
 
 TEST(PatchVersionText, ParseTable)

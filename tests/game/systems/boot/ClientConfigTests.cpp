@@ -2,6 +2,7 @@
 // list, the local version file, server entries and the update flag file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -244,4 +245,78 @@ TEST_F(ClientConfigTest, UpdateFlagFile)
     // A data folder that cannot hold the flag is ignored.
     std::ofstream(dir.Path() / "plain").put('x');
     EXPECT_NO_THROW(BootFlow::WriteUpdateFlag((dir.Path() / "plain").string(), true));
+}
+
+// The same readers over files written by Python's xml.etree: its declaration, its escaping
+// of &, < and quotes, and UTF-8 text outside ASCII.
+TEST_F(ClientConfigTest, FilesWrittenByAnotherXmlWriter)
+{
+    TestTempDir temp("config_fixtures");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string out = (temp.Path() / "config").string();
+    const std::string command = "/usr/bin/python3 " MOVRA_SOURCE_DIR
+                                "/tests/game/systems/boot/fixtures/make_config_fixtures.py '" +
+                                out + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "python3 could not write the fixtures: " << command;
+    auto read = [&](const std::string& name) {
+        std::ifstream in(std::filesystem::path(out) / name, std::ios::binary);
+        EXPECT_TRUE(in) << name;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::map<std::string, std::string> expected;
+    {
+        std::istringstream lines(read("expected.txt"));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            const size_t tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << line;
+            expected[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    std::map<std::string, std::string> found;
+
+    Files()["client.xml"] = read("client.xml");
+    found["group"] = ClientConfig::GetGroupName();
+    found["override"] = ClientConfig::GetGroupOverride();
+
+    ClientConfig::ResetForTests();
+    Files()["client.xml"] = read("client_demo.xml");
+    Files()["client_sections.xml"] = read("client_sections.xml");
+    const XmlNode* active = ClientConfig::GetActiveSection();
+    ASSERT_NE(active, nullptr);
+    const std::string* host = active->Attribute("host");
+    found["active.host"] = host != nullptr ? *host : "(null)";
+    const std::vector<DownloadEntry> entries = ClientConfig::ReadDownloadEntries();
+    found["entries"] = std::to_string(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const std::string prefix = "entry" + std::to_string(i) + ".";
+        found[prefix + "key"] = entries[i].key;
+        found[prefix + "text2"] = entries[i].text2;
+        found[prefix + "text3"] = entries[i].text3;
+        found[prefix + "text4"] = entries[i].text4;
+    }
+
+    Files()["data_version.xml"] = read("data_version.xml");
+    const BootFlow::LocalVersionInfo local = BootFlow::ReadLocalVersion();
+    found["version"] = std::to_string(local.version);
+    found["versionText"] = local.versionText;
+    found["versionText2"] = local.versionText2;
+    found["switch"] = BootFlow::ReadVersionSwitch() ? "1" : "0";
+
+    const BootFlow::ServerEntry server = BootFlow::ParseServerEntry(Parse(read("server_entry.xml")));
+    found["server.version"] = std::to_string(server.version);
+    found["server.versionText"] = server.versionText;
+    found["server.versionText2"] = server.versionText2;
+    found["server.requiredVersion"] = std::to_string(server.requiredVersion);
+    found["server.appVersion"] = server.appVersion;
+    found["server.updateKind"] = server.updateKind;
+    found["server.updateText1"] = server.updateText1;
+    found["server.updateText2"] = server.updateText2 ? *server.updateText2 : "(null)";
+    found["server.optionalText3"] = server.optionalText3;
+
+    EXPECT_EQ(found, expected);
 }

@@ -211,3 +211,25 @@ TEST_F(ClientUpdaterTest, ExtractsA7zArchive)
     EXPECT_EQ(fs::file_size(out / "inner" / "b.bin"), m_Bytes.size());
     EXPECT_FALSE(ClientUpdater::Extract7zArchive((m_Work.Path() / "missing.7z").string(), out.string()));
 }
+
+TEST_F(ClientUpdaterTest, NoLengthAndAPackageThatCannotStart)
+{
+    // No announced length: the only report is the end's (-1, -1), which reads as done.
+    ClientUpdater updater;
+    updater.SetRequest(Request(m_Server.Url("/ranged/client.bin?nolength=1"), UpdaterMd5(m_Bytes)));
+    EXPECT_EQ(Run(updater), ClientUpdater::kFailed);
+    EXPECT_DOUBLE_EQ(updater.Progress(), 1.0);
+    EXPECT_EQ(updater.TotalBytes(), -1);
+    EXPECT_EQ(fs::file_size(PackagePath(updater)), 120000u);
+
+    // A desktop player whose verified package is no program: the run fails, never "started".
+    ClientUpdater::Hooks hooks;
+    hooks.platform = [] { return 2; };
+    ClientUpdater desktop(hooks);
+    desktop.SetRequest(Request(m_Server.Url("/ranged/client.bin"), UpdaterMd5(m_Bytes)));
+    fs::create_directories(m_Folder);
+    std::ofstream(PackagePath(desktop), std::ios::binary) << m_Bytes;
+    EXPECT_EQ(PackagePath(desktop), m_Folder + "/client_package_12.exe");
+    EXPECT_EQ(Run(desktop), ClientUpdater::kFailed);
+    EXPECT_DOUBLE_EQ(desktop.Progress(), 1.0);
+}
