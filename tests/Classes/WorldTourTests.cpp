@@ -114,6 +114,24 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera pitched").size(), 0u) << "the drag is level";
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: camera zoomed").size(), 5u) << log;
 
+    // The level's scene effects run in the same tour: the corner camera is tinted before its
+    // bloom, the sequence reports each node's enter and finish and then its completion once,
+    // and the drone passes the trigger gate.
+    EXPECT_EQ(TourLinesAfter(log, "DemoTintFilter: corner camera tinted before its bloom").size(), 1u) << log;
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] seq start DemoSeq").size(), 1u) << log;
+    for (const char* node : {"LuaWaitNode", "LuaShakeNode", "LuaTimedNode", "LuaCountdownNode", "LuaDelayNode"})
+    {
+        EXPECT_EQ(TourLinesAfter(log, std::string("[Lua] seq enter ") + node + " DemoSeq").size(), 1u) << node;
+        EXPECT_EQ(TourLinesAfter(log, std::string("[Lua] seq finish ") + node + " DemoSeq").size(), 1u) << node;
+    }
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] seq LuaCountdownNode counts 0.6 s").size(), 1u) << log;
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] seq complete DemoSeq").size(), 1u) << log;
+    const size_t complete = log.find("[Lua] seq complete DemoSeq");
+    EXPECT_GT(complete, log.rfind("[Lua] seq finish ")) << "complete after every finish";
+    const size_t enter = log.find("[Lua] contact enter Drone 1");
+    ASSERT_NE(enter, std::string::npos) << log;
+    EXPECT_GT(log.find("[Lua] contact exit Drone 0"), enter);
+
     golden::Image shot;
     ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
     std::string mismatch;

@@ -86,6 +86,28 @@ struct DemoCameras : MovraEngine::MovraBehaviour
     }
 };
 
+// The World corner camera's first filter (its bloom comes after it): the same warm tint.
+struct DemoTintFilter : MovraEngine::MovraBehaviour
+{
+    MovraEngine::Material* tint;
+
+    void OnRenderImage(MovraEngine::RenderTexture* source, MovraEngine::RenderTexture* destination)
+    {
+        if (!MovraEngine::Object::op_Implicit(tint))
+        {
+            // Without the tint the picture is passed on as it is.
+            MovraEngine::Shader* shader = MovraEngine::Shader::Find(tressel::NewString("Hidden/DemoTint"));
+            if (!MovraEngine::Object::op_Implicit(shader))
+                shader = MovraEngine::Shader::Find(tressel::NewString("Hidden/BlitCopy"));
+            if (!MovraEngine::Object::op_Implicit(shader))
+                return;
+            tint = MovraEngine::Material::New(shader);
+            LogCameras("DemoTintFilter: corner camera tinted before its bloom");
+        }
+        MovraEngine::Graphics::Blit(source, destination, tint, -1);
+    }
+};
+
 struct DemoVisibility : MovraEngine::MovraBehaviour
 {
     void OnBecameVisible() { LogCameras("DemoVisibility: OnBecameVisible"); }
@@ -99,6 +121,12 @@ tressel::ClassDef<DemoCameras, MovraEngine::MovraBehaviour> s_DemoCameras(
         c.Method<&DemoCameras::Start>("Start");
         c.Method<&DemoCameras::Update>("Update");
         c.Method<&DemoCameras::OnRenderImage>("OnRenderImage");
+    });
+
+tressel::ClassDef<DemoTintFilter, MovraEngine::MovraBehaviour> s_DemoTintFilter(
+    kCamerasImage, "Demo", "DemoTintFilter", [](tressel::ClassBuilder<DemoTintFilter>& c) {
+        c.Field("tint", &DemoTintFilter::tint, tressel::kFieldPrivate);
+        c.Method<&DemoTintFilter::OnRenderImage>("OnRenderImage");
     });
 
 tressel::ClassDef<DemoVisibility, MovraEngine::MovraBehaviour> s_DemoVisibility(

@@ -18,7 +18,15 @@ tressel::ClassDef<EffectLevelSwitch, MovraEngine::MovraBehaviour> s_EffectLevelS
     });
 tressel::ClassDef<EffectLifetime, MovraEngine::MovraBehaviour> s_EffectLifetime(
     "Game.dll", "Game", "EffectLifetime",
-    [](tressel::ClassBuilder<EffectLifetime>& c) { c.Field("lifetime", &EffectLifetime::lifetime); });
+    [](tressel::ClassBuilder<EffectLifetime>& c) {
+        c.Field("lifetime", &EffectLifetime::lifetime);
+        c.Method<&EffectLifetime::Construct>(".ctor");
+    });
+tressel::ClassDef<EffectIdleBehaviour, MovraEngine::MovraBehaviour> s_EffectIdleBehaviour(
+    "Game.dll", "Game", "EffectIdleBehaviour", [](tressel::ClassBuilder<EffectIdleBehaviour>& c) {
+        c.Method<&EffectIdleBehaviour::Start>("Start", MovraEngine::kPrivateMethod);
+        c.Method<&EffectIdleBehaviour::Update>("Update", MovraEngine::kPrivateMethod);
+    });
 tressel::ClassDef<IntEqualityComparer, tressel::Object> s_IntEqualityComparer(
     "Game.dll", "Game", "IntEqualityComparer", [](tressel::ClassBuilder<IntEqualityComparer>& c) {
         c.StaticField("s_Default", &IntEqualityComparer::s_Default, tressel::kFieldPrivate);
@@ -29,6 +37,12 @@ tressel::ClassDef<IntEqualityComparer, tressel::Object> s_IntEqualityComparer(
 } // namespace
 
 IntEqualityComparer* IntEqualityComparer::s_Default = nullptr;
+
+void EffectLifetime::Construct()
+{
+    MovraBehaviour::Construct();
+    lifetime = 1.0f;
+}
 
 IntEqualityComparer* IntEqualityComparer::get_Default()
 {

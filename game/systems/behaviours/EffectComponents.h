@@ -35,6 +35,14 @@ struct EffectLevelSwitch : MovraEngine::MovraBehaviour
 struct EffectLifetime : MovraEngine::MovraBehaviour
 {
     float lifetime;
+    void Construct();
+};
+
+// A scene marker with the engine's start and frame messages and nothing in them.
+struct EffectIdleBehaviour : MovraEngine::MovraBehaviour
+{
+    void Start() {}
+    void Update() {}
 };
 
 // Equality of int keys for the game's keyed tables: ==, and the int as its own hash.

@@ -8,6 +8,9 @@
 #include "game/systems/sequences/CameraPath.h"
 #include "game/systems/sequences/EffectChain.h"
 #include "game/systems/sequences/LuaSequence.h"
+#include "game/systems/sequences/LuaSequenceNodes.h"
+#include "game/systems/sequences/PathPlayer.h"
+#include "game/systems/behaviours/ValueBehaviours.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
@@ -30,6 +33,25 @@ int ForwarderSetCallback(lua_State* L)
         return luaL_error(L, "ContactForwarder.SetCallback: argument 2 must be a function or nil");
     ::lua_pushvalue(L, 2);
     self->SetCallback(::luaL_ref(L, LUA_REGISTRYINDEX));
+    return 0;
+}
+
+// PathPlayer.Play(player, path name, function or nil): the function is called with the path
+// name when the path has been travelled.
+int PathPlayerPlay(lua_State* L)
+{
+    PathPlayer* self = LuaBind::Receiver<PathPlayer>(L);
+    const char* name = luaL_checkstring(L, 2);
+    const int kind = ::lua_type(L, 3);
+    if (kind != LUA_TNIL && kind != LUA_TNONE && kind != LUA_TFUNCTION)
+        return luaL_error(L, "PathPlayer.Play: argument 3 must be a function or nil");
+    int32_t ref = PathPlayer::kNoRef;
+    if (kind == LUA_TFUNCTION)
+    {
+        ::lua_pushvalue(L, 3);
+        ref = ::luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    self->Play(tressel::NewString(name), ref);
     return 0;
 }
 
@@ -145,6 +167,29 @@ void AddSequenceClasses()
         LuaClass<LuaShakeNode>("LuaShakeNode").Base("SequenceNode").Method<&LuaShakeNode::Configure>("Configure").Commit();
     if (Unbound("LuaTimedNode"))
         LuaClass<LuaTimedNode>("LuaTimedNode").Base("SequenceNode").Static<&LuaTimedNode::ScaleTo>("ScaleTo").Commit();
+    if (Unbound("LuaTimeoutNode"))
+        LuaClass<LuaTimeoutNode>("LuaTimeoutNode")
+            .Base("SequenceNode")
+            .Method<&LuaTimeoutNode::SetTimeout>("SetTimeout")
+            .Commit();
+    if (Unbound("LuaGroupNode"))
+        LuaClass<LuaGroupNode>("LuaGroupNode").Base("SequenceNode").Method<&LuaGroupNode::SetGroup>("SetGroup").Commit();
+    if (Unbound("LuaCurveNode"))
+        LuaClass<LuaCurveNode>("LuaCurveNode").Base("SequenceNode").Method<&LuaCurveNode::SetTarget>("SetTarget").Commit();
+    if (Unbound("SequenceWatchTarget"))
+        LuaClass<SequenceWatchTarget>("SequenceWatchTarget")
+            .Base("Behaviour")
+            .Field<&SequenceWatchTarget::count>("count")
+            .Field<&SequenceWatchTarget::done>("done")
+            .Commit();
+    if (Unbound("PathPlayer"))
+        LuaClass<PathPlayer>("PathPlayer")
+            .Base("Behaviour")
+            .Static<&PathPlayer::AddTo>("AddTo")
+            .Function("Play", &PathPlayerPlay)
+            .Method<&PathPlayer::SetRoot>("SetRoot")
+            .Method<&PathPlayer::Stop>("Stop")
+            .Commit();
 }
 } // namespace
 

@@ -382,8 +382,19 @@ void LuaNode::LuaEnter(SequenceNodeBase* base)
     lua_State* L = SeqState();
     if (L == nullptr)
         return;
+    const int top = ::lua_gettop(L);
     ::lua_newtable(L);
-    node->FillTable(L);
+    try
+    {
+        node->FillTable(L);
+    }
+    catch (...)
+    {
+        // A node that refuses its fields (a missing text or watched component) leaves the
+        // scripts' stack as it found it.
+        ::lua_settop(L, top);
+        throw;
+    }
     ::lua_getglobal(L, kEnterFunction);
     ::lua_pushvalue(L, -2);
     ::lua_pushstring(L, node->TypeName());

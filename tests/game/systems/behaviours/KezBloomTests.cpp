@@ -3,6 +3,10 @@
 // white square drawn through the demo's bloom shader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-widgets/WidgetsEngine.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace KezBloomTests
@@ -275,5 +280,83 @@ TEST_F(KezBloomTest, AWhiteSquareGlowsIntoItsNeighbourhood)
     EXPECT_LT(WidgetTests::PixelAt(frame, 2, 2)[0], 4) << "no glow far away";
     WidgetTests::ExpectPicture(frame, "sun-bloom-square.png");
     RenderTexture::ReleaseTemporary(source);
+}
+
+// The same square against numpy's run of the passes' formulas with the material's values
+// (tests/game/systems/behaviours/fixtures/sun_bloom_reference.py).
+TEST_F(KezBloomTest, AWhiteSquareMatchesTheNumpyChainWithinFourLevels)
+{
+    KezBloom* bloom = MakeBloom(Vector3(0, 0, -1));
+    bloom->drawObserver = nullptr;
+    bloom->settings->sunRatio = 0.0f;
+    MovraEngine::Texture2D* picture = WidgetTests::MakeTexture(64, 64, &Square);
+    RenderTexture* source = RenderTexture::GetTemporary(64, 64, 0, 0);
+    MovraEngine::Graphics::Blit(picture, source, MovraEngine::Material::New(CopyShader()), -1);
+    bloom->OnRenderImage(source, nullptr);
+    const std::vector<uint8_t> frame = WidgetTests::ReadFrame();
+    RenderTexture::ReleaseTemporary(source);
+
+    TestTempDir home("movra-sun-bloom");
+    const std::string values = home / "values.txt";
+    const std::string expectedPath = home / "expected.rgba";
+    {
+        MovraEngine::Material* m = bloom->get_materialProperty();
+        std::ofstream out(values);
+        for (const char* name : {"_Threshold", "_SunFactor", "_FadeStart", "_FadeWidth", "_Intensity", "_SunFactor2"})
+            out << name << ' ' << m->GetFloat(tressel::NewString(name)) << '\n';
+        std::vector<std::string> vectors = {"_Curve", "_SunPos"};
+        for (int i = 0; i < 8; ++i)
+        {
+            vectors.push_back("_InnerOff" + std::to_string(i));
+            vectors.push_back("_OuterOff" + std::to_string(i));
+        }
+        for (const std::string& name : vectors)
+        {
+            const MovraEngine::Vector4 v = m->GetVector(tressel::NewString(name.c_str()));
+            out << name << ' ' << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.w << '\n';
+        }
+    }
+    const std::string command = "/usr/bin/python3 " MOVRA_SOURCE_DIR
+                                "/tests/game/systems/behaviours/fixtures/sun_bloom_reference.py " +
+                                values + " " + expectedPath + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        printed.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << "python3 with numpy (Debian's python3-numpy) is needed:\n" << printed;
+    std::ifstream in(expectedPath, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int size = WidgetTests::kFrameSize;
+    ASSERT_EQ(expected.size(), static_cast<size_t>(size * size * 4));
+    int worst = 0, worstX = 0, worstY = 0;
+    double glowWanted = 0.0, glowGot = 0.0, differences = 0.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                // The reference is bottom row first, the frame top row first.
+                const int want = expected[static_cast<size_t>(((size - 1 - y) * size + x) * 4 + c)];
+                const int got = WidgetTests::PixelAt(frame, x, y)[c];
+                glowWanted += want;
+                glowGot += got;
+                differences += std::abs(want - got);
+                if (std::abs(want - got) > worst)
+                {
+                    worst = std::abs(want - got);
+                    worstX = x;
+                    worstY = y;
+                }
+            }
+    // The square's own texels are white in both: what is left is the glow around it.
+    const double square = 16.0 * 16.0 * 3.0 * 255.0;
+    const double glowShare = (glowGot - square) / (glowWanted - square);
+    // Each texel within 4 levels; on the whole within half a level, and the glow's total within
+    // 8 % (the device rounds its filtering a little differently from the reference).
+    EXPECT_NEAR(glowShare, 1.0, 0.08) << "the glow's total against the reference's";
+    EXPECT_LT(differences / (size * size * 3), 0.5) << "mean difference in levels";
+    EXPECT_LE(worst, 4) << "worst at (" << worstX << ", " << worstY << ")";
+    EXPECT_GT(expected[static_cast<size_t>((32 * size + 42) * 4)], 8) << "the reference glows too";
 }
 } // namespace KezBloomTests

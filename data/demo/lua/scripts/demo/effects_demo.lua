@@ -15,8 +15,12 @@ local function startBloom()
     log("no corner camera, sun or bloom shader")
     return
   end
-  -- Added while the camera is off, so that it is enabled with its shader set.
+  -- Added while the camera is off, so that it is enabled with its shader set; the tint filter
+  -- first, so the bloom works on the tinted picture.
   GameObject.SetActive(camera, false)
+  if GameObject.AddComponent(camera, "Demo.DemoTintFilter") == nil then
+    log("no tint filter")
+  end
   local bloom = GameObject.AddComponent(camera, "Game.KezBloom")
   KezBloom.set_shader(bloom, shader)
   KezBloom.set_sun(bloom, GameObject.get_transform(sun))
@@ -86,6 +90,8 @@ local function installSequence()
       if cube ~= nil then
         LuaShakeNode.Configure(node, GameObject.get_transform(cube), 0.12, 0.08, 0.12, t.countdown)
       end
+    elseif typeName == "LuaCountdownNode" or typeName == "LuaDelayNode" then
+      printlog(string.format("seq %s counts %.1f s", typeName, t.countdown))
     elseif typeName == "LuaTimedNode" then
       local box = GameObject.Find(t.text)
       if box ~= nil then
