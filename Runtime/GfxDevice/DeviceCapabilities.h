@@ -46,6 +46,8 @@ struct DeviceCapabilities
     // Shadows collected into a screen-sized texture by the shaders' collector passes before the
     // receivers draw; the OpenGL ES devices leave it off and their receivers read the map itself.
     bool hasScreenSpaceShadows = false;
+    // The rendering code refuses soft shadows (the OpenGL ES 2.0 device).
+    bool softShadowsUnavailable = false;
     bool hasSampleableDepthBuffer = false;
     bool renderTextureMipMaps = false;
 };

@@ -707,6 +707,11 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     {
         if (shadowCaps.screenSpaceShadows && collectedShadows != nullptr)
             mainShadowMap = collectedShadows;
+        else if (context.deferredMainShadowMap != nullptr && context.deferredMainShadowLight == mainShadowLight->light)
+        {
+            mainShadowMap = context.deferredMainShadowMap;
+            mainWorldToShadow = context.deferredMainWorldToShadow;
+        }
         else
         {
             MinMaxAABB bounds = mainReceivers;
@@ -895,7 +900,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     RestoreScissor(scissorWasOn, savedScissor, device);
     if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
     {
-        if (mainShadowMap != nullptr && mainShadowMap != collectedShadows)
+        if (mainShadowMap != nullptr && mainShadowMap != collectedShadows &&
+            mainShadowMap != context.deferredMainShadowMap)
             pool->ReleaseTempBuffer(mainShadowMap);
         for (ShadowedLight& shadowed : shadowedLights)
             if (shadowed.shadowMap != nullptr)

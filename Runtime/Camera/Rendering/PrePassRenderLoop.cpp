@@ -452,8 +452,8 @@ Mesh* LightVolume(const VisibleLight& visible, Matrix4x4f& matrix)
 
 // Collects a directional light's shadow map into a screen-sized texture: a full-screen quad
 // whose corners carry the camera-frame point of the far plane behind them. The map goes back to
-// the pool; answers the collected texture (null when none could be made).
-RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int width, int height)
+// the pool unless kept; answers the collected texture (null when none could be made).
+RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int width, int height, bool keepMap)
 {
     GfxDevice& device = GetGfxDevice();
     RenderTexturePool* pool = GetRenderTexturePoolPtr();
@@ -462,7 +462,7 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
                                                   : nullptr;
     if (collected == nullptr)
     {
-        if (pool != nullptr)
+        if (pool != nullptr && !keepMap)
             pool->ReleaseTempBuffer(shadowMap);
         return nullptr;
     }
@@ -493,7 +493,7 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
         device.ImmediateEnd();
     }
     collect->SetTexture(s_ShadowMap.index, nullptr);
-    if (pool != nullptr)
+    if (pool != nullptr && !keepMap)
         pool->ReleaseTempBuffer(shadowMap);
     return collected;
 }
@@ -501,9 +501,11 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
 // Renders a light's shadow map for the receivers and readies the lighting material to read it:
 // a directional light's map collected in screen space, a spot light's map or a point light's
 // cube read directly. Answers the texture the lighting reads (a pool temporary), null without
-// shadows. The light buffer and the camera's matrices are bound again afterwards.
+// shadows. The light buffer and the camera's matrices are bound again afterwards. The main
+// directional light's map itself stays with the context for the forward leftovers when the
+// device does not collect shadows in screen space: they read it rather than draw it again.
 RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible,
-                                  Material& lighting)
+                                  Material& lighting, bool isMain)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
@@ -535,7 +537,14 @@ RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in
         {
             SetupShadowCollectorParams(matrices, split.splitDistances, split.splitSpheres);
             SetShadowKeywords(visible.type, shadowType, false, false, caps, level);
-            texture = CollectShadows(camera, texture, in.target->GetWidth(), in.target->GetHeight());
+            const bool keepMap = isMain && !caps.screenSpaceShadows && context.deferredMainShadowMap == nullptr;
+            if (keepMap)
+            {
+                context.deferredMainShadowMap = texture;
+                context.deferredMainShadowLight = &light;
+                context.deferredMainWorldToShadow = matrices[0];
+            }
+            texture = CollectShadows(camera, texture, in.target->GetWidth(), in.target->GetHeight(), keepMap);
             SetShadowKeywords(visible.type, shadowType, true, true, caps, level);
             if (texture != nullptr && shadowType == 2 && SoftShadowsEnabled(caps, level))
                 texture =
@@ -659,7 +668,7 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
     if (light.GetShadows().m_Type != 0 && visible.castsShadowsInView && !IsEmptyBounds(in.receivers) &&
         in.qualityShadows != 0 && context.cullingParameters != nullptr &&
         DeviceSupportsShadows(GetShadowCapabilities()))
-        shadows = RenderLightShadows(context, in, visible, lighting);
+        shadows = RenderLightShadows(context, in, visible, lighting, isMain);
     else
         DisableShadowKeywords();
     light.ApplyKeyword();
@@ -719,6 +728,10 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
                         first ? 0.0f : in.fade[3]);
         SetGlobalVector("_LightShadowData", 1.0f - strength, in.fade[1], first ? in.fade[2] : 0.0f,
                         first ? in.fade[3] : 0.0f);
+        // The cookie is read from its sharpest mip levels: the light-space coordinates' screen
+        // derivatives jump between neighbouring pixels of unrelated surfaces.
+        if (Prismel::PropertySheet* sheet = lighting.GetProperties())
+            sheet->GetOrCreateTexEnv(s_LightTexture0.index)->SetMipBias(-8.0f);
         const ShaderChannelBindings* bindings = lighting.SetPass(in.hdr && lighting.GetPassCount() > 1 ? 1 : 0);
         int readMask = excluded | (first ? (baked ? 192 : 128) : (baked ? 224 : 160));
         int reference = references[i] + 128;
@@ -973,6 +986,14 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     if (GetDeviceCapabilities().rendererKind != kRendererGLES30 || target == nullptr)
         return false;
     std::sort(list.begin(), list.end(), &DeferredItemLess);
+    // A map kept by an earlier render that was never released belongs to no light of this one.
+    if (context.deferredMainShadowMap != nullptr)
+    {
+        if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
+            pool->ReleaseTempBuffer(context.deferredMainShadowMap);
+        context.deferredMainShadowMap = nullptr;
+        context.deferredMainShadowLight = nullptr;
+    }
 
     float data[4];
     float fadeCenter[4];

@@ -12,6 +12,7 @@
 #include "Runtime/Maths/Matrix4x4.h"
 
 class Camera;
+class Light;
 class Material;
 class RenderTexture;
 class Shader;
@@ -83,6 +84,12 @@ struct RenderLoopContext
     RenderTexture* depthNormalsTexture = nullptr;
     // Renderers that got additive passes in this render (names, for tests and the trace).
     std::vector<const BaseRenderer*> forwardAddRenderers;
+    // The deferred lighting's shadow map of its main light with its world-to-shadow matrix, kept
+    // for the forward leftovers where the device does not collect shadows in screen space (its
+    // receiver bounds hold the leftovers too); released with the temporaries.
+    RenderTexture* deferredMainShadowMap = nullptr;
+    const Light* deferredMainShadowLight = nullptr;
+    Matrix4x4f deferredMainWorldToShadow;
 };
 
 // The context of the camera, made on first use and kept with the camera.

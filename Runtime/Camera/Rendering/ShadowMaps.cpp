@@ -37,6 +37,7 @@
 namespace ShadowMapsUnit
 {
 ShadowMapReport g_LastReport;
+int g_MapsDrawn = 0;
 
 enum
 {
@@ -211,6 +212,11 @@ struct SortEntry
 const ShadowMapReport& GetLastShadowMapReport()
 {
     return ShadowMapsUnit::g_LastReport;
+}
+
+int GetShadowMapsDrawnCount()
+{
+    return ShadowMapsUnit::g_MapsDrawn;
 }
 
 MinMaxAABB EmptyBounds()
@@ -1085,6 +1091,7 @@ RenderTexture* RenderLightShadowMaps(const CameraCullingParameters& cameraParame
     device.SetWireframe(wireframe);
     if (out != nullptr)
         *out = parameters;
+    ++g_MapsDrawn;
     if (IsRenderTraceEnabled())
     {
         const GameObject* owner = const_cast<Light&>(light).GetGameObject();

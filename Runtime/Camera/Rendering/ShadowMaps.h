@@ -74,6 +74,8 @@ struct ShadowMapReport
     int lightType = -1;
 };
 const ShadowMapReport& GetLastShadowMapReport();
+// How many shadow maps RenderLightShadowMaps has drawn since start-up (tests compare two reads).
+int GetShadowMapsDrawnCount();
 
 bool IsEmptyBounds(const MinMaxAABB& box);
 MinMaxAABB UnionBounds(const MinMaxAABB& a, const MinMaxAABB& b);

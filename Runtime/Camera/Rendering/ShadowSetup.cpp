@@ -74,7 +74,7 @@ ShadowCapabilities GetShadowCapabilities()
     caps.maxCubeMapSize = device.maxCubeMapSize;
     caps.nativeShadowMaps = device.hasNativeShadowMap;
     caps.screenSpaceShadows = device.hasScreenSpaceShadows;
-    caps.softShadowsUnavailable = true;
+    caps.softShadowsUnavailable = device.softShadowsUnavailable;
     caps.noShadowMapFiltering = false;
     caps.noNativeSpotShadowMaps = false;
     return caps;

@@ -176,6 +176,7 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     caps.hasMultisampleRenderTextures = gl.multisampleBuffers && gl.sampleCountLimit > 1;
     caps.resolvesMultisampleItself = gl.multisampleToTexture;
     caps.hasNativeShadowMap = gl.shadowSamplers;
+    caps.softShadowsUnavailable = true;
     caps.hasSampleableDepthBuffer = gl.depthTextures;
     caps.renderTextureMipMaps = false;
 

@@ -232,6 +232,7 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     caps.hasMultisampleRenderTextures = gl.multisampleBuffers && gl.sampleCountLimit > 1;
     caps.resolvesMultisampleItself = gl.multisampleToTexture;
     caps.hasNativeShadowMap = gl.shadowSamplers;
+    caps.softShadowsUnavailable = gl3.softShadowsOff;
     caps.hasSampleableDepthBuffer = gl.depthTextures;
     caps.renderTextureMipMaps = gl3.renderTextureMipMaps;
 }

@@ -4,8 +4,11 @@
 // drawn by the forward loop afterwards; the light-layer stencil values; the light-volume meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Camera/Rendering/ShadowMaps.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -42,6 +46,8 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/Cubemap.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 
 using rendering_test::Scene;
@@ -319,8 +325,8 @@ TEST_F(DeferredLoopMesaTest, HDRCamerasLightIntoAnHDRBufferAndTellTheFinalPass)
     EXPECT_EQ(CompareWithTolerance(frames[0], frames[1]), "");
 }
 
-// The lighting material is handed each light's cookie: a light with a cookie its cookie, a light
-// without one none.
+// The lighting material is handed each light's cookie (with a mip bias of -8): a light with a
+// cookie its cookie, a light without one none.
 TEST_F(DeferredLoopMesaTest, EachLightHandsItsCookieToTheLightingShader)
 {
     Scene& scene = *m_Scene;
@@ -359,10 +365,71 @@ TEST_F(DeferredLoopMesaTest, EachLightHandsItsCookieToTheLightingShader)
         {
             ASSERT_NE(env, nullptr);
             EXPECT_EQ(env->textureID, cookieTexture);
+            EXPECT_FLOAT_EQ(env->mipBias, -8.0f) << "the cookie is read from its sharpest mip levels";
         }
         else
             EXPECT_TRUE(env == nullptr || env->textureID != cookieTexture);
     }
+}
+
+// A directional light's cookie masks it by the cookie's alpha at the light-space position: a
+// cookie whose left half is opaque and right half clear lights only the left of the wall (the
+// light looks along the camera's view, the cookie spans the light's cookie size).
+TEST_F(DeferredLoopMesaTest, ACookieMasksItsLightByItsAlpha)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    scene.AddMesh("Wall", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 0, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f);
+    Texture2D* cookie = dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(2, 2, kTexFormatRGBA32, 0, 1));
+    const ColorRGBA32 opaque(255, 255, 255, 255), clear(255, 255, 255, 0);
+    const ColorRGBA32 pixels[4] = {opaque, clear, opaque, clear};
+    cookie->SetPixels32(0, pixels, 4);
+    cookie->Apply(false, false);
+
+    scene.Render();
+    const int leftBare = scene.Pixel(6, 32)[0], rightBare = scene.Pixel(58, 32)[0];
+    EXPECT_NEAR(leftBare, rightBare, 8);
+    EXPECT_GT(rightBare, 100);
+    sun->SetCookieID(cookie->GetInstanceID());
+    scene.Render();
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredLights, 1);
+    EXPECT_NEAR(scene.Pixel(6, 32)[0], leftBare, 20) << "the opaque half lets the light through";
+    EXPECT_LT(scene.Pixel(58, 32)[0], 40) << "the clear half holds the light back";
+    sun->SetCookieID(0);
+    DestroyObjectImmediately(cookie);
+}
+
+// A point light's cookie is a cube map read along the light-to-surface direction: a cookie clear
+// on its +z face holds back the light falling on a wall straight ahead of the light.
+TEST_F(DeferredLoopMesaTest, APointLightsCookieIsReadAlongItsDirection)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    scene.AddMesh("Wall", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Light* point = scene.AddLight("Point", kLightPoint, Vector3f(0, 0, -0.5f), Vector3f(0, 0, 0),
+                                  ColorRGBAf(1, 1, 1, 1), 1.5f, 6.0f);
+    Cubemap* cookie = dynamic_cast<Cubemap*>(ProduceObject(Cubemap::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_TRUE(cookie->InitTexture(2, 2, kTexFormatARGB32, 0, 6));
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                cookie->SetPixel(face, x, y, ColorRGBAf(1, 1, 1, face == 4 ? 0.0f : 1.0f));
+    cookie->Apply(false, false);
+
+    scene.Render();
+    const int bare = scene.Pixel(32, 32)[0];
+    EXPECT_GT(bare, 100);
+    point->SetCookieID(cookie->GetInstanceID());
+    scene.Render();
+    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredLights, 1);
+    EXPECT_LT(scene.Pixel(32, 32)[0], 40) << "lit " << bare << " without the cookie";
+    point->SetCookieID(0);
+    DestroyObjectImmediately(cookie);
 }
 
 // An object whose shader has no deferred pass is left to the forward loop, which draws it after
@@ -492,23 +559,28 @@ TEST_P(DeferredShadowMesaTest, ShadowsMatchTheForwardPath)
     Light* light = scene.AddLight(c.name, c.type, c.position, c.euler, ColorRGBAf(1, 1, 1, 1), c.intensity, 10.0f);
     if (c.type == kLightSpot)
         light->SetSpotAngle(60.0f);
-    light->SetShadowType(1);
+    // Hard and soft shadows (soft ones are offered on OpenGL ES 3.0, and drawn alike on both paths).
+    for (const int shadowType : {1, 2})
+    {
+        SCOPED_TRACE(shadowType == 1 ? "hard" : "soft");
+        light->SetShadowType(shadowType);
+        box->SetCastShadows(true);
+        std::vector<uint8_t> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredShadowedLights, 1);
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+        const int inside = scene.Pixel(c.insideX, c.insideY)[0];
+        const int outside = scene.Pixel(c.outsideX, c.outsideY)[0];
+        EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+        // The keywords are back to "no shadows" after the frame.
+        EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
 
-    std::vector<uint8_t> forward, deferred;
-    RenderBothPaths(*camera, forward, deferred);
-    EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredShadowedLights, 1);
-    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
-    const int inside = scene.Pixel(c.insideX, c.insideY)[0];
-    const int outside = scene.Pixel(c.outsideX, c.outsideY)[0];
-    EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
-    // The keywords are back to "no shadows" after the frame.
-    EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
-
-    // Without the caster the shadowed pixel is lit like its surroundings, on both paths alike.
-    box->SetCastShadows(false);
-    RenderBothPaths(*camera, forward, deferred);
-    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
-    EXPECT_GT(scene.Pixel(c.insideX, c.insideY)[0], inside + 40);
+        // Without the caster the shadowed pixel is lit like its surroundings, on both paths alike.
+        box->SetCastShadows(false);
+        RenderBothPaths(*camera, forward, deferred);
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+        EXPECT_GT(scene.Pixel(c.insideX, c.insideY)[0], inside + 40);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -520,6 +592,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DeferredShadowCase{"Point", kLightPoint, Vector3f(-2, 0, -2), Vector3f(0, 0, 0), 1.5f,
                                          Vector3f(-1, 0, -1), 0.3f, 32, 32, 32, 41}),
     [](const ::testing::TestParamInfo<DeferredShadowCase>& info) { return std::string(info.param.name); });
+
+// A floor lit by a low sun and shadowing nothing is lit evenly on both paths: its own depth in the
+// shadow map must not shadow it in stripes (the casters' depth slopes with the surface, so the
+// constant bias alone leaves acne on a small map).
+TEST_F(DeferredLoopMesaTest, ALitSurfaceDoesNotShadowItself)
+{
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 0;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    Material* white = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+    // The floor turned away from the camera, the sun grazing it.
+    MeshRenderer* floor = scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), white);
+    GetTransformOf(floor->GetGameObject())->SetLocalEulerAngles(Vector3f(50, 0, 0));
+    scene.AddMesh("Caster", kPrimitiveCube, Vector3f(-2.2f, 1.6f, 0.5f), Vector3f(0.2f, 0.2f, 0.2f), white);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(-20, 10, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f);
+    sun->SetShadowType(1);
+    for (const int path : {kRenderPathForward, kRenderPathDeferred})
+    {
+        SCOPED_TRACE(path == kRenderPathForward ? "forward" : "deferred");
+        camera->SetRenderingPathSetting(path);
+        scene.Render();
+        int low = 255, high = 0;
+        for (int y = 20; y < 44; ++y)
+            for (int x = 20; x < 44; ++x)
+            {
+                const int red = scene.Pixel(x, y)[0];
+                low = std::min(low, red);
+                high = std::max(high, red);
+            }
+        EXPECT_GT(low, 60) << "the floor is lit";
+        EXPECT_LE(high - low, 24) << "from " << low << " to " << high;
+    }
+}
 
 // Without the collection shader the directional light's shadow is left out and the light
 // still lights everything: nothing is drawn with a missing shader, nothing faults.
@@ -548,6 +657,62 @@ TEST_F(DeferredLoopMesaTest, WithoutTheCollectionShaderTheSunLightsUnshadowed)
     EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
     SetManagerInTable(kScriptMapper, m_Mapper);
     DestroyObjectImmediately(bare);
+}
+
+// Diffuse without its deferred passes: objects drawn with it are leftovers that still read the
+// main light's shadows in their forward base pass.
+std::string ForwardOnlyDiffuse(const std::string& diffuse)
+{
+    const size_t base = diffuse.find("\"LightMode\" = \"PrePassBase\"");
+    const size_t caster = diffuse.find("\"LightMode\" = \"ShadowCaster\"");
+    if (base == std::string::npos || caster == std::string::npos)
+        return std::string();
+    const size_t from = diffuse.rfind("  Pass {", base);
+    const size_t to = diffuse.rfind("  Pass {", caster);
+    std::string forward = diffuse.substr(0, from) + diffuse.substr(to);
+    const size_t name = forward.find("Shader \"");
+    return forward.insert(name + 8, "Test/ForwardOnly");
+}
+
+// A deferred camera's leftovers read the sun's shadow map the deferred lighting drew for it (its
+// receiver bounds hold the leftovers too): one map a frame rather than one per loop, and the
+// leftover floor shadowed as on the forward path.
+TEST_F(DeferredLoopMesaTest, LeftoversReadTheSunsShadowMapOfTheDeferredLighting)
+{
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    std::ifstream file(MOVRA_SOURCE_DIR "/data/demo/shaders/Diffuse.shader", std::ios::binary);
+    const std::string source =
+        ForwardOnlyDiffuse(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    ASSERT_FALSE(source.empty());
+    Shader* forwardOnly = scene.MakeShader(source);
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(forwardOnly, ColorRGBAf(1, 1, 1, 1)));
+    scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+    sun->SetShadowType(1);
+
+    camera->SetRenderingPathSetting(kRenderPathForward);
+    scene.Render();
+    const std::vector<uint8_t> forward = ReadWholeFrame(scene);
+    camera->SetRenderingPathSetting(kRenderPathDeferred);
+    const int before = GetShadowMapsDrawnCount();
+    scene.Render();
+    const std::vector<uint8_t> deferred = ReadWholeFrame(scene);
+    const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+    EXPECT_EQ(stats.deferredRenders, 1);
+    EXPECT_EQ(stats.deferredLeftovers, 1);
+    EXPECT_EQ(stats.deferredShadowedLights, 1);
+    EXPECT_EQ(GetShadowMapsDrawnCount() - before, 1) << "the sun's map is drawn once per frame";
+    EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+    EXPECT_GT(scene.Pixel(54, 38)[0], scene.Pixel(32, 38)[0] + 40) << "the leftover floor is shadowed";
+    EXPECT_TRUE(IsKeywordEnabled(GlobalShaderKeywords, GetShadowKeyword(0)));
 }
 
 // Shows the camera's depth-normals texture where it is drawn (a leftover the forward loop draws

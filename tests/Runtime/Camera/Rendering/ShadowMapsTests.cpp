@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -417,9 +419,21 @@ TEST(ShadowMaps, WithoutBlurShadersTheShadowsComeBackUnblurred)
 
 namespace
 {
+// The demo's Diffuse shader, or the same without its casters' slope-scaled depth offset.
+std::string DiffuseSource(bool slopeOffset)
+{
+    std::ifstream file(MOVRA_SOURCE_DIR "/data/demo/shaders/Diffuse.shader", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string offset = "    Offset 1, 1\n";
+    const size_t at = text.find(offset, text.find("\"LightMode\" = \"ShadowCaster\""));
+    if (!slopeOffset && at != std::string::npos)
+        text.erase(at, offset.size());
+    return text;
+}
+
 // A slab and a ball on it that both cast and receive the sun's hard shadows at 512 x 512,
 // seen from the front: how many pixels of the slab's lit front face stray from its colour.
-int StrayFrontFacePixels(float bias)
+int StrayFrontFacePixels(float bias, bool slopeOffset)
 {
     Scene scene(3, 256, 256);
     EXPECT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
@@ -431,7 +445,7 @@ int StrayFrontFacePixels(float bias)
     level.shadows = 2;
     level.shadowDistance = 15.0f;
     level.shadowResolution = 2;
-    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    Material* material = scene.MakeMaterial(scene.MakeShader(DiffuseSource(slopeOffset)), ColorRGBAf(1, 1, 1, 1));
     scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
     MeshRenderer* slab = scene.AddMesh("Slab", kPrimitiveCube, Vector3f(0, -1.5f, 1), Vector3f(3, 1, 3), material);
     MeshRenderer* ball = scene.AddMesh("Ball", kPrimitiveSphere, Vector3f(1, -0.5f, 1), Vector3f(0.7f, 0.7f, 0.7f),
@@ -459,12 +473,15 @@ int StrayFrontFacePixels(float bias)
 }
 } // namespace
 
-// Surfaces that cast onto themselves stay out of their own shadow: the light's bias pushes the
-// casters back. Without it the same frame is speckled (the test sees acne when there is some).
+// Surfaces that cast onto themselves stay out of their own shadow: the light's bias and the
+// casters' slope-scaled offset each push the casters back. Without both the same frame is
+// speckled (the test sees acne when there is some).
 TEST(ShadowMaps, TheCasterBiasKeepsLitFacesFreeOfTheirOwnShadow)
 {
-    EXPECT_EQ(StrayFrontFacePixels(0.05f), 0);
-    EXPECT_GT(StrayFrontFacePixels(0.0f), 50);
+    EXPECT_EQ(StrayFrontFacePixels(0.05f, true), 0);
+    EXPECT_EQ(StrayFrontFacePixels(0.05f, false), 0);
+    EXPECT_EQ(StrayFrontFacePixels(0.0f, true), 0);
+    EXPECT_GT(StrayFrontFacePixels(0.0f, false), 50);
 }
 
 namespace

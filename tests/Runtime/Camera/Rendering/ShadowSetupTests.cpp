@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
@@ -276,4 +277,14 @@ TEST(ShadowSetup, FadeValuesAndCapabilities)
     quality.shadowDistance = 40.0f;
     caps.softShadowsUnavailable = true;
     EXPECT_FALSE(SoftShadowsEnabled(caps, quality));
+
+    // The refusal is the device's: only the OpenGL ES 2.0 device sets it.
+    DeviceCapabilities& device = GetDeviceCapabilities();
+    const bool saved = device.softShadowsUnavailable;
+    for (const bool refused : {false, true})
+    {
+        device.softShadowsUnavailable = refused;
+        EXPECT_EQ(GetShadowCapabilities().softShadowsUnavailable, refused);
+    }
+    device.softShadowsUnavailable = saved;
 }

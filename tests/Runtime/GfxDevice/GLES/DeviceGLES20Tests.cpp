@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
@@ -47,6 +48,13 @@ TEST(GfxDeviceGLES20, SameDescriptorGivesTheSameObject)
     b.padding[0] = 1; // a word this device does not read
     EXPECT_EQ(device->CreateBlendState(a), device->CreateBlendState(a));
     EXPECT_NE(device->CreateBlendState(a), device->CreateBlendState(b));
+}
+
+// The OpenGL ES 2.0 device is the one that refuses soft shadows.
+TEST(GfxDeviceGLES20, SoftShadowsAreRefused)
+{
+    REQUIRE_DEVICE();
+    EXPECT_TRUE(GetDeviceCapabilities().softShadowsUnavailable);
 }
 
 TEST(GfxDeviceGLES20, RedundantStateMakesNoCall)

@@ -127,6 +127,7 @@ TEST(CapsGLES30, DepthAndStencilFlagsAreFixedOnWhateverTheExtensions)
             EXPECT_TRUE(gl.twoSidedStencil) << adreno;
             EXPECT_TRUE(gl.halfFloatVertexData) << adreno;
             EXPECT_TRUE(caps.hasNativeDepthTexture) << adreno;
+            EXPECT_FALSE(caps.softShadowsUnavailable) << adreno;
         });
         GetGLESCaps().rendererAdreno = savedAdreno;
     }
