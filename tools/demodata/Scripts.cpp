@@ -185,20 +185,42 @@ bool SetScriptListField(Builder& builder, const std::map<std::string, GameObject
     return FillScriptList(builder, gameObjects, address, field, name, lines, path, lineNumber);
 }
 
+bool ParseWholeNumbers(const std::string& text, std::vector<int32_t>& numbers)
+{
+    if (!text.empty())
+        for (const std::string& part : SplitString(text.data(), text.size(), ','))
+        {
+            int32_t number = 0;
+            if (!ParseWholeNumber(part, number))
+                return false;
+            numbers.push_back(number);
+        }
+    return true;
+}
+
+// An array of whole numbers: N,N,... (empty for none).
+bool SetScriptIntArrayField(uint8_t* address, ScriptingClassPtr itemClass, const std::string& name,
+                            const std::string& text, int lineNumber)
+{
+    std::vector<int32_t> numbers;
+    if (!ParseWholeNumbers(text, numbers))
+        return Fail(lineNumber, "field " + name + " needs whole numbers N,N,..., not \"" + text + "\"");
+    auto* array =
+        static_cast<tressel::ArrayOf<int32_t>*>(ScriptApi::NewArray(itemClass, static_cast<int>(numbers.size())));
+    for (size_t i = 0; i < numbers.size(); ++i)
+        array->Items()[i] = numbers[i];
+    *reinterpret_cast<ScriptingObjectPtr*>(address) = reinterpret_cast<ScriptingObjectPtr>(array);
+    return true;
+}
+
 // A list of whole numbers: N,N,... (empty for none).
 bool SetScriptIntListField(uint8_t* address, ScriptingFieldPtr field, const std::string& name, const std::string& text,
                            int lineNumber)
 {
     ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));
     std::vector<int32_t> numbers;
-    if (!text.empty())
-        for (const std::string& part : SplitString(text.data(), text.size(), ','))
-        {
-            int32_t number = 0;
-            if (!ParseWholeNumber(part, number))
-                return Fail(lineNumber, "field " + name + " needs whole numbers N,N,..., not \"" + text + "\"");
-            numbers.push_back(number);
-        }
+    if (!ParseWholeNumbers(text, numbers))
+        return Fail(lineNumber, "field " + name + " needs whole numbers N,N,..., not \"" + text + "\"");
     auto* array = static_cast<tressel::ArrayOf<int32_t>*>(
         ScriptApi::NewArray(listClass->genericArgument, static_cast<int>(numbers.size())));
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -353,7 +375,12 @@ bool SetScriptField(Builder& builder, const std::map<std::string, GameObject*>& 
         return StoreScriptReference(object, instance, field, name, text, lineNumber);
     }
     case tressel::kTypeCodeSzArray:
+    {
+        ScriptingClassPtr itemClass = ScriptApi::ClassOrItemClassOfType(ScriptApi::FieldType(field));
+        if (itemClass != nullptr && itemClass->typeCode == tressel::kTypeCodeI4)
+            return SetScriptIntArrayField(address, itemClass, name, text, lineNumber);
         return SetScriptReferenceArrayField(builder, gameObjects, address, field, name, text, lineNumber);
+    }
     case tressel::kTypeCodeGenericInst:
     {
         ScriptingClassPtr listClass = ScriptApi::ClassFromType(ScriptApi::FieldType(field));

@@ -13,8 +13,6 @@ namespace
 {
 // The Lua chat demo defines this global once its handlers are registered.
 constexpr const char* kStartPickupGlobal = "DemoStartPickup";
-// The link text the relay holds: the id and the label of the chat line's link.
-constexpr const char* kChatLinkText = "item|1001";
 
 bool LuaFunctionReady(lua_State* L)
 {
@@ -27,7 +25,6 @@ bool LuaFunctionReady(lua_State* L)
 struct DemoMarkup : MovraEngine::MovraBehaviour
 {
     bool started;
-    Game::UIMarkupLinkRelay* relay;
 
     void Update()
     {
@@ -35,17 +32,7 @@ struct DemoMarkup : MovraEngine::MovraBehaviour
         Game::LuaVm* vm = Game::LuaVmHolder::Get();
         if (vm == nullptr || vm->L == nullptr)
             return;
-        if (started)
-        {
-            // One frame after the pick-up: the tap on the chat line's link.
-            if (Object::op_Implicit(relay))
-            {
-                relay->Notify();
-                relay = nullptr;
-            }
-            return;
-        }
-        if (!LuaFunctionReady(vm->L))
+        if (started || !LuaFunctionReady(vm->L))
             return;
         started = true;
         GameObject* player = GameObject::Find(tressel::NewString("Player"));
@@ -55,9 +42,6 @@ struct DemoMarkup : MovraEngine::MovraBehaviour
         Vector3 at = player->get_transform()->get_position();
         pickup->get_transform()->set_position(Vector3(at.x + 1.5f, at.y + 0.5f, at.z));
         Game::HomingPickup* mover = pickup->AddComponent<Game::HomingPickup>();
-        GameObject* link = GameObject::New("DemoChatLink");
-        relay = link->AddComponent<Game::UIMarkupLinkRelay>();
-        relay->set_text(tressel::NewString(kChatLinkText));
 
         lua_State* L = vm->L;
         lua_getglobal(L, kStartPickupGlobal);
@@ -70,7 +54,6 @@ struct DemoMarkup : MovraEngine::MovraBehaviour
 tressel::ClassDef<DemoMarkup, MovraEngine::MovraBehaviour> s_DemoMarkup(
     "Game.dll", "Demo", "DemoMarkup", [](tressel::ClassBuilder<DemoMarkup>& c) {
         c.Field("started", &DemoMarkup::started, tressel::kFieldPrivate);
-        c.Field("relay", &DemoMarkup::relay, tressel::kFieldPrivate);
         c.Method<&DemoMarkup::Update>("Update");
     });
 } // namespace

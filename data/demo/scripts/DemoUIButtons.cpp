@@ -7,7 +7,6 @@
 #include "game/ui-glue/interaction/UIButtonColor.h"
 #include "game/ui-glue/interaction/UIButtonMessage.h"
 #include "game/ui-glue/interaction/UIEventTrigger.h"
-#include "game/ui-glue/widgets/ActiveStateLink.h"
 #include "game/ui-glue/widgets/UIDelayNotify.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -46,19 +45,11 @@ ButtonsObject* FindButtonsObject(const char* rootName, const char* path)
     return nullptr;
 }
 
-tressel::ArrayOf<ButtonsObject*>* ButtonsObjects(std::initializer_list<ButtonsObject*> items)
-{
-    auto* array = tressel::NewArrayOf<ButtonsObject*>(tressel::ClassOf<ButtonsObject>(), static_cast<int32_t>(items.size()));
-    int32_t i = 0;
-    for (ButtonsObject* item : items)
-        array->Items()[i++] = item;
-    return array;
-}
-
 struct DemoUIButtons : MovraEngine::MovraBehaviour
 {
     ButtonsObject* checkStandIn;
     ButtonsObject* radioStandIn;
+    ButtonsObject* badge;
     ButtonsObject* ribbon;
     ButtonsObject* ribbonSwitch;
     XUI::UIDelayNotify* notify;
@@ -71,7 +62,7 @@ struct DemoUIButtons : MovraEngine::MovraBehaviour
     {
         ButtonsObject* eventButton = FindButtonsObject("Events Root", "HUDEvents/EventButton");
         ButtonsObject* second = FindButtonsObject(kButtonsRoot, "HUDButtons/SecondButton");
-        ButtonsObject* badge = FindButtonsObject(kButtonsRoot, "HUDButtons/ButtonsBadge");
+        badge = FindButtonsObject(kButtonsRoot, "HUDButtons/ButtonsBadge");
         checkStandIn = FindButtonsObject(kButtonsRoot, "CheckStandIn");
         radioStandIn = FindButtonsObject(kButtonsRoot, "RadioStandIn");
         ribbon = FindButtonsObject(kButtonsRoot, "HUDButtons/ButtonsRibbon");
@@ -103,14 +94,6 @@ struct DemoUIButtons : MovraEngine::MovraBehaviour
             LogButtons(FormatString("DemoUI: %s disabled, state %d", tressel::StringToUtf8(second->get_name()).c_str(),
                                     button->get_state()));
         }
-        if (ButtonsObject* holder = FindButtonsObject(kButtonsRoot, "BadgeLink"))
-            if (auto* link = holder->GetComponent<XUI::ActiveStateLink>(); MovraEngine::Object::op_Implicit(link))
-            {
-                link->sources = ButtonsObjects({checkStandIn, radioStandIn});
-                link->targets = ButtonsObjects({badge});
-                // The lists arrived after the link's start-up.
-                link->linksCached = false;
-            }
         ribbonSwitch = FindButtonsObject(kButtonsRoot, "RibbonSwitch");
         LogButtons("DemoUI: buttons wired");
     }
@@ -118,6 +101,9 @@ struct DemoUIButtons : MovraEngine::MovraBehaviour
     void Update()
     {
         const int32_t frame = MovraEngine::Time::get_frameCount();
+        // The link (late update) has answered each switch-on by the next frame.
+        if (badge != nullptr && (frame == kCheckOnFrame + 1 || frame == kRadioOnFrame + 1))
+            LogButtons(FormatString("DemoUI: badge %s at frame %d", badge->get_activeSelf() ? "shown" : "hidden", frame));
         if (checkStandIn != nullptr && frame == kCheckOnFrame)
             checkStandIn->SetActive(true);
         if (radioStandIn != nullptr && frame == kRadioOnFrame)
@@ -129,8 +115,6 @@ struct DemoUIButtons : MovraEngine::MovraBehaviour
         if (!flagApplied && ribbon != nullptr && ribbonSwitch != nullptr && XUI::GlobalFlagSwitch::get_globalFlag())
         {
             flagApplied = true;
-            if (auto* flagSwitch = ribbonSwitch->GetComponent<XUI::GlobalFlagSwitch>(); MovraEngine::Object::op_Implicit(flagSwitch))
-                flagSwitch->objects = ButtonsObjects({ribbon});
             // Its start-up applies the flag; what it did shows from the next frame.
             ribbonSwitch->SetActive(true);
             flagFrame = frame;
@@ -173,6 +157,7 @@ tressel::ClassDef<DemoUIButtons, MovraEngine::MovraBehaviour> s_DemoUIButtons(
     {
         c.Field("checkStandIn", &DemoUIButtons::checkStandIn, tressel::kFieldPrivate);
         c.Field("radioStandIn", &DemoUIButtons::radioStandIn, tressel::kFieldPrivate);
+        c.Field("badge", &DemoUIButtons::badge, tressel::kFieldPrivate);
         c.Field("ribbon", &DemoUIButtons::ribbon, tressel::kFieldPrivate);
         c.Field("ribbonSwitch", &DemoUIButtons::ribbonSwitch, tressel::kFieldPrivate);
         c.Field("notify", &DemoUIButtons::notify, tressel::kFieldPrivate);

@@ -83,6 +83,9 @@ struct DemoUIScroll : MovraEngine::MovraBehaviour
             listener->onDrag = Callback<XUI::UIEventListener::Vector2Handler>("ItemDragged", 2);
         }
         XUI::UIWidgetTools::AddWidgetCollider(volume->get_gameObject());
+        // The chat label relays its link when clicked.
+        if (MovraEngine::Transform* label = chat->get_transform()->Find(tressel::NewString("HUDChatLabel")); Live(label))
+            XUI::UIWidgetTools::AddWidgetCollider(label->get_gameObject());
         volume->get_gameObject()->AddComponent<XUI::UISoundVolume>();
         XUI::EventDelegate::Add(volume->onChange, XUI::EventDelegate::MakeHandler(
                                                       this, tressel::FindMethod(tressel::ClassOf<DemoUIScroll>(),

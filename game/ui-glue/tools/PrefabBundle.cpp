@@ -1,11 +1,13 @@
 #include "game/ui-glue/tools/PrefabBundle.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
@@ -46,6 +48,48 @@ PPtr<Object> PathReference(int32_t pathID)
     return reference;
 }
 
+// Reads the stored form of a script asset: its name, execution order, layout hash, class name,
+// namespace and assembly (each text a 32-bit length, its bytes, padding to four).
+class ScriptRecordReader
+{
+public:
+    ScriptRecordReader(const std::vector<uint8_t>& bytes, bool swapped) : m_Bytes(bytes), m_Swapped(swapped) {}
+
+    bool Read(AssetBundleScriptInfo& info)
+    {
+        std::string name;
+        uint32_t order = 0;
+        return Text(name) && Word(order) && Word(info.hash) && Text(info.className) && Text(info.nameSpace) &&
+               Text(info.assemblyName);
+    }
+
+private:
+    bool Word(uint32_t& value)
+    {
+        if (m_Bytes.size() - m_At < 4)
+            return false;
+        std::memcpy(&value, m_Bytes.data() + m_At, 4);
+        if (m_Swapped)
+            SwapEndianBytes(value);
+        m_At += 4;
+        return true;
+    }
+    bool Text(std::string& text)
+    {
+        uint32_t length = 0;
+        if (!Word(length) || length > m_Bytes.size() - m_At)
+            return false;
+        text.assign(reinterpret_cast<const char*>(m_Bytes.data() + m_At), length);
+        m_At += (length + 3u) & ~3u;
+        m_At = std::min(m_At, m_Bytes.size());
+        return true;
+    }
+
+    const std::vector<uint8_t>& m_Bytes;
+    bool m_Swapped;
+    size_t m_At = 0;
+};
+
 std::string LowerAscii(std::string text)
 {
     for (char& c : text)
@@ -84,6 +128,9 @@ bool BuildPrefabBundleSerializedFile(const std::string& prefabFile, const Prefab
 
     SerializedFileWriter writer;
     std::vector<int32_t> paths;
+    // The scripts the copied objects use, so that a loader can refuse the bundle once their
+    // stored layout changes; scripts of other files are not read here.
+    std::vector<AssetBundleScriptInfo> scripts;
     for (const SerializedObjectEntry& entry : file.GetObjects())
     {
         if (entry.destroyed)
@@ -91,6 +138,21 @@ bool BuildPrefabBundleSerializedFile(const std::string& prefabFile, const Prefab
         std::vector<uint8_t> bytes(entry.byteSize);
         if (!bytes.empty())
             ReadThroughBlocks(*file.GetSource(), bytes.data(), entry.byteStart, bytes.size());
+        if (entry.classID == MovraScript::kClassId)
+        {
+            AssetBundleScriptInfo info;
+            if (!ScriptRecordReader(bytes, file.IsByteSwapped()).Read(info))
+            {
+                error = prefabFile + ": the script asset at path " + std::to_string(entry.pathID) + " is cut short";
+                return false;
+            }
+            const bool known = std::any_of(scripts.begin(), scripts.end(), [&info](const AssetBundleScriptInfo& s) {
+                return s.className == info.className && s.nameSpace == info.nameSpace &&
+                       s.assemblyName == info.assemblyName;
+            });
+            if (!known)
+                scripts.push_back(info);
+        }
         SerializedFileWriterObject& copy = writer.AddObject(entry.pathID, entry.classID, std::move(bytes));
         copy.typeID = entry.typeID;
         paths.push_back(entry.pathID);
@@ -117,6 +179,7 @@ bool BuildPrefabBundleSerializedFile(const std::string& prefabFile, const Prefab
     bundle->m_Container.entries = {{LowerAscii(options.assetName), root}};
     bundle->SortContainer();
     bundle->m_MainAsset = root;
+    bundle->m_ScriptCompatibility = scripts;
     bundle->m_RuntimeCompatibility = 1;
 
     PrefabPathManager manager;

@@ -3,7 +3,8 @@
 // (path 1 left free, the root game object at path 2, its components, children and the assets
 // it carries after it) becomes a bundle's main file, its objects copied as they are stored and
 // the AssetBundle object added at path 1 naming the root as the main asset. The objects'
-// bytes are never decoded, so script components keep their fields whatever their classes.
+// bytes are never decoded, so script components keep their fields whatever their classes;
+// only the file's script assets are read, for the bundle's script compatibility records.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -490,6 +490,37 @@ TEST_F(DemoDataBuilderTest, ReferenceArrayFieldsStoreEveryItem)
     }
 }
 
+// An array of whole numbers (an effect level switch's minimum levels) stores each number; a
+// part that is no whole number is refused.
+TEST_F(DemoDataBuilderTest, WholeNumberArrayFieldsStoreEveryNumber)
+{
+    const std::string head = "file mainData\n"
+                             "MovraManager assemblies=MovraEngine.dll,Game.dll\n"
+                             "MovraScript name=SwitchScript class=EffectLevelSwitch namespace=Game assembly=Game.dll\n";
+    std::string output;
+    ASSERT_EQ(Build(head + "gameobject S components=MovraBehaviour script=SwitchScript "
+                           "fields=\"category:2;minimumLevels:0,5,-7\"\n"
+                           "gameobject T components=MovraBehaviour script=SwitchScript fields=\"minimumLevels:\"\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' 2>&1", dump), 0)
+        << dump;
+    const size_t filled = dump.find("(MovraBehaviour) type 114 start ");
+    const size_t empty = dump.find("(MovraBehaviour) type 114 start ", filled + 1);
+    ASSERT_NE(empty, std::string::npos) << dump;
+    auto sizeAt = [&dump](size_t at) { return std::stoi(dump.substr(dump.find(" size ", at) + 6)); };
+    EXPECT_EQ(sizeAt(filled) - sizeAt(empty), 12) << "three 4-byte numbers more than an empty array\n" << dump;
+
+    EXPECT_EQ(Build(head + "gameobject S components=MovraBehaviour script=SwitchScript fields=\"minimumLevels:0,x\"\n",
+                    output),
+              1);
+    EXPECT_NE(output.find("movra-demodata: line 4: field minimumLevels needs whole numbers N,N,..., not \"0,x\""),
+              std::string::npos)
+        << output;
+}
+
 // A list of serializable records comes from a file beside the Data folder, one item a line;
 // the records' fields are stored with the script.
 TEST_F(DemoDataBuilderTest, ListFieldsReadTheirItemsFromAFile)

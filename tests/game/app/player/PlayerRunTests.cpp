@@ -150,14 +150,21 @@ TEST_F(DemoRunLog, DisplaysUpdatedEventAndObjectCacheReachTheScripts)
 // Prefabs that carry scripts: the built-in resources' probe found by Resources.Load and copied
 // from Lua, and the spark bundle the effect pool loads and copies five times for its first
 // round (the second round reuses those copies, so their scripts start once each); each copy's
-// script logs the label stored with its prefab.
+// script logs the label stored with its prefab. The spark's stored level switch and lifetime
+// drive the pool: with the high tier's category-1 limit cut to 3, three copies are counted and
+// show core and glow, two show only the core (level 0); all five play the prefab's second.
 TEST_F(DemoRunLog, PrefabsWithScriptsAreCopiedAndTheirScriptsRun)
 {
     EXPECT_EQ(Count("services demo: prefab prefabs/DemoProbe copied as DemoProbe(Clone)"), 1) << m_Output;
     EXPECT_EQ(Count("DemoPrefab Start: built-in probe on DemoProbe(Clone)"), 1) << m_Output;
     EXPECT_EQ(Count("services demo: effects level 10, tier 1, spawned 5"), 1) << m_Output;
     EXPECT_EQ(Count("DemoPrefab Start: spark on DemoSpark(Clone)"), 5) << m_Output;
+    EXPECT_EQ(Count("DemoPrefab Start: spark on DemoSpark(Clone), 2 of 2 children shown"), 3) << m_Output;
+    EXPECT_EQ(Count("DemoPrefab Start: spark on DemoSpark(Clone), 1 of 2 children shown"), 2) << m_Output;
     EXPECT_EQ(Count("DemoPrefab Start:"), 6) << "the prefabs themselves never start";
+    EXPECT_EQ(Count("services demo: effects level 10 playing 5, budget row 1 category 1: 3 of 3"), 1) << m_Output;
+    EXPECT_EQ(Count("services demo: effects level 4, tier -1, spawned 5"), 1) << m_Output;
+    EXPECT_EQ(Count("services demo: effects level 4 playing 5, budget row -1 category 1: 0 of 0"), 1) << m_Output;
 }
 
 // The data demo's Lua: the item and sequence tables from the data files, the server clock

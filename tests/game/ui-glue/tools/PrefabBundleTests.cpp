@@ -199,3 +199,103 @@ TEST_F(PrefabBundleTest, ALoneAssetAtPath2IsBundledWhenAsked)
     EXPECT_FALSE(BuildPrefabBundle(WritePrefabFile(3), options, bytes, error));
     EXPECT_NE(error.find("holds nothing at path 2"), std::string::npos) << error;
 }
+
+namespace
+{
+// A script asset's stored form: name, execution order, layout hash, class, namespace, assembly,
+// the editor flag (texts as a length, the bytes and padding to four).
+std::vector<uint8_t> StoredScript(const std::string& className, uint32_t hash)
+{
+    std::vector<uint8_t> out;
+    auto word = [&out](uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto text = [&](const std::string& value)
+    {
+        word(static_cast<uint32_t>(value.size()));
+        out.insert(out.end(), value.begin(), value.end());
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    };
+    text(className + "Script");
+    word(0);
+    word(hash);
+    text(className);
+    text("Demo");
+    text("Game.dll");
+    out.push_back(0);
+    return out;
+}
+
+// The root game object alone at path 2, then script assets at 3, 4, ...
+std::string WriteFileWithScripts(const std::filesystem::path& folder, const std::vector<std::vector<uint8_t>>& scripts)
+{
+    GameObject* root = CreateGameObject("Spark", "Transform", nullptr);
+    Transform* transform = static_cast<Transform*>(root->GetTransform());
+    PrefabFileManager manager;
+    manager.pathIds[root->GetInstanceID()] = 2;
+    manager.pathIds[transform->GetInstanceID()] = 3;
+    IPersistentManager* previous = GetPersistentManagerPtr();
+    SetPersistentManager(&manager);
+    SerializedFileWriter writer;
+    writer.AddObject(2, root->GetClassIdOfInstance(), Stored(*root));
+    writer.AddObject(3, transform->GetClassIdOfInstance(), Stored(*transform));
+    SetPersistentManager(previous);
+    DestroyObjectImmediately(root);
+    int32_t path = 4;
+    for (const std::vector<uint8_t>& script : scripts)
+        writer.AddObject(path++, 115, script);
+    const std::string file = (folder / "scripted.prefab").string();
+    EXPECT_TRUE(writer.WriteToFile(file));
+    return file;
+}
+
+uint32_t g_LoadedHash = 0;
+bool LoadedDemoScript(const std::string& className, const std::string&, const std::string&, uint32_t& hash,
+                      std::string& fullName)
+{
+    hash = g_LoadedHash;
+    fullName = "Demo." + className;
+    return true;
+}
+} // namespace
+
+// The bundle records each script class of the prefab's file once with its layout hash, so that
+// a loader whose script of that class has another layout refuses the bundle; a script asset
+// cut short refuses the prefab.
+TEST_F(PrefabBundleTest, ScriptAssetsOfTheFileBecomeCompatibilityRecords)
+{
+    const std::string file = WriteFileWithScripts(
+        m_Folder.Path(),
+        {StoredScript("DemoPrefab", 0x1234abcd), StoredScript("DemoLabel", 7), StoredScript("DemoPrefab", 0x1234abcd)});
+    PrefabBundleOptions options;
+    options.assetName = "scripted";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildPrefabBundle(file, options, bytes, error)) << error;
+    AssetBundle* bundle = AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), bytes.size(), true);
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->m_ScriptCompatibility.size(), 2u);
+    EXPECT_EQ(bundle->m_ScriptCompatibility[0].className, "DemoPrefab");
+    EXPECT_EQ(bundle->m_ScriptCompatibility[0].nameSpace, "Demo");
+    EXPECT_EQ(bundle->m_ScriptCompatibility[0].assemblyName, "Game.dll");
+    EXPECT_EQ(bundle->m_ScriptCompatibility[0].hash, 0x1234abcdu);
+    EXPECT_EQ(bundle->m_ScriptCompatibility[1].className, "DemoLabel");
+    EXPECT_EQ(bundle->m_ScriptCompatibility[1].hash, 7u);
+    AssetBundleImpl::Unload(bundle, true);
+
+    // Another layout of a loaded script: the loader refuses the bundle.
+    SetAssetBundleScriptLookup(&LoadedDemoScript);
+    g_LoadedHash = 99;
+    SetConsoleOutputHook(QuietConsole);
+    EXPECT_EQ(AssetBundleImpl::CreateFromMemoryImmediate(bytes.data(), bytes.size(), true), nullptr);
+    SetConsoleOutputHook(nullptr);
+    SetAssetBundleScriptLookup(nullptr);
+
+    std::vector<uint8_t> cut = StoredScript("DemoPrefab", 1);
+    cut.resize(cut.size() - 12);
+    EXPECT_FALSE(BuildPrefabBundle(WriteFileWithScripts(m_Folder.Path(), {cut}), options, bytes, error));
+    EXPECT_NE(error.find("the script asset at path 4 is cut short"), std::string::npos) << error;
+}

@@ -10,14 +10,16 @@ local kCaptureFrame = 200
 local kCaptureName = "demo_shot"
 local kTeamRoom = "demo-team"
 
--- Pooled effects: five spawns at effect level 10 at the start, five at level 4 two seconds
--- later (frames counted from the start), each played for a second. The spark is a prefab
--- whose script logs as each copy starts; it has no level switch yet, so the budget counts
--- stay at zero.
+-- Pooled effects: five spawns at effect level 10 at the start, five at level 4 two seconds later
+-- (frames counted from the start), each played for the prefab's own lifetime (a second). The
+-- spark is a prefab whose script logs as each copy starts; its level switch counts it in
+-- budget category 1, whose limit at the high tier is cut to 3 here: the fourth and fifth
+-- copies show only what level 0 shows. At level 4 nothing is counted.
 local kEffect = "models/demo_spark"
 -- A prefab of the built-in resources that carries a script: copied once at the start.
 local kProbe = "prefabs/DemoProbe"
 local kEffectSpawns = 5
+local kHighTierSparkLimit = 3
 local kEffectLevels = {[0] = 10, [60] = 4}
 local kEffectReports = {[20] = 10, [61] = 4}
 local sinceStart = -1
@@ -51,7 +53,7 @@ local function spawnEffects(level)
   for _ = 1, kEffectSpawns do
     local effect = manager:Spawn(kEffect, 0)
     if effect ~= nil then
-      effect:Play(1.0)
+      effect:Play(-1)
       spawned = spawned + 1
       effects[#effects + 1] = effect
     end
@@ -86,6 +88,7 @@ function M.Start()
     printlog("services demo: arena markers " .. tostring(names or err))
   end
   if EffectPoolManager ~= nil then
+    EffectPoolManager.SetBudgetLimit(1, 0, kHighTierSparkLimit)
     spawnEffects(kEffectLevels[0])
     sinceStart = 0
   end

@@ -3,7 +3,7 @@
 // frames later; the press held from frame 353 shows the pressed sprite and colour, grown to
 // 1.05 and moved by (2, -2), in the tour's frame 362 (against a stored crop; the demo's
 // picture tolerance, MOVRA_UPDATE_GOLDEN=1 writes it). The disabled second button, the badge
-// and the ribbon log their states on the way.
+// (after each of its link's sources turns on) and the ribbon log their states on the way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +27,8 @@ std::vector<std::string> ButtonLines(const std::string& path)
     for (std::string line; std::getline(in, line);)
     {
         for (const char* prefix : {"DemoUI: button", "DemoUI: trigger", "DemoUI: delayed", "DemoUI: SecondButton",
-                                   "DemoUI: check box", "DemoUI: global flag", "DemoUI: buttons"})
+                                   "DemoUI: check box", "DemoUI: global flag", "DemoUI: buttons",
+                                   "DemoUI: badge"})
             if (line.rfind(prefix, 0) == 0)
             {
                 lines.push_back(line);
@@ -62,6 +63,9 @@ TEST(DemoButtonTour, TheTapIsLoggedWithItsDelayedNotifyAndTheHeldButtonDrawsPres
     EXPECT_TRUE(has("DemoUI: SecondButton disabled, state 3")) << all;
     EXPECT_TRUE(has("DemoUI: global flag on at frame [0-9]+, ribbon shown")) << all;
     EXPECT_TRUE(has("DemoUI: check box and second radio button on at frame 250")) << all;
+    // The badge's link reads the sources and target stored with it in the scene: both on.
+    EXPECT_TRUE(has("DemoUI: badge hidden at frame 201")) << all;
+    EXPECT_TRUE(has("DemoUI: badge shown at frame 251")) << all;
     EXPECT_TRUE(has("DemoUI: button message from EventButton at frame 35[0-9]")) << all;
     EXPECT_TRUE(has("DemoUI: trigger click EventButton at frame 35[0-9]")) << all;
     EXPECT_TRUE(has("DemoUI: delayed notify at frame 36[0-9], 10 frames after the click")) << all;
@@ -77,5 +81,30 @@ TEST(DemoButtonTour, TheTapIsLoggedWithItsDelayedNotifyAndTheHeldButtonDrawsPres
     const std::string cropGolden = MOVRA_SOURCE_DIR "/tests/game/ui-glue/interaction/player/button-pressed.png";
     std::string mismatch;
     EXPECT_TRUE(golden::MatchesFile(crop, cropGolden, golden::KeptFolder(), mismatch)) << mismatch;
+}
+} // namespace ButtonTourTests
+
+namespace ButtonTourTests
+{
+// The tour's tap on the scroll corner's chat label reaches the label's link relay, which hands
+// the trade line's link to the markup's Lua link handler once; the homing pick-up that the
+// markup demo starts reports its end to Lua once too.
+TEST(DemoButtonTour, TheTappedChatLabelRelaysItsLinkToLua)
+{
+    ASSERT_EQ(DemoTour::Missing("ui-tour"), "");
+    std::ifstream in(DemoTour::Log("ui-tour"));
+    int links = 0;
+    int pickups = 0;
+    std::string warnings;
+    for (std::string line; std::getline(in, line);)
+    {
+        links += line.find("[Lua] chat link: item 1001") != std::string::npos ? 1 : 0;
+        pickups += line.find("[Lua] pickup ended ") != std::string::npos ? 1 : 0;
+        if (line.find("UIMarkupLinkRelay: no linked") != std::string::npos)
+            warnings += line + "\n";
+    }
+    EXPECT_EQ(links, 1) << "one tap, one link";
+    EXPECT_EQ(pickups, 1);
+    EXPECT_EQ(warnings, "");
 }
 } // namespace ButtonTourTests
