@@ -187,7 +187,7 @@ function(movra_add_tests name)
   endif()
 endfunction()
 
-# movra_demo_tour(NAME [INPUT file] FRAMES n [SHOTS frame...] [ARGS option...])
+# movra_demo_tour(NAME [INPUT file] FRAMES n [SHOTS frame...] [ARGS option...] [SDK_SERVER [SDK_CALLS call...]])
 # One run of the demo player through the scripted input of INPUT (relative to the repository
 # root; without it, scripts/run.sh's run) for every suite that checks that tour: a CTest
 # fixture that leaves, in <build>/demo-tours/NAME, the log (log.txt), pictures of the SHOTS frames and of the last one
@@ -197,14 +197,22 @@ function(movra_demo_tour name)
   if(NOT MOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "INPUT;FRAMES" "SHOTS;ARGS" ${ARGN})
+  cmake_parse_arguments(A "SDK_SERVER" "INPUT;FRAMES" "SHOTS;ARGS;SDK_CALLS" ${ARGN})
   # Lists cross the command line joined by commas and spaces.
   string(REPLACE ";" "," shots "${A_SHOTS}")
   string(REPLACE ";" " " args "${A_ARGS}")
+  # SDK_SERVER: the stand-in SDK server runs beside the player (--sdk-server), after the
+  # movra-sdk calls of SDK_CALLS ("guestlogin" ...) in the tour's user folders.
+  set(sdk)
+  if(A_SDK_SERVER)
+    string(REPLACE ";" "," sdk_calls "${A_SDK_CALLS}")
+    set(sdk -DSDK_SERVER=${PROJECT_BINARY_DIR}/bin/movra-sdkserver -DSDK_KEYS=${PROJECT_BINARY_DIR}/sdk
+            -DSDK_TOOL=${PROJECT_BINARY_DIR}/bin/movra-sdk "-DSDK_CALLS=${sdk_calls}")
+  endif()
   add_test(NAME demo_tour_${name}
            COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:movra-player> -DDATA=${PROJECT_BINARY_DIR}/data/demo/Data
                    -DINPUT=$<$<BOOL:${A_INPUT}>:${PROJECT_SOURCE_DIR}/${A_INPUT}> -DOUT=${PROJECT_BINARY_DIR}/demo-tours/${name}
-                   -DFRAMES=${A_FRAMES} -DSHOTS=${shots} "-DARGS=${args}" -P ${PROJECT_SOURCE_DIR}/cmake/RunDemoTour.cmake
+                   -DFRAMES=${A_FRAMES} -DSHOTS=${shots} "-DARGS=${args}" ${sdk} -P ${PROJECT_SOURCE_DIR}/cmake/RunDemoTour.cmake
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # The tour is the longest test of its suites: CTest starts it first.
   get_property(groups GLOBAL PROPERTY MOVRA_DEMO_TOUR_GROUPS_${name})

@@ -1,7 +1,8 @@
 # Runs the demo player once, through a tour of scripted input or without input, and keeps what
 # it leaves for the tests that check it: the log, pictures of chosen frames, the mixer's output and the player's
 # user folders. Called by CTest as a fixture: cmake -DPLAYER=... -DDATA=... -DINPUT=... -DOUT=...
-#   -DFRAMES=N -DSHOTS=F1,F2 -DARGS="--option ..." -P RunDemoTour.cmake
+#   -DFRAMES=N -DSHOTS=F1,F2 -DARGS="--option ..." [-DSDK_SERVER=... -DSDK_KEYS=... -DSDK_TOOL=...
+#   -DSDK_CALLS=call,call] -P RunDemoTour.cmake
 foreach(var PLAYER DATA OUT FRAMES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunDemoTour: ${var} is not set")
@@ -24,10 +25,18 @@ set(input)
 if(INPUT)
   set(input --input "${INPUT}")
 endif()
+# With SDK_SERVER the stand-in SDK server runs for the tour on a free port (its log in
+# sdkserver.txt), the movra-sdk calls of SDK_CALLS first, and the player gets --sdk-server.
+set(sdk_wrapper)
+if(SDK_SERVER)
+  get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+  set(sdk_wrapper sh "${source_root}/tools/sdkserver/with-sdkserver.sh" "${SDK_SERVER}" "${SDK_KEYS}" "${SDK_TOOL}"
+      "${OUT}/sdkserver.txt" "${SDK_CALLS}")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME
           "XDG_DATA_HOME=${OUT}/home/data" "XDG_CACHE_HOME=${OUT}/home/cache" "MOVRA_AUDIO_OUTPUT=${OUT}/audio.wav"
-          "${PLAYER}" --data "${DATA}" --headless --frames "${FRAMES}" --capture-framerate 30 ${input}
+          ${sdk_wrapper} "${PLAYER}" --data "${DATA}" --headless --frames "${FRAMES}" --capture-framerate 30 ${input}
           --log "${OUT}/log.txt" --screenshot "${OUT}/frame-${FRAMES}.png" ${shots} ${extra}
   OUTPUT_FILE "${OUT}/player.out" ERROR_FILE "${OUT}/player.out"
   RESULT_VARIABLE status)

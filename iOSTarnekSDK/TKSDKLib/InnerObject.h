@@ -62,9 +62,10 @@ public:
     bool isBindEmail() const { return (usertype & 4) != 0; }
     static bool isTKGuestName(const std::string& name);
 
-    // Without views here the two only close what is open: nothing.
-    void hideUser() {}
-    void closeRootView() {}
+    // Closes the SDK's screens after a login (the game's gestures back on, the welcome tip
+    // over what they covered); closeRootView only closes them.
+    void hideUser();
+    void closeRootView();
 
     InnerIdentity Identity() const;
     // The service text of the facade's keychain item: "TarnekGame_<application id>".

@@ -3,7 +3,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -345,8 +348,24 @@ std::string NetWorkRoute::getSig()
     return hasSig();
 }
 
+namespace
+{
+// Set when the process exits: a worker still waiting for a sig (its answer comes through the
+// main queue, which no longer runs) gives up instead of keeping the global queue's threads, and
+// so the exit, waiting for ever.
+std::atomic<bool> g_SigWaitsAbandoned{false};
+void AbandonSigWaits()
+{
+    g_SigWaitsAbandoned.store(true);
+}
+} // namespace
+
 std::string NetWorkRoute::hasSig()
 {
+    // Registered from a worker of the global queue, so after that queue was made: it runs
+    // before the queue's threads are joined.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(&AbandonSigWaits); });
     struct Wait
     {
         std::mutex lock;
@@ -381,8 +400,22 @@ std::string NetWorkRoute::hasSig()
             wait->condition.notify_all();
         });
     std::unique_lock<std::mutex> lock(wait->lock);
-    wait->condition.wait(lock, [&] { return wait->done; });
+    while (!wait->condition.wait_for(lock, std::chrono::milliseconds(100), [&] { return wait->done; }))
+        if (g_SigWaitsAbandoned.load())
+            return std::string();
     return wait->result;
+}
+
+void NetWorkRoute::storeSig(const std::string& sig, int64_t life)
+{
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    if (sig.empty())
+        defaults.removeObjectForKey("current_sig");
+    else
+        defaults.setString("current_sig", sig);
+    defaults.setInteger("sig_life", life);
+    defaults.setObject("sig_get_time", PlistValue::Date(IsoNow()));
+    defaults.synchronize();
 }
 
 void NetWorkRoute::clearSig()

@@ -45,6 +45,8 @@ public:
     std::string getSig();
     std::string hasSig();
     void clearSig();
+    // Keeps a sig and its life, received now, in the user defaults.
+    static void storeSig(const std::string& sig, int64_t life);
     std::vector<std::pair<std::string, std::string>> getHttpHeaderInfo();
     std::string getHostName();
     // The "headerdata" text: a JSON object of the four values, laid out as the server knows it.

@@ -302,8 +302,9 @@ std::string TKSDK::GetBIInfo() const
 
 std::string TKSDK::GetUserServerInfo() const
 {
-    const Json& info = InnerObject::instance().userInfo;
-    return info.is_object() && !info.empty() ? info.dump() : std::string();
+    InnerObject& store = InnerObject::instance();
+    std::lock_guard<std::recursive_mutex> lock(store.Lock());
+    return store.userInfo.is_object() ? JsonText(store.userInfo, "ServerInfo") : std::string();
 }
 
 void TKSDK::updateDeviceInfo()

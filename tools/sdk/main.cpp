@@ -1,6 +1,7 @@
 // movra-sdk: one call of the account SDK through its request layer, against the stand-in
 // server (or any SDK server). Prints the code, the message and the reply's fields (tokens
-// by their length only) and keeps the accounts where the player keeps them.
+// by their length only) and keeps the accounts where the player keeps them (its user folders
+// under $XDG_DATA_HOME/movra).
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/uikit/DispatchQueue.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/ShellEnvironment.h"
 
 using namespace TKSDKLib;
 
@@ -150,6 +152,18 @@ int main(int argc, char** argv)
             std::exit(2);
         }
     };
+
+    // The player's user folders, so that the player finds the accounts stored here.
+    ShellFolders folders;
+    std::string folderError;
+    if (!ComputeShellFolders(ExecutableFolder() + "/Data", folders, folderError) ||
+        !CreateShellFolders(folders, folderError))
+    {
+        std::fprintf(stderr, "movra-sdk: %s\n", folderError.c_str());
+        return 1;
+    }
+    SetUserHomeFolder(folders.home);
+    ::setenv("XDG_CONFIG_HOME", folders.documents.c_str(), 1);
 
     TKSDK& sdk = TKSDK::instance();
     if (!sdk.setBaseUrl("https://" + server + "/"))

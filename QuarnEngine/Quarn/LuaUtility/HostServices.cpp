@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -65,7 +66,21 @@ extern "C" int luaopen_LBSSDK(lua_State* L)
     return RegisterEmpty(L, "LBSSDK");
 }
 
+// The account SDK's bridge lives above the host: the program that links it installs its opener;
+// without one the module is an empty table.
+namespace
+{
+std::atomic<lua_CFunction> g_gateSdkOpener{nullptr};
+}
+
+extern "C" void luahost_SetGateSDKOpener(lua_CFunction opener)
+{
+    g_gateSdkOpener.store(opener);
+}
+
 extern "C" int luaopen_GateSDK(lua_State* L)
 {
+    if (lua_CFunction open = g_gateSdkOpener.load())
+        return open(L);
     return RegisterEmpty(L, "GateSDK");
 }

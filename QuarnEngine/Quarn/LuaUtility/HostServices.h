@@ -26,6 +26,8 @@ int luaopen_TKUtil(lua_State* L);
 int luaopen_ReplayKit(lua_State* L);
 int luaopen_LBSSDK(lua_State* L);
 int luaopen_GateSDK(lua_State* L);
+// Installs the real "GateSDK" opener (null: the empty table again).
+void luahost_SetGateSDKOpener(lua_CFunction opener);
 int luaopen_profiler(lua_State* L);
 int luaopen_snapshot(lua_State* L);
 int luaopen_LuaAllocProfiler(lua_State* L);

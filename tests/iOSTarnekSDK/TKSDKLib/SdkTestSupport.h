@@ -122,7 +122,9 @@ class Server
 public:
     explicit Server(const std::vector<std::string>& options = {})
     {
-        m_Log = TempFolder("server") + "/log.txt";
+        // A folder of its own: a test may run two servers.
+        static int s_servers = 0;
+        m_Log = TempFolder("server" + std::to_string(++s_servers)) + "/log.txt";
         std::vector<std::string> argv = {MOVRA_SDK_SERVER, "--port", "0", "--keys", MOVRA_SDK_KEYS};
         argv.insert(argv.end(), options.begin(), options.end());
         m_Pid = ::fork();

@@ -94,6 +94,7 @@ function OnStartupComplete()
   need("demo.hud_world_demo").Start()
   need("demo.ui_layout").Start()
   need("demo.engine_ui_demo").Start()
+  need("demo.sdk_demo").Start()
   -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
   -- application's GameLib members has no overlay).
   pcall(GameLib.SetShowFps, true)

@@ -1,0 +1,52 @@
+#include "QuarnEngine/SDK/GateSDK/GateSDKPlayer.h"
+
+#include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
+#include "QuarnEngine/SDK/GateSDK/GateSDK.h"
+#include "Runtime/Core/Logging.h"
+#include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
+
+namespace
+{
+std::string g_SdkServer;
+
+int OpenPlayerModule(lua_State* L)
+{
+    GateSDK_OpenModule(L);
+    if (g_SdkServer.empty())
+        return 1;
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1))
+    {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1))
+        {
+            lua_createtable(L, 0, 1);
+            lua_pushlstring(L, g_SdkServer.data(), g_SdkServer.size());
+            lua_setfield(L, -2, "address");
+            lua_setfield(L, -2, "SdkServer");
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return 1;
+}
+} // namespace
+
+bool GateSDK_SetUpPlayer(const std::string& dataFolder, const std::string& sdkServer)
+{
+    g_SdkServer = sdkServer;
+    luahost_SetGateSDKOpener(&OpenPlayerModule);
+    GateSDKSettings settings;
+    std::string error;
+    const bool ok = LoadGateSDKSettings(dataFolder + "/Raw/sdk/settings.json", settings, error);
+    if (!ok)
+        ConsolePrintf("sdk: %s\n", error.c_str());
+    if (!sdkServer.empty())
+        settings.baseUrl = "https://" + sdkServer + "/";
+    if (!settings.caFile.empty())
+        TKSDKLib::HttpManager::SetCaFile(settings.caFile);
+    SetGateSDKSettings(settings);
+    if (!sdkServer.empty())
+        ConsolePrintf("sdk: server %s (host %s)\n", sdkServer.c_str(), settings.host.c_str());
+    return ok;
+}
