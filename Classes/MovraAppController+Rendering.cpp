@@ -7,9 +7,12 @@
 #include <cstdlib>
 
 #include "Classes/Movra/DisplayManager.h"
+#include "Classes/Movra/DisplayQueries.h"
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/NativeViewCompositor.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
 
@@ -209,6 +212,13 @@ void MovraAppControllerRendering::callbackGfxInited()
     if (api == apiMetal)
     {
         m_SupportsMSAA = true;
+        // The device starts each frame by taking every display's next drawable, and its present
+        // presents the displays.
+        if (MetalFrameDevice* frame = GetMetalFrameDevice())
+        {
+            frame->frameRenderingStarts = [](int) { MovraStartFrameRendering(); };
+            frame->presentStatistics = [](int) { MovraFramePresented(); };
+        }
     }
     else if (api != apiOpenGLES2 && api != apiOpenGLES3)
     {

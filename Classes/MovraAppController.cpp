@@ -7,6 +7,7 @@
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/GlesHelper.h"
+#include "Classes/Movra/MetalHelper.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/MovraShellView.h"
 #include "Classes/UI/MovraViewController.h"
@@ -407,6 +408,12 @@ void MovraAppController::NotifyRenderDelegateMainDisplayInited()
         return;
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
     NotifyRenderDelegate(kSelMainDisplayInited, main ? main->surface() : nullptr);
+}
+
+void* MovraAppController::CreateMetalDevice()
+{
+    // Only over the recording layer, when the player was asked for a Metal record.
+    return CreateShellMetalDevice();
 }
 
 void* MovraAppController::CreateGLESContext(int api)

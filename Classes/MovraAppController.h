@@ -146,6 +146,7 @@ protected:
     void* MainSurfaceGLESContext() override;
     void AllowScreenshotsOnMainSurface() override;
     void NotifyRenderDelegateMainDisplayInited() override;
+    void* CreateMetalDevice() override;
     void* CreateGLESContext(int api) override;
     void* CurrentGLESContext() override;
     void MakeGLESContextCurrent(void* context) override;

@@ -20,13 +20,17 @@
 #include "Classes/MovraAppController.h"
 #include "Classes/NativeViewCompositor.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
+#include "QuarnEngine/SDK/GateSDK/GateSDKPlayer.h"
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
 #include "platform/services/AdKit.h"
 #include "platform/uikit/UIWebView.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Classes/Movra/MetalHelper.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -316,6 +320,21 @@ bool CheckShellPaths(const ShellOptions& options, std::string& error)
             return false;
         }
     }
+    if (!options.metalRecordPath.empty())
+    {
+        const fs::path record = options.metalRecordPath;
+        if (!record.parent_path().empty() && !fs::is_directory(record.parent_path(), code))
+        {
+            error = "cannot write the Metal record " + record.string() + ": there is no folder " +
+                    record.parent_path().string();
+            return false;
+        }
+        if (fs::is_directory(record, code))
+        {
+            error = "cannot write the Metal record " + record.string() + ": it is a folder";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -393,6 +412,29 @@ bool BlitTargetWithEngine(unsigned texture, int width, int height, int screenWid
     return true;
 }
 
+// The same for the Metal device: the target texture of the recording layer, sampled bilinear and
+// clamped, its rows upside down against OpenGL ES (a negative vertical texel size).
+bool BlitMetalTargetWithEngine(mtl::Texture* texture, int width, int height, int screenWidth, int screenHeight)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
+    Material* material = ImageFilters::GetBlitMaterial();
+    GfxDevice* device = CurrentGfxDevice();
+    if (blit == nullptr || material == nullptr || device == nullptr || texture == nullptr)
+        return false;
+    const Rectf window = GetRenderManager().GetWindowRect();
+    GetRenderManager().SetWindowRect(
+        Rectf(0.0f, 0.0f, static_cast<float>(screenWidth), static_cast<float>(screenHeight)));
+    device->RegisterNativeTexture(blit->GetTextureID(), reinterpret_cast<intptr_t>(texture));
+    MetalSetTextureParams(blit->GetTextureID(), 1 /* bilinear */, 1 /* clamp */, 1, false);
+    blit->SetSize(width, height, true);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device->Clear(1, clear, 1.0f, 0);
+    ImageFilters::BlitMaterial(blit, nullptr, material, -1, false);
+    GetRenderManager().SetWindowRect(window);
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     ShellOptions options;
@@ -416,6 +458,8 @@ int main(int argc, char** argv)
         return 1;
     SetupShellProcess(options);
     SetupNativeViewServices();
+    // The scripts' account SDK: its settings from the data folder, --sdk-server in place of their address.
+    GateSDK_SetUpPlayer(options.dataFolder, options.sdkServer);
     if (!options.server.empty())
     {
         // Until the scripts drive the game session, a native stand-in logs in and
@@ -439,7 +483,10 @@ int main(int argc, char** argv)
     {
         ~FinishPreparationOnReturn() { gles::FinishDisplayPreparation(); }
     } finishPreparationOnReturn;
-    MovraSetBeforeExitHook(&gles::FinishDisplayPreparation);
+    MovraSetBeforeExitHook([] {
+        gles::FinishDisplayPreparation();
+        FinishShellMetal();
+    });
 
     SetupArgv(argc, argv);
     RecordMainThreadAndArgs();
@@ -597,6 +644,13 @@ int main(int argc, char** argv)
     };
     gles3.surfaceFunctions.setBackBuffer = &SetBackBufferSurfacesGLES30;
     SetGLES3DeviceHooks(gles3);
+    // With a Metal record, interface selection takes the Metal device over the recording layer.
+    if (!options.metalRecordPath.empty())
+    {
+        RegisterGfxDeviceMetal();
+        SetMetalRecordPath(options.metalRecordPath);
+        SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
+    }
 
     // The screen is what the device shows; the layer's storage is rendered off-screen and,
     // with --window, copied to an SDL window at every present.
@@ -612,6 +666,7 @@ int main(int argc, char** argv)
     ShellOptions applicationOptions = options;
     applicationOptions.headless = true;
     int status = UIApplicationMain(controller, applicationOptions);
+    FinishShellMetal();
     if (status == 0 && !CheckScreenshotsWritten(options, controller.CurrentFrame(), error))
     {
         fprintf(stderr, "movra-player: %s\n", error.c_str());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Classes/Movra/GlesHelper.h"
+#include "Classes/Movra/MetalHelper.h"
 #include "Classes/MovraAppController+Rendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -40,6 +41,19 @@ int SurfaceAPI()
 bool SurfaceIsMetal(const MovraDisplaySurfaceBase* surface)
 {
     return surface != nullptr && surface->api == apiMetal;
+}
+
+// A surface rebuilt at a requested rendering size keeps its other settings.
+RenderingSurfaceParams RecreateParamsFor(const MovraDisplaySurfaceBase* surface, CGSize requested)
+{
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = surface->msaaSamples;
+    params.renderW = static_cast<int>(requested.width);
+    params.renderH = static_cast<int>(requested.height);
+    params.use32bitColor = surface->use32bitColor != 0;
+    params.use24bitDepth = surface->use24bitDepth != 0;
+    params.useCVTextureCache = surface->useCVTextureCache != 0;
+    return params;
 }
 }
 
@@ -167,9 +181,11 @@ void DisplayConnection::initRendering()
     const int api = SurfaceAPI();
     if (api == apiMetal)
     {
-        // Selection never yields Metal here; the record keeps its shape.
         auto surface = std::make_unique<MovraDisplaySurfaceMTL>();
         surface->api = api;
+        surface->device = GetShellMetalDevice();
+        surface->commandQueue = GetShellMetalCommandQueue();
+        surface->layer = std::make_shared<mtl::MetalLayer>();
         m_Surface = std::move(surface);
         return;
     }
@@ -197,8 +213,6 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
     updateScreenSize();
     m_LastRebuild = 0;
     MovraDisplaySurfaceBase* surface = m_Surface.get();
-    if (SurfaceIsMetal(surface))
-        return;
     const bool msaaSupported = GetRenderingExtensions().multisampling;
     const unsigned screenW = static_cast<unsigned>(m_ScreenSize.width);
     const unsigned screenH = static_cast<unsigned>(m_ScreenSize.height);
@@ -223,31 +237,52 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
     surface->targetH = params.renderH > 0 ? static_cast<unsigned>(params.renderH) : screenH;
     surface->msaaSamples = msaaSupported ? params.msaaSampleCount : 0;
 
-    MovraDisplaySurfaceGLES* gles = static_cast<MovraDisplaySurfaceGLES*>(surface);
+    // The four build steps of the surface's interface and whether it lacks a system surface or
+    // engine handles.
+    struct Steps
+    {
+        std::function<void()> system, target, depth, handles;
+        bool systemMissing = false;
+        bool handlesMissing = false;
+    } steps;
+    if (SurfaceIsMetal(surface))
+    {
+        MovraDisplaySurfaceMTL* metal = surfaceMTL();
+        steps = Steps{[metal] { CreateSystemRenderingSurfaceMTL(metal); }, [metal] { CreateRenderingSurfaceMTL(metal); },
+                      [metal] { CreateSharedDepthbufferMTL(metal); }, [metal] { CreateMovraRenderBuffersMTL(metal); },
+                      metal->colorFormat == 0, metal->movraColorRecord == nullptr};
+    }
+    else
+    {
+        MovraDisplaySurfaceGLES* gles = static_cast<MovraDisplaySurfaceGLES*>(surface);
+        steps = Steps{[gles] { CreateSystemRenderingSurfaceGLES(gles); }, [gles] { CreateRenderingSurfaceGLES(gles); },
+                      [gles] { CreateSharedDepthbufferGLES(gles); }, [gles] { CreateMovraRenderBuffersGLES(gles); },
+                      gles->systemFB == 0, gles->movraColorBuffer == nullptr};
+    }
     bool systemCreated = false;
     // A changed colour format needs new system storage too: the layer's format follows it.
-    if (systemSizeChanged || colorChanged || gles->systemFB == 0)
+    if (systemSizeChanged || colorChanged || steps.systemMissing)
     {
-        CreateSystemRenderingSurfaceGLES(gles);
+        steps.system();
         systemCreated = true;
         m_LastRebuild |= kRebuildSystem;
     }
     if (cvCacheChanged || msaaChanged || systemSizeChanged || targetSizeChanged || colorChanged || systemCreated)
     {
-        CreateRenderingSurfaceGLES(gles);
+        steps.target();
         m_LastRebuild |= kRebuildTarget;
     }
     if (msaaChanged || systemSizeChanged || targetSizeChanged || depthChanged || systemCreated ||
         (m_LastRebuild & kRebuildTarget))
     {
-        CreateSharedDepthbufferGLES(gles);
+        steps.depth();
         m_LastRebuild |= kRebuildDepth;
     }
     const bool onlyDepth = depthChanged && !msaaChanged && !systemSizeChanged && !targetSizeChanged &&
                            !cvCacheChanged && !colorChanged;
-    if ((m_LastRebuild != 0 && !onlyDepth) || systemCreated || gles->movraColorBuffer == nullptr)
+    if ((m_LastRebuild != 0 && !onlyDepth) || systemCreated || steps.handlesMissing)
     {
-        CreateMovraRenderBuffersGLES(gles);
+        steps.handles();
         m_LastRebuild |= kRebuildHandles;
     }
 }
@@ -260,21 +295,28 @@ void DisplayConnection::requestRenderingResolution(CGSize size)
 
 void DisplayConnection::present()
 {
-    if (!m_Surface || SurfaceIsMetal(m_Surface.get()))
+    if (!m_Surface)
         return;
+    if (SurfaceIsMetal(m_Surface.get()))
+    {
+        PreparePresentMTL(surfaceMTL());
+        PresentMTL(surfaceMTL());
+        if (m_NeedRecreateSurface)
+        {
+            MovraDisplaySurfaceMTL* metal = surfaceMTL();
+            recreateSurface(RecreateParamsFor(metal, m_RequestedRenderingSize));
+            m_NeedRecreateSurface = false;
+            m_RequestedRenderingSize =
+                CGSize{static_cast<double>(metal->targetW), static_cast<double>(metal->targetH)};
+        }
+        return;
+    }
     MovraDisplaySurfaceGLES* surface = surfaceGLES();
     PreparePresentGLES(surface);
     PresentGLES(surface);
     if (m_NeedRecreateSurface)
     {
-        RenderingSurfaceParams params;
-        params.msaaSampleCount = surface->msaaSamples;
-        params.renderW = static_cast<int>(m_RequestedRenderingSize.width);
-        params.renderH = static_cast<int>(m_RequestedRenderingSize.height);
-        params.use32bitColor = surface->use32bitColor != 0;
-        params.use24bitDepth = surface->use24bitDepth != 0;
-        params.useCVTextureCache = surface->useCVTextureCache != 0;
-        recreateSurface(params);
+        recreateSurface(RecreateParamsFor(surface, m_RequestedRenderingSize));
         m_NeedRecreateSurface = false;
         m_RequestedRenderingSize = CGSize{static_cast<double>(surface->targetW), static_cast<double>(surface->targetH)};
     }
@@ -368,24 +410,41 @@ void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(Display
 
 void DisplayManager::prepareFrameRendering()
 {
-    if (m_MainDisplay && m_MainDisplay->surface() && !SurfaceIsMetal(m_MainDisplay->surface()))
-        BeginFrameRenderingGLES(m_MainDisplay->surfaceGLES());
+    if (m_MainDisplay && m_MainDisplay->surface())
+    {
+        if (SurfaceIsMetal(m_MainDisplay->surface()))
+            BeginFrameRenderingMTL(m_MainDisplay->surfaceMTL());
+        else
+            BeginFrameRenderingGLES(m_MainDisplay->surfaceGLES());
+    }
 }
 
 void DisplayManager::startFrameRendering()
 {
     enumerateDisplaysWithBlock([](DisplayConnection& connection) {
-        if (!SurfaceIsMetal(connection.surface()))
+        if (SurfaceIsMetal(connection.surface()))
+            StartFrameRenderingMTL(connection.surfaceMTL());
+        else
             StartFrameRenderingGLES(connection.surfaceGLES());
     });
 }
 
 void DisplayManager::teardownRendering()
 {
-    enumerateDisplaysWithBlock([](DisplayConnection& connection) {
-        if (!SurfaceIsMetal(connection.surface()))
+    bool metal = false;
+    enumerateDisplaysWithBlock([&metal](DisplayConnection& connection) {
+        if (SurfaceIsMetal(connection.surface()))
+        {
+            EndFrameRenderingMTL(connection.surfaceMTL());
+            metal = true;
+        }
+        else
+        {
             EndFrameRenderingGLES(connection.surfaceGLES());
+        }
     });
+    if (metal)
+        CommitFrameMTL();
 }
 
 void DisplayManager::present()

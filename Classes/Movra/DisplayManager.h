@@ -18,6 +18,15 @@ class MovraRenderingView;
 class UIScreen;
 class UIWindow;
 struct RenderSurfaceBase;
+struct MetalRenderSurface;
+namespace mtl
+{
+class CommandQueue;
+class Device;
+class Drawable;
+class MetalLayer;
+class Texture;
+} // namespace mtl
 
 // What a surface is (re)built with. A rendering size of 0 or less means the screen's size.
 struct RenderingSurfaceParams
@@ -33,6 +42,7 @@ struct RenderingSurfaceParams
 // The part every interface shares.
 struct MovraDisplaySurfaceBase
 {
+    virtual ~MovraDisplaySurfaceBase() = default;
     RenderSurfaceBase* movraColorBuffer = nullptr;
     RenderSurfaceBase* movraDepthBuffer = nullptr;
     // Only while a separate target exists.
@@ -67,19 +77,26 @@ struct MovraDisplaySurfaceGLES : MovraDisplaySurfaceBase
 };
 
 // The Metal part is kept for the record's shape; no Metal device exists on this platform.
+// The Metal objects are the shell's own; the engine's handles wrap the frame layer's surface
+// records below (the system ones only while a separate target exists).
 struct MovraDisplaySurfaceMTL : MovraDisplaySurfaceBase
 {
-    void* layer = nullptr;
-    void* device = nullptr;
-    void* commandQueue = nullptr;
-    void* drawable = nullptr;
-    void* systemColorRB = nullptr;
-    void* targetColorRT = nullptr;
-    void* targetAAColorRT = nullptr;
-    void* depthRB = nullptr;
-    void* stencilRB = nullptr;
+    ~MovraDisplaySurfaceMTL() override;
+    std::shared_ptr<mtl::MetalLayer> layer;
+    std::shared_ptr<mtl::Device> device;
+    std::shared_ptr<mtl::CommandQueue> commandQueue;
+    std::shared_ptr<mtl::Drawable> drawable;
+    std::shared_ptr<mtl::Texture> systemColorRB;
+    std::shared_ptr<mtl::Texture> targetColorRT;
+    std::shared_ptr<mtl::Texture> targetAAColorRT;
+    std::shared_ptr<mtl::Texture> depthRB;
+    std::shared_ptr<mtl::Texture> stencilRB;
     unsigned colorFormat = 0;
     unsigned depthFormat = 0;
+    MetalRenderSurface* movraColorRecord = nullptr;
+    MetalRenderSurface* movraDepthRecord = nullptr;
+    MetalRenderSurface* systemColorRecord = nullptr;
+    MetalRenderSurface* systemDepthRecord = nullptr;
 };
 
 // The process-wide rendering extensions, probed once graphics is initialised.

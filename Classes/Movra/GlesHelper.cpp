@@ -568,6 +568,24 @@ void SetFrameResolvedNotification(FrameResolvedNotification notification)
     g_FrameResolved = notification;
 }
 
+bool ShellScreenshotPending(const MovraDisplaySurfaceBase* surface)
+{
+    return surface != nullptr && surface->allowScreenshot && g_ScreenshotPending && g_ScreenshotPending() &&
+           g_ScreenshotCapture;
+}
+
+void ShellCaptureScreenshot()
+{
+    if (g_ScreenshotCapture)
+        g_ScreenshotCapture();
+}
+
+void ShellNotifyFrameResolved()
+{
+    if (g_FrameResolved)
+        g_FrameResolved();
+}
+
 namespace
 {
 GLES3DeviceHooks g_GLES3Hooks;

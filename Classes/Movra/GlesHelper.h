@@ -85,6 +85,11 @@ typedef void (*ScreenshotCapture)();
 void SetScreenshotCaptureHooks(ScreenshotPendingQuery pending, ScreenshotCapture capture);
 typedef void (*FrameResolvedNotification)();
 void SetFrameResolvedNotification(FrameResolvedNotification notification);
+// The same hooks for the other interfaces' surfaces: a screenshot pending and allowed on it,
+// the capture, the notification.
+bool ShellScreenshotPending(const struct MovraDisplaySurfaceBase* surface);
+void ShellCaptureScreenshot();
+void ShellNotifyFrameResolved();
 
 // What the shell gives a device for its context: make-current, release, present (after the
 // device's own present) and the recreation report. Same shape as the OpenGL ES 2.0 device's

@@ -27,12 +27,16 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--frames", "N", "quit after frame N (0, the default: run until stopped)"},
         {"--screenshot", "PATH", "write the last frame as a PNG file at PATH (its folder must exist)"},
         {"--screenshot-at", "N:PATH", "write frame N as a PNG file at PATH; repeatable, each frame once"},
+        {"--metal-record", "FILE",
+         "render through the Metal device over its recording layer, one line per call into FILE (no pixels: "
+         "no window or screenshots)"},
         {"--capture-framerate", "N", "step game time by 1/N second every frame (1 to 1000), so that runs repeat"},
         {"--log", "PATH", "write the engine console to the file PATH instead of standard output"},
         {"--input", "FILE", "apply the scripted input of FILE, one \"FRAME KIND ARGS\" line per event"},
         {"--server", "HOST:PORT", "log in to that game server with the native stand-in (token: MOVRA_DEMO_TOKEN)"},
         {"--legacy-net", "HOST:PORT", "join the legacy multiplayer network served at HOST:PORT once the level is loaded"},
         {"--legacy-master", "HOST:PORT", "ask the master server at HOST:PORT for the demo's hosts once the level is loaded"},
+        {"--sdk-server", "HOST:PORT", "point the account SDK at that SDK server (the stand-in movra-sdkserver) and run the SDK demo"},
         {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
         {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
         {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
@@ -55,9 +59,11 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_DEMO_PROTOCOLS", "protocol types the --server stand-in accepts (default \"60,61\")"},
         {"MOVRA_CAPTURE_AUTHORIZATION", "\"ask\": camera and microphone requests wait on the consent dialog"},
         {"MOVRA_UI_INPUT_PLATFORM", "\"desktop\": the engine UI's input module takes keys and the mouse"},
+        {"MOVRA_HTTPDNS", "NAME=ADDRESS,... answers of the account SDK's name resolution (ADDRESS may end in :PORT)"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
         {"MOVRA_MICROPHONE_WAV", "the WAV file the microphone records (default: the demo's recording)"},
         {"MOVRA_AUDIO_OUTPUT", "a WAV file that receives the mixer's output (default: none)"},
+        {"MOVRA_CAMERA", "\"pattern\": one test-pattern camera (\"pattern:N\": N of them; default: no cameras)"},
         {"MOVRA_VOICE_KIT", "OPERATION=CODE,... answers of the voice-chat stand-in"},
         {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
         {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},
@@ -200,7 +206,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.logPath = value;
         else if (name == "--server")
             options.server = value;
-        else if (name == "--legacy-net" || name == "--legacy-master")
+        else if (name == "--legacy-net" || name == "--legacy-master" || name == "--sdk-server")
         {
             // HOST:PORT, the port 1 to 65535.
             const char* colon = strrchr(value, ':');
@@ -214,6 +220,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
                         std::string(value) + "\"";
                 return false;
             }
+            if (name == "--sdk-server")
+            {
+                options.sdkServer = value;
+                continue;
+            }
             std::string& host = name == "--legacy-net" ? options.legacyNetHost : options.legacyMasterHost;
             host.assign(value, colon);
             (name == "--legacy-net" ? options.legacyNetPort : options.legacyMasterPort) = static_cast<uint16_t>(port);
@@ -224,6 +235,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.levelName = value;
         else if (name == "--screenshot")
             options.screenshotPath = value;
+        else if (name == "--metal-record")
+            options.metalRecordPath = value;
         else if (name == "--screenshot-at")
         {
             // N:PATH with N from 1; each frame once, since one frame takes one picture.
@@ -291,6 +304,13 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             }
             options.frameLimit = frames;
         }
+    }
+    // The recording layer keeps no rasterised pixels: nothing to show or write.
+    if (!options.metalRecordPath.empty() &&
+        (!options.headless || !options.screenshotPath.empty() || !options.frameScreenshots.empty()))
+    {
+        error = "option --metal-record draws no pixels: it takes no --window, --screenshot or --screenshot-at";
+        return false;
     }
     if (!options.screenshotPath.empty() && options.frameLimit > 0)
         for (const auto& shot : options.frameScreenshots)

@@ -28,6 +28,7 @@ struct ShellOptions
     uint16_t legacyNetPort = 0;
     std::string legacyMasterHost;  // --legacy-master: empty asks no master server
     uint16_t legacyMasterPort = 0;
+    std::string sdkServer;  // --sdk-server HOST:PORT: empty leaves the account SDK on its settings
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;
@@ -44,6 +45,7 @@ struct ShellOptions
     int screenWidth = 1136;
     int screenHeight = 640;
     std::string screenshotPath;  // empty: none
+    std::string metalRecordPath;  // --metal-record: empty renders through OpenGL ES
     // Pictures of chosen frames during the run, in the order given.
     std::vector<std::pair<uint64_t, std::string>> frameScreenshots;
 };

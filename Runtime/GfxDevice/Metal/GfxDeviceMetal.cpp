@@ -147,6 +147,16 @@ GfxDevice* CreateGfxDeviceMetal()
     return new GfxDeviceMetal();
 }
 
+RenderSurfaceBase* GetMetalEngineSurfaceHandle(MetalRenderSurface* surface)
+{
+    return HandleOf(surface).object;
+}
+
+void ForgetMetalEngineSurfaceHandle(const MetalRenderSurface* surface)
+{
+    SurfaceHandles().erase(surface);
+}
+
 void RegisterGfxDeviceMetal()
 {
     RegisterRealGfxDeviceFactory(kGfxRendererMetal, &CreateGfxDeviceMetal);

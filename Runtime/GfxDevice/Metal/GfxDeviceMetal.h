@@ -26,6 +26,10 @@ GfxDevice* CreateGfxDeviceMetal();
 void RegisterGfxDeviceMetal();
 // Fills the capability record with the device's fixed values.
 void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName);
+// The engine's handle of a frame-layer surface record the shell owns (its display buffers),
+// kept up to date with the record; forgotten before the record goes.
+RenderSurfaceBase* GetMetalEngineSurfaceHandle(MetalRenderSurface* surface);
+void ForgetMetalEngineSurfaceHandle(const MetalRenderSurface* surface);
 
 class GfxDeviceMetal : public GfxThreadableDevice
 {

@@ -301,13 +301,31 @@ Pass* CreatePassFromParsed(const ParserPass& parsed, ShaderErrors& errors, std::
     state.CreateStateObjects(0, nullptr);
     pass->tags = parsed.tags;
     pass->name = parsed.name;
+    Program* programs[kProgramSlotCount] = {};
+    bool anyProgram = false, anyUsable = false;
     for (int kind = 0; kind < kProgramSlotCount; ++kind)
     {
         if (!parsed.programs[kind])
             continue;
-        Program* program = CreateProgramFromParsed(*parsed.programs[kind], kind, from.gpuProgramID, errors);
-        pass->extraSourceMask |= state.SetProgram(kind, program);
-        program->Release();
+        programs[kind] = CreateProgramFromParsed(*parsed.programs[kind], kind, from.gpuProgramID, errors);
+        anyProgram = true;
+        anyUsable |= programs[kind]->GetSubProgramCount() > 0;
+    }
+    pass->onlyOtherRenderersPrograms = anyProgram && !anyUsable;
+    for (int kind = 0; kind < kProgramSlotCount; ++kind)
+    {
+        if (!programs[kind])
+            continue;
+        // A stage written only for other renderers is left out when this renderer's programs are
+        // in the pass's other blocks: one text of the OpenGL ES languages holds both stages, so
+        // a fragment block that only Metal reads means nothing to them.
+        if (anyUsable && programs[kind]->GetSubProgramCount() == 0)
+        {
+            programs[kind]->Release();
+            continue;
+        }
+        pass->extraSourceMask |= state.SetProgram(kind, programs[kind]);
+        programs[kind]->Release();
     }
     pass->stages.resize(parsed.stages.size());
     for (size_t i = 0; i < parsed.stages.size(); ++i)
@@ -339,6 +357,43 @@ Pass* CreateGrabPassFromParsed(const ParserGrabPass& parsed)
         pass->grabTextureName = FastPropertyName(parsed.textureName.c_str()).index;
     return pass;
 }
+
+namespace
+{
+// On Metal a sub-shader whose passes have Metal programs only in part draws with those: a pass
+// whose programs were all written for other renderers is left out (named once in the log, as the
+// shader loads) instead of making the whole sub-shader unsupported. A sub-shader with no Metal
+// program at all keeps them and falls back as before.
+void SkipPassesWithoutMetalPrograms(SubShader& sub)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
+        return;
+    bool anyMetal = false;
+    for (Pass* pass : sub.passes)
+        anyMetal |= pass->GetKind() == Pass::kNormal && !pass->onlyOtherRenderersPrograms &&
+                    (pass->GetState().programs[kProgramVertex] || pass->GetState().programs[kProgramFragment]);
+    if (!anyMetal)
+        return;
+    std::vector<Pass*> kept;
+    int drawnKept = 0;
+    for (size_t i = 0; i < sub.passes.size(); ++i)
+    {
+        Pass* pass = sub.passes[i];
+        if (pass->GetKind() == Pass::kNormal && pass->onlyOtherRenderersPrograms)
+        {
+            ConsolePrintf("WARNING: Shader '%s' - Pass '%s' has no Metal program: skipped.\n", gCurrentShaderName.c_str(),
+                          pass->name.c_str());
+            pass->Release();
+            continue;
+        }
+        drawnKept += static_cast<int>(i) < sub.passCount;
+        kept.push_back(pass);
+    }
+    sub.passes = std::move(kept);
+    sub.passCount = drawnKept;
+}
+} // namespace
 
 SubShader* CreateSubShaderFromParsed(const ParserSubShader& parsed, ShaderErrors& errors,
                                      ShaderReferenceResolver* resolver)
@@ -372,6 +427,7 @@ SubShader* CreateSubShaderFromParsed(const ParserSubShader& parsed, ShaderErrors
             break;
         }
     }
+    SkipPassesWithoutMetalPrograms(*sub);
     sub->tags = parsed.tags;
     sub->lod = parsed.lod;
     return sub.release();

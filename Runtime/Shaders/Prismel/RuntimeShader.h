@@ -169,6 +169,8 @@ public:
     uint32_t lightModeAndOptions = 0;
     uint32_t extraSourceMask = 0;
     int grabTextureName = -1;
+    // It has programs, none of them for the renderer it was built for.
+    bool onlyOtherRenderersPrograms = false;
     // Mesh channels for passes without a vertex program.
     ShaderChannelBindings channels;
     std::vector<TextureStage> stages;

@@ -31,12 +31,12 @@ void DestroyLowerResBlitTexture(LowerResBlitTexture* texture)
 }
 }
 
-void LowerResBlitTexture::SetSize(int width, int height)
+void LowerResBlitTexture::SetSize(int width, int height, bool flipped)
 {
     m_Width = width;
     m_Height = height;
     if (width > 0 && height > 0)
-        SetTexelSize(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+        SetTexelSize(1.0f / static_cast<float>(width), (flipped ? -1.0f : 1.0f) / static_cast<float>(height));
 }
 
 void InstallLowerResBlitTextureFactory()

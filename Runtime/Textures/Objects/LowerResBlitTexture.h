@@ -18,8 +18,9 @@ public:
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
 
-    // The size of the offscreen frame, with the texel size that follows from it.
-    void SetSize(int width, int height);
+    // The size of the offscreen frame, with the texel size that follows from it (its vertical
+    // part negative for a frame whose rows run top down).
+    void SetSize(int width, int height, bool flipped = false);
 
 private:
     int m_Width = 0;

@@ -7,7 +7,8 @@
 // the bias, or for a point light's cube map the distance to the light over its range, packed
 // into the four 8-bit channels. Deferred cameras draw the normals pass and then the final pass, which reads the light
 // buffer (stored as exp2(-light), or the light itself for HDR cameras) and adds the spherical-harmonics light. Vertex-lit cameras draw it with the second sub-shader: fixed-function lighting by up to
-// eight lights.
+// eight lights. On Metal the two forward passes have programs of their own (the same maths); the
+// deferred and shadow-caster passes have none there and are skipped.
 Shader "Diffuse" {
 Properties {
   _Color ("Main Color", Color) = (1, 1, 1, 1)
@@ -473,6 +474,106 @@ void main ()
 #endif
 "
       }
+      SubProgram "metal " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        ConstBuffer "$Globals" 240
+        Matrix 0 [glstate_matrix_mvp]
+        Matrix 64 [_Object2World]
+        Vector 128 [movra_SHAr]
+        Vector 144 [movra_SHAg]
+        Vector 160 [movra_SHAb]
+        Vector 176 [movra_SHBr]
+        Vector 192 [movra_SHBg]
+        Vector 208 [movra_SHBb]
+        Vector 224 [movra_SHC]
+        BindCB "$Globals" 0
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+  float4 _glesVertex [[attribute(0)]];
+  float3 _glesNormal [[attribute(1)]];
+  float4 _glesMultiTexCoord0 [[attribute(2)]];
+};
+struct xlatMtlShaderOutput {
+  float4 gl_Position [[position]];
+  float3 xlv_LIGHT;
+  float3 xlv_NORMAL;
+  float2 xlv_UV;
+};
+struct xlatMtlShaderUniform {
+  float4x4 glstate_matrix_mvp;
+  float4x4 _Object2World;
+  float4 movra_SHAr;
+  float4 movra_SHAg;
+  float4 movra_SHAb;
+  float4 movra_SHBr;
+  float4 movra_SHBg;
+  float4 movra_SHBb;
+  float4 movra_SHC;
+};
+vertex xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+  xlatMtlShaderOutput _mtl_o;
+  float3 worldN = normalize((_mtl_u._Object2World * float4(_mtl_i._glesNormal, 0.0)).xyz);
+  float4 n = float4(worldN, 1.0);
+  float3 sh;
+  sh.x = dot(_mtl_u.movra_SHAr, n);
+  sh.y = dot(_mtl_u.movra_SHAg, n);
+  sh.z = dot(_mtl_u.movra_SHAb, n);
+  float4 vB = n.xyzz * n.yzzx;
+  sh.x += dot(_mtl_u.movra_SHBr, vB);
+  sh.y += dot(_mtl_u.movra_SHBg, vB);
+  sh.z += dot(_mtl_u.movra_SHBb, vB);
+  sh += _mtl_u.movra_SHC.xyz * (n.x * n.x - n.y * n.y);
+  _mtl_o.xlv_LIGHT = sh;
+  _mtl_o.xlv_NORMAL = worldN;
+  _mtl_o.xlv_UV = _mtl_i._glesMultiTexCoord0.xy;
+  _mtl_o.gl_Position = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+  return _mtl_o;
+}
+"
+      }
+    }
+    Program "fp" {
+      SubProgram "metal " {
+        ConstBuffer "$Globals" 48
+        Vector 0 [_Color]
+        Vector 16 [_WorldSpaceLightPos0]
+        Vector 32 [_LightColor0]
+        BindCB "$Globals" 0
+        SetTexture 0 [_MainTex] 2D 0
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+  float3 xlv_LIGHT;
+  float3 xlv_NORMAL;
+  float2 xlv_UV;
+};
+struct xlatMtlShaderOutput {
+  half4 _glesFragData_0 [[color(0)]];
+};
+struct xlatMtlShaderUniform {
+  float4 _Color;
+  float4 _WorldSpaceLightPos0;
+  float4 _LightColor0;
+};
+fragment xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]], texture2d<half> _MainTex [[texture(0)]], sampler _mtlsmp__MainTex [[sampler(0)]])
+{
+  xlatMtlShaderOutput _mtl_o;
+  float3 albedo = float3(_MainTex.sample(_mtlsmp__MainTex, _mtl_i.xlv_UV).xyz) * _mtl_u._Color.xyz;
+  float diff = max(0.0, dot(normalize(_mtl_i.xlv_NORMAL), _mtl_u._WorldSpaceLightPos0.xyz));
+  float4 c;
+  c.xyz = albedo * _mtl_u._LightColor0.xyz * (diff * 2.0) + albedo * _mtl_i.xlv_LIGHT;
+  c.w = _mtl_u._Color.w;
+  _mtl_o._glesFragData_0 = half4(c);
+  return _mtl_o;
+}
+"
+      }
     }
   }
   Pass {
@@ -759,6 +860,89 @@ void main ()
 #endif
 "
       }
+      SubProgram "metal " {
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        ConstBuffer "$Globals" 128
+        Matrix 0 [glstate_matrix_mvp]
+        Matrix 64 [_Object2World]
+        BindCB "$Globals" 0
+"metal_vs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+  float4 _glesVertex [[attribute(0)]];
+  float3 _glesNormal [[attribute(1)]];
+  float4 _glesMultiTexCoord0 [[attribute(2)]];
+};
+struct xlatMtlShaderOutput {
+  float4 gl_Position [[position]];
+  float3 xlv_NORMAL;
+  float3 xlv_WORLDPOS;
+  float2 xlv_UV;
+};
+struct xlatMtlShaderUniform {
+  float4x4 glstate_matrix_mvp;
+  float4x4 _Object2World;
+};
+vertex xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]])
+{
+  xlatMtlShaderOutput _mtl_o;
+  _mtl_o.xlv_NORMAL = normalize((_mtl_u._Object2World * float4(_mtl_i._glesNormal, 0.0)).xyz);
+  _mtl_o.xlv_WORLDPOS = (_mtl_u._Object2World * _mtl_i._glesVertex).xyz;
+  _mtl_o.xlv_UV = _mtl_i._glesMultiTexCoord0.xy;
+  _mtl_o.gl_Position = (_mtl_u.glstate_matrix_mvp * _mtl_i._glesVertex);
+  return _mtl_o;
+}
+"
+      }
+    }
+    Program "fp" {
+      SubProgram "metal " {
+        ConstBuffer "$Globals" 112
+        Vector 0 [_Color]
+        Vector 16 [_WorldSpaceLightPos0]
+        Vector 32 [_LightColor0]
+        Matrix 48 [_LightMatrix0]
+        BindCB "$Globals" 0
+        SetTexture 0 [_MainTex] 2D 0
+"metal_fs
+#include <metal_stdlib>
+using namespace metal;
+struct xlatMtlShaderInput {
+  float3 xlv_NORMAL;
+  float3 xlv_WORLDPOS;
+  float2 xlv_UV;
+};
+struct xlatMtlShaderOutput {
+  half4 _glesFragData_0 [[color(0)]];
+};
+struct xlatMtlShaderUniform {
+  float4 _Color;
+  float4 _WorldSpaceLightPos0;
+  float4 _LightColor0;
+  float4x4 _LightMatrix0;
+};
+fragment xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]], constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]], texture2d<half> _MainTex [[texture(0)]], sampler _mtlsmp__MainTex [[sampler(0)]])
+{
+  xlatMtlShaderOutput _mtl_o;
+  float3 albedo = float3(_MainTex.sample(_mtlsmp__MainTex, _mtl_i.xlv_UV).xyz) * _mtl_u._Color.xyz;
+  float3 toLight = _mtl_u._WorldSpaceLightPos0.xyz - _mtl_i.xlv_WORLDPOS * _mtl_u._WorldSpaceLightPos0.w;
+  float diff = max(0.0, dot(normalize(_mtl_i.xlv_NORMAL), normalize(toLight)));
+  float3 lightCoord = (_mtl_u._LightMatrix0 * float4(_mtl_i.xlv_WORLDPOS, 1.0)).xyz;
+  float x = dot(lightCoord, lightCoord);
+  float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten = mix(1.0, atten, _mtl_u._WorldSpaceLightPos0.w);
+  float4 c;
+  c.xyz = albedo * _mtl_u._LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _mtl_o._glesFragData_0 = half4(c);
+  return _mtl_o;
+}
+"
+      }
     }
   }
   Pass {
@@ -1005,6 +1189,7 @@ void main ()
     Tags { "LightMode" = "ShadowCaster" }
     Fog { Mode Off }
     ZWrite On ZTest LEqual
+    Offset 1, 1
     Program "vp" {
       SubProgram "gles " {
         Bind "vertex" Vertex

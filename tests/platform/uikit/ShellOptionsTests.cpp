@@ -244,3 +244,25 @@ TEST(ShellOptions, TheUsageListsEveryOptionWithItsArgumentAndEveryVariable)
         EXPECT_NE(line.find(variable.meaning), std::string::npos) << line;
     }
 }
+
+TEST(ShellOptions, MetalRecordTakesAFileAndNoPixelOutput)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_TRUE(options.metalRecordPath.empty());
+    ASSERT_TRUE(ParseArgs({"--metal-record", "/tmp/frames.txt", "--frames", "60"}, options, error)) << error;
+    EXPECT_EQ(options.metalRecordPath, "/tmp/frames.txt");
+    const std::vector<std::vector<const char*>> refused = {
+        {"--metal-record", "t.txt", "--window"},
+        {"--metal-record", "t.txt", "--screenshot", "a.png"},
+        {"--screenshot-at", "3:a.png", "--metal-record", "t.txt"},
+    };
+    for (const auto& arguments : refused)
+    {
+        EXPECT_FALSE(ParseArgs(arguments, options, error)) << arguments.back();
+        EXPECT_EQ(error, "option --metal-record draws no pixels: it takes no --window, --screenshot or --screenshot-at");
+    }
+    EXPECT_FALSE(ParseArgs({"--metal-record"}, options, error));
+    EXPECT_NE(FormatShellUsage().find("--metal-record FILE"), std::string::npos);
+}

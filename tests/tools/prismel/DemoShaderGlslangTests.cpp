@@ -74,6 +74,9 @@ TEST(DemoShaders, GlslEsSubProgramsValidateWithGlslang)
         const auto& pass = static_cast<const Prismel::ParserPass&>(*shader->subShaders[0]->passes[0]);
         for (const auto& sp : pass.programs[Prismel::kProgramVertex]->subPrograms)
         {
+            // Only the GLSL ES texts: a Metal text is another language.
+            if (sp->programText.rfind("!!GLES", 0) != 0)
+                continue;
             const bool es3 = sp->programText.rfind("!!GLES3", 0) == 0;
             std::string shared = sp->programText.substr(es3 ? 7 : 6);
             const std::string vertex = CutSection("VERTEX", shared);

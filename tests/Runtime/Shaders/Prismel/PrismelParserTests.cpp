@@ -184,8 +184,10 @@ TEST(PrismelParser, DemoShadersParseForBothPlatforms)
             EXPECT_FALSE(errors.HasErrors()) << name;
             const auto& pass = static_cast<const Prismel::ParserPass&>(*shader->subShaders[0]->passes[0]);
             ASSERT_NE(pass.programs[Prismel::kProgramVertex], nullptr);
-            // "gles3 " is another platform's name for code 8.
-            EXPECT_EQ(pass.programs[Prismel::kProgramVertex]->subPrograms.size(), platform == 8 ? 1u : 2u) << name;
+            // "gles3 " is another platform's name for code 8; the ES 3 platform keeps every text
+            // (the unlit colour shader's Metal one too), and the device picks its own.
+            const size_t expected = platform == 8 ? 1u : (std::string(name) == "Unlit-Color" ? 3u : 2u);
+            EXPECT_EQ(pass.programs[Prismel::kProgramVertex]->subPrograms.size(), expected) << name;
         }
     }
 }

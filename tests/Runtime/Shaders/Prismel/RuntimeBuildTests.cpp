@@ -9,10 +9,13 @@
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using namespace Prismel;
 
@@ -320,4 +323,73 @@ TEST(RuntimeBuildHelpers, NotedNames)
     parts.y = ParserFloat(0, 9);
     NoteVectorPropertyUse(used, parts);
     EXPECT_EQ(used, (std::vector<int>{7, 9}));
+}
+
+// A GLSL text carries both stages in its vertex block; a fragment block written for Metal alone
+// must not leave the OpenGL ES pass with an unsupported fragment program, and Metal keeps both.
+namespace
+{
+class StageStubProgram : public GpuProgram
+{
+public:
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+GpuProgram* MakeStageStub(const std::string&, CreateGpuProgramOutput&)
+{
+    return new StageStubProgram();
+}
+} // namespace
+
+TEST_F(RuntimeBuildTest, AStageOnlyOtherRenderersReadIsLeftOutWhenThePassHasProgramsForThisOne)
+{
+    SetGlslGpuProgramCreator(&MakeStageStub);
+    SetMetalGpuProgramCreator(&MakeStageStub);
+    const auto passWith = [](std::vector<const char*> vertexTexts, std::vector<const char*> fragmentTexts) {
+        auto parsed = std::make_unique<ParserPass>();
+        const auto fill = [](std::unique_ptr<ParserProgram>& program, const std::vector<const char*>& texts) {
+            program = std::make_unique<ParserProgram>();
+            for (const char* text : texts)
+            {
+                program->subPrograms.push_back(std::make_unique<ParserSubProgram>());
+                program->subPrograms.back()->programText = text;
+            }
+        };
+        fill(parsed->programs[kProgramVertex], vertexTexts);
+        fill(parsed->programs[kProgramFragment], fragmentTexts);
+        return parsed;
+    };
+    const auto build = [this](int renderer, const ParserPass& parsed) {
+        RecordingGfxDevice device(renderer);
+        SetGfxDevice(&device);
+        SetRenderThreadGfxDevice(&device);
+        GetDeviceCapabilities().rendererKind = renderer;
+        Pass* pass = CreatePassFromParsed(parsed, errors, nullptr);
+        SetGfxDevice(nullptr);
+        SetRenderThreadGfxDevice(nullptr);
+        return pass;
+    };
+    const std::unique_ptr<ParserPass> mixed =
+        passWith({"!!GLES3 both stages", "metal_vs vertex"}, {"metal_fs fragment"});
+
+    Pass* gles = build(kGfxRendererOpenGLES30, *mixed);
+    EXPECT_FALSE(gles->GetState().hasUnsupportedProgram);
+    ASSERT_NE(gles->GetState().programs[kProgramVertex], nullptr);
+    EXPECT_EQ(gles->GetState().programs[kProgramVertex]->GetSubProgramCount(), 1);
+    EXPECT_EQ(gles->GetState().programs[kProgramFragment], nullptr);
+    gles->Release();
+
+    Pass* metal = build(kGfxRendererMetal, *mixed);
+    EXPECT_FALSE(metal->GetState().hasUnsupportedProgram);
+    ASSERT_NE(metal->GetState().programs[kProgramVertex], nullptr);
+    ASSERT_NE(metal->GetState().programs[kProgramFragment], nullptr);
+    metal->Release();
+
+    // A pass with nothing for this renderer stays unsupported (it falls back), never becomes a
+    // fixed-function pass.
+    const std::unique_ptr<ParserPass> metalOnly = passWith({"metal_vs vertex"}, {"metal_fs fragment"});
+    Pass* none = build(kGfxRendererOpenGLES30, *metalOnly);
+    EXPECT_TRUE(none->GetState().hasUnsupportedProgram);
+    none->Release();
+    SetGlslGpuProgramCreator(nullptr);
+    SetMetalGpuProgramCreator(nullptr);
 }
