@@ -41,6 +41,7 @@ programs+=(game_ui_interaction_bench)
 programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
 programs+=(tarnek_sdk_bench)
+programs+=(quarn_gatesdk_bench)
 programs+=(movra_gfxdevice_metal_bench)
 programs+=(movra_animator_bench)
 programs+=(movra_legacy_animation_bench)
@@ -116,6 +117,7 @@ run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
 run movra_gfxdevice_metal_bench '^BM_(MetalFixedFunctionDrawConstants|MemcpyDrawConstants)$'
 run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion|EvaluateControllerDancerHumanoid|EvaluateControllerDancerGeneric|ClipValuesToValueArrayWalk|MemcpyWalkValues)$'
+run movra_animator_bench '^BM_UpdateAnimators100(Dancers|Cylinders)/workers:(0|4)$' "$reps" movra_animator_update_bench
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
 run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
@@ -343,6 +345,8 @@ for path, name, base, baseline in (
          "std::vector clear and push_back"),
         ("200 account SDK posts through NetWorkRoute to the stand-in server (TLS, four at a time)",
          "BM_NetWorkRoute200Posts", "BM_CurlEasy200Posts", "the same posts through libcurl's easy interface"),
+        ("10,000 GateSDK.action(\"getChannelId\") calls from Lua", "BM_GateSDKAction", "BM_BareFunction",
+         "a bare lua_CFunction returning the same string"),
         ("a 40-view native panel composited over a 1136 x 640 frame", "BM_NativeViewsFortyViewPanel",
          "BM_NativeViewsFrameAlone", "the frame alone (clear and glFinish)"),
         ("legacy network send round: 500 transform views packed as deltas for 16 players", "BM_SendRoundPack",

@@ -2,6 +2,8 @@
 // consistency check applied, write back unchanged, and describe themselves in the module order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -23,7 +25,9 @@ namespace ParticleStoredFormTests
 // The bytes of the first object of a file that movra-serialized writes from a description.
 std::vector<uint8_t> StoredObject(const std::string& description, std::string& problem)
 {
-    const std::string output = ::testing::TempDir() + "particle-" + description + ".assets";
+    // One file per process: tests that store the same description run side by side under CTest.
+    const std::string output =
+        ::testing::TempDir() + "particle-" + std::to_string(getpid()) + "-" + description + ".assets";
     const std::string command = std::string(MOVRA_SERIALIZED_TOOL) + " write " + MOVRA_SOURCE_DIR +
                                 "/tests/Runtime/Particles/fixtures/" + description + " " + output + " 2>&1";
     const int status = std::system(command.c_str());
