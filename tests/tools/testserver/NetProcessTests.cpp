@@ -258,7 +258,20 @@ TEST(HostileServerFlood, AHundredThousandProtocolsArriveUnderBackPressureInBound
         EXPECT_NE(run.output.find("reading from the server pauses until the scripts fetch them (back-pressure"),
                   std::string::npos);
     }
-    // A guard against runaway growth: about 35 MiB in Release, 130 MiB under the sanitizers.
-    EXPECT_LT(run.maxResidentKiB, 512L * 1024L) << "KiB";
+    // A guard against runaway growth, over what the same program takes to start and print its
+    // usage (about 25 MiB in Release; several hundred under the sanitizers, whose shadow memory
+    // grows with every library). The flood adds about 11 MiB in Release; under AddressSanitizer
+    // the allocator's quarantine keeps up to 256 MiB of freed blocks besides.
+    ChildProcess usage;
+    std::string error;
+    ASSERT_TRUE(usage.Start(MOVRA_PLAYER_PATH, {"--help"}, {}, error)) << error;
+    ASSERT_TRUE(usage.WaitForExit(Clock::now() + kRunLimit));
+#if defined(__SANITIZE_ADDRESS__)
+    const long margin = 320L * 1024L;
+#else
+    const long margin = 64L * 1024L;
+#endif
+    EXPECT_LT(run.maxResidentKiB, usage.MaxResidentKiB() + margin)
+        << "KiB, against " << usage.MaxResidentKiB() << " KiB to print the usage";
 }
 } // namespace NetProcess
