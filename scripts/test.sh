@@ -97,10 +97,12 @@ if [ "$sanitize" = 1 ]; then
   skip='^(Readme[./]|Table/PlayerFailureTest|PlayerRunTest[.]|MovraPlayerProcess[.]|ProctexCacheRun[.]|DemoDataBuilderTest[.]'
   skip="$skip"'|demo_tour_(ui-tour|gui-tap)$|(DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
   skip="$skip"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText)[.]'
-  # World's golden run plays the whole level (audio, physics, particles, tweens, the game's
-  # Lua) under both sanitizers; the runs that read other outputs of the same level (its WAV,
-  # its physics and particle reports, a second run to compare) and the network peer's run stay
-  # in the other builds.
+  # World's golden run plays the whole level (audio, physics, particles, tweens, the dancer,
+  # the game's Lua) under both sanitizers; the runs that read other outputs of the same level
+  # (its WAV, its physics and particle reports, the dancer's trace, a second run to compare),
+  # its tapped tour, the network peer's run and the SDK guest's tour (the SDK's suites run
+  # here) stay in the other builds.
+  skip="$skip"'|demo_tour_sdk-guest$|(SdkPlayerRun|WorldTour|WorldDancer)[.]'
   skip="$skip"'|(WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun)[.]'
   skip="$skip"'|WorldLevel[.](TheFountainRepeats|TheSmokeDrifts))'
   if [ "${MOVRA_SANITIZE_ALL:-0}" = 1 ]; then
