@@ -301,37 +301,25 @@ bool CheckShellPaths(const ShellOptions& options, std::string& error)
         error = "no mainData file in the data folder " + options.dataFolder;
         return false;
     }
-    std::vector<std::string> pictures;
+    // Every file the run writes: its folder exists and the path is no folder.
+    std::vector<std::pair<std::string, std::string>> outputs;
     if (!options.screenshotPath.empty())
-        pictures.push_back(options.screenshotPath);
+        outputs.emplace_back("screenshot", options.screenshotPath);
     for (const auto& shot : options.frameScreenshots)
-        pictures.push_back(shot.second);
-    for (const std::string& picture : pictures)
+        outputs.emplace_back("screenshot", shot.second);
+    if (!options.metalRecordPath.empty())
+        outputs.emplace_back("Metal record", options.metalRecordPath);
+    for (const auto& [what, path] : outputs)
     {
-        const fs::path folder = fs::path(picture).parent_path();
+        const fs::path folder = fs::path(path).parent_path();
         if (!folder.empty() && !fs::is_directory(folder, code))
         {
-            error = "cannot write the screenshot " + picture + ": there is no folder " + folder.string();
+            error = "cannot write the " + what + " " + path + ": there is no folder " + folder.string();
             return false;
         }
-        if (fs::is_directory(picture, code))
+        if (fs::is_directory(path, code))
         {
-            error = "cannot write the screenshot " + picture + ": it is a folder";
-            return false;
-        }
-    }
-    if (!options.metalRecordPath.empty())
-    {
-        const fs::path record = options.metalRecordPath;
-        if (!record.parent_path().empty() && !fs::is_directory(record.parent_path(), code))
-        {
-            error = "cannot write the Metal record " + record.string() + ": there is no folder " +
-                    record.parent_path().string();
-            return false;
-        }
-        if (fs::is_directory(record, code))
-        {
-            error = "cannot write the Metal record " + record.string() + ": it is a folder";
+            error = "cannot write the " + what + " " + path + ": it is a folder";
             return false;
         }
     }
