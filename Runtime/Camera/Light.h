@@ -149,6 +149,8 @@ public:
     void SetIntensity(float intensity);
     void SetSpotAngle(float angle);
     void SetCookieID(int32_t textureID);
+    // The world size a directional light's cookie spans; negative sizes read as 0, as on load.
+    void SetCookieSize(float size) { m_CookieSize = size > 0.0f ? size : 0.0f; }
     void SetRange(float range);
     void SetRenderMode(int mode) { m_RenderMode = mode; }
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }

@@ -1,5 +1,6 @@
 // Lights, flares, projectors, light probes and the render settings:
-//   gameobject ... [light="type:N;color:r,g,b,a;intensity:F;range:F;angle:F;mode:N;halo:0|1;shadows:0|1|2"]
+//   gameobject ... [light="type:N;color:r,g,b,a;intensity:F;range:F;angle:F;mode:N;halo:0|1;shadows:0|1|2;
+//                          cookie:<Texture object>;cookieSize:F;mask:<layer bits>"]
 //              [lensflare="flare:<Flare object>;color:r,g,b,a;brightness:F;fadespeed:F;directional:0|1"]
 //              [projector="material:<Material object>;near:F;far:F;fov:F;aspect:F;ortho:0|1;size:F;ignore:N"]
 //              [lightprobes=0|1]
@@ -19,6 +20,7 @@
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "tools/demodata/DemoKindRegistry.h"
@@ -35,6 +37,30 @@ bool ApplyLight(GameObjectLine& line)
         return Fail(lineNumber, "light= needs a Light component");
     for (const auto& entry : SplitSettings(line.fields["light"]))
     {
+        if (entry.first == "cookie")
+        {
+            // Textures are named objects of any file: looked up once every file is read.
+            Builder& builder = line.builder;
+            builder.Defer([&builder, light, name = entry.second, lineNumber]() {
+                Texture* cookie = FindNamed<Texture>(builder, name);
+                if (cookie == nullptr)
+                    return Fail(lineNumber, "unknown light cookie " + name);
+                // Point lights take cube maps, the others flat textures.
+                if ((light->GetType() == kLightPoint) != (cookie->GetClassID() == Cubemap::kClassId))
+                    return Fail(lineNumber, "the cookie " + name + " does not fit the light's type");
+                light->SetCookieID(cookie->GetInstanceID());
+                return true;
+            });
+            continue;
+        }
+        if (entry.first == "mask")
+        {
+            int32_t bits = 0;
+            if (!ParseWholeNumber(entry.second, bits) || bits < 0)
+                return Fail(lineNumber, "mask must be a whole number of layer bits");
+            light->SetCullingMask(static_cast<uint32_t>(bits));
+            continue;
+        }
         float v[4] = {0, 0, 0, 0};
         const bool color = entry.first == "color";
         if (!ParseReals(entry.second, color ? 4 : 1, v))
@@ -53,6 +79,8 @@ bool ApplyLight(GameObjectLine& line)
             light->SetDrawHalo(v[0] != 0.0f);
         else if (entry.first == "angle")
             light->SetSpotAngle(v[0]);
+        else if (entry.first == "cookieSize")
+            light->SetCookieSize(v[0]);
         else if (entry.first == "shadows")
         {
             if (v[0] != 0.0f && v[0] != 1.0f && v[0] != 2.0f)

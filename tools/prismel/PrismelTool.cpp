@@ -140,9 +140,11 @@ public:
             gles::CloseDisplay();
     }
 
-    // Empty on success, else what went wrong.
-    std::string Link(const std::string& programText, int version)
+    // Empty on success, else what went wrong. `skipped` names an extension the program
+    // requires and this driver lacks (then nothing was compiled).
+    std::string Link(const std::string& programText, int version, std::string& skipped)
     {
+        skipped.clear();
         std::string error;
         if (!MakeCurrent(version, error))
             return error;
@@ -158,6 +160,14 @@ public:
         GLuint program = glCreateProgram();
         const std::string vsText = rest + vertex;
         const std::string fsText = AddPrecision(rest + fragment);
+        // A program that requires an extension this driver lacks is one the device never
+        // selects here (its keyword needs the extension): nothing to check.
+        const std::string needed = MissingRequiredExtension(vsText + fsText);
+        if (!needed.empty())
+        {
+            skipped = needed;
+            return "";
+        }
         std::string result;
         if (!Compile(vs, vsText))
             result = "vertex shader: " + InfoLog(vs, false);
@@ -206,6 +216,28 @@ private:
         return true;
     }
 
+    // The first "#extension NAME : require" of the text that the current context does not offer.
+    static std::string MissingRequiredExtension(const std::string& text)
+    {
+        const char* offered = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const std::string extensions = offered != nullptr ? std::string(" ") + offered + " " : " ";
+        for (size_t at = text.find("#extension"); at != std::string::npos; at = text.find("#extension", at + 1))
+        {
+            const size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (line.find("require") == std::string::npos)
+                continue;
+            const size_t nameStart = line.find_first_not_of(" \t", 10);
+            const size_t nameEnd = line.find_first_of(" \t:", nameStart);
+            if (nameStart == std::string::npos)
+                continue;
+            const std::string name = line.substr(nameStart, nameEnd - nameStart);
+            if (extensions.find(" " + name + " ") == std::string::npos)
+                return name;
+        }
+        return "";
+    }
+
     static bool Compile(GLuint shader, const std::string& text)
     {
         const char* source = text.c_str();
@@ -218,7 +250,8 @@ private:
 };
 
 // Compiles every GLSL ES sub-program of the shader; answers the number of failures.
-int LinkShader(const char* path, const std::string& file, const Prismel::ParserShader& shader, Linker& linker)
+int LinkShader(const char* path, const std::string& file, const Prismel::ParserShader& shader, Linker& linker,
+               bool quiet)
 {
     int failures = 0;
     for (const auto& sub : shader.subShaders)
@@ -239,7 +272,11 @@ int LinkShader(const char* path, const std::string& file, const Prismel::ParserS
                     // An empty text after the tag makes no program; nothing to check.
                     if (version == 0 || text.find_first_not_of(" \t\r\n", version == 3 ? 7 : 6) == std::string::npos)
                         continue;
-                    const std::string error = linker.Link(text, version);
+                    std::string skipped;
+                    const std::string error = linker.Link(text, version, skipped);
+                    if (!skipped.empty() && !quiet)
+                        std::fprintf(stderr, "%s:%d: not checked: needs %s\n", path, LineOfText(file, text),
+                                     skipped.c_str());
                     if (!error.empty())
                     {
                         std::fprintf(stderr, "%s:%d: %s\n", path, LineOfText(file, text), error.c_str());
@@ -313,7 +350,7 @@ int main(int argc, char** argv)
         {
             if (!linker)
                 linker = std::make_unique<Linker>();
-            failed = LinkShader(path, text, *shader, *linker) > 0 || failed;
+            failed = LinkShader(path, text, *shader, *linker, quiet) > 0 || failed;
         }
         if (failed)
             status = 1;

@@ -43,6 +43,15 @@ namespace PrePassLoopUnit
 {
 // The OpenGL ES 3.0 device: it copies the depth buffer into a texture the lights can read.
 constexpr int kRendererGLES30 = 11;
+// The OpenGL ES 2.0 class devices cannot copy depth: the deferred objects are drawn a second
+// time into a depth texture of their own.
+constexpr int kRendererGLES20 = 8;
+constexpr int kRendererGLES20Desktop = 10;
+
+bool RendersDepthPass(int kind)
+{
+    return kind == kRendererGLES20 || kind == kRendererGLES20Desktop;
+}
 
 int32_t g_LightingMaterial = 0;
 int32_t g_CollectMaterial = 0;
@@ -974,6 +983,102 @@ uint32_t LightLayerMaskOf(const VisibleLightList& lights)
     return ~all;
 }
 
+namespace PrePassLoopUnit
+{
+// Leftovers drawn into the target's depth with the depth-texture replacement shader, so that
+// the depth the lights and the shadow collection read holds them too: every leftover when the
+// camera asks for a depth texture, else those that receive shadows and can be drawn forward,
+// when the main light is a shadowed directional light. Colour writes are off in that shader,
+// so the normals texture bound with the depth keeps its contents.
+// On the devices with a depth pass of their own the lights read that texture, so the leftovers
+// go into it instead of the target's depth.
+void DrawLeftoversIntoDepth(RenderLoopContext& context, const std::vector<RenderQueueItem>& leftovers,
+                            const VisibleLightList& lights, RenderTexture* normals, RenderTexture* target,
+                            RenderTexture* depthPass)
+{
+    if (!GetDeviceCapabilities().hasSampleableDepthBuffer || leftovers.empty())
+        return;
+    const bool wantsDepth = (context.camera->GetDepthTextureMode() & 1) != 0;
+    const Light* main = lights.hasMainLight && !lights.lights.empty() ? lights.lights[0].light : nullptr;
+    const bool shadowedSun =
+        main != nullptr && main->GetType() == kLightDirectional && main->GetShadows().m_Type != 0;
+    if (!wantsDepth && !shadowedSun)
+        return;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthTexture") : nullptr;
+    if (shader == nullptr || !shader->IsSupported())
+        return;
+    std::vector<VisibleNode> nodes;
+    nodes.reserve(leftovers.size());
+    const VisibleNode* last = nullptr;
+    for (const RenderQueueItem& item : leftovers)
+    {
+        // The replacement draw takes every material of a renderer: each node once.
+        if (item.node == last)
+            continue;
+        if (!wantsDepth)
+        {
+            const Prismel::Shader* runtime = item.shader != nullptr ? item.shader->GetRuntimeShader() : nullptr;
+            if (!RendererReceivesShadows(item.node->renderer) || runtime == nullptr || runtime->pathSubShaders[2] < 0)
+                continue;
+        }
+        last = item.node;
+        if (std::none_of(nodes.begin(), nodes.end(),
+                         [&](const VisibleNode& n) { return n.renderer == item.node->renderer; }))
+            nodes.push_back(*item.node);
+    }
+    if (nodes.empty())
+        return;
+    if (depthPass != nullptr)
+        RenderTexture::SetActive(depthPass);
+    else
+        BindWithDepth(normals, target, 0);
+    RenderWithReplacementShader(nodes, shader, "RenderType");
+    GetGfxDevice().SetWorldTransformKind(0, false);
+    context.stats.deferredLeftoversInDepth = static_cast<int>(nodes.size());
+}
+
+// The scene depth on a device that cannot read back its depth buffer: the deferred objects'
+// base passes drawn again, one by one, into a depth texture the lights can sample. The stencil
+// codes stay in the target's own depth buffer for the lights' tests.
+RenderTexture* RenderDepthPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* target)
+{
+    RenderTexture* depth = TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormat24, kRTFormatDepth);
+    if (depth == nullptr)
+        return nullptr;
+    AddRenderLoopTemporary(context, depth);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(depth);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device.Clear(7u, clear, 1.0f, 0);
+    device.SetViewMatrix(context.viewMatrix);
+    for (RenderQueueItem& item : list)
+    {
+        const int sub = DeferredSubShader(item);
+        if (sub < 0)
+            continue;
+        VisibleNode& node = *item.node;
+        BaseRenderer* renderer = node.renderer;
+        SetObjectScaleAndLODFade(node.lodFade, node.transformInfo.invScale);
+        SetupCustomProperties(*renderer);
+        const Prismel::SubShader& subShader = *item.shader->GetRuntimeShader()->subShaders[static_cast<size_t>(sub)];
+        for (int j = 0; j < subShader.passCount; ++j)
+        {
+            if (LightModeOfPass(*subShader.passes[static_cast<size_t>(j)]) != Prismel::kPassPrePassBase)
+                continue;
+            const ShaderChannelBindings* bindings = item.material->SetPassWithSubShader(j, item.shader, sub);
+            if (bindings == nullptr)
+                continue;
+            SetupObjectMatrix(node.transformInfo.worldMatrix, static_cast<uint32_t>(node.transformInfo.transformType));
+            renderer->Render(item.subsetIndex, *bindings);
+            ++context.stats.deferredDepthPasses;
+        }
+    }
+    device.SetWorldTransformKind(0, false);
+    return depth;
+}
+} // namespace PrePassLoopUnit
+
 bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list,
                        std::vector<RenderQueueItem>& leftovers, RenderTexture*& collectedShadows,
                        const VisibleLightList& lights, bool linear)
@@ -983,7 +1088,8 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
     RenderTexture* target = camera.GetCurrentTargetTexture();
-    if (GetDeviceCapabilities().rendererKind != kRendererGLES30 || target == nullptr)
+    const int kind = GetDeviceCapabilities().rendererKind;
+    if ((kind != kRendererGLES30 && !RendersDepthPass(kind)) || target == nullptr)
         return false;
     std::sort(list.begin(), list.end(), &DeferredItemLess);
     // A map kept by an earlier render that was never released belongs to no light of this one.
@@ -1026,12 +1132,23 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
         camera.SetupRender(2);
         return false;
     }
-    // The lights read depth from a copy: the target's own depth stays bound for their tests.
-    RenderTexture* depth = TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormat24, kRTFormatDepth);
-    if (depth != nullptr)
+    RenderTexture* depth = nullptr;
+    if (RendersDepthPass(kind))
     {
-        AddRenderLoopTemporary(context, depth);
-        device.ResolveDepthIntoTexture(depth->GetColorSurfaceHandle(), depth->GetDepthSurfaceHandle());
+        device.SetStencilState(states.defaultStencil, 0);
+        depth = RenderDepthPass(context, list, target);
+        DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, depth);
+    }
+    else
+    {
+        DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, nullptr);
+        // The lights read depth from a copy: the target's own depth stays bound for their tests.
+        depth = TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormat24, kRTFormatDepth);
+        if (depth != nullptr)
+        {
+            AddRenderLoopTemporary(context, depth);
+            device.ResolveDepthIntoTexture(depth->GetColorSurfaceHandle(), depth->GetDepthSurfaceHandle());
+        }
     }
 
     in.target = target;

@@ -53,6 +53,10 @@ struct RenderLoopStats
     int deferredLightVolumes = 0;
     int deferredShadowedLights = 0;
     int deferredLeftovers = 0;
+    // Leftover renderers drawn into the depth the lights read.
+    int deferredLeftoversInDepth = 0;
+    // Base passes drawn again into the scene depth texture (devices that cannot copy depth).
+    int deferredDepthPasses = 0;
     int deferredDepthNormals = 0;
     // The light buffer's colour format (-1 before the deferred loop made one).
     int deferredLightBufferFormat = -1;

@@ -101,11 +101,14 @@ void ThreadedVBO::UpdateVertexData(const VertexBufferData& data)
     m_Client.Write(data);
     if (data.buffer)
         m_Client.WriteDataBlock(data.buffer, bytes);
-    if (m_DiscardSourceData || !data.buffer)
-        m_SourceCopy.clear();
-    else
-        m_SourceCopy.assign(data.buffer, data.buffer + bytes);
-    m_ClientVertexData = m_SourceCopy.empty() ? nullptr : m_SourceCopy.data();
+    // Only what a caller may map is kept; the worker has the whole block.
+    if (m_DiscardSourceData || !data.buffer || !BufferData(data, kBufferDynamicModes))
+        FreeData();
+    m_ClientVertexData = GetData();
+    // The base records then describe the copy, so that readers of the client data find the
+    // streams there; an unbuffered stream reads as empty.
+    for (int i = 0; i < kMaxVertexStreams; ++i)
+        m_Streams[i] = GetData() ? GetBufferedStream(i) : VertexStreamInfo{};
 }
 
 void ThreadedVBO::UpdateIndexData(const IndexBufferData& data)
@@ -197,36 +200,28 @@ bool ThreadedVBO::MapVertexStream(VertexStreamMapping& out, int stream)
         m_StreamMapped[stream] = mapped ? 1 : 0;
         return mapped;
     }
-    const VertexStreamInfo& info = m_Streams[stream];
-    if (m_SourceCopy.empty() || info.stride == 0 ||
-        info.offset + static_cast<uint64_t>(info.stride) * m_VertexCount > m_SourceCopy.size())
+    // A stream made dynamic after the last update has no bytes in the copy.
+    if (GetBufferedStream(stream).stride == 0)
         return false;
-    out.channelMask = info.channelMask;
-    out.stride = static_cast<int>(info.stride);
-    out.vertexCount = m_VertexCount;
-    out.pointer = m_SourceCopy.data() + info.offset;
-    m_StreamMapped[stream] = 1;
-    return true;
+    return BufferedVBO::MapVertexStream(out, stream);
 }
 
 void ThreadedVBO::UnmapVertexStream(int stream)
 {
     if (stream < 0 || stream >= kMaxVertexStreams)
         return;
-    m_StreamMapped[stream] = 0;
+    BufferedVBO::UnmapVertexStream(stream);
     if (!m_Client.IsSerializing())
     {
         if (m_Direct)
             m_Direct->UnmapVertexStream(stream);
         return;
     }
-    const VertexStreamInfo& info = m_Streams[stream];
-    uint32_t bytes = info.stride * static_cast<uint32_t>(std::max(m_VertexCount, 0));
-    if (info.offset + static_cast<uint64_t>(bytes) > m_SourceCopy.size())
-        bytes = 0;
+    const uint32_t bytes =
+        GetData() ? GetBufferedStream(stream).stride * GetBufferedVertexCount() : 0;
     m_Client.WriteCommand(kGfxCmd_VBO_UnmapVertexStream);
     m_Client.Write(gfxrec::VBOStream{m_Cell, stream, static_cast<int32_t>(bytes)});
-    m_Client.WriteStreamed(bytes ? m_SourceCopy.data() + info.offset : nullptr, bytes);
+    m_Client.WriteStreamed(bytes ? GetStreamData(stream) : nullptr, bytes);
 }
 
 bool ThreadedVBO::VertexBufferNeedsRefill() const

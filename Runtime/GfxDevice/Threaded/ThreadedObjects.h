@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/BufferedVBO.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -95,8 +96,10 @@ private:
 };
 
 // A mesh buffer of the client: records in threaded mode, the real buffer otherwise. The
-// real buffer is named by a heap cell that the worker fills and frees.
-class ThreadedVBO : public VBO
+// real buffer is named by a heap cell that the worker fills and frees. In threaded mode it
+// keeps a copy of its dynamic streams only (modes 1 and 2): those are the ones a caller maps,
+// and their bytes go to the worker on unmapping.
+class ThreadedVBO : public BufferedVBO
 {
 public:
     explicit ThreadedVBO(GfxDeviceClient& client);
@@ -129,7 +132,6 @@ private:
     VBO** m_Cell = nullptr;
     VBO* m_Direct = nullptr;
     bool m_Threaded = false;
-    std::vector<uint8_t> m_SourceCopy;
     uint32_t m_VertexDataSize = 0;
     uint32_t m_IndexDataSize = 0;
     bool m_DiscardSourceData = false;

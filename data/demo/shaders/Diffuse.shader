@@ -1,7 +1,10 @@
 // Diffuse lighting, forward or deferred. Forward: the base pass carries the main directional light, up to
 // four vertex lights and the spherical-harmonics light with ambient; one additive pass per
 // per-pixel light (point and spot lights fade out towards their range, spot lights also towards
-// the edge of their cone). Where a light has a shadow map
+// the edge of their cone). A light with a cookie scales its light by the cookie's alpha: a
+// directional one at the light-space position, a point one along the direction from the light
+// (a cube map); the forward loop gives such a directional light an additive pass of its own.
+// Where a light has a shadow map
 // (the main directional light in the base pass, a spot or point light in its additive pass)
 // the pass reads it; the caster pass draws depth into shadow maps, pushed away from the light by
 // the bias, or for a point light's cube map the distance to the light over its range, packed
@@ -860,6 +863,173 @@ void main ()
 #endif
 "
       }
+      SubProgram "gles3 " {
+        Keywords { "DIRECTIONAL_COOKIE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_LightTexture0] 2D 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+uniform highp sampler2D _LightTexture0;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float atten = texture(_LightTexture0, lightCoord.xy).w;
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "POINT_COOKIE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_LightTexture0] CUBE 1
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+uniform highp samplerCube _LightTexture0;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten *= texture(_LightTexture0, lightCoord).w;
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
+      SubProgram "gles3 " {
+        Keywords { "POINT_COOKIE" "SHADOWS_CUBE" }
+        Bind "vertex" Vertex
+        Bind "normal" Normal
+        Bind "texcoord" TexCoord0
+        SetTexture 0 [_MainTex] 2D 0
+        SetTexture 1 [_ShadowMapTexture] CUBE 1
+        SetTexture 2 [_LightTexture0] CUBE 2
+"!!GLES3#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out highp vec3 xlv_NORMAL;
+out highp vec3 xlv_WORLDPOS;
+out highp vec2 xlv_UV;
+void main ()
+{
+  xlv_NORMAL = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  xlv_UV = _glesMultiTexCoord0.xy;
+  gl_Position = (glstate_matrix_mvp * _glesVertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform sampler2D _MainTex;
+uniform highp samplerCube _LightTexture0;
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightShadowData;
+in highp vec3 xlv_NORMAL;
+in highp vec3 xlv_WORLDPOS;
+in highp vec2 xlv_UV;
+layout(location = 0) out mediump vec4 _glesFragColor;
+void main ()
+{
+  lowp vec3 albedo = texture(_MainTex, xlv_UV).xyz * _Color.xyz;
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - xlv_WORLDPOS * _WorldSpaceLightPos0.w;
+  highp float diff = max(0.0, dot(normalize(xlv_NORMAL), normalize(toLight)));
+  highp vec3 lightCoord = (_LightMatrix0 * vec4(xlv_WORLDPOS, 1.0)).xyz;
+  highp float x = dot(lightCoord, lightCoord);
+  highp float atten = 1.0 / (1.0 + 25.0 * x);
+  if (x >= 0.64) atten = atten * clamp((x - 0.64) / -0.36 + 1.0, 0.0, 1.0);
+  atten *= texture(_LightTexture0, lightCoord).w;
+  highp vec3 fromLight = xlv_WORLDPOS - _LightPositionRange.xyz;
+  highp float distance = length(fromLight) * _LightPositionRange.w;
+  highp float stored = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+  atten *= distance * 0.97 > stored ? _LightShadowData.x : 1.0;
+  lowp vec4 c;
+  c.xyz = albedo * _LightColor0.xyz * (diff * atten * 2.0);
+  c.w = 0.0;
+  _glesFragColor = c;
+}
+#endif
+"
+      }
       SubProgram "metal " {
         Bind "vertex" Vertex
         Bind "normal" Normal
@@ -1232,6 +1402,33 @@ layout(location = 0) out mediump vec4 _glesFragColor;
 void main ()
 {
   _glesFragColor = vec4(0.0);
+}
+#endif
+"
+      }
+      SubProgram "gles " {
+        Keywords { "SHADOWS_CUBE" }
+        Bind "vertex" Vertex
+"!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+varying highp vec3 xlv_WORLDPOS;
+void main ()
+{
+  xlv_WORLDPOS = (_Object2World * _glesVertex).xyz;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform highp vec4 _LightPositionRange;
+varying highp vec3 xlv_WORLDPOS;
+void main ()
+{
+  highp float dist = min(length(xlv_WORLDPOS - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);
+  highp vec4 encoded = fract(vec4(1.0, 255.0, 65025.0, 16581375.0) * dist);
+  gl_FragData[0] = encoded - encoded.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 }
 #endif
 "

@@ -98,6 +98,23 @@ TEST_F(PrismelToolTest, LinksBothProgramKindsOnMesa)
     EXPECT_EQ(r.output, "");
 }
 
+// A program that requires an extension the driver lacks is never chosen on it: the check
+// leaves it out (naming the extension unless quiet) instead of failing the shader.
+TEST_F(PrismelToolTest, ProgramsNeedingAnExtensionTheDriverLacksAreLeftOut)
+{
+    std::string needing = kProgramShader;
+    const std::string fragment = "uniform lowp vec4 _Color;\nvoid main () { gl_FragData[0] = _Color; }";
+    needing.replace(needing.find(fragment), fragment.size(),
+                    "#extension GL_MOVRA_never_offered : require\nvoid main () { gl_FragData[0] = unknownValue; }");
+    const std::string path = Write("needs.shader", needing);
+    const movra_test::ToolRun quiet = RunTool("parse --link --quiet '" + path + "'");
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+    const movra_test::ToolRun told = RunTool("parse --link '" + path + "'");
+    EXPECT_EQ(told.status, 0) << told.output;
+    EXPECT_NE(told.output.find(path + ":8: not checked: needs GL_MOVRA_never_offered"), std::string::npos) << told.output;
+}
+
 TEST_F(PrismelToolTest, ReportsFileAndLineAndFails)
 {
     std::string broken = kProgramShader;

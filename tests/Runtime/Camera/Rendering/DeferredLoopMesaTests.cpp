@@ -2,6 +2,7 @@
 // Mesa's OpenGL ES 3.0, read back and compared with the golden-image tolerance (lights drawn as
 // volume meshes or screen quads, with and without shadows); objects without a deferred pass
 // drawn by the forward loop afterwards; the light-layer stencil values; the light-volume meshes.
+// The OpenGL ES 2.0 device's deferred frames against the ES 3.0 ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -116,15 +118,15 @@ class DeferredLoopMesaTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Scene = std::make_unique<Scene>(3);
-        ASSERT_TRUE(m_Scene->Started()) << "OpenGL ES 3 on Mesa: " << m_Scene->Error();
+        m_Scene = std::make_unique<Scene>(m_Version);
+        ASSERT_TRUE(m_Scene->Started()) << "OpenGL ES " << m_Version << " on Mesa: " << m_Scene->Error();
         // The camera target, normals, light buffer and depth copy are pool temporaries.
         ApplyDeviceTextureCapabilities();
         RenderTexturePool::InitializeModule();
         m_Saved = GetDeviceCapabilities().hasDeferredLighting;
         ComputeDeferredLightingCapability();
         ASSERT_TRUE(GetDeviceCapabilities().hasDeferredLighting)
-            << "the OpenGL ES 3.0 device on Mesa does not offer deferred lighting";
+            << "the OpenGL ES " << m_Version << " device on Mesa does not offer deferred lighting";
         m_Mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
         m_Mapper->AddShader(m_Scene->LoadShader("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
         m_Mapper->AddShader(m_Scene->LoadShader("Internal-PrePassCollectShadows.shader"),
@@ -191,6 +193,7 @@ protected:
         m_MadePersistentManager = false;
     }
 
+    int m_Version = 3;
     std::unique_ptr<Scene> m_Scene;
     std::vector<int32_t> m_Volumes;
     bool m_MadePersistentManager = false;
@@ -432,6 +435,68 @@ TEST_F(DeferredLoopMesaTest, APointLightsCookieIsReadAlongItsDirection)
     DestroyObjectImmediately(cookie);
 }
 
+// Cookies light the forward path as the deferred one: the directional light with a cookie gets
+// an additive pass of its own that masks by the cookie's alpha, and a point light's additive
+// pass reads its cube cookie along the direction, with and without a cube shadow map.
+TEST_F(DeferredLoopMesaTest, CookiesLightTheForwardPathAsTheDeferredOne)
+{
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.pixelLightCount = 2;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    scene.AddMesh("Wall", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Texture2D* flat = dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_TRUE(flat->InitTexture(2, 2, kTexFormatRGBA32, 0, 1));
+    const ColorRGBA32 opaque(255, 255, 255, 255), clear(255, 255, 255, 0);
+    const ColorRGBA32 pixels[4] = {opaque, clear, opaque, clear};
+    flat->SetPixels32(0, pixels, 4);
+    flat->Apply(false, false);
+    Cubemap* cube = dynamic_cast<Cubemap*>(ProduceObject(Cubemap::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatARGB32, 0, 6));
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                cube->SetPixel(face, x, y, ColorRGBAf(1, 1, 1, face == 4 ? 0.0f : 1.0f));
+    cube->Apply(false, false);
+
+    {
+        SCOPED_TRACE("directional cookie");
+        Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 0, 0),
+                                    ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f);
+        sun->SetCookieID(flat->GetInstanceID());
+        std::vector<uint8_t> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        const size_t left = (32 * 64 + 6) * 4, right = (32 * 64 + 58) * 4;
+        EXPECT_GT(forward[left], 100) << "the opaque half lets the light through";
+        EXPECT_LT(forward[right], 40) << "the clear half holds the light back";
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+        sun->SetCookieID(0);
+        sun->SetEnabled(false);
+    }
+    for (const bool shadows : {false, true})
+    {
+        SCOPED_TRACE(shadows ? "point cookie with a shadow map" : "point cookie");
+        Light* point = scene.AddLight("Point", kLightPoint, Vector3f(0, 0, -0.5f), Vector3f(0, 0, 0),
+                                      ColorRGBAf(1, 1, 1, 1), 1.5f, 6.0f);
+        point->SetCookieID(cube->GetInstanceID());
+        point->SetShadowType(shadows ? 1 : 0);
+        std::vector<uint8_t> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        EXPECT_EQ(GetRenderLoopContext(*camera).stats.deferredShadowedLights, shadows ? 1 : 0);
+        const size_t centre = (32 * 64 + 32) * 4, aside = (32 * 64 + 6) * 4;
+        EXPECT_LT(forward[centre], 40) << "straight ahead reads the clear +z face";
+        EXPECT_GT(forward[aside], 30) << "the side faces let the light through";
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+        point->SetCookieID(0);
+        point->SetEnabled(false);
+    }
+    DestroyObjectImmediately(flat);
+    DestroyObjectImmediately(cube);
+}
+
 // An object whose shader has no deferred pass is left to the forward loop, which draws it after
 // the deferred objects, in front of them where it is nearer.
 TEST_F(DeferredLoopMesaTest, ObjectsWithoutADeferredPassAreDrawnForward)
@@ -452,6 +517,63 @@ TEST_F(DeferredLoopMesaTest, ObjectsWithoutADeferredPassAreDrawnForward)
     EXPECT_LT(deferred[centre], 10);
     EXPECT_GT(deferred[centre + 1], 240);
     EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+}
+
+// Leftovers join the depth the deferred lights read, drawn with the depth-texture replacement
+// shader: under a shadowed sun those that receive shadows, with the camera's depth texture asked
+// every one, without the shader none. The picture stays the forward one: nothing of their colour
+// reaches the normals.
+TEST_F(DeferredLoopMesaTest, LeftoversAreDrawnIntoTheDepthTheLightsRead)
+{
+    Scene& scene = *m_Scene;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    scene.Settings().SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    scene.AddMesh("Back", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(6, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    MeshRenderer* front = scene.AddMesh("Front", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                                        scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(10, 10, 0),
+                                ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f);
+    sun->SetShadowType(1);
+    const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+
+    std::vector<uint8_t> forward, deferred;
+    RenderBothPaths(*camera, forward, deferred);
+    EXPECT_EQ(stats.deferredLeftovers, 1);
+    EXPECT_EQ(stats.deferredLeftoversInDepth, 0) << "without the replacement shader nothing is drawn";
+
+    m_Mapper->AddShader(scene.LoadShader("Camera-DepthTexture.shader"), "Hidden/Camera-DepthTexture");
+    struct Case
+    {
+        const char* name;
+        bool receives;
+        int depthTextureMode;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"receiver under a shadowed sun", true, 0, 1},
+        {"no receiver", false, 0, 0},
+        {"no receiver, depth texture asked", false, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        front->SetReceiveShadows(c.receives);
+        camera->SetDepthTextureMode(c.depthTextureMode);
+        RenderBothPaths(*camera, forward, deferred);
+        EXPECT_EQ(stats.deferredLeftoversInDepth, c.drawn);
+        EXPECT_EQ(CompareWithTolerance(forward, deferred), "");
+        const size_t centre = (32 * 64 + 32) * 4;
+        EXPECT_GT(deferred[centre + 1], 240) << "the leftover is drawn over in its own colour";
+    }
+    sun->SetShadowType(0);
+    front->SetReceiveShadows(true);
+    camera->SetDepthTextureMode(0);
+    RenderBothPaths(*camera, forward, deferred);
+    EXPECT_EQ(stats.deferredLeftoversInDepth, 0) << "no shadowed sun and no depth texture asked";
 }
 
 // Culling for a deferred camera builds per-object light lists only for objects drawn forward
@@ -882,4 +1004,131 @@ TEST(LightLayerMap, TheMaskHoldsTheLayersSomeLightLeavesOut)
     lights.lights.push_back(notFive);
     EXPECT_EQ(LightLayerMaskOf(lights), 1u << 5);
 }
+}
+
+// The OpenGL ES 2.0 device cannot copy its depth buffer: its deferred loop draws the deferred
+// objects' base passes a second time into a depth texture of its own and lights with the
+// lighting shader's ES 2.0 programs. Each scene (three lights; a shadowed sun, spot and point
+// light) is rendered on ES 2.0 and again on ES 3.0, whose deferred picture matches its forward
+// one: the deferred pictures agree. Mesa's ES 2.0 has no shadow samplers, so the spot light's
+// map is a plain depth texture there.
+struct Gles2DeferredCase
+{
+    const char* name;
+    int type;          // the light of the case; -1 for the three lights without shadows
+    Vector3f position;
+    Vector3f euler;
+    float intensity;
+    int insideX, insideY, outsideX, outsideY;  // a shadowed and a lit pixel
+};
+
+class DeferredLoopGLES20MesaTest : public DeferredLoopMesaTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Version = 2;
+        DeferredLoopMesaTest::SetUp();
+    }
+    void StartDevice(int version)
+    {
+        TearDown();
+        m_Version = version;
+        DeferredLoopMesaTest::SetUp();
+    }
+    // The case's scene on the current device; answers its camera.
+    Camera* BuildScene(const Gles2DeferredCase& c)
+    {
+        Scene& scene = *m_Scene;
+        QualitySetting& level = scene.Quality().GetCurrentForChange();
+        level.shadows = 1;
+        level.shadowDistance = 10.0f;
+        level.shadowResolution = 3;
+        level.pixelLightCount = 4;
+        if (c.type < 0)
+        {
+            scene.Settings().SetAmbientLight(ColorRGBAf(0.15f, 0.12f, 0.1f, 1.0f));
+            Camera* camera = scene.AddCamera(Vector3f(0, 2.0f, -6.0f), kRenderPathDeferred);
+            GetTransformOf(camera->GetGameObject())->SetLocalEulerAngles(Vector3f(15, 0, 0));
+            scene.AddMesh("Floor", kPrimitivePlane, Vector3f(0, -1, 0), Vector3f(1, 1, 1),
+                          scene.MakeMaterial(m_Diffuse, ColorRGBAf(0.8f, 0.8f, 0.7f, 1)));
+            scene.AddMesh("Ball", kPrimitiveSphere, Vector3f(-1.2f, 0, 0), Vector3f(1.5f, 1.5f, 1.5f),
+                          scene.MakeMaterial(m_Diffuse, ColorRGBAf(0.9f, 0.4f, 0.3f, 1)));
+            MeshRenderer* box = scene.AddMesh("Box", kPrimitiveCube, Vector3f(1.2f, -0.3f, 0.5f), Vector3f(1, 1.4f, 1),
+                                              scene.MakeMaterial(m_Diffuse, ColorRGBAf(0.3f, 0.6f, 0.9f, 1)));
+            box->GetGameObject()->SetLayer(5);
+            scene.AddLight("Sun", kLightDirectional, Vector3f(0, 5, 0), Vector3f(50, 30, 0),
+                           ColorRGBAf(1.0f, 0.95f, 0.8f, 1), 0.6f, 10.0f);
+            Light* point = scene.AddLight("Point", kLightPoint, Vector3f(0.3f, 0.6f, -1.2f), Vector3f(0, 0, 0),
+                                          ColorRGBAf(1.0f, 0.5f, 0.2f, 1), 1.0f, 4.0f);
+            point->SetCullingMask(~(1u << 5));
+            scene.AddLight("Spot", kLightSpot, Vector3f(1.5f, 3.0f, -1.0f), Vector3f(70, 0, 0),
+                           ColorRGBAf(0.3f, 0.6f, 1.0f, 1), 1.2f, 8.0f);
+            return camera;
+        }
+        Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+        Material* white = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+        scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), white);
+        const bool sun = c.type == kLightDirectional;
+        MeshRenderer* box = scene.AddMesh("Box", kPrimitiveCube, sun ? Vector3f(-0.8f, 0.4f, -0.8f) : Vector3f(-1, 0, -1),
+                                          sun ? Vector3f(0.6f, 0.6f, 0.6f) : Vector3f(0.3f, 0.3f, 0.3f), white);
+        box->SetCastShadows(true);
+        Light* light = scene.AddLight(c.name, c.type, c.position, c.euler, ColorRGBAf(1, 1, 1, 1), c.intensity, 10.0f);
+        if (c.type == kLightSpot)
+            light->SetSpotAngle(60.0f);
+        light->SetShadowType(1);
+        return camera;
+    }
+    // Renders the case deferred on the current device.
+    void RenderCase(const Gles2DeferredCase& c, std::vector<uint8_t>& deferred)
+    {
+        Camera* camera = BuildScene(c);
+        m_Scene->Render();
+        const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+        EXPECT_EQ(stats.deferredRenders, 1) << "the deferred loop did not run on OpenGL ES " << m_Version;
+        EXPECT_EQ(stats.deferredLights, c.type < 0 ? 3 : 1);
+        EXPECT_EQ(stats.deferredShadowedLights, c.type < 0 ? 0 : 1);
+        // Only the device that cannot copy its depth draws the base passes again.
+        EXPECT_GT(stats.deferredBasePasses, 0);
+        EXPECT_EQ(stats.deferredDepthPasses, m_Version == 2 ? stats.deferredBasePasses : 0);
+        deferred = ReadWholeFrame(*m_Scene);
+        if (c.type >= 0)
+        {
+            const int inside = m_Scene->Pixel(c.insideX, c.insideY)[0];
+            const int outside = m_Scene->Pixel(c.outsideX, c.outsideY)[0];
+            EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+        }
+    }
+};
+
+TEST_F(DeferredLoopGLES20MesaTest, DeferredFramesMatchTheOpenGLES3Ones)
+{
+    ASSERT_EQ(GetDeviceCapabilities().rendererKind, int(kGfxRendererOpenGLES20));
+    const Gles2DeferredCase cases[] = {
+        {"three lights", -1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.0f, 0, 0, 0, 0},
+        {"Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0), 0.5f, 32, 38, 54, 38},
+        {"Spot", kLightSpot, Vector3f(-2, 0, -2), Vector3f(0, 45, 0), 1.0f, 32, 32, 32, 41},
+        {"Point", kLightPoint, Vector3f(-2, 0, -2), Vector3f(0, 0, 0), 1.5f, 32, 32, 32, 41},
+    };
+    std::vector<std::vector<uint8_t>> gles2;
+    for (const Gles2DeferredCase& c : cases)
+    {
+        SCOPED_TRACE(std::string("OpenGL ES 2.0, ") + c.name);
+        if (&c != cases)
+            StartDevice(2);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<uint8_t> deferred;
+        RenderCase(c, deferred);
+        EXPECT_GT(Brightness(deferred), 64L * 64 * 3 * 20) << "the deferred picture is nearly black";
+        gles2.push_back(deferred);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string("OpenGL ES 3.0, ") + cases[i].name);
+        StartDevice(3);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<uint8_t> deferred;
+        RenderCase(cases[i], deferred);
+        EXPECT_EQ(CompareWithTolerance(deferred, gles2[i]), "");
+    }
 }

@@ -513,10 +513,11 @@ TEST_F(RenderTablesTest, WarmupPrintsItsShadersAndCombinations)
     WarmupAllShaders();
     // Diffuse: base (four variants: with and without vertex lights, each with and without the
     // main light's shadows), shadow caster (two: depth, a point light's distance), additive
-    // (four: any light, a spot light, a shadowed spot light, a shadowed point light), deferred
+    // (seven: any light, a spot light, a shadowed spot light, a shadowed point light, a
+    // directional light's cookie, a point light's cookie with and without its shadow), deferred
     // normals pass (one) and final pass (two: the light buffer of exp2(-light) and the HDR one),
     // vertex-lit (no programs: one); Unlit: one.
-    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 15 combinations"), std::string::npos) << g_Console;
+    EXPECT_NE(g_Console.find("Shader warmup: 2 shaders 18 combinations"), std::string::npos) << g_Console;
     // The keyword set and the device frame are as they were.
     EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
 }

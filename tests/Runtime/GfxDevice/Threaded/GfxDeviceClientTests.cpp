@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -367,6 +368,49 @@ TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
     EXPECT_EQ(real.dest, *static_cast<ThreadedVBO*>(dest)->GetCell());
     EXPECT_NE(real.dest, nullptr);
     client->DeleteVBO(dest);
+}
+
+TEST_P(ThreadedClient, MeshBufferKeepsOnlyItsDynamicStreamsAndShipsThemOnUnmap)
+{
+    VBO* vbo = client->CreateVBO();
+    auto* threaded = static_cast<ThreadedVBO*>(vbo);
+    vbo->SetStreamUsage(1, 2);
+    std::vector<uint8_t> source(12 * 10 + 8 * 10);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i);
+    VertexBufferData data;
+    data.streams[0] = VertexStreamInfo{0x1u, 0, 12};
+    data.streams[1] = VertexStreamInfo{0x6u, 120, 8};
+    data.vertexCount = 10;
+    data.buffer = source.data();
+    vbo->UpdateVertexData(data);
+    // The static stream stays with the worker: the copy holds 80 bytes and the slack.
+    EXPECT_EQ(threaded->GetRuntimeMemorySize(), 96u);
+    VertexStreamMapping mapping;
+    EXPECT_FALSE(vbo->MapVertexStream(mapping, 0)) << "a mode 0 stream cannot be mapped";
+    EXPECT_FALSE(vbo->StreamIsMapped(0));
+    ASSERT_TRUE(vbo->MapVertexStream(mapping, 1));
+    EXPECT_EQ(mapping.stride, 8);
+    EXPECT_EQ(mapping.vertexCount, 10);
+    EXPECT_EQ(mapping.channelMask, 0x6u);
+    auto* bytes = static_cast<uint8_t*>(mapping.pointer);
+    EXPECT_EQ(bytes[0], 120) << "the copy starts at the stream's own bytes";
+    std::memset(bytes, 0xAB, 80);
+    vbo->UnmapVertexStream(1);
+    EXPECT_FALSE(vbo->StreamIsMapped(1));
+    client->FinishRendering();
+    auto* real = static_cast<RecordingVBO*>(*threaded->GetCell());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->unmaps, 1);
+    EXPECT_EQ(std::count(real->mapped.begin(), real->mapped.begin() + 80, 0xAB), 80);
+    EXPECT_NE(real->mapped[80], 0xAB) << "no more than the stream's bytes";
+
+    // With the no-copy flag nothing stays on the client and mapping refuses.
+    vbo->SetDropCopyAfterUpload(true);
+    vbo->UpdateVertexData(data);
+    EXPECT_EQ(threaded->GetRuntimeMemorySize(), 0u);
+    EXPECT_FALSE(vbo->MapVertexStream(mapping, 1));
+    client->DeleteVBO(vbo);
 }
 
 TEST_P(ThreadedClient, ProgramCreationWhileRecordingGoesToTheWorkerAtOnce)
