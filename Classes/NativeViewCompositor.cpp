@@ -2,12 +2,15 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "Classes/NativeViewRaster.h"
 #include "Runtime/Core/Logging.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewAnimation.h"
+#include "platform/uikit/ViewTrace.h"
 
 namespace
 {
@@ -282,4 +285,42 @@ void ReleaseNativeViewCompositor()
     if (state->savedFrame)
         glDeleteTextures(1, &state->savedFrame);
     state.reset();
+}
+
+namespace
+{
+struct TraceState
+{
+    bool enabled = false;
+    unsigned (*frame)() = nullptr;
+    ViewTracer tracer;
+};
+
+TraceState& Trace()
+{
+    static TraceState s_trace;
+    return s_trace;
+}
+}
+
+void AdvanceNativeViews()
+{
+    AdvanceViewTimers();
+}
+
+void SetNativeViewTrace(bool enabled, unsigned (*frame)())
+{
+    Trace().enabled = enabled;
+    Trace().frame = frame;
+}
+
+void TraceNativeViews()
+{
+    TraceState& trace = Trace();
+    std::string description;
+    if (!trace.enabled || !trace.tracer.Changed(description))
+        return;
+    std::printf("views %u:\n%s", trace.frame != nullptr ? trace.frame() : 0u,
+                description.empty() ? "  none\n" : description.c_str());
+    std::fflush(stdout);
 }

@@ -18,5 +18,11 @@ bool CompositeNativeViewsOf(const UIView& root, int width, int height, double sc
 // Draws the frame last seen under the views back into the bound framebuffer (a paused
 // player renders none); false when no frame of that size was kept.
 bool RestoreFrameUnderNativeViews(int width, int height);
+// Once per display-link tick, paused or not: the views' timers and animations.
+void AdvanceNativeViews();
+// --view-trace: after each tick, the key window's native views when they changed, headed by
+// the frame number the source gives.
+void SetNativeViewTrace(bool enabled, unsigned (*frame)());
+void TraceNativeViews();
 // Frees the GL objects (with the context current) and the cached images.
 void ReleaseNativeViewCompositor();

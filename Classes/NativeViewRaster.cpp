@@ -1,6 +1,12 @@
 #include "Classes/NativeViewRaster.h"
+#include "Classes/MoviePlayerContext.h"
 
 #include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,6 +20,8 @@
 #include <set>
 
 #include "Runtime/Core/Logging.h"
+#include "platform/uikit/MovraView.h"
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIWebView.h"
 
 namespace
@@ -146,14 +154,115 @@ struct NativeViewRaster::Fonts
     std::map<uint64_t, std::unique_ptr<Glyph>> glyphs;
 };
 
+namespace
+{
+struct JpegError
+{
+    jpeg_error_mgr manager; // first: the library hands back a pointer to it
+    std::jmp_buf recovery;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info)
+{
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    error->manager.format_message(info, error->message);
+    std::longjmp(error->recovery, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+// The library reports by longjmp: between setjmp and the end only plain objects live here,
+// and the output buffer is sized before the recovery point.
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, NativeViewRaster::Image& out, std::string& reason)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    std::memset(&info, 0, sizeof(info));
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegFail;
+    error.manager.emit_message = &JpegQuiet;
+    error.message[0] = 0;
+    if (setjmp(error.recovery))
+    {
+        jpeg_destroy_decompress(&info);
+        reason = error.message[0] ? error.message : "undecodable JPEG";
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width > static_cast<unsigned>(kMaxImageSide) || info.image_height > static_cast<unsigned>(kMaxImageSide))
+    {
+        jpeg_destroy_decompress(&info);
+        reason = "larger than 4096 x 4096";
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const size_t width = info.output_width;
+    uint8_t* pixels = out.rgba.data();
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = pixels + static_cast<size_t>(info.output_scanline) * width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// The size a JPEG's header gives, without decoding it (0 x 0 when it has none).
+void JpegSize(const std::vector<uint8_t>& bytes, int& width, int& height)
+{
+    width = height = 0;
+    jpeg_decompress_struct info;
+    JpegError error;
+    std::memset(&info, 0, sizeof(info));
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegFail;
+    error.manager.emit_message = &JpegQuiet;
+    if (setjmp(error.recovery))
+    {
+        jpeg_destroy_decompress(&info);
+        return;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    width = static_cast<int>(info.image_width);
+    height = static_cast<int>(info.image_height);
+    jpeg_destroy_decompress(&info);
+}
+}
+
 bool DecodeOverlayImage(const std::vector<uint8_t>& bytes, NativeViewRaster::Image& out, std::string& reason)
 {
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    {
+        int width = 0, height = 0;
+        JpegSize(bytes, width, height);
+        if (width <= 0 || height <= 0)
+        {
+            reason = "not a JPEG image";
+            return false;
+        }
+        if (width > kMaxImageSide || height > kMaxImageSide)
+        {
+            reason = "larger than 4096 x 4096";
+            return false;
+        }
+        out.width = width;
+        out.height = height;
+        out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        return DecodeJpeg(bytes, out, reason); // opaque: already premultiplied
+    }
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
     if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     {
-        reason = "not a PNG image";
+        reason = "neither a PNG nor a JPEG image";
         return false;
     }
     if (image.width > static_cast<unsigned>(kMaxImageSide) || image.height > static_cast<unsigned>(kMaxImageSide))
@@ -186,7 +295,7 @@ NativeViewRaster::~NativeViewRaster() = default;
 
 bool NativeViewRaster::IsNativeOverlay(const UIView& view)
 {
-    return std::strcmp(view.className(), "UIView") != 0;
+    return IsNativeOverlayView(view);
 }
 
 bool NativeViewRaster::HasVisibleOverlay(const UIView& root)
@@ -209,8 +318,9 @@ const NativeViewRaster::Image* NativeViewRaster::FindImage(const std::string& na
     if (m_ImageFolder.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
         return nullptr;
     std::string path = m_ImageFolder + "/" + name;
-    if (!std::filesystem::is_regular_file(path))
-        path += ".png";
+    for (const char* extension : {".png", ".jpg"})
+        if (!std::filesystem::is_regular_file(path) && std::filesystem::is_regular_file(m_ImageFolder + "/" + name + extension))
+            path = m_ImageFolder + "/" + name + extension;
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
@@ -235,6 +345,7 @@ bool NativeViewRaster::Render(const UIView& root, int width, int height, double 
     m_Height = std::max(height, 0);
     m_Scale = scale > 0.0 ? scale : 1.0;
     m_Pixels.assign(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height) * 4, 0);
+    m_Clip = Clip{0, 0, m_Width, m_Height};
     bool drawn = false;
     for (const UIView* child : root.subviews())
     {
@@ -274,6 +385,16 @@ void NativeViewRaster::DrawView(const UIView& view, double parentX, double paren
             DrawImage(*image, x, y, w, h, alpha * (button->isEnabled() ? 1.0 : 0.5));
         DrawText(button->title(), x, y, w, h, button->titleColor(), alpha, std::min(h * 0.6, 18.0), true);
     }
+    else if (kind == "MoviePlayerView")
+    {
+        // The movie's picture is the player's: it changes under the view between frames.
+        MoviePlayerView& movie = const_cast<MoviePlayerView&>(static_cast<const MoviePlayerView&>(view));
+        if (const Image* picture = movie.Picture())
+        {
+            const CGRect r = movie.PictureRect();
+            DrawImage(*picture, x + r.origin.x, y + r.origin.y, r.size.width, r.size.height, alpha);
+        }
+    }
     else if (const UIImageView* imageView = dynamic_cast<const UIImageView*>(&view))
     {
         if (const Image* image = FindImage(imageView->imageName()))
@@ -281,15 +402,83 @@ void NativeViewRaster::DrawView(const UIView& view, double parentX, double paren
     }
     else if (const UILabel* label = dynamic_cast<const UILabel*>(&view))
     {
-        DrawText(label->text(), x, y, w, h, label->textColor(), alpha, std::min(h * 0.7, 24.0), false);
+        const double size = label->fontSize() > 0.0 ? label->fontSize() : std::min(h * 0.7, 24.0);
+        if (label->numberOfLines() == 1)
+            DrawText(label->text(), x, y, w, h, label->textColor(), alpha, size, label->isCentred());
+        else
+            DrawWrappedText(label->text(), x, y, w, h, label->textColor(), alpha, size, label->isCentred(),
+                            label->numberOfLines());
     }
+    else if (const UITextField* field = dynamic_cast<const UITextField*>(&view))
+    {
+        // A white box with a thin border; the placeholder in grey while there is no text, and
+        // a caret after the text while the field has the focus.
+        if (background.a <= 0.0f)
+            FillRect(x, y, w, h, UIColor{1.0f, 1.0f, 1.0f, 1.0f}, alpha, view.cornerRadius());
+        const UIColor border{0.6f, 0.6f, 0.6f, 1.0f};
+        FillRect(x, y, w, 1.0, border, alpha, 0.0);
+        FillRect(x, y + h - 1.0, w, 1.0, border, alpha, 0.0);
+        FillRect(x, y, 1.0, h, border, alpha, 0.0);
+        FillRect(x + w - 1.0, y, 1.0, h, border, alpha, 0.0);
+        const double size = std::min(h * 0.55, 18.0);
+        const std::string shown = field->displayText();
+        const bool placeholder = shown.empty();
+        const double advance = DrawText(placeholder ? field->placeholder() : shown, x + 6, y, w - 12, h,
+                                        placeholder ? UIColor{0.6f, 0.6f, 0.6f, 1.0f} : field->textColor(), alpha,
+                                        size, false);
+        if (field->isFirstResponder())
+            FillRect(x + 7 + (placeholder ? 0.0 : advance), y + h * 0.2, 1.5, h * 0.6, field->textColor(), alpha, 0.0);
+    }
+    else if (const UITableView* table = dynamic_cast<const UITableView*>(&view))
+        DrawTable(*table, x, y, w, h, alpha);
+    // Children are drawn inside a table's bounds only (its rows scroll under the edges).
     for (const UIView* child : view.subviews())
         DrawView(*child, x, y, alpha);
 }
 
+void NativeViewRaster::DrawTable(const UITableView& table, double x, double y, double w, double h, double alpha)
+{
+    if (table.backgroundColor().a <= 0.0f)
+        FillRect(x, y, w, h, UIColor{1.0f, 1.0f, 1.0f, 1.0f}, alpha, 0.0);
+    const Clip saved = m_Clip;
+    m_Clip = Intersect(m_Clip, PixelRect(x, y, w, h));
+    const double rowHeight = table.rowHeight();
+    const int first = std::max(0, static_cast<int>(table.contentOffset() / rowHeight));
+    const double size = std::min(rowHeight * 0.4, 17.0);
+    for (int row = first; row < table.rowCount(); ++row)
+    {
+        const double top = y + row * rowHeight - table.contentOffset();
+        if (top >= y + h)
+            break;
+        if (row == table.selectedRow())
+            FillRect(x, top, w, rowHeight, UIColor{0.82f, 0.9f, 1.0f, 1.0f}, alpha, 0.0);
+        DrawText(table.rowText(row), x + 12, top, w - 24, rowHeight, table.textColor(), alpha, size, false);
+        const std::string detail = table.rowDetail(row);
+        if (!detail.empty())
+        {
+            const double width = MeasureText(detail, size);
+            DrawText(detail, x + w - 12 - width, top, width + 1, rowHeight, UIColor{0.5f, 0.5f, 0.5f, 1.0f}, alpha,
+                     size, false);
+        }
+        FillRect(x + 12, top + rowHeight - 1.0, w - 12, 1.0, UIColor{0.85f, 0.85f, 0.85f, 1.0f}, alpha, 0.0);
+    }
+    m_Clip = saved;
+}
+
+NativeViewRaster::Clip NativeViewRaster::PixelRect(double x, double y, double w, double h) const
+{
+    return Clip{static_cast<int>(std::lround(x * m_Scale)), static_cast<int>(std::lround(y * m_Scale)),
+                static_cast<int>(std::lround((x + w) * m_Scale)), static_cast<int>(std::lround((y + h) * m_Scale))};
+}
+
+NativeViewRaster::Clip NativeViewRaster::Intersect(const Clip& a, const Clip& b)
+{
+    return Clip{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 void NativeViewRaster::Blend(int px, int py, float r, float g, float b, float a)
 {
-    if (px < 0 || py < 0 || px >= m_Width || py >= m_Height || a <= 0.0f)
+    if (px < m_Clip.x0 || py < m_Clip.y0 || px >= m_Clip.x1 || py >= m_Clip.y1 || a <= 0.0f)
         return;
     uint8_t* p = &m_Pixels[(static_cast<size_t>(py) * static_cast<size_t>(m_Width) + static_cast<size_t>(px)) * 4];
     // Premultiplied "over", rounded to the nearest step (no library call: this runs per pixel).
@@ -348,17 +537,30 @@ void NativeViewRaster::DrawImage(const Image& image, double x, double y, double 
     }
 }
 
-void NativeViewRaster::DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& c,
-                                double alpha, double sizePoints, bool centred)
+bool NativeViewRaster::EnsureFonts()
 {
-    if (text.empty() || sizePoints <= 0.0)
-    {
-        return;
-    }
     if (!m_Fonts)
         m_Fonts = std::make_unique<Fonts>();
-    if (m_Fonts->faces.empty())
-        return;
+    return !m_Fonts->faces.empty();
+}
+
+double NativeViewRaster::MeasureText(const std::string& text, double sizePoints)
+{
+    if (text.empty() || sizePoints <= 0.0 || !EnsureFonts())
+        return 0.0;
+    const FT_UInt pixels = static_cast<FT_UInt>(std::max(1.0, std::round(sizePoints * m_Scale)));
+    double advance = 0.0;
+    for (size_t i = 0; i < text.size();)
+        if (const Fonts::Glyph* glyph = m_Fonts->GlyphFor(NextCodePoint(text, i), pixels))
+            advance += glyph->advance;
+    return advance / m_Scale;
+}
+
+double NativeViewRaster::DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& c,
+                                  double alpha, double sizePoints, bool centred)
+{
+    if (text.empty() || sizePoints <= 0.0 || !EnsureFonts())
+        return 0.0;
     const FT_UInt pixels = static_cast<FT_UInt>(std::max(1.0, std::round(sizePoints * m_Scale)));
     std::vector<const Fonts::Glyph*> glyphs;
     double advance = 0.0;
@@ -373,7 +575,8 @@ void NativeViewRaster::DrawText(const std::string& text, double x, double y, dou
     }
     const double left = x * m_Scale;
     const double right = (x + w) * m_Scale;
-    double pen = centred ? left + std::max(0.0, (w * m_Scale - advance) / 2.0) : left;
+    const double start = centred ? left + std::max(0.0, (w * m_Scale - advance) / 2.0) : left;
+    double pen = start;
     const double baseline = (y + h / 2.0) * m_Scale + pixels * 0.35;
     const float a = static_cast<float>(c.a * alpha);
     for (const Fonts::Glyph* glyph : glyphs)
@@ -393,4 +596,65 @@ void NativeViewRaster::DrawText(const std::string& text, double x, double y, dou
             }
         pen += glyph->advance;
     }
+    return (pen - start) / m_Scale;
+}
+
+void NativeViewRaster::DrawWrappedText(const std::string& text, double x, double y, double w, double h,
+                                       const UIColor& c, double alpha, double sizePoints, bool centred, int maxLines)
+{
+    if (text.empty() || sizePoints <= 0.0 || w <= 0.0 || !EnsureFonts())
+        return;
+    // Lines break at line feeds, else after the last space that fits, else (a long word, or
+    // text without spaces) before the character that would not fit.
+    std::vector<std::string> lines;
+    std::string line;
+    size_t lastSpace = std::string::npos;
+    for (size_t i = 0; i < text.size();)
+    {
+        const size_t at = i;
+        const uint32_t code = NextCodePoint(text, i);
+        if (code == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+            lastSpace = std::string::npos;
+            continue;
+        }
+        std::string next = line + text.substr(at, i - at);
+        if (!line.empty() && MeasureText(next, sizePoints) > w)
+        {
+            if (code == ' ')
+            {
+                lines.push_back(line);
+                line.clear();
+                lastSpace = std::string::npos;
+                continue;
+            }
+            if (lastSpace != std::string::npos)
+            {
+                lines.push_back(line.substr(0, lastSpace));
+                next = line.substr(lastSpace + 1) + text.substr(at, i - at);
+            }
+            else
+            {
+                lines.push_back(line);
+                next = text.substr(at, i - at);
+            }
+            lastSpace = std::string::npos;
+        }
+        line = next;
+        if (code == ' ')
+            lastSpace = line.size() - 1;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    const double lineHeight = sizePoints * 1.25;
+    size_t fit = static_cast<size_t>(std::max(1.0, std::floor(h / lineHeight)));
+    if (maxLines > 0)
+        fit = std::min(fit, static_cast<size_t>(maxLines));
+    if (lines.size() > fit)
+        lines.resize(fit);
+    const double top = y + std::max(0.0, (h - lineHeight * static_cast<double>(lines.size())) / 2.0);
+    for (size_t k = 0; k < lines.size(); ++k)
+        DrawText(lines[k], x, top + lineHeight * static_cast<double>(k), w, lineHeight, c, alpha, sizePoints, centred);
 }

@@ -13,6 +13,8 @@
 
 #include "platform/uikit/UIView.h"
 
+class UITableView;
+
 class NativeViewRaster
 {
 public:
@@ -47,9 +49,29 @@ private:
     void DrawView(const UIView& view, double x, double y, double alpha);
     void FillRect(double x, double y, double w, double h, const UIColor& colour, double alpha, double radius);
     void DrawImage(const Image& image, double x, double y, double w, double h, double alpha);
-    void DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& colour,
-                  double alpha, double sizePoints, bool centred);
+    // Draws one line clipped at the right edge; answers its width in points.
+    double DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& colour,
+                    double alpha, double sizePoints, bool centred);
+    // Wraps onto the lines that fit the height (at most maxLines when above 0), centred
+    // vertically.
+    void DrawWrappedText(const std::string& text, double x, double y, double w, double h, const UIColor& colour,
+                         double alpha, double sizePoints, bool centred, int maxLines);
+    double MeasureText(const std::string& text, double sizePoints);
+    void DrawTable(const UITableView& table, double x, double y, double w, double h, double alpha);
+    bool EnsureFonts();
     void Blend(int px, int py, float r, float g, float b, float a);
+
+    // Pixels drawing may touch: the whole picture, or a table's bounds while its rows draw.
+    struct Clip
+    {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+    };
+    Clip PixelRect(double x, double y, double w, double h) const;
+    static Clip Intersect(const Clip& a, const Clip& b);
+    Clip m_Clip;
 
     std::string m_ImageFolder;
     std::map<std::string, std::unique_ptr<Image>> m_Images;

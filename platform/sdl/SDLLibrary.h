@@ -7,7 +7,7 @@
 
 #include <string>
 
-// Every SDL function the window, controller and audio layers call, without the SDL_ prefix.
+// Every SDL function the window, clipboard, controller and audio layers call, without the SDL_ prefix.
 // (SDL_BlitScaled is a macro for UpperBlitScaled.)
 #define MOVRA_SDL_FUNCTIONS(X)                                                                                   \
     X(GetError)                                                                                                  \
@@ -57,7 +57,11 @@
     X(GetQueuedAudioSize)                                                                                        \
     X(GetNumAudioDevices)                                                                                        \
     X(GetAudioDeviceName)                                                                                        \
-    X(DequeueAudio)
+    X(DequeueAudio)                                                                                              \
+    X(HasClipboardText)                                                                                          \
+    X(GetClipboardText)                                                                                          \
+    X(SetClipboardText)                                                                                          \
+    X(free)
 
 namespace sdl
 {

@@ -12,12 +12,12 @@ MovraView::TouchHandler g_TouchHandler = nullptr;
 MovraView* g_MainView = nullptr;
 // Touches that began on a native view: they stay with it until they end. The view is only
 // compared, never used: it may be gone by then.
-std::map<const UITouch*, const UIView*> g_Captured;
-
-bool IsNativeView(const UIView& view)
+struct Capture
 {
-    return std::strcmp(view.className(), "UIView") != 0;
-}
+    const UIView* view = nullptr;
+    CGPoint last;
+};
+std::map<const UITouch*, Capture> g_Captured;
 
 // The native view laid over the game under the touch, or null.
 UIView* NativeViewUnder(const UITouch& touch)
@@ -30,7 +30,7 @@ UIView* NativeViewUnder(const UITouch& touch)
     for (auto it = children.rbegin(); it != children.rend(); ++it)
     {
         UIView* child = *it;
-        if (!IsNativeView(*child))
+        if (!IsNativeOverlayView(*child))
             continue;
         const CGPoint local{point.x - child->frame().origin.x, point.y - child->frame().origin.y};
         if (UIView* hit = child->hitTest(local))
@@ -50,7 +50,9 @@ void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& 
         {
             if (UIView* view = NativeViewUnder(*touch))
             {
-                g_Captured[touch] = view;
+                const CGPoint at = touch->locationInView(nullptr);
+                g_Captured[touch] = Capture{view, at};
+                view->touchBeganAt(touch->locationInView(view));
                 continue;
             }
         }
@@ -59,13 +61,22 @@ void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& 
             forGame.push_back(touch);
             continue;
         }
+        const CGPoint at = touch->locationInView(nullptr);
+        if (touch->phase == UITouchPhaseMoved)
+        {
+            // Only the view the touch began on hears it move, while the touch is still on it.
+            UIView* now = NativeViewUnder(*touch);
+            if (now != nullptr && now == captured->second.view)
+                now->touchMovedBy(at.x - captured->second.last.x, at.y - captured->second.last.y);
+            captured->second.last = at;
+        }
         if (touch->phase == UITouchPhaseEnded || touch->phase == UITouchPhaseCancelled)
         {
-            const UIView* began = captured->second;
+            const UIView* began = captured->second.view;
             g_Captured.erase(captured);
             UIView* now = touch->phase == UITouchPhaseEnded ? NativeViewUnder(*touch) : nullptr;
             if (now != nullptr && now == began)
-                now->touchUpInside();
+                now->touchUpInsideAt(touch->locationInView(now));
         }
     }
     // An event whose changed touches were all claimed is the native views' alone; one that
@@ -111,6 +122,11 @@ void MovraView::touchesEnded(const std::vector<UITouch*>& changed, const std::ve
 void MovraView::touchesCancelled(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all)
 {
     Deliver(changed, all);
+}
+
+bool IsNativeOverlayView(const UIView& view)
+{
+    return dynamic_cast<const MovraRenderingView*>(&view) == nullptr;
 }
 
 MovraView* GetMainMovraView()

@@ -41,6 +41,10 @@ public:
     void touchesCancelled(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all);
 };
 
+// Whether a view of a window is one laid over the game (everything but the views the game
+// renders into): the compositor draws these and touches reach them first.
+bool IsNativeOverlayView(const UIView& view);
+
 // The main view the shell made, or null.
 MovraView* GetMainMovraView();
 void SetMainMovraView(MovraView* view);

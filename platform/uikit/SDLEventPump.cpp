@@ -4,6 +4,7 @@
 
 #include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/MovraView.h"
 
 namespace
@@ -189,13 +190,27 @@ void SDLEventPump::HandleEvent(const SDL_Event& event)
         break;
     }
     case SDL_TEXTINPUT:
-        if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
+        // A focused native text field takes the keyboard before the engine's keyboard.
+        if (UITextField* field = UITextField::focused())
+            field->insertText(event.text.text);
+        else if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
             KeyboardDelegate::Instance().typeText(event.text.text);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     {
         const bool down = event.type == SDL_KEYDOWN;
+        UITextField* field = UITextField::focused();
+        if (down && field != nullptr)
+        {
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+                field->returnKey();
+            else if (key == SDLK_BACKSPACE)
+                field->deleteBackward();
+            // The game hears no keys typed into the field.
+            break;
+        }
         if (down && event.key.repeat == 0 && KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
         {
             KeyboardDelegate& keyboard = KeyboardDelegate::Instance();

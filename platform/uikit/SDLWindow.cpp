@@ -127,3 +127,23 @@ void SDLWindow::PumpEvents()
             m_Pump->HandleEvent(event);
     }
 }
+
+bool SDLClipboardGetText(std::string* text)
+{
+    const sdl::Functions* f = sdl::IfLoaded();
+    if (f == nullptr || !f->HasClipboardText())
+        return false;
+    char* got = f->GetClipboardText();
+    if (got == nullptr)
+        return false;
+    if (text != nullptr)
+        *text = got;
+    f->free(got);
+    return true;
+}
+
+void SDLClipboardSetText(const char* text)
+{
+    if (const sdl::Functions* f = sdl::IfLoaded())
+        f->SetClipboardText(text != nullptr ? text : "");
+}

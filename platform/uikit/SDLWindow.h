@@ -15,6 +15,11 @@ namespace sdl
 struct Functions;
 }
 
+// The desktop's clipboard through SDL, once a window has loaded it (false and nothing set
+// before). Text that is not there reads as none.
+bool SDLClipboardGetText(std::string* text);
+void SDLClipboardSetText(const char* text);
+
 class SDLWindow
 {
 public:

@@ -33,10 +33,13 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--capture-framerate", "N", "step game time by 1/N second every frame (1 to 1000), so that runs repeat"},
         {"--log", "PATH", "write the engine console to the file PATH instead of standard output"},
         {"--input", "FILE", "apply the scripted input of FILE, one \"FRAME KIND ARGS\" line per event"},
-        {"--server", "HOST:PORT", "log in to that game server with the native stand-in (token: MOVRA_DEMO_TOKEN)"},
+        {"--server", "HOST:PORT",
+         "log in to that game server (token: MOVRA_DEMO_TOKEN): alone, with the native stand-in; with --level, "
+         "for the whole run beside the level"},
         {"--legacy-net", "HOST:PORT", "join the legacy multiplayer network served at HOST:PORT once the level is loaded"},
         {"--legacy-master", "HOST:PORT", "ask the master server at HOST:PORT for the demo's hosts once the level is loaded"},
         {"--sdk-server", "HOST:PORT", "point the account SDK at that SDK server (the stand-in movra-sdkserver) and run the SDK demo"},
+        {"--open-url", "URL", "open URL in the game once it runs, as the system does when another application answers"},
         {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
         {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
         {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
@@ -46,6 +49,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--particle-trace", "", "print a line per particle system each frame: count, playing, steps, job group, bounds; and per renderer: draws, batches"},
         {"--anim-trace", "", "print each frame's playing legacy animation states (object, state, time, weight, layer) and each Animator's layers (state, next state, transition weight)"},
         {"--physics-trace", "", "print per fixed step the awake rigid bodies and every physics message sent"},
+        {"--view-trace", "", "print the native views over the game (class, frame, text; secure fields as dots) whenever they change"},
         {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing, its mesh trees, billboards and grass"},
     };
     return table;
@@ -60,10 +64,14 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_CAPTURE_AUTHORIZATION", "\"ask\": camera and microphone requests wait on the consent dialog"},
         {"MOVRA_UI_INPUT_PLATFORM", "\"desktop\": the engine UI's input module takes keys and the mouse"},
         {"MOVRA_HTTPDNS", "NAME=ADDRESS,... answers of the account SDK's name resolution (ADDRESS may end in :PORT)"},
+        {"MOVRA_SOCIAL_KITS", "PLATFORM=ANSWER,... what the stand-in QQ, WeChat and Weibo applications answer a login with "
+                              "(grant, deny, cancel, network, none; grant when unnamed)"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
         {"MOVRA_MICROPHONE_WAV", "the WAV file the microphone records (default: the demo's recording)"},
         {"MOVRA_AUDIO_OUTPUT", "a WAV file that receives the mixer's output (default: none)"},
-        {"MOVRA_CAMERA", "\"pattern\": one test-pattern camera (\"pattern:N\": N of them; default: no cameras)"},
+        {"MOVRA_CAMERA", "\"pattern\": one test-pattern camera (\"pattern:N\": N of them), \"v4l2\": the V4L2 cameras (default: no cameras)"},
+        {"MOVRA_SPEECH_RESULTS", "a file of JSON-line dictation results for languages other than English (default: the data's speech/results.jsonl)"},
+        {"MOVRA_BROADCAST", "what the broadcast picker answers: \"start\", \"cancel\" or \"fail\" (default \"cancel\")"},
         {"MOVRA_VOICE_KIT", "OPERATION=CODE,... answers of the voice-chat stand-in"},
         {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
         {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},
@@ -75,6 +83,7 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},
         {"XDG_CACHE_HOME", "the caches go to $XDG_CACHE_HOME/movra (default ~/.cache/movra)"},
         {"HOME", "the user's home, under which the defaults above lie"},
+        {"DBUS_SESSION_BUS_ADDRESS", "the desktop's session bus: keychain items go to its Secret Service when it has one"},
         {"LANGUAGE", "the preferred languages (else LC_ALL, LC_MESSAGES, LANG)"},
     };
     return table;
@@ -194,6 +203,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.physicsTrace = true;
             continue;
         }
+        if (name == "--view-trace")
+        {
+            options.viewTrace = true;
+            continue;
+        }
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0)
         {
             error = "option " + name + " needs a value";
@@ -206,6 +220,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.logPath = value;
         else if (name == "--server")
             options.server = value;
+        else if (name == "--open-url")
+            options.openUrl = value;
         else if (name == "--legacy-net" || name == "--legacy-master" || name == "--sdk-server")
         {
             // HOST:PORT, the port 1 to 65535.

@@ -29,6 +29,7 @@ struct ShellOptions
     std::string legacyMasterHost;  // --legacy-master: empty asks no master server
     uint16_t legacyMasterPort = 0;
     std::string sdkServer;  // --sdk-server HOST:PORT: empty leaves the account SDK on its settings
+    std::string openUrl;    // --open-url URL: handed to the game's URL handler once it runs
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;
@@ -40,6 +41,7 @@ struct ShellOptions
     bool terrainTrace = false;
     bool animTrace = false;
     bool physicsTrace = false;
+    bool viewTrace = false;
     std::string levelName;  // empty: the first scene
     int captureFramerate = 0;  // 0: real time
     int screenWidth = 1136;

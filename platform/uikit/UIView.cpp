@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewAnimation.h"
+
 namespace
 {
 CGPoint OriginInWindow(const UIView* view)
@@ -60,9 +63,41 @@ UIView::UIView(const CGRect& frame) : m_Frame(frame) {}
 
 UIView::~UIView()
 {
+    UIViewAnimation::forget(*this);
     removeFromSuperview();
     for (UIView* child : m_Subviews)
         child->m_Superview = nullptr;
+}
+
+void UIView::setFrame(const CGRect& frame)
+{
+    UIViewAnimation::noteChange(*this);
+    m_Frame = frame;
+}
+
+void UIView::setAlpha(double alpha)
+{
+    UIViewAnimation::noteChange(*this);
+    m_Alpha = alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha);
+}
+
+void UIView::setBackgroundColor(const UIColor& colour)
+{
+    UIViewAnimation::noteChange(*this);
+    m_Background = colour;
+}
+
+bool UIView::isShownInKeyWindow() const
+{
+    const UIWindow* key = UIWindow::keyWindow();
+    for (const UIView* v = this; v != nullptr; v = v->superview())
+    {
+        if (v->isHidden())
+            return false;
+        if (v == key)
+            return true;
+    }
+    return false;
 }
 
 void UIView::addSubview(UIView* view)

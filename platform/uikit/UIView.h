@@ -47,7 +47,9 @@ public:
     UIView& operator=(const UIView&) = delete;
 
     CGRect frame() const { return m_Frame; }
-    void setFrame(const CGRect& frame) { m_Frame = frame; }
+    // Frame, alpha and background colour changed inside an animation block are animated
+    // (UIViewAnimation.h) instead of taking the new value at once.
+    void setFrame(const CGRect& frame);
     // The view's own coordinate space: its frame's size at the origin.
     CGRect bounds() const { return CGRectMake(0.0, 0.0, m_Frame.size.width, m_Frame.size.height); }
     bool isHidden() const { return m_Hidden; }
@@ -56,9 +58,9 @@ public:
     void setMultipleTouchEnabled(bool enabled) { m_MultipleTouch = enabled; }
 
     double alpha() const { return m_Alpha; }
-    void setAlpha(double alpha) { m_Alpha = alpha < 0.0 ? 0.0 : (alpha > 1.0 ? 1.0 : alpha); }
+    void setAlpha(double alpha);
     UIColor backgroundColor() const { return m_Background; }
-    void setBackgroundColor(const UIColor& colour) { m_Background = colour; }
+    void setBackgroundColor(const UIColor& colour);
     int tag() const { return m_Tag; }
     void setTag(int tag) { m_Tag = tag; }
     double cornerRadius() const { return m_CornerRadius; }
@@ -81,6 +83,14 @@ public:
     bool pointInside(const CGPoint& point) const;
     // A touch that began on this view ended inside it (buttons act on it).
     virtual void touchUpInside() {}
+    // The same with the touch's points in this view's coordinates: a touch went down, moved
+    // while staying on the view, and ended inside it (the last calls touchUpInside).
+    virtual void touchBeganAt(const CGPoint& /*point*/) {}
+    virtual void touchMovedBy(double /*dx*/, double /*dy*/) {}
+    virtual void touchUpInsideAt(const CGPoint& /*point*/) { touchUpInside(); }
+
+    // Whether the view lies in the key window now, unhidden all the way up.
+    bool isShownInKeyWindow() const;
 
 private:
     CGRect m_Frame;
@@ -127,10 +137,21 @@ public:
     void setText(const std::string& text) { m_Text = text; }
     UIColor textColor() const { return m_TextColour; }
     void setTextColor(const UIColor& colour) { m_TextColour = colour; }
+    // 1: one line, clipped at the right edge; 0: wrapped onto as many lines as fit.
+    int numberOfLines() const { return m_Lines; }
+    void setNumberOfLines(int lines) { m_Lines = lines < 0 ? 0 : lines; }
+    // Points; 0 picks a size from the label's height.
+    double fontSize() const { return m_FontSize; }
+    void setFontSize(double points) { m_FontSize = points < 0.0 ? 0.0 : points; }
+    bool isCentred() const { return m_Centred; }
+    void setCentred(bool centred) { m_Centred = centred; }
 
 private:
     std::string m_Text;
     UIColor m_TextColour{0.0f, 0.0f, 0.0f, 1.0f};
+    int m_Lines = 1;
+    double m_FontSize = 0.0;
+    bool m_Centred = false;
 };
 
 // A button: a title and an image per state (normal; highlighted and disabled may share

@@ -202,7 +202,30 @@ void UIWebView::goForward()
 void UIWebView::reload()
 {
     if (m_Index >= 0)
-        Start(m_History[static_cast<size_t>(m_Index)]);
+        Start(m_History[static_cast<size_t>(m_Index)], false);
+}
+
+void UIWebView::removeAllCachedResponses()
+{
+    m_Cache.clear();
+}
+
+void UIWebView::setCacheCapacity(size_t bytes)
+{
+    m_CacheCapacity = bytes;
+    TrimCache();
+}
+
+void UIWebView::TrimCache()
+{
+    size_t total = 0;
+    for (const CachedPage& page : m_Cache)
+        total += page.page.size();
+    while (!m_Cache.empty() && total > m_CacheCapacity)
+    {
+        total -= m_Cache.front().page.size();
+        m_Cache.erase(m_Cache.begin());
+    }
 }
 
 void UIWebView::stopLoading()
@@ -219,10 +242,11 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
     m_Title = HtmlTitle(html);
 }
 
-void UIWebView::Start(const NSURLRequest& request)
+void UIWebView::Start(const NSURLRequest& request, bool fromCache)
 {
     m_Connection.reset();
     m_Url = request.url;
+    m_CacheKey.clear();
     if (m_Delegate)
         m_Delegate->webViewDidStartLoad(*this);
     if (LowerAscii(request.url.substr(0, 5)) == "file:")
@@ -236,8 +260,22 @@ void UIWebView::Start(const NSURLRequest& request)
         Fail("unsupported URL");
         return;
     }
+    const bool get = request.method != "POST";
+    if (get && fromCache && !request.ignoreLocalCache)
+        for (const CachedPage& cached : m_Cache)
+            if (cached.url == request.url)
+            {
+                m_Status = 200;
+                m_Page = cached.page;
+                m_Title = HtmlTitle(m_Page);
+                if (m_Delegate)
+                    m_Delegate->webViewDidFinishLoad(*this);
+                return;
+            }
+    if (get && m_CacheCapacity > 0)
+        m_CacheKey = request.url;
     HttpRequest http;
-    http.method = request.method == "POST" ? "POST" : "GET";
+    http.method = get ? "GET" : "POST";
     http.url = request.url;
     http.body.assign(request.body.begin(), request.body.end());
     if (http.method == "POST")
@@ -315,6 +353,18 @@ void UIWebView::TransferFinished()
     m_Page.swap(m_Incoming);
     m_Incoming.clear();
     m_Title = HtmlTitle(m_Page);
+    if (!m_CacheKey.empty() && m_Status == 200 && m_Page.size() <= m_CacheCapacity)
+    {
+        for (auto it = m_Cache.begin(); it != m_Cache.end(); ++it)
+            if (it->url == m_CacheKey)
+            {
+                m_Cache.erase(it);
+                break;
+            }
+        m_Cache.push_back(CachedPage{m_CacheKey, m_Page});
+        TrimCache();
+    }
+    m_CacheKey.clear();
     // The connection allows its destruction from inside its callback; it goes before the
     // delegate, which may load again.
     m_Connection.reset();

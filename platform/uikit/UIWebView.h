@@ -69,6 +69,15 @@ public:
     size_t cookieCount() const;
     void clearCookies() { m_Cookies.clear(); }
 
+    // The view's own cache of GET pages answered 200, in memory, the oldest dropped first
+    // beyond the capacity in bytes: a GET that does not ignore the local cache (going back
+    // and forward) shows the kept page without a transfer; reload always asks again.
+    static constexpr size_t kDefaultCacheCapacity = 4u << 20;
+    size_t cachedResponseCount() const { return m_Cache.size(); }
+    void removeAllCachedResponses();
+    size_t cacheCapacity() const { return m_CacheCapacity; }
+    void setCacheCapacity(size_t bytes);
+
     // Where "file:" URLs may read: only files inside this folder load; a relative path is
     // taken from the folder's parent (the bundle), so "Data/Raw/web/a.html" names a file in it.
     static void setFileRoot(const std::string& folder);
@@ -81,7 +90,8 @@ public:
     void TransferFailed(const std::string& text);
 
 private:
-    void Start(const NSURLRequest& request);
+    void Start(const NSURLRequest& request, bool fromCache = true);
+    void TrimCache();
     void LoadFile(const std::string& url);
     void Fail(const std::string& text);
 
@@ -98,6 +108,14 @@ private:
     int m_IncomingStatus = 0;
     std::string m_LoadingHost;
     std::map<std::string, std::map<std::string, std::string>> m_Cookies;
+    struct CachedPage
+    {
+        std::string url;
+        std::string page;
+    };
+    std::vector<CachedPage> m_Cache; // oldest first
+    size_t m_CacheCapacity = kDefaultCacheCapacity;
+    std::string m_CacheKey; // the URL of the transfer when its answer may be kept
     struct Transfer;
     std::unique_ptr<Transfer> m_Connection;
 };

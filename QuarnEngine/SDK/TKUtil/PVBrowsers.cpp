@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/http/HttpConnection.h"
+#include "platform/uikit/DesktopBrowser.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "Runtime/Core/Logging.h"
@@ -282,8 +283,30 @@ bool PVBrowserBase::webViewShouldStartLoad(UIWebView&, const NSURLRequest& reque
     return false;
 }
 
+namespace
+{
+bool g_OpensDesktopBrowser = false;
+}
+
+void SetBrowserOpensDesktopBrowser(bool opens)
+{
+    g_OpensDesktopBrowser = opens;
+}
+
+bool BrowserOpensDesktopBrowser()
+{
+    return g_OpensDesktopBrowser;
+}
+
 void PVBrowserBase::Load(const NSURLRequest& request)
 {
+    const bool network = request.url.compare(0, 7, "http://") == 0 || request.url.compare(0, 8, "https://") == 0;
+    if (g_OpensDesktopBrowser && request.method == "GET" && network && BrowserUrlPolicy::Allows(request.url))
+    {
+        std::string error;
+        if (!OpenInDesktopBrowser(request.url, &error))
+            WarningString("browser: the desktop's browser could not start (" + error + ")");
+    }
     m_WebView->loadRequest(request);
 }
 
@@ -517,8 +540,10 @@ void PVCustomBrowser::setBrowserParams(const BrowserParameters& parameters)
 
 void PVCustomBrowser::cleanCacheAndCookie()
 {
-    // Only this browser's own jar: the rest of the application keeps its sessions.
+    // Only this browser's own jar and cache: the rest of the application keeps its sessions.
     m_WebView->clearCookies();
+    m_WebView->removeAllCachedResponses();
+    m_WebView->setCacheCapacity(0);
 }
 
 void PVCustomBrowser::actionClick(UIButton& sender)

@@ -69,6 +69,10 @@ bool Get9GridImage(const std::string& name, int edge, NineGridImage& out);
 bool BrowserImageSize(const std::string& name, int& width, int& height);
 // Where the browser images are read from (the data folder's "Raw/ui").
 void SetBrowserImageFolder(const std::string& folder);
+// In a window a page the browsers GET over the network also opens in the desktop's browser
+// (files of the data folder and form posts do not).
+void SetBrowserOpensDesktopBrowser(bool opens);
+bool BrowserOpensDesktopBrowser();
 
 class PVBrowserBase : public UIWebViewDelegate
 {

@@ -19,6 +19,8 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLEventPump.h"
 #include "platform/uikit/SDLWindow.h"
+#include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIScreen.h"
 
 // SDL's video start opens the system's message bus, whose library keeps a buffer for the
 // life of the process; the leak checker of sanitizer builds is told so.
@@ -238,6 +240,55 @@ TEST_F(SDLEventPumpTest, TypingEditsTheKeyboardField)
     // Text typed while no keyboard is shown goes nowhere.
     Text("x");
     pump.PumpEvents();
+}
+
+TEST_F(SDLEventPumpTest, AFocusedNativeFieldTakesTheTypingBeforeTheGameAndTheKeyboard)
+{
+    UIWindow window(CGRectMake(0, 0, 320, 568), &UIScreen::mainScreen());
+    window.makeKeyAndVisible();
+    UITextField field(CGRectMake(10, 10, 200, 40));
+    window.addSubview(&field);
+    field.becomeFirstResponder();
+    Text("Zo\xC3\xAB");
+    Key(SDLK_BACKSPACE, true);
+    Text("e");
+    Key(SDLK_a, true);
+    pump.PumpEvents();
+    EXPECT_EQ(field.text(), "Zoe");
+    // The game heard no key while the field had the focus.
+    EXPECT_TRUE(Seen().empty());
+    Key(SDLK_RETURN, true);
+    pump.PumpEvents();
+    EXPECT_FALSE(field.isFirstResponder());
+    // Without the focus the keys reach the game again.
+    Key(SDLK_a, true);
+    pump.PumpEvents();
+    EXPECT_FALSE(Seen().empty());
+    EXPECT_EQ(field.text(), "Zoe");
+}
+
+// The desktop's clipboard through the loader once SDL is up: the scripts' 100-byte buffer
+// takes 99 bytes, not 100 (the utility module's limit, its own tests check it on the memory
+// clipboard).
+TEST_F(SDLEventPumpTest, TheClipboardIsTheDesktopsThroughSDL)
+{
+    ASSERT_NE(sdl::Load(), nullptr);
+    for (const size_t length : {size_t(0), size_t(99), size_t(100)})
+    {
+        const std::string text(length, 'c');
+        SDLClipboardSetText(text.c_str());
+        std::string got = "unset";
+        const bool has = SDLClipboardGetText(&got);
+        EXPECT_EQ(has, length > 0) << length;
+        if (length > 0)
+        {
+            EXPECT_EQ(got, text);
+        }
+        // What another program sees: SDL's own reading of the X selection.
+        char* direct = SDL_GetClipboardText();
+        EXPECT_EQ(std::string(direct), text);
+        SDL_free(direct);
+    }
 }
 
 TEST_F(SDLEventPumpTest, QuitEndsThePump)

@@ -193,7 +193,7 @@ TEST(ShellOptions, EveryOptionOfTheTableParses)
     const std::map<std::string, const char*> samples = {
         {"DIR", "/srv/game/Data"}, {"WxH", "320x200"},    {"N", "7"},           {"PATH", "/tmp/shot.png"},
         {"N:PATH", "5:/tmp/five.png"}, {"FILE", "/tmp/input.txt"}, {"HOST:PORT", "127.0.0.1:7000"},
-        {"NAME", "demo"},
+        {"NAME", "demo"}, {"URL", "tencent1101://qzapp/mqzone/0?error=cancel"},
     };
     std::set<std::string> names;
     for (const ShellOptionInfo& option : GetShellOptionTable())
@@ -265,4 +265,14 @@ TEST(ShellOptions, MetalRecordTakesAFileAndNoPixelOutput)
     }
     EXPECT_FALSE(ParseArgs({"--metal-record"}, options, error));
     EXPECT_NE(FormatShellUsage().find("--metal-record FILE"), std::string::npos);
+}
+
+// --open-url keeps its URL as given, for the game's URL handler.
+TEST(ShellOptions, OpenUrlKeepsTheUrl)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--open-url", "wxdemo://oauth?code=abc&state=s"}, options, error)) << error;
+    EXPECT_EQ(options.openUrl, "wxdemo://oauth?code=abc&state=s");
+    EXPECT_FALSE(ParseArgs({"--open-url"}, options, error));
 }

@@ -5,6 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sstream>
+#include <vector>
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <unistd.h>
 
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
 #include "Runtime/Core/Logging.h"
@@ -267,4 +273,96 @@ TEST_F(BrowserTest, LoadsPostsAndStepsThroughHistoryOnLoopback)
     Settle(window.webView());
     EXPECT_EQ(window.webView().title(), "none");
     EXPECT_EQ(view.cookieCount(), 1u);
+}
+
+TEST_F(BrowserTest, BackAndForwardShowKeptPagesAndTheWindowBrowserKeepsNone)
+{
+    BrowserTestServer server;
+    ASSERT_EQ(server.Error(), "") << "loopback browser server";
+    BrowserUrlPolicy::SetHttpAllowList({"127.0.0.1"});
+    PVEmbeddedBrowser& browser = PVEmbeddedBrowser::Instance();
+    UIWebView& view = browser.webView();
+    browser.OpenWebPageWithUrl(server.Base() + "/count");
+    Settle(view);
+    EXPECT_EQ(view.title(), "1");
+    browser.OpenWebPageWithUrl(server.Base() + "/page/next");
+    Settle(view);
+    EXPECT_EQ(view.cachedResponseCount(), 2u);
+    // Back shows the kept page at once, without asking the server; reload asks again.
+    browser.backButton().sendAction();
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_EQ(view.title(), "1");
+    browser.reloadButton().sendAction();
+    Settle(view);
+    EXPECT_EQ(view.title(), "2");
+    browser.forwardButton().sendAction();
+    EXPECT_EQ(view.title(), "next");
+
+    // Each opening of the window browser empties its own cache and keeps none after; the
+    // embedded browser's stays.
+    PVCustomBrowser& window = PVCustomBrowser::Instance();
+    window.OpenWebPageWithUrl(server.Base() + "/count");
+    Settle(window.webView());
+    EXPECT_EQ(window.webView().title(), "3");
+    window.OpenWebPageWithUrl(server.Base() + "/page/other");
+    Settle(window.webView());
+    window.webView().goBack();
+    Settle(window.webView());
+    EXPECT_EQ(window.webView().title(), "4");
+    EXPECT_EQ(window.webView().cachedResponseCount(), 0u);
+    EXPECT_EQ(window.webView().cacheCapacity(), 0u);
+    EXPECT_EQ(view.cachedResponseCount(), 2u);
+
+    // A capacity below a page keeps nothing; lowering it drops the oldest pages.
+    view.setCacheCapacity(10);
+    EXPECT_EQ(view.cachedResponseCount(), 0u);
+}
+
+// In a window a GET the browsers open also goes to the desktop's browser: xdg-open, here a
+// recording stand-in first on PATH. Posts, files of the data folder and refused addresses
+// do not; headless nothing does.
+TEST_F(BrowserTest, InAWindowAGetAlsoOpensInTheDesktopsBrowser)
+{
+    BrowserTestServer server;
+    ASSERT_EQ(server.Error(), "") << "loopback browser server";
+    BrowserUrlPolicy::SetHttpAllowList({"127.0.0.1"});
+    const std::filesystem::path folder = TestProcessTempDir() / "desktop-browser";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path record = folder / "opened";
+    {
+        std::ofstream script(folder / "xdg-open");
+        script << "#!/bin/sh\necho \"$1\" >> \"" << record.string() << "\"\n";
+    }
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
+
+    PVEmbeddedBrowser& browser = PVEmbeddedBrowser::Instance();
+    const std::string port = server.Base().substr(server.Base().rfind(':') + 1);
+    SetBrowserOpensDesktopBrowser(false);
+    browser.OpenWebPageWithUrl(server.Base() + "/page/headless");
+    SetBrowserOpensDesktopBrowser(true);
+    browser.OpenWebPageWithUrl(server.Base() + "/page/a");
+    browser.OpenWebPageWithParameters({{"url", server.Base() + "/form"}, {"k", "v"}});
+    browser.OpenWebPageWithUrl("Data/Raw/web/notice.html");
+    browser.OpenWebPageWithUrl("http://localhost:" + port + "/refused");
+    browser.OpenWebPageWithUrl(server.Base() + "/page/last");
+    SetBrowserOpensDesktopBrowser(false);
+    Settle(browser.webView());
+
+    // The stand-in runs on its own: wait (ten seconds at most) for the last address.
+    std::string text;
+    for (int i = 0; i < 500 && text.find("/page/last") == std::string::npos; ++i)
+    {
+        usleep(20000);
+        std::ifstream in(record);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{server.Base() + "/page/a", server.Base() + "/page/last"})) << text;
 }

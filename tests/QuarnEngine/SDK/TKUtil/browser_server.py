@@ -6,6 +6,7 @@
   POST /form          titled with the body parsed by parse_qs, as "key=value;..." sorted,
                       and "empty" when there is no body
   GET  /missing       404 with a page titled "gone"
+  GET  /count         titled with how many times it was asked (1 first)
 """
 import http.server
 import os
@@ -21,6 +22,7 @@ def page(title):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    count = 0
 
     def log_message(self, *args):
         pass
@@ -39,6 +41,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, page(urllib.parse.unquote(self.path[6:])))
         elif self.path == "/cookie":
             self.answer(200, page("set"), [("Set-Cookie", "session=abc; Path=/")])
+        elif self.path == "/count":
+            Handler.count += 1
+            self.answer(200, page(str(Handler.count)))
         elif self.path == "/seen":
             self.answer(200, page(self.headers.get("Cookie", "none")))
         else:
