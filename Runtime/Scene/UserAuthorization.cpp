@@ -26,9 +26,10 @@ uint32_t GetUserAuthorizationRequestMode()
 
 namespace UserAuthorizationDialog
 {
-void Reply(bool allowed, bool)
+void Reply(bool allowed, bool remember)
 {
     const uint32_t kinds = g_State.requested;
+    g_State.remembered = allowed && remember;
     if (allowed)
         g_State.granted |= kinds;
     g_State.requested = 0;

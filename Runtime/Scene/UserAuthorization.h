@@ -14,6 +14,8 @@ struct UserAuthorizationState
     void (*completeAndRelease)(void* operation) = nullptr;
     // Told the kinds of the request and the reply once the user answers (see Ask).
     void (*answered)(uint32_t kinds, bool granted) = nullptr;
+    // Whether the last reply asked to be remembered ("Always allow"), read by `answered`.
+    bool remembered = false;
     int32_t dialog = 0;
 };
 

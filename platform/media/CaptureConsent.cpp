@@ -1,5 +1,10 @@
 #include "platform/media/CaptureConsent.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/media/CameraCapture.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,7 +27,36 @@ struct ConsentState
     int status[2] = {kAuthorized, kAuthorized};
     void (*asker)(uint32_t kind) = nullptr;
     std::vector<Waiting> waiting;
+    std::string rememberedFile;
 };
+
+// The kinds the file keeps (a number of kind bits); 0 without one.
+uint32_t ReadRemembered(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    std::ifstream in(path);
+    unsigned value = 0;
+    if (!(in >> value))
+        return 0;
+    return value & 3u;
+}
+
+void WriteRemembered(const std::string& path, uint32_t kinds)
+{
+    if (path.empty())
+        return;
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), code);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << kinds << "\n";
+        if (!out)
+            return;
+    }
+    std::filesystem::rename(temporary, path, code);
+}
 
 ConsentState& State()
 {
@@ -48,6 +82,13 @@ void Reset(bool ask)
     std::lock_guard<std::mutex> guard(state.lock);
     state.asking = ask;
     state.status[0] = state.status[1] = ask ? kNotDetermined : kAuthorized;
+    if (ask)
+    {
+        const uint32_t remembered = ReadRemembered(state.rememberedFile);
+        for (uint32_t kind : {1u, 2u})
+            if ((remembered & kind) != 0)
+                state.status[KindIndex(kind)] = kAuthorized;
+    }
     state.asker = nullptr;
     state.waiting.clear();
 }
@@ -63,6 +104,9 @@ int GetStatus(uint32_t kind)
 {
     const int index = KindIndex(kind);
     if (index < 0)
+        return kDenied;
+    // A camera node that refuses this user decides the camera's consent.
+    if (kind == 1 && CameraCapture::CameraAccessRefused())
         return kDenied;
     ConsentState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -96,6 +140,13 @@ void RequestAccess(uint32_t kind, void (*answered)())
         asker(kind);
 }
 
+void SetRememberedFile(const std::string& path)
+{
+    ConsentState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.rememberedFile = path;
+}
+
 void SetAsker(void (*ask)(uint32_t kind))
 {
     ConsentState& state = State();
@@ -103,12 +154,14 @@ void SetAsker(void (*ask)(uint32_t kind))
     state.asker = ask;
 }
 
-void Answer(uint32_t kinds, bool granted)
+void Answer(uint32_t kinds, bool granted, bool remember)
 {
     std::vector<void (*)()> callbacks;
     {
         ConsentState& state = State();
         std::lock_guard<std::mutex> guard(state.lock);
+        if (granted && remember)
+            WriteRemembered(state.rememberedFile, (ReadRemembered(state.rememberedFile) | kinds) & 3u);
         for (uint32_t kind : {1u, 2u})
             if ((kinds & kind) != 0)
                 state.status[KindIndex(kind)] = granted ? kAuthorized : kDenied;

@@ -4,6 +4,7 @@
 // start undetermined and an access request goes to the asker the engine installs (its own
 // consent dialog); the answer then holds for that kind for the rest of the run.
 #include <cstdint>
+#include <string>
 
 namespace CaptureConsent
 {
@@ -16,9 +17,11 @@ enum Status
 
 // True when MOVRA_CAPTURE_AUTHORIZATION is "ask".
 bool AskModeFromEnvironment();
-// Starts over: in ask mode every kind is undetermined, else authorised; waiting requests
-// and the asker are forgotten.
+// Starts over: in ask mode every kind is undetermined (but those the remembered file always
+// allows), else authorised; waiting requests and the asker are forgotten.
 void Reset(bool ask);
+// The file that keeps the kinds answered "Always allow" across runs (empty: none kept).
+void SetRememberedFile(const std::string& path);
 bool IsAsking();
 // Per kind (1 camera, 2 microphone); other kinds read as denied.
 int GetStatus(uint32_t kind);
@@ -26,6 +29,7 @@ int GetStatus(uint32_t kind);
 // Without an asker the request waits.
 void RequestAccess(uint32_t kind, void (*answered)());
 void SetAsker(void (*ask)(uint32_t kind));
-// The user's answer for the given kinds: decides them and runs their waiting callbacks.
-void Answer(uint32_t kinds, bool granted);
+// The user's answer for the given kinds: decides them and runs their waiting callbacks. A
+// remembered grant is also written to the remembered file.
+void Answer(uint32_t kinds, bool granted, bool remember = false);
 } // namespace CaptureConsent

@@ -7,6 +7,7 @@ namespace FullScreenMovie
 namespace
 {
 std::mutex g_Lock;
+Player g_Player = nullptr;
 std::vector<FullScreenMovieRequest>& Requests()
 {
     static std::vector<FullScreenMovieRequest> s_Requests;
@@ -14,11 +15,15 @@ std::vector<FullScreenMovieRequest>& Requests()
 }
 } // namespace
 
+void SetPlayer(Player player) { g_Player = player; }
+
 bool Play(const FullScreenMovieRequest& request)
 {
-    std::lock_guard<std::mutex> guard(g_Lock);
-    Requests().push_back(request);
-    return true;
+    {
+        std::lock_guard<std::mutex> guard(g_Lock);
+        Requests().push_back(request);
+    }
+    return g_Player != nullptr ? g_Player(request) : true;
 }
 
 const std::vector<FullScreenMovieRequest>& GetRecordedRequests() { return Requests(); }

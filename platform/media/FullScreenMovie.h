@@ -1,14 +1,14 @@
 #pragma once
-// The full-screen movie player of the shell. Linux has no such system player, so this
-// layer records what was asked (path or address, background colour, control and scaling
-// modes) for the shell and the tests to read; nothing is decoded or shown.
+// The engine's way to the shell's full-screen movie player: the internal call hands its request
+// here and the shell's installed player plays it. Requests are also kept, oldest first, for the
+// tests to read.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct FullScreenMovieRequest
 {
-    std::string path;  // a URL when it holds "://", else a file path
+    std::string path;  // as the script gave it: a URL when it holds "://", else a path in the bundle
     bool isURL = false;
     uint8_t background[4] = {0, 0, 0, 255};  // RGBA
     int controlMode = 0;
@@ -17,9 +17,12 @@ struct FullScreenMovieRequest
 
 namespace FullScreenMovie
 {
-// Records a request to play a movie; true, as the system player accepts every request.
+using Player = bool (*)(const FullScreenMovieRequest& request);
+// The shell's player (null: requests are only kept).
+void SetPlayer(Player player);
+// Keeps the request and hands it to the player; true without one.
 bool Play(const FullScreenMovieRequest& request);
-// The requests recorded so far, oldest first, and their removal.
+// The requests so far, oldest first, and their removal.
 const std::vector<FullScreenMovieRequest>& GetRecordedRequests();
 void ClearRecordedRequests();
 }

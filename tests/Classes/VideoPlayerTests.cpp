@@ -1,0 +1,130 @@
+// The video player on the demo's movie: readiness after loading, a texture for each new picture
+// of the player's time (the same time gives the same texture without reading), whole-second
+// seeks and the end told to the delegate.
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+
+#include <thread>
+
+#include "Classes/VideoPlayer.h"
+#include "platform/gles/GlesPlatform.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/uikit/RunLoop.h"
+#include "tests/platform/gles/GlesTestDisplay.h"
+
+namespace
+{
+const std::string kMovie = std::string(MOVRA_DEMO_DATA_FOLDER) + "/Raw/movies/demo_intro.mp4";
+
+struct Delegate : VideoPlayerDelegate
+{
+    int ready = 0;
+    int finished = 0;
+    void onPlayerReady() override { ++ready; }
+    void onPlayerDidFinishPlayingVideo() override { ++finished; }
+};
+
+// Until the load's answer has run on the main queue.
+void WaitForLoad(const VideoPlayer& player)
+{
+    while (player.IsLoading())
+    {
+        if (RunLoop::Main().HasPendingBlocks())
+            RunLoop::Main().RunOnce();
+        else
+            std::this_thread::yield();
+    }
+}
+
+// The texture's pixels through a framebuffer.
+std::vector<uint8_t> ReadTexture(unsigned texture, int width, int height)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+} // namespace
+
+TEST(VideoPlayer, PlaysToATexturePerNewPictureSeeksAndFinishes)
+{
+    RequireGlesDisplay();
+    std::string error;
+    gles::Context* context = gles::CreateContext(3, 64, 64, error);
+    ASSERT_NE(context, nullptr) << "no OpenGL ES context on Mesa: " << error;
+    ASSERT_TRUE(gles::MakeCurrent(context));
+    {
+        EXPECT_TRUE(VideoPlayer::CanPlayToTexture(kMovie));
+        EXPECT_TRUE(VideoPlayer::CanPlayToTexture("file://" + kMovie));
+        EXPECT_FALSE(VideoPlayer::CanPlayToTexture("https://example.org/a.mp4"));
+
+        VideoPlayer player;
+        Delegate delegate;
+        player.delegate = &delegate;
+        EXPECT_FALSE(player.playToTexture());
+        ASSERT_TRUE(player.loadVideo(kMovie));
+        WaitForLoad(player);
+        ASSERT_EQ(delegate.ready, 1);
+        ASSERT_TRUE(player.readyToPlay());
+        EXPECT_EQ(player.videoWidth(), 568);
+        EXPECT_NEAR(player.durationSeconds(), 2.0f, 0.05f);
+        EXPECT_EQ(player.curFrameTexture(), 0u);
+
+        ASSERT_TRUE(player.playToTexture());
+        EXPECT_TRUE(player.isPlaying());
+        const unsigned first = player.curFrameTexture();
+        ASSERT_NE(first, 0u);
+        // The first picture, as the decoder gives it (B, G, R, A there; R, G, B, A here).
+        std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(kMovie, error);
+        ASSERT_TRUE(decoder) << error;
+        std::vector<uint8_t> bgra;
+        double time = 0.0;
+        ASSERT_TRUE(decoder->ReadVideoFrame(bgra, time));
+        const std::vector<uint8_t> pixels = ReadTexture(first, 568, 320);
+        for (size_t i = 0; i < pixels.size(); i += 4 * 997)
+        {
+            ASSERT_EQ(pixels[i], bgra[i + 2]) << i;
+            ASSERT_EQ(pixels[i + 1], bgra[i + 1]) << i;
+            ASSERT_EQ(pixels[i + 2], bgra[i]) << i;
+        }
+        // The same player time: the same texture, nothing read.
+        const int read = player.PicturesRead();
+        const int made = player.TexturesMade();
+        EXPECT_EQ(player.curFrameTexture(), first);
+        EXPECT_EQ(player.PicturesRead(), read);
+        player.Advance(1.0 / 30.0);
+        EXPECT_NE(player.curFrameTexture(), 0u);
+        EXPECT_EQ(player.TexturesMade(), made + 1);
+        EXPECT_GT(player.PicturesRead(), read);
+
+        // Whole seconds: 1.7 seeks to 1.
+        player.seekTo(1.7f);
+        EXPECT_DOUBLE_EQ(player.CurrentTime(), 1.0);
+        player.pause();
+        EXPECT_FALSE(player.isPlaying());
+        player.resume();
+        for (int i = 0; i < 40 && delegate.finished == 0; ++i)
+            player.Advance(1.0 / 30.0);
+        EXPECT_EQ(delegate.finished, 1);
+        player.unloadPlayer();
+        EXPECT_FALSE(player.readyToPlay());
+        EXPECT_EQ(player.curFrameTexture(), 0u);
+
+        // A missing file never becomes ready.
+        VideoPlayer missing;
+        Delegate none;
+        missing.delegate = &none;
+        ASSERT_TRUE(missing.loadVideo(kMovie + ".missing"));
+        WaitForLoad(missing);
+        EXPECT_EQ(none.ready, 0);
+        EXPECT_FALSE(missing.playToTexture());
+    }
+    gles::ReleaseCurrent();
+    gles::DestroyContext(context);
+}

@@ -1,0 +1,207 @@
+// The Lua module "ReplayKit": system version gates, the broadcast's states and events on the
+// main queue (cancelled, started, stopped), and a recording of fed frames read back from its
+// movie.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/uikit/RunLoop.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void Pump()
+{
+    while (RunLoop::Main().HasPendingBlocks())
+        RunLoop::Main().RunOnce();
+}
+
+class ReplayKitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Documents = fs::path(testing::TempDir()) / "replaykit-documents";
+        fs::remove_all(m_Documents);
+        RPScreenRecorder::Host host;
+        host.width = 64;
+        host.height = 32;
+        host.framesPerSecond = 30;
+        host.documents = m_Documents.string();
+        RPScreenRecorder::SetHost(host);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_pushcfunction(L, luaopen_ReplayKit_module);
+        lua_call(L, 0, 0);
+        ASSERT_EQ(Run(R"(
+            events = {}
+            handlers = {
+              onAwake = function() events[#events + 1] = "awake" end,
+              onStart = function(ok) events[#events + 1] = "start " .. tostring(ok) end,
+              onStop = function() events[#events + 1] = "stop" end,
+            }
+            ReplayKit.initBroadcast(handlers))"),
+                  "");
+    }
+    void TearDown() override
+    {
+        Pump();
+        ReplaykitLiveCub::instance().setDelegate(nullptr);
+        lua_close(L);
+        unsetenv("MOVRA_BROADCAST");
+    }
+    std::string Run(const std::string& chunk)
+    {
+        if (luaL_dostring(L, chunk.c_str()) == 0)
+            return "";
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return error;
+    }
+    std::string Events()
+    {
+        Run("joined = table.concat(events, '; ') events = {}");
+        lua_getglobal(L, "joined");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    bool Boolean(const std::string& expression)
+    {
+        Run("value = " + expression);
+        lua_getglobal(L, "value");
+        const bool value = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return value;
+    }
+
+    lua_State* L = nullptr;
+    fs::path m_Documents;
+};
+} // namespace
+
+TEST(SystemVersionNotBelow, ComparesNumberByNumber)
+{
+    EXPECT_TRUE(SystemVersionNotBelow("9.0", "9.0"));
+    EXPECT_FALSE(SystemVersionNotBelow("8.4", "9.0"));
+    EXPECT_FALSE(SystemVersionNotBelow("9.3", "10.0"));
+    EXPECT_TRUE(SystemVersionNotBelow("10.0", "10.0"));
+    EXPECT_TRUE(SystemVersionNotBelow("10.0.1", "10.0"));
+    EXPECT_TRUE(SystemVersionNotBelow("12", "9.0"));
+}
+
+TEST_F(ReplayKitTest, ACancelledPickerStartsNothingAndStoppingIdleStillRaisesOnStop)
+{
+    setenv("MOVRA_BROADCAST", "cancel", 1);
+    ASSERT_EQ(Run("ReplayKit.beginBroadcast(true, true) ReplayKit.beginBroadcast(true, true)"), "");
+    // Events come on the main queue, after the call.
+    EXPECT_EQ(Events(), "");
+    Pump();
+    EXPECT_EQ(Events(), "start false");
+    EXPECT_FALSE(Boolean("ReplayKit.isBroadcasting()"));
+    ASSERT_EQ(Run("ReplayKit.setupCamera(true)"), "");
+    EXPECT_FALSE(Boolean("ReplayKit.isCameraOpen()"));
+    ASSERT_EQ(Run("ReplayKit.stopBroadcast() ReplayKit.pauseBroadcast()"), "");
+    Pump();
+    EXPECT_EQ(Events(), "stop");
+}
+
+TEST_F(ReplayKitTest, APickedServiceBroadcastsUntilStopped)
+{
+    setenv("MOVRA_BROADCAST", "start", 1);
+    ASSERT_EQ(Run("ReplayKit.beginBroadcast(true, false)"), "");
+    Pump();
+    EXPECT_EQ(Events(), "awake; start true");
+    EXPECT_TRUE(Boolean("ReplayKit.isBroadcasting()"));
+    EXPECT_TRUE(Boolean("ReplayKit.isMicOpen()"));
+    // No camera preview here: the camera stays closed.
+    ASSERT_EQ(Run("ReplayKit.setupCamera(true)"), "");
+    EXPECT_FALSE(Boolean("ReplayKit.isCameraOpen()"));
+    ASSERT_EQ(Run("ReplayKit.pauseBroadcast()"), "");
+    EXPECT_TRUE(Boolean("ReplayKit.isPaused()"));
+    ASSERT_EQ(Run("ReplayKit.resumeBroadcast() ReplayKit.stopBroadcast()"), "");
+    Pump();
+    EXPECT_EQ(Events(), "stop");
+    EXPECT_FALSE(Boolean("ReplayKit.isBroadcasting()"));
+    EXPECT_TRUE(fs::exists(m_Documents / "Broadcasts" / "1.mp4"));
+}
+
+TEST_F(ReplayKitTest, ANewInitBroadcastFreesTheOldHandlerTable)
+{
+    ASSERT_EQ(Run(R"(
+        watch = setmetatable({}, {__mode = "v"})
+        watch[1] = handlers
+        handlers = nil
+        ReplayKit.initBroadcast({})
+        collectgarbage() collectgarbage())"),
+              "");
+    EXPECT_TRUE(Boolean("watch[1] == nil"));
+}
+
+TEST_F(ReplayKitTest, RecordsFedFramesPreviewsAndDiscards)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    ASSERT_TRUE(recorder.isRecording());
+    // Discarding during a recording does nothing.
+    ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
+    EXPECT_TRUE(recorder.isRecording());
+    // Sixty frames of 64 x 32, rows bottom first: the left half red, the right half blue.
+    std::vector<uint8_t> frame(64 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint8_t* p = &frame[(static_cast<size_t>(y) * 64 + x) * 4];
+            p[0] = x < 32 ? 220 : 20;
+            p[1] = 20;
+            p[2] = x < 32 ? 20 : 220;
+            p[3] = 255;
+        }
+    for (int i = 0; i < 60; ++i)
+        recorder.AppendFrame(frame.data(), 64, 32, i / 30.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    EXPECT_FALSE(recorder.isRecording());
+    const fs::path movie = m_Documents / "Recordings" / "1.mp4";
+    ASSERT_TRUE(fs::exists(movie));
+    ASSERT_TRUE(ReplayKitProxy::sharedInstance().previewViewController);
+    EXPECT_EQ(ReplayKitProxy::sharedInstance().previewViewController->moviePath(), movie.string());
+    EXPECT_NEAR(recorder.LastMovieSeconds(), 2.0, 1e-6);
+
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(movie.string(), error);
+    ASSERT_TRUE(decoder) << error;
+    EXPECT_EQ(decoder->Width(), 64);
+    EXPECT_NEAR(decoder->Duration(), 2.0, 0.1);
+    std::vector<uint8_t> picture;
+    double time = 0.0;
+    int pictures = 0;
+    while (decoder->ReadVideoFrame(picture, time))
+        ++pictures;
+    EXPECT_EQ(pictures, 60);
+    // The last picture: red on the left, blue on the right (BGRA).
+    const uint8_t* left = &picture[(16 * 64 + 8) * 4];
+    const uint8_t* right = &picture[(16 * 64 + 56) * 4];
+    EXPECT_GT(left[2], 180);
+    EXPECT_LT(left[0], 60);
+    EXPECT_GT(right[0], 180);
+    EXPECT_LT(right[2], 60);
+
+    ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
+    Pump();
+    EXPECT_FALSE(ReplayKitProxy::sharedInstance().previewViewController);
+    EXPECT_FALSE(fs::exists(movie));
+    // The next recording takes the next free number again.
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    recorder.AppendFrame(frame.data(), 64, 32, 0.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    EXPECT_TRUE(fs::exists(movie));
+}

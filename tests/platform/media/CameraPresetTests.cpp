@@ -1,0 +1,122 @@
+// The camera layer's choices (preset, frame-rate range, rotation), its checked read, and "Always
+// allow" kept across runs by the consent stand-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/media/CameraCapture.h"
+#include "platform/media/CaptureConsent.h"
+
+TEST(CameraCapture, PicksTheNearestPresetKeepingTheEarlierOnTies)
+{
+    const bool all[4] = {true, true, true, true};
+    const bool no640[4] = {true, false, true, true};
+    const bool none[4] = {false, false, false, false};
+    const struct
+    {
+        int width;
+        const bool* available;
+        int preset;
+    } cases[] = {
+        {800, all, 1},     // 640: 160 away
+        {1000, all, 2},    // 1280: 280 against 360
+        {960, all, 1},     // 320 either way: the earlier
+        {100, all, 0},
+        {5000, all, 3},
+        {800, no640, 0},   // 352 at 448, 1280 at 480
+        {640, none, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraCapture::PickPresetFromWidth(c.width, c.available), c.preset) << c.width;
+}
+
+TEST(CameraCapture, PicksTheFirstNearestFrameRateRange)
+{
+    using R = CameraCapture::FrameRateRange;
+    EXPECT_EQ(CameraCapture::PickFrameRateRange(30, {R{2, 30}, R{30, 60}}), 0);
+    EXPECT_EQ(CameraCapture::PickFrameRateRange(45, {R{2, 30}, R{2, 60}}), 1);
+    EXPECT_EQ(CameraCapture::PickFrameRateRange(1, {R{15, 15}, R{5, 30}}), 1);
+    EXPECT_EQ(CameraCapture::PickFrameRateRange(120, {R{15, 30}, R{15, 60}, R{30, 60}}), 1);
+    EXPECT_EQ(CameraCapture::PickFrameRateRange(30, {}), -1);
+}
+
+TEST(CameraCapture, TurnsThePictureByTheInterfaceOrientation)
+{
+    const int table[][3] = {
+        // orientation, back camera, front camera
+        {1, 90, 90}, {2, 270, 270}, {3, 0, 180}, {4, 180, 0}, {0, 0, 0}, {5, 0, 0},
+    };
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(CameraCapture::VideoRotationDeg(row[0], false), row[1]) << row[0];
+        EXPECT_EQ(CameraCapture::VideoRotationDeg(row[0], true), row[2]) << row[0];
+    }
+}
+
+TEST(CameraCapture, ReadsTheBottomRowFirstAndRefusesAnotherSize)
+{
+    CameraCapture::SetDeviceSelectionForTests("pattern");
+    std::unique_ptr<CameraCapture::Controller> camera =
+        CameraCapture::Controller::Open(0, 16, 16, 30, nullptr, nullptr);
+    ASSERT_TRUE(camera);
+    camera->Start();
+    // The band sits at the top row of the first frame: read back, it is the last row.
+    std::vector<uint32_t> memory(16 * 16, 0);
+    std::string error;
+    ASSERT_TRUE(camera->ReadToMemory(memory.data(), 16, 16, error)) << error;
+    for (int x = 0; x < 16; ++x)
+    {
+        EXPECT_EQ(memory[static_cast<size_t>(15 * 16 + x)], camera->PixelAt(x, 0));
+        EXPECT_EQ(memory[static_cast<size_t>(x)], camera->PixelAt(x, 15));
+    }
+    std::vector<uint32_t> untouched(8 * 8, 0x12345678u);
+    EXPECT_FALSE(camera->ReadToMemory(untouched.data(), 8, 8, error));
+    EXPECT_NE(error.find("16 x 16"), std::string::npos) << error;
+    for (uint32_t pixel : untouched)
+        ASSERT_EQ(pixel, 0x12345678u);
+    CameraCapture::SetDeviceSelectionForTests(nullptr);
+}
+
+TEST(CameraCapture, StreamsAV4L2CameraWhereThereIsOne)
+{
+    if (!std::filesystem::exists("/dev/video0"))
+        GTEST_SKIP() << "no /dev/video0 on this machine";
+    CameraCapture::SetDeviceSelectionForTests("v4l2");
+    const std::vector<CameraCapture::DeviceInfo> devices = CameraCapture::EnumerateDevices();
+    ASSERT_FALSE(devices.empty());
+    std::unique_ptr<CameraCapture::Controller> camera =
+        CameraCapture::Controller::Open(0, 640, 480, 30, nullptr, nullptr);
+    ASSERT_TRUE(camera);
+    EXPECT_GT(camera->Width(), 0);
+    EXPECT_LE(camera->Width(), 4096);
+    CameraCapture::SetDeviceSelectionForTests(nullptr);
+}
+
+TEST(CaptureConsent, AlwaysAllowOutlivesARestartAndAllowDoesNot)
+{
+    const std::string file = testing::TempDir() + "/consent/always-allowed";
+    std::filesystem::remove_all(testing::TempDir() + "/consent");
+    CaptureConsent::SetRememberedFile(file);
+    CaptureConsent::Reset(true);
+    EXPECT_EQ(CaptureConsent::GetStatus(1), CaptureConsent::kNotDetermined);
+    CaptureConsent::Answer(1, true, true);   // camera: "Always allow"
+    CaptureConsent::Answer(2, true, false);  // microphone: "Allow"
+    EXPECT_EQ(CaptureConsent::GetStatus(2), CaptureConsent::kAuthorized);
+
+    // The next run.
+    CaptureConsent::Reset(true);
+    EXPECT_EQ(CaptureConsent::GetStatus(1), CaptureConsent::kAuthorized);
+    EXPECT_EQ(CaptureConsent::GetStatus(2), CaptureConsent::kNotDetermined);
+    // A denial is never kept.
+    CaptureConsent::Answer(2, false, true);
+    CaptureConsent::Reset(true);
+    EXPECT_EQ(CaptureConsent::GetStatus(2), CaptureConsent::kNotDetermined);
+
+    // A damaged file keeps nothing.
+    std::ofstream(file) << "junk";
+    CaptureConsent::Reset(true);
+    EXPECT_EQ(CaptureConsent::GetStatus(1), CaptureConsent::kNotDetermined);
+    CaptureConsent::SetRememberedFile("");
+    CaptureConsent::Reset(false);
+}
