@@ -1,10 +1,12 @@
 #pragma once
-// The services the facade reaches that this system has no backing for yet: the store
-// purchase flow and the external login and sharing adapters. Each answers "not available":
-// purchases report a failure to the delegate, external logins and shares do nothing but log.
+// The service the facade reaches that this system has no backing for yet: the store purchase
+// flow. It answers "not available": purchases report a failure to the delegate. The external
+// platforms' adapters are ITKAuthon.h.
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
 
 namespace TKSDKLib
 {
@@ -26,16 +28,5 @@ public:
 
 private:
     ITKSDKDelegate* m_Delegate = nullptr;
-};
-
-// The external platforms' login and sharing adapters.
-struct ITKAuthon
-{
-    static void Logout();
-    static int GetPlatformTypeByname(const std::string& name);
-    // 0 when the platform can share; no adapter here can (1).
-    static int CanShare(int platformType);
-    static void SharePicture(const std::map<std::string, std::string>& dict);
-    static void ShareGameApp(const std::map<std::string, std::string>& dict);
 };
 } // namespace TKSDKLib

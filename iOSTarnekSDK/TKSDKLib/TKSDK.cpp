@@ -181,6 +181,8 @@ DeviceFacts TKSDK::Facts() const
         f.hardwareAddress = SystemHardwareAddress;
     if (!f.reachability)
         f.reachability = SystemReachability;
+    if (!f.idiom)
+        f.idiom = [] { return UIDevice::currentDevice().userInterfaceIdiom(); };
     return f;
 }
 
@@ -313,9 +315,9 @@ void TKSDK::updateDeviceInfo()
     std::map<std::string, std::string> dic;
     dic["device_sys"] = f.systemName() + " " + f.systemVersion();
     dic["device_carrier"] = realCarrier(getNetworkCarrier());
-    // The shell plays a phone.
-    dic["device_type"] = "iphone/ipod touch";
-    dic["device_model"] = getDeviceModel(f.machine());
+    const int idiom = f.idiom();
+    dic["device_type"] = idiom < 0 ? "unknown_device" : idiom == 0 ? "iphone/ipod touch" : "ipad";
+    dic["device_model"] = idiom < 0 ? std::string("unknown") : getDeviceModel(f.machine());
     std::lock_guard<std::mutex> lock(m_DeviceLock);
     m_DeviceDic = std::move(dic);
 }

@@ -55,6 +55,8 @@ struct DeviceFacts
     std::function<bool(uint8_t mac[6])> hardwareAddress;
     // Whether the host of the base URL can be reached (1 Wi-Fi, 2 cellular, 0 not).
     std::function<int(const std::string& host)> reachability;
+    // The interface idiom: 0 phone, any other known value a tablet, negative unspecified.
+    std::function<int()> idiom;
 };
 
 class TKSDK

@@ -422,7 +422,7 @@ void TKSDK::ThirdPlatformLoginCallBack(const std::map<std::string, std::string>&
     };
     std::string shown = "{";
     for (const auto& [key, value] : answer)
-        if (key != "Code" && key != "Token")
+        if (key != "Code" && key != "Token" && key != "RefreshToken")
             shown += (shown.size() > 1 ? ", " : "") + key + " = " + value;
     shown += "}";
     ConsolePrintf("ThirdPlatformLoginCallBack ....... %s .... \n", shown.c_str());
@@ -674,30 +674,4 @@ bool PurchaseManager::getProductInfoFromAppStore(const std::string& /*productId*
 
 void PurchaseManager::toStartReoder() {}
 
-void ITKAuthon::Logout() {}
-
-int ITKAuthon::GetPlatformTypeByname(const std::string& name)
-{
-    static const char* const kNames[] = {"wx", "qq", "sina", "facebook", "vk", "gamecenter"};
-    for (int i = 0; i < 6; ++i)
-        if (name == kNames[i])
-            return i + 1;
-    return 0;
-}
-
-int ITKAuthon::CanShare(int /*platformType*/)
-{
-    return 0;
-}
-
-void ITKAuthon::SharePicture(const std::map<std::string, std::string>& dict)
-{
-    auto it = dict.find("platform");
-    ConsolePrintf("sdk: sharing to %s is not available\n", it == dict.end() ? "" : it->second.c_str());
-}
-
-void ITKAuthon::ShareGameApp(const std::map<std::string, std::string>& dict)
-{
-    SharePicture(dict);
-}
 } // namespace TKSDKLib

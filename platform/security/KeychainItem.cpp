@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/security/SealedBox.h"
+#include "platform/security/SecretServiceStore.h"
 
 namespace Security
 {
@@ -80,10 +81,11 @@ std::string KeychainItem::FileNameFor(const std::string& identifier)
     return out.empty() ? std::string("%") : out;
 }
 
-KeychainItem::KeychainItem(std::string folder, std::string identifier) : m_Folder(std::move(folder))
+KeychainItem::KeychainItem(std::string folder, std::string identifier)
+    : m_Folder(std::move(folder)), m_Identifier(std::move(identifier))
 {
     if (!m_Folder.empty())
-        m_Path = m_Folder + "/" + FileNameFor(identifier);
+        m_Path = m_Folder + "/" + FileNameFor(m_Identifier);
 }
 
 bool KeychainItem::Read(std::map<std::string, std::string>& attributes) const
@@ -103,6 +105,9 @@ bool KeychainItem::Read(std::map<std::string, std::string>& attributes) const
 
 std::string KeychainItem::GetAttribute(const std::string& name) const
 {
+    std::string value;
+    if (!m_Path.empty() && SecretStore::Lookup(m_Folder, m_Identifier, name, value))
+        return value;
     std::map<std::string, std::string> attributes;
     if (!Read(attributes))
         return std::string();
@@ -116,6 +121,21 @@ bool KeychainItem::SetAttribute(const std::string& name, const std::string& valu
         return false;
     std::map<std::string, std::string> attributes;
     Read(attributes);
+    if (KeychainUsesSecretService())
+    {
+        // The file's other attributes move over with this one; the file then goes.
+        bool stored = SecretStore::Store(m_Folder, m_Identifier, name, value);
+        for (const auto& [other, text] : attributes)
+            if (other != name && stored)
+                stored = SecretStore::Store(m_Folder, m_Identifier, other, text);
+        if (stored)
+        {
+            if (!attributes.empty())
+                ::unlink(m_Path.c_str());
+            return true;
+        }
+        // A refused store (a locked collection) keeps the item in its file.
+    }
     attributes[name] = value;
     std::string sealed;
     return SealValue(m_Folder, Serialise(attributes), sealed) && WritePrivateFile(m_Path, sealed);
@@ -123,11 +143,16 @@ bool KeychainItem::SetAttribute(const std::string& name, const std::string& valu
 
 bool KeychainItem::Remove() const
 {
-    return m_Path.empty() || ::unlink(m_Path.c_str()) == 0 || !Exists();
+    if (m_Path.empty())
+        return true;
+    const bool cleared = SecretStore::Clear(m_Folder, m_Identifier);
+    ::unlink(m_Path.c_str());
+    return cleared && ::access(m_Path.c_str(), F_OK) != 0;
 }
 
 bool KeychainItem::Exists() const
 {
-    return !m_Path.empty() && ::access(m_Path.c_str(), F_OK) == 0;
+    return !m_Path.empty() &&
+           (::access(m_Path.c_str(), F_OK) == 0 || SecretStore::Exists(m_Folder, m_Identifier));
 }
 } // namespace Security

@@ -2,7 +2,9 @@
 // A keychain item: named attributes ("acct" the account, "svce" the service, "v_Data" the
 // secret data) kept in one file of the keychain folder, readable only by its owner, the
 // whole item sealed under the installation's key (SealedBox.h). An item written by an older
-// build as the bare value is still read, and sealed when next written.
+// build as the bare value is still read, and sealed when next written. When the session bus
+// has a Secret Service (SecretServiceStore.h), the attributes are kept there instead; an
+// item still in a file is read from it until it is written again.
 #include <map>
 #include <string>
 
@@ -37,6 +39,7 @@ private:
     bool Read(std::map<std::string, std::string>& attributes) const;
 
     std::string m_Folder;
+    std::string m_Identifier;
     std::string m_Path;
 };
 } // namespace Security

@@ -50,6 +50,22 @@ TEST(DeviceInfoTest, DictionaryAndBIInfo)
     EXPECT_EQ(sdk.getUserMacAdress(), "");
     EXPECT_EQ(sdk.GetBIInfo(),
               "{  \"idfa\" : \"00000000-0000-0000-0000-000000000000\",  \"memory\" : \"\",  \"network_access\" : \"\"}");
+    // The device type follows the interface idiom.
+    const struct
+    {
+        int idiom;
+        const char* type;
+        const char* model;
+    } kIdioms[] = {{0, "iphone/ipod touch", "iPad mini3(WIFI)"}, {1, "ipad", "iPad mini3(WIFI)"},
+                   {-1, "unknown_device", "unknown"}};
+    for (const auto& row : kIdioms)
+    {
+        facts.idiom = [idiom = row.idiom] { return idiom; };
+        TKSDK::SetDeviceFacts(facts);
+        sdk.updateDeviceInfo();
+        EXPECT_EQ(sdk.deviceValue("device_type"), row.type) << row.idiom;
+        EXPECT_EQ(sdk.deviceValue("device_model"), row.model) << row.idiom;
+    }
     TKSDK::SetDeviceFacts(DeviceFacts{});
     // The system's own figures.
     std::string memory = sdk.MemoryInfo();

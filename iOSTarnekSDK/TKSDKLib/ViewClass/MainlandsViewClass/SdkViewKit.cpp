@@ -11,6 +11,7 @@
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKView.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace TKSDKLib
@@ -456,35 +457,13 @@ std::optional<SdkLayout> LoadSdkLayout(const std::string& name)
 
 // ---- alerts
 
+// The platform's alert view: one modal box for the SDK's messages and everyone else's.
 namespace
 {
-struct OpenAlert
-{
-    UIView* panel;
-    std::function<void(int)> pressed;
-};
 std::vector<SdkAlert>& ShownAlerts()
 {
     static auto* s_shown = new std::vector<SdkAlert>();
     return *s_shown;
-}
-std::vector<OpenAlert>& OpenAlerts()
-{
-    static auto* s_open = new std::vector<OpenAlert>();
-    return *s_open;
-}
-
-void Close(UIView* panel, int index)
-{
-    auto& open = OpenAlerts();
-    auto it = std::find_if(open.begin(), open.end(), [panel](const OpenAlert& a) { return a.panel == panel; });
-    if (it == open.end())
-        return;
-    auto pressed = std::move(it->pressed);
-    open.erase(it);
-    SdkViews::Discard(panel);
-    if (pressed)
-        pressed(index);
 }
 } // namespace
 
@@ -492,40 +471,7 @@ void SdkAlertBox::Show(const SdkAlert& alert, std::function<void(int index)> pre
 {
     ShownAlerts().push_back(alert);
     ConsolePrintf("sdk alert: %s: %s\n", alert.title.c_str(), alert.message.c_str());
-    // A dimmed full-window cover that takes every touch, and the box in its middle.
-    const CGRect screen = UIScreen::mainScreen().bounds();
-    auto* cover = SdkViews::Make<UIView>(screen);
-    cover->setBackgroundColor(UIColor{0.0f, 0.0f, 0.0f, 0.3f});
-    const double w = 270.0, h = 140.0;
-    auto* box = SdkViews::Make<UIView>(CGRectMake(double(int((screen.size.width - w) / 2)),
-                                                  double(int((screen.size.height - h) / 2)), w, h));
-    box->setBackgroundColor(UIColor{0.97f, 0.97f, 0.97f, 1.0f});
-    box->setCornerRadius(12.0);
-    cover->addSubview(box);
-    auto* title = SdkViews::Make<UILabel>(CGRectMake(16, 14, w - 32, 22));
-    title->setText(alert.title);
-    box->addSubview(title);
-    auto* message = SdkViews::Make<UILabel>(CGRectMake(16, 42, w - 32, 44));
-    message->setText(alert.message);
-    box->addSubview(message);
-    std::vector<std::string> titles;
-    if (!alert.cancel.empty())
-        titles.push_back(alert.cancel);
-    titles.insert(titles.end(), alert.others.begin(), alert.others.end());
-    const int first = alert.cancel.empty() ? 1 : 0;
-    const double bw = titles.empty() ? 0.0 : (w - 16.0) / double(titles.size());
-    for (size_t i = 0; i < titles.size(); ++i)
-    {
-        auto* button = SdkViews::Make<UIButton>(CGRectMake(8 + bw * double(i), h - 46, bw - 4, 38));
-        button->setTitle(titles[i]);
-        button->setTitleColor(UIColor{0.0f, 0.48f, 1.0f, 1.0f});
-        const int index = first + int(i);
-        button->setAction([cover, index](UIButton&) { Close(cover, index); });
-        box->addSubview(button);
-    }
-    if (UIWindow* window = UIWindow::keyWindow())
-        window->addSubview(cover);
-    OpenAlerts().push_back({cover, std::move(pressed)});
+    UIAlertView::Show(alert.title, alert.message, alert.cancel, alert.others, std::move(pressed));
 }
 
 const std::vector<SdkAlert>& SdkAlertBox::Shown()
@@ -540,14 +486,15 @@ void SdkAlertBox::ClearShown()
 
 bool SdkAlertBox::PressTopmost(int index)
 {
-    if (OpenAlerts().empty())
+    UIAlertView* alert = UIAlertView::Topmost();
+    if (alert == nullptr)
         return false;
-    Close(OpenAlerts().back().panel, index);
+    alert->dismissWithClickedButtonIndex(index);
     return true;
 }
 
 size_t SdkAlertBox::OpenCount()
 {
-    return OpenAlerts().size();
+    return UIAlertView::OpenCount();
 }
 } // namespace TKSDKLib
