@@ -8,7 +8,10 @@
 #   scripts/boot-demo.sh [-- player arguments]
 # BUILD_DIR (default build) holds the player, the tools and the demo data; BOOT_DEMO_NO_BUILD=1
 # uses them as built; BOOT_DEMO_OUT names the run's folder (log.txt, www/, home/, a copy of the
-# demo data) instead of a new temporary one. Exits 1 when a boot line is missing (the log's path is printed).
+# demo data) instead of a new temporary one; BOOT_DEMO_SERVER_LIST replaces the server list the
+# login server hands out (a table row of the boot flow: an unusable list, for one; "@WEB@" in it
+# stands for the web server's address). Exits 1 when
+# a boot line is missing (the log's path is printed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -45,7 +48,7 @@ if [ -z "$out" ]; then
 fi
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-rm -rf "$out/www" "$out/home" "$out/log.txt"
+rm -rf "$out/www" "$out/home" "$out/log.txt" "$out/frame-50.png" "$out/frame-60.png"
 mkdir -p "$out/www/boot" "$out/www/patch/patches" "$out/home/cache" "$out/home/data"
 
 # A copy of the demo data with the packaged base packages the patcher starts from (empty:
@@ -123,6 +126,8 @@ list+="<build code=\"3.0\" date=\"2026-12-28\"/><update kind=\"page\" url=\"$web
 list+="<optional url=\"$web/boot/entry.txt\"/><notice shown=\"false\" text=\"\"/>"
 list+="<servers host=\"127.0.0.1\" port=\"$web_port\" patch_ext=\".7z\" patch_name=\"demo\""
 list+=" patch_url=\"$web/patch/\" patch_list_url=\"$web/patch/\"/></$group></list>"
+list="${BOOT_DEMO_SERVER_LIST:-$list}"
+list="${list//@WEB@/$web}"
 
 "$testserver" --port 0 --text-query "$list||" >"$out/testserver.log" 2>&1 &
 pids+=("$!")
@@ -178,17 +183,19 @@ done
 mkdir -p "$config/packages"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<client version="1.0.0"/>\n' >"$config/packages/client_version.xml"
 
-# The prompts are headless and a tap answers the open one with its first button: the patcher
-# asks before it downloads. A tap in the top band every ten frames (a tap with no prompt open
-# answers nothing).
+# A tap answers the open prompt with its first button (the drawn boxes take no clicks): the
+# patcher asks before it downloads. A tap in the top band every ten frames (a tap with no prompt
+# open answers nothing).
 : >"$out/input.txt"
 for frame in $(seq 30 10 220); do
   printf '%d touch began 1 568 40\n%d touch ended 1 568 40\n' "$frame" "$((frame + 1))" >>"$out/input.txt"
 done
 
 status=0
+# Frames 50 and 60 show the loading view in the bottom band (frame-50.png, frame-60.png).
 "${player_home[@]}" "$player" --data "$data" --headless --level World --capture-framerate 30 --frames 240 \
-  --input "$out/input.txt" --log "$out/log.txt" "${player_args[@]}" >"$out/player-output.txt" 2>&1 || status=$?
+  --input "$out/input.txt" --log "$out/log.txt" --screenshot-at "50:$out/frame-50.png" \
+  --screenshot-at "60:$out/frame-60.png" "${player_args[@]}" >"$out/player-output.txt" 2>&1 || status=$?
 
 missing=0
 for line in "boot: connected" "boot: server list 3, local 3" "boot: entry text Welcome" \

@@ -57,6 +57,8 @@ public:
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
     uint32_t GetPropertiesHash() const { return m_PropertiesHash; }
+    // The data builder stores the class's layout hash here (Init clears it).
+    void SetPropertiesHash(uint32_t hash) { m_PropertiesHash = hash; }
     bool IsEditorScript() const { return m_IsEditorScript; }
 
     // The resolved class, null before resolution or when the names name nothing.

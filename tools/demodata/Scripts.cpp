@@ -21,6 +21,7 @@
 
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/ScriptSerialization/ScriptLayoutHash.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -52,6 +53,9 @@ bool InitScript(MovraScript& script, const std::map<std::string, std::string>& f
     }
     if (script.GetClass() == nullptr)
         return Fail(lineNumber, "no script class " + script.GetFullClassName() + " in " + value("assembly"));
+    // Bundles made from this file record the layout, so a player with another layout of the
+    // class refuses them.
+    script.SetPropertiesHash(ComputeScriptLayoutHash(script.GetClass()));
     return true;
 }
 

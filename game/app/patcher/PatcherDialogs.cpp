@@ -20,6 +20,18 @@ void AttachKeepAwake(SpawnedObject& object)
     // The screen stays on for 30 seconds, then the system setting holds until it goes.
     object.keepAwake = KeepAwake::Attach(30, 30000, 30000);
 }
+
+void ShowDrawn(SpawnedObject& object)
+{
+    if (PromptViewHooks::show)
+        PromptViewHooks::show(object);
+}
+
+void HideDrawn(SpawnedObject& object)
+{
+    if (PromptViewHooks::hide)
+        PromptViewHooks::hide(object);
+}
 } // namespace
 
 MessageBox* PromptSpawner::SpawnMessageBox()
@@ -42,6 +54,7 @@ void PromptSpawner::Despawn(SpawnedObject* object)
     object->active = false;
     if (object->keepAwake)
         object->keepAwake->Destroy();
+    HideDrawn(*object);
 }
 
 std::vector<MessageBox*> PromptSpawner::ActiveMessageBoxes()
@@ -102,6 +115,7 @@ MessageBox* MessageBox::Show(const std::string& text, int32_t kind, std::functio
     box->labelOption = 1;
     box->text = text;
     box->active = true;
+    ShowDrawn(*box);
     return box;
 }
 
@@ -126,6 +140,7 @@ void MessageBox::Press(int button)
     if (act)
         act();
     active = false;
+    HideDrawn(*this);
 }
 
 void PatchDialog::ClickYes()
@@ -219,6 +234,7 @@ bool PromptDialog::MoveNext()
             *answered = true;
             holder->value = false;
         });
+        ShowDrawn(*m_Dialog);
         return true;
     }
     if (!*m_Answered)
@@ -257,6 +273,7 @@ bool ChoiceDialog::MoveNext()
             *answered = true;
             holder->value = 2;
         });
+        ShowDrawn(*m_Dialog);
         return true;
     }
     if (!*m_Answered)

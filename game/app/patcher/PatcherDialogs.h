@@ -62,6 +62,15 @@ public:
     void ClickNo();
 };
 
+// The drawn side of the prompts: the player spawns their prefabs when a box or dialog shows
+// and removes them when it closes. Without hooks (tests, tools) the prompts stay objects; they
+// are answered the same either way.
+namespace PromptViewHooks
+{
+inline std::function<void(SpawnedObject&)> show;
+inline std::function<void(SpawnedObject&)> hide;
+} // namespace PromptViewHooks
+
 // The spawner of the prompts' prefabs; objects stay until despawned.
 namespace PromptSpawner
 {

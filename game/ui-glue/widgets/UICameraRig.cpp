@@ -67,6 +67,15 @@ MovraEngine::Camera* UICameraRig::get_CameraComponent()
     return camera;
 }
 
+void UICameraRig::DrawOverScene(bool clearOfTheLevel)
+{
+    MovraEngine::Camera* rigCamera = get_CameraComponent();
+    rigCamera->set_clearFlags(kClearDepthOnly);
+    rigCamera->set_depth(kOverSceneDepth);
+    if (clearOfTheLevel)
+        rootObject->get_transform()->set_position(MovraEngine::Vector3{0.0f, kOverSceneHeight, 0.0f});
+}
+
 UICamera* UICameraRig::get_UICamera()
 {
     EnsureCreated();

@@ -30,6 +30,16 @@ struct UICameraRig
     static MovraEngine::GameObject* get_Camera() { return get_CameraObject(); }
     static MovraEngine::Camera* get_CameraComponent();
     static UICamera* get_UICamera();
+    // The game draws the rig over its scene cameras: the rig's own camera (depth 0, cleared to
+    // black) would wipe the level's picture, so it is moved after them and clears depth only.
+    // Over a level whose cameras see every layer (the boot flow's views in World), its root also
+    // moves far above the level (`clearOfTheLevel`): at the origin those cameras would draw the
+    // rig's widgets into the level too. The first level's HUD keeps the rig where it is: its
+    // popups place their lists in the rig's space.
+    static constexpr float kOverSceneDepth = 50.0f;
+    static constexpr int32_t kClearDepthOnly = 3;
+    static constexpr float kOverSceneHeight = 7000.0f;
+    static void DrawOverScene(bool clearOfTheLevel = false);
     // The manual height for a screen of that aspect (width over height).
     static int ManualHeightFor(double aspect) { return aspect < 1.49 ? 768 : 640; }
 };

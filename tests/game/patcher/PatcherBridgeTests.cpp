@@ -429,7 +429,7 @@ TEST(PatcherDialogs, MessageBoxKindsAndRoutines)
     MessageBox* odd = MessageBox::Show("t", 7, [](int32_t) {});
     EXPECT_FALSE(odd->active);
     EXPECT_TRUE(odd->text.empty());
-    auto holder = std::make_shared<GenericHolder<int32_t>>(9);
+    auto holder = std::make_shared<GenericHolder<int32_t>>(GenericHolder<int32_t>{9});
     MessageBoxRoutine odd2("x", 9, holder);
     EXPECT_FALSE(odd2.MoveNext());
     EXPECT_EQ(holder->value, 0);
@@ -438,7 +438,7 @@ TEST(PatcherDialogs, MessageBoxKindsAndRoutines)
     PromptSpawner::ActiveMessageBoxes().back()->destroyed = true; // destroyed elsewhere
     EXPECT_FALSE(wait.MoveNext());
     EXPECT_EQ(holder->value, 0);
-    auto yes = std::make_shared<GenericHolder<bool>>(true);
+    auto yes = std::make_shared<GenericHolder<bool>>(GenericHolder<bool>{true});
     auto prompt = PromptDialog::Create("title", "message", yes);
     EXPECT_TRUE(prompt->MoveNext());
     PatchDialog* d = PromptSpawner::ActiveDialogs().back();
@@ -448,7 +448,7 @@ TEST(PatcherDialogs, MessageBoxKindsAndRoutines)
     EXPECT_FALSE(prompt->MoveNext());
     EXPECT_FALSE(yes->value);
     EXPECT_TRUE(d->destroyed);
-    auto choice = std::make_shared<GenericHolder<int32_t>>(0);
+    auto choice = std::make_shared<GenericHolder<int32_t>>(GenericHolder<int32_t>{0});
     auto dialog = ChoiceDialog::Create(choice);
     EXPECT_TRUE(dialog->MoveNext());
     PromptSpawner::ActiveDialogs().back()->ClickNo();
@@ -457,6 +457,49 @@ TEST(PatcherDialogs, MessageBoxKindsAndRoutines)
     YieldOnceRoutine once;
     EXPECT_TRUE(once.MoveNext());
     EXPECT_FALSE(once.MoveNext());
+}
+
+// The drawn side hears every prompt that shows and each close once it has shown: boxes of the
+// three kinds (not the odd kind, which never shows), closed by a press or despawned, and both
+// dialogs, despawned after their answer.
+TEST(PatcherDialogs, TheDrawnSideHearsShowsAndCloses)
+{
+    PromptSpawner::ResetForTests();
+    std::vector<std::string> heard;
+    auto name = [](SpawnedObject& o) {
+        if (auto* box = dynamic_cast<MessageBox*>(&o))
+            return "box " + std::to_string(box->kind) + " " + box->text;
+        auto* dialog = dynamic_cast<PatchDialog*>(&o);
+        return std::string(dialog->secondPanelActive ? "question " + dialog->title : "choice");
+    };
+    PromptViewHooks::show = [&](SpawnedObject& o) { heard.push_back("show " + name(o)); };
+    PromptViewHooks::hide = [&](SpawnedObject& o) { heard.push_back("hide " + name(o)); };
+
+    MessageBox* one = MessageBox::Show("one", 1, nullptr);
+    one->Press(2); // a second button kind 1 has not: still open
+    one->Press(1);
+    one->Press(1); // closed already
+    MessageBox::Show("odd", 7, nullptr);
+    MessageBox* two = MessageBox::Show("two", 2, [](int32_t) {});
+    PromptSpawner::Despawn(two);
+    auto yes = std::make_shared<GenericHolder<bool>>(GenericHolder<bool>{false});
+    auto prompt = PromptDialog::Create("update?", "message", yes);
+    EXPECT_TRUE(prompt->MoveNext());
+    PromptSpawner::ActiveDialogs().back()->ClickYes();
+    EXPECT_FALSE(prompt->MoveNext());
+    auto choice = std::make_shared<GenericHolder<int32_t>>(GenericHolder<int32_t>{0});
+    auto dialog = ChoiceDialog::Create(choice);
+    EXPECT_TRUE(dialog->MoveNext());
+    PromptSpawner::ActiveDialogs().back()->ClickYes();
+    EXPECT_FALSE(dialog->MoveNext());
+    PromptViewHooks::show = nullptr;
+    PromptViewHooks::hide = nullptr;
+
+    const std::vector<std::string> expected = {"show box 1 one", "hide box 1 one", "show box 2 two", "hide box 2 two", "show question update?",
+                                               "hide question update?", "show choice", "hide choice"};
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(yes->value);
+    EXPECT_EQ(choice->value, 1);
 }
 
 TEST(PackageUpdaterMembers, DeleteTreeProgressAndStatus)

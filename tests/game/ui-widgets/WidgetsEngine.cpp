@@ -14,6 +14,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -73,6 +74,8 @@ bool StartWidgetsEngine(std::string& error)
             RegisterInputManagerClass();
             RegisterAnimationClasses();
         });
+    // The layer names the player registers at start-up: the UI rig goes on "UI".
+    ResetTagsAndLayers();
     InstallCameraRendering();
     MovraEngine::RegisterMovraEngineScripting();
     MovraEngine::RegisterMovraEngineRendering();
