@@ -1,10 +1,17 @@
 #include "Classes/WebRequest.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/SystemClock.h"
+#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -42,7 +49,7 @@ private:
             if (g_PollQueued.compare_exchange_strong(expected, true))
                 DispatchMainAsync([] {
                     g_PollQueued.store(false);
-                    HttpPoll(0);
+                    WebRequestPoll(0);
                 });
         }
     }
@@ -56,6 +63,96 @@ void EnsurePump()
     // The run loop first, so that it outlives the pump.
     RunLoop::Main();
     static Pump pump;
+}
+
+// File transfers with a step to make, in the order they started (main thread only).
+std::vector<MovraWWWConnectionDelegate*>& FileTransfers()
+{
+    static std::vector<MovraWWWConnectionDelegate*> transfers;
+    return transfers;
+}
+
+void ForgetFileTransfer(MovraWWWConnectionDelegate* delegate)
+{
+    std::vector<MovraWWWConnectionDelegate*>& transfers = FileTransfers();
+    transfers.erase(std::remove(transfers.begin(), transfers.end(), delegate), transfers.end());
+}
+
+// Bytes a file transfer hands over per poll, so that a reader sees the file arrive.
+constexpr size_t kFileStepBytes = 16384;
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    for (size_t i = 0; prefix[i] != 0; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The local path of a file: address ("file:///path" or "file://localhost/path"), or empty with
+// the reason it cannot be read. Only the application's own folder may be read: an address a
+// server or a player handed to a script must not reach the user's other files.
+std::string FilePathOfUrl(const std::string& url, std::string& refusal)
+{
+    std::string rest = url.substr(5);
+    if (rest.compare(0, 2, "//") == 0)
+    {
+        rest.erase(0, 2);
+        const size_t slash = rest.find('/');
+        const std::string host = rest.substr(0, slash);
+        if (!host.empty() && !StartsWithNoCase(host, "localhost"))
+        {
+            refusal = "A file address names another host: " + url;
+            return std::string();
+        }
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i)
+    {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexDigit(rest[i + 1]) >= 0 && HexDigit(rest[i + 2]) >= 0)
+        {
+            path.push_back(static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2])));
+            i += 2;
+        }
+        else
+            path.push_back(rest[i]);
+    }
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+    {
+        refusal = "A file address needs an absolute path: " + url;
+        return std::string();
+    }
+    char resolved[PATH_MAX];
+    char root[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr)
+    {
+        refusal = "The file could not be opened: " + path;
+        return std::string();
+    }
+    const std::string folder = GetApplicationFolder();
+    if (folder.empty() || realpath(folder.c_str(), root) == nullptr)
+    {
+        refusal = "A file address can be read only inside the application's folder: " + path;
+        return std::string();
+    }
+    const std::string inside = resolved, base = root;
+    if (inside.size() <= base.size() || inside.compare(0, base.size(), base) != 0 ||
+        (base.back() != '/' && inside[base.size()] != '/'))
+    {
+        refusal = "A file address can be read only inside the application's folder: " + path;
+        return std::string();
+    }
+    return inside;
 }
 
 std::vector<std::pair<std::string, std::string>> HeaderList(const WWW::Headers& headers)
@@ -223,6 +320,15 @@ void WWW::CallWhenDone(DoneCallback callback, Object* object, void* userData, Do
 
 MovraWWWConnectionDelegate::MovraWWWConnectionDelegate(iPhoneWWW* udata, const HttpRequest& request) : m_Udata(udata)
 {
+    if (StartsWithNoCase(request.url, "file:") && request.method != "POST")
+    {
+        // The platform's URL connection reads local files too; here the first poll does.
+        m_Url = request.url;
+        m_File.active = true;
+        m_File.path = FilePathOfUrl(request.url, m_File.refusal);
+        FileTransfers().push_back(this);
+        return;
+    }
     m_Connection = std::make_unique<HttpConnection>(request, this);
     m_Url = m_Connection->GetUrl();
 }
@@ -235,12 +341,65 @@ MovraWWWConnectionDelegate::~MovraWWWConnectionDelegate()
 void MovraWWWConnectionDelegate::cleanup()
 {
     m_Connection.reset();
+    if (m_File.active)
+    {
+        ForgetFileTransfer(this);
+        m_File.stream.reset();
+    }
 }
 
 void MovraWWWConnectionDelegate::CancelNow()
 {
     if (m_Connection)
         m_Connection->Cancel();
+    if (m_File.active)
+    {
+        ForgetFileTransfer(this);
+        m_File.stream.reset();
+    }
+}
+
+void MovraWWWConnectionDelegate::AdvanceFileTransfer()
+{
+    if (!m_File.responded)
+    {
+        m_File.responded = true;
+        if (m_File.refusal.empty())
+            m_File.stream.reset(std::fopen(m_File.path.c_str(), "rb"));
+        struct stat info;
+        if (m_File.refusal.empty() &&
+            (!m_File.stream || fstat(fileno(m_File.stream.get()), &info) != 0 || !S_ISREG(info.st_mode)))
+            m_File.refusal = "The file could not be opened: " + m_File.path;
+        else if (m_File.refusal.empty() && static_cast<uint64_t>(info.st_size) > HttpGetMaxResponseSize())
+            m_File.refusal = "The file is larger than a download may be: " + m_File.path;
+        if (!m_File.refusal.empty())
+        {
+            CancelNow();
+            iPhoneWWW::OnFailed(m_Udata, m_File.refusal);
+            return;
+        }
+        // A file is no HTTP response: no status line and no header fields.
+        m_EstimatedLength = static_cast<uint64_t>(info.st_size);
+        m_Status = 200;
+        iPhoneWWW::OnResponse(m_Udata, m_Status, m_EstimatedLength, &m_ResponseHeader);
+        if (m_EstimatedLength != 0)
+            return;
+    }
+    uint8_t piece[kFileStepBytes];
+    const size_t got = m_File.stream ? std::fread(piece, 1, sizeof piece, m_File.stream.get()) : 0;
+    if (got > 0)
+        OnHttpData(piece, got);
+    if (!m_File.active || m_ShouldAbort)
+        return;
+    if (got == 0 || m_Data.size() >= m_EstimatedLength)
+    {
+        const bool failed = m_File.stream && std::ferror(m_File.stream.get()) != 0;
+        CancelNow();
+        if (failed)
+            iPhoneWWW::OnFailed(m_Udata, "The file could not be read: " + m_File.path);
+        else
+            iPhoneWWW::OnFinished(m_Udata);
+    }
 }
 
 void MovraWWWConnectionDelegate::OnHttpResponse(int status, uint64_t expectedLength,
@@ -264,14 +423,17 @@ void MovraWWWConnectionDelegate::OnHttpResponse(int status, uint64_t expectedLen
 
 void MovraWWWConnectionDelegate::OnHttpData(const uint8_t* bytes, size_t length)
 {
-    if (!m_HaveData)
     {
-        // Sized from the announced length, which the HTTP layer has already held to its cap.
-        m_Data.reserve(static_cast<size_t>(
-            std::min<uint64_t>(m_EstimatedLength != 0 ? m_EstimatedLength : 1024, HttpGetMaxResponseSize())));
-        m_HaveData = true;
+        std::lock_guard<std::recursive_mutex> lock(m_Udata->PartialLock());
+        if (!m_HaveData)
+        {
+            // Sized from the announced length, which the HTTP layer has already held to its cap.
+            m_Data.reserve(static_cast<size_t>(
+                std::min<uint64_t>(m_EstimatedLength != 0 ? m_EstimatedLength : 1024, HttpGetMaxResponseSize())));
+            m_HaveData = true;
+        }
+        m_Data.insert(m_Data.end(), bytes, bytes + length);
     }
-    m_Data.insert(m_Data.end(), bytes, bytes + length);
     iPhoneWWW::OnDataReceived(m_Udata, m_Data.size(), m_EstimatedLength);
     if (m_ShouldAbort)
         CancelNow();
@@ -475,5 +637,42 @@ iPhoneWWW* InitWWW(const char* url, const uint8_t* postData, int postLength, con
 
 int WebRequestPoll(int timeoutMs)
 {
-    return HttpPoll(timeoutMs);
+    // A copy: a step may end its transfer, and with it the entry.
+    const std::vector<MovraWWWConnectionDelegate*> files = FileTransfers();
+    for (MovraWWWConnectionDelegate* delegate : files)
+    {
+        const std::vector<MovraWWWConnectionDelegate*>& live = FileTransfers();
+        if (std::find(live.begin(), live.end(), delegate) != live.end())
+            delegate->AdvanceFileTransfer();
+    }
+    return HttpPoll(FileTransfers().empty() ? timeoutMs : 0) + static_cast<int>(FileTransfers().size());
+}
+
+// ---------------------------------------------------------------- the audio clip's view
+
+WWWAudioDownload* WWWAudioDownload::Create(WWW& request)
+{
+    return new WWWAudioDownload(request);
+}
+
+WWWAudioDownload::WWWAudioDownload(WWW& request) : m_Request(request)
+{
+    m_Request.Retain();
+}
+
+WWWAudioDownload::~WWWAudioDownload()
+{
+    m_Request.Release();
+}
+
+size_t WWWAudioDownload::GetPartialSize() const
+{
+    const int size = m_Request.GetPartialSize();
+    return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+void WWWAudioDownload::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        delete this;
 }

@@ -4,11 +4,14 @@
 // the HTTP layer through a connection delegate that reports each callback back.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioDownload.h"
 #include "platform/http/HttpConnection.h"
 
 class Object;
@@ -89,6 +92,10 @@ public:
     void setShouldAbort() { m_ShouldAbort = true; }
     bool shouldAbort() const { return m_ShouldAbort; }
     void CancelNow();
+    // A file: address, read by WebRequestPoll in steps instead of over HTTP.
+    bool IsFileTransfer() const { return m_File.active; }
+    // One step of a file transfer: the response, one piece of the file, then the finish.
+    void AdvanceFileTransfer();
 
     void OnHttpResponse(int status, uint64_t expectedLength,
                         const std::vector<std::pair<std::string, std::string>>& fields) override;
@@ -107,6 +114,14 @@ private:
     std::vector<uint8_t> m_Data;
     bool m_HaveData = false;
     bool m_ShouldAbort = false;
+    struct FileTransfer
+    {
+        bool active = false;
+        bool responded = false;
+        std::string path;
+        std::string refusal; // set when the address may not be read
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream{nullptr, &std::fclose};
+    } m_File;
 };
 
 class iPhoneWWW : public WWW
@@ -120,8 +135,10 @@ public:
     int GetSize() override;
     int GetPartialSize() override { return GetSize(); }
     double GetETA() override { return m_Done ? 0.0 : m_Eta; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
+    // The bytes grow on the main thread while a clip's stream reads them on the kit's.
+    void LockPartialData() override { m_PartialLock.lock(); }
+    void UnlockPartialData() override { m_PartialLock.unlock(); }
+    std::recursive_mutex& PartialLock() { return m_PartialLock; }
     void Cancel() override;
     float GetProgress() override;
     float GetUploadProgress() override { return m_ResponseReceived ? 1.0f : float(m_UploadProgress); }
@@ -155,6 +172,34 @@ private:
     uint64_t m_ExpectedLength = 0;
     bool m_Done = false;
     bool m_ResponseReceived = false;
+    std::recursive_mutex m_PartialLock;
+};
+
+// A request as the audio clip's download: the clip's references are the adapter's, and the
+// adapter holds one reference to the request until its own last one goes.
+class WWWAudioDownload final : public AudioDownload
+{
+public:
+    // With one reference, for the caller.
+    static WWWAudioDownload* Create(WWW& request);
+
+    void LockPartialData() override { m_Request.LockPartialData(); }
+    void UnlockPartialData() override { m_Request.UnlockPartialData(); }
+    const uint8_t* GetPartialData() const override { return m_Request.GetPartialData(); }
+    size_t GetPartialSize() const override;
+    float GetProgress() const override { return m_Request.GetProgress(); }
+    bool IsDone() const override { return m_Request.IsDone(); }
+    std::string GetUrl() const override { return m_Request.GetUrl(); }
+    void Retain() override { m_RefCount.fetch_add(1); }
+    void Release() override;
+    WWW& Request() const { return m_Request; }
+
+private:
+    explicit WWWAudioDownload(WWW& request);
+    ~WWWAudioDownload() override;
+
+    WWW& m_Request;
+    std::atomic<int32_t> m_RefCount{1};
 };
 
 // Plain functions between the request and its delegate.
@@ -174,6 +219,7 @@ iPhoneWWW* InitWWW(const char* url, const uint8_t* postData, int postLength, con
                    int32_t cacheVersion, uint32_t crc);
 } // namespace WWWImpl
 
-// Runs the transfers' callbacks: waits up to timeoutMs for activity. The main run loop
+// Runs the transfers' callbacks: waits up to timeoutMs for activity (not at all while a file
+// transfer has a step to make). The main run loop
 // calls it through the pump that requests start; tests call it directly.
 int WebRequestPoll(int timeoutMs);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Runtime/Core/Logging.h"
+#include "platform/tressel/Runtime.h"
 
 namespace Game
 {
@@ -113,6 +114,112 @@ bool ParseTimeLimit(const std::string& text, float& seconds, std::string& error)
     }
     seconds = float(value);
     return true;
+}
+
+namespace
+{
+struct LevelSessionState
+{
+    std::string host;
+    int32_t port = 0;
+    std::string token;
+    float timeLimit = NetSession::kLoginTimeLimitSeconds;
+    std::vector<int32_t> types;
+    NetStandIn standIn;
+    bool started = false;
+    bool loggedIn = false;
+    bool ended = false;
+};
+
+LevelSessionState& LevelSession()
+{
+    static LevelSessionState state;
+    return state;
+}
+
+void CloseLevelSession()
+{
+    LevelSessionState& state = LevelSession();
+    if (!state.started)
+        return;
+    NetSession::Instance().Close();
+    NetSession::SetLuaHost(nullptr);
+    LogStringMsg("Net session: closed; %d protocols received", state.standIn.fetchedCount);
+}
+
+bool ReadLevelSessionSettings(const std::string& server, LevelSessionState& state, std::string& error)
+{
+    if (!ParseServerAddress(server, state.host, state.port, error))
+        return false;
+    const char* token = std::getenv(kDemoTokenVariable);
+    if (token == nullptr || token[0] == 0)
+    {
+        error = std::string("set ") + kDemoTokenVariable + " to the demo account's login token";
+        return false;
+    }
+    state.token = token;
+    if (const char* text = std::getenv(kLoginTimeoutVariable); text != nullptr && text[0] != 0)
+        if (!ParseTimeLimit(text, state.timeLimit, error))
+        {
+            error = std::string(kLoginTimeoutVariable) + ": " + error;
+            return false;
+        }
+    if (const char* text = std::getenv(kDemoProtocolsVariable); text != nullptr)
+        if (!ParseProtocolTypes(text, state.types, error))
+        {
+            error = std::string(kDemoProtocolsVariable) + ": " + error;
+            return false;
+        }
+    return true;
+}
+} // namespace
+
+bool CheckLevelSession(const std::string& server, std::string& error)
+{
+    LevelSessionState probe;
+    return ReadLevelSessionSettings(server, probe, error);
+}
+
+void TickLevelSession(const std::string& server)
+{
+    LevelSessionState& state = LevelSession();
+    // The session's protocols are managed objects: nothing before the run time is up.
+    if (state.ended || !tressel::IsInitialized())
+        return;
+    NetSession& session = NetSession::Instance();
+    if (!state.started)
+    {
+        std::string error;
+        if (!ReadLevelSessionSettings(server, state, error))
+        {
+            state.ended = true;
+            LogStringMsg("Net session: not started: %s", error.c_str());
+            return;
+        }
+        state.started = true;
+        NetSession::SetLuaHost(&state.standIn);
+        for (int32_t type : state.types)
+            session.AddLuaHandledType(type);
+        session.SetLoginTimeLimit(state.timeLimit);
+        std::atexit(&CloseLevelSession);
+        session.Connect(state.host, state.port, kDemoAccount, state.token, nullptr);
+        LogStringMsg("Net session: connecting to %s beside the level", server.c_str());
+    }
+    session.Tick();
+    session.FetchToLua();
+    if (state.standIn.lastNotification != 0)
+    {
+        // The run goes on without its session: the game's sends are dropped from here.
+        const std::string reason = session.GetEndReason();
+        LogStringMsg("Net session: ended: %s", reason.empty() ? "the connection was lost" : reason.c_str());
+        state.ended = true;
+        return;
+    }
+    if (!state.loggedIn && session.IsLoggedIn())
+    {
+        state.loggedIn = true;
+        LogStringMsg("Net session: logged in to %s as %s", server.c_str(), kDemoAccount);
+    }
 }
 
 int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols)

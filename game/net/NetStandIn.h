@@ -46,4 +46,13 @@ bool ParseTimeLimit(const std::string& text, float& seconds, std::string& error)
 // says how it ended. Returns 0 when it logged in and the exchange completed, 1
 // otherwise. The run time must be initialised.
 int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols = 0);
+
+// Beside a level (--server with --level): the stand-in's login, kept for the whole run so
+// that what the game sends (the entities' movement reports) reaches the server.
+// CheckLevelSession checks the address, the token and the time limit before the run;
+// TickLevelSession runs once a frame on the main thread once the run time is up: the first
+// call connects, every call ticks the session and fetches what arrived. The session closes
+// at exit.
+bool CheckLevelSession(const std::string& server, std::string& error);
+void TickLevelSession(const std::string& server);
 } // namespace Game

@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "Classes/WebRequest.h"
+#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
 #include "tests/TestTempDir.h"
@@ -191,4 +193,82 @@ TEST(WebRequestTest, ContainerDownloadBecomesAWebStream)
     ASSERT_NE(unchecked->GetError(), nullptr);
     EXPECT_EQ(unchecked->GetSize(), int(container.size()));
     std::filesystem::remove_all(dir);
+}
+
+// A file: address reads a file of the application's folder in pieces, as a transfer would;
+// other paths, hosts and forms are refused with an error, and nothing else is read.
+TEST(WebRequestTest, FileAddressesReadOnlyTheApplicationsFolder)
+{
+    TestTempDir app("movra-web-app");
+    TestTempDir outside("movra-web-outside");
+    std::filesystem::create_directories(app / "Data/Raw");
+    std::string big(40000, 'a');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
+    std::ofstream(app / "Data/Raw/big file.bin", std::ios::binary) << big;
+    std::ofstream(app / "Data/Raw/empty.txt", std::ios::binary);
+    std::ofstream(outside / "secret.txt", std::ios::binary) << "secret";
+    std::filesystem::create_symlink(outside / "secret.txt", app / "Data/Raw/link.txt");
+    const std::string previous = GetApplicationFolder();
+    SetApplicationFolder(app.Path());
+
+    const std::string raw = (app / "Data/Raw").string();
+    {
+        Request request = Get("file://" + raw + "/big%20file.bin");
+        // The first poll answers with the size; the bytes come a piece a poll after it.
+        WebRequestPoll(0);
+        EXPECT_FALSE(request->IsDone());
+        EXPECT_EQ(request->GetExpectedLength(), big.size());
+        WebRequestPoll(0);
+        EXPECT_GT(request->GetSize(), 0);
+        EXPECT_LT(request->GetSize(), int(big.size()));
+        EXPECT_GT(request->GetProgress(), 0.0f);
+        ASSERT_TRUE(WaitDone(request.www));
+        EXPECT_EQ(request->GetError(), nullptr);
+        EXPECT_EQ(Body(request.www), big);
+        EXPECT_EQ(request->GetProgress(), 1.0f);
+        EXPECT_EQ(request->GetResponseHeaders(), "");
+        EXPECT_EQ(request->GetUrl(), "file://" + raw + "/big%20file.bin");
+    }
+    {
+        Request request = Get("FILE://localhost" + raw + "/empty.txt");
+        ASSERT_TRUE(WaitDone(request.www));
+        EXPECT_EQ(request->GetError(), nullptr);
+        EXPECT_EQ(request->GetSize(), 0);
+    }
+    const struct
+    {
+        std::string url;
+        const char* error;
+    } refused[] = {
+        {"file://" + (outside / "secret.txt").string(), "only inside the application's folder"},
+        {"file://" + raw + "/link.txt", "only inside the application's folder"},
+        {"file://" + raw + "/../../../" + outside.Path().filename().string() + "/secret.txt",
+         "only inside the application's folder"},
+        {"file://" + raw + "/missing.txt", "could not be opened"},
+        {"file://" + raw, "could not be opened"}, // a folder
+        {"file://example.com" + raw + "/empty.txt", "another host"},
+        {"file:Data/Raw/empty.txt", "absolute path"},
+    };
+    for (const auto& entry : refused)
+    {
+        Request request = Get(entry.url);
+        ASSERT_TRUE(WaitDone(request.www)) << entry.url;
+        ASSERT_NE(request->GetError(), nullptr) << entry.url;
+        EXPECT_NE(std::string(request->GetError()).find(entry.error), std::string::npos)
+            << entry.url << ": " << request->GetError();
+        EXPECT_EQ(request->GetSize(), 0) << entry.url;
+    }
+    {
+        // A request dropped before its first poll leaves nothing for the poll to reach.
+        iPhoneWWW* dropped = WWWImpl::InitWWW(("file://" + raw + "/big%20file.bin").c_str(), nullptr, -1, {}, false, 0, 0);
+        dropped->Release();
+        WebRequestPoll(0);
+        Request cancelled = Get("file://" + raw + "/big%20file.bin");
+        cancelled->Cancel();
+        EXPECT_TRUE(cancelled->IsDone());
+        WebRequestPoll(0);
+        EXPECT_EQ(cancelled->GetSize(), 0);
+    }
+    SetApplicationFolder(previous);
 }

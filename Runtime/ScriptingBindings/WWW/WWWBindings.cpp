@@ -4,8 +4,10 @@
 
 #include "Classes/WebRequest.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "platform/tressel/Registration.h"
 
 namespace WWWBindings
@@ -112,6 +114,22 @@ ScriptingArrayPtr get_bytes(ScriptingObjectPtr self)
     return array;
 }
 
+// The response as an audio clip, fed through the audio module; the clip keeps its own reference.
+ScriptingObjectPtr GetAudioClipInternal(ScriptingObjectPtr self, bool threeD, bool stream, int32_t audioType)
+{
+    WWW& request = Request(self);
+    IAudio* audio = GetAudioInterface();
+    if (audio == nullptr)
+    {
+        ErrorString("The response cannot become an audio clip: no audio module in this program");
+        return nullptr;
+    }
+    WWWAudioDownload* download = WWWAudioDownload::Create(request);
+    ::Object* clip = audio->CreateAudioClipFromWebStream(download, threeD, stream, false, audioType);
+    download->Release();
+    return clip != nullptr ? GetScriptingWrapper(clip) : nullptr;
+}
+
 #define BODY(name, function) InternalCallBody s_##function("MovraEngine.WWW::" name, reinterpret_cast<const void*>(&function))
 BODY("InitWWW", InitWWW);
 BODY("DestroyWWW", DestroyWWW);
@@ -123,4 +141,10 @@ BODY("get_bytes", get_bytes);
 } // namespace
 } // namespace WWWBindings
 
-void RegisterWWWBindings() { WWWBindings::LinkAssetBundleBindings(); }
+void RegisterWWWBindings()
+{
+    WWWBindings::LinkAssetBundleBindings();
+    // Not one of the table's names: the managed WWW reaches it by this name alone.
+    ScriptApi::AddInternalCall("MovraEngine.WWW::GetAudioClipInternal",
+                               reinterpret_cast<const void*>(&WWWBindings::GetAudioClipInternal));
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Video/CameraScreen.h"
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Audio/Audio.h"
@@ -15,6 +16,7 @@
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/MovraEngine/Web/WWW.h"
 
 namespace Demo
 {
@@ -24,6 +26,10 @@ namespace
 const char* const kDemoClips[] = {"tone", "chime", "step", "loop"};
 // Game time between the end of the tone and the chime.
 constexpr float kChimeGap = 0.25f;
+// The step fetched through a web request from the raw data folder plays at this game time,
+// after the chime, so that every run mixes it at the same sample.
+constexpr float kFetchedPlayAt = 4.0f;
+const char* const kFetchedName = "audio/step.mp3";
 
 void LogAudio(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
@@ -37,6 +43,9 @@ struct DemoAudio : MovraEngine::MovraBehaviour
     // Game time at which the chime starts; negative until the tone has started.
     float chimeAt;
     bool chimed;
+    // The clip fed by the web request, and whether its play time has come.
+    MovraEngine::Object* fetched;
+    bool fetchedPlayed;
 
     ::AudioClip* FindDemoClip(const std::string& name)
     {
@@ -56,6 +65,13 @@ struct DemoAudio : MovraEngine::MovraBehaviour
     {
         chimeAt = -1.0f;
         chimed = false;
+        fetchedPlayed = false;
+        // The request lives on in the clip it feeds; the managed handle may go.
+        const std::string url = "file://" + GetRawDataFolder() + "/" + kFetchedName;
+        MovraEngine::WWW* request = MovraEngine::WWW::New(tressel::NewString(url.c_str()));
+        fetched = request->GetAudioClip(false, false, 0);
+        if (fetched == nullptr)
+            LogAudio(FormatString("DemoAudio: %s cannot be fetched", kFetchedName));
         for (const char* name : kDemoClips)
         {
             ::AudioClip* clip = FindDemoClip(name);
@@ -79,8 +95,29 @@ struct DemoAudio : MovraEngine::MovraBehaviour
         chimeAt = MovraEngine::Time::get_time() + tone->GetLength() + kChimeGap;
     }
 
+    void PlayFetched()
+    {
+        fetchedPlayed = true;
+        auto* clip = ScriptApi::ObjectFromManaged<::AudioClip>(fetched);
+        ::AudioSource* speaker = Speaker();
+        if (clip == nullptr || speaker == nullptr)
+            return;
+        if (!clip->IsReadyToPlay())
+        {
+            LogAudio(FormatString("DemoAudio: fetched %s not ready (%s)", kFetchedName,
+                                  GetAudioManager().lastErrorText.c_str()));
+            return;
+        }
+        LogAudio(FormatString("DemoAudio: fetched %s %d Hz %d ch %.2f s", kFetchedName, clip->GetFrequency(),
+                              clip->GetChannels(), static_cast<double>(clip->GetLength())));
+        speaker->SetClip(clip);
+        speaker->Play();
+    }
+
     void Update()
     {
+        if (!fetchedPlayed && MovraEngine::Time::get_time() >= kFetchedPlayAt)
+            PlayFetched();
         if (chimed || chimeAt < 0.0f || MovraEngine::Time::get_time() < chimeAt)
             return;
         chimed = true;
@@ -104,6 +141,8 @@ tressel::ClassDef<DemoAudio, MovraEngine::MovraBehaviour> s_DemoAudio(
         c.Field("loop", &DemoAudio::loop);
         c.Field("chimeAt", &DemoAudio::chimeAt, tressel::kFieldPrivate);
         c.Field("chimed", &DemoAudio::chimed, tressel::kFieldPrivate);
+        c.Field("fetched", &DemoAudio::fetched, tressel::kFieldPrivate);
+        c.Field("fetchedPlayed", &DemoAudio::fetchedPlayed, tressel::kFieldPrivate);
         c.Method<&DemoAudio::Start>("Start");
         c.Method<&DemoAudio::Update>("Update");
     });

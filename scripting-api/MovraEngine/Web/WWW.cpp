@@ -8,6 +8,7 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Web/TextEncodings.h"
 #include "scripting-api/MovraEngine/Web/UrlTranscoder.h"
@@ -30,6 +31,7 @@ ScriptingCallSlot<bool (*)(WWW*)> s_IsDone("MovraEngine.WWW::get_isDone()");
 ScriptingCallSlot<ByteArray* (*)(WWW*)> s_Bytes("MovraEngine.WWW::get_bytes()");
 ScriptingCallSlot<String* (*)(WWW*)> s_Error("MovraEngine.WWW::get_error()");
 ScriptingCallSlot<String* (*)(WWW*)> s_ResponseHeaders("MovraEngine.WWW::get_responseHeadersString()");
+ScriptingCallSlot<AudioClip* (*)(WWW*, bool, bool, int32_t)> s_AudioClip(WWW::kAudioClipCall);
 
 tressel::ClassDef<WWW> s_WWW(kEngineImageName, "MovraEngine", "WWW", [](tressel::ClassBuilder<WWW>& c) {
     c.Field("m_Ptr", &WWW::m_Ptr, tressel::kFieldPrivate);
@@ -42,6 +44,7 @@ tressel::ClassDef<WWW> s_WWW(kEngineImageName, "MovraEngine", "WWW", [](tressel:
     c.Method<&WWW::get_error>("get_error");
     c.Method<&WWW::GetResponseHeaders>("GetResponseHeaders");
     c.Method<&WWW::GetText>("GetText");
+    c.Method<&WWW::GetAudioClip>("GetAudioClip");
     c.Method<&WWW::DestroyWWW>("DestroyWWW");
     c.Method<&WWW::GetTextEncoding>("GetTextEncoding");
     c.Method<&WWW::get_DefaultEncoding>("get_DefaultEncoding");
@@ -136,6 +139,11 @@ String* WWW::GetText()
     if (!get_isDone())
         RaiseNotDone("WWW is not ready downloading yet");
     return Web::GetString(GetTextEncoding(), get_bytes());
+}
+
+AudioClip* WWW::GetAudioClip(bool threeD, bool stream, int32_t audioType)
+{
+    return s_AudioClip.Get()(this, threeD, stream, audioType);
 }
 
 void WWW::DestroyWWW() { s_DestroyWWW.Get()(this, true); }

@@ -13,6 +13,7 @@ using ByteArray = tressel::ArrayOf<uint8_t>;
 using StringArray = tressel::ArrayOf<tressel::String*>;
 
 struct WebForm;
+struct AudioClip;
 
 struct WWW : tressel::Object
 {
@@ -34,6 +35,10 @@ struct WWW : tressel::Object
     // Raise MovraException while the request is not done.
     Web::Hashtable* GetResponseHeaders();
     tressel::String* GetText();
+    // A clip of the response: with stream it plays while the bytes arrive, otherwise once the
+    // request is done. audioType 0 takes the type from the URL's extension. Null (with the
+    // error logged) when the request cannot feed a clip.
+    AudioClip* GetAudioClip(bool threeD, bool stream, int32_t audioType);
     // The owner's explicit release; the finaliser releases with false.
     void DestroyWWW();
     void Finalize();
@@ -53,6 +58,8 @@ struct WWW : tressel::Object
     // Fixed names of the parsed response headers.
     static constexpr const char* kStatusKey = "STATUS";
     static constexpr const char* kStatusPrefix = "HTTP/";
+    // The native body behind GetAudioClip, beside the fixed table of internal calls.
+    static constexpr const char* kAudioClipCall = "MovraEngine.WWW::GetAudioClipInternal";
 };
 
 struct WebForm : tressel::Object
