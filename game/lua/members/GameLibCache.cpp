@@ -19,6 +19,12 @@ GameLibHooks::ObjectCacheServices& CacheSlots()
     return services;
 }
 
+std::string LuaClassNameOf(tressel::Object* object)
+{
+    const char* name = LuaWrapRegistry::LuaNameFor(tressel::ObjectClass(object));
+    return name != nullptr ? name : "";
+}
+
 int TakeCachedObject(lua_State* L)
 {
     const std::string key = TextArg(L, 1);
@@ -31,12 +37,11 @@ int TakeCachedObject(lua_State* L)
         ::lua_pushnil(L);
         return 2;
     }
-    // Both go out under the class name of the cached object, as the binding classes name it.
-    const char* name = LuaWrapRegistry::LuaNameFor(tressel::ObjectClass(object));
-    const std::string className = name != nullptr ? name : "";
-    LuaMarshal::PushManaged(L, object, className);
+    // Each goes out under its own runtime class, as the binding classes name it, so the extra
+    // object gets its own methods rather than the first object's.
+    LuaMarshal::PushManaged(L, object, LuaClassNameOf(object));
     if (extra != nullptr && cache.isAlive && cache.isAlive(extra))
-        LuaMarshal::PushManaged(L, extra, className);
+        LuaMarshal::PushManaged(L, extra, LuaClassNameOf(extra));
     else
         ::lua_pushnil(L);
     return 2;

@@ -120,6 +120,7 @@ void InstallAppMembers();
 void InstallDiagnosticsMembers();
 void InstallVersionMembers();
 void InstallCacheMembers();
+void InstallTextMembers();
 // MarkupLib, registered right after GameLib.
 void InstallMarkupLib();
 

@@ -161,6 +161,7 @@ void RegisterGameLibMembers()
     GameLibMembers::InstallDiagnosticsMembers();
     GameLibMembers::InstallVersionMembers();
     GameLibMembers::InstallCacheMembers();
+    GameLibMembers::InstallTextMembers();
     GameLibMembers::InstallMarkupLib();
     LocalNotifications::InstallLuaLibrary();
     RegisterGameDataBindings();

@@ -50,6 +50,9 @@ void InstallNameplateUi();
 void AddEngineClassBindings();
 // The AudioClip and AudioSource classes (part of the engine class bindings).
 void AddAudioClassBindings();
+// PlaySound and the sound groups' mute and limit, over SoundManager (whose classes the player
+// registers with RegisterSoundManager).
+void InstallSoundMembers();
 
 // The pinch handler of SetPinchNotify: calls the global OnCameraPinch(change > 0, change).
 void OnPinch(float change);

@@ -312,6 +312,7 @@ void RegisterEngineGameLibMembers()
 {
     GameLibEngineMembers::InstallWidgetMembers();
     GameLibEngineMembers::InstallEngineMembers();
+    GameLibEngineMembers::InstallSoundMembers();
     GameLibEngineMembers::AddEngineClassBindings();
     VoiceLuaLibrary::Install();
 }

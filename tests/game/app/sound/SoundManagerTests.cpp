@@ -32,6 +32,7 @@
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/sound/SoundManager.h"
+#include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
@@ -286,6 +287,27 @@ TEST_F(SoundManagerTest, CasesOfTheLuaTable)
     }
     lua_pop(state, 1);
     EXPECT_EQ(lua_gettop(state), 0);
+}
+// GameLib's sound members over this manager: the case table beside the game library's tests.
+TEST_F(SoundManagerTest, GameLibSoundMembersFollowTheirCaseTable)
+{
+    Game::GameLibEngineMembers::InstallSoundMembers();
+    lua_State* state = L();
+    Game::LuaGameLib::Register(state);
+    const std::string dir = std::string(MOVRA_SOURCE_DIR) + "/tests/game/lua/members";
+    for (const std::string& file : {dir + "/scripts/harness.lua", dir + "/engine/scripts/sound.lua"})
+    {
+        ASSERT_EQ(luaL_loadfile(state, file.c_str()), 0) << lua_tostring(state, -1);
+        ASSERT_EQ(lua_pcall(state, 0, 0, 0), 0) << file << ": " << lua_tostring(state, -1);
+    }
+    lua_getglobal(state, "Failures");
+    for (int i = 1; i <= static_cast<int>(lua_objlen(state, -1)); ++i)
+    {
+        lua_rawgeti(state, -1, i);
+        ADD_FAILURE() << lua_tostring(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_settop(state, 0);
 }
 // The engine's AudioClip and AudioSource as Lua sees them.
 TEST_F(SoundManagerTest, ClipsAndSourcesFromLua)

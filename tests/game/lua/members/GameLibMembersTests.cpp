@@ -464,7 +464,8 @@ void InstallTestCache()
         const auto isGameObject = [](tressel::Object* o) {
             return o != nullptr && tressel::ObjectClass(o) == tressel::ClassOf<GameObjectStandIn>();
         };
-        if (!isGameObject(object) || (extra != nullptr && !isGameObject(extra)))
+        // The extra object may be of any class (a texture beside its game object).
+        if (!isGameObject(object))
             return false;
         TestCacheEntry entry{std::make_unique<HeldObject>(), std::make_unique<HeldObject>()};
         entry.object->Reset(object);
@@ -574,6 +575,7 @@ TEST_F(MembersTest, Application) { RunScript("app.lua"); }
 TEST_F(MembersTest, RecordFiles) { RunScript("records.lua"); }
 TEST_F(MembersTest, Diagnostics) { RunScript("diagnostics.lua"); }
 TEST_F(MembersTest, VersionsAndEncodings) { RunScript("versions.lua"); }
+TEST_F(MembersTest, Utf16Texts) { RunScript("text.lua"); }
 
 // The data layer's classes and the notification library: the data files the script writes
 // into the test's folder are what the tables read.

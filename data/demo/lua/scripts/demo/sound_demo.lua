@@ -1,4 +1,4 @@
--- The World level's sound demo: SoundManager plays the "models/chime" bundle in the group
+-- The World level's sound demo: GameLib.PlaySound plays the "models/chime" bundle in the group
 -- "ui", which lets one sound play at a time. Each chime that plays to its end starts the next
 -- (a chime every 1.5 s, its length); once, 1 s after the start, an alert chime of a more
 -- important priority arrives while the first plays: that one fades out over a second and ends
@@ -15,7 +15,7 @@ local volume = 0.25
 local played = 0
 
 local function play(priority, label)
-  local sound = SoundManager.get_Instance():Play(clipName, group, priority)
+  local sound = GameLib.PlaySound(clipName, group, priority)
   if sound == nil then
     printlog("sound demo: " .. label .. " refused")
     return
@@ -33,8 +33,7 @@ local function play(priority, label)
 end
 
 function M.Start()
-  local manager = SoundManager.get_Instance()
-  manager:SetGroupMaxCount(group, 1)
+  GameLib.SetSoundGroupMaxCount(group, 1)
   play(usual, "chime")
   GameLib.AddTimer(alertAt, false, function() play(alertPriority, "alert") end)
   printlog("sound demo: started")

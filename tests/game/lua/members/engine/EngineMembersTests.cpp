@@ -509,7 +509,8 @@ TEST_F(EngineMembersTest, NoMemberOfTheseGroupsIsStillPending)
           "SetTerrainPixelError", "GetObjectPosition", "RequestFontCharacters", "AddValueBehaviourA",
           "AddValueBehaviourB", "SetQuadValue", "SetQuadValueIfPresent", "GetQuadValue", "CacheAsset",
           "RemoveCachedAsset", "ExpireCachedAssets", "ClearCachedAssets", "GetCachedAssetCount",
-          "SetCachedAssetLimit", "SetCachedAssetKeepTime", "SetCenterMessage", "SetPinchNotify"})
+          "SetCachedAssetLimit", "SetCachedAssetKeepTime", "SetCenterMessage", "SetPinchNotify", "PlaySound",
+          "IsSoundGroupMuted", "SetSoundGroupMuted", "SetSoundGroupMaxCount"})
     {
         lua_State* L = State();
         const std::string chunk = std::string("return GameLib.") + name + "()";

@@ -1,5 +1,5 @@
 -- Object cache members over the test's cache: two results from every take, oldest first,
--- the extra object under the first object's class, arguments that change nothing or fail.
+-- each object under its own class, arguments that change nothing or fail.
 local function none(a, b)
   return a == nil and b == nil
 end
@@ -20,6 +20,23 @@ run_cases({
     expect_eq(GameLib.CountCachedObjects(), 0, "none cached")
     expect_eq(GameLib.GetCachedObjectCount(), 0, "the profiler's counter again")
     expect(none(GameLib.TakeCachedObject("k")), "the key is gone")
+  end},
+  {"the extra object comes back under its own class", function()
+    -- A pushed object takes the global table of its class name as its metatable.
+    local names, saved = {"GameObjectStandIn", "Texture2D"}, {}
+    for _, name in ipairs(names) do
+      saved[name] = rawget(_G, name)
+      rawset(_G, name, saved[name] or {})
+    end
+    local a, texture = Test.NewObject("a"), Test.Texture(true)
+    expect(getmetatable(a) ~= nil and getmetatable(texture) ~= nil, "both classes have tables")
+    GameLib.PutCachedObject("mixed", a, texture)
+    local got, second = GameLib.TakeCachedObject("mixed")
+    expect(getmetatable(got) == getmetatable(a), "the object keeps its class")
+    expect(GameLib.IsSameObject(second, texture), "the extra back")
+    expect(getmetatable(second) == getmetatable(texture), "the extra under its own class")
+    expect(getmetatable(second) ~= getmetatable(a), "not the first object's")
+    for _, name in ipairs(names) do rawset(_G, name, saved[name]) end
   end},
   {"oldest first", function()
     local a, b = Test.NewObject("first"), Test.NewObject("second")
