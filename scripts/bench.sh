@@ -28,6 +28,7 @@ programs=(movra_memory_bench movra_concurrency_bench movra_serialize_bench net_b
           game_ui_widgets_layout_bench movra_bindings_canvas_bench)
 programs+=(movra_engine_ui_layout_bench)
 programs+=(movra_native_views_bench)
+programs+=(movra_movie_frame_bench)
 programs+=(movra_engine_ui_selectable_bench)
 programs+=(movra_engine_ui_input_field_bench)
 programs+=(game_ui_widgets_events_bench)
@@ -42,6 +43,7 @@ programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
 programs+=(tarnek_sdk_bench)
 programs+=(quarn_gatesdk_bench)
+programs+=(movra_bindings_gamecenter_bench)
 programs+=(movra_gfxdevice_metal_bench)
 programs+=(movra_animator_bench)
 programs+=(movra_legacy_animation_bench)
@@ -60,6 +62,7 @@ programs+=(movra_network_decode_bench)
 programs+=(game_systems_data_bench)
 programs+=(game_boot_bench)
 programs+=(game_systems_entities_bench)
+programs+=(game_lua_members_text_bench)
 
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -93,6 +96,7 @@ run movra_network_decode_bench '^BM_(DecodeEightParameterCall|ReadEightFieldsWit
 run net_bench '^BM_(MppcDecompress|ZlibInflate)$'
 run quarn_luautility_bench '^BM_(BareCFunction|CBinaryReadInt32|PbVarintSize)$'
 run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
+run game_lua_members_text_bench '^BM_(GameLib|Iconv)(Encode|Decode)Utf16/'
 run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpdate)$'
 run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
@@ -103,6 +107,7 @@ run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
 run movra_meshes_bench '^BM_(MemcpyMeshRecord|ReadMeshRecord|DecompressMesh)$'
 run movra_textures_bench '^BM_(ConvertARGB32ToRGBA32|MemcpyImage|BilinearMipChain|MemcpyMipChain|ETC2Decode(Ours|Mesa))$'
 run movra_native_views_bench '^BM_NativeViews(FortyViewPanel|FrameAlone)$'
+run movra_movie_frame_bench '^BM_MovieFrame(Decode|DecodeAndUpload)$'
 run movra_procedural_bench '^BM_Proctex'
 run movra_render_texture_pool_bench '^BM_(PoolTemporary|CreateReleaseEachTime)$'
 run movra_camera_bench '^BM_(IntersectAABBPlanes|MemcpyBounds|CullForRendering|BarePlaneTest)'
@@ -130,6 +135,9 @@ run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|Partic
 run movra_particles_legacy_bench '^BM_(LegacySort(Reversed|Sorted)|StdSortKeys(Reversed|Sorted))$'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
+# The same pair on Mesa's no-op driver: what is left is the submitting thread's own work. A
+# run named PROGRAM@TAG files its benchmarks under NAME@TAG.
+GALLIUM_NOOP=1 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)' "$reps" movra_camera_frame_bench@noop
 run movra_imgui_repaint_bench '^BM_(GUIRepaintLabelsButtons|DynamicVBOPrebuiltQuads)$'
 # The GUI against Dear ImGui: to the draw calls on Mesa's no-op driver, then drawn and finished
 # on llvmpipe. The load average around the pair goes into its rows.
@@ -185,11 +193,12 @@ for name in os.listdir(results):
         if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
             continue
         name = b.get("run_name", b["name"])
+        tag = os.path.basename(f.name)[:-5].partition("@")[2]
         # Wall time where the benchmark asks for it (threads at work, or a time it measures
         # itself); otherwise the process's CPU time, which another process on a shared
         # machine disturbs less.
         measure = "real_time" if "/real_time" in name or "/manual_time" in name else "cpu_time"
-        key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
+        key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name) + (f"@{tag}" if tag else "")
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
         for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms",
                         "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
@@ -347,8 +356,12 @@ for path, name, base, baseline in (
          "BM_NetWorkRoute200Posts", "BM_CurlEasy200Posts", "the same posts through libcurl's easy interface"),
         ("10,000 GateSDK.action(\"getChannelId\") calls from Lua", "BM_GateSDKAction", "BM_BareFunction",
          "a bare lua_CFunction returning the same string"),
+        ("1,000 queued Game Center answers delivered one per dispatch", "BM_DeliverQueuedAnswers",
+         "BM_DirectStaticInvocations", "1,000 direct invocations of the same static method"),
         ("a 40-view native panel composited over a 1136 x 640 frame", "BM_NativeViewsFortyViewPanel",
          "BM_NativeViewsFrameAlone", "the frame alone (clear and glFinish)"),
+        ("a 568 x 320 movie picture decoded and uploaded into a texture", "BM_MovieFrameDecodeAndUpload",
+         "BM_MovieFrameDecode", "decoding it alone"),
         ("legacy network send round: 500 transform views packed as deltas for 16 players", "BM_SendRoundPack",
          "BM_SendRoundMemcpy", "memcpy of the same floats into 16 buffers"),
         ("10,000 small BlockArena::Allocate calls", "BM_BlockArenaAllocate", "BM_MallocFree",
@@ -504,6 +517,16 @@ if ("BM_CameraDemoFrame", "thread_cpu_us") in counters and ("BM_BareGLDemoFrame"
     bare = counters[("BM_BareGLDemoFrame", "thread_cpu_us")]
     row("demo frame: engine CPU per frame outside GL", f"bare program thread {bare:.0f} us",
         f"{engine - bare:.0f} us (engine thread {engine:.0f} us)", "reported", "-")
+# The frame's CPU side against a bare replay of its draws, both on the no-op driver.
+noop_frame = ("BM_CameraDemoFrame@noop", "thread_cpu_us"), ("BM_BareGLDemoFrame@noop", "thread_cpu_us")
+if noop_frame[0] in counters and noop_frame[1] in counters:
+    engine, bare = counters[noop_frame[0]], counters[noop_frame[1]]
+    row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1",
+        f"bare ES 3 program replaying its draws ({bare:.0f} us)", f"{engine / bare:.2f}x ({engine:.0f} us)",
+        "<= 3x", "yes" if engine <= 3 * bare else "NO")
+else:
+    row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1", "bare ES 3 program replaying its draws", "n/a",
+        "<= 3x", "not run")
 # Start-up: time from starting the process to the end of its first present (an absolute
 # target); the whole process's wall and CPU time are reported beside it.
 if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:

@@ -1,7 +1,9 @@
 #include "Runtime/Core/BuiltinShaderParams.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -108,6 +110,21 @@ void Fill(Lookup& lookup, const char* const (&names)[N], const Alias (&aliases)[
         lookup.emplace(aliases[i].name, aliases[i].index);
 }
 
+// The render loop asks for the same few names every draw, mostly by the same literal: the
+// last hits, per thread and keyed by the name's address, each checked by one comparison with
+// the table's own name (a reused buffer may hold another name) before the tree is searched.
+struct RecentName
+{
+    const char* name = nullptr;
+    const char* key = nullptr;
+    const Lookup* table = nullptr;
+    int index = 0;
+};
+constexpr size_t kRecentNames = 64;
+// Only a pointer lives in thread storage: the engine also runs inside programs that load it
+// later (a script host), where thread storage is a small fixed block shared by every library.
+thread_local std::unique_ptr<RecentName[]> s_RecentNames;
+
 bool FindIn(const Lookup Lookups::*table, const char* name, int& index)
 {
     if (!name)
@@ -115,9 +132,20 @@ bool FindIn(const Lookup Lookups::*table, const char* name, int& index)
     if (!g_Lookups)
         BuiltinShaderParams::Initialize();
     const Lookup& lookup = g_Lookups->*table;
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(&lookup) >> 4);
+    if (!s_RecentNames)
+        s_RecentNames = std::make_unique<RecentName[]>(kRecentNames);
+    RecentName& recent = s_RecentNames[(mix ^ (mix >> 7)) & (kRecentNames - 1)];
+    if (recent.name == name && recent.table == &lookup && std::strcmp(recent.key, name) == 0)
+    {
+        index = recent.index;
+        return true;
+    }
     Lookup::const_iterator it = lookup.find(name);
     if (it == lookup.end())
         return false;
+    // The keys are the static name tables' own strings, so they outlive any table.
+    recent = RecentName{name, it->first, &lookup, it->second};
     index = it->second;
     return true;
 }

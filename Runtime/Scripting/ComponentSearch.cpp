@@ -197,13 +197,12 @@ void GetComponentsIntoList(GameObject& gameObject, ScriptingObjectPtr systemType
         target->items = static_cast<tressel::ArrayOf<tressel::Object*>*>(items);
     }
     const int length = static_cast<int>(ScriptApi::ArrayLength(items));
-    for (int i = 0; i < length; ++i)
-    {
-        ScriptingObjectPtr item = nullptr;
-        if (i < count)
-            item = ItemOf(found[static_cast<size_t>(i)]);
-        ScriptApi::SetArrayElementRef(items, i, item);
-    }
+    for (int i = 0; i < count; ++i)
+        ScriptApi::SetArrayElementRef(items, i, ItemOf(found[static_cast<size_t>(i)]));
+    // The slots past the items are emptied; most already are, and a read costs less than a store.
+    for (int i = count; i < length; ++i)
+        if (ScriptApi::ReadArrayElement(items, i) != nullptr)
+            ScriptApi::SetArrayElementRef(items, i, nullptr);
     target->size = count;
     ++target->version;
 }

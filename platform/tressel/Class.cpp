@@ -1,7 +1,10 @@
 #include "platform/tressel/Class.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "Runtime/Core/Logging.h"
@@ -24,6 +27,45 @@ struct Registry
     std::recursive_mutex lock;
     Domain domain;
 };
+
+// Bumped whenever a class's place in the hierarchy is set (described, or an array or generic
+// instance made): every remembered IsSubclassOf answer of an older count is void.
+std::atomic<uint32_t> s_HierarchyGeneration{1};
+
+void NoteHierarchyChanged() { s_HierarchyGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+// The last answers of IsSubclassOf, per thread, direct-mapped by the pair: the walk over a deep
+// class's interfaces repeats for every component and event of the same classes.
+struct SubclassAnswer
+{
+    const Class* klass = nullptr;
+    const Class* base = nullptr;
+    uint32_t generation = 0;
+    bool answer = false;
+};
+constexpr size_t kSubclassAnswers = 256;
+// Only a pointer lives in thread storage: this library also runs inside programs that load it
+// later (a script host), where thread storage is a small fixed block shared by every library.
+thread_local std::unique_ptr<SubclassAnswer[]> s_SubclassAnswers;
+
+bool WalkSubclassOf(const Class* klass, const Class* base)
+{
+    for (const Class* current = klass; current; current = current->parent)
+    {
+        if (current == base)
+            return true;
+        if (current->genericDefinitionClass == base)
+            return true;
+        for (const Class* implemented : current->interfaces)
+            if (implemented != nullptr && WalkSubclassOf(implemented, base))
+                return true;
+    }
+    // Arrays convert to arrays of a base item class, and to System.Object[].
+    if (klass->rank > 0 && base->rank == klass->rank && !klass->elementClass->valueType &&
+        base->elementClass != nullptr)
+        return WalkSubclassOf(klass->elementClass, base->elementClass);
+    return false;
+}
 
 Registry& GetRegistry()
 {
@@ -53,6 +95,7 @@ void EnsureDescribed(Class* klass)
     }
     if (klass->describe)
         klass->describe(klass);
+    NoteHierarchyChanged();
 }
 
 // Overrides are matched by name and parameter count, as methods are searched.
@@ -271,6 +314,7 @@ Class* ArrayClass(Class* itemClass, int32_t rank)
         arrayClass->byValue = Type{arrayClass, false};
         arrayClass->byReference = Type{arrayClass, true};
         arrayClass->described = true;
+        NoteHierarchyChanged();
     }
     return arrayClass;
 }
@@ -317,6 +361,7 @@ Class* InflateGenericClass(Class* definition, Class* argument)
             else if (fieldClass && fieldClass->rank == 1 && fieldClass->elementClass->genericParameter)
                 copy.type = &ArrayClass(argument, 1)->byValue;
         }
+        NoteHierarchyChanged();
     }
     return instance;
 }
@@ -325,20 +370,18 @@ bool IsSubclassOf(const Class* klass, const Class* base)
 {
     if (klass == nullptr || base == nullptr)
         return false;
-    for (const Class* current = klass; current; current = current->parent)
-    {
-        if (current == base)
-            return true;
-        if (current->genericDefinitionClass == base)
-            return true;
-        for (const Class* implemented : current->interfaces)
-            if (IsSubclassOf(implemented, base))
-                return true;
-    }
-    // Arrays convert to arrays of a base item class, and to System.Object[].
-    if (klass->rank > 0 && base->rank == klass->rank && !klass->elementClass->valueType)
-        return IsSubclassOf(klass->elementClass, base->elementClass);
-    return false;
+    if (klass == base)
+        return true;
+    const uint32_t generation = s_HierarchyGeneration.load(std::memory_order_acquire);
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(klass) >> 4) * 0x9E3779B1u ^ (reinterpret_cast<uintptr_t>(base) >> 4);
+    if (!s_SubclassAnswers)
+        s_SubclassAnswers = std::make_unique<SubclassAnswer[]>(kSubclassAnswers);
+    SubclassAnswer& remembered = s_SubclassAnswers[(mix ^ (mix >> 16)) & (kSubclassAnswers - 1)];
+    if (remembered.klass == klass && remembered.base == base && remembered.generation == generation)
+        return remembered.answer;
+    const bool answer = WalkSubclassOf(klass, base);
+    remembered = SubclassAnswer{klass, base, generation, answer};
+    return answer;
 }
 
 bool IsInstanceOf(const Object* object, const Class* klass)

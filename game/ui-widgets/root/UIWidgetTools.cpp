@@ -139,6 +139,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     {
         UIPanel* panel;
         std::vector<UIWidget*> changed;  // in the order they are renumbered
+        std::vector<UIWidget*> byAddress; // the same, sorted for lookups; made once per run
     };
     std::vector<PanelRun> runs;
     for (size_t i = 0; i < widgets.size(); ++i)
@@ -147,7 +148,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         if (w->depth == depths[i] || !RectAlive(w->panel))
             continue;
         if (runs.empty() || runs.back().panel != w->panel)
-            runs.push_back(PanelRun{w->panel, {}});
+            runs.push_back(PanelRun{w->panel, {}, {}});
         runs.back().changed.push_back(w);
     }
     for (size_t r = 0; r < runs.size(); ++r)
@@ -163,7 +164,8 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         for (int32_t i = 1; i < list->count; ++i)
             if (UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1)
                 return false;
-        std::vector<UIWidget*> changed = runs[r].changed;
+        std::vector<UIWidget*>& changed = runs[r].byAddress;
+        changed = runs[r].changed;
         std::sort(changed.begin(), changed.end(), std::less<UIWidget*>());
         std::vector<char> seen(changed.size(), 0);
         size_t found = 0;
@@ -214,8 +216,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         GrowList<UIWidget*>* list = run.panel->widgets;
         UIWidget** items = list->items->Items();
         const std::vector<UIWidget*>& changed = run.changed;
-        std::vector<UIWidget*> sortedChanged = changed;
-        std::sort(sortedChanged.begin(), sortedChanged.end(), std::less<UIWidget*>());
+        const std::vector<UIWidget*>& sortedChanged = run.byAddress;
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;

@@ -127,6 +127,22 @@ bool IsEligibleReceiverOf(tressel::Class* handlerClass, Component* component)
     return true;
 }
 
+// The components list is the caller's scratch (refilled here), so a walk up a chain takes one
+// from the pool instead of one per level.
+void CollectHandlersInto(tressel::Class* handlerClass, GameObject* gameObject, HandlerList* results,
+                         tressel::List<Component*>* components)
+{
+    if (!IsLive(gameObject) || !gameObject->get_activeInHierarchy())
+        return;
+    gameObject->GetComponents<Component>(components);
+    for (int32_t i = 0; i < components->size; ++i)
+    {
+        Component* component = components->items->Items()[i];
+        if (IsEligibleReceiverOf(handlerClass, component))
+            tressel::ListAdd(results, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
+    }
+}
+
 void CollectHandlersOf(tressel::Class* handlerClass, GameObject* gameObject, HandlerList* results)
 {
     if (results == nullptr)
@@ -135,14 +151,29 @@ void CollectHandlersOf(tressel::Class* handlerClass, GameObject* gameObject, Han
     if (!IsLive(gameObject) || !gameObject->get_activeInHierarchy())
         return;
     tressel::List<Component*>* components = ListPool<Component*>::Get();
-    gameObject->GetComponents<Component>(components);
-    for (int32_t i = 0; i < components->size; ++i)
-    {
-        Component* component = components->items->Items()[i];
-        if (IsEligibleReceiverOf(handlerClass, component))
-            tressel::ListAdd(results, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
-    }
+    CollectHandlersInto(handlerClass, gameObject, results, components);
     ListPool<Component*>::Release(components);
+}
+
+// One object's delivery with the walk's scratch lists; `handlers` comes in empty and is left
+// empty.
+bool ExecuteOnWith(tressel::Class* handlerClass, GameObject* target, BaseEventInfo* data, const HandlerCall& call,
+                   HandlerList* handlers, tressel::List<Component*>* components)
+{
+    CollectHandlersInto(handlerClass, target, handlers, components);
+    const int32_t count = handlers->size;
+    if (g_EventTrace)
+        ConsolePrintf("event-trace: %s on '%s': %d receivers\n", tressel::ClassName(handlerClass),
+                    TraceName(target).c_str(), count);
+    int32_t failures = 0;
+    if (count > 0)
+        failures = DeliverToHandlers(handlerClass, handlers, data, call);
+    if (g_EventTrace && failures > 0)
+        ConsolePrintf("event-trace: %s on '%s': %d failed\n", tressel::ClassName(handlerClass),
+                    TraceName(target).c_str(), failures);
+    if (handlers->size > 0)
+        tressel::ListClear(handlers);
+    return count > 0;
 }
 
 bool ExecuteOn(tressel::Class* handlerClass, GameObject* target, BaseEventInfo* data, const HandlerCall& call)
@@ -169,13 +200,15 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
 {
     TransformList* chain = ListPool<Transform*>::Get();
     EventDispatch::GetEventChain(root, chain);
+    HandlerList* handlers = HandlerListPool().Get();
+    tressel::List<Component*>* components = ListPool<Component*>::Get();
     GameObject* answer = nullptr;
     try
     {
         for (int32_t i = 0; i < chain->size; ++i)
         {
             GameObject* current = chain->items->Items()[i]->get_gameObject();
-            if (ExecuteOn(handlerClass, current, data, call))
+            if (ExecuteOnWith(handlerClass, current, data, call, handlers, components))
             {
                 answer = current;
                 break;
@@ -184,9 +217,13 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
     }
     catch (...)
     {
+        ListPool<Component*>::Release(components);
+        HandlerListPool().Release(handlers);
         ListPool<Transform*>::Release(chain);
         throw;
     }
+    ListPool<Component*>::Release(components);
+    HandlerListPool().Release(handlers);
     ListPool<Transform*>::Release(chain);
     return answer;
 }

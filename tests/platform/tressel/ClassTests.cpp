@@ -286,3 +286,29 @@ TEST(Generics, InstantiatingAnUndescribedDefinitionDescribesItFirst)
     EXPECT_EQ(instance, InflateGenericClass(definition, argument));
     EXPECT_EQ(InflateGenericClass(ClassOf<int32_t>(), argument), nullptr);
 }
+
+// IsSubclassOf remembers its answers: one given before a class was described (no base, no
+// interfaces yet) must not outlive the description, and asking a second time answers the same.
+TEST(Subclasses, AnAnswerGivenBeforeADescriptionIsAskedAgainAfterIt)
+{
+    static Class* s_Pet = nullptr;
+    s_Pet = RegisterClass("LateSubclasses.dll", "Late", "IGroomed");
+    s_Pet->flags |= kTypeInterface;
+    Class* cat = RegisterClass("LateSubclasses.dll", "Late", "Cat");
+    cat->parentGetter = &ClassOf<Object>;
+    cat->describe = [](Class* klass) { klass->interfaces.push_back(s_Pet); };
+    for (int asked = 0; asked < 2; ++asked)
+    {
+        EXPECT_FALSE(IsSubclassOf(cat, s_Pet)) << asked;
+        EXPECT_FALSE(IsSubclassOf(cat, ClassOf<Object>())) << asked;
+    }
+    DescribeRegisteredClasses();
+    for (int asked = 0; asked < 2; ++asked)
+    {
+        EXPECT_TRUE(IsSubclassOf(cat, s_Pet)) << asked;
+        EXPECT_TRUE(IsSubclassOf(cat, ClassOf<Object>())) << asked;
+        EXPECT_FALSE(IsSubclassOf(s_Pet, cat)) << asked;
+    }
+    // An array class made after the answers about its item class still converts.
+    EXPECT_TRUE(IsSubclassOf(ArrayClass(cat, 1), ArrayClass(ClassOf<Object>(), 1)));
+}
