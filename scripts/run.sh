@@ -2,7 +2,8 @@
 # Installs what is missing, builds the player and the demo data (the player_run target:
 # no test or benchmark programs) and runs the player headless on the demo data for 300
 # frames at a captured 30 frames per second (game time steps 1/30 s per frame, so the frame
-# is the same on every run); the last frame is written to <build>/screenshot.png. Arguments after "--" go to
+# is the same on every run), its user folders in a fresh <build>/run-home; the last frame is
+# written to <build>/screenshot.png. Arguments after "--" go to
 # the player (a later option wins, so "-- --frames 0" runs until the process is stopped,
 # "-- --window" shows a window).
 # Exits with the player's status.
@@ -23,8 +24,14 @@ fi
 "$root/scripts/setup.sh"
 BUILD_DIR="$build" "$root/scripts/build.sh" player_run
 rm -f "$build/screenshot.png"
+# The run's user folders (saved choices such as the demo's language, caches) start empty under
+# the build folder on every run, as the golden image's run does: a home folder that other runs
+# used may hold another choice and show another frame.
+run_home="$build/run-home"
+rm -rf "$run_home"
 status=0
-"$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
+XDG_DATA_HOME="$run_home/data" XDG_CACHE_HOME="$run_home/cache" \
+  "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
   --screenshot "$build/screenshot.png" "${player_args[@]}" || status=$?
 if [ -f "$build/screenshot.png" ]; then
   echo "screenshot: $build/screenshot.png"

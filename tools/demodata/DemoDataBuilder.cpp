@@ -13,6 +13,7 @@
 //                               place; its game objects name parents in that file only
 //   gameobject <name> [parent=<game object>] [components=A,B] [active=0] [id=N] [layer=0..31]
 //              [position=x,y,z] [rotation=x,y,z] [scale=x,y,z] [field=value ...]
+//                               position, rotation (degrees) and scale are the parent's space
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // The fields of each kind of object and the further fields of game objects are read by the
 // kinds beside this file (DemoKindRegistry.h lists how), each describing its lines at its top.

@@ -102,7 +102,10 @@ bool ReadGameObjectLine(Builder& builder, const std::string& name, std::map<std:
         auto parent = gameObjects.find(fields["parent"]);
         if (parent == gameObjects.end())
             return Fail(lineNumber, "unknown parent " + fields["parent"]);
-        static_cast<Transform*>(transform)->SetParent(static_cast<Transform*>(parent->second->GetTransform()));
+        // Placement is the parent's: a child line without position, rotation or scale sits at its
+        // parent's origin, turned and scaled with it, as the line reads.
+        static_cast<Transform*>(transform)->SetParent(static_cast<Transform*>(parent->second->GetTransform()),
+                                                      kLocalPositionStays);
     }
     if (fields.count("position"))
     {

@@ -111,9 +111,9 @@ struct DemoCanvas : MovraEngine::MovraBehaviour
         clipped->SetFloat(tressel::NewString("_StencilComp"), 3.0f);
         clipped->SetFloat(tressel::NewString("_StencilReadMask"), 1.0f);
         clipped->SetFloat(tressel::NewString("_StencilWriteMask"), 0.0f);
-        Texture* logo = AsInstance<Texture>(Resources::Load(tressel::NewString("textures/logo")));
+        Texture* postcard = AsInstance<Texture>(Resources::Load(tressel::NewString("textures/postcard")));
         PushQuad(picture, RendererOf("CanvasPicture"), Color32(255, 255, 255, 255), clipped,
-                 logo != nullptr ? logo : white);
+                 postcard != nullptr ? postcard : white);
         PushQuad(faded, RendererOf("CanvasFaded"), Color32(255, 214, 0, 255), plain, white);
         PushQuad(inner, RendererOf("CanvasNestedItem"), Color32(60, 200, 90, 255), plain, white);
         const int32_t textVertices = PushText(text);
@@ -124,7 +124,7 @@ struct DemoCanvas : MovraEngine::MovraBehaviour
         LogCanvas(FormatString("DemoCanvas: mode %d, scale %g, panel at (%g, %g) size %gx%g, picture %s, "
                                "nested canvas %s, text %d vertices",
                                canvas->get_renderMode(), canvas->get_scaleFactor(), position.x, position.y,
-                               rect.m_Width, rect.m_Height, logo != nullptr ? "logo" : "white",
+                               rect.m_Width, rect.m_Height, postcard != nullptr ? "postcard" : "white",
                                nestedCanvas != nullptr && !nestedCanvas->get_isRootCanvas() ? "inside" : "alone",
                                textVertices));
     }

@@ -36,15 +36,15 @@ struct DemoSprites : MovraEngine::MovraBehaviour
     void Start()
     {
         using namespace MovraEngine;
-        SpriteRenderer* logo = SpriteRendererNamed("DemoLogo");
-        Sprite* sprite = MovraEngine::Object::op_Implicit(logo) ? logo->get_sprite() : nullptr;
+        SpriteRenderer* shield = SpriteRendererNamed("DemoShield");
+        Sprite* sprite = MovraEngine::Object::op_Implicit(shield) ? shield->get_sprite() : nullptr;
         if (!MovraEngine::Object::op_Implicit(sprite))
         {
-            LogSprites("DemoSprites found no logo sprite");
+            LogSprites("DemoSprites found no shield sprite");
             return;
         }
         const Vector2 minimum = Sprites::DataUtility::GetMinSize(sprite);
-        LogSprites(FormatString("DemoSprites logo: outer UV %s, inner UV %s, padding %s, minimum size (%.0f, %.0f)",
+        LogSprites(FormatString("DemoSprites shield: outer UV %s, inner UV %s, padding %s, minimum size (%.0f, %.0f)",
                                 FourText(Sprites::DataUtility::GetOuterUV(sprite)).c_str(),
                                 FourText(Sprites::DataUtility::GetInnerUV(sprite)).c_str(),
                                 FourText(Sprites::DataUtility::GetPadding(sprite)).c_str(),

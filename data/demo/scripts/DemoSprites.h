@@ -1,5 +1,5 @@
 #pragma once
-// The demo's sprites script (class Demo.DemoSprites in "Game.dll"): on start it logs the logo
+// The demo's sprites script (class Demo.DemoSprites in "Game.dll"): on start it logs the shield
 // sprite's outer and inner UV, padding and minimum size as user-interface layout reads them
 // (Sprites.DataUtility), turns the sixth coin of the row into the gem the row ends with, and
 // gives the label's text mesh renderer the built-in font's material. Its companion class

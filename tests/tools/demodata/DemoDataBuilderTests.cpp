@@ -4,12 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "DemoDataBuilderFixture.h"
 
@@ -142,6 +146,11 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\ngameobject L components=Light light=\"halo:on\"\n", "line 2: bad light value halo"},
         {"file a\ngameobject L components=Light light=\"shadows:3\"\n",
          "line 2: shadows must be 0 (none), 1 (hard) or 2 (soft)"},
+        {"file a\ngameobject L components=Light light=\"cookie:none\"\n", "line 2: unknown light cookie none"},
+        {"file a\nTexture2D name=t\ngameobject L components=Light light=\"type:2;cookie:t\"\n",
+         "line 3: the cookie t does not fit the light's type"},
+        {"file a\ngameobject L components=Light light=\"cookieSize:big\"\n", "line 2: bad light value cookieSize"},
+        {"file a\ngameobject L components=Light light=\"mask:-1\"\n", "line 2: mask must be a whole number of layer bits"},
         {"file a\nFlare name=f layout=9\n", "line 2: bad Flare field layout=9"},
         {"file a\nFlare name=f elements=\"0,0,1,1,1,1,1\"\n",
          "line 2: a flare element is image,position,size,r,g,b,a,flags (flags of lrzf or -)"},
@@ -653,4 +662,60 @@ TEST_F(DemoDataBuilderTest, NestedObjectFieldsReadTheObjectAndOneListFromAFile)
             << c.fields << output;
         EXPECT_NE(output.find(std::string("movra-demodata: ") + c.message), std::string::npos) << c.fields << output;
     }
+}
+
+// A child line is placed in its parent's space: without position, rotation or scale it sits at
+// the parent's origin, turned and scaled with it (its stored local values are the identity), and
+// what it gives is stored as it reads, whatever the parent's placement.
+TEST_F(DemoDataBuilderTest, ChildPlacementIsInItsParentsSpace)
+{
+    std::string output;
+    ASSERT_EQ(Build("file mainData\n"
+                    "gameobject Root position=3,4,5 rotation=0,90,0 scale=2,2,2\n"
+                    "gameobject Plain parent=Root\n"
+                    "gameobject Placed parent=Root position=1,0,0 scale=0.5,0.5,0.5\n",
+                    output),
+              0)
+        << output;
+    std::string dump;
+    ASSERT_EQ(Run(std::string("'") + MOVRA_SERIALIZED_TOOL + "' dump '" + m_Folder + "/Data/mainData' --data 2>&1", dump),
+              0)
+        << dump;
+    // The bytes of the transform stored at a path: its hex rows follow the object's line.
+    auto transformBytes = [&dump](int path) {
+        std::vector<unsigned> bytes;
+        const std::string head = "path " + std::to_string(path) + " class 4 (Transform)";
+        size_t at = dump.find(head);
+        if (at == std::string::npos)
+            return bytes;
+        at = dump.find('\n', at);
+        while (at != std::string::npos && dump.compare(at + 1, 4, "    ") == 0)
+        {
+            const size_t end = dump.find('\n', at + 1);
+            const std::string row = dump.substr(at + 1, end - at - 1);
+            std::istringstream hex(row.substr(row.find(':') + 1));
+            unsigned byte = 0;
+            while (hex >> std::hex >> byte)
+                bytes.push_back(byte);
+            at = end;
+        }
+        return bytes;
+    };
+    auto floatsAt = [](const std::vector<unsigned>& bytes, size_t offset, size_t count) {
+        std::vector<float> values(count, -99.0f);
+        for (size_t i = 0; i < count && offset + 4 * i + 4 <= bytes.size(); ++i)
+        {
+            uint32_t word = 0;
+            for (int b = 3; b >= 0; --b)
+                word = (word << 8) | bytes[offset + 4 * i + b];
+            std::memcpy(&values[i], &word, 4);
+        }
+        return values;
+    };
+    // Game objects and transforms alternate: Root's transform at path 2, Plain's at 4, Placed's at 6.
+    // After the game object reference (8 bytes): rotation x, y, z, w, position, scale.
+    const std::vector<float> plain = floatsAt(transformBytes(4), 8, 10);
+    EXPECT_EQ(plain, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 1, 1})) << dump;
+    const std::vector<float> placed = floatsAt(transformBytes(6), 8, 10);
+    EXPECT_EQ(placed, (std::vector<float>{0, 0, 0, 1, 1, 0, 0, 0.5f, 0.5f, 0.5f})) << dump;
 }

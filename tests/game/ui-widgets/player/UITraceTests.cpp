@@ -93,10 +93,15 @@ TEST(DemoXUI, TheTraceListsTheHudDrawCallsAndTheFrameShowsThem)
     ASSERT_EQ(width, 1136);
     ASSERT_EQ(height, 640);
     auto pixel = [&](int x, int y) { return &frame[(static_cast<size_t>(y) * 1136 + static_cast<size_t>(x)) * 4]; };
-    // The logo's red disc, left in the top band (panel space -270 + 568 minus a quarter).
-    const uint8_t* logo = pixel(274, 40);
-    EXPECT_GT(logo[0], 180);
-    EXPECT_LT(logo[1], 90);
+    // The emblem's gold arrow, left in the top band (panel space -270 + 568, 12 right of the
+    // middle), and its green mark in the top-left corner: the unflipped emblem.
+    const uint8_t* arrow = pixel(310, 40);
+    EXPECT_GT(arrow[0], 200);
+    EXPECT_GT(arrow[1], 160);
+    EXPECT_LT(arrow[2], 120);
+    const uint8_t* mark = pixel(263, 28);
+    EXPECT_LT(mark[0], 120);
+    EXPECT_GT(mark[1], 160);
     // The clipped banner in the bottom band: its dark middle inside both clip regions, and
     // nothing of it left of the inner region's edge (x -60 in panel space, 508 on screen)
     // beyond the soft ramp, where the level shows.
@@ -167,11 +172,12 @@ TEST(DemoXUI, TheBadgeAndTheBarKeepToTheirEdgesOnEveryScreen)
         ASSERT_EQ(height, c.height);
         auto pixel = [&](int x, int y)
         { return &frame[(static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)) * 4]; };
-        // The badge: 48 x 48, centred 150 from the right edge and 24 from the top; the
-        // logo's red disc fills its left half.
-        const uint8_t* badge = pixel(c.width - 150 - 12, 24);
-        EXPECT_GT(badge[0], 180);
-        EXPECT_LT(badge[1], 90);
+        // The badge: 48 x 48, centred 150 from the right edge and 24 from the top; its teal
+        // dot fills the middle.
+        const uint8_t* badge = pixel(c.width - 150, 24);
+        EXPECT_LT(badge[0], 110);
+        EXPECT_GT(badge[1], 150);
+        EXPECT_GT(badge[2], 130);
         // The bar: the bottom 12 rows from 20 to width - 20, the banner's dark middle in
         // rows 4 to 8 from the bottom (its right end lies under the corner viewport); the
         // level shows left of it.
