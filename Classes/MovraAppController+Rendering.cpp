@@ -9,7 +9,9 @@
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/DisplayQueries.h"
 #include "Classes/Movra/GlesHelper.h"
+#include "Classes/MoviePlayerContext.h"
 #include "Classes/NativeViewCompositor.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
 #include "Runtime/Platform/ShellGlue.h"
@@ -34,6 +36,13 @@ void ReportFirstPresent()
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     fprintf(stderr, "first present: %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+}
+
+double MonotonicSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 int ClampTargetFrameRate(int framesPerSecond)
@@ -155,10 +164,23 @@ void MovraAppControllerRendering::repaint()
 {
     CheckOrientationRequest();
     RecreateSurfaceIfNeeded();
+    // A full-screen movie runs on the display link whatever the player does.
+    const double now = MonotonicSeconds();
+    MoviePlayerContext::Tick(m_LastRepaint > 0.0 ? now - m_LastRepaint : 0.0);
+    m_LastRepaint = now;
+    // The native views' timers and animations run paused or not.
+    AdvanceNativeViews();
     if (!IsPlayerPaused())
         RepaintFrame(false);
     else if (NativeViewsVisible())
+    {
+        // Views over a paused player (a movie, a modal page) still take the input file's lines
+        // (a movie's cancelling touch, a Close tap) and the screenshots asked for their frames.
+        ShellInputScriptStep();
+        RequestDueScreenshots();
         PresentPausedFrameWithNativeViews();
+    }
+    TraceNativeViews();
 }
 
 void MovraAppControllerRendering::PresentPausedFrameWithNativeViews()
@@ -168,7 +190,12 @@ void MovraAppControllerRendering::PresentPausedFrameWithNativeViews()
     if (MainSurfaceIsMetal() || !DisplayManager::Exists())
         return;
     DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    if (main == nullptr || main->surface() == nullptr || !RestoreFrameForNativeViewsGLES(main->surfaceGLES()))
+    if (main == nullptr || main->surface() == nullptr)
+        return;
+    // No frame was kept under views (none showed before the pause): a movie covers the
+    // screen whole, over black.
+    if (!RestoreFrameForNativeViewsGLES(main->surfaceGLES()) &&
+        (MoviePlayerContext::currentPlayingContext() == nullptr || !ClearFrameForNativeViewsGLES(main->surfaceGLES())))
         return;
     PresentDisplays();
 }

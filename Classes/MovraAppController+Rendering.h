@@ -51,6 +51,8 @@ public:
     void PresentPausedFrameWithNativeViews();
 
     CADisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
+    // Steady seconds of the last display-link repaint (0 before the first).
+    double m_LastRepaint = 0.0;
     void* GetSelectionGLESContext() const { return m_SelectionContext; }
     void* GetMetalDevice() const { return m_MetalDevice; }
 
@@ -95,6 +97,8 @@ protected:
 
     // The display manager and the main display's surface.
     virtual void PrepareFrameRendering() {}
+    // The screenshots asked for the current display-link frame (also of paused frames).
+    virtual void RequestDueScreenshots() {}
     virtual void TeardownRendering() {}
     virtual void PresentDisplays() {}
     virtual bool MainSurfaceIsMetal() { return false; }

@@ -13,6 +13,7 @@
 #include "Classes/UI/MovraViewController.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
+#include "Classes/MoviePlayerContext.h"
 #include "Runtime/Player/Screenshot.h"
 #include "platform/uikit/EAGLContext.h"
 #include "platform/uikit/SDLWindow.h"
@@ -185,6 +186,7 @@ void MovraAppController::showGameUI()
 void MovraAppController::applicationWillResignActive(UIApplication& /*application*/)
 {
     ConsolePrintf("-> applicationWillResignActive()\n");
+    MovraStopCurrentMovie();
     if (m_ApplicationReady)
     {
         SetFocus(false);
@@ -345,6 +347,14 @@ void MovraAppController::PrepareFrameRendering()
 {
     if (!DisplayManager::Exists())
         return;
+    RequestDueScreenshots();
+    DisplayManager::Instance().prepareFrameRendering();
+}
+
+void MovraAppController::RequestDueScreenshots()
+{
+    if (!DisplayManager::Exists())
+        return;
     // The frame of the last display-link tick is the one the shell's screenshot shows.
     if (!m_ExitScreenshotPath.empty() && !m_ExitScreenshotRequested && m_FrameLimit > 0 &&
         m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount >= m_FrameLimit)
@@ -360,7 +370,6 @@ void MovraAppController::PrepareFrameRendering()
             m_FrameScreenshots.erase(shot);
             break;
         }
-    DisplayManager::Instance().prepareFrameRendering();
 }
 
 void MovraAppController::TeardownRendering()

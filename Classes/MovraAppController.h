@@ -140,6 +140,7 @@ protected:
     void RecreateSurfaceIfNeeded() override;
     void RecreateSurface() override;
     void PrepareFrameRendering() override;
+    void RequestDueScreenshots() override;
     void TeardownRendering() override;
     void PresentDisplays() override;
     bool MainSurfaceIsMetal() override;

@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <syslog.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -18,10 +21,17 @@
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
+#include "Classes/MoviePlayerContext.h"
+#include "Classes/ScreenRecording.h"
 #include "Classes/NativeViewCompositor.h"
+#include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDKPlayer.h"
+#include "Runtime/ScriptingBindings/GameCenter/GameCenterBindings.h"
+#include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
+#include "scripting-api/MovraEngine/SocialPlatforms/SocialPlatforms.h"
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
+#include "platform/media/CameraCapture.h"
 #include "platform/services/AdKit.h"
 #include "platform/uikit/UIWebView.h"
 #include "Runtime/Input/TouchInput.h"
@@ -42,6 +52,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
+#include "Runtime/ScriptSerialization/ScriptLayoutHash.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Textures/Objects/Texture.h"
@@ -89,7 +100,9 @@
 #include "data/demo/scripts/DemoPhysics2D.h"
 #include "data/demo/scripts/DemoBeacon.h"
 #include "data/demo/scripts/DemoNativeViews.h"
+#include "data/demo/scripts/DemoMovie.h"
 #include "data/demo/scripts/DemoDancer.h"
+#include "data/demo/scripts/DemoSocial.h"
 #include "data/demo/scripts/DemoTweens.h"
 #include "data/demo/scripts/DemoText.h"
 #include "data/demo/scripts/DemoGui.h"
@@ -144,6 +157,8 @@
 #include "platform/gles/GlesPlatform.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/SDLWindow.h"
+#include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/ShellEnvironment.h"
 #include "platform/uikit/ShellOptions.h"
 #include "platform/uikit/UIApplication.h"
@@ -153,6 +168,45 @@
 namespace
 {
 std::terminate_handler g_PreviousTerminateHandler = nullptr;
+
+// --server with --level: a thread queues one session tick at a time on the main queue, which
+// runs between frames; it is stopped and joined at exit, before the run loop goes away.
+class LevelSessionPump
+{
+public:
+    explicit LevelSessionPump(std::string server) : m_Server(std::move(server)), m_Thread([this] { Body(); }) {}
+    ~LevelSessionPump()
+    {
+        m_Stop.store(true);
+        m_Thread.join();
+    }
+
+private:
+    void Body()
+    {
+        while (!m_Stop.load())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bool expected = false;
+            if (m_Queued.compare_exchange_strong(expected, true))
+                DispatchMainAsync([this] {
+                    m_Queued.store(false);
+                    Game::TickLevelSession(m_Server);
+                });
+        }
+    }
+
+    std::string m_Server;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<bool> m_Queued{false};
+    std::thread m_Thread;
+};
+
+void StartLevelSessionPump(const std::string& server)
+{
+    RunLoop::Main();
+    static LevelSessionPump pump(server);
+}
 
 std::string Demangle(const char* name)
 {
@@ -290,13 +344,14 @@ bool CheckShellPaths(const ShellOptions& options, std::string& error)
 {
     namespace fs = std::filesystem;
     std::error_code code;
-    // The --server stand-in reads no data.
-    if (options.server.empty() && !fs::is_directory(options.dataFolder, code))
+    // The --server stand-in reads no data (with a level the session runs beside it).
+    const bool standIn = !options.server.empty() && options.levelName.empty();
+    if (!standIn && !fs::is_directory(options.dataFolder, code))
     {
         error = "no data folder at " + options.dataFolder + " (--data names a folder called Data)";
         return false;
     }
-    if (options.server.empty() && !fs::is_regular_file(fs::path(options.dataFolder) / "mainData", code))
+    if (!standIn && !fs::is_regular_file(fs::path(options.dataFolder) / "mainData", code))
     {
         error = "no mainData file in the data folder " + options.dataFolder;
         return false;
@@ -446,9 +501,37 @@ int main(int argc, char** argv)
         return 1;
     SetupShellProcess(options);
     SetupNativeViewServices();
+    // In a window the scripts' clipboard is the desktop's; headless it stays in memory. A GET
+    // the browsers open shows in the desktop's browser too.
+    if (!options.headless)
+        device_SetClipboardBackend(&SDLClipboardGetText, &SDLClipboardSetText);
+    SetBrowserOpensDesktopBrowser(!options.headless);
+    InstallFullScreenMoviePlayer();
+    // A camera's picture turns with the interface orientation.
+    CameraCapture::SetContentOrientationQuery([] { return static_cast<int>(GetIPhoneScreenState().currentOrientation); });
+    InstallScreenRecordingAndDictation(options.dataFolder, GetShellFolders().documents, options.screenWidth,
+                                       options.screenHeight);
     // The scripts' account SDK: its settings from the data folder, --sdk-server in place of their address.
     GateSDK_SetUpPlayer(options.dataFolder, options.sdkServer);
-    if (!options.server.empty())
+    // The social framework's world from the data folder; the external platforms' answers come
+    // back through the application's URL handler (--open-url hands it one once the game runs).
+    GameCenterBindings::SetUpPlayer(options.dataFolder);
+    TKSDKLib::ITKAuthon::InstallURLHandler();
+    if (!options.openUrl.empty())
+        DispatchMainAsync([url = options.openUrl] {
+            ConsolePrintf("open-url: %s\n", SocialKits::OpenApplicationURL(url) ? "handled" : "not handled");
+        });
+    if (!options.server.empty() && !options.levelName.empty())
+    {
+        // Beside a level the session starts with the first frames; its settings are checked now.
+        std::string sessionError;
+        if (!Game::CheckLevelSession(options.server, sessionError))
+        {
+            fprintf(stderr, "movra-player: --server: %s\n", sessionError.c_str());
+            return 1;
+        }
+    }
+    else if (!options.server.empty())
     {
         // Until the scripts drive the game session, a native stand-in logs in and
         // reports what arrives.
@@ -509,6 +592,8 @@ int main(int argc, char** argv)
     AddNativeClassRegistrar(&RegisterTerrainClasses);
     RegisterShaderAssetModule();
     InstallScriptFieldTransfer();
+    // Bundles whose scripts were stored with another layout than the loaded classes' are refused.
+    SetAssetBundleScriptLookup(&LookupLoadedScriptLayout);
     RegisterBehaviourBindings();
     RegisterEngineBindings();
     RegisterDisplayBindings();
@@ -566,7 +651,11 @@ int main(int argc, char** argv)
     RegisterDemoTerrain();
     RegisterDemoBeacon();
     RegisterDemoNativeViews();
+    RegisterDemoMovie();
     RegisterDemoDancer();
+    RegisterDemoSocial();
+    RegisterGameCenterBindings();
+    MovraEngine::RegisterMovraEngineSocialPlatforms();
     RegisterGameMainBehaviour();
     RegisterVoiceMessageBehaviour();
     Game::RegisterSoundManager();
@@ -599,6 +688,8 @@ int main(int argc, char** argv)
     SetAnimatorTrace(options.animTrace, &CurrentShellFrame);
     PhysicsStep::SetTrace(options.physicsTrace);
     SetStartLevel(options.levelName);
+    if (!options.server.empty())
+        StartLevelSessionPump(options.server);
     NetworkManager::SetStartupConnection(options.legacyNetHost, options.legacyNetPort);
     MasterServerInterface::SetStartupQuery(options.legacyMasterHost, options.legacyMasterPort, "MovraDemo");
     UI::SetCanvasTrace(options.canvasTrace);
@@ -606,6 +697,11 @@ int main(int argc, char** argv)
     MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);
     SetGUITrace(options.guiTrace, &GetShellInputFrame);
     SetPlayerCaptureFramerate(options.captureFramerate);
+    // Under a capture rate the native views' timers and animations count frames, as the
+    // player's time does, so they act on the same frames in every run.
+    if (options.captureFramerate > 0)
+        SetViewClock([rate = options.captureFramerate] { return CurrentShellFrame() / static_cast<double>(rate); });
+    SetNativeViewTrace(options.viewTrace, &CurrentShellFrame);
     InputModuleOptions inputOptions;
     inputOptions.gyroscopeFeature = IsGyroscopeFeatureEnabled();
     inputOptions.accelerometerFrequency = &MovraAccelerometerFrequency;

@@ -77,6 +77,13 @@ PACKAGES=(
   libimgui-dev libharfbuzz-dev
   # audio kit: decoders (WAV/AIFF/raw, Ogg Vorbis, MP2/MP3, tracker modules) and the spectrum
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev libfftw3-dev
+  # keychain items in the desktop's Secret Service (opened on first use), and what its test
+  # starts: a private session bus with a keyring daemon, and the command-line reader
+  libsecret-1-dev gnome-keyring libsecret-tools dbus-daemon
+  # movies (decoded and encoded by FFmpeg, opened on first use), V4L2 cameras, and English
+  # dictation with its model and the recordings its test hears
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libv4l-dev
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx-testdata
 )
 
 missing=()

@@ -90,7 +90,7 @@ if [ "$sanitize" = 1 ]; then
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
   # The suites that start the player over and over to check its command line, its failures,
   # the README's examples and the data builder's refusals, and the HUD and GUI tours with the
-  # suites that read them, run the same code as scripts/run.sh's tour, the engine UI tour and
+  # suites that read them, run the same code as scripts/run.sh's tour and
   # the World level, which stay here (the UI code has its unit suites here too); they run in
   # the other builds (MOVRA_SANITIZE_ALL=1 runs them here too). Each instrumented player start
   # costs seconds, and CI has two cores.
@@ -104,11 +104,24 @@ if [ "$sanitize" = 1 ]; then
   # here) stay in the other builds.
   skip="$skip"'|demo_tour_sdk-guest$|(SdkPlayerRun|WorldTour|WorldDancer)[.]'
   skip="$skip"'|(WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun)[.]'
-  skip="$skip"'|WorldLevel[.](TheFountainRepeats|TheSmokeDrifts))'
+  skip="$skip"'|WorldLevel[.](TheFountainRepeats|TheSmokeDrifts)'
+  # The engine UI, browser, native views and movie tours with the suites that read them, and the
+  # data builder's suites (each case starts the builder, which loads the engine, to refuse one
+  # line): the first level's own tour stays here, the UI code's and the builder's kinds' unit
+  # suites too.
+  skip="$skip"'|demo_tour_(engine-ui-tour|browser-tour|views-tour|movie-tour)$|(DemoEngineUI|DemoEngineUIMembers'
+  skip="$skip"'|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour|DemoData[A-Za-z]+)[.]'
+  # The boot demo's happy path stays; its other rows run the same flow against other answers.
+  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate))'
+  # A suite that reads several tours names them as one fixture (the shell's suite: the first
+  # level's tours): CTest would add the tours left out back as its set-up. Tours run here only
+  # when chosen (the label); a suite that reads a tour left out is left out with it.
+  setups='^demo_tours?_'
   if [ "${MOVRA_SANITIZE_ALL:-0}" = 1 ]; then
     skip='^$'
+    setups='^$'
   fi
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver' -E "$skip"
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver' -E "$skip" -FS "$setups"
 else
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
 fi

@@ -26,6 +26,7 @@ GLESSurfaceDeviceFunctions g_DeviceFunctions[2];
 bool g_DeviceFunctionsSet[2] = {false, false};
 ScreenshotPendingQuery g_ScreenshotPending = nullptr;
 ScreenshotCapture g_ScreenshotCapture = nullptr;
+FrameReadbackHook g_FrameReadback = nullptr;
 FrameResolvedNotification g_FrameResolved = nullptr;
 
 int FunctionSlot(int api)
@@ -446,6 +447,15 @@ void PreparePresentGLES(MovraDisplaySurfaceGLES* surface)
         g_ScreenshotCapture();
     }
 
+    // A screen recording reads the finished frame back, as the screenshot does.
+    if (surface->allowScreenshot && g_FrameReadback != nullptr)
+    {
+        const bool target = surface->targetFB != 0;
+        GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, target ? surface->targetFB : surface->systemFB));
+        g_FrameReadback(static_cast<int>(target ? surface->targetW : surface->systemW),
+                        static_cast<int>(target ? surface->targetH : surface->systemH));
+    }
+
     if (g_FrameResolved)
         g_FrameResolved();
 
@@ -505,6 +515,21 @@ bool RestoreFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface)
     return restored;
 }
 
+bool ClearFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface)
+{
+    if (surface == nullptr || surface->context == nullptr || surface->msaaFB != 0)
+        return false;
+    EAGLContextSetCurrentAutoRestore autoRestore(surface->context);
+    GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, surface->targetFB != 0 ? surface->targetFB : surface->systemFB));
+    GLESCHK(glDisable(GL_SCISSOR_TEST));
+    GLESCHK(glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE));
+    GLESCHK(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+    GLESCHK(glClear(GL_COLOR_BUFFER_BIT));
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->InvalidateState();
+    return true;
+}
+
 void PresentGLES(MovraDisplaySurfaceGLES* surface)
 {
     if (surface->context == nullptr || surface->systemColorRB == 0)
@@ -555,6 +580,11 @@ void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface)
     GLESCHK(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
     GLESCHK(glDisableVertexAttribArray(0));
     GLESCHK(glUseProgram(0));
+}
+
+void SetFrameReadbackHook(FrameReadbackHook hook)
+{
+    g_FrameReadback = hook;
 }
 
 void SetScreenshotCaptureHooks(ScreenshotPendingQuery pending, ScreenshotCapture capture)

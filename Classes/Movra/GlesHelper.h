@@ -83,6 +83,9 @@ void SetTargetBlitFunction(TargetBlitFunction function);
 typedef bool (*ScreenshotPendingQuery)();
 typedef void (*ScreenshotCapture)();
 void SetScreenshotCaptureHooks(ScreenshotPendingQuery pending, ScreenshotCapture capture);
+// Called with each presented main frame bound as the read framebuffer (a screen recording).
+typedef void (*FrameReadbackHook)(int width, int height);
+void SetFrameReadbackHook(FrameReadbackHook hook);
 typedef void (*FrameResolvedNotification)();
 void SetFrameResolvedNotification(FrameResolvedNotification notification);
 // The same hooks for the other interfaces' surfaces: a screenshot pending and allowed on it,
@@ -129,3 +132,5 @@ void RegisterGLES2ShellDevice();
 // A paused player renders no frame: the frame last seen under the native views goes back into
 // the surface, so that presenting it shows the views over it again. False when none was kept.
 bool RestoreFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface);
+// Clears the frame the native views go over to opaque black, where none was kept.
+bool ClearFrameForNativeViewsGLES(MovraDisplaySurfaceGLES* surface);

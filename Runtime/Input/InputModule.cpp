@@ -192,6 +192,13 @@ void ShellInputStep()
     UpdateTouchFrame();
 }
 
+void ShellInputScriptStep()
+{
+    g_Frame = g_FrameSource != nullptr ? g_FrameSource() : g_Frame + 1;
+    if (g_Script != nullptr)
+        g_Script->ApplyFrame(g_Frame);
+}
+
 void SetInputScript(InputScript* script)
 {
     g_Script = script;

@@ -21,6 +21,9 @@ void InstallInputModule(const InputModuleOptions& options = InputModuleOptions()
 // The shell's per-frame input step: a scripted input file's lines for this frame, then
 // the motion sensors and the touch frame step (which also polls the game controllers).
 void ShellInputStep();
+// Only the input file's lines of this frame, for a frame the paused player does not run (a
+// movie shows: its cancelling touch comes from the file).
+void ShellInputScriptStep();
 // Scripted input applied before each frame's input step; the module does not own it.
 void SetInputScript(InputScript* script);
 // Prints what scripts see, in each frame that has any: touches, mouse events, keys and axes.

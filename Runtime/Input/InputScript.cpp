@@ -15,6 +15,7 @@
 #include "platform/sensors/MotionManager.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace
@@ -471,12 +472,17 @@ void InputScript::ApplyEvent(const Event& event)
         UIDevice::currentDevice().SetOrientation(static_cast<UIDeviceOrientation>(event.index));
     else if (event.kind == "type")
     {
-        if (KeyboardDelegate::Exists())
+        // A focused native text field takes the text before the engine's keyboard.
+        if (UITextField* field = UITextField::focused())
+            field->insertText(event.text);
+        else if (KeyboardDelegate::Exists())
             KeyboardDelegate::Instance().typeText(event.text);
     }
     else if (event.kind == "return")
     {
-        if (KeyboardDelegate::Exists())
+        if (UITextField* field = UITextField::focused())
+            field->returnKey();
+        else if (KeyboardDelegate::Exists())
         {
             KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
             if (keyboard.multiline())

@@ -9,7 +9,7 @@
 //   pad J axis A V | pad J button B down|up | pad J pause   (J 1..11; SDL names or indices)
 //   accel X Y Z | gyro X Y Z | attitude X Y Z W
 //   location LAT LON ALT HACC VACC | heading MAGNETIC TRUE X Y Z | orientation O
-//   type TEXT | return | cancel                      (the on-screen keyboard)
+//   type TEXT | return | cancel                      (the focused native text field, else the on-screen keyboard)
 #include <map>
 #include <memory>
 #include <string>

@@ -43,15 +43,16 @@ void ExpectDemoCanvasRegion(const golden::Image& shot)
         Rgb expected;
     };
     // The panel spans x 12 ... 351 and rows 372 ... 547; the mask x 24 ... 123 and rows 392 ... 491,
-    // the picture (the logo, wider than the mask) its upper 80 rows.
+    // the picture (the postcard, wider than the mask: sea and sky left, the card's writing side
+    // right) its upper 80 rows.
     const Probe probes[] = {
         {"panel, top-left", 14, 374, panel},
         {"panel, bottom-right", 349, 545, panel},
         {"mask below the picture", 70, 485, mask},
-        {"picture at the mask's left edge (the logo's red disc)", 24, 430, {224, 48, 32}},
+        {"picture at the mask's left edge (the postcard's sky)", 24, 430, {184, 224, 255}},
         {"panel one pixel left of the mask", 23, 430, panel},
-        {"picture at the mask's right edge (the logo's blue square)", 123, 410, {32, 96, 224}},
-        {"panel one pixel right of the mask: the picture is cut", 124, 410, panel},
+        {"picture at the mask's right edge (the postcard's card)", 123, 450, {246, 236, 210}},
+        {"panel one pixel right of the mask: the picture is cut", 124, 450, panel},
         {"faded group", 180, 440, faded},
         {"nested canvas", 290, 440, {60, 200, 90}},
         {"panel between the group and the nested canvas", 238, 440, panel},
@@ -82,7 +83,7 @@ void ExpectDemoCanvasLogLine(const std::string& log)
     std::smatch found;
     ASSERT_TRUE(std::regex_search(log, found,
                                   std::regex("DemoCanvas: mode 0, scale 1, panel at \\(12, 92\\) size 340x176, picture "
-                                             "logo, nested canvas inside, text ([0-9]+) vertices\n")))
+                                             "postcard, nested canvas inside, text ([0-9]+) vertices\n")))
         << "no DemoCanvas line in the log";
     const int vertices = std::stoi(found[1].str());
     EXPECT_GT(vertices, 0);

@@ -1,6 +1,6 @@
 // The panel is opaque, so the crop holds only what the engine UI canvas draws: the sliced
-// panel, the tiled strip, the ring's radial fill, the raw image's region of the logo, the
-// picture cut at its hidden mask's edge, the logo cut by two nested masks, the shadowed and
+// panel, the tiled strip, the ring's radial fill, the raw image's region of the landscape, the
+// picture cut at its hidden mask's edge, the landscape cut by two nested masks, the shadowed and
 // outlined icons and the round icon.
 #include "tests/Classes/DemoEngineGraphicsColumn.h"
 

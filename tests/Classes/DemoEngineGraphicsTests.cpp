@@ -55,7 +55,7 @@ TEST(DemoEngineGraphics, TheColumnsCanvasIsTracedAndOnlyTheIconsOpaqueCentreTake
     ASSERT_NE(canvas, std::string::npos) << printed;
     const size_t next = printed.find("canvas '", canvas + 1);
     const std::string runs = printed.substr(canvas, next == std::string::npos ? std::string::npos : next - canvas);
-    // The picture under the outer mask, and the logo under both.
+    // The picture under the outer mask, and the landscape under both.
     EXPECT_NE(runs.find("material 'Stencil Id:1, Op:3 (Default UI Material)'"), std::string::npos) << runs;
     EXPECT_NE(runs.find("material 'Stencil Id:3, Op:3 (Default UI Material)'"), std::string::npos) << runs;
     EXPECT_NE(runs.find("material 'Mask Material (Default UI Material)'"), std::string::npos) << runs;

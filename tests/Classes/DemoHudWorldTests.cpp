@@ -66,7 +66,7 @@ TEST(DemoHudWorld, RegionsOfTheFrameMatchTheirCrops)
     const Region regions[] = {
         {"name-plate.png", 540, 350, 56, 20},   // "Hero" over the Player
         {"model-view.png", 398, 337, 80, 70},   // the clip panel's 80 x 70 (the view is cut on its right)
-        {"coin.png", 698, 326, 78, 28},         // banner, coin, logo
+        {"coin.png", 698, 326, 78, 28},         // banner, coin, tag
         {"path.png", 610, 512, 200, 36},        // the path on the floor's near edge, below the polyline
         {"cells.png", 470, 400, 190, 24},       // lit cells beside the cube
     };

@@ -12,6 +12,9 @@
 
 #include "Classes/NativeViewCompositor.h"
 #include "Classes/NativeViewRaster.h"
+#include "platform/uikit/MovraView.h"
+#include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
 #include "tests/platform/gles/GlesTestDisplay.h"
@@ -127,7 +130,7 @@ TEST(NativeViewRaster, RefusesBrokenAndHugeImagesAndDrawsOnlyNativeViews)
     std::string reason;
     EXPECT_FALSE(DecodeOverlayImage({}, image, reason));
     EXPECT_FALSE(DecodeOverlayImage({'n', 'o', 't', ' ', 'p', 'n', 'g'}, image, reason));
-    EXPECT_EQ(reason, "not a PNG image");
+    EXPECT_EQ(reason, "neither a PNG nor a JPEG image");
     // A valid header of 5000 x 2: refused before any pixel is read.
     const std::filesystem::path folder = TestProcessTempDir() / "native-views-huge";
     std::filesystem::create_directories(folder);
@@ -146,9 +149,9 @@ TEST(NativeViewRaster, RefusesBrokenAndHugeImagesAndDrawsOnlyNativeViews)
     raster.SetImageFolder(folder.string());
     EXPECT_EQ(raster.FindImage("wide.png"), nullptr);
     EXPECT_EQ(raster.FindImage("../native-views/quarters.png"), nullptr);
-    // The game's own view (a plain view) is never drawn; an image view is.
+    // The game's own view (a rendering view) is never drawn; an image view is.
     UIView root(CGRectMake(0, 0, 10, 10));
-    UIView game(CGRectMake(0, 0, 10, 10));
+    MovraRenderingView game(CGRectMake(0, 0, 10, 10));
     game.setBackgroundColor(UIColor{1.0f, 1.0f, 1.0f, 1.0f});
     root.addSubview(&game);
     EXPECT_FALSE(NativeViewRaster::HasVisibleOverlay(root));
@@ -162,4 +165,95 @@ TEST(NativeViewRaster, RefusesBrokenAndHugeImagesAndDrawsOnlyNativeViews)
     const uint8_t* inside = &raster.Pixels()[(3 * 10 + 3) * 4];
     EXPECT_EQ(inside[2], 128);
     EXPECT_EQ(inside[3], 128);
+}
+
+// Text fields (one with its placeholder, one secure with the focus), a table with a detail
+// column, a selected row and rows scrolled under its edges, a wrapped label and a JPEG image.
+TEST(NativeViewCompositor, ControlsMatchTheirPicture)
+{
+    RequireGlesDisplay();
+    std::string error;
+    gles::Context* context = gles::CreateContext(3, 400, 300, error);
+    ASSERT_NE(context, nullptr) << error;
+    ASSERT_TRUE(gles::MakeCurrent(context));
+    SetNativeViewImageFolder(std::string(MOVRA_SOURCE_DIR) + "/data/demo/web/images");
+    UIView root(CGRectMake(0, 0, 400, 300));
+    UIView panel(CGRectMake(10, 10, 380, 280));
+    panel.setBackgroundColor(UIColor{0.95f, 0.95f, 0.97f, 1.0f});
+    panel.setCornerRadius(10);
+    UIImageView badge(CGRectMake(10, 10, 48, 48));
+    badge.setImageName("views_badge.jpg");
+    UILabel wrapped(CGRectMake(70, 8, 300, 54));
+    wrapped.setText("A label long enough to wrap onto two lines of text here");
+    wrapped.setNumberOfLines(0);
+    wrapped.setFontSize(15);
+    UITextField account(CGRectMake(10, 70, 360, 36));
+    account.setPlaceholder("Account");
+    UITextField password(CGRectMake(10, 114, 360, 36));
+    password.setSecureTextEntry(true);
+    password.setText("secret");
+    UITableView table(CGRectMake(10, 158, 360, 110));
+    table.setRowHeight(40);
+    table.numberOfRows = [] { return 5; };
+    table.textForRow = [](int row) { return "Server " + std::to_string(row); };
+    table.detailForRow = [](int row) { return row % 2 ? std::string("busy") : std::string("quiet"); };
+    table.reloadData();
+    table.setContentOffset(20);
+    table.selectRow(1);
+    for (UIView* v : std::initializer_list<UIView*>{&badge, &wrapped, &account, &password, &table})
+        panel.addSubview(v);
+    root.addSubview(&panel);
+    UIWindow window(CGRectMake(0, 0, 400, 300), nullptr);
+    window.addSubview(&root);
+    window.makeKeyAndVisible();
+    password.becomeFirstResponder();
+
+    glClearColor(0.1f, 0.2f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(CompositeNativeViewsOf(root, 400, 300, 1.0));
+    golden::Image frame;
+    frame.width = 400;
+    frame.height = 300;
+    frame.rgba.assign(400 * 300 * 4, 0);
+    glReadPixels(0, 0, 400, 300, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    golden::Image flipped = frame;
+    for (int y = 0; y < 300; ++y)
+        std::copy_n(&frame.rgba[static_cast<size_t>((299 - y) * 400 * 4)], 400 * 4,
+                    &flipped.rgba[static_cast<size_t>(y * 400 * 4)]);
+    auto pixel = [&](int x, int y) { return &flipped.rgba[static_cast<size_t>((y * 400 + x) * 4)]; };
+    // The table's rows stay inside it: just above its top the panel's grey shows.
+    EXPECT_NEAR(pixel(200, 167)[0], 242, 2);
+    EXPECT_EQ(pixel(380, 167)[2], 247);
+    // The JPEG badge drew (its picture is not the panel's grey).
+    const uint8_t* b = pixel(30, 30);
+    EXPECT_FALSE(b[0] == 242 && b[1] == 242 && b[2] == 247);
+    std::string message;
+    EXPECT_TRUE(golden::MatchesFile(flipped, std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/native-views-controls.png",
+                                    golden::KeptFolder(), message))
+        << message;
+    ReleaseNativeViewCompositor();
+    gles::ReleaseCurrent();
+    gles::DestroyContext(context);
+}
+
+TEST(NativeViewRaster, DecodesJpegImagesAndRefusesBrokenOnes)
+{
+    std::ifstream in(std::string(MOVRA_SOURCE_DIR) + "/data/demo/web/images/views_badge.jpg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    NativeViewRaster::Image image;
+    std::string reason;
+    ASSERT_TRUE(DecodeOverlayImage(bytes, image, reason)) << reason;
+    EXPECT_EQ(image.width, 48);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(image.rgba[3], 255);
+    // Cut short after its header: what is there decodes (the library greys the rest); only a
+    // JPEG's first bytes: refused. Neither crashes.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 3));
+    if (DecodeOverlayImage(cut, image, reason))
+    {
+        EXPECT_EQ(image.rgba.size(), 48u * 48u * 4u);
+    }
+    EXPECT_FALSE(DecodeOverlayImage({0xFF, 0xD8, 0xFF}, image, reason));
+    EXPECT_EQ(reason, "not a JPEG image");
 }

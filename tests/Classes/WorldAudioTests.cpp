@@ -2,7 +2,8 @@
 // logs its four clips, the mixed output written to MOVRA_AUDIO_OUTPUT holds the 440 Hz tone in
 // its first second, the orbiting sphere's tone swings with its bearing, a clipless source plays
 // its script filter, the Lua sound demo's chimes end (one evicted), a second run writes the
-// same file byte for byte, and the camera screen shows the test-pattern camera.
+// same file byte for byte, the camera screen shows the test-pattern camera, and the step
+// fetched through a web request from a file: address plays at 4 s.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -103,6 +104,7 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
     EXPECT_NE(text.find("DemoAudio: step 44100 Hz 1 ch "), std::string::npos) << text;
     EXPECT_NE(text.find("DemoAudio: loop 44100 Hz 2 ch "), std::string::npos) << text;
     EXPECT_NE(text.find("DemoAudio: playing chime"), std::string::npos) << text;
+    EXPECT_NE(text.find("DemoAudio: fetched audio/step.mp3 44100 Hz 1 ch "), std::string::npos) << text;
 
     // The camera screen behind the speaker shows the test pattern's bars in the far-left plot
     // (the upper left of the frame).
@@ -179,6 +181,10 @@ TEST(WorldAudio, TheDemoClipsPlayIntoTheSameWavEveryRun)
     EXPECT_NE(text.find("DemoHum: the source plays its filter"), std::string::npos) << text;
     EXPECT_NE(text.find("DemoHum: stopped after "), std::string::npos) << text;
     EXPECT_GT(ToneLevel(wav, 4410, 22050, 330.0), 0.02) << "the filter's sine in the first second";
+
+    // The fetched step (a decaying 110 Hz sine, 0.4 s) on the speaker from 4.0 s, and not before.
+    EXPECT_LT(ToneLevel(wav, 176400 - 13230, 4410, 110.0), 0.002) << "no step before its time";
+    EXPECT_GT(ToneLevel(wav, 176400, 4410, 110.0), 0.05) << "the fetched step from 4.0 s";
     EXPECT_LT(ToneLevel(wav, 66150, 22050, 330.0), 0.002) << "stopped at 1.0 s";
 
     // The Lua sound demo: SoundManager chimes in the group "ui", loaded from a bundle; the

@@ -1,13 +1,15 @@
 // The World level's entity tour in the real player: taps on the floor in the corner camera's
 // view walk the Hero there (a double tap runs), a tap on the Guard calls its click handler,
 // a drag turns the corner camera round the Hero, a pinch and the page-up key zoom it, and the
-// last frame matches its golden image.
+// last frame matches its golden image. The run keeps a game session to the test server
+// (--server beside the level), which records the Hero's movement reports.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/Classes/GoldenImage.h"
 #include "tests/TestTempDir.h"
+#include "tools/testserver/TestServer.h"
 
 namespace
 {
@@ -53,6 +56,40 @@ bool ReadPoint(const std::string& text, const char* format, Point& p)
 }
 
 double FlatDistance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// A movement report as the server recorded it, decoded by Python's struct from the hex lines.
+struct Report
+{
+    int type = 0;
+    Point at;
+    unsigned time = 0, flags = 0, direction = 0, elapsed = 0, speed = 0, mode = 0;
+};
+
+std::vector<Report> DecodeReports(const std::string& recordPath, std::string& error)
+{
+    const std::string command =
+        "python3 -c 'import struct, sys\n"
+        "for line in open(sys.argv[1]):\n"
+        "    b = bytes.fromhex(line.strip())\n"
+        "    t, x, y, z, s, f, d, e, v, m = struct.unpack_from(\"<H3fIHHHHB\", b)\n"
+        "    print(t, repr(x), repr(y), repr(z), s, f, d, e, v, m, len(b))' '" +
+        recordPath + "'";
+    std::vector<Report> reports;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        error = "python3 could not be started";
+        return reports;
+    }
+    Report r;
+    int length = 0;
+    while (std::fscanf(pipe, "%d %lf %lf %lf %u %u %u %u %u %u %d", &r.type, &r.at.x, &r.at.y, &r.at.z, &r.time,
+                       &r.flags, &r.direction, &r.elapsed, &r.speed, &r.mode, &length) == 11)
+        reports.push_back(r);
+    if (pclose(pipe) != 0)
+        error = "python3 could not decode " + recordPath;
+    return reports;
+}
 } // namespace
 
 TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamera)
@@ -63,12 +100,22 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
     const std::string shotPath = home / "tour.png";
     const std::string logPath = home / "player.log";
     const std::string output = home / "player.out";
+    const std::string recordPath = home / "reports.hex";
+    QNET::TestServer::Options serverOptions;
+    serverOptions.token = "tour-token";
+    serverOptions.recordPath = recordPath;
+    QNET::TestServer::Server server(serverOptions);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << "the test game server: " << error;
+    setenv("MOVRA_DEMO_TOKEN", "tour-token", 1);
     std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
                                           "--capture-framerate", "30", "--level", "World", "--frames", "330",
                                           "--input", MOVRA_SOURCE_DIR "/data/demo/input/world-tour.txt",
+                                          "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                           "--screenshot", shotPath, "--log", logPath};
-    std::string error;
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    unsetenv("MOVRA_DEMO_TOKEN");
+    server.Stop();
     const std::string printed = ReadTourFile(output) + error;
     ASSERT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
     const std::string log = ReadTourFile(logPath);
@@ -105,6 +152,60 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
     EXPECT_NE(walks[1].find("stopped at "), std::string::npos) << walks[1];
     ASSERT_TRUE(ReadPoint(walks[2], "arrived at %lf %lf %lf", at)) << walks[2];
     EXPECT_LT(FlatDistance(at, doubled), 5.0 / 30 + 1e-3) << walks[2];
+
+    // The session beside the level logged in, and the movement reports reached the server as
+    // carrier-34 messages of type 1 (no second direction). The Hero's are those at its walking
+    // and running speeds (2.5 and 5 m/s in 8.8 fixed point; the Guard circles at 1.5 m/s).
+    EXPECT_EQ(TourLinesAfter(log, "Net session: logged in to ").size(), 1u) << log;
+    std::string decodeError;
+    const std::vector<Report> reports = DecodeReports(recordPath, decodeError);
+    EXPECT_EQ(decodeError, "");
+    std::vector<Report> hero;
+    unsigned lastTime = 0;
+    for (const Report& r : reports)
+    {
+        EXPECT_EQ(r.type, 1);
+        EXPECT_TRUE(r.flags == 128 || r.flags == 64) << r.flags;
+        EXPECT_GE(r.time, lastTime) << "server seconds never go back";
+        lastTime = r.time;
+        if (r.speed == 640 || r.speed == 1280)
+            hero.push_back(r);
+    }
+    // The first walk: reports along the straight line from where it starts, one each 0.5 s (the
+    // first frame at or past it, 16 frames at 30 a second), then one stop where it arrives. The
+    // replaced walk sends no stop; the run that replaces it ends with the second.
+    std::vector<size_t> stops;
+    for (size_t i = 0; i < hero.size(); ++i)
+        if (hero[i].flags == 64)
+            stops.push_back(i);
+    ASSERT_EQ(stops.size(), 2u) << "one stop per walk that arrives";
+    ASSERT_GE(stops[0], 3u);
+    const Point start = hero[0].at;
+    const Point end = hero[stops[0]].at;
+    for (size_t i = 0; i <= stops[0]; ++i)
+    {
+        const Report& r = hero[i];
+        EXPECT_EQ(r.speed, 640u) << "walking, report " << i;
+        EXPECT_EQ(r.direction, hero[0].direction) << "one heading on a straight walk, report " << i;
+        EXPECT_NEAR(r.at.y, 0.0, 1e-4);
+        // On the line from the start to the end.
+        const double cross = (r.at.x - start.x) * (end.z - start.z) - (r.at.z - start.z) * (end.x - start.x);
+        EXPECT_NEAR(cross / FlatDistance(start, end), 0.0, 1e-4) << "report " << i << " off the line";
+        if (i > 0 && i < stops[0])
+        {
+            EXPECT_GE(r.elapsed, 500u) << "report " << i;
+            EXPECT_LE(r.elapsed, 534u) << "report " << i;
+            EXPECT_NEAR(FlatDistance(r.at, hero[i - 1].at), FlatDistance(hero[2].at, hero[1].at), 1e-3)
+                << "even steps, report " << i;
+        }
+    }
+    EXPECT_EQ(hero[stops[1]].speed, 1280u) << "the run's stop";
+    EXPECT_EQ(stops[1] + 1, hero.size()) << "nothing after the run's stop";
+    Point arrived;
+    ASSERT_TRUE(ReadPoint(walks[0], "arrived at %lf %lf %lf", arrived)) << walks[0];
+    EXPECT_LT(FlatDistance(end, arrived), 0.006) << "the first stop is where the walk arrived";
+    ASSERT_TRUE(ReadPoint(walks[2], "arrived at %lf %lf %lf", arrived)) << walks[2];
+    EXPECT_LT(FlatDistance(hero[stops[1]].at, arrived), 0.006) << "the second stop is where the run arrived";
 
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: click Guard").size(), 1u) << log;
     EXPECT_GE(TourLinesAfter(log, "[Lua] demo: area 3").size(), 1u) << log;

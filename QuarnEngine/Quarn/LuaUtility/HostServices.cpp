@@ -31,9 +31,24 @@ extern "C" bool device_GetFreeDiskSpace(uint64_t* pFree)
     return true;
 }
 
+namespace
+{
+bool (*g_clipboardGet)(std::string*) = nullptr;
+void (*g_clipboardSet)(const char*) = nullptr;
+}
+
+extern "C" void device_SetClipboardBackend(bool (*get)(std::string* text), void (*set)(const char* text))
+{
+    std::lock_guard lock(g_pasteboardMutex);
+    g_clipboardGet = get != nullptr && set != nullptr ? get : nullptr;
+    g_clipboardSet = get != nullptr && set != nullptr ? set : nullptr;
+}
+
 extern "C" bool device_GetClipboardText(std::string* text)
 {
     std::lock_guard lock(g_pasteboardMutex);
+    if (g_clipboardGet != nullptr)
+        return g_clipboardGet(text);
     if (text)
         *text = g_pasteboardText;
     return g_pasteboardHasText;
@@ -42,12 +57,28 @@ extern "C" bool device_GetClipboardText(std::string* text)
 extern "C" void device_SetClipboardText(const char* text)
 {
     std::lock_guard lock(g_pasteboardMutex);
+    if (g_clipboardSet != nullptr)
+    {
+        g_clipboardSet(text);
+        return;
+    }
     g_pasteboardHasText = text != nullptr;
     g_pasteboardText = text ? text : "";
 }
 
+namespace
+{
+std::atomic<lua_CFunction> g_speechOpener{nullptr};
+std::atomic<lua_CFunction> g_replayKitOpener{nullptr};
+}
+
+extern "C" void luahost_SetSpeechOpener(lua_CFunction opener) { g_speechOpener.store(opener); }
+extern "C" void luahost_SetReplayKitOpener(lua_CFunction opener) { g_replayKitOpener.store(opener); }
+
 extern "C" int luaopen_speech(lua_State* L)
 {
+    if (lua_CFunction open = g_speechOpener.load())
+        return open(L);
     return RegisterEmpty(L, "speech");
 }
 
@@ -58,6 +89,8 @@ extern "C" int luaopen_TKUtil(lua_State* L)
 
 extern "C" int luaopen_ReplayKit(lua_State* L)
 {
+    if (lua_CFunction open = g_replayKitOpener.load())
+        return open(L);
     return RegisterEmpty(L, "ReplayKit");
 }
 

@@ -19,6 +19,9 @@ bool device_GetFreeDiskSpace(uint64_t* pFree);
 // The system pasteboard's text; false when it holds none.
 bool device_GetClipboardText(std::string* text);
 void device_SetClipboardText(const char* text);
+// Where the pasteboard's text lives: an in-memory one unless a window's clipboard is
+// installed (null functions put the in-memory one back).
+void device_SetClipboardBackend(bool (*get)(std::string* text), void (*set)(const char* text));
 
 int luaopen_utility(lua_State* L);
 int luaopen_speech(lua_State* L);
@@ -28,6 +31,9 @@ int luaopen_LBSSDK(lua_State* L);
 int luaopen_GateSDK(lua_State* L);
 // Installs the real "GateSDK" opener (null: the empty table again).
 void luahost_SetGateSDKOpener(lua_CFunction opener);
+// The same for "speech" and "ReplayKit".
+void luahost_SetSpeechOpener(lua_CFunction opener);
+void luahost_SetReplayKitOpener(lua_CFunction opener);
 int luaopen_profiler(lua_State* L);
 int luaopen_snapshot(lua_State* L);
 int luaopen_LuaAllocProfiler(lua_State* L);

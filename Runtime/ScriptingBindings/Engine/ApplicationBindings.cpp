@@ -3,12 +3,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Platform/PlatformUtilities.h"
@@ -255,13 +257,23 @@ void ForwardLogToScripts(const char* message, const char* stackTrace, int logTyp
 void SetOpenURLLaunchesBrowser(bool launches) { g_OpenURLLaunchesBrowser = launches; }
 
 // The dialog's reply decides the stand-in's kinds, which completes the request's operation.
-void AnswerCaptureConsent(uint32_t kinds, bool granted) { CaptureConsent::Answer(kinds, granted); }
+// "Always allow" is kept in the user's data for later runs; "Allow" holds for this run only.
+void AnswerCaptureConsent(uint32_t kinds, bool granted)
+{
+    CaptureConsent::Answer(kinds, granted, GetUserAuthorizationDialog().remembered);
+}
 void AskCaptureConsentThroughDialog(uint32_t kind) { UserAuthorizationDialog::Ask(kind, &AnswerCaptureConsent); }
 
 void InstallCaptureConsent(bool ask)
 {
     if (!ask)
         return;
+    // The kinds the user always allows, in the user's data folder (beside the preferences).
+    const std::string home = GetUserHomeFolder();
+    const char* data = std::getenv("XDG_DATA_HOME");
+    CaptureConsent::SetRememberedFile((data != nullptr && data[0] == '/' ? std::string(data)
+                                                                          : home + "/.local/share") +
+                                      "/movra/capture-always-allowed");
     CaptureConsent::Reset(true);
     CaptureConsent::SetAsker(&AskCaptureConsentThroughDialog);
     GetUserAuthorizationDialog().granted &= ~static_cast<uint32_t>(kCaptureCamera | kCaptureMicrophone);

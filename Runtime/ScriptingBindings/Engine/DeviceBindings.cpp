@@ -222,7 +222,8 @@ bool Handheld_PlayFullScreenMovie(ScriptingStringPtr path, const ColorRGBAf* bac
     FullScreenMovieRequest request;
     const std::string text = DeviceUtf8(path);
     request.isURL = text.find("://") != std::string::npos;
-    request.path = request.isURL ? text : AppendPathName(GetRawDataFolder(), text);
+    // The shell's player resolves the path (its rules: the bundle's raw folder, URLs).
+    request.path = text;
     if (background != nullptr)
     {
         request.background[0] = ToByte(background->r);

@@ -12,6 +12,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/app/AppLog.h"
+#include "scripting-api/MovraEngine/Core/Application.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetRegistration.h"
@@ -23,6 +24,7 @@
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/boot/PreparationObject.h"
 #include "game/systems/boot/flow/BootPlayer.h"
+#include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
@@ -80,9 +82,15 @@ public:
             hooks.inputSetQuitFlag(true);
         AppLog::Info("Application quit requested");
     }
-    // The platform has no full-screen movie player: the movie counts as played and the
-    // intro waits its frames as after one.
-    bool PlayFullScreenMovie(const std::string&, int, int) override { return true; }
+    // The engine's full-screen movie over the game, on black (the intro waits its frames as
+    // after one whatever happens: the engine answers true).
+    bool PlayFullScreenMovie(const std::string& path, int controlMode, int scalingMode) override
+    {
+        return MovraEngine::Handheld::PlayFullScreenMovie(
+            tressel::NewString(path.c_str()), MovraEngine::Color(0.0f, 0.0f, 0.0f, 1.0f),
+            static_cast<MovraEngine::FullScreenMovieControlMode>(controlMode),
+            static_cast<MovraEngine::FullScreenMovieScalingMode>(scalingMode));
+    }
     // The skin's label style at the given font size, in white.
     void Label(const GuiRect& rect, const std::string& text, int fontSize) override
     {
@@ -283,14 +291,10 @@ namespace
 // scene cameras, clearing depth only.
 void StartGameUI(lua_State* L)
 {
-    constexpr float kAfterSceneCameras = 50.0f;
-    constexpr int32_t kClearDepthOnly = 3;
     try
     {
         XUI::StartUIGlue(L);
-        MovraEngine::Camera* camera = XUI::UICameraRig::get_CameraComponent();
-        camera->set_clearFlags(kClearDepthOnly);
-        camera->set_depth(kAfterSceneCameras);
+        XUI::UICameraRig::DrawOverScene();
     }
     catch (...)
     {
@@ -326,5 +330,8 @@ void RegisterGameMainBehaviour()
     Game::GameHost::Set(Game::Host());
     // The boot flow's preparation: the start-up sequence, or nothing with skip_patch.
     if (Game::PreparationObject::get_Instance() == nullptr)
+    {
         Game::Boot::InstallPlayerBoot();
+        Game::Boot::InstallDrawnLoadingView();
+    }
 }

@@ -86,6 +86,7 @@ function OnStartupComplete()
   end
   need("demo.assets_demo").Start()
   need("demo.voice_demo").Start()
+  need("demo.media_demo").Start()
   need("demo.services_demo").Start()
   need("demo.utility_demo").Start()
   need("demo.data_demo").Start()

@@ -200,7 +200,7 @@ TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
                            ScriptApi::NewString("http://127.0.0.1/a.mp4"), &background, 0, 0));
     const auto& recorded = FullScreenMovie::GetRecordedRequests();
     ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_EQ(recorded[0].path, AppendPathName(GetRawDataFolder(), "intro.mp4"));
+    EXPECT_EQ(recorded[0].path, "intro.mp4");
     EXPECT_FALSE(recorded[0].isURL);
     EXPECT_EQ(recorded[0].background[0], 255);
     EXPECT_EQ(recorded[0].background[1], 128);
