@@ -253,74 +253,31 @@ void SdkResetTexts()
 
 namespace
 {
-std::map<const UIView*, std::unique_ptr<UIView>>& Kept()
-{
-    static auto* s_kept = new std::map<const UIView*, std::unique_ptr<UIView>>();
-    return *s_kept;
-}
-std::vector<std::unique_ptr<UIView>>& Doomed()
-{
-    static auto* s_doomed = new std::vector<std::unique_ptr<UIView>>();
-    return *s_doomed;
-}
-bool g_FlushQueued = false;
-
-void CollectKept(UIView* view, std::vector<UIView*>& out)
+// Every view the SDK's screens are built from belongs to the native views' keeper; the SDK
+// adds only that a discarded view's animation stops with it.
+void ForgetAnimations(UIView* view)
 {
     for (UIView* child : view->subviews())
-        CollectKept(child, out);
-    if (Kept().count(view))
-        out.push_back(view);
+        ForgetAnimations(child);
+    SdkAnimator::instance().Forget(view);
 }
 } // namespace
 
-void SdkViews::Keep(std::unique_ptr<UIView> view)
-{
-    const UIView* key = view.get();
-    Kept()[key] = std::move(view);
-}
+void SdkViews::Keep(std::unique_ptr<UIView> view) { UIViewKeeper::Keep(std::move(view)); }
 
 void SdkViews::Discard(UIView* view)
 {
     if (!view)
         return;
-    view->removeFromSuperview();
-    view->setHidden(true);
-    std::vector<UIView*> tree;
-    CollectKept(view, tree);
-    for (UIView* v : tree)
-    {
-        SdkAnimator::instance().Forget(v);
-        auto it = Kept().find(v);
-        Doomed().push_back(std::move(it->second));
-        Kept().erase(it);
-    }
-    if (!g_FlushQueued)
-    {
-        g_FlushQueued = true;
-        DispatchMainAsync([] { SdkViews::FlushDiscarded(); });
-    }
+    ForgetAnimations(view);
+    UIViewKeeper::Discard(view);
 }
 
-bool SdkViews::IsAlive(const UIView* view)
-{
-    return Kept().count(view) != 0;
-}
+bool SdkViews::IsAlive(const UIView* view) { return UIViewKeeper::IsKept(view); }
 
-void SdkViews::FlushDiscarded()
-{
-    g_FlushQueued = false;
-    // Children first (they were collected first), so no parent outlives its kept children's
-    // pointers to it.
-    std::vector<std::unique_ptr<UIView>> doomed;
-    doomed.swap(Doomed());
-    doomed.clear();
-}
+void SdkViews::FlushDiscarded() { UIViewKeeper::FlushDiscarded(); }
 
-size_t SdkViews::LiveCount()
-{
-    return Kept().size();
-}
+size_t SdkViews::LiveCount() { return UIViewKeeper::KeptCount(); }
 
 // ---- layouts
 
