@@ -16,7 +16,7 @@
 
 namespace
 {
-std::string ReadText(const std::string& path)
+std::string ReadTourText(const std::string& path)
 {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -38,7 +38,7 @@ double CrossingsPerSecond(const AudioKit::WavData& wav, double from, double to)
 TEST(MovieTour, TheMovieCoversTheFrameIsHeardAndFinishes)
 {
     ASSERT_EQ(DemoTour::Missing("movie-tour"), "");
-    const std::string log = ReadText(DemoTour::Log("movie-tour"));
+    const std::string log = ReadTourText(DemoTour::Log("movie-tour"));
     const size_t playing = log.find("movie: playing demo_intro.mp4");
     const size_t finished = log.find("movie: finished demo_intro.mp4");
     ASSERT_NE(playing, std::string::npos) << log;

@@ -19,7 +19,7 @@ using MovraEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
 constexpr const char* kBoard = "demo.highscore";
 constexpr const char* kAchievement = "demo.explorer";
 
-void Log(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
+void SocialLog(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
 struct DemoSocial : MovraEngine::MovraBehaviour
 {
@@ -42,23 +42,23 @@ struct DemoSocial : MovraEngine::MovraBehaviour
     {
         if (!success)
         {
-            Log("social: not authenticated");
+            SocialLog("social: not authenticated");
             return;
         }
         tressel::String* name = platform->GetLocalUser()->get_userName();
-        Log("social: authenticated " + (name != nullptr ? tressel::StringToUtf8(name) : std::string()));
+        SocialLog("social: authenticated " + (name != nullptr ? tressel::StringToUtf8(name) : std::string()));
         platform->ReportScore(1234, tressel::NewString(kBoard), Callback("OnScoreReported"));
     }
 
     void OnScoreReported(bool success)
     {
-        Log(std::string("social: score reported ") + (success ? "true" : "false"));
+        SocialLog(std::string("social: score reported ") + (success ? "true" : "false"));
         platform->ReportProgress(tressel::NewString(kAchievement), 50.0, Callback("OnProgressReported"));
     }
 
     void OnProgressReported(bool success)
     {
-        Log(std::string("social: progress reported ") + (success ? "true" : "false"));
+        SocialLog(std::string("social: progress reported ") + (success ? "true" : "false"));
         board = platform->CreateLeaderboard();
         board->set_id(tressel::NewString(kBoard));
         platform->LoadBoardScores(board, Callback("OnLeaderboardLoaded"));
@@ -67,7 +67,7 @@ struct DemoSocial : MovraEngine::MovraBehaviour
     void OnLeaderboardLoaded(bool success)
     {
         const int count = success && board->get_scores() != nullptr ? static_cast<int>(board->get_scores()->length) : 0;
-        Log("social: leaderboard " + std::to_string(count) + " scores");
+        SocialLog("social: leaderboard " + std::to_string(count) + " scores");
     }
 };
 

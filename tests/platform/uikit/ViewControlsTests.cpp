@@ -15,11 +15,11 @@
 
 namespace
 {
-int g_GameTouches = 0;
+int g_ControlTouchesOfGame = 0;
 
-void CountGameTouches(const std::vector<UITouch*>& changed, const std::vector<UITouch*>&)
+void CountControlTouchesOfGame(const std::vector<UITouch*>& changed, const std::vector<UITouch*>&)
 {
-    g_GameTouches += static_cast<int>(changed.size());
+    g_ControlTouchesOfGame += static_cast<int>(changed.size());
 }
 
 class ViewControls : public ::testing::Test
@@ -32,8 +32,8 @@ protected:
         window.makeKeyAndVisible();
         window.addSubview(&game);
         SetMainMovraView(&game);
-        MovraView::SetTouchHandler(&CountGameTouches);
-        g_GameTouches = 0;
+        MovraView::SetTouchHandler(&CountControlTouchesOfGame);
+        g_ControlTouchesOfGame = 0;
     }
     void TearDown() override
     {
@@ -100,7 +100,7 @@ TEST_F(ViewControls, OneTextFieldHasTheFocusAndEditsByCodePoints)
     EXPECT_EQ(UITextField::focused(), &password);
     EXPECT_EQ(heard, (std::vector<std::string>{"account begins", "account ends"}));
     // The field took the taps: the game saw none.
-    EXPECT_EQ(g_GameTouches, 0);
+    EXPECT_EQ(g_ControlTouchesOfGame, 0);
 
     account.becomeFirstResponder();
     account.setMaxLength(4);
@@ -169,7 +169,7 @@ TEST_F(ViewControls, ATableSelectsTheTappedRowAndScrollsByDragging)
     EXPECT_EQ(picked.size(), 1u);
     Tap(150, 105);
     EXPECT_EQ(picked.back(), 2); // (5 + 100) / 44
-    EXPECT_EQ(g_GameTouches, 0);
+    EXPECT_EQ(g_ControlTouchesOfGame, 0);
 
     // The offset stays within the rows; fewer rows drop a selection past their end.
     table.setContentOffset(1e9);
@@ -210,7 +210,7 @@ TEST_F(ViewControls, AnAlertTakesEveryTouchAndReportsItsButtonsIndex)
         EXPECT_EQ(alert->superview(), &window);
         // A touch beside the box reaches neither the game nor a button.
         Tap(5, 5);
-        EXPECT_EQ(g_GameTouches, 0);
+        EXPECT_EQ(g_ControlTouchesOfGame, 0);
         EXPECT_EQ(heard, -1);
         // The box's buttons: 280 points wide, centred, its row of buttons 46 points from its bottom.
         const double boxX = (1136 - 280) / 2, boxY = (640 - 150) / 2;
@@ -224,7 +224,7 @@ TEST_F(ViewControls, AnAlertTakesEveryTouchAndReportsItsButtonsIndex)
     }
     // Closed, the game hears touches again.
     Tap(5, 5);
-    EXPECT_EQ(g_GameTouches, 2);
+    EXPECT_EQ(g_ControlTouchesOfGame, 2);
 }
 
 TEST_F(ViewControls, AToastFadesAwayByItselfAndTakesNoTouches)
@@ -236,7 +236,7 @@ TEST_F(ViewControls, AToastFadesAwayByItselfAndTakesNoTouches)
     EXPECT_EQ(second->superview(), &window);
     const CGRect f = second->frame();
     Tap(f.origin.x + 10, f.origin.y + 10);
-    EXPECT_EQ(g_GameTouches, 2);
+    EXPECT_EQ(g_ControlTouchesOfGame, 2);
     Tick(0.9);
     EXPECT_EQ(UIToast::Current(), second);
     Tick(0.2); // the timer: the fade starts
@@ -345,9 +345,9 @@ TEST_F(ViewControls, PlainContainersOverTheGameAreNativeViewsTheGameViewIsNot)
     Tap(20, 20);
     Tap(500, 500);
     EXPECT_EQ(pressed, 1);
-    EXPECT_EQ(g_GameTouches, 0);
+    EXPECT_EQ(g_ControlTouchesOfGame, 0);
     cover.setUserInteractionEnabled(false);
     Tap(500, 500);
-    EXPECT_EQ(g_GameTouches, 2);
+    EXPECT_EQ(g_ControlTouchesOfGame, 2);
 }
 }
