@@ -3,8 +3,11 @@
 // touch, a movie that cannot be opened) on the demo's movie in a bundle of the test's own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Classes/MoviePlayerContext.h"
 #include "Runtime/Core/SystemFolders.h"
@@ -57,7 +60,8 @@ protected:
     void SetUp() override
     {
         m_Previous = GetApplicationFolder();
-        m_Bundle = fs::path(testing::TempDir()) / "movie-bundle";
+        // A folder of this process: CTest runs the cases side by side.
+        m_Bundle = fs::path(testing::TempDir()) / ("movie-bundle-" + std::to_string(getpid()));
         fs::remove_all(m_Bundle);
         fs::create_directories(m_Bundle / "Data/Raw/movies");
         fs::copy_file(fs::path(MOVRA_DEMO_DATA_FOLDER) / "Raw/movies/demo_intro.mp4",
@@ -72,6 +76,7 @@ protected:
         while (RunLoop::Main().HasPendingBlocks())
             RunLoop::Main().RunOnce();
         SetApplicationFolder(m_Previous);
+        fs::remove_all(m_Bundle);
     }
     static bool Play(const std::string& path, int controlMode)
     {

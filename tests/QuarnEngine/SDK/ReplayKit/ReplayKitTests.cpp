@@ -3,6 +3,8 @@
 // movie.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,7 +28,8 @@ class ReplayKitTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Documents = fs::path(testing::TempDir()) / "replaykit-documents";
+        // A folder of this process: CTest runs the cases side by side.
+        m_Documents = fs::path(testing::TempDir()) / ("replaykit-documents-" + std::to_string(getpid()));
         fs::remove_all(m_Documents);
         RPScreenRecorder::Host host;
         host.width = 64;
@@ -52,8 +55,10 @@ protected:
     {
         Pump();
         ReplaykitLiveCub::instance().setDelegate(nullptr);
-        lua_close(L);
+        if (L != nullptr)
+            lua_close(L);
         unsetenv("MOVRA_BROADCAST");
+        fs::remove_all(m_Documents);
     }
     std::string Run(const std::string& chunk)
     {
