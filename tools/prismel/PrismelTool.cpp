@@ -155,9 +155,6 @@ public:
         const std::string fragment = ExtractSection("FRAGMENT", remainder, rest);
         if (vertex.empty() || fragment.empty())
             return "GLSL ES program without a VERTEX or FRAGMENT section";
-        GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-        GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-        GLuint program = glCreateProgram();
         const std::string vsText = rest + vertex;
         const std::string fsText = AddPrecision(rest + fragment);
         // A program that requires an extension this driver lacks is one the device never
@@ -168,6 +165,9 @@ public:
             skipped = needed;
             return "";
         }
+        GLuint vs = glCreateShader(GL_VERTEX_SHADER);
+        GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
+        GLuint program = glCreateProgram();
         std::string result;
         if (!Compile(vs, vsText))
             result = "vertex shader: " + InfoLog(vs, false);
