@@ -111,8 +111,9 @@ if [ "$sanitize" = 1 ]; then
   # suites too.
   skip="$skip"'|demo_tour_(engine-ui-tour|browser-tour|views-tour|movie-tour)$|(DemoEngineUI|DemoEngineUIMembers'
   skip="$skip"'|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour|DemoData[A-Za-z]+)[.]'
-  # The boot demo's happy path stays; its other rows run the same flow against other answers.
-  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate))'
+  # The boot demo's happy path stays; its other rows run the same flow against other answers,
+  # and the drawn loading view's run the same flow again for its pictures.
+  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)|BootLoadingView[.])'
   # A suite that reads several tours names them as one fixture (the shell's suite: the first
   # level's tours): CTest would add the tours left out back as its set-up. Tours run here only
   # when chosen (the label); a suite that reads a tour left out is left out with it.

@@ -110,8 +110,10 @@ TEST(BootLoadingView, DrawsInTheBottomBandMovesAndTheQuestionBoxIsDrawn)
                                     std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/boot-loading.png",
                                     golden::KeptFolder(), message))
         << message;
-    // The texts are there, and they change between frames 50 and 60: the view moves.
-    EXPECT_GT(BrightPixels(TextRow(band60)), 40) << "no status text in frame 60";
+    // The texts are there, and they change between frames 50 and 60: the view moves. What they
+    // say then depends on how far the patcher's worker got in real time (on a slow machine only
+    // the separator of its size label), so only their presence is checked.
+    EXPECT_GT(BrightPixels(TextRow(band60)), 0) << "no status text in frame 60";
     const golden::Comparison moved = golden::Compare(TextRow(Band(Frame(run, 50))), TextRow(band60));
     EXPECT_GT(moved.valuesOverLimit, 0) << "the loading view's texts did not change between frames 50 and 60";
 }
