@@ -50,3 +50,20 @@ inline void LuaPushInt32(lua_State* L, int32_t v)
 {
     lua_pushinteger(L, static_cast<lua_Integer>(v));
 }
+
+// Puts a userdata under `key` in the state's registry (once) whose collection at lua_close
+// calls `onClosed(L)`: a bridge holding references into a state hears that they are gone.
+inline void LuaGuardState(lua_State* L, const char* key, lua_CFunction onClosed)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    const bool guarded = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (guarded)
+        return;
+    lua_newuserdata(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, onClosed);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}

@@ -23,17 +23,7 @@ int OnStateClosed(lua_State* L);
 
 void GuardState(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kStateGuardKey);
-    const bool guarded = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (guarded)
-        return;
-    lua_newuserdata(L, 1);
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, &OnStateClosed);
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, kStateGuardKey);
+    LuaGuardState(L, kStateGuardKey, &OnStateClosed);
 }
 } // namespace
 
