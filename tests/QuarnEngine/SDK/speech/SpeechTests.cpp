@@ -3,9 +3,12 @@
 // test data), stop against cancel, and the module's refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "QuarnEngine/SDK/speech/SpeechEngine.h"
 #include "platform/uikit/RunLoop.h"
@@ -31,7 +34,8 @@ protected:
         luaL_openlibs(L);
         lua_pushcfunction(L, luaopen_speech_module);
         lua_call(L, 0, 0);
-        m_Results = testing::TempDir() + "/speech-results.jsonl";
+        // CTest runs the cases side by side: each process has a results file of its own.
+        m_Results = testing::TempDir() + "/speech-results-" + std::to_string(getpid()) + ".jsonl";
         SpeechRecognizer::SetMicrophoneFile(kRecording);
         SpeechRecognizer::SetResultsFile(m_Results);
         unsetenv("MOVRA_SPEECH_RESULTS");
@@ -51,6 +55,7 @@ protected:
         Settle();
         SpeechRecognizer::sharedInstance().setParameter("language", "");
         lua_close(L);
+        std::remove(m_Results.c_str());
     }
     void WriteResults(const std::string& text) { std::ofstream(m_Results) << text; }
     // Runs a chunk; its error text, or "" when it ran.
