@@ -20,6 +20,7 @@
 #include <set>
 
 #include "Runtime/Core/Logging.h"
+#include "platform/services/MapView.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIWebView.h"
@@ -306,6 +307,26 @@ bool NativeViewRaster::HasVisibleOverlay(const UIView& root)
     return false;
 }
 
+const NativeViewRaster::Image* NativeViewRaster::FindImage(const std::shared_ptr<const std::vector<uint8_t>>& data)
+{
+    // Bytes no view holds any more leave the cache.
+    for (auto it = m_DataImages.begin(); it != m_DataImages.end();)
+        it = it->first.use_count() == 1 ? m_DataImages.erase(it) : std::next(it);
+    auto found = m_DataImages.find(data);
+    if (found != m_DataImages.end())
+        return found->second.get();
+    std::unique_ptr<Image>& slot = m_DataImages[data];
+    auto image = std::make_unique<Image>();
+    std::string reason;
+    if (!DecodeOverlayImage(*data, *image, reason))
+    {
+        WarnOnce("native views: an image in memory draws empty (" + reason + ")");
+        return nullptr;
+    }
+    slot = std::move(image);
+    return slot.get();
+}
+
 const NativeViewRaster::Image* NativeViewRaster::FindImage(const std::string& name)
 {
     if (name.empty())
@@ -397,8 +418,18 @@ void NativeViewRaster::DrawView(const UIView& view, double parentX, double paren
     }
     else if (const UIImageView* imageView = dynamic_cast<const UIImageView*>(&view))
     {
-        if (const Image* image = FindImage(imageView->imageName()))
+        if (const Image* image = imageView->imageData() ? FindImage(imageView->imageData()) : FindImage(imageView->imageName()))
             DrawImage(*image, x, y, w, h, alpha);
+    }
+    else if (kind == "MapView")
+    {
+        // The map draws its own ground and shapes; its annotation views are its subviews.
+        MapView& map = const_cast<MapView&>(static_cast<const MapView&>(view));
+        Image picture;
+        picture.width = static_cast<int>(std::lround(w * m_Scale));
+        picture.height = static_cast<int>(std::lround(h * m_Scale));
+        picture.rgba = map.Render(picture.width, picture.height, m_Scale);
+        DrawImage(picture, x, y, w, h, alpha);
     }
     else if (const UILabel* label = dynamic_cast<const UILabel*>(&view))
     {

@@ -44,6 +44,8 @@ public:
     };
     // The decoded image or null (missing, undecodable, too large).
     const Image* FindImage(const std::string& name);
+    // The same for an image held in memory (decoded once while the view keeps the bytes).
+    const Image* FindImage(const std::shared_ptr<const std::vector<uint8_t>>& data);
 
 private:
     void DrawView(const UIView& view, double x, double y, double alpha);
@@ -75,6 +77,7 @@ private:
 
     std::string m_ImageFolder;
     std::map<std::string, std::unique_ptr<Image>> m_Images;
+    std::map<std::shared_ptr<const std::vector<uint8_t>>, std::unique_ptr<Image>> m_DataImages;
     std::vector<uint8_t> m_Pixels;
     int m_Width = 0;
     int m_Height = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "platform/sensors/GameControllers.h"
+#include "platform/sensors/LocationManager.h"
 #include "platform/sensors/MotionManager.h"
 #include "platform/sensors/SensorQueue.h"
 
@@ -255,6 +256,8 @@ void LocationServiceDelegate::didUpdateToLocation(double timestamp, double latit
                                                   double verticalAccuracy)
 {
     g_LocationStatus = 2;
+    // The platform's own location service hears the fix at full precision first.
+    PostSimulatedLocation(timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy);
     SetLastLocation(timestamp, float(latitude), float(longitude), float(altitude), float(horizontalAccuracy),
                     float(verticalAccuracy));
 }
