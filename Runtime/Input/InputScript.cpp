@@ -17,6 +17,7 @@
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIWebView.h"
 
 namespace
 {
@@ -319,6 +320,17 @@ bool InputScript::ParseLine(const std::string& line, int number, std::string& er
             return false;
         }
     }
+    else if (event.kind == "page")
+    {
+        // A message of a web page's script: the name, then the JSON it carries.
+        event.text = words.size() >= 4 ? RestAfterWords(line, 3) : std::string();
+        if (event.text.empty())
+        {
+            error = Fail(number, "page takes a message name and its JSON");
+            return false;
+        }
+        event.word = words[2];
+    }
     else if (event.kind == "return" || event.kind == "cancel")
     {
         if (words.size() != 2)
@@ -490,6 +502,11 @@ void InputScript::ApplyEvent(const Event& event)
             else
                 keyboard.textFieldShouldReturn();
         }
+    }
+    else if (event.kind == "page")
+    {
+        if (!UIWebView::SendPageMessage(event.word, event.text))
+            ConsolePrintf("input: no web page takes the message %s\n", event.word.c_str());
     }
     else if (event.kind == "cancel")
     {

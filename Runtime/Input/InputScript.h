@@ -10,6 +10,7 @@
 //   accel X Y Z | gyro X Y Z | attitude X Y Z W
 //   location LAT LON ALT HACC VACC | heading MAGNETIC TRUE X Y Z | orientation O
 //   type TEXT | return | cancel                      (the focused native text field, else the on-screen keyboard)
+//   page NAME JSON                                    (a message of the shown web page's script)
 #include <map>
 #include <memory>
 #include <string>

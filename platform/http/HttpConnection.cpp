@@ -13,6 +13,7 @@ struct HttpTransfer
     HttpConnection* owner = nullptr;
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
+    curl_slist* connectTo = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     std::vector<uint8_t> body;
 };
@@ -50,6 +51,8 @@ void DestroyTransfer(HttpTransfer* transfer)
     }
     if (transfer->headers != nullptr)
         g_Curl->slist_free_all(transfer->headers);
+    if (transfer->connectTo != nullptr)
+        g_Curl->slist_free_all(transfer->connectTo);
     g_Transfers.erase(std::remove(g_Transfers.begin(), g_Transfers.end(), transfer), g_Transfers.end());
     delete transfer;
 }
@@ -267,6 +270,11 @@ bool HttpConnection::StartTransfer(const std::string& url, bool withCredentials)
     // No "Expect: 100-continue" round trip before a body.
     transfer->headers = curl->slist_append(transfer->headers, "Expect:");
     curl->easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers);
+    if (!m_Request.connectTo.empty())
+    {
+        transfer->connectTo = curl->slist_append(nullptr, m_Request.connectTo.c_str());
+        curl->easy_setopt(handle, CURLOPT_CONNECT_TO, transfer->connectTo);
+    }
     if (m_Request.method == "POST")
     {
         transfer->body = m_Request.body;

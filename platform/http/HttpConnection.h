@@ -32,6 +32,9 @@ struct HttpRequest
     std::string url;            // may carry user:password@
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<uint8_t> body; // POST only
+    // "HOST:PORT:ADDRESS:PORT": connect to the address while the URL (and the certificate
+    // check) names the host; empty for none.
+    std::string connectTo;
 };
 
 // The parts of a URL this layer cares about. False when it is not an absolute http(s) URL.

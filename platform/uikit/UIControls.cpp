@@ -125,6 +125,16 @@ std::string UITextField::displayText() const
     return dots;
 }
 
+std::string UITextField::tracedText() const
+{
+    if (!m_Secure && !m_KeptFromTraces)
+        return m_Text;
+    std::string dots;
+    for (size_t i = CodePoints(m_Text); i > 0; --i)
+        dots += "\xE2\x80\xA2";
+    return dots;
+}
+
 bool UITextField::isFirstResponder() const
 {
     return g_Focused == this;

@@ -58,6 +58,11 @@ public:
     void setMaxLength(size_t length) { m_MaxLength = length; }
     // What is drawn: the text, dots for a secure one.
     std::string displayText() const;
+    // A field whose text stays out of traces though it is drawn as typed (a verification code).
+    bool isKeptFromTraces() const { return m_KeptFromTraces; }
+    void setKeptFromTraces(bool kept) { m_KeptFromTraces = kept; }
+    // What a trace shows: dots for a secure field or one kept from traces, else the text.
+    std::string tracedText() const;
 
     bool isFirstResponder() const;
     // Takes the focus from any other field.
@@ -92,6 +97,7 @@ private:
     std::string m_Placeholder;
     UIColor m_TextColour{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_Secure = false;
+    bool m_KeptFromTraces = false;
     size_t m_MaxLength = 0;
 };
 

@@ -2,7 +2,9 @@
 // Views and touches: the rectangle tree the shell hangs its views in, and the touch
 // objects a view receives. A touch is identified by its address for as long as the
 // finger stays down; locations are in points with the origin at the top left.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,9 @@ public:
     const char* className() const override { return "UIImageView"; }
     const std::string& imageName() const { return m_Image; }
     void setImageName(const std::string& name) { m_Image = name; }
+    // An encoded image (PNG or JPEG) held in memory; drawn in place of the named one when set.
+    const std::shared_ptr<const std::vector<uint8_t>>& imageData() const { return m_Data; }
+    void setImageData(std::shared_ptr<const std::vector<uint8_t>> data) { m_Data = std::move(data); }
     // Cap insets of a resizable image (top, left, bottom, right); all 0 stretches it whole.
     void setCapInsets(double top, double left, double bottom, double right)
     {
@@ -125,6 +130,7 @@ public:
 
 private:
     std::string m_Image;
+    std::shared_ptr<const std::vector<uint8_t>> m_Data;
     double m_Caps[4] = {0.0, 0.0, 0.0, 0.0};
 };
 

@@ -151,6 +151,21 @@ void SetViewClock(std::function<double()> seconds)
     Clock() = std::move(seconds);
 }
 
+namespace
+{
+std::vector<std::function<void()>>& AdvanceHooks()
+{
+    static auto* s_hooks = new std::vector<std::function<void()>>();
+    return *s_hooks;
+}
+} // namespace
+
+void OnViewClockAdvance(std::function<void()> hook)
+{
+    if (hook)
+        AdvanceHooks().push_back(std::move(hook));
+}
+
 void AdvanceViewTimers()
 {
     const double now = ViewClockNow();
@@ -191,6 +206,12 @@ void AdvanceViewTimers()
             state.running.push_back(std::move(run));
     }
     RunCompletions(done);
+    // A hook may add another: walk by index.
+    for (size_t i = 0; i < AdvanceHooks().size(); ++i)
+    {
+        const std::function<void()> hook = AdvanceHooks()[i];
+        hook();
+    }
 }
 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, bool repeats, std::function<void(NSTimer&)> block)

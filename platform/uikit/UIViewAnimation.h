@@ -18,6 +18,8 @@ double ViewClockNow();
 void SetViewClock(std::function<double()> seconds);
 // Fires the timers that are due and moves the animations to the clock's time.
 void AdvanceViewTimers();
+// Runs `hook` at the end of every advance from now on (another animator on the same clock).
+void OnViewClockAdvance(std::function<void()> hook);
 
 class NSTimer : public std::enable_shared_from_this<NSTimer>
 {

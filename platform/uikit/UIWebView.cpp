@@ -1,5 +1,6 @@
 #include "platform/uikit/UIWebView.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -147,11 +148,88 @@ std::string HtmlEscape(const std::string& text)
     return out;
 }
 
-UIWebView::UIWebView(const CGRect& frame) : UIView(frame) {}
+namespace
+{
+// Live web views, oldest first: page messages go to the newest that takes them.
+std::vector<UIWebView*>& LiveWebViews()
+{
+    static auto* s_views = new std::vector<UIWebView*>();
+    return *s_views;
+}
+
+std::vector<std::string>& RecordedReplies()
+{
+    static auto* s_replies = new std::vector<std::string>();
+    return *s_replies;
+}
+
+bool IsAddressLiteral(const std::string& host)
+{
+    if (host.empty())
+        return false;
+    if (host.front() == '[')
+        return true;
+    for (char c : host)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+            return false;
+    return true;
+}
+} // namespace
+
+UIWebView::UIWebView(const CGRect& frame) : UIView(frame)
+{
+    LiveWebViews().push_back(this);
+}
 
 UIWebView::~UIWebView()
 {
     m_Connection.reset();
+    auto& live = LiveWebViews();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void UIWebView::registerPageHandler(const std::string& name, PageHandler handler)
+{
+    if (handler)
+        m_PageHandlers[name] = std::move(handler);
+    else
+        m_PageHandlers.erase(name);
+}
+
+bool UIWebView::receivePageMessage(const std::string& name, const std::string& data, const std::string* origin)
+{
+    auto handler = m_PageHandlers.find(name);
+    if (handler == m_PageHandlers.end())
+        handler = m_PageHandlers.find(std::string());
+    if (handler == m_PageHandlers.end())
+        return false;
+    // A copy: the handler may replace its own registration or free the view.
+    PageHandler run = handler->second;
+    run(data, origin ? *origin : m_Url,
+        [name](const std::string& value) { RecordedReplies().push_back(name + ": " + value); });
+    return true;
+}
+
+bool UIWebView::SendPageMessage(const std::string& name, const std::string& data, const std::string* origin)
+{
+    const auto& live = LiveWebViews();
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+    {
+        UIWebView* view = *it;
+        if (view->m_PageHandlers.count(name) || view->m_PageHandlers.count(std::string()))
+            return view->receivePageMessage(name, data, origin);
+    }
+    return false;
+}
+
+const std::vector<std::string>& UIWebView::PageReplies()
+{
+    return RecordedReplies();
+}
+
+void UIWebView::ClearPageReplies()
+{
+    RecordedReplies().clear();
 }
 
 void UIWebView::setFileRoot(const std::string& folder)
@@ -282,6 +360,20 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
         http.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     if (request.ignoreLocalCache)
         http.headers.emplace_back("Cache-Control", "no-cache");
+    for (const auto& [name, value] : request.headers)
+    {
+        if (LowerAscii(name) == "host" && !value.empty() && IsAddressLiteral(parsed.host) &&
+            LowerAscii(value) != LowerAscii(parsed.host))
+        {
+            // The address is where to connect; the host is who must answer.
+            const std::string port = parsed.port.empty() ? (parsed.scheme == "https" ? "443" : "80") : parsed.port;
+            http.connectTo = value + ":" + port + ":" + parsed.host + ":" + port;
+            const size_t hostAt = request.url.find(parsed.host);
+            if (hostAt != std::string::npos)
+                http.url = request.url.substr(0, hostAt) + value + request.url.substr(hostAt + parsed.host.size());
+        }
+        http.headers.emplace_back(name, value);
+    }
     m_LoadingHost = LowerAscii(parsed.host);
     const auto jar = m_Cookies.find(m_LoadingHost);
     if (jar != m_Cookies.end() && !jar->second.empty())

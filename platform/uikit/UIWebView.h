@@ -3,6 +3,7 @@
 // keeps the response's status, text and title, its own back/forward history and an
 // in-memory cookie jar of its own. The compositor fills it white and shows the title.
 // Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct NSURLRequest
     std::string body;
     double timeoutSeconds = 60.0;
     bool ignoreLocalCache = false;
+    // Extra header fields. A "Host" naming a host while the URL names an address connects to
+    // the address and checks the certificate against the host, as the SDK's client does.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 class UIWebView;
@@ -83,6 +87,22 @@ public:
     static void setFileRoot(const std::string& folder);
     static const std::string& fileRoot();
 
+    // Messages of the page's script. Linux has no page scripts: the test interface and the
+    // "page NAME JSON" input lines send them as the page shown would. A handler gets the data
+    // (JSON text), the origin (the URL of the page that sent it) and a reply callback; the
+    // handler named "" takes the names nobody registered.
+    using PageReply = std::function<void(const std::string& value)>;
+    using PageHandler = std::function<void(const std::string& data, const std::string& origin, PageReply reply)>;
+    void registerPageHandler(const std::string& name, PageHandler handler);
+    void removePageHandlers() { m_PageHandlers.clear(); }
+    // False when no handler takes it. The origin is the page shown unless one is given.
+    bool receivePageMessage(const std::string& name, const std::string& data, const std::string* origin = nullptr);
+    // To the newest web view that takes the name; false when none does.
+    static bool SendPageMessage(const std::string& name, const std::string& data, const std::string* origin = nullptr);
+    // The replies handlers gave, oldest first, as "NAME: VALUE" (tests).
+    static const std::vector<std::string>& PageReplies();
+    static void ClearPageReplies();
+
     // Called by the transfer.
     void TransferResponse(int status, const std::vector<std::pair<std::string, std::string>>& fields);
     void TransferData(const char* bytes, size_t length);
@@ -118,6 +138,7 @@ private:
     std::string m_CacheKey; // the URL of the transfer when its answer may be kept
     struct Transfer;
     std::unique_ptr<Transfer> m_Connection;
+    std::map<std::string, PageHandler> m_PageHandlers;
 };
 
 // The text of the first <title> element, spaces trimmed; "" when there is none.

@@ -40,7 +40,7 @@ void Describe(const UIView& view, int depth, std::string& out)
         out += " alpha=" + Number(view.alpha());
     if (const auto* field = dynamic_cast<const UITextField*>(&view))
     {
-        out += " " + Quoted(field->displayText());
+        out += " " + Quoted(field->tracedText());
         if (field->text().empty() && !field->placeholder().empty())
             out += " placeholder=" + Quoted(field->placeholder());
         if (field->isFirstResponder())

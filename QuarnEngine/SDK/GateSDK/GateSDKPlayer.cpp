@@ -3,6 +3,7 @@
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDK.h"
 #include "Runtime/Core/Logging.h"
+#include "platform/http/HttpConnection.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 
 namespace
@@ -44,7 +45,11 @@ bool GateSDK_SetUpPlayer(const std::string& dataFolder, const std::string& sdkSe
     if (!sdkServer.empty())
         settings.baseUrl = "https://" + sdkServer + "/";
     if (!settings.caFile.empty())
+    {
         TKSDKLib::HttpManager::SetCaFile(settings.caFile);
+        // The SDK's pages in the web view (the user centre) come from the same server.
+        HttpSetExtraCaFile(settings.caFile);
+    }
     SetGateSDKSettings(settings);
     if (!sdkServer.empty())
         ConsolePrintf("sdk: server %s (host %s)\n", sdkServer.c_str(), settings.host.c_str());

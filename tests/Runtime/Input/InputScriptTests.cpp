@@ -8,6 +8,7 @@
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIWebView.h"
 #include "tests/Runtime/Input/InputTestSupport.h"
 
 using namespace InputTestSupport;
@@ -169,6 +170,29 @@ TEST_F(InputScriptTest, KeyboardFlows)
     }
 }
 
+TEST_F(InputScriptTest, PageLinesReachTheNewestWebViewThatTakesTheName)
+{
+    UIWebView older, newer;
+    std::vector<std::string> heard;
+    older.registerPageHandler("closeUsercenter", [&](const std::string& data, const std::string&,
+                                                     UIWebView::PageReply reply) {
+        heard.push_back("older " + data);
+        reply("ok");
+    });
+    newer.registerPageHandler("updateTokenToClient", [&](const std::string& data, const std::string& origin,
+                                                         UIWebView::PageReply reply) {
+        heard.push_back("newer " + data + " from " + origin);
+        reply("done");
+    });
+    UIWebView::ClearPageReplies();
+    Run("1 page updateTokenToClient {\"openid\": \"7\", \"token\": \"t t\"}\n2 page closeUsercenter {}\n"
+        "3 page nobody {}\n",
+        4);
+    EXPECT_EQ(heard, (std::vector<std::string>{"newer {\"openid\": \"7\", \"token\": \"t t\"} from ", "older {}"}));
+    EXPECT_EQ(UIWebView::PageReplies(), (std::vector<std::string>{"updateTokenToClient: done", "closeUsercenter: ok"}));
+    UIWebView::ClearPageReplies();
+}
+
 TEST_F(InputScriptTest, BadLinesAreRefusedWithTheirNumber)
 {
     const struct
@@ -193,6 +217,8 @@ TEST_F(InputScriptTest, BadLinesAreRefusedWithTheirNumber)
         {"1 orientation 7\n", "input line 1: orientation takes a device orientation 0 to 6"},
         {"1 type\n", "input line 1: type needs text"},
         {"1 jump\n", "input line 1: unknown event kind \"jump\""},
+        {"1 page\n", "input line 1: page takes a message name and its JSON"},
+        {"1 page closeUsercenter\n", "input line 1: page takes a message name and its JSON"},
     };
     for (const auto& c : cases)
     {

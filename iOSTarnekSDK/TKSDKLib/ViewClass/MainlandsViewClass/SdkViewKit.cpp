@@ -9,10 +9,10 @@
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKView.h"
-#include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewAnimation.h"
 
 namespace TKSDKLib
 {
@@ -30,22 +30,29 @@ std::string ReadSdkResource(const std::string& path, bool& ok)
 }
 } // namespace
 
-void SdkTextField::becomeFirstResponder()
+void SdkTextField::didBeginEditing()
 {
-    if (m_FirstResponder)
-        return;
-    m_FirstResponder = true;
+    UITextField::didBeginEditing();
     if (m_Delegate)
         m_Delegate->textFieldDidBeginEditing(this);
 }
 
-void SdkTextField::resignFirstResponder()
+void SdkTextField::didEndEditing()
 {
-    if (!m_FirstResponder)
-        return;
-    m_FirstResponder = false;
+    UITextField::didEndEditing();
     if (m_Delegate)
         m_Delegate->textFieldDidEndEditing(this);
+}
+
+bool SdkTextField::shouldReturn()
+{
+    if (m_Delegate)
+    {
+        // The delegate gives up the focus itself.
+        m_Delegate->textFieldShouldReturn(this);
+        return false;
+    }
+    return UITextField::shouldReturn();
 }
 
 // ---- animations
@@ -65,17 +72,15 @@ double SdkAnimator::Now() const
 {
     if (g_AnimationClock)
         return g_AnimationClock();
-    return double(RunLoop::Main().NowNanoseconds()) * 1e-9;
+    return ViewClockNow();
 }
 
 void SdkAnimator::EnsureTicker()
 {
-    if (m_Ticker || g_AnimationClock)
+    if (m_Ticker)
         return;
     m_Ticker = true;
-    // Kept as long as the animator, which the process never frees.
-    m_Link = std::make_shared<CADisplayLink>([](CADisplayLink&) { SdkAnimator::instance().Advance(); });
-    m_Link->AddToRunLoop(RunLoop::Main());
+    OnViewClockAdvance([] { SdkAnimator::instance().Advance(); });
 }
 
 void SdkAnimator::Animate(UIView* view, const std::string& name, double seconds, std::optional<CGRect> frame,
@@ -328,12 +333,20 @@ UIView* Build(const Json& node, SdkLayout& layout, int depth)
         auto* label = SdkViews::Make<UILabel>(frame);
         label->setText(SdkText(TextOf(node, "text")));
         label->setTextColor(node.contains("color") ? ColourOf(node["color"]) : UIColor{0.2f, 0.2f, 0.2f, 1.0f});
+        if (node.contains("fontSize") && node["fontSize"].is_number())
+            label->setFontSize(node["fontSize"].get<double>());
+        if (node.contains("lines") && node["lines"].is_number_integer())
+            label->setNumberOfLines(node["lines"].get<int>());
+        label->setCentred(node.value("centred", false));
         view = label;
     }
     else if (type == "UIButton")
     {
         auto* button = SdkViews::Make<UIButton>(frame);
         button->setTitle(SdkText(TextOf(node, "text")));
+        const std::string image = TextOf(node, "image");
+        if (!image.empty())
+            button->setImageNames(image, image);
         button->setTitleColor(node.contains("color") ? ColourOf(node["color"]) : UIColor{1.0f, 1.0f, 1.0f, 1.0f});
         layout.buttons.push_back({button, TextOf(node, "action")});
         view = button;
@@ -349,6 +362,8 @@ UIView* Build(const Json& node, SdkLayout& layout, int depth)
         auto* field = SdkViews::Make<SdkTextField>(frame);
         field->setPlaceholder(SdkText(TextOf(node, "text")));
         field->setSecure(node.value("secure", false));
+        // A verification code is drawn as typed but kept out of traces.
+        field->setKeptFromTraces(node.value("private", false));
         view = field;
     }
     else
@@ -359,6 +374,8 @@ UIView* Build(const Json& node, SdkLayout& layout, int depth)
         view->setCornerRadius(node["corner"].get<double>());
     if (node.contains("tag") && node["tag"].is_number_integer())
         view->setTag(node["tag"].get<int>());
+    if (node.contains("hidden") && node["hidden"].is_boolean())
+        view->setHidden(node["hidden"].get<bool>());
     if (node.contains("subviews"))
     {
         if (!node["subviews"].is_array())

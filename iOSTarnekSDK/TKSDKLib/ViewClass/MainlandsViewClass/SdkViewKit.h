@@ -10,41 +10,36 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIView.h"
 
 namespace TKSDKLib
 {
-// A text field: its text, and the SDK view that is its delegate.
+// A text field of an SDK screen: the platform's field (focus, typed keys, secure dots) whose
+// editing and return are told to the SDK view that is its delegate.
 class TKView;
-class SdkTextField : public UIView
+class SdkTextField : public UITextField
 {
 public:
-    using UIView::UIView;
-    const char* className() const override { return "UITextField"; }
-    const std::string& text() const { return m_Text; }
-    void setText(const std::string& text) { m_Text = text; }
-    const std::string& placeholder() const { return m_Placeholder; }
-    void setPlaceholder(const std::string& text) { m_Placeholder = text; }
-    bool isSecure() const { return m_Secure; }
-    void setSecure(bool secure) { m_Secure = secure; }
+    using UITextField::UITextField;
+    bool isSecure() const { return isSecureTextEntry(); }
+    void setSecure(bool secure) { setSecureTextEntry(secure); }
     TKView* delegate() const { return m_Delegate; }
     void setDelegate(TKView* delegate) { m_Delegate = delegate; }
-    bool isFirstResponder() const { return m_FirstResponder; }
-    // Taking and giving up the keyboard tell the delegate.
-    void becomeFirstResponder();
-    void resignFirstResponder();
-    void touchUpInside() override { becomeFirstResponder(); }
+
+protected:
+    void didBeginEditing() override;
+    void didEndEditing() override;
+    bool shouldReturn() override;
 
 private:
-    std::string m_Text, m_Placeholder;
-    bool m_Secure = false;
     TKView* m_Delegate = nullptr;
-    bool m_FirstResponder = false;
 };
 
-// Frame and alpha animations. Time comes from a clock in seconds (the main run loop's by
-// default); a display link on the main run loop advances them in the player, tests call
-// Advance after moving their clock.
+// Frame and alpha animations. Time comes from a clock in seconds (the views' clock by
+// default); they move with every advance of the views' timers (the player's display-link
+// tick, counted in frames under the capture clock), tests call Advance after moving their
+// clock.
 class SdkAnimator
 {
 public:
@@ -77,7 +72,6 @@ private:
     std::vector<Run> m_Running;
     std::vector<std::string> m_Started;
     bool m_Ticker = false;
-    std::shared_ptr<class CADisplayLink> m_Link;
 };
 
 // The SDK's text of a key in the current language's string table of the resource bundle;
@@ -114,7 +108,8 @@ public:
 // {"content": {"frame": [x, y, w, h], "background": [r, g, b, a], "corner": r,
 //  "subviews": [{"type": "UILabel"|"UIButton"|"UIView"|"UIImageView"|"UITextField",
 //   "frame": [...], "text": KEY, "action": NAME, "tag": N, "image": NAME,
-//   "secure": bool, "subviews": [...]}]}}
+//   "secure": bool, "private": bool (kept out of traces), "hidden": bool, "subviews": [...]}]}};
+// labels also take "fontSize", "lines" and "centred", buttons an "image".
 // Texts are keys of the string tables. Button actions are looked up by name on the view.
 struct SdkLayoutButton
 {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Runtime/Core/Logging.h"
+#include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkScreenRegistry.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKAlertView.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -26,6 +27,11 @@ bool ExactlyOf(const UIView* view, const char* name)
 void TKView::RegisterClass(const std::string& name, Factory factory)
 {
     Factories()[name] = std::move(factory);
+}
+
+bool TKView::HasClass(const std::string& name)
+{
+    return Factories().count(name) != 0;
 }
 
 void TKView::setContent(UIView* content)
@@ -191,6 +197,7 @@ TKView* TKView::Load(const std::string& name, const std::string* address)
     auto layout = LoadSdkLayout(name);
     if (!layout)
         return nullptr;
+    EnsureSdkScreensRegistered();
     auto factory = Factories().find(name);
     TKView* view = factory != Factories().end() ? factory->second() : SdkViews::Make<TKView>(name);
     view->setContent(layout->content);

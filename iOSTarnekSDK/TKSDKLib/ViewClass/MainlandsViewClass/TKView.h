@@ -36,9 +36,11 @@ public:
     // Clean-up hook before removal.
     virtual void finiMe() {}
     virtual void onMsgBox(int /*flag*/, int /*code*/, void* /*userdata*/) {}
+    // Sent by a screen opened above this one after it changed the current account's record.
+    virtual void toRefresh() {}
     // Closes the view: the panel slides back out, then finiMe and removal.
     void onBackClick();
-    void ShowRight2Left(int offsetX, int offsetY, TKView* upLevelView);
+    virtual void ShowRight2Left(int offsetX, int offsetY, TKView* upLevelView);
 
     void textFieldDidBeginEditing(SdkTextField* field);
     void textFieldDidEndEditing(SdkTextField* field);
@@ -76,6 +78,7 @@ public:
     // A factory makes its view with SdkViews::Make.
     using Factory = std::function<TKView*()>;
     static void RegisterClass(const std::string& name, Factory factory);
+    static bool HasClass(const std::string& name);
 
 private:
     std::string m_ClassName;
