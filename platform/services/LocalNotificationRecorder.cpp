@@ -1,10 +1,14 @@
 #include "platform/services/LocalNotificationRecorder.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "Runtime/Core/Logging.h"
+#include "platform/services/PushService.h"
 
 namespace Platform::LocalNotificationRecorder
 {
@@ -32,6 +36,85 @@ std::string OneLine(const std::string& text)
     return out;
 }
 } // namespace
+
+namespace
+{
+// One or two digits (the hour and the minute may come without a leading zero).
+bool SmallNumber(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || text.size() > 2)
+        return false;
+    value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high;
+}
+} // namespace
+
+bool ParseRequest(const std::string& request, PushServiceInbox::LocalNotification& out, std::string& error)
+{
+    const nlohmann::json j = nlohmann::json::parse(request, nullptr, false);
+    if (!j.is_object())
+    {
+        error = "not a JSON object";
+        return false;
+    }
+    for (const char* key : {"content", "date", "hour", "min"})
+    {
+        if (!j.contains(key) || !j[key].is_string())
+        {
+            error = std::string("\"") + key + "\" is missing or not a text";
+            return false;
+        }
+    }
+    if (j.contains("sec") && !j["sec"].is_string())
+    {
+        error = "\"sec\" is not a text";
+        return false;
+    }
+    const std::string date = j["date"].get<std::string>();
+    const std::string hourText = j["hour"].get<std::string>();
+    const std::string minuteText = j["min"].get<std::string>();
+    bool digits = date.size() == 8;
+    for (char c : date)
+        digits = digits && c >= '0' && c <= '9';
+    int hour = 0, minute = 0, second = 0;
+    if (!digits || !SmallNumber(hourText, 0, 23, hour) || !SmallNumber(minuteText, 0, 59, minute) ||
+        (j.contains("sec") && !SmallNumber(j["sec"].get<std::string>(), 0, 59, second)))
+    {
+        error = "the date is not yyyyMMdd with an hour and a minute";
+        return false;
+    }
+    std::tm local{};
+    local.tm_year = std::atoi(date.substr(0, 4).c_str()) - 1900;
+    local.tm_mon = std::atoi(date.substr(4, 2).c_str()) - 1;
+    local.tm_mday = std::atoi(date.substr(6, 2).c_str());
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    std::tm asked = local;
+    ::tzset();
+    const std::time_t when = std::mktime(&local);
+    // mktime moves a day that does not exist (31 February) to another: such a date is refused.
+    if (when == std::time_t(-1) || local.tm_mday != asked.tm_mday || local.tm_mon != asked.tm_mon ||
+        local.tm_year != asked.tm_year)
+    {
+        error = "no such day";
+        return false;
+    }
+    out = PushServiceInbox::LocalNotification();
+    out.fireDate = int64_t(when);
+    out.alertBody = j["content"].get<std::string>();
+    out.applicationIconBadgeNumber = -1;
+    out.alertAction = "确定";
+    out.userInfo[hourText] = date;
+    return true;
+}
 
 std::vector<std::string> Scheduled()
 {
@@ -68,7 +151,18 @@ extern "C" int32_t TkCsdk_ScheduleLocalNotification(const char* request)
         g_Scheduled.push_back(request);
         AppendToFile("schedule " + line);
     }
+    Platform::PushServiceInbox::LocalNotification notification;
+    std::string error;
+    if (!ParseRequest(request, notification, error))
+    {
+        // Nothing is scheduled; the game still gets 0, as from the service.
+        LogStringMsg("Local notification refused (%s): %s", error.c_str(), line.c_str());
+        return 0;
+    }
+    // The user information holds the one date: {hour: date}.
+    LogStringMsg("Local notification date: %s", notification.userInfo.begin()->second.c_str());
     LogStringMsg("Local notification scheduled: %s", line.c_str());
+    Platform::PushService::ScheduleLocalNotification(notification);
     return 0;
 }
 
@@ -79,6 +173,7 @@ extern "C" int32_t TkCsdk_ClearLocalNotifications()
         ++g_Clears;
         AppendToFile("clear");
     }
+    Platform::PushService::ClearLocalNotifications();
     LogStringMsg("Local notifications cleared");
     return 0;
 }

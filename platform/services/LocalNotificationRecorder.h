@@ -1,11 +1,15 @@
 #pragma once
-// The push service's local notifications as the game calls them. The platform has no
-// notification service: the stand-in records each request (its JSON text as given) in the
-// log, in memory and, when MOVRA_NOTIFICATION_FILE names a file, as one line of that file.
-// Scheduling answers 0 (-1 for a null request), clearing answers 0.
+// The push service's local notifications as the game calls them. Each request is recorded (its
+// JSON text as given) in the log, in memory and, when MOVRA_NOTIFICATION_FILE names a file, as
+// one line of that file; then the push service (PushService.h) schedules it. The request is an
+// object of texts: "content" (the body), "date" ("yyyyMMdd"), "hour", "min" and, optionally,
+// "sec" (else 0), read as the device's local time. A request that is not such an object is
+// logged and schedules nothing. Scheduling answers 0 (-1 for a null request), clearing 0.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/services/PushServiceInbox.h"
 
 extern "C"
 {
@@ -15,6 +19,11 @@ int32_t TkCsdk_ClearLocalNotifications();
 
 namespace Platform::LocalNotificationRecorder
 {
+// The notification a request describes: its fire time from the local time zone, the body,
+// badge -1, the action button "确定" and the user information {hour: date}. False, with the
+// reason, for a request that describes none.
+bool ParseRequest(const std::string& request, PushServiceInbox::LocalNotification& out, std::string& error);
+
 // The requests scheduled since the last clear of the record, in order.
 std::vector<std::string> Scheduled();
 int ClearCount();

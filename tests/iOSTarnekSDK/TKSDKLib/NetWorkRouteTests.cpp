@@ -5,6 +5,7 @@
 #include "iOSTarnekSDK/TKSDKLib/LogUtils.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
+#include "platform/security/Base64.h"
 #include "platform/security/KeychainItem.h"
 #include "platform/uikit/DispatchQueue.h"
 #include "platform/uikit/NSNotificationCenter.h"
@@ -278,10 +279,13 @@ TEST(NetWorkRouteTest, SocialLoginBillsReceiptsAndPlatformSet)
         [&](const std::string& m, int c) { ADD_FAILURE() << m << " " << c; });
     ASSERT_TRUE(PumpUntil([&] { return !bill.empty(); }));
     EXPECT_EQ(bill, "1001");
-    // The receipt is checked for the payer; an unknown bill fails with the bill sent back.
+    // The receipt (the store's: its transactions) is checked for the payer; an unknown bill
+    // fails with the bill sent back.
+    const std::string json = R"({"in_app":[{"product_id":"gems","transaction_id":"t-1"}]})";
+    const std::string receipt = Security::Base64Encode(reinterpret_cast<const uint8_t*>(json.data()), json.size());
     std::string order;
     route.accessCheckReceipt(
-        payer, "receipt-bytes", bill, [&](const std::string&, const std::string&, const std::string& o) { order = o; },
+        payer, receipt, bill, [&](const std::string&, const std::string&, const std::string& o) { order = o; },
         [&](int c, const std::string& m, Text, const std::string&, const std::string&) { ADD_FAILURE() << m << c; });
     ASSERT_TRUE(PumpUntil([&] { return !order.empty(); }));
     EXPECT_EQ(order, "order-7");
