@@ -313,6 +313,11 @@ float device_GetSavedScreenBrightness()
     return g_SavedBrightness;
 }
 
+float device_GetScreenBrightness()
+{
+    return g_ScreenBrightness;
+}
+
 void af_GetRelativePath(const char* szPath, const char* szFolder, std::string& out)
 {
     const char* path = szPath ? szPath : "";

@@ -48,6 +48,8 @@ void device_SetScreenBrightness(float brightness);
 
 // The brightness stored by device_SaveScreenBrightness (the utility Lua module reads it).
 float device_GetSavedScreenBrightness();
+// The screen's brightness now (0..1).
+float device_GetScreenBrightness();
 
 // The path without the folder in front: the folder's characters must match one by one
 // (ASCII letters without case, either separator); a separator right after it is skipped.

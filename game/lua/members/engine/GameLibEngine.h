@@ -7,6 +7,7 @@
 // bindings of the engine classes scripts hold.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "game/lua/LuaApi.h"
 #include "platform/tressel/Object.h"
@@ -35,6 +36,16 @@ struct HudFollowerServices
     std::function<void(tressel::Object* follower, int32_t reference)> setCallback;
 };
 void SetHudFollowerServices(const HudFollowerServices& services);
+// The screen size CaptureScreenRect checks against (default: the engine's Screen).
+void SetScreenSizeSource(std::function<void(int32_t& width, int32_t& height)> source);
+// Where the web, capture and connection members start their routines (default: on the
+// library's hidden behaviour; tests step them themselves).
+void SetRoutineStarter(std::function<void(tressel::Object* routine)> starter);
+// The start-up's game server for ConnectServer, ahead of the client configuration's entry
+// (an empty host or port 0 keeps that entry's value).
+void SetServerOverride(const std::string& host, int32_t port);
+// The base address WebGetRelative puts in front of its path (a setting; empty: refused).
+void SetRelativeWebBase(const std::string& base);
 } // namespace GameLibEngineHooks
 
 namespace GameLibEngineMembers
@@ -53,6 +64,8 @@ void AddAudioClassBindings();
 // PlaySound and the sound groups' mute and limit, over SoundManager (whose classes the player
 // registers with RegisterSoundManager).
 void InstallSoundMembers();
+// The web request, screen capture, server connection and asset-list members.
+void InstallWebMembers();
 
 // The pinch handler of SetPinchNotify: calls the global OnCameraPinch(change > 0, change).
 void OnPinch(float change);

@@ -313,6 +313,7 @@ void RegisterEngineGameLibMembers()
     GameLibEngineMembers::InstallWidgetMembers();
     GameLibEngineMembers::InstallEngineMembers();
     GameLibEngineMembers::InstallSoundMembers();
+    GameLibEngineMembers::InstallWebMembers();
     GameLibEngineMembers::AddEngineClassBindings();
     VoiceLuaLibrary::Install();
 }
