@@ -585,7 +585,7 @@ void DecompressMesh(const CompressedMesh& in, Mesh& mesh)
         indices.resize(in.m_Triangles.m_NumItems);
         in.m_Triangles.UnpackInts16(indices.data());
     }
-    std::vector<uint8_t>& indexBuffer = const_cast<std::vector<uint8_t>&>(mesh.GetIndexBuffer());
+    MeshIndexBuffer& indexBuffer = const_cast<MeshIndexBuffer&>(mesh.GetIndexBuffer());
     indexBuffer.resize(indices.size() * 2);
     if (!indices.empty())
         memcpy(indexBuffer.data(), indices.data(), indexBuffer.size());

@@ -63,7 +63,7 @@ struct BoundsAccumulator
     }
 };
 
-uint16_t ReadIndex(const std::vector<uint8_t>& buffer, size_t index)
+uint16_t ReadIndex(const MeshIndexBuffer& buffer, size_t index)
 {
     uint16_t value;
     memcpy(&value, buffer.data() + index * 2, 2);
@@ -87,7 +87,8 @@ Vector3f TransformNormal(const Matrix3x3f& normalMatrix, const Vector3f& n)
 }
 } // namespace
 
-Mesh::Mesh(MemoryLabel label, int mode) : NamedObject(label, mode), m_SubMeshes(1)
+Mesh::Mesh(MemoryLabel label, int mode)
+    : NamedObject(label, mode), m_SubMeshes(1, SubMesh(), STLAllocator<SubMesh>(kMemoryLabelSubMeshes))
 {
 }
 

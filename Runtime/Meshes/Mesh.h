@@ -9,6 +9,7 @@
 
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Meshes/AABB.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshCollisionCache.h"
@@ -60,6 +61,16 @@ struct SubMesh
             transfer.EndField();
     }
 };
+
+// The index bytes and the sub-mesh records live in the graphics allocator, under labels of
+// their own (8 and 10), not in the general heap.
+enum
+{
+    kMemoryLabelMeshIndices = 8,
+    kMemoryLabelSubMeshes = 10,
+};
+typedef std::vector<uint8_t, STLAllocator<uint8_t>> MeshIndexBuffer;
+typedef std::vector<SubMesh, STLAllocator<SubMesh>> MeshSubMeshes;
 
 struct BoneInfluence
 {
@@ -152,12 +163,12 @@ public:
     const uint16_t* GetSubMeshIndexPointer(int subMesh) const;
     uint32_t GetTotalIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
     std::vector<uint16_t> GetIndices() const;
-    const std::vector<uint8_t>& GetIndexBuffer() const { return m_IndexBuffer; }
+    const MeshIndexBuffer& GetIndexBuffer() const { return m_IndexBuffer; }
     void GetTriangles(std::vector<uint32_t>& out) const;
     void GetSubMeshTriangles(int subMesh, std::vector<uint32_t>& out) const;
     bool GetTriangle(uint32_t triangle, uint32_t* outIndices) const;
     int GetPrimitiveCount() const;
-    const std::vector<SubMesh>& GetSubMeshes() const { return m_SubMeshes; }
+    const MeshSubMeshes& GetSubMeshes() const { return m_SubMeshes; }
     const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[static_cast<size_t>(index)]; }
 
     // Bounds and change.
@@ -249,8 +260,8 @@ private:
 
     VertexData m_VertexData;
     uint32_t m_MeshID = 0;
-    std::vector<uint8_t> m_IndexBuffer;
-    std::vector<SubMesh> m_SubMeshes;
+    MeshIndexBuffer m_IndexBuffer{STLAllocator<uint8_t>(kMemoryLabelMeshIndices)};
+    MeshSubMeshes m_SubMeshes{STLAllocator<SubMesh>(kMemoryLabelSubMeshes)};
     std::vector<Matrix4x4f> m_BindPose;
     BlendShapeData m_Shapes;
     std::vector<MinMaxAABB> m_CachedBonesAABB;

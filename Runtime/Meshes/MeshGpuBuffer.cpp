@@ -151,5 +151,5 @@ void Mesh::UploadMeshData(bool noLongerReadable)
         m_VBO->DropVertexCopy();
     }
     if (!m_KeepIndices && m_VBO != nullptr && !m_VBO->KeepsIndicesInClientMemory())
-        std::vector<uint8_t>().swap(m_IndexBuffer);
+        MeshIndexBuffer(m_IndexBuffer.get_allocator()).swap(m_IndexBuffer);
 }

@@ -448,7 +448,7 @@ void MeshRenderer::UpdateLocalAABB()
     }
     // A statically batched renderer covers the sub-meshes its material slots name; an entry
     // past the mesh's last sub-mesh adds nothing, and with none valid the bounds stay.
-    const std::vector<SubMesh>& subMeshes = mesh->GetSubMeshes();
+    const MeshSubMeshes& subMeshes = mesh->GetSubMeshes();
     bool any = false;
     Vector3f low;
     Vector3f high;

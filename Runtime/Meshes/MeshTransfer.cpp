@@ -80,38 +80,40 @@ void ReadMatrix(BinaryReadTransfer& transfer, Matrix4x4f& m)
             m.Get(row, column) = ReadValue<float>(transfer);
 }
 
-template <class T, class Item>
-void WriteRecords(BinaryWriteTransfer& transfer, std::vector<T>& items, Item item)
+template <class Container, class Item>
+void WriteRecords(BinaryWriteTransfer& transfer, Container& items, Item item)
 {
     transfer.WriteInt32(static_cast<int32_t>(items.size()));
-    for (T& value : items)
+    for (auto& value : items)
         item(value);
 }
 
-template <class T, class Item>
-bool ReadRecords(BinaryReadTransfer& transfer, std::vector<T>& items, size_t itemSize, Item item)
+template <class Container, class Item>
+bool ReadRecords(BinaryReadTransfer& transfer, Container& items, size_t itemSize, Item item)
 {
     const int32_t count = ReadCount(transfer, itemSize);
     items.clear();
     if (count < 0)
         return false;
     items.resize(static_cast<size_t>(count));
-    for (T& value : items)
+    for (auto& value : items)
         item(value);
     return true;
 }
 
-template <class T>
-void WriteRaw(BinaryWriteTransfer& transfer, const std::vector<T>& items)
+template <class Container>
+void WriteRaw(BinaryWriteTransfer& transfer, const Container& items)
 {
+    typedef typename Container::value_type T;
     transfer.WriteInt32(static_cast<int32_t>(items.size()));
     if (!items.empty())
         transfer.WriteRaw(items.data(), items.size() * sizeof(T));
 }
 
-template <class T>
-void ReadRaw(BinaryReadTransfer& transfer, std::vector<T>& items)
+template <class Container>
+void ReadRaw(BinaryReadTransfer& transfer, Container& items)
 {
+    typedef typename Container::value_type T;
     const int32_t count = ReadCount(transfer, sizeof(T));
     items.clear();
     if (count <= 0)
@@ -141,7 +143,7 @@ void ReadShapes(BinaryReadTransfer& transfer, BlendShapeData& shapes)
     ReadRaw(transfer, shapes.fullWeights);
 }
 
-void WriteIndexBuffer(BinaryWriteTransfer& transfer, const std::vector<uint8_t>& indices)
+void WriteIndexBuffer(BinaryWriteTransfer& transfer, const MeshIndexBuffer& indices)
 {
     transfer.WriteInt32(static_cast<int32_t>(indices.size()));
     if (!indices.empty())
@@ -149,7 +151,7 @@ void WriteIndexBuffer(BinaryWriteTransfer& transfer, const std::vector<uint8_t>&
     transfer.Align();
 }
 
-void ReadIndexBuffer(BinaryReadTransfer& transfer, std::vector<uint8_t>& indices)
+void ReadIndexBuffer(BinaryReadTransfer& transfer, MeshIndexBuffer& indices)
 {
     ReadRaw(transfer, indices);
     transfer.Align();
@@ -187,7 +189,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         }
         else
         {
-            std::vector<uint8_t> noIndices;
+            MeshIndexBuffer noIndices;
             std::vector<BoneInfluence> noSkin;
             VertexData noVertices;
             WriteIndexBuffer(transfer, noIndices);
@@ -225,7 +227,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         }
         else
         {
-            std::vector<uint8_t> noIndices;
+            MeshIndexBuffer noIndices;
             std::vector<BoneInfluence> noSkin;
             VertexData noVertices;
             ReadIndexBuffer(transfer, noIndices);

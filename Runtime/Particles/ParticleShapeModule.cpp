@@ -156,7 +156,7 @@ void ShapeModule::RebuildMeshCache()
     const uint32_t vertexCount = vertexData.GetVertexCount();
 
     // The sub-mesh's 16-bit indices, copied out (the stored bytes need not be aligned).
-    const std::vector<uint8_t>& bytes = source->GetIndexBuffer();
+    const MeshIndexBuffer& bytes = source->GetIndexBuffer();
     const size_t available = sub.firstByte < bytes.size() ? (bytes.size() - sub.firstByte) / 2 : 0;
     const size_t indexCount = std::min<size_t>(sub.indexCount, available);
     std::vector<uint16_t> indices(indexCount);

@@ -425,3 +425,51 @@ bool ImageReference::EncodeToPNGFile(const std::string& path) const
         return false;
     return WriteBytesToFile(buffer.data(), buffer.size(), path);
 }
+
+namespace
+{
+// A decode target of its own: the decoders fill a plain image, which the caller converts.
+class ScratchDecodeTarget : public ImageDecodeTarget
+{
+public:
+    int GetDataWidth() const override { return image.GetWidth(); }
+    int GetDataHeight() const override { return image.GetHeight(); }
+    int GetTextureFormat() const override { return image.GetFormat(); }
+    bool HasMipMap() const override { return false; }
+    bool InitTexture(int width, int height, int format, bool, int) override
+    {
+        image = Image(width, height, format);
+        return image.GetImageData() != nullptr;
+    }
+    bool GetImageReference(ImageReference& out, int imageIndex, int mipLevel) override
+    {
+        if (imageIndex != 0 || mipLevel != 0)
+            return false;
+        out = image;
+        return out.GetImageData() != nullptr;
+    }
+
+    Image image;
+};
+} // namespace
+
+bool DecodeImageForCompression(const uint8_t* data, size_t size, Image& rgba, int& dxtFormat)
+{
+    ScratchDecodeTarget decoded;
+    if (LoadJPGIntoTexture(decoded, data, size))
+        dxtFormat = kTexFormatDXT1;
+    else if (LoadPNGIntoTexture(decoded, data, size))
+        dxtFormat = kTexFormatDXT5;
+    else
+    {
+        rgba = Image();
+        return false;
+    }
+    rgba = Image(decoded.image.GetWidth(), decoded.image.GetHeight(), kTexFormatRGBA32);
+    if (rgba.GetImageData() == nullptr || !rgba.BlitImage(decoded.image, ImageBlitMode::Copy))
+    {
+        rgba = Image();
+        return false;
+    }
+    return true;
+}

@@ -57,10 +57,15 @@ extern const uint8_t LoadImageErrorImage[8 * 8 * 3];
 bool LoadJPGIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t size);
 bool LoadPNGIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t size);
 
-// JPEG, then PNG, else the error image. There is no DXT compressor here, so the compression
-// request is ignored and the pixels stay RGB24 or ARGB32. True when the texture holds new
+// JPEG, then PNG, else the error image. This path never compresses (the compression request is
+// ignored): a texture honours one itself through DecodeImageForCompression. True when the texture holds new
 // pixels (the error image included); false only when even the error image could not be stored.
 bool LoadImageIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t size, int compressionRequest);
+
+// For a load with a compression request: the file's pixels as an RGBA32 image (rows bottom-up,
+// alpha 255 where the file has none) and the DXT format its kind is compressed to: DXT1 for a
+// JPEG, DXT5 for a PNG. False, with the image emptied, for bytes neither decoder takes.
+bool DecodeImageForCompression(const uint8_t* data, size_t size, Image& rgba, int& dxtFormat);
 
 // PNG of the image (RGB for RGB24, RGB565 and BGR24 sources, RGBA for the rest), appended to the
 // buffer. True when bytes were produced.

@@ -8,6 +8,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
@@ -94,6 +95,8 @@ bool RenderTexture::SetActiveBuffers(int count, const RenderSurfaceHandle* color
 {
     if (!IsGfxDeviceCreated())
         return false;
+    // Held draws belong to the target they were made on.
+    FlushPendingDraws();
     GfxDevice& device = GetGfxDevice();
     count = std::clamp(count, 1, 4);
     RenderSurfaceHandle newColors[4];

@@ -24,6 +24,7 @@
 #include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/Texture3D.h"
+#include "Runtime/Textures/TextureCompression.h"
 #include "Runtime/Textures/TextureDecompression.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
@@ -580,7 +581,29 @@ void Texture2D::UploadTexture(bool forceNew)
 
 bool Texture2D::LoadImage(const uint8_t* data, size_t size, int compressionRequest, bool markNonReadable)
 {
-    if (!LoadImageIntoTexture(*this, data, size, compressionRequest))
+    // A compression request counts only where the device takes DXT; bytes no decoder takes get
+    // the uncompressed error image below.
+    if (compressionRequest != 0 && GetTextureCapabilities().dxtFormats)
+    {
+        Image rgba;
+        int format = 0;
+        if (DecodeImageForCompression(data, size, rgba, format))
+        {
+            const int width = rgba.GetWidth(), height = rgba.GetHeight();
+            if ((m_ImageData == nullptr || GetDataWidth() != width || GetDataHeight() != height ||
+                 m_TextureFormat != format) &&
+                !InitTexture(width, height, format, m_MipMap ? kTextureInitMipMap : 0, 1))
+                return false;
+            if (!CompressImageToDXT(rgba, format, m_MipMap, m_ImageData, static_cast<size_t>(m_CompleteImageSize)))
+                return false;
+            if (markNonReadable)
+                m_IsReadable = false;
+            // The levels came compressed whole: there is nothing to rebuild.
+            UploadTexture(false);
+            return true;
+        }
+    }
+    if (!LoadImageIntoTexture(*this, data, size, 0))
         return false;
     if (markNonReadable)
         m_IsReadable = false;

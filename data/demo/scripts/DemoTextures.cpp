@@ -27,6 +27,7 @@ constexpr int32_t kGradientSize = 64;
 constexpr int32_t kReadBackFrame = 60;
 // Texture format number of 24-bit RGB.
 constexpr int32_t kFormatRGB24 = 3;
+constexpr int32_t kFormatDXT5 = 12;
 
 void LogTextures(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
@@ -105,9 +106,15 @@ struct DemoTextures : MovraEngine::MovraBehaviour
             (*data)[static_cast<int32_t>(i)] = bytes[i];
         MovraEngine::Texture2D* loaded = MovraEngine::Texture2D::New(2, 2);
         const bool ok = !bytes.empty() && loaded->LoadImage(data);
-        LogTextures(FormatString("DemoTextures: gradient %dx%d, loaded %s %s (%dx%d)", gradient->get_width(),
-                                 gradient->get_height(), "ring.png", ok ? "ok" : "failed", loaded->get_width(),
-                                 loaded->get_height()));
+        // The same file into a DXT5 texture: a device that takes DXT gets it compressed.
+        auto* compressed =
+            static_cast<MovraEngine::Texture2D*>(tressel::NewObject(tressel::ClassOf<MovraEngine::Texture2D>()));
+        compressed->Construct(4, 4, kFormatDXT5, true);
+        const bool compressedOk = !bytes.empty() && compressed->LoadImage(data);
+        LogTextures(FormatString("DemoTextures: gradient %dx%d, loaded %s %s (%dx%d), compressed load %s (format %d)",
+                                 gradient->get_width(), gradient->get_height(), "ring.png", ok ? "ok" : "failed",
+                                 loaded->get_width(), loaded->get_height(), compressedOk ? "ok" : "failed",
+                                 compressed->get_format()));
     }
 
     void Update()

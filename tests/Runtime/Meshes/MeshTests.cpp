@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "tests/Runtime/Meshes/MeshTestSupport.h"
@@ -307,4 +309,41 @@ TEST_F(MeshTest, OwnersGetTheirOwnCopy)
     EXPECT_STREQ(fresh->GetName(), "Crate");
     EXPECT_EQ(fresh->GetVertexCount(), 0);
     EXPECT_NE(fresh->GetMeshID(), 0u);
+}
+
+// The index bytes (label 8) and the sub-mesh records (label 10) are blocks of the graphics
+// allocator however the mesh got them: set, read from its record or copied transformed.
+TEST_F(MeshTest, IndicesAndSubMeshesAreGraphicsAllocatorBlocks)
+{
+    // The player attaches its main thread to the memory manager at start; so does this test.
+    InitializeThreadMemory();
+    MemoryManager& memory = MemoryManager::GetInstance();
+    ASSERT_TRUE(memory.IsActive());
+    BaseAllocator* graphics = memory.AllocatorForLabel(kMemoryLabelMeshIndices);
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(memory.AllocatorForLabel(kMemoryLabelSubMeshes), graphics);
+    ASSERT_NE(memory.AllocatorForLabel(2), graphics);
+    auto inGraphics = [&](const Mesh& mesh) {
+        return graphics->Contains(mesh.GetIndexBuffer().data()) && graphics->Contains(mesh.GetSubMeshes().data());
+    };
+
+    Mesh* fresh = Make();
+    EXPECT_TRUE(graphics->Contains(fresh->GetSubMeshes().data()));
+
+    Mesh* mesh = Make();
+    SetPositions(*mesh, Line(6));
+    ASSERT_TRUE(SetIndices(*mesh, {0, 1, 2, 3, 4, 5}, 0));
+    mesh->SetSubMeshCount(2, false);
+    EXPECT_TRUE(inGraphics(*mesh));
+
+    const MemoryStreamBytes bytes = mesh_test::WriteMesh(*mesh);
+    Mesh* read = Make();
+    ASSERT_TRUE(mesh_test::ReadMesh(*read, bytes.data(), bytes.size()));
+    ASSERT_EQ(read->GetIndexBuffer().size(), 12u);
+    EXPECT_TRUE(inGraphics(*read));
+
+    Mesh* copy = Make();
+    copy->CopyTransformed(*mesh, Matrix4x4f());
+    ASSERT_EQ(copy->GetSubMeshCount(), 2);
+    EXPECT_TRUE(inGraphics(*copy));
 }

@@ -452,3 +452,50 @@ TEST(ImageDecoding, DamagedAndOversizedFilesGiveTheQuestionMarkOrTheirPixels)
     for (const std::string& p : {png, big, ppm, jpg, bigPpm, bigJpg})
         std::remove(p.c_str());
 }
+
+// A load with a compression request decodes into RGBA32 first: a PNG keeps its alpha and goes
+// to DXT5, a JPEG gets alpha 255 and goes to DXT1; other bytes are refused.
+TEST(ImageDecoding, ImagesForCompressionComeAsRGBA32WithTheirFormat)
+{
+    Image source(6, 4, kTexFormatRGBA32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            uint8_t* p = source.GetRowPtr(y) + x * 4;
+            p[0] = static_cast<uint8_t>(x * 40);
+            p[1] = static_cast<uint8_t>(y * 60);
+            p[2] = 200;
+            p[3] = static_cast<uint8_t>(50 + x * 30);
+        }
+    DynamicByteArray png;
+    ASSERT_TRUE(ConvertImageToPNGBuffer(source, png));
+    Image rgba;
+    int format = 0;
+    ASSERT_TRUE(DecodeImageForCompression(png.data(), png.size(), rgba, format));
+    EXPECT_EQ(format, kTexFormatDXT5);
+    ASSERT_EQ(rgba.GetFormat(), kTexFormatRGBA32);
+    ASSERT_EQ(rgba.GetWidth(), 6);
+    ASSERT_EQ(rgba.GetHeight(), 4);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(rgba.GetRowPtr(y), rgba.GetRowPtr(y) + 24),
+                  std::vector<uint8_t>(source.GetRowPtr(y), source.GetRowPtr(y) + 24))
+            << "row " << y;
+
+    Image flat(8, 8, kTexFormatRGB24);
+    flat.ClearImage(ColorRGBA32(30, 160, 220, 255), 3);
+    DynamicByteArray jpg;
+    ASSERT_TRUE(ConvertImageToJPGBuffer(flat, jpg, 95));
+    ASSERT_TRUE(DecodeImageForCompression(jpg.data(), jpg.size(), rgba, format));
+    EXPECT_EQ(format, kTexFormatDXT1);
+    ASSERT_EQ(rgba.GetFormat(), kTexFormatRGBA32);
+    const uint8_t* p = rgba.GetRowPtr(3) + 3 * 4;
+    EXPECT_NEAR(p[0], 30, 4);
+    EXPECT_NEAR(p[1], 160, 4);
+    EXPECT_NEAR(p[2], 220, 4);
+    EXPECT_EQ(p[3], 255);
+
+    const std::vector<uint8_t> random = {0x13, 0x77, 0xA0, 0x01, 0xFE, 0x42, 0x99};
+    EXPECT_FALSE(DecodeImageForCompression(random.data(), random.size(), rgba, format));
+    EXPECT_EQ(rgba.GetImageData(), nullptr);
+    EXPECT_FALSE(DecodeImageForCompression(nullptr, 0, rgba, format));
+}

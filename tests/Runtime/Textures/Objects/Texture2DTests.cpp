@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -451,4 +452,63 @@ TEST(Texture2D, LoadImageUploadsThePixels)
     const std::vector<uint8_t> pixels = ReadLevel(*device, texture->GetTextureID(), 0, 5, 3);
     EXPECT_EQ(RGBAAt(pixels, 5, 0, 0), (std::vector<uint8_t>{7, 100, 50, 255}));
     EXPECT_EQ(RGBAAt(pixels, 5, 4, 2), (std::vector<uint8_t>{200, 100, 50, 255}));
+}
+
+// With a compression request on a device that takes DXT, a PNG is stored as DXT5 and a JPEG as
+// DXT1, every level compressed and uploaded as it is; without DXT support, or for bytes no
+// decoder takes, the request is ignored.
+TEST(Texture2D, LoadImageWithACompressionRequestStoresDXTLevels)
+{
+    REQUIRE_GLES3_DEVICE();
+    ASSERT_TRUE(GetDeviceCapabilities().dxtTextures) << "Mesa's OpenGL ES 3 device offers no DXT formats";
+    CapabilitiesScope scope(2);
+    Image source(20, 12, kTexFormatRGBA32);
+    source.ClearImage(ColorRGBA32(200, 100, 50, 128), 3);
+    DynamicByteArray png;
+    ASSERT_TRUE(ConvertImageToPNGBuffer(source, png));
+    DynamicByteArray jpg;
+    ASSERT_TRUE(ConvertImageToJPGBuffer(source, jpg, 95));
+    struct Case
+    {
+        const char* name;
+        const DynamicByteArray* bytes;
+        bool dxt;
+        int format;
+        GLint internalFormat;
+    } cases[] = {
+        {"png", &png, true, kTexFormatDXT5, 0x83F3},
+        {"jpg", &jpg, true, kTexFormatDXT1, 0x83F0},
+        {"png without DXT", &png, false, kTexFormatARGB32, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetTextureCapabilities().dxtFormats = c.dxt;
+        TextureHolder texture;
+        ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatDXT5, kTextureInitMipMap, 1));
+        ASSERT_TRUE(texture->LoadImage(c.bytes->data(), c.bytes->size(), 2, false));
+        EXPECT_EQ(texture->GetTextureFormat(), c.format);
+        EXPECT_EQ(texture->GetDataWidth(), 20);
+        EXPECT_EQ(texture->GetDataHeight(), 12);
+        EXPECT_TRUE(texture->HasMipMap());
+        EXPECT_TRUE(texture->IsUploaded());
+        // The CPU copy decodes back to the file's colour (JPEG without alpha).
+        const ColorRGBAf centre = texture->GetPixel(0, 10, 6);
+        EXPECT_NEAR(centre.r, 200.0f / 255.0f, 0.04f);
+        EXPECT_NEAR(centre.g, 100.0f / 255.0f, 0.04f);
+        EXPECT_NEAR(centre.a, c.format == kTexFormatDXT1 ? 1.0f : 128.0f / 255.0f, 0.04f);
+        if (c.internalFormat != 0)
+        {
+            EXPECT_EQ(LevelWidth(texture->GetTextureID(), 0, GL_TEXTURE_INTERNAL_FORMAT), c.internalFormat);
+            EXPECT_EQ(LevelWidth(texture->GetTextureID(), 4, GL_TEXTURE_WIDTH), 1);
+        }
+    }
+    // Bytes no decoder takes still give the uncompressed question mark.
+    GetTextureCapabilities().dxtFormats = true;
+    TextureHolder texture;
+    const std::vector<uint8_t> random = {0x13, 0x77, 0xA0, 0x01, 0xFE, 0x42, 0x99};
+    EXPECT_TRUE(texture->LoadImage(random.data(), random.size(), 2, true));
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_FALSE(texture->IsReadable());
 }
