@@ -45,11 +45,22 @@ void GUIClipState::BeginOnGUI(InputEvent& event)
     m_InverseMatrix.SetIdentity();
     m_Stack.clear();
     m_Stack.push_back(MakeRootClip());
+    if (g_ClipDevice.beginPass != nullptr)
+        g_ClipDevice.beginPass();
     Apply(event);
+}
+
+void GUIClipState::Reset()
+{
+    m_Stack.clear();
+    if (g_ClipDevice.endPass != nullptr)
+        g_ClipDevice.endPass();
 }
 
 void GUIClipState::EndOnGUI(InputEvent& event)
 {
+    if (g_ClipDevice.endPass != nullptr)
+        g_ClipDevice.endPass();
     const bool checked = m_Stack.size() != 1 && event.type != kInputIgnore && event.type != kInputUsed;
     if (checked)
     {

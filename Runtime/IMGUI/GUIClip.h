@@ -41,7 +41,7 @@ public:
     void Pop(InputEvent& event);
     void SetMatrix(InputEvent& event, const Matrix4x4f& matrix);
     // Empties the stack, after GUI code raised.
-    void Reset() { m_Stack.clear(); }
+    void Reset();
 
     Vector2f ToLocal(const Vector2f& absolute) const;
 
@@ -85,6 +85,9 @@ struct GUIClipDevice
     void (*getTargetSize)(int& width, int& height) = nullptr;
     void (*applySetup)(const GUIClipDeviceSetup& setup) = nullptr;
     void (*setClipMatrix)(const Matrix4x4f& clipTextureMatrix) = nullptr;
+    // A pass begins and ends (its draws may be held back until it ends).
+    void (*beginPass)() = nullptr;
+    void (*endPass)() = nullptr;
 };
 void SetGUIClipDevice(const GUIClipDevice& device);
 const GUIClipDevice& GetGUIClipDevice();

@@ -624,8 +624,25 @@ int Material::GetActualRenderQueue() const
     return runtime != nullptr ? runtime->renderQueue : 2000;
 }
 
+namespace
+{
+void (*g_PendingDrawFlush)() = nullptr;
+}
+
+void SetPendingDrawFlush(void (*flush)())
+{
+    g_PendingDrawFlush = flush;
+}
+
+void FlushPendingDraws()
+{
+    if (g_PendingDrawFlush != nullptr)
+        g_PendingDrawFlush();
+}
+
 const ShaderChannelBindings* Material::ApplyShaderPass(Shader& shader, Prismel::Pass* pass)
 {
+    FlushPendingDraws();
     if (pass == nullptr || m_Sheet == nullptr)
         return nullptr;
     return Prismel::Pass::ApplyPass(*pass, m_StateKey, m_Sheet, &shader);

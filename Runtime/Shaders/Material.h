@@ -198,3 +198,8 @@ private:
 
 // Adds the class registration of Material (class ID 21).
 void RegisterMaterialClass();
+
+// Draws held back for batching must reach the device before anything else draws: their holder
+// installs a flush (null: none), run before every material pass is set and every target change.
+void SetPendingDrawFlush(void (*flush)());
+void FlushPendingDraws();

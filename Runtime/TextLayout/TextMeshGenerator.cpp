@@ -418,6 +418,15 @@ void TextMeshGenerator::DrawTextMesh(const ShaderChannelBindings& bindings)
     vbo.DrawChunk(bindings);
 }
 
+const void* TextMeshGenerator::UseDrawVertices(uint32_t& vertexCount, const uint16_t*& indices, uint32_t& indexCount)
+{
+    m_LastUsedFrame = TextMeshFrameCount();
+    vertexCount = static_cast<uint32_t>(m_DrawVertices.size());
+    indexCount = static_cast<uint32_t>(m_DrawIndices.size());
+    indices = m_DrawIndices.data();
+    return m_DrawVertices.data();
+}
+
 void TextMeshGenerator::GarbageCollect()
 {
     std::vector<TextMeshGenerator*>& cache = TextMeshCache();

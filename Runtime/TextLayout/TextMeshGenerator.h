@@ -37,6 +37,9 @@ public:
     Vector2f GetCursorPosition(const Rectf& rect, int index) const;
     // Draws the mesh at once with the material the caller has set; marks the generator used.
     void DrawTextMesh(const ShaderChannelBindings& bindings);
+    // What DrawTextMesh copies (24 bytes a vertex: position, colour, texture coordinate), for a
+    // caller that draws it in a batch; marks the generator used.
+    const void* UseDrawVertices(uint32_t& vertexCount, const uint16_t*& indices, uint32_t& indexCount);
 
     const Rectf& GetRect() const { return m_Rect; }
     Mesh* GetMesh() const { return m_Mesh; }

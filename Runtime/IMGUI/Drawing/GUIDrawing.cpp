@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIElements/GUIDrawBatch.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -177,8 +178,6 @@ void DrawStyleText(const GUIStyle& style, const Rectf& layoutRect, const Rectf& 
         return;
     static FastPropertyName s_Color("_Color");
     static FastPropertyName s_MainTex("_MainTex");
-    // The text colour travels in the vertex colours.
-    material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
     Font* font = FindFont(style.GetFont());
     Object* texture = font != nullptr ? font->GetTexture() : nullptr;
     if (texture == nullptr && font != nullptr)
@@ -186,6 +185,16 @@ void DrawStyleText(const GUIStyle& style, const Rectf& layoutRect, const Rectf& 
         if (Material* fontMaterial = font->GetDefaultMaterialPPtr().Get())
             texture = fontMaterial->GetTexture(s_MainTex.index);
     }
+    // The text colour travels in the vertex colours.
+    material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
+    const Vector2f offset = generator->GetTextOffset(textRect);
+    uint32_t vertexCount = 0, indexCount = 0;
+    const uint16_t* indices = nullptr;
+    const void* vertices = generator->UseDrawVertices(vertexCount, indices, indexCount);
+    if (vertexCount == 0 || indexCount == 0)
+        return;
+    if (HoldGUIDraw(*material, texture, vertices, vertexCount, indices, indexCount, offset.x, offset.y))
+        return;
     material->SetTexture(s_MainTex.index, texture);
 
     GfxDevice& device = GetGfxDevice();
@@ -193,7 +202,6 @@ void DrawStyleText(const GUIStyle& style, const Rectf& layoutRect, const Rectf& 
     Matrix4x4f world;
     device.GetViewMatrix(view);
     device.GetWorldMatrix(world);
-    const Vector2f offset = generator->GetTextOffset(textRect);
     Matrix4x4f moved;
     moved.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
     device.SetViewMatrix(moved);
@@ -262,12 +270,14 @@ Material* GetGUITextClipMaterial()
 void SetGUITextClipMaterial(Material* material)
 {
     g_TextClipMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    SetGUIDrawBatchMaterials(g_ClipMaterial, g_TextClipMaterial);
     InitGUIClipTexture();
 }
 
 void SetGUITextureClipMaterial(Material* material)
 {
     g_ClipMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    SetGUIDrawBatchMaterials(g_ClipMaterial, g_TextClipMaterial);
     InitGUIClipTexture();
 }
 
@@ -276,6 +286,7 @@ void ResetGUIDrawing()
     g_ClipTexture = 0;
     g_ClipMaterial = 0;
     g_TextClipMaterial = 0;
+    SetGUIDrawBatchMaterials(0, 0);
 }
 
 void InstallGUIDrawing()
@@ -284,6 +295,8 @@ void InstallGUIDrawing()
     device.getTargetSize = &ActiveTargetSize;
     device.applySetup = &ApplyClipSetup;
     device.setClipMatrix = &SetClipMatrix;
+    device.beginPass = &OpenGUIDrawBatch;
+    device.endPass = &CloseGUIDrawBatch;
     SetGUIClipDevice(device);
     GUIStyleRenderer renderer = GetGUIStyleRenderer();
     renderer.textureExists = &TextureExists;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/IMGUI/GUIElements/GUIDrawBatch.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -80,6 +81,13 @@ bool UnscaledPlacement(const Texture& texture, float& sx, float& sy)
 void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                Texture& texture, Material& material)
 {
+    float sx = 1.0f, sy = 1.0f;
+    const bool unscaled = UnscaledPlacement(texture, sx, sy);
+    // Placed textures set more than the main texture, so they are drawn at once.
+    if (unscaled)
+        FlushGUIDrawBatch();
+    else if (HoldGUIDraw(material, &texture, vertices, vertexCount, indices, indexCount, 0.0f, 0.0f))
+        return;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* v = nullptr;
     void* i = nullptr;
@@ -90,8 +98,7 @@ void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uin
     vbo.ReleaseChunk(vertexCount, indexCount);
     static FastPropertyName s_MainTex("_MainTex");
     material.SetTexture(s_MainTex.index, &texture);
-    float sx = 1.0f, sy = 1.0f;
-    if (UnscaledPlacement(texture, sx, sy))
+    if (unscaled)
     {
         if (Prismel::PropertySheet* sheet = material.GetProperties())
         {
@@ -201,14 +208,13 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& source, int left, int right, int top,
                     int bottom, ColorRGBA32 color, Material* material)
 {
-    Material* shared = GUITextureUnit::SharedMaterial();
     if (texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
         return;
     }
     if (material == nullptr)
-        material = shared;
+        material = GUITextureUnit::SharedMaterial();
     if (material == nullptr || !IsGfxDeviceCreated())
         return;
     const float X0 = GUITextureUnit::RoundPixel(screenRect.x);

@@ -19,6 +19,8 @@ std::string MaterialsText(tressel::String* text) { return text != nullptr ? tres
 
 struct DemoMaterials : MovraEngine::MovraBehaviour
 {
+    int32_t frames;
+
     void Start()
     {
         using namespace MovraEngine;
@@ -48,14 +50,26 @@ struct DemoMaterials : MovraEngine::MovraBehaviour
                                   static_cast<double>(color.g), static_cast<double>(color.b),
                                   static_cast<double>(color.a), static_cast<double>(shininess), keywords.c_str(),
                                   material->get_passCount(), material->get_renderQueue()));
-        // Compiles every variant once now instead of at its first draw; logs how many it made.
-        Shader::WarmupAllShaders();
+    }
+
+    // Compiles every variant once instead of at its first draw, and logs how many it made: once
+    // the first picture is shown (the player's loop runs twice before its first present), so that
+    // start-up does not wait for variants that picture does not draw.
+    void Update()
+    {
+        if (++frames == 3)
+            MovraEngine::Shader::WarmupAllShaders();
     }
 };
 
 tressel::ClassDef<DemoMaterials, MovraEngine::MovraBehaviour> s_DemoMaterials(
     kMaterialsImage, "Demo", "DemoMaterials",
-    [](tressel::ClassBuilder<DemoMaterials>& c) { c.Method<&DemoMaterials::Start>("Start"); });
+    [](tressel::ClassBuilder<DemoMaterials>& c)
+    {
+        c.Field("frames", &DemoMaterials::frames, tressel::kFieldPrivate);
+        c.Method<&DemoMaterials::Start>("Start");
+        c.Method<&DemoMaterials::Update>("Update");
+    });
 } // namespace
 } // namespace Demo
 

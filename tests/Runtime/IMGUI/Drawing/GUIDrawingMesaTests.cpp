@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/Drawing/GUIDrawing.h"
 #include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/Material.h"
@@ -184,6 +185,56 @@ TEST_F(GUIDrawingMesa, AButtonShowsNormalHoverAndActive)
     GetGUISharedState().hotControl = m_Owner.controls[0].controlID + 1000;
     Repaint(20, 20, draw);
     ExpectColor(20, 20, 255, 0, 0);
+}
+
+// The repaint holds its draws back and draws each run of one texture at once: a draw joins an
+// earlier run of its texture only over pixels nothing drawn since has touched.
+TEST_F(GUIDrawingMesa, HeldDrawsShareADrawCallButNeverChangeWhatLiesOnTop)
+{
+    GUIStyle green;
+    green.m_Normal.background = m_Green->GetInstanceID();
+    GUIStyle red;
+    red.m_Normal.background = m_Red->GetInstanceID();
+    int calls = -1;
+    const auto draw = [&](GUIState& state) {
+        const int before = GetGfxDevice().GetCurrentStats().GetDrawStats().calls;
+        GUI::DoLabel(state, Rectf(4, 4, 20, 20), GUIContent(), green);   // A
+        GUI::DoLabel(state, Rectf(14, 14, 20, 20), GUIContent(), red);   // B, over A
+        GUI::DoLabel(state, Rectf(44, 44, 10, 10), GUIContent(), green); // C, clear of B: joins A
+        GUI::DoLabel(state, Rectf(20, 20, 8, 8), GUIContent(), green);   // D, over B: after it
+        GUI::DoLabel(state, Rectf(44, 4, 10, 10), GUIContent(), red);    // E, clear of D: joins B
+        // Nothing has reached the device yet; the pass's end draws the three runs.
+        EXPECT_EQ(GetGfxDevice().GetCurrentStats().GetDrawStats().calls, before);
+        state.EndOnGUI();
+        state.clipState.EndOnGUI(*state.currentEvent);
+        calls = GetGfxDevice().GetCurrentStats().GetDrawStats().calls - before;
+        // The helper ends the pass again: open a new one for it.
+        state.clipState.BeginOnGUI(*state.currentEvent);
+        state.BeginOnGUI(m_Owner);
+    };
+    Repaint(60, 60, draw);
+    EXPECT_EQ(calls, 3);
+    ExpectColor(6, 6, 0, 255, 0);   // A alone
+    ExpectColor(16, 16, 255, 0, 0); // B over A
+    ExpectColor(22, 22, 0, 255, 0); // D over B
+    ExpectColor(30, 30, 255, 0, 0); // B alone
+    ExpectColor(48, 48, 0, 255, 0); // C
+    ExpectColor(48, 8, 255, 0, 0);  // E
+    ExpectColor(40, 30, 0, 0, 0);
+
+    // Outside a pass nothing is held: a texture drawn directly reaches the device at once.
+    GfxDevice& device = GetGfxDevice();
+    device.BeginFrame();
+    RenderTexture::SetActive(nullptr);
+    const int before = device.GetCurrentStats().GetDrawStats().calls;
+    Matrix4x4f projection;
+    projection.SetOrthoLike(0.0f, 64.0f, 64.0f, 0.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+    DrawGUITextureSimple(Rectf(0, 0, 8, 8), m_Blue, ColorRGBA32(128, 128, 128, 255), GetGUITextureClipMaterial());
+    EXPECT_EQ(device.GetCurrentStats().GetDrawStats().calls, before + 1);
+    device.EndFrame();
 }
 
 TEST_F(GUIDrawingMesa, AClipCutsAWindowsContentsAtItsEdgeToTheColumn)

@@ -1,0 +1,338 @@
+#include "Runtime/IMGUI/GUIElements/GUIDrawBatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
+#include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Material.h"
+
+namespace
+{
+// Position, colour and first texture coordinate.
+constexpr uint32_t kChannels = 13;
+// 16-bit indices reach this many vertices.
+constexpr uint32_t kMaxRunVertices = 65535;
+// Held runs before everything is drawn: keeps the overlap search short.
+constexpr size_t kMaxRuns = 32;
+// A box's rectangles are grouped by this many, each group with its own bounds, so that a
+// search over a run's rectangles mostly tests group bounds.
+constexpr size_t kGroup = 16;
+// Boxes grow by this much before they are compared, so that rounding cannot make two draws
+// that share a pixel look apart (draws that only touch count as overlapping).
+constexpr float kMargin = 0.25f;
+
+struct Box
+{
+    float x0, y0, x1, y1;
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    void Grow(const Box& o)
+    {
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+};
+
+struct Run
+{
+    int32_t material = 0;
+    int32_t texture = 0;
+    Matrix4x4f clip;
+    std::vector<GUITextureVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<Box> boxes;
+    std::vector<Box> groups;
+    Box bounds{};
+
+    void Clear(int32_t m, int32_t t, const Matrix4x4f& c)
+    {
+        material = m;
+        texture = t;
+        clip = c;
+        vertices.clear();
+        indices.clear();
+        boxes.clear();
+        groups.clear();
+    }
+    void AddBox(const Box& box)
+    {
+        if (boxes.empty())
+            bounds = box;
+        else
+            bounds.Grow(box);
+        if (boxes.size() % kGroup == 0)
+            groups.push_back(box);
+        else
+            groups.back().Grow(box);
+        boxes.push_back(box);
+    }
+    bool Overlaps(const Box& box) const
+    {
+        if (boxes.empty() || !bounds.Overlaps(box))
+            return false;
+        for (size_t g = 0; g < groups.size(); ++g)
+        {
+            if (!groups[g].Overlaps(box))
+                continue;
+            const size_t end = std::min(boxes.size(), (g + 1) * kGroup);
+            for (size_t i = g * kGroup; i < end; ++i)
+                if (boxes[i].Overlaps(box))
+                    return true;
+        }
+        return false;
+    }
+};
+
+struct Batch
+{
+    int depth = 0;
+    bool drawing = false;
+    int32_t textureMaterial = 0;
+    int32_t textMaterial = 0;
+    // Runs in drawing order; the first `used` are live (the rest keep their storage).
+    std::vector<Run> runs;
+    size_t used = 0;
+    // The device's set-up the held draws were made under.
+    Matrix4x4f projection;
+    int viewport[4] = {0, 0, 0, 0};
+};
+
+Batch& TheBatch()
+{
+    static Batch batch;
+    return batch;
+}
+
+bool IsIdentity(const Matrix4x4f& m)
+{
+    static const Matrix4x4f s_Identity;
+    return std::memcmp(m.GetPtr(), s_Identity.GetPtr(), sizeof(Matrix4x4f)) == 0;
+}
+
+bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(Matrix4x4f)) == 0;
+}
+
+// The GUI shaders read the clip rectangle from this built-in matrix: each run keeps its own.
+int ClipMatrixIndex()
+{
+    static const int s_Index = []
+    {
+        int index = -1;
+        BuiltinShaderParams::FindMatrix("_GUIClipTextureMatrix", index);
+        return index;
+    }();
+    return s_Index;
+}
+
+Matrix4x4f CurrentClipMatrix()
+{
+    const int index = ClipMatrixIndex();
+    return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().GetMatrixParam(index) : Matrix4x4f();
+}
+
+void DrawRun(Run& run)
+{
+    Material* material = static_cast<Material*>(ObjectIfDerived(FindObjectByInstanceId(run.material), Material::kClassId));
+    Object* texture = FindObjectByInstanceId(run.texture);
+    if (material == nullptr || texture == nullptr || run.indices.empty())
+        return;
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    void* v = nullptr;
+    void* i = nullptr;
+    const uint32_t vertexCount = static_cast<uint32_t>(run.vertices.size());
+    const uint32_t indexCount = static_cast<uint32_t>(run.indices.size());
+    if (!vbo.GetChunk(kChannels, vertexCount, indexCount, kPrimitiveTriangles, &v, &i) || v == nullptr || i == nullptr)
+        return;
+    std::memcpy(v, run.vertices.data(), vertexCount * sizeof(GUITextureVertex));
+    std::memcpy(i, run.indices.data(), indexCount * sizeof(uint16_t));
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    static FastPropertyName s_MainTex("_MainTex");
+    material->SetTexture(s_MainTex.index, texture);
+    if (ClipMatrixIndex() >= 0)
+        GetGfxDevice().GetBuiltinParamValues().SetMatrixParam(ClipMatrixIndex(), run.clip);
+    const int passes = material->GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (const ShaderChannelBindings* bindings = material->SetPass(pass))
+            vbo.DrawChunk(*bindings);
+    }
+}
+
+void FlushHook()
+{
+    FlushGUIDrawBatch();
+}
+} // namespace
+
+void OpenGUIDrawBatch()
+{
+    Batch& batch = TheBatch();
+    if (batch.depth++ == 0)
+        SetPendingDrawFlush(&FlushHook);
+}
+
+void CloseGUIDrawBatch()
+{
+    Batch& batch = TheBatch();
+    if (batch.depth <= 0)
+        return;
+    FlushGUIDrawBatch();
+    if (--batch.depth == 0)
+        SetPendingDrawFlush(nullptr);
+}
+
+void SetGUIDrawBatchMaterials(int32_t textureMaterial, int32_t textMaterial)
+{
+    FlushGUIDrawBatch();
+    Batch& batch = TheBatch();
+    batch.textureMaterial = textureMaterial;
+    batch.textMaterial = textMaterial;
+}
+
+void FlushGUIDrawBatch()
+{
+    Batch& batch = TheBatch();
+    if (batch.drawing || batch.used == 0)
+        return;
+    if (!IsGfxDeviceCreated())
+    {
+        batch.used = 0;
+        return;
+    }
+    batch.drawing = true;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f projection, view, world;
+    device.GetProjectionMatrix(projection);
+    device.GetViewMatrix(view);
+    device.GetWorldMatrix(world);
+    int viewport[4];
+    device.GetViewport(viewport);
+    const Matrix4x4f clip = CurrentClipMatrix();
+    device.SetViewport(batch.viewport[0], batch.viewport[1], batch.viewport[2], batch.viewport[3]);
+    device.SetProjectionMatrix(batch.projection);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+    for (size_t r = 0; r < batch.used; ++r)
+        DrawRun(batch.runs[r]);
+    batch.used = 0;
+    device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    if (ClipMatrixIndex() >= 0)
+        device.GetBuiltinParamValues().SetMatrixParam(ClipMatrixIndex(), clip);
+    batch.drawing = false;
+}
+
+bool HoldGUIDraw(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+                 const uint16_t* indices, uint32_t indexCount, float dx, float dy)
+{
+    Batch& batch = TheBatch();
+    if (batch.depth <= 0 || batch.drawing)
+        return false;
+    const int32_t materialID = material.GetInstanceID();
+    uint32_t maxIndex = 0;
+    for (uint32_t k = 0; k < indexCount; ++k)
+        maxIndex = std::max<uint32_t>(maxIndex, indices[k]);
+    const bool indicesInRange = indexCount == 0 || maxIndex < vertexCount;
+    if (texture == nullptr || vertexCount == 0 || vertexCount > kMaxRunVertices || !indicesInRange ||
+        !IsGfxDeviceCreated() || (materialID != batch.textureMaterial && materialID != batch.textMaterial))
+    {
+        FlushGUIDrawBatch();
+        return false;
+    }
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f m;
+    device.GetViewMatrix(m);
+    bool usable = IsIdentity(m);
+    device.GetWorldMatrix(m);
+    usable = usable && IsIdentity(m);
+    if (!usable)
+    {
+        FlushGUIDrawBatch();
+        return false;
+    }
+    // Held draws keep the projection and viewport they were made under: anything else starts over.
+    device.GetProjectionMatrix(m);
+    int viewport[4];
+    device.GetViewport(viewport);
+    if (batch.used != 0 && (!Same(m, batch.projection) ||
+                            std::memcmp(viewport, batch.viewport, sizeof(viewport)) != 0))
+        FlushGUIDrawBatch();
+    if (batch.used == 0)
+    {
+        batch.projection = m;
+        std::memcpy(batch.viewport, viewport, sizeof(viewport));
+    }
+
+    // The draw's box, once moved into place.
+    const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+    float xy[2];
+    std::memcpy(xy, bytes, sizeof(xy));
+    float x0 = xy[0], x1 = xy[0], y0 = xy[1], y1 = xy[1];
+    for (uint32_t k = 1; k < vertexCount; ++k)
+    {
+        std::memcpy(xy, bytes + k * sizeof(GUITextureVertex), sizeof(xy));
+        x0 = std::min(x0, xy[0]);
+        x1 = std::max(x1, xy[0]);
+        y0 = std::min(y0, xy[1]);
+        y1 = std::max(y1, xy[1]);
+    }
+    const Box box{x0 + dx - kMargin, y0 + dy - kMargin, x1 + dx + kMargin, y1 + dy + kMargin};
+
+    // The latest run of the same material and texture, if nothing drawn after it lies under
+    // this draw.
+    const int32_t textureID = texture->GetInstanceID();
+    const Matrix4x4f clip = CurrentClipMatrix();
+    Run* target = nullptr;
+    for (size_t r = batch.used; r-- > 0;)
+    {
+        Run& run = batch.runs[r];
+        if (run.material == materialID && run.texture == textureID && Same(run.clip, clip))
+        {
+            if (run.vertices.size() + vertexCount <= kMaxRunVertices)
+                target = &run;
+            break;
+        }
+        if (run.Overlaps(box))
+            break;
+    }
+    if (target == nullptr)
+    {
+        if (batch.used == kMaxRuns)
+            FlushGUIDrawBatch();
+        if (batch.used == batch.runs.size())
+            batch.runs.emplace_back();
+        target = &batch.runs[batch.used++];
+        target->Clear(materialID, textureID, clip);
+    }
+    const uint16_t base = static_cast<uint16_t>(target->vertices.size());
+    const size_t first = target->vertices.size();
+    target->vertices.resize(first + vertexCount);
+    std::memcpy(target->vertices.data() + first, vertices, vertexCount * sizeof(GUITextureVertex));
+    if (dx != 0.0f || dy != 0.0f)
+    {
+        for (size_t k = first; k < target->vertices.size(); ++k)
+        {
+            target->vertices[k].x += dx;
+            target->vertices[k].y += dy;
+        }
+    }
+    const size_t firstIndex = target->indices.size();
+    target->indices.resize(firstIndex + indexCount);
+    for (uint32_t k = 0; k < indexCount; ++k)
+        target->indices[firstIndex + k] = static_cast<uint16_t>(base + indices[k]);
+    target->AddBox(box);
+    return true;
+}
