@@ -1,0 +1,225 @@
+// scripts/play-through.sh as a user runs it: the demo game from a cold start against local
+// servers, each step's line, picture and sound checked; and the two runs that must stop at
+// their step (the update server down, the game server refusing the token).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Classes/DemoPlayerRun.h"
+#include "tests/Classes/GoldenImage.h"
+#include "tests/TestTempDir.h"
+
+namespace play_through
+{
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct ScriptRun
+{
+    int status = -1; // the script's exit status; -1 when it did not exit
+    fs::path folder;
+    std::string output; // what the script printed (its step lines and failures)
+};
+
+// Runs the script on this build (the player, the tools and the demo data as built) into a
+// folder of the test's own.
+ScriptRun PlayThrough(const fs::path& folder, const std::vector<std::string>& options)
+{
+    const fs::path build = fs::path(MOVRA_PLAYER_PATH).parent_path().parent_path();
+    setenv("BUILD_DIR", build.c_str(), 1);
+    setenv("PLAY_THROUGH_NO_BUILD", "1", 1);
+    setenv("PLAY_THROUGH_OUT", (folder / "run").c_str(), 1);
+    std::vector<std::string> arguments = {"/bin/bash", std::string(MOVRA_SOURCE_DIR) + "/scripts/play-through.sh"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ScriptRun run;
+    run.folder = folder / "run";
+    std::string error;
+    const fs::path output = folder / "output.txt";
+    const int status = DemoPlayerRun::Run(arguments[0], arguments, folder / "home", output.string(), error);
+    EXPECT_GE(status, 0) << error;
+    if (status >= 0 && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.output = ReadFile(output);
+    return run;
+}
+
+// The marked log lines (errors, assertions, warnings) that demo_log_expected.txt does not list.
+std::vector<std::string> UnlistedMarkedLines(const std::string& log)
+{
+    std::vector<std::string> listed;
+    for (const std::string& line : Lines(ReadFile(std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/demo_log_expected.txt")))
+        if (!line.empty() && line[0] != '#' && line.find_first_not_of(" \t") != std::string::npos)
+            listed.push_back(line);
+    std::vector<std::string> unlisted;
+    for (const std::string& line : Lines(log))
+    {
+        if (line.rfind("error: ", 0) != 0 && line.rfind("assert: ", 0) != 0 && line.rfind("warning: ", 0) != 0)
+            continue;
+        bool known = false;
+        for (const std::string& entry : listed)
+            known = known || line.rfind(entry, 0) == 0;
+        if (!known)
+            unlisted.push_back(line);
+    }
+    return unlisted;
+}
+
+// The player's WAV output: 16-bit PCM, its samples as -1..1.
+struct Wav
+{
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples;
+};
+
+bool ReadWav(const std::string& bytes, Wav& wav)
+{
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 || u16(34) != 16)
+        return false;
+    wav.channels = int(u16(22));
+    wav.rate = int(u32(24));
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const size_t length = u32(at + 4);
+        if (bytes.compare(at, 4, "data") == 0)
+        {
+            const size_t end = std::min(bytes.size(), at + 8 + length);
+            for (size_t k = at + 8; k + 1 < end; k += 2)
+                wav.samples.push_back(float(int16_t(u16(k))) / 32768.0f);
+            break;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return wav.channels > 0 && wav.rate > 0;
+}
+
+// The largest sample between two times (seconds of game time: the player writes the mixer's
+// output one captured frame at a time).
+double Peak(const Wav& wav, double from, double to)
+{
+    const size_t begin = size_t(from * wav.rate) * size_t(wav.channels);
+    const size_t end = std::min(wav.samples.size(), size_t(to * wav.rate) * size_t(wav.channels));
+    double peak = 0;
+    for (size_t k = begin; k < end; ++k)
+        peak = std::max(peak, double(std::fabs(wav.samples[k])));
+    return peak;
+}
+
+TEST(PlayThrough, TheWholeGameFromAColdStartToTheItems)
+{
+    TestTempDir temp("movra-play-through");
+    ASSERT_FALSE(temp.Path().empty());
+    const ScriptRun run = PlayThrough(temp.Path(), {});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // One line per step, in the run's order.
+    const std::vector<std::string> steps = Lines(ReadFile(run.folder / "steps.txt"));
+    const char* const expected[] = {"boot: patch done 1.0.1 (result 0)", "login: account demo", "net: logged in",
+                                    "world: entered", "walk: arrived", "items: 3/3", "play-through: done"};
+    ASSERT_EQ(steps.size(), std::size(expected)) << run.output;
+    for (size_t k = 0; k < steps.size(); ++k)
+        EXPECT_EQ(steps[k].rfind(expected[k], 0), 0u) << steps[k];
+
+    // Each step's picture against its golden image.
+    for (int shot = 1; shot <= 5; ++shot)
+    {
+        char name[8];
+        std::snprintf(name, sizeof(name), "%02d.png", shot);
+        golden::Image frame;
+        std::string error, message;
+        ASSERT_TRUE(golden::ReadPng((run.folder / name).string(), frame, error)) << error;
+        EXPECT_TRUE(golden::MatchesFile(frame, std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/play-through/" + name,
+                                        golden::KeptFolder() + "/play-through", message))
+            << message;
+    }
+
+    // The account the SDK logged in is the one the run registered on its server (the same
+    // user), and the game server saw the session's login.
+    const std::string registered = ReadFile(run.folder / "sdk-register.txt");
+    const size_t openid = registered.find("openid ");
+    ASSERT_NE(openid, std::string::npos) << registered;
+    const std::string user = registered.substr(openid + 7, registered.find('\n', openid) - openid - 7);
+    EXPECT_EQ(steps[1].rfind("login: account demo (user " + user + ") at ", 0), 0u) << steps[1];
+    EXPECT_NE(ReadFile(run.folder / "sdkserver.log").find("api/loginwithtoken 0"), std::string::npos);
+    EXPECT_NE(ReadFile(run.folder / "gameserver.log").find("logged in"), std::string::npos);
+
+    // Silence until the Hero reaches the giver (13.6 s); then the giver's chime and one chime per
+    // item taken on the way back.
+    Wav wav;
+    ASSERT_TRUE(ReadWav(ReadFile(run.folder / "audio.wav"), wav));
+    EXPECT_LT(Peak(wav, 0.0, 13.4), 0.001);
+    EXPECT_GT(Peak(wav, 13.6, 14.1), 0.05);
+    const std::string log = ReadFile(run.folder / "log.txt");
+    int chimes = 0;
+    for (const std::string& line : Lines(log))
+        if (line.find("items: took item") != std::string::npos && line.find("no chime") == std::string::npos)
+            ++chimes;
+    EXPECT_EQ(chimes, 3);
+    EXPECT_GT(Peak(wav, 14.3, 16.2), 0.05);
+
+    // A whole run, and nothing wrong in its log.
+    EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos);
+    std::string unlisted;
+    for (const std::string& line : UnlistedMarkedLines(log))
+        unlisted += "  " + line + "\n";
+    EXPECT_TRUE(unlisted.empty()) << "errors or warnings that demo_log_expected.txt does not list:\n" << unlisted;
+    EXPECT_EQ(log.find("play-through: failed"), std::string::npos);
+}
+
+TEST(PlayThrough, WithTheUpdateServerDownTheBootStepFailsAndTheRunStops)
+{
+    TestTempDir temp("movra-play-through");
+    ASSERT_FALSE(temp.Path().empty());
+    const ScriptRun run = PlayThrough(temp.Path(), {"--update-server-down"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    // The boot flow's own prompt says why; no later step ran.
+    EXPECT_NE(run.output.find("play-through: step boot failed: fail to connect to server, try again ?"), std::string::npos)
+        << run.output;
+    const std::string log = ReadFile(run.folder / "log.txt");
+    EXPECT_EQ(log.find("boot: patch done"), std::string::npos);
+    EXPECT_EQ(log.find("login: account"), std::string::npos);
+    EXPECT_EQ(run.output.find("play-through: done"), std::string::npos);
+    // The player itself ended as it should.
+    EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos);
+}
+
+TEST(PlayThrough, AGameServerRefusingTheTokenFailsTheNetStep)
+{
+    TestTempDir temp("movra-play-through");
+    ASSERT_FALSE(temp.Path().empty());
+    const ScriptRun run = PlayThrough(temp.Path(), {"--wrong-token"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("login: account demo"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("play-through: step net failed: the server refused the login token"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("net: logged in"), std::string::npos);
+    EXPECT_NE(ReadFile(run.folder / "gameserver.log").find("rejected: wrong token"), std::string::npos);
+}
+} // namespace play_through
