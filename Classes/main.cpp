@@ -27,10 +27,14 @@
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDKPlayer.h"
+#include "QuarnEngine/SDK/LBSSDK/LBSSDK.h"
 #include "Runtime/ScriptingBindings/GameCenter/GameCenterBindings.h"
 #include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
 #include "scripting-api/MovraEngine/SocialPlatforms/SocialPlatforms.h"
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
+#include "QuarnEngine/SDK/TKUtil/TKUtility.h"
+#include "Classes/HardwareStatsReport.h"
+#include "platform/services/DeviceStatus.h"
 #include "platform/media/CameraCapture.h"
 #include "platform/services/AdKit.h"
 #include "platform/uikit/UIWebView.h"
@@ -159,6 +163,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLWindow.h"
 #include "platform/uikit/UIViewAnimation.h"
+#include "iOSTarnekSDK/TKSDKLib/TkCsdk.h"
 #include "platform/uikit/ShellEnvironment.h"
 #include "platform/uikit/ShellOptions.h"
 #include "platform/uikit/UIApplication.h"
@@ -511,8 +516,22 @@ int main(int argc, char** argv)
     CameraCapture::SetContentOrientationQuery([] { return static_cast<int>(GetIPhoneScreenState().currentOrientation); });
     InstallScreenRecordingAndDictation(options.dataFolder, GetShellFolders().documents, options.screenWidth,
                                        options.screenHeight);
+    // The push service and the registration for notifications, before the engine starts.
+    TKSDKLib::TkCsdk::registerXg({});
+    // The scripts' maps and location; overlay images only from the game's own folders.
+    LBSSDK_SetUpPlayer(options.dataFolder, GetShellFolders().documents, GetShellFolders().caches);
     // The scripts' account SDK: its settings from the data folder, --sdk-server in place of their address.
     GateSDK_SetUpPlayer(options.dataFolder, options.sdkServer);
+    // The scripts' device utilities; the shortcut the application starts from is handed over
+    // after launch, before the scripts can listen, so it is only stored.
+    luahost_SetTKUtilOpener(&luaopen_TKUtil_module);
+    // Once per install, and only when enabled and given an address.
+    InstallHardwareStatsReport();
+    TKUtil_SetForceTouchAvailable(options.forceTouch);
+    if (const char* supply = std::getenv("MOVRA_POWER_SUPPLY"); supply != nullptr && *supply != 0)
+        DeviceStatus::SetPowerSupplyRoot(supply);
+    if (!options.quickAction.empty())
+        DispatchMainAsync([scene = options.quickAction] { TKUtil_HandleQuickAction(scene.c_str()); });
     // The social framework's world from the data folder; the external platforms' answers come
     // back through the application's URL handler (--open-url hands it one once the game runs).
     GameCenterBindings::SetUpPlayer(options.dataFolder);

@@ -43,6 +43,7 @@ programs+=(game_ui_glue_world_bench)
 programs+=(movra_skin_pass_bench)
 programs+=(tarnek_sdk_bench)
 programs+=(quarn_gatesdk_bench)
+programs+=(quarn_lbssdk_bench)
 programs+=(movra_bindings_gamecenter_bench)
 programs+=(movra_gfxdevice_metal_bench)
 programs+=(movra_animator_bench)
@@ -354,8 +355,17 @@ for path, name, base, baseline in (
          "std::vector clear and push_back"),
         ("200 account SDK posts through NetWorkRoute to the stand-in server (TLS, four at a time)",
          "BM_NetWorkRoute200Posts", "BM_CurlEasy200Posts", "the same posts through libcurl's easy interface"),
+        ("one account registration by name through the fast registration screen, with the login after it",
+         "BM_NameRegistrationThroughTheScreen", "BM_NameRegistrationThroughNetWorkRoute",
+         "the same two calls through NetWorkRoute directly"),
+        ("opening the account list screen from its layout file (read, parsed, built, prepared)",
+         "BM_OpenAccountListFromLayout", "BM_BuildAccountListInCode", "building the same tree in code"),
         ("10,000 GateSDK.action(\"getChannelId\") calls from Lua", "BM_GateSDKAction", "BM_BareFunction",
          "a bare lua_CFunction returning the same string"),
+        ("10,000 LBSSDK.action(\"getLatLng\") calls from Lua", "BM_LbsActionFromLua", "BM_LbsFacadeDirect",
+         "10,000 direct facade calls formatting the same answer"),
+        ("1,000 coordinate conversions of the map's projection", "BM_MapProjectionConversions",
+         "BM_ProjTransConversions", "PROJ's proj_trans, EPSG:4326 to EPSG:3857"),
         ("1,000 queued Game Center answers delivered one per dispatch", "BM_DeliverQueuedAnswers",
          "BM_DirectStaticInvocations", "1,000 direct invocations of the same static method"),
         ("a 40-view native panel composited over a 1136 x 640 frame", "BM_NativeViewsFortyViewPanel",

@@ -37,7 +37,8 @@ PACKAGES=(
   libopus-dev libopencore-amrnb-dev libspeexdsp-dev libsqlite3-dev librapidxml-dev
   nlohmann-json3-dev libxml2-utils ffmpeg libogg-dev
   # independent references of the managed maths tests and the image tests (numpy's float16,
-  # PIL's raw pixel decoders, libsquish's DXT decoder)
+  # PIL's raw pixel decoders, libsquish's DXT decoder); libsquish also encodes images loaded
+  # with a compression request
   python3-numpy python3-pil libsquish-dev
   # independent reference of the animation runtime's rotation and transform algebra
   python3-scipy
@@ -84,6 +85,12 @@ PACKAGES=(
   # dictation with its model and the recordings its test hears
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libv4l-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx-testdata
+  # the map view's projection checked against PROJ's command-line tools, and PROJ as the
+  # benchmark's baseline
+  proj-bin libproj-dev
+  # local notifications shown on the desktop (opened on first use), and the notification
+  # server its test runs on a private bus
+  libnotify-dev python3-dbus python3-gi
 )
 
 missing=()

@@ -113,7 +113,11 @@ if [ "$sanitize" = 1 ]; then
   skip="$skip"'|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour|DemoData[A-Za-z]+)[.]'
   # The boot demo's happy path stays; its other rows run the same flow against other answers,
   # and the drawn loading view's run the same flow again for its pictures.
-  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)|BootLoadingView[.])'
+  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)|BootLoadingView[.]'
+  # The account SDK's login and registration tours and the purchase run that reads the guest's
+  # tour (the screens' and the store's unit suites run here), and the hardware report's player
+  # starts (its unit suite runs here). The map tour and the play-through stay.
+  skip="$skip"'|demo_tour_(sdk-tour|sdk-register-tour)$|(SdkTour|SdkRegisterTour|StorePlayerRun|HardwareStatsPlayer)[.])'
   # A suite that reads several tours names them as one fixture (the shell's suite: the first
   # level's tours): CTest would add the tours left out back as its set-up. Tours run here only
   # when chosen (the label); a suite that reads a tour left out is left out with it.

@@ -647,31 +647,4 @@ void TKSDK::ResetForTesting()
     setCancelAutoLogin("0");
 }
 
-// ---- the services without backing
-
-PurchaseManager& PurchaseManager::shared()
-{
-    static PurchaseManager* s_manager = new PurchaseManager();
-    return *s_manager;
-}
-
-void PurchaseManager::reOrder(const std::string& /*account*/) {}
-
-void PurchaseManager::payForProducts(const std::string& productId, int /*amount*/, const std::string& orderId,
-                                     int /*serverId*/, const std::string& /*callbackUrl*/,
-                                     const std::string& /*payType*/, const std::string& /*currency*/,
-                                     const std::string& /*extInfo*/)
-{
-    ConsolePrintf("sdk: store purchases are not available (product %s)\n", productId.c_str());
-    if (m_Delegate)
-        m_Delegate->placeTheOrderSucc(-9999, std::string("store purchases are not available"), std::nullopt, orderId);
-}
-
-bool PurchaseManager::getProductInfoFromAppStore(const std::string& /*productId*/)
-{
-    return false;
-}
-
-void PurchaseManager::toStartReoder() {}
-
 } // namespace TKSDKLib

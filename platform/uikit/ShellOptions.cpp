@@ -40,6 +40,8 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--legacy-master", "HOST:PORT", "ask the master server at HOST:PORT for the demo's hosts once the level is loaded"},
         {"--sdk-server", "HOST:PORT", "point the account SDK at that SDK server (the stand-in movra-sdkserver) and run the SDK demo"},
         {"--open-url", "URL", "open URL in the game once it runs, as the system does when another application answers"},
+        {"--force-touch", "", "the screen reports force touch, so home-screen quick actions reach the game"},
+        {"--quick-action", "SCENE", "start as from the home-screen quick action whose scene is SCENE (needs --force-touch)"},
         {"--input-trace", "", "print the touches, mouse events, keys and axes scripts see, in each frame that has any"},
         {"--render-trace", "", "print what each camera culled and rendered, per frame in render order"},
         {"--gui-trace", "", "print a line per immediate-mode GUI pass and each laid-out tree"},
@@ -76,8 +78,15 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
         {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},
         {"MOVRA_NOTIFICATION_FILE", "a file that receives one line per local notification a script schedules or clears"},
+        {"MOVRA_STOREKIT", "what the stand-in store answers a payment with: \"purchase\", \"cancel\", \"fail:N\", "
+                           "\"deny\", \"defer\" or \"restore\" (default \"purchase\")"},
         {"MOVRA_NATIVE_UPDATE", "a script file of the native update stand-in: one event a line, \"SECONDS METHOD [XML]\", "
                                 "replayed after the boot flow asks for the native update (default: no events)"},
+        {"MOVRA_MAP_SERVICE_KEY", "the map service's key the scripts' map view is given (default: none; the map draws "
+                                  "without it)"},
+        {"MOVRA_POWER_SUPPLY", "the folder whose BAT* entries give the battery (default /sys/class/power_supply)"},
+        {"MOVRA_HWSTATS_URL", "the address the hardware report is posted to once per install; unset: no report"},
+        {"MOVRA_HWSTATS_SALT", "the 28-character salt of the hardware report's digest (required with MOVRA_HWSTATS_URL)"},
         {"MOVRA_MEMORY_REPORT", "set: \"memory: NAME BYTES\" lines on standard error at the end of the run"},
         {"MOVRA_FIRST_PRESENT_CLOCK", "set: \"first present: SECONDS\" (monotonic clock) at the first present"},
         {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},
@@ -208,6 +217,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.viewTrace = true;
             continue;
         }
+        if (name == "--force-touch")
+        {
+            options.forceTouch = true;
+            continue;
+        }
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == 0)
         {
             error = "option " + name + " needs a value";
@@ -222,6 +236,8 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             options.server = value;
         else if (name == "--open-url")
             options.openUrl = value;
+        else if (name == "--quick-action")
+            options.quickAction = value;
         else if (name == "--legacy-net" || name == "--legacy-master" || name == "--sdk-server")
         {
             // HOST:PORT, the port 1 to 65535.

@@ -30,6 +30,8 @@ struct ShellOptions
     uint16_t legacyMasterPort = 0;
     std::string sdkServer;  // --sdk-server HOST:PORT: empty leaves the account SDK on its settings
     std::string openUrl;    // --open-url URL: handed to the game's URL handler once it runs
+    bool forceTouch = false;  // --force-touch: the screen has force touch
+    std::string quickAction;  // --quick-action SCENE: the shortcut the application is started from
     std::string inputPath;  // empty: no scripted input
     bool inputTrace = false;
     bool renderTrace = false;

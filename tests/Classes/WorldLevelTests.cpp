@@ -188,7 +188,7 @@ TEST(WorldLevel, LevelOptionStartsTheNamedLevelOrRefusesIt)
         TestTempDir home("movra-level-unknown");
         const WorldRun run = RunWorldPlayer({"--level", "Wrold", "--frames", "3", "--render-trace"}, home);
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("movra-player: no level \"Wrold\" in the data (Demo, Arena, World)\n"),
+        EXPECT_NE(run.output.find("movra-player: no level \"Wrold\" in the data (Demo, Arena, World, Play)\n"),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(run.output.find("render-trace frame"), std::string::npos) << "refused before the first frame";

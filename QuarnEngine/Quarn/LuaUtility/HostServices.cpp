@@ -70,10 +70,12 @@ namespace
 {
 std::atomic<lua_CFunction> g_speechOpener{nullptr};
 std::atomic<lua_CFunction> g_replayKitOpener{nullptr};
+std::atomic<lua_CFunction> g_tkUtilOpener{nullptr};
 }
 
 extern "C" void luahost_SetSpeechOpener(lua_CFunction opener) { g_speechOpener.store(opener); }
 extern "C" void luahost_SetReplayKitOpener(lua_CFunction opener) { g_replayKitOpener.store(opener); }
+extern "C" void luahost_SetTKUtilOpener(lua_CFunction opener) { g_tkUtilOpener.store(opener); }
 
 extern "C" int luaopen_speech(lua_State* L)
 {
@@ -84,6 +86,8 @@ extern "C" int luaopen_speech(lua_State* L)
 
 extern "C" int luaopen_TKUtil(lua_State* L)
 {
+    if (lua_CFunction open = g_tkUtilOpener.load())
+        return open(L);
     return RegisterEmpty(L, "TKUtil");
 }
 
@@ -94,8 +98,22 @@ extern "C" int luaopen_ReplayKit(lua_State* L)
     return RegisterEmpty(L, "ReplayKit");
 }
 
+// The map services' module lives above the host (it needs the views and the map): the player
+// installs its opener; without one the module is an empty table.
+namespace
+{
+std::atomic<lua_CFunction> g_lbsSdkOpener{nullptr};
+}
+
+extern "C" void luahost_SetLBSSDKOpener(lua_CFunction opener)
+{
+    g_lbsSdkOpener.store(opener);
+}
+
 extern "C" int luaopen_LBSSDK(lua_State* L)
 {
+    if (lua_CFunction open = g_lbsSdkOpener.load())
+        return open(L);
     return RegisterEmpty(L, "LBSSDK");
 }
 

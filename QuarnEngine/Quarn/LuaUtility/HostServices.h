@@ -31,9 +31,11 @@ int luaopen_LBSSDK(lua_State* L);
 int luaopen_GateSDK(lua_State* L);
 // Installs the real "GateSDK" opener (null: the empty table again).
 void luahost_SetGateSDKOpener(lua_CFunction opener);
-// The same for "speech" and "ReplayKit".
+// The same for "speech", "ReplayKit" and "TKUtil".
 void luahost_SetSpeechOpener(lua_CFunction opener);
 void luahost_SetReplayKitOpener(lua_CFunction opener);
+void luahost_SetLBSSDKOpener(lua_CFunction opener);
+void luahost_SetTKUtilOpener(lua_CFunction opener);
 int luaopen_profiler(lua_State* L);
 int luaopen_snapshot(lua_State* L);
 int luaopen_LuaAllocProfiler(lua_State* L);

@@ -77,13 +77,13 @@ TEST_F(PlayerStartupTest, DemoDataStartsTheWorld)
     EXPECT_EQ(settings->productName, "Movra Demo");
     EXPECT_EQ(settings->companyName, "Movra");
     ASSERT_NE(GetBuildSettings(), nullptr);
-    EXPECT_EQ(GetBuildSettings()->GetLevelCount(), 3);
+    EXPECT_EQ(GetBuildSettings()->GetLevelCount(), 4);
     ASSERT_NE(GetQualitySettings(), nullptr);
     EXPECT_EQ(GetQualitySettings()->GetLevelCount(), 6);
     ASSERT_NE(GetResourceManager(), nullptr);
     EXPECT_EQ(ApplicationImpl::get_loadedLevel(), 0);
     EXPECT_EQ(ApplicationImpl::get_loadedLevelName(), "Demo");
-    EXPECT_EQ(ApplicationImpl::get_levelCount(), 3);
+    EXPECT_EQ(ApplicationImpl::get_levelCount(), 4);
 
     // Every global manager slot is filled, and the first scene's objects are awake.
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)

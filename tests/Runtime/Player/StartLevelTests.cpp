@@ -25,13 +25,13 @@ TEST_F(StartLevelTest, BuildLevelsAreAcceptedAndOthersRefused)
     std::string error;
     SetStartLevel("");
     EXPECT_TRUE(CheckStartLevel(error)) << "no start level: the first scene";
-    for (const char* name : {"World", "Arena", "Demo", "world"})
+    for (const char* name : {"World", "Arena", "Demo", "world", "Play"})
     {
         SetStartLevel(name);
         EXPECT_TRUE(CheckStartLevel(error)) << name;
     }
     SetStartLevel("Wrold");
     EXPECT_FALSE(CheckStartLevel(error));
-    EXPECT_EQ(error, "no level \"Wrold\" in the data (Demo, Arena, World)");
+    EXPECT_EQ(error, "no level \"Wrold\" in the data (Demo, Arena, World, Play)");
     EXPECT_EQ(GetStartLevel(), "Wrold");
 }

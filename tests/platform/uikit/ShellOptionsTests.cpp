@@ -193,7 +193,7 @@ TEST(ShellOptions, EveryOptionOfTheTableParses)
     const std::map<std::string, const char*> samples = {
         {"DIR", "/srv/game/Data"}, {"WxH", "320x200"},    {"N", "7"},           {"PATH", "/tmp/shot.png"},
         {"N:PATH", "5:/tmp/five.png"}, {"FILE", "/tmp/input.txt"}, {"HOST:PORT", "127.0.0.1:7000"},
-        {"NAME", "demo"}, {"URL", "tencent1101://qzapp/mqzone/0?error=cancel"},
+        {"NAME", "demo"}, {"SCENE", "daily"}, {"URL", "tencent1101://qzapp/mqzone/0?error=cancel"},
     };
     std::set<std::string> names;
     for (const ShellOptionInfo& option : GetShellOptionTable())

@@ -22,9 +22,12 @@ end
 -- The level GameMain starts in, from its first entry text: "world" in the World level, where
 -- only that level's demos run; anything else is the first scene's.
 local inWorld = false
+-- The play-through level's entry: only demo/playthrough.lua runs there.
+local inPlay = false
 
 function OnAppStart(entry1, entry2, entry3, number)
   inWorld = entry1 == "world"
+  inPlay = entry1 == "play"
   local params = need "LaunchParams"
   printlog(string.format("demo: OnAppStart %s %d (skipPatch=%s, objects=%d)", tostring(entry1), number or 0,
     tostring(params.skipPatch), LogLib.ObjectCount()))
@@ -67,6 +70,10 @@ local markupHandlers = {
 
 function OnStartupComplete()
   printlog("demo: OnStartupComplete")
+  if inPlay then
+    need("demo.playthrough").Start()
+    return
+  end
   if inWorld then
     -- The boot flow's answer (true until a server list names a build this client reaches).
     if BootFlow then
@@ -89,6 +96,7 @@ function OnStartupComplete()
   need("demo.media_demo").Start()
   need("demo.services_demo").Start()
   need("demo.utility_demo").Start()
+  need("demo.device_demo").Start()
   need("demo.data_demo").Start()
   need("demo.chat_demo").Start()
   need("demo.ui_demo").Start()
@@ -96,13 +104,14 @@ function OnStartupComplete()
   need("demo.ui_layout").Start()
   need("demo.engine_ui_demo").Start()
   need("demo.sdk_demo").Start()
+  need("demo.map_demo").Start()
   -- The frame rate in the game's GUI overlay, at the top of the screen (a build without the
   -- application's GameLib members has no overlay).
   pcall(GameLib.SetShowFps, true)
 end
 
 function OnUpdate(dt)
-  if inWorld then
+  if inWorld or inPlay then
     return
   end
   Ticker.Update(dt)
@@ -112,7 +121,7 @@ function OnUpdate(dt)
 end
 
 function OnLateUpdate(dt)
-  if inWorld then
+  if inWorld or inPlay then
     return
   end
   Ticker.LateUpdate(dt)

@@ -168,8 +168,8 @@ TEST_F(DemoRunLog, PrefabsWithScriptsAreCopiedAndTheirScriptsRun)
 }
 
 // The data demo's Lua: the item and sequence tables from the data files, the server clock
-// and a three-second countdown on it, the device report, a reminder that the notification
-// stand-in records with its JSON, a team room joined through the voice library, and a 64-bit
+// and a three-second countdown on it, the device report, a reminder of numbers (not texts) that the
+// notification stand-in refuses but answers 0 for, a team room joined through the voice library, and a 64-bit
 // sum held exactly.
 TEST_F(DemoRunLog, DataTablesClockReminderAndWideValuesReachTheScripts)
 {
@@ -178,10 +178,12 @@ TEST_F(DemoRunLog, DataTablesClockReminderAndWideValuesReachTheScripts)
                              "demo: 64-bit 8589934591", "demo: countdown done 3",
                              "services demo: voice join 1 demo-team member 1"})
         EXPECT_EQ(Count(line), 1) << line;
-    EXPECT_EQ(Count("Local notification scheduled: {\"content\":\"The demo reminds you\",\"date\":1,\"hour\":9,"
-                    "\"min\":30}"),
+    // Its members are numbers, not texts: it is refused (logged), and the game still gets 0.
+    EXPECT_EQ(Count("Local notification refused (\"date\" is missing or not a text): {\"content\":\"The demo "
+                    "reminds you\",\"date\":1,\"hour\":9,\"min\":30}"),
               1);
-    EXPECT_LT(m_Output.find("Local notification scheduled"), m_Output.find("demo: notify 0"));
+    EXPECT_EQ(Count("Local notification scheduled: {\"content\":\"The demo reminds you\""), 0);
+    EXPECT_LT(m_Output.find("Local notification refused"), m_Output.find("demo: notify 0"));
     EXPECT_EQ(Count("demo: data tables not loaded"), 0);
     EXPECT_LT(m_Output.find("demo: server now 1000"), m_Output.find("demo: countdown done 3"));
 }

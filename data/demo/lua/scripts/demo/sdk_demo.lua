@@ -28,11 +28,22 @@ local function describe(name, fields)
   return table.concat(parts, " ")
 end
 
+-- Called once the player has logged in (other demos pay then).
+local whenLoggedIn = {}
+
+function M.WhenLoggedIn(action)
+  whenLoggedIn[#whenLoggedIn + 1] = action
+end
+
 local handlers = {
   onAction = function(name, fields)
     printlog(describe(name, fields))
     if name == "onInit" and fields.flag == "0" then
       GateSDK.action("autoLogin")
+    elseif name == "onLogin" and fields.flag == "0" then
+      for _, action in ipairs(whenLoggedIn) do
+        action()
+      end
     end
   end,
 }
