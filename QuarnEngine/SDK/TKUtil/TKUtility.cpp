@@ -461,7 +461,7 @@ void TKUtilityIOS::SetBrowserParameters(const std::map<std::string, float>& valu
 
 // ---- the Lua callbacks ----
 
-ITKUtilityCallbackLua::~ITKUtilityCallbackLua()
+TKUtilityLuaReference::~TKUtilityLuaReference()
 {
     Unref(m_State, m_Ref);
 }
@@ -506,11 +506,6 @@ void ITKUtilityCallbackLua::OnMemoryWarning(int level)
     CallAndRestore(L, 1, top, "onMemoryWarning");
 }
 
-ITKUtility3DTouchCallbackLua::~ITKUtility3DTouchCallbackLua()
-{
-    Unref(m_State, m_Ref);
-}
-
 void ITKUtility3DTouchCallbackLua::OnForce(float value, float maximum)
 {
     lua_State* L = m_State;
@@ -524,11 +519,6 @@ void ITKUtility3DTouchCallbackLua::OnForce(float value, float maximum)
     lua_pushnumber(L, value);
     lua_pushnumber(L, maximum);
     CallAndRestore(L, 2, top, "the force callback");
-}
-
-ITKUtilityQuickActionCallbackLua::~ITKUtilityQuickActionCallbackLua()
-{
-    Unref(m_State, m_Ref);
 }
 
 void ITKUtilityQuickActionCallbackLua::OnQuickAction(const char* type)

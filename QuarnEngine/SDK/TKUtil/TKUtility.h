@@ -89,63 +89,48 @@ private:
     void* m_Poller = nullptr;
 };
 
-// Holds a registry reference to the script's handler table (onBattery).
-class ITKUtilityCallbackLua : public ITKUtilityCallback
+// A registry reference of the script's, released with its holder. Orphaned when its state
+// closes (the reference went with it).
+class TKUtilityLuaReference
 {
 public:
-    ITKUtilityCallbackLua(lua_State* L, int ref) : m_State(L), m_Ref(ref) {}
-    ~ITKUtilityCallbackLua() override;
+    TKUtilityLuaReference(lua_State* L, int ref) : m_State(L), m_Ref(ref) {}
+    ~TKUtilityLuaReference();
+    TKUtilityLuaReference(const TKUtilityLuaReference&) = delete;
+    TKUtilityLuaReference& operator=(const TKUtilityLuaReference&) = delete;
+    lua_State* State() const { return m_State; }
+    void Orphan()
+    {
+        m_State = nullptr;
+        m_Ref = LUA_NOREF;
+    }
+
+protected:
+    lua_State* m_State;
+    int m_Ref;
+};
+
+// Holds a registry reference to the script's handler table (onBattery).
+class ITKUtilityCallbackLua : public ITKUtilityCallback, public TKUtilityLuaReference
+{
+public:
+    using TKUtilityLuaReference::TKUtilityLuaReference;
     void OnBattery(int level, int reserved, int state) override;
     void OnMemoryWarning(int level) override;
-    lua_State* State() const { return m_State; }
-    // The state was closed: its references went with it.
-    void Orphan()
-    {
-        m_State = nullptr;
-        m_Ref = LUA_NOREF;
-    }
-
-private:
-    lua_State* m_State;
-    int m_Ref;
 };
 
-class ITKUtility3DTouchCallbackLua : public IU3DTouchCallback
+class ITKUtility3DTouchCallbackLua : public IU3DTouchCallback, public TKUtilityLuaReference
 {
 public:
-    ITKUtility3DTouchCallbackLua(lua_State* L, int ref) : m_State(L), m_Ref(ref) {}
-    ~ITKUtility3DTouchCallbackLua() override;
+    using TKUtilityLuaReference::TKUtilityLuaReference;
     void OnForce(float value, float maximum) override;
-    lua_State* State() const { return m_State; }
-    // The state was closed: its references went with it.
-    void Orphan()
-    {
-        m_State = nullptr;
-        m_Ref = LUA_NOREF;
-    }
-
-private:
-    lua_State* m_State;
-    int m_Ref;
 };
 
-class ITKUtilityQuickActionCallbackLua : public IUQuickActionCallback
+class ITKUtilityQuickActionCallbackLua : public IUQuickActionCallback, public TKUtilityLuaReference
 {
 public:
-    ITKUtilityQuickActionCallbackLua(lua_State* L, int ref) : m_State(L), m_Ref(ref) {}
-    ~ITKUtilityQuickActionCallbackLua() override;
+    using TKUtilityLuaReference::TKUtilityLuaReference;
     void OnQuickAction(const char* type) override;
-    lua_State* State() const { return m_State; }
-    // The state was closed: its references went with it.
-    void Orphan()
-    {
-        m_State = nullptr;
-        m_Ref = LUA_NOREF;
-    }
-
-private:
-    lua_State* m_State;
-    int m_Ref;
 };
 
 extern "C"
