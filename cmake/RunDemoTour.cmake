@@ -27,11 +27,12 @@ if(INPUT)
 endif()
 # With SDK_SERVER the stand-in SDK server runs for the tour on a free port (its log in
 # sdkserver.txt), the movra-sdk calls of SDK_CALLS first, and the player gets --sdk-server.
+# The calls go as "calls:LIST": an empty argument would vanish from the command line.
 set(sdk_wrapper)
 if(SDK_SERVER)
   get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
   set(sdk_wrapper sh "${source_root}/tools/sdkserver/with-sdkserver.sh" "${SDK_SERVER}" "${SDK_KEYS}" "${SDK_TOOL}"
-      "${OUT}/sdkserver.txt" "${SDK_CALLS}")
+      "${OUT}/sdkserver.txt" "calls:${SDK_CALLS}")
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME

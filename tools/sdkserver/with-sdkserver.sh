@@ -3,9 +3,10 @@
 # it to listen, runs the movra-sdk calls given (each a quoted "CALL ARGS", in the same user
 # folders), then the program with "--sdk-server 127.0.0.1:PORT" added, and stops the server.
 # The program's status is the script's.
-#   with-sdkserver.sh SERVER KEYS TOOL SERVER_LOG "CALL ARGS,CALL ARGS" PROGRAM [ARGS...]
+#   with-sdkserver.sh SERVER KEYS TOOL SERVER_LOG "calls:CALL ARGS,CALL ARGS" PROGRAM [ARGS...]
+# ("calls:" alone: no calls; the prefix keeps an empty list a word of its own.)
 set -u
-server=$1 keys=$2 tool=$3 log=$4 calls=$5
+server=$1 keys=$2 tool=$3 log=$4 calls=${5#calls:}
 shift 5
 "$server" --port 0 --keys "$keys" > "$log" 2>&1 &
 pid=$!
