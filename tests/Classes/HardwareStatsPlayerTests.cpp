@@ -60,13 +60,13 @@ private:
     int m_Port = 0;
 };
 
-std::string ReadAll(const fs::path& path)
+std::string ReadStatsFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-size_t Lines(const std::string& text)
+size_t LineCount(const std::string& text)
 {
     size_t n = 0;
     for (char c : text)
@@ -100,15 +100,15 @@ TEST(HardwareStatsPlayer, OncePerInstallOnlyToTheConfiguredAddress)
                                               {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "5",
                                                "--capture-framerate", "30"},
                                               home, out, error);
-        EXPECT_EQ(status, 0) << name << ": " << error << ReadAll(out);
+        EXPECT_EQ(status, 0) << name << ": " << error << ReadStatsFile(out);
     };
     run("no-address", false);
-    EXPECT_EQ(Lines(ReadAll(received)), 0u) << "nothing without an address";
+    EXPECT_EQ(LineCount(ReadStatsFile(received)), 0u) << "nothing without an address";
     run("first", true);
     // The post is started and not waited for; the player's shutdown still sends it out.
-    EXPECT_EQ(Lines(ReadAll(received)), 1u);
+    EXPECT_EQ(LineCount(ReadStatsFile(received)), 1u);
     run("second", true);
-    EXPECT_EQ(Lines(ReadAll(received)), 1u) << "a second start sends nothing";
+    EXPECT_EQ(LineCount(ReadStatsFile(received)), 1u) << "a second start sends nothing";
     // The user defaults, wherever the player's sandbox keeps them.
     int removed = 0;
     for (const auto& entry : fs::recursive_directory_iterator(home))
@@ -119,7 +119,7 @@ TEST(HardwareStatsPlayer, OncePerInstallOnlyToTheConfiguredAddress)
         }
     EXPECT_EQ(removed, 1);
     run("after-reset", true);
-    EXPECT_EQ(Lines(ReadAll(received)), 2u) << "without the preference the report goes again";
+    EXPECT_EQ(LineCount(ReadStatsFile(received)), 2u) << "without the preference the report goes again";
     unsetenv("MOVRA_HWSTATS_URL");
     unsetenv("MOVRA_HWSTATS_SALT");
     if (oldHome != nullptr)
@@ -127,7 +127,7 @@ TEST(HardwareStatsPlayer, OncePerInstallOnlyToTheConfiguredAddress)
     else
         unsetenv("HOME");
 
-    const std::string text = ReadAll(received);
+    const std::string text = ReadStatsFile(received);
     EXPECT_NE(text.find("\"path\": \"/HWStats.cgi\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"type\": \"application/x-www-form-urlencoded\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"platform\": \"8\""), std::string::npos) << text;

@@ -14,7 +14,7 @@ namespace
 {
 const char* const kTour = "sdk-register-tour";
 
-std::string ReadAll(const std::filesystem::path& path)
+std::string ReadRegisterTourFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -39,7 +39,7 @@ TEST(SdkRegisterTour, RegistersByNameFromTheEntryScreenAndLogsIn)
     EXPECT_NE(output.find("username demo_user", registered), std::string::npos);
     // The typed password reaches neither the log nor the player's streams.
     EXPECT_EQ(output.find("reg-pass-42"), std::string::npos);
-    const std::string server = ReadAll(DemoTour::Folder(kTour) / "sdkserver.txt");
+    const std::string server = ReadRegisterTourFile(DemoTour::Folder(kTour) / "sdkserver.txt");
     EXPECT_NE(server.find("api/register 0"), std::string::npos) << server;
     EXPECT_NE(server.find("api/loginwithpasswd 0"), std::string::npos) << server;
     EXPECT_EQ(server.find("reg-pass-42"), std::string::npos);
