@@ -269,5 +269,7 @@ void RegisterMovraEngineWeb()
 {
     Web::LinkTextEncodings();
     detail::LinkWebForm();
+    // GetAudioClip names AudioClip: its class must be in every program that has this one.
+    RegisterMovraEngineAudio();
 }
 } // namespace MovraEngine
