@@ -94,30 +94,38 @@ if [ "$sanitize" = 1 ]; then
   # the World level, which stay here (the UI code has its unit suites here too); they run in
   # the other builds (MOVRA_SANITIZE_ALL=1 runs them here too). Each instrumented player start
   # costs seconds, and CI has two cores.
-  skip='^(Readme[./]|Table/PlayerFailureTest|PlayerRunTest[.]|MovraPlayerProcess[.]|ProctexCacheRun[.]|DemoDataBuilderTest[.]'
-  skip="$skip"'|demo_tour_(ui-tour|gui-tap)$|(DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
-  skip="$skip"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText)[.]'
+  tours='ui-tour|gui-tap'
+  suites='Readme|PlayerRunTest|MovraPlayerProcess|ProctexCacheRun|DemoDataBuilderTest'
+  suites="$suites"'|DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
+  suites="$suites"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText'
   # World's golden run plays the whole level (audio, physics, particles, tweens, the dancer,
   # the game's Lua) under both sanitizers; the runs that read other outputs of the same level
   # (its WAV, its physics and particle reports, the dancer's trace, a second run to compare),
   # its tapped tour, the network peer's run and the SDK guest's tour (the SDK's suites run
   # here) stay in the other builds.
-  skip="$skip"'|demo_tour_sdk-guest$|(SdkPlayerRun|WorldTour|WorldDancer)[.]'
-  skip="$skip"'|(WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun)[.]'
-  skip="$skip"'|WorldLevel[.](TheFountainRepeats|TheSmokeDrifts)'
+  tours="$tours"'|sdk-guest'
+  suites="$suites"'|SdkPlayerRun|WorldTour|WorldDancer'
+  suites="$suites"'|WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun'
+  cases='WorldLevel[.](TheFountainRepeats|TheSmokeDrifts)'
   # The engine UI, browser, native views and movie tours with the suites that read them, and the
   # data builder's suites (each case starts the builder, which loads the engine, to refuse one
   # line): the first level's own tour stays here, the UI code's and the builder's kinds' unit
   # suites too.
-  skip="$skip"'|demo_tour_(engine-ui-tour|browser-tour|views-tour|movie-tour)$|(DemoEngineUI|DemoEngineUIMembers'
-  skip="$skip"'|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour|DemoData[A-Za-z]+)[.]'
+  tours="$tours"'|engine-ui-tour|browser-tour|views-tour|movie-tour'
+  suites="$suites"'|DemoEngineUI|DemoEngineUIMembers|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour'
+  suites="$suites"'|DemoData[A-Za-z]+'
   # The boot demo's happy path stays; its other rows run the same flow against other answers,
   # and the drawn loading view's run the same flow again for its pictures.
-  skip="$skip"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)|BootLoadingView[.]'
+  cases="$cases"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)'
+  suites="$suites"'|BootLoadingView'
   # The account SDK's login and registration tours and the purchase run that reads the guest's
   # tour (the screens' and the store's unit suites run here), and the hardware report's player
   # starts (its unit suite runs here). The map tour and the play-through stay.
-  skip="$skip"'|demo_tour_(sdk-tour|sdk-register-tour)$|(SdkTour|SdkRegisterTour|StorePlayerRun|HardwareStatsPlayer)[.])'
+  tours="$tours"'|sdk-tour|sdk-register-tour'
+  suites="$suites"'|SdkTour|SdkRegisterTour|StorePlayerRun|HardwareStatsPlayer'
+  # CTest's expressions take at most ten groups (one more and nothing matches): the names are
+  # gathered into a few.
+  skip="^(Readme/|Table/PlayerFailureTest|demo_tour_($tours)\$|($suites)[.]|$cases)"
   # A suite that reads several tours names them as one fixture (the shell's suite: the first
   # level's tours): CTest would add the tours left out back as its set-up. Tours run here only
   # when chosen (the label); a suite that reads a tour left out is left out with it.
