@@ -118,11 +118,13 @@ if [ "$sanitize" = 1 ]; then
   # and the drawn loading view's run the same flow again for its pictures.
   cases="$cases"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)'
   suites="$suites"'|BootLoadingView'
-  # The account SDK's login and registration tours and the purchase run that reads the guest's
-  # tour (the screens' and the store's unit suites run here), and the hardware report's player
-  # starts (its unit suite runs here). The map tour and the play-through stay.
-  tours="$tours"'|sdk-tour|sdk-register-tour'
-  suites="$suites"'|SdkTour|SdkRegisterTour|StorePlayerRun|HardwareStatsPlayer'
+  # The account SDK's login and registration tours, the map tour, the purchase run that reads
+  # the guest's tour and the hardware report's player starts (the screens', the map's, the
+  # store's and the report's unit suites run here); the play-through's whole run stays, its two
+  # failing starts run in the other builds.
+  tours="$tours"'|sdk-tour|sdk-register-tour|map-tour'
+  suites="$suites"'|SdkTour|SdkRegisterTour|MapTour|StorePlayerRun|HardwareStatsPlayer'
+  cases="$cases"'|PlayThrough[.](WithTheUpdateServerDown|AGameServerRefusing)'
   # CTest's expressions take at most ten groups (one more and nothing matches): the names are
   # gathered into a few.
   skip="^(Readme/|Table/PlayerFailureTest|demo_tour_($tours)\$|($suites)[.]|$cases)"
