@@ -927,6 +927,15 @@ void WebStream::Advance()
     }
     if (stream == nullptr)
         return;
+    // The active list is left after the error lock is released: the main thread's update
+    // holds the streams' lock while it advances each stream, so taking the two in the other
+    // order here (a loader thread's wait) would deadlock against it.
+    if (AdvanceLevels(stream))
+        LeaveActiveList();
+}
+
+bool WebStream::AdvanceLevels(FileStream* stream)
+{
     MutexLocker lock(m_ErrorMutex);
     const int before = m_LevelsReady.load();
     int ready = before;
@@ -935,13 +944,9 @@ void WebStream::Advance()
     while (ready < levelCount && processed >= int64_t(int32_t(m_Header.levels[size_t(ready)].second)))
         ++ready;
     if (levelCount == 0)
-    {
-        if (m_Finished.load())
-            LeaveActiveList();
-        return;
-    }
+        return m_Finished.load();
     if (ready == before)
-        return;
+        return false;
     const int kind = stream->GetKind();
     if (kind == kCompressedFileStreamMemory || kind == kUncompressedFileStream)
     {
@@ -950,18 +955,17 @@ void WebStream::Advance()
         {
             // An empty body has no directory to read: nothing more will arrive once finished.
             if (!m_Finished.load())
-                return;
+                return false;
         }
         else if (!ReadDirectoryTentatively(stream, blocks[0], processed))
-            return;
+            return false;
     }
     else if (!m_Finished.load())
-        return;
+        return false;
     m_LevelsReady.store(ready);
     if (ready >= int(m_Header.readyLevelCount))
         m_Done.store(true);
-    if (ready == levelCount)
-        LeaveActiveList();
+    return ready == levelCount;
 }
 
 bool WebStream::ReadDirectoryTentatively(FileStream* stream, const uint8_t* first, int64_t processed)

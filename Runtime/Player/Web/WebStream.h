@@ -246,6 +246,8 @@ private:
     uint8_t* TakeBlock();
     void GiveBackBlock(uint8_t* block);
     void LeaveActiveList();
+    // Takes the levels that arrived, under the error lock; true when the stream is through.
+    bool AdvanceLevels(FileStream* stream);
     bool ReadDirectoryTentatively(FileStream* stream, const uint8_t* first, int64_t processed);
 
     friend void UpdateWebStreams();
