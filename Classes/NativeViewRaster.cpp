@@ -173,17 +173,24 @@ struct JpegError
 
 void JpegQuiet(j_common_ptr, int) {}
 
+// A decompressor whose errors end at the caller's recovery point and whose warnings say
+// nothing; the caller sets that point before the first library call.
+void PrepareJpeg(jpeg_decompress_struct& info, JpegError& error)
+{
+    std::memset(&info, 0, sizeof(info));
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegFail;
+    error.manager.emit_message = &JpegQuiet;
+    error.message[0] = 0;
+}
+
 // The library reports by longjmp: between setjmp and the end only plain objects live here,
 // and the output buffer is sized before the recovery point.
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, NativeViewRaster::Image& out, std::string& reason)
 {
     jpeg_decompress_struct info;
     JpegError error;
-    std::memset(&info, 0, sizeof(info));
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = &JpegFail;
-    error.manager.emit_message = &JpegQuiet;
-    error.message[0] = 0;
+    PrepareJpeg(info, error);
     if (setjmp(error.recovery))
     {
         jpeg_destroy_decompress(&info);
@@ -219,10 +226,7 @@ void JpegSize(const std::vector<uint8_t>& bytes, int& width, int& height)
     width = height = 0;
     jpeg_decompress_struct info;
     JpegError error;
-    std::memset(&info, 0, sizeof(info));
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = &JpegFail;
-    error.manager.emit_message = &JpegQuiet;
+    PrepareJpeg(info, error);
     if (setjmp(error.recovery))
     {
         jpeg_destroy_decompress(&info);
