@@ -73,18 +73,18 @@ struct BatteryPoller
 // that state: a restarted game's new state must not have the old references released into it.
 const char kStateGuardKey[] = "TKUtil.stateGuard";
 
+void OrphanIfIn(TKUtilityLuaReference* reference, lua_State* L)
+{
+    if (reference != nullptr && reference->State() == L)
+        reference->Orphan();
+}
+
 int OnStateClosed(lua_State* L)
 {
     if (g_Service != nullptr)
-        if (auto* callback = dynamic_cast<ITKUtilityCallbackLua*>(g_Service->GetCallback()))
-            if (callback->State() == L)
-                callback->Orphan();
-    if (auto* callback = dynamic_cast<ITKUtility3DTouchCallbackLua*>(g_ForceCallback))
-        if (callback->State() == L)
-            callback->Orphan();
-    if (auto* callback = dynamic_cast<ITKUtilityQuickActionCallbackLua*>(g_QuickActionCallback))
-        if (callback->State() == L)
-            callback->Orphan();
+        OrphanIfIn(dynamic_cast<TKUtilityLuaReference*>(g_Service->GetCallback()), L);
+    OrphanIfIn(dynamic_cast<TKUtilityLuaReference*>(g_ForceCallback), L);
+    OrphanIfIn(dynamic_cast<TKUtilityLuaReference*>(g_QuickActionCallback), L);
     return 0;
 }
 
