@@ -114,10 +114,14 @@ if [ "$sanitize" = 1 ]; then
   tours="$tours"'|engine-ui-tour|browser-tour|views-tour|movie-tour'
   suites="$suites"'|DemoEngineUI|DemoEngineUIMembers|DemoEngineSelectables|LogoTap|BrowserTour|ViewsTour|MovieTour'
   suites="$suites"'|DemoData[A-Za-z]+'
-  # The boot demo's happy path stays; its other rows run the same flow against other answers,
-  # and the drawn loading view's run the same flow again for its pictures.
-  cases="$cases"'|BootDemo[.](AnUnusableServerList|AnAcceptedPageUpdate)'
-  suites="$suites"'|BootLoadingView'
+  # The boot flow plays instrumented in the play-through's whole run (the update from the
+  # local server, the hand-over to the scripts); the boot demo's rows and the drawn loading
+  # view's run the same flow against other answers and for its pictures.
+  suites="$suites"'|BootDemo|BootLoadingView'
+  # Older single-feature player starts whose code scripts/run.sh's run, World's golden run and
+  # the play-through play instrumented: the HUD notice's tapped link, the refused stale bundle,
+  # the language kept over a restart.
+  suites="$suites"'|DemoHudNotice|StaleScriptBundle|DemoUIPlayer'
   # The account SDK's login and registration tours, the map tour, the purchase run that reads
   # the guest's tour and the hardware report's player starts (the screens', the map's, the
   # store's and the report's unit suites run here); the play-through's whole run stays, its two

@@ -1,8 +1,8 @@
 #pragma once
 // Four-lane algebra of the animation runtime: quaternions (x, y, z, w with w the scalar
 // part), transforms (t, q, s) composed parent first, and the transform weighting and
-// blending built on them. SSE on x86-64 with the reciprocal and reciprocal-square-root
-// estimates refined twice; exact division and square roots elsewhere.
+// blending built on them. SSE on x86-64; division and square roots are exact everywhere, so
+// results are the same on every processor.
 //
 // Rotations never turn into non-numbers: a quaternion whose squared length is below 1e-12
 // normalises to the identity, and the rotation between opposite directions is a half turn
@@ -51,26 +51,12 @@ inline Float4 SignBits(Float4 a) { return {_mm_and_ps(a.v, _mm_set1_ps(-0.0f))};
 inline Float4 Abs(Float4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 inline Float4 Clamp(Float4 a, float limit) { return {_mm_max_ps(_mm_min_ps(a.v, _mm_set1_ps(limit)), _mm_set1_ps(-limit))}; }
 inline float Lane0(Float4 a) { return _mm_cvtss_f32(a.v); }
-// 1/sqrt(d): the estimate and two Newton-Raphson steps, r := r (3 - d r^2) / 2, computed
-// as r (1.5 - (d / 2) r^2).
-inline Float4 Rsqrt(Float4 d)
-{
-    const __m128 halfD = _mm_mul_ps(d.v, _mm_set1_ps(0.5f));
-    const __m128 threeHalves = _mm_set1_ps(1.5f);
-    __m128 r = _mm_rsqrt_ps(d.v);
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-    return {r};
-}
-// 1/v: the estimate and two Newton-Raphson steps, r := r (2 - v r), the estimate and the
-// first step kept finite so that a zero lane ends as an infinity of its sign.
-inline Float4 Rcp(Float4 v)
-{
-    const __m128 two = _mm_set1_ps(2.0f);
-    Float4 r = Clamp({_mm_rcp_ps(v.v)}, FLT_MAX);
-    r = Clamp({_mm_mul_ps(r.v, _mm_sub_ps(two, _mm_mul_ps(v.v, r.v)))}, FLT_MAX);
-    return {_mm_mul_ps(r.v, _mm_sub_ps(two, _mm_mul_ps(v.v, r.v)))};
-}
+// 1/sqrt(d) and 1/v with exact square roots and division, not the hardware estimates: the
+// estimates differ from one processor model to another, and poses, clips and avatars that the
+// data tools compute would then differ with the machine that built them. A zero lane gives an
+// infinity of its sign, as the refined estimates did.
+inline Float4 Rsqrt(Float4 d) { return {_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d.v))}; }
+inline Float4 Rcp(Float4 v) { return {_mm_div_ps(_mm_set1_ps(1.0f), v.v)}; }
 #else
 inline Float4 Load(const float4& a) { return {{a.x, a.y, a.z, a.w}}; }
 inline float4 Store(Float4 a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
