@@ -4,6 +4,7 @@
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
+#include "game/ui-glue/markup/RichTextScan.h"
 #include "game/ui-glue/pegnet/PegBuilder.h"
 
 namespace Game
@@ -198,6 +199,54 @@ std::u16string Rewrite(const MatcherPtr& grammar, const std::u16string& text, co
 }
 
 ValuePtr SinkAsState(SinkPtr sink) { return sink; }
+
+bool MarkupHandlersRegistered() { return s_HandlerTableRef != LuaRefs::NoRef && s_ContextRef != LuaRefs::NoRef; }
+
+// What the rich-text grammar's replay writes: the text between the replaced pieces copied,
+// each piece replaced as its capture would replace it.
+std::u16string WriteRichText(const std::u16string& text, const std::vector<RichTextScan::Piece>& pieces)
+{
+    std::u16string out;
+    out.reserve(text.size() + 8);
+    int32_t last = 0;
+    for (const RichTextScan::Piece& piece : pieces)
+    {
+        out.append(text, size_t(last), size_t(piece.start - last));
+        switch (piece.kind)
+        {
+        case RichTextScan::PieceKind::Chars:
+            for (int32_t i = piece.start; i < piece.end; ++i)
+            {
+                const char16_t c = text[size_t(i)];
+                // Without handlers the character handler keeps every character.
+                if (!MarkupHandlersRegistered() || (c >= 0xD800 && c <= 0xDFFF))
+                    out.push_back(c);
+                else
+                    out += MarkupText::TransformChar(StringSlice(&text, i, 1), nullptr).value_or(std::u16string());
+            }
+            break;
+        case RichTextScan::PieceKind::Drop:
+            break;
+        case RichTextScan::PieceKind::Open:
+            out += MarkupText::OpenReplacement;
+            break;
+        case RichTextScan::PieceKind::Close:
+            out += MarkupText::CloseReplacement;
+            break;
+        case RichTextScan::PieceKind::End:
+            out += MarkupText::EndReplacement;
+            break;
+        case RichTextScan::PieceKind::Link:
+            out += MarkupText::FormatLink(text.substr(size_t(piece.start + 2), size_t(piece.idEnd - piece.start - 2)),
+                                          text.substr(size_t(piece.idEnd + 1), size_t(piece.labelEnd - piece.idEnd - 1)),
+                                          text.substr(size_t(piece.labelEnd + 1), size_t(piece.end - 1 - piece.labelEnd - 1)));
+            break;
+        }
+        last = piece.end;
+    }
+    out.append(text, size_t(last), std::u16string::npos);
+    return out;
+}
 } // namespace
 
 // ---- context ----
@@ -370,7 +419,39 @@ std::u16string MarkupText::ProcessTagsWithBuffer(const std::u16string& text, Oct
 
 std::u16string MarkupText::ConvertToRichText(const std::u16string& text)
 {
-    return Rewrite(GetRichTextGrammar(), text, kRichFailed, &SinkAsState);
+    // Chat is converted line by line all the time: the direct matcher of this grammar finds
+    // the same match and counts the same steps as the engine, without building its events.
+    // The piece list of chat-sized texts is kept between calls; a handler converting a text
+    // of its own while the outer conversion writes gets a list of its own.
+    thread_local std::vector<RichTextScan::Piece> kept;
+    thread_local bool keptInUse = false;
+    struct KeptRelease
+    {
+        bool active;
+        ~KeptRelease()
+        {
+            if (!active)
+                return;
+            keptInUse = false;
+            // A long text's list is not worth keeping.
+            if (kept.capacity() > 1024)
+                std::vector<RichTextScan::Piece>().swap(kept);
+        }
+    } release{!keptInUse};
+    std::vector<RichTextScan::Piece> own;
+    std::vector<RichTextScan::Piece>& pieces = release.active ? kept : own;
+    keptInUse = true;
+
+    const int64_t budget = kStepsPerUnit * (int64_t(text.size()) + 1);
+    const RichTextScan::Result scan = RichTextScan::Scan(text, budget, pieces);
+    if (scan.outcome == RichTextScan::Outcome::TooDeep)
+        return Rewrite(GetRichTextGrammar(), text, kRichFailed, &SinkAsState);
+    if (scan.outcome == RichTextScan::Outcome::OverBudget)
+    {
+        LuaLog::Error(kRichFailed);
+        return text;
+    }
+    return WriteRichText(text, pieces);
 }
 
 std::u16string MarkupText::SimplifyMarkup(const std::u16string& text)
