@@ -17,9 +17,14 @@ const char kBuiltinFontName[] = "BuiltinFont.ttf";
 int32_t g_DefaultGUIFont = 0;
 int32_t g_BuiltinGUIFont = 0;
 
+Object* FindExistingFont(int32_t font)
+{
+    return font != 0 ? ObjectIfDerived(FindObjectByInstanceId(font), kFontClassId) : nullptr;
+}
+
 bool FontExists(int32_t font)
 {
-    return font != 0 && ObjectIfDerived(FindObjectByInstanceId(font), kFontClassId) != nullptr;
+    return FindExistingFont(font) != nullptr;
 }
 
 bool StateCounts(const GUIStyleState& s)
@@ -65,9 +70,12 @@ const GUIStyleRenderer& GetGUIStyleRenderer()
     return g_StyleRenderer;
 }
 
-int32_t GetBuiltinGUIFont()
+namespace
 {
-    if (FontExists(g_BuiltinGUIFont))
+int32_t FindBuiltinGUIFont(Object*& found)
+{
+    found = FindExistingFont(g_BuiltinGUIFont);
+    if (found != nullptr)
         return g_BuiltinGUIFont;
     Object* font = ObjectIfDerived(GetBuiltinResourceTable().GetResource(kFontClassId, kBuiltinFontName), kFontClassId);
     if (font == nullptr)
@@ -76,17 +84,34 @@ int32_t GetBuiltinGUIFont()
         g_BuiltinGUIFont = 0;
         return 0;
     }
+    found = font;
     g_BuiltinGUIFont = font->GetInstanceID();
     return g_BuiltinGUIFont;
 }
 
+// GetFont, with the font object it found (null with none).
+int32_t FindStyleFont(const GUIStyle& style, Object*& found)
+{
+    found = FindExistingFont(style.m_Font);
+    if (found != nullptr)
+        return style.m_Font;
+    found = FindExistingFont(g_DefaultGUIFont);
+    if (found != nullptr)
+        return g_DefaultGUIFont;
+    return FindBuiltinGUIFont(found);
+}
+} // namespace
+
+int32_t GetBuiltinGUIFont()
+{
+    Object* found = nullptr;
+    return FindBuiltinGUIFont(found);
+}
+
 int32_t GUIStyle::GetFont() const
 {
-    if (FontExists(m_Font))
-        return m_Font;
-    if (FontExists(g_DefaultGUIFont))
-        return g_DefaultGUIFont;
-    return GetBuiltinGUIFont();
+    Object* found = nullptr;
+    return FindStyleFont(*this, found);
 }
 
 void GUIStyle::SetDefaultFont(int32_t font)
@@ -118,7 +143,7 @@ bool MakeGUITextRequest(const GUIStyle& style, const Rectf& rect, const GUIConte
         }
     }
     request.content = &content;
-    request.font = style.GetFont();
+    request.font = FindStyleFont(style, request.fontObject);
     request.alignment = style.m_Alignment;
     request.richText = style.m_RichText;
     request.color = color;
@@ -405,10 +430,7 @@ void GUIStyle::DrawInternal(GUIState& state, const Rectf& rect, const GUIContent
         SetGUIClipRect(clip);
         clipped = true;
     }
-    else
-    {
-        SetGUIClipRect(area);
-    }
+    // Otherwise the visible area set above still holds: nothing since has changed the clip.
     if (textRect.width != 0.0f && g_StyleRenderer.drawText != nullptr)
         g_StyleRenderer.drawText(*this, d, textRect, content, textBytes);
     if (imageRect.width != 0.0f && g_StyleRenderer.drawTexture != nullptr)

@@ -111,11 +111,15 @@ Vector2f GUIAlignmentFactors(int alignment);
 
 GUIColorBytes ToGUIColorBytes(const ColorRGBAf& color);
 
+class Object;
+
 // One text layout request of the GUI (the cache key of the text mesh cache).
 struct GUITextRequest
 {
     const GUIContent* content = nullptr;
     int32_t font = 0;
+    // The object `font` names, when the request's maker has just found it (else null).
+    Object* fontObject = nullptr;
     int alignment = 0;
     bool richText = true;
     GUIColorBytes color = {255, 255, 255, 255};

@@ -48,6 +48,14 @@ uint64_t FloatKeyBits(float v)
 }
 
 int (*g_TextMeshFrameCounter)() = nullptr;
+uint32_t g_TextMeshDropCount = 0;
+void (*g_TextMeshDropHook)() = nullptr;
+
+void TextMeshBeforeDrop()
+{
+    if (g_TextMeshDropHook != nullptr)
+        g_TextMeshDropHook();
+}
 
 int TextMeshFrameCount()
 {
@@ -221,6 +229,16 @@ void TextMeshGenerator::SetFrameCounter(int (*counter)())
     g_TextMeshFrameCounter = counter;
 }
 
+void TextMeshGenerator::SetDropHook(void (*hook)())
+{
+    g_TextMeshDropHook = hook;
+}
+
+uint32_t TextMeshGenerator::GetDropCount()
+{
+    return g_TextMeshDropCount;
+}
+
 size_t TextMeshGenerator::GetCacheSize()
 {
     return TextMeshCache().size();
@@ -332,9 +350,27 @@ void TextMeshGenerator::Generate(Font& font)
         uvs[i] = vertices[i].uv0;
         m_DrawVertices[i] = DrawVertex{vertices[i].position, vertices[i].color, vertices[i].uv0};
     }
+    if (count > 0)
+    {
+        m_DrawBounds[0] = m_DrawBounds[2] = m_DrawVertices[0].position.x;
+        m_DrawBounds[1] = m_DrawBounds[3] = m_DrawVertices[0].position.y;
+    }
+    else
+    {
+        m_DrawBounds[0] = m_DrawBounds[1] = m_DrawBounds[2] = m_DrawBounds[3] = 0.0f;
+    }
+    for (int i = 1; i < count; ++i)
+    {
+        m_DrawBounds[0] = std::min(m_DrawBounds[0], m_DrawVertices[i].position.x);
+        m_DrawBounds[1] = std::min(m_DrawBounds[1], m_DrawVertices[i].position.y);
+        m_DrawBounds[2] = std::max(m_DrawBounds[2], m_DrawVertices[i].position.x);
+        m_DrawBounds[3] = std::max(m_DrawBounds[3], m_DrawVertices[i].position.y);
+    }
     m_DrawIndices.clear();
     for (int m = 0; m < layout.GetMaterialCount(); ++m)
         m_DrawIndices.insert(m_DrawIndices.end(), layout.GetIndices(m).begin(), layout.GetIndices(m).end());
+    m_DrawIndicesInRange = std::all_of(m_DrawIndices.begin(), m_DrawIndices.end(),
+                                       [count](uint16_t index) { return static_cast<int>(index) < count; });
 
     if (m_Mesh != nullptr)
     {
@@ -431,11 +467,15 @@ void TextMeshGenerator::GarbageCollect()
 {
     std::vector<TextMeshGenerator*>& cache = TextMeshCache();
     const int frame = TextMeshFrameCount();
+    if (std::any_of(cache.begin(), cache.end(),
+                    [frame](const TextMeshGenerator* g) { return g->m_LastUsedFrame <= frame - kTextMeshUnusedFrames; }))
+        TextMeshBeforeDrop();
     size_t kept = 0;
     for (TextMeshGenerator* g : cache)
     {
         if (g->m_LastUsedFrame <= frame - kTextMeshUnusedFrames)
         {
+            ++g_TextMeshDropCount;
             TextMeshIndex::Remove(g);
             delete g;
         }
@@ -449,9 +489,12 @@ void TextMeshGenerator::GarbageCollect()
 
 void TextMeshGenerator::Flush()
 {
+    if (!TextMeshCache().empty())
+        TextMeshBeforeDrop();
     std::vector<TextMeshGenerator*> doomed;
     doomed.swap(TextMeshCache());
     TextMeshIndex::Clear();
+    ++g_TextMeshDropCount;
     for (TextMeshGenerator* g : doomed)
         delete g;
 }

@@ -40,6 +40,13 @@ public:
     // What DrawTextMesh copies (24 bytes a vertex: position, colour, texture coordinate), for a
     // caller that draws it in a batch; marks the generator used.
     const void* UseDrawVertices(uint32_t& vertexCount, const uint16_t*& indices, uint32_t& indexCount);
+    // The corners of those vertices (x0, y0, x1, y1; all 0 without vertices); null when an
+    // index reaches past them.
+    const float* GetDrawBounds() const { return m_DrawIndicesInRange ? m_DrawBounds : nullptr; }
+    // Counts the generators dropped so far: a pointer kept from a lookup stays good while it is unchanged.
+    static uint32_t GetDropCount();
+    // Called before the cache drops any generator (null: nothing), for users of their arrays.
+    static void SetDropHook(void (*hook)());
 
     const Rectf& GetRect() const { return m_Rect; }
     Mesh* GetMesh() const { return m_Mesh; }
@@ -89,4 +96,6 @@ private:
     // every sub-mesh's indices.
     std::vector<DrawVertex> m_DrawVertices;
     std::vector<uint16_t> m_DrawIndices;
+    float m_DrawBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_DrawIndicesInRange = true;
 };

@@ -114,25 +114,116 @@ Font* FindFont(int32_t font)
     return static_cast<Font*>(ObjectIfDerived(FindObjectByInstanceId(font), Font::kClassId));
 }
 
-// The cached layout of a request.
-TextMeshGenerator* GeneratorFor(const GUITextRequest& request)
+// The cached layout of a request; `font` gets what the request's font resolved to.
+TextMeshGenerator* GeneratorFor(const GUITextRequest& request, Font*& font)
 {
     const GUIContent& content = *request.content;
     const UTF16String text(content.text.data(), static_cast<uint32_t>(content.text.size()));
     const GUIColorBytes& c = request.color;
-    return TextMeshGenerator::Get(text, FindFont(request.font), request.alignment, kTextAlignmentFromAnchor,
+    font = request.fontObject != nullptr ? static_cast<Font*>(request.fontObject) : FindFont(request.font);
+    return TextMeshGenerator::Get(text, font, request.alignment, kTextAlignmentFromAnchor,
         request.richText, true, ColorRGBA32(c.r, c.g, c.b, c.a), request.fontSize, request.wrapWidth, 16.0f, 1.0f,
         request.fontStyle);
 }
 
-// The layout of a style's text in a rectangle (padding already taken off).
-TextMeshGenerator* GUITextGenerator(const GUIStyle& style, const Rectf& rect, const GUIContent& content,
-    GUIColorBytes color)
+TextMeshGenerator* GeneratorFor(const GUITextRequest& request)
 {
+    Font* font = nullptr;
+    return GeneratorFor(request, font);
+}
+
+// A style's text as the measure of a control found it, for the draw of the same text that
+// follows in the same control: that draw needs neither the layout's lookup nor the font's again.
+struct MeasuredGUIText
+{
+    const GUIStyle* style = nullptr;
+    const GUIContent* content = nullptr;
+    Rectf rect;
+    GUIColorBytes color = {0, 0, 0, 0};
+    TextMeshGenerator* generator = nullptr;
+    Font* font = nullptr;
+    uint32_t drops = 0;
+};
+MeasuredGUIText g_MeasuredText;
+
+bool SameColorBytes(GUIColorBytes a, GUIColorBytes b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// The layout of a style's text in a rectangle (padding already taken off); `font` gets the
+// font it was looked up with (null: the built-in one).
+TextMeshGenerator* GUITextGenerator(const GUIStyle& style, const Rectf& rect, const GUIContent& content,
+    GUIColorBytes color, Font*& font)
+{
+    font = nullptr;
     GUITextRequest request;
     if (!MakeGUITextRequest(style, rect, content, color, request))
         return nullptr;
-    return GeneratorFor(request);
+    return GeneratorFor(request, font);
+}
+
+// A font's texture for drawing its text: its own, else its default material's main texture.
+// The last answer is kept with the references it came through; it is taken again only after
+// checking that each still names the same live object.
+struct FontTextureMemo
+{
+    Font* font = nullptr;
+    int32_t fontID = 0;
+    int32_t fontTextureID = 0;
+    Material* material = nullptr;
+    int32_t materialID = 0;
+    int32_t mainTextureID = 0;
+    Object* texture = nullptr;
+};
+FontTextureMemo g_FontTexture;
+
+int32_t SavedMainTextureID(const Material& material, int nameID)
+{
+    const auto& texEnvs = material.GetSavedProperties().texEnvs;
+    const auto found = texEnvs.find(nameID);
+    return found != texEnvs.end() ? found->second.textureID : 0;
+}
+
+Object* FontDrawTexture(Font* font)
+{
+    static FastPropertyName s_MainTex("_MainTex");
+    if (font == nullptr)
+        return nullptr;
+    FontTextureMemo& memo = g_FontTexture;
+    const int32_t fontTextureID = font->GetTexturePPtr().GetInstanceID();
+    if (memo.texture != nullptr && memo.font == font && memo.fontID == font->GetInstanceID() &&
+        memo.fontTextureID == fontTextureID)
+    {
+        if (memo.material == nullptr)
+        {
+            if (FindObjectByInstanceId(fontTextureID) == memo.texture)
+                return memo.texture;
+        }
+        else if (font->GetDefaultMaterialPPtr().GetInstanceID() == memo.materialID &&
+                 FindObjectByInstanceId(memo.materialID) == memo.material)
+        {
+            memo.material->GetProperties();
+            if (SavedMainTextureID(*memo.material, s_MainTex.index) == memo.mainTextureID &&
+                FindObjectByInstanceId(memo.mainTextureID) == memo.texture)
+                return memo.texture;
+        }
+    }
+    memo = FontTextureMemo();
+    if (Object* texture = font->GetTexture())
+    {
+        memo = FontTextureMemo{font, font->GetInstanceID(), fontTextureID, nullptr, 0, 0, texture};
+        return texture;
+    }
+    Material* fontMaterial = font->GetDefaultMaterialPPtr().Get();
+    if (fontMaterial == nullptr)
+        return nullptr;
+    Object* texture = fontMaterial->GetTexture(s_MainTex.index);
+    // A font texture that is named but missing may yet load: only a font without one is kept.
+    if (texture != nullptr && fontTextureID == 0)
+        memo = FontTextureMemo{font, font->GetInstanceID(), 0, fontMaterial, fontMaterial->GetInstanceID(),
+                               SavedMainTextureID(*fontMaterial, s_MainTex.index), texture};
+    return texture;
 }
 
 bool LayoutText(const GUITextRequest& request, Vector2f& size)
@@ -162,7 +253,10 @@ float FontLineSpacing(int32_t font, int fontSize)
 bool MeasureStyleText(const GUIStyle& style, const Rectf& rect, const GUIContent& content, GUIColorBytes color,
     Vector2f& size)
 {
-    TextMeshGenerator* generator = GUITextGenerator(style, LessPadding(rect, style.m_Padding), content, color);
+    const Rectf inner = LessPadding(rect, style.m_Padding);
+    Font* font = nullptr;
+    TextMeshGenerator* generator = GUITextGenerator(style, inner, content, color, font);
+    g_MeasuredText = MeasuredGUIText{&style, &content, inner, color, generator, font, TextMeshGenerator::GetDropCount()};
     if (generator == nullptr)
         return false;
     size = Vector2f(generator->GetRect().width, generator->GetRect().height);
@@ -172,29 +266,46 @@ bool MeasureStyleText(const GUIStyle& style, const Rectf& rect, const GUIContent
 void DrawStyleText(const GUIStyle& style, const Rectf& layoutRect, const Rectf& textRect, const GUIContent& content,
     GUIColorBytes color)
 {
-    TextMeshGenerator* generator = GUITextGenerator(style, LessPadding(layoutRect, style.m_Padding), content, color);
+    const Rectf inner = LessPadding(layoutRect, style.m_Padding);
+    TextMeshGenerator* generator = nullptr;
+    Font* font = nullptr;
+    const MeasuredGUIText& measured = g_MeasuredText;
+    if (measured.generator != nullptr && measured.style == &style && measured.content == &content &&
+        measured.rect == inner && SameColorBytes(measured.color, color) &&
+        measured.drops == TextMeshGenerator::GetDropCount())
+    {
+        generator = measured.generator;
+        font = measured.font;
+    }
+    else
+    {
+        generator = GUITextGenerator(style, inner, content, color, font);
+    }
+    g_MeasuredText = MeasuredGUIText();
     Material* material = GetGUITextClipMaterial();
     if (generator == nullptr || material == nullptr)
         return;
     static FastPropertyName s_Color("_Color");
     static FastPropertyName s_MainTex("_MainTex");
-    Font* font = FindFont(style.GetFont());
-    Object* texture = font != nullptr ? font->GetTexture() : nullptr;
-    if (texture == nullptr && font != nullptr)
-    {
-        if (Material* fontMaterial = font->GetDefaultMaterialPPtr().Get())
-            texture = fontMaterial->GetTexture(s_MainTex.index);
-    }
-    // The text colour travels in the vertex colours.
-    material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
+    // The request's font is the style's (GetFont) found by instance ID, as the layout was made with.
+    Object* texture = FontDrawTexture(font);
     const Vector2f offset = generator->GetTextOffset(textRect);
     uint32_t vertexCount = 0, indexCount = 0;
     const uint16_t* indices = nullptr;
     const void* vertices = generator->UseDrawVertices(vertexCount, indices, indexCount);
     if (vertexCount == 0 || indexCount == 0)
+    {
+        material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
         return;
-    if (HoldGUIDraw(*material, texture, vertices, vertexCount, indices, indexCount, offset.x, offset.y))
+    }
+    // A held text's run sets the text colour white when it is drawn.
+    const float* b = generator->GetDrawBounds();
+    if (b != nullptr ? HoldLastingGUIDraw(*material, texture, vertices, vertexCount, indices, indexCount, offset.x,
+                                          offset.y, GUIDrawBounds{b[0], b[1], b[2], b[3]})
+                     : HoldGUIDraw(*material, texture, vertices, vertexCount, indices, indexCount, offset.x, offset.y))
         return;
+    // The text colour travels in the vertex colours.
+    material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
     material->SetTexture(s_MainTex.index, texture);
 
     GfxDevice& device = GetGfxDevice();

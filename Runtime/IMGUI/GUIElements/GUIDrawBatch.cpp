@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/TextLayout/TextMeshGenerator.h"
 
 namespace
 {
@@ -42,13 +44,65 @@ struct Box
     }
 };
 
+// Storage for held copies whose addresses stay put until the batch is drawn: blocks are added,
+// never moved, and reused by the next batch.
+template <class T>
+class StableArena
+{
+public:
+    T* Take(size_t count)
+    {
+        if (count > kBlock)
+        {
+            m_Large.emplace_back(new T[count]);
+            return m_Large.back().get();
+        }
+        if (m_Block >= m_Blocks.size() || m_Used + count > kBlock)
+        {
+            if (m_Block < m_Blocks.size() && m_Used != 0)
+                ++m_Block;
+            if (m_Block == m_Blocks.size())
+                m_Blocks.emplace_back(new T[kBlock]);
+            m_Used = 0;
+        }
+        T* at = m_Blocks[m_Block].get() + m_Used;
+        m_Used += count;
+        return at;
+    }
+    void Reset()
+    {
+        m_Block = 0;
+        m_Used = 0;
+        m_Large.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<T[]>> m_Blocks;
+    std::vector<std::unique_ptr<T[]>> m_Large;
+    size_t m_Block = 0;
+    size_t m_Used = 0;
+};
+
+// One held draw: its geometry where it lies (a copy in the arena, or a cached text layout's own
+// arrays) and how far it moves.
+struct Piece
+{
+    const uint8_t* vertices; // laid out as GUITextureVertex
+    const uint16_t* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    float dx, dy;
+};
+
 struct Run
 {
     int32_t material = 0;
     int32_t texture = 0;
     Matrix4x4f clip;
-    std::vector<GUITextureVertex> vertices;
-    std::vector<uint16_t> indices;
+    std::vector<Piece> pieces;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
     std::vector<Box> boxes;
     std::vector<Box> groups;
     Box bounds{};
@@ -58,8 +112,9 @@ struct Run
         material = m;
         texture = t;
         clip = c;
-        vertices.clear();
-        indices.clear();
+        pieces.clear();
+        vertexCount = 0;
+        indexCount = 0;
         boxes.clear();
         groups.clear();
     }
@@ -101,6 +156,9 @@ struct Batch
     // Runs in drawing order; the first `used` are live (the rest keep their storage).
     std::vector<Run> runs;
     size_t used = 0;
+    // The copies of held draws whose callers keep no geometry of their own.
+    StableArena<GUITextureVertex> vertexCopies;
+    StableArena<uint16_t> indexCopies;
     // The device's set-up the held draws were made under.
     Matrix4x4f projection;
     int viewport[4] = {0, 0, 0, 0};
@@ -141,24 +199,61 @@ Matrix4x4f CurrentClipMatrix()
     return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().GetMatrixParam(index) : Matrix4x4f();
 }
 
+// Writes a run's pieces, moved and with their indices rebased, straight into the chunk.
+void WriteRun(const Run& run, GUITextureVertex* out, uint16_t* outIndices)
+{
+    uint32_t base = 0;
+    for (const Piece& piece : run.pieces)
+    {
+        const uint8_t* in = piece.vertices;
+        const uint32_t n = piece.vertexCount;
+        if (piece.dx == 0.0f && piece.dy == 0.0f)
+        {
+            std::memcpy(out, in, n * sizeof(GUITextureVertex));
+        }
+        else
+        {
+            // Each vertex is written once: mapped memory is best not read back.
+            const float dx = piece.dx, dy = piece.dy;
+            uint8_t* to = reinterpret_cast<uint8_t*>(out);
+            for (uint32_t k = 0; k < n; ++k, in += sizeof(GUITextureVertex), to += sizeof(GUITextureVertex))
+            {
+                float xy[2];
+                std::memcpy(xy, in, sizeof(xy));
+                xy[0] += dx;
+                xy[1] += dy;
+                std::memcpy(to, xy, sizeof(xy));
+                std::memcpy(to + sizeof(xy), in + sizeof(xy), sizeof(GUITextureVertex) - sizeof(xy));
+            }
+        }
+        for (uint32_t k = 0; k < piece.indexCount; ++k)
+            outIndices[k] = static_cast<uint16_t>(base + piece.indices[k]);
+        out += n;
+        outIndices += piece.indexCount;
+        base += n;
+    }
+}
+
 void DrawRun(Run& run)
 {
     Material* material = static_cast<Material*>(ObjectIfDerived(FindObjectByInstanceId(run.material), Material::kClassId));
     Object* texture = FindObjectByInstanceId(run.texture);
-    if (material == nullptr || texture == nullptr || run.indices.empty())
+    if (material == nullptr || texture == nullptr || run.indexCount == 0)
         return;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* v = nullptr;
     void* i = nullptr;
-    const uint32_t vertexCount = static_cast<uint32_t>(run.vertices.size());
-    const uint32_t indexCount = static_cast<uint32_t>(run.indices.size());
-    if (!vbo.GetChunk(kChannels, vertexCount, indexCount, kPrimitiveTriangles, &v, &i) || v == nullptr || i == nullptr)
+    if (!vbo.GetChunk(kChannels, run.vertexCount, run.indexCount, kPrimitiveTriangles, &v, &i) || v == nullptr ||
+        i == nullptr)
         return;
-    std::memcpy(v, run.vertices.data(), vertexCount * sizeof(GUITextureVertex));
-    std::memcpy(i, run.indices.data(), indexCount * sizeof(uint16_t));
-    vbo.ReleaseChunk(vertexCount, indexCount);
+    WriteRun(run, static_cast<GUITextureVertex*>(v), static_cast<uint16_t*>(i));
+    vbo.ReleaseChunk(run.vertexCount, run.indexCount);
     static FastPropertyName s_MainTex("_MainTex");
+    static FastPropertyName s_Color("_Color");
     material->SetTexture(s_MainTex.index, texture);
+    // Text colours travel in the vertices: the text material draws them untinted.
+    if (run.material == TheBatch().textMaterial)
+        material->SetColor(s_Color.index, MaterialColor{1.0f, 1.0f, 1.0f, 1.0f});
     if (ClipMatrixIndex() >= 0)
         GetGfxDevice().GetBuiltinParamValues().SetMatrixParam(ClipMatrixIndex(), run.clip);
     const int passes = material->GetPassCount();
@@ -179,7 +274,11 @@ void OpenGUIDrawBatch()
 {
     Batch& batch = TheBatch();
     if (batch.depth++ == 0)
+    {
         SetPendingDrawFlush(&FlushHook);
+        // Held texts point into their layouts: they are drawn before any layout is dropped.
+        TextMeshGenerator::SetDropHook(&FlushHook);
+    }
 }
 
 void CloseGUIDrawBatch()
@@ -189,7 +288,10 @@ void CloseGUIDrawBatch()
         return;
     FlushGUIDrawBatch();
     if (--batch.depth == 0)
+    {
         SetPendingDrawFlush(nullptr);
+        TextMeshGenerator::SetDropHook(nullptr);
+    }
 }
 
 void SetGUIDrawBatchMaterials(int32_t textureMaterial, int32_t textMaterial)
@@ -208,6 +310,8 @@ void FlushGUIDrawBatch()
     if (!IsGfxDeviceCreated())
     {
         batch.used = 0;
+        batch.vertexCopies.Reset();
+        batch.indexCopies.Reset();
         return;
     }
     batch.drawing = true;
@@ -226,6 +330,8 @@ void FlushGUIDrawBatch()
     for (size_t r = 0; r < batch.used; ++r)
         DrawRun(batch.runs[r]);
     batch.used = 0;
+    batch.vertexCopies.Reset();
+    batch.indexCopies.Reset();
     device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
@@ -241,13 +347,45 @@ bool HoldGUIDraw(Material& material, Object* texture, const void* vertices, uint
     Batch& batch = TheBatch();
     if (batch.depth <= 0 || batch.drawing)
         return false;
-    const int32_t materialID = material.GetInstanceID();
     uint32_t maxIndex = 0;
     for (uint32_t k = 0; k < indexCount; ++k)
         maxIndex = std::max<uint32_t>(maxIndex, indices[k]);
-    const bool indicesInRange = indexCount == 0 || maxIndex < vertexCount;
-    if (texture == nullptr || vertexCount == 0 || vertexCount > kMaxRunVertices || !indicesInRange ||
-        !IsGfxDeviceCreated() || (materialID != batch.textureMaterial && materialID != batch.textMaterial))
+    if (indexCount != 0 && maxIndex >= vertexCount)
+    {
+        FlushGUIDrawBatch();
+        return false;
+    }
+    GUIDrawBounds bounds{0.0f, 0.0f, 0.0f, 0.0f};
+    if (vertexCount != 0)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+        float xy[2];
+        std::memcpy(xy, bytes, sizeof(xy));
+        bounds = GUIDrawBounds{xy[0], xy[1], xy[0], xy[1]};
+        for (uint32_t k = 1; k < vertexCount; ++k)
+        {
+            std::memcpy(xy, bytes + k * sizeof(GUITextureVertex), sizeof(xy));
+            bounds.x0 = std::min(bounds.x0, xy[0]);
+            bounds.x1 = std::max(bounds.x1, xy[0]);
+            bounds.y0 = std::min(bounds.y0, xy[1]);
+            bounds.y1 = std::max(bounds.y1, xy[1]);
+        }
+    }
+    return HoldGUIDrawWithin(material, texture, vertices, vertexCount, indices, indexCount, dx, dy, bounds);
+}
+
+namespace
+{
+bool HoldDraw(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+              const uint16_t* indices, uint32_t indexCount, float dx, float dy, const GUIDrawBounds& bounds,
+              bool lasting)
+{
+    Batch& batch = TheBatch();
+    if (batch.depth <= 0 || batch.drawing)
+        return false;
+    const int32_t materialID = material.GetInstanceID();
+    if (texture == nullptr || vertexCount == 0 || vertexCount > kMaxRunVertices || !IsGfxDeviceCreated() ||
+        (materialID != batch.textureMaterial && materialID != batch.textMaterial))
     {
         FlushGUIDrawBatch();
         return false;
@@ -277,31 +415,22 @@ bool HoldGUIDraw(Material& material, Object* texture, const void* vertices, uint
     }
 
     // The draw's box, once moved into place.
-    const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
-    float xy[2];
-    std::memcpy(xy, bytes, sizeof(xy));
-    float x0 = xy[0], x1 = xy[0], y0 = xy[1], y1 = xy[1];
-    for (uint32_t k = 1; k < vertexCount; ++k)
-    {
-        std::memcpy(xy, bytes + k * sizeof(GUITextureVertex), sizeof(xy));
-        x0 = std::min(x0, xy[0]);
-        x1 = std::max(x1, xy[0]);
-        y0 = std::min(y0, xy[1]);
-        y1 = std::max(y1, xy[1]);
-    }
-    const Box box{x0 + dx - kMargin, y0 + dy - kMargin, x1 + dx + kMargin, y1 + dy + kMargin};
+    const Box box{bounds.x0 + dx - kMargin, bounds.y0 + dy - kMargin, bounds.x1 + dx + kMargin,
+                  bounds.y1 + dy + kMargin};
 
     // The latest run of the same material and texture, if nothing drawn after it lies under
     // this draw.
     const int32_t textureID = texture->GetInstanceID();
-    const Matrix4x4f clip = CurrentClipMatrix();
+    const int clipIndex = ClipMatrixIndex();
+    static const Matrix4x4f s_NoClip;
+    const Matrix4x4f& clip = clipIndex >= 0 ? device.GetBuiltinParamValues().GetMatrixParam(clipIndex) : s_NoClip;
     Run* target = nullptr;
     for (size_t r = batch.used; r-- > 0;)
     {
         Run& run = batch.runs[r];
         if (run.material == materialID && run.texture == textureID && Same(run.clip, clip))
         {
-            if (run.vertices.size() + vertexCount <= kMaxRunVertices)
+            if (run.vertexCount + vertexCount <= kMaxRunVertices)
                 target = &run;
             break;
         }
@@ -317,22 +446,35 @@ bool HoldGUIDraw(Material& material, Object* texture, const void* vertices, uint
         target = &batch.runs[batch.used++];
         target->Clear(materialID, textureID, clip);
     }
-    const uint16_t base = static_cast<uint16_t>(target->vertices.size());
-    const size_t first = target->vertices.size();
-    target->vertices.resize(first + vertexCount);
-    std::memcpy(target->vertices.data() + first, vertices, vertexCount * sizeof(GUITextureVertex));
-    if (dx != 0.0f || dy != 0.0f)
+    Piece piece{static_cast<const uint8_t*>(vertices), indices, vertexCount, indexCount, dx, dy};
+    if (!lasting)
     {
-        for (size_t k = first; k < target->vertices.size(); ++k)
+        GUITextureVertex* vertexCopy = batch.vertexCopies.Take(vertexCount);
+        std::memcpy(vertexCopy, vertices, vertexCount * sizeof(GUITextureVertex));
+        piece.vertices = reinterpret_cast<const uint8_t*>(vertexCopy);
+        if (indexCount != 0)
         {
-            target->vertices[k].x += dx;
-            target->vertices[k].y += dy;
+            uint16_t* indexCopy = batch.indexCopies.Take(indexCount);
+            std::memcpy(indexCopy, indices, indexCount * sizeof(uint16_t));
+            piece.indices = indexCopy;
         }
     }
-    const size_t firstIndex = target->indices.size();
-    target->indices.resize(firstIndex + indexCount);
-    for (uint32_t k = 0; k < indexCount; ++k)
-        target->indices[firstIndex + k] = static_cast<uint16_t>(base + indices[k]);
+    target->pieces.push_back(piece);
+    target->vertexCount += vertexCount;
+    target->indexCount += indexCount;
     target->AddBox(box);
     return true;
+}
+} // namespace
+
+bool HoldGUIDrawWithin(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+                       const uint16_t* indices, uint32_t indexCount, float dx, float dy, const GUIDrawBounds& bounds)
+{
+    return HoldDraw(material, texture, vertices, vertexCount, indices, indexCount, dx, dy, bounds, false);
+}
+
+bool HoldLastingGUIDraw(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+                        const uint16_t* indices, uint32_t indexCount, float dx, float dy, const GUIDrawBounds& bounds)
+{
+    return HoldDraw(material, texture, vertices, vertexCount, indices, indexCount, dx, dy, bounds, true);
 }

@@ -24,3 +24,18 @@ void SetGUIDrawBatchMaterials(int32_t textureMaterial, int32_t textMaterial);
 // False when the draw cannot be held: the caller draws it at once (anything held was drawn first).
 bool HoldGUIDraw(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, float dx, float dy);
+
+// The corners of a draw's vertices before it is moved.
+struct GUIDrawBounds
+{
+    float x0, y0, x1, y1;
+};
+// As HoldGUIDraw, for geometry whose makers know it: every index below vertexCount and every
+// vertex within `bounds`. Saves the two scans HoldGUIDraw makes to check and measure it.
+bool HoldGUIDrawWithin(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+                       const uint16_t* indices, uint32_t indexCount, float dx, float dy, const GUIDrawBounds& bounds);
+// As HoldGUIDrawWithin, for geometry that stays as it is until the batch is drawn: held where it
+// lies instead of copied. A cached text layout's qualifies: the batch is drawn before the text
+// mesh cache drops any layout.
+bool HoldLastingGUIDraw(Material& material, Object* texture, const void* vertices, uint32_t vertexCount,
+                        const uint16_t* indices, uint32_t indexCount, float dx, float dy, const GUIDrawBounds& bounds);

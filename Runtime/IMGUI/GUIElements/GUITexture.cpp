@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,15 +79,16 @@ bool UnscaledPlacement(const Texture& texture, float& sx, float& sy)
 }
 
 // Writes the geometry into a dynamic-buffer chunk and draws it with every pass of the material.
+// `bounds`: the corners of the geometry, whose indices are all in range.
 void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-               Texture& texture, Material& material)
+               const GUIDrawBounds& bounds, Texture& texture, Material& material)
 {
     float sx = 1.0f, sy = 1.0f;
     const bool unscaled = UnscaledPlacement(texture, sx, sy);
     // Placed textures set more than the main texture, so they are drawn at once.
     if (unscaled)
         FlushGUIDrawBatch();
-    else if (HoldGUIDraw(material, &texture, vertices, vertexCount, indices, indexCount, 0.0f, 0.0f))
+    else if (HoldGUIDrawWithin(material, &texture, vertices, vertexCount, indices, indexCount, 0.0f, 0.0f, bounds))
         return;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* v = nullptr;
@@ -116,6 +118,20 @@ void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uin
         if (const ShaderChannelBindings* bindings = material.SetPass(pass))
             vbo.DrawChunk(*bindings);
     }
+}
+
+// The nine-piece grid's corners, folded in vertex order as a scan of its vertices would.
+GUIDrawBounds GridBounds(const float xs[4], const float ys[4])
+{
+    GUIDrawBounds b{xs[0], ys[0], xs[0], ys[0]};
+    for (int k = 1; k < 4; ++k)
+    {
+        b.x0 = std::min(b.x0, xs[k]);
+        b.x1 = std::max(b.x1, xs[k]);
+        b.y0 = std::min(b.y0, ys[k]);
+        b.y1 = std::max(b.y1, ys[k]);
+    }
+    return b;
 }
 
 void RegisterRecord()
@@ -202,7 +218,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     GUITextureVertex vertices[16];
     uint16_t indices[54];
     BuildGUITextureGrid(xs, us, ys, vs, color, vertices, indices);
-    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, *texture, *material);
+    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, GUITextureUnit::GridBounds(xs, ys), *texture, *material);
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& source, int left, int right, int top,
@@ -229,7 +245,9 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
                                               {X0, Y0, 0.0f, color, u0, v1},
                                               {X1, Y0, 0.0f, color, u1, v1}};
         const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
-        GUITextureUnit::DrawChunk(vertices, 4, indices, 6, *texture, *material);
+        // Folded in vertex order, as a scan of the four corners would.
+        const GUIDrawBounds bounds{std::min(X0, X1), std::min(Y1, Y0), std::max(X0, X1), std::max(Y1, Y0)};
+        GUITextureUnit::DrawChunk(vertices, 4, indices, 6, bounds, *texture, *material);
         return;
     }
     const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
@@ -242,7 +260,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     GUITextureVertex vertices[16];
     uint16_t indices[54];
     BuildGUITextureGrid(xs, us, ys, vs, color, vertices, indices);
-    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, *texture, *material);
+    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, GUITextureUnit::GridBounds(xs, ys), *texture, *material);
 }
 
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material)

@@ -2,6 +2,7 @@
 // flush, anchors and cursor positions, and the mesh it builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -234,4 +235,67 @@ TEST(TextMeshCache, KeysCompareAsValues)
                                      ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 0),
               zero);
 }
+}
+
+namespace
+{
+int g_DropHookCalls = 0;
+size_t g_CacheSizeAtDrop = 0;
+void CountDrop()
+{
+    ++g_DropHookCalls;
+    g_CacheSizeAtDrop = TextMeshGenerator::GetCacheSize();
+}
+} // namespace
+
+// What a batch that draws straight from the layouts relies on: the corners of the drawn vertices,
+// and a call before any layout goes (while every layout is still there), counted.
+TEST(TextMeshCache, DrawBoundsHoldTheVerticesAndTheDropHookRunsBeforeAnyLayoutGoes)
+{
+    CacheWorld world;
+    TextMeshGenerator* g = world.Get("ab cd\nef");
+    uint32_t vertexCount = 0, indexCount = 0;
+    const uint16_t* indices = nullptr;
+    const float* vertices = static_cast<const float*>(g->UseDrawVertices(vertexCount, indices, indexCount));
+    const float* bounds = g->GetDrawBounds();
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_GT(vertexCount, 0u);
+    float x0 = vertices[0], y0 = vertices[1], x1 = x0, y1 = y0;
+    for (uint32_t k = 0; k < vertexCount; ++k)
+    {
+        const float* v = vertices + k * 6; // 24 bytes a vertex, position first
+        x0 = std::min(x0, v[0]);
+        y0 = std::min(y0, v[1]);
+        x1 = std::max(x1, v[0]);
+        y1 = std::max(y1, v[1]);
+    }
+    EXPECT_EQ(bounds[0], x0);
+    EXPECT_EQ(bounds[1], y0);
+    EXPECT_EQ(bounds[2], x1);
+    EXPECT_EQ(bounds[3], y1);
+    for (uint32_t k = 0; k < indexCount; ++k)
+        EXPECT_LT(indices[k], vertexCount);
+
+    g_DropHookCalls = 0;
+    TextMeshGenerator::SetDropHook(&CountDrop);
+    const uint32_t drops = TextMeshGenerator::GetDropCount();
+    // A collection that keeps everything drops nothing: no call.
+    g_TestFrame = 3;
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(g_DropHookCalls, 0);
+    EXPECT_EQ(TextMeshGenerator::GetDropCount(), drops);
+    // One that drops a layout calls first, with the layouts still there.
+    g_TestFrame = 100;
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(g_DropHookCalls, 1);
+    EXPECT_EQ(g_CacheSizeAtDrop, 1u);
+    EXPECT_NE(TextMeshGenerator::GetDropCount(), drops);
+    // A flush of an empty cache drops nothing; of a full one, it calls first.
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(g_DropHookCalls, 1);
+    world.Get("a");
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(g_DropHookCalls, 2);
+    EXPECT_EQ(g_CacheSizeAtDrop, 1u);
+    TextMeshGenerator::SetDropHook(nullptr);
 }

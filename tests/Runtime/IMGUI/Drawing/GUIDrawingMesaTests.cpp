@@ -371,3 +371,117 @@ TEST_F(GUIDrawingMesa, TextDrawsInItsColourAndIsCutAtAWindowsEdge)
     EXPECT_EQ(MeshDrawingPictures::DifferingPixels(frame, stored), 0);
     TextMeshGenerator::Flush();
 }
+
+namespace
+{
+// A font of 8 x 8 glyphs (advance 10) whose default material shows `texture`; its material is
+// returned through `material`.
+Font* MakeBlockFont(rendering_test::Scene& scene, Texture2D* texture, Material*& material)
+{
+    Font* font = static_cast<Font*>(ProduceObject(Font::kClassId, 0, 40, kCreateObjectDefault));
+    font->SetDefaultValues();
+    font->SetFontSize(8);
+    font->SetLineSpacingField(10.0f);
+    for (int c = 'a'; c <= 'z'; ++c)
+        font->AddCharacterInfo(Rectf(0, 0, 1, 1), Rectf(0, 0, 8, -8), c, false, 8, 0, 10.0f);
+    font->RebuildCharacterLookup();
+    material = Material::CreateMaterial(scene.LoadShader("Font.shader"), 0);
+    static FastPropertyName s_MainTex("_MainTex");
+    material->SetTexture(s_MainTex.index, texture);
+    font->GetDefaultMaterialPPtr().SetInstanceID(material->GetInstanceID());
+    return font;
+}
+
+Texture2D* AlphaTexture(uint8_t alpha)
+{
+    static uint8_t s_Alpha = 0;
+    s_Alpha = alpha;
+    return BuildTexture(4, 4, kTexFormatAlpha8, [](uint8_t* p, int, int, int, int) { p[0] = s_Alpha; }, false);
+}
+} // namespace
+
+// A held text points into its cached layout: when the cache drops its layouts in the middle of a
+// pass (a font texture rebuild does), what was held is drawn first, and the frame is the same.
+TEST_F(GUIDrawingMesa, HeldTextIsDrawnBeforeTheLayoutCacheDropsIt)
+{
+    Material* fontMaterial = nullptr;
+    Font* font = MakeBlockFont(*m_Scene, AlphaTexture(255), fontMaterial);
+    SetGUITextClipMaterial(Material::CreateMaterial(m_Scene->LoadShader("Internal-GUITextureClipText.shader"), 13));
+    GUIStyle style;
+    style.m_Font = font->GetInstanceID();
+    style.m_Normal.textColor = ColorRGBAf{2.0f, 0.0f, 0.0f, 1.0f};
+    GUIContent first;
+    first.text = u"ab";
+    GUIContent second;
+    second.text = u"cd";
+    std::vector<uint8_t> frames[2];
+    for (int dropping = 0; dropping < 2; ++dropping)
+    {
+        TextMeshGenerator::Flush();
+        int drawnAtDrop = 0;
+        Repaint(0, 0, [&](GUIState& state) {
+            GUI::DoLabel(state, Rectf(8, 8, 40, 12), first, style);
+            if (dropping != 0)
+            {
+                const int before = GetGfxDevice().GetCurrentStats().GetDrawStats().calls;
+                TextMeshGenerator::Flush();
+                drawnAtDrop = GetGfxDevice().GetCurrentStats().GetDrawStats().calls - before;
+            }
+            GUI::DoLabel(state, Rectf(8, 30, 40, 12), second, style);
+        });
+        if (dropping != 0)
+        {
+            EXPECT_EQ(drawnAtDrop, 1);
+        }
+        ExpectColor(8, 8, 255, 0, 0);
+        ExpectColor(8, 30, 255, 0, 0);
+        frames[dropping] = Frame();
+    }
+    EXPECT_EQ(MeshDrawingPictures::DifferingPixels(frames[0], frames[1]), 0);
+    TextMeshGenerator::Flush();
+}
+
+// Text takes its font's texture as it is at each draw: a new texture on the font's material,
+// or one given to the font itself, shows in the next repaint.
+TEST_F(GUIDrawingMesa, TextFollowsItsFontsTextureFromOneRepaintToTheNext)
+{
+    Material* fontMaterial = nullptr;
+    Font* font = MakeBlockFont(*m_Scene, AlphaTexture(255), fontMaterial);
+    SetGUITextClipMaterial(Material::CreateMaterial(m_Scene->LoadShader("Internal-GUITextureClipText.shader"), 13));
+    GUIStyle style;
+    style.m_Font = font->GetInstanceID();
+    style.m_Normal.textColor = ColorRGBAf{2.0f, 0.0f, 0.0f, 1.0f};
+    GUIContent content;
+    content.text = u"ab";
+    const auto draw = [&](GUIState& state) { GUI::DoLabel(state, Rectf(8, 8, 40, 12), content, style); };
+    static FastPropertyName s_MainTex("_MainTex");
+    struct Step
+    {
+        const char* what;
+        int alpha;         // the new texture's alpha
+        bool onTheFont;    // given to the font itself rather than its material
+        int expectedRed;
+    };
+    const Step steps[] = {
+        {"the material's first texture", -1, false, 255},
+        {"a clear texture on the material", 0, false, 0},
+        {"an opaque texture on the material again", 255, false, 255},
+        {"a clear texture of the font's own", 0, true, 0},
+        {"an opaque texture of the font's own", 255, true, 255},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.alpha >= 0)
+        {
+            Texture2D* texture = AlphaTexture(static_cast<uint8_t>(step.alpha));
+            if (step.onTheFont)
+                font->GetTexturePPtr().SetInstanceID(texture->GetInstanceID());
+            else
+                fontMaterial->SetTexture(s_MainTex.index, texture);
+        }
+        Repaint(0, 0, draw);
+        SCOPED_TRACE(step.what);
+        ExpectColor(9, 9, step.expectedRed, 0, 0);
+    }
+    TextMeshGenerator::Flush();
+}
