@@ -19,7 +19,8 @@ constexpr size_t kFirstReserve = 10;
 
 bool ClassMatches(int componentClassId, int key)
 {
-    if (componentClassId == key)
+    // Everything a game object lists is a component.
+    if (componentClassId == key || key == kComponentClassId)
         return true;
     // Cameras and legacy animations match only exactly.
     if (key == kCameraClassId || key == kAnimationClassId)
@@ -27,11 +28,12 @@ bool ClassMatches(int componentClassId, int key)
     return IsDerivedFrom(componentClassId, key);
 }
 
+// The class ID stands for the cast: no engine class derives from the script behaviour.
 bool ScriptMatches(Component& component, ScriptingClassPtr key)
 {
-    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(&component);
-    if (behaviour == nullptr)
+    if (component.GetClassID() != MovraBehaviour::kClassId)
         return false;
+    MovraBehaviour* behaviour = static_cast<MovraBehaviour*>(&component);
     ScriptingClassPtr klass = behaviour->GetScriptClass();
     return klass != nullptr && ScriptApi::IsSubclassOf(klass, key);
 }
@@ -69,7 +71,10 @@ ScriptingObjectPtr WrapperOf(Component* component) { return component ? GetScrip
 // else the component's wrapper. The class ID answers most components without a cast.
 ScriptingObjectPtr ItemOf(Component* component)
 {
-    if (IsDerivedFrom(component->GetClassID(), MovraBehaviour::kClassId))
+    const int classID = component->GetClassID();
+    if (classID == MovraBehaviour::kClassId)
+        return static_cast<MovraBehaviour*>(component)->GetInstance();
+    if (IsDerivedFrom(classID, MovraBehaviour::kClassId))
         if (MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component))
             return behaviour->GetInstance();
     return WrapperOf(component);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "game/ui-toolkit/ComponentSearch.h"
@@ -121,10 +121,122 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
         keys.push_back(PanelDepthKey{w->panel->mDepth, w->panel->GetInstanceID(), w->depth, live ? 0 : 1,
                                      live ? material->GetInstanceID() : 0, w});
     }
-    std::sort(keys.begin(), keys.end());
-    for (size_t i = 0; i < keys.size(); ++i)
-        widgets[i] = keys[i].widget;
+    // The same order as one 64-bit number per widget: the panels' (depth, id) and the materials'
+    // (dead, id) pairs replaced by their ranks among the distinct ones. Equal keys stay equal and
+    // every comparison answers as before, so the sort still makes the same moves, on half the
+    // bytes and with one compare each.
+    std::vector<std::pair<int32_t, int32_t>> panels;
+    std::vector<std::pair<int32_t, int32_t>> materials;
+    panels.reserve(8);
+    materials.reserve(8);
+    for (const PanelDepthKey& k : keys)
+    {
+        const std::pair<int32_t, int32_t> panel(k.panelDepth, k.panelId);
+        const std::pair<int32_t, int32_t> material(k.materialDead, k.materialId);
+        if (panels.empty() || panels.back() != panel)
+            panels.push_back(panel);
+        if (materials.empty() || materials.back() != material)
+            materials.push_back(material);
+    }
+    std::sort(panels.begin(), panels.end());
+    panels.erase(std::unique(panels.begin(), panels.end()), panels.end());
+    std::sort(materials.begin(), materials.end());
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    constexpr size_t kRankLimit = size_t(1) << 16;
+    if (panels.size() > kRankLimit || materials.size() > kRankLimit)
+    {
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i)
+            widgets[i] = keys[i].widget;
+        return;
+    }
+    auto rankOf = [](const std::vector<std::pair<int32_t, int32_t>>& sorted, std::pair<int32_t, int32_t> value) {
+        if (sorted.size() == 1)
+            return uint64_t(0);
+        return static_cast<uint64_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+    };
+    std::vector<std::pair<uint64_t, UIWidget*>> packed;
+    packed.reserve(keys.size());
+    for (const PanelDepthKey& k : keys)
+    {
+        const uint64_t depthBits = static_cast<uint64_t>(static_cast<uint32_t>(k.depth) ^ 0x80000000u);
+        packed.emplace_back(rankOf(panels, {k.panelDepth, k.panelId}) << 48 | depthBits << 16 |
+                                rankOf(materials, {k.materialDead, k.materialId}),
+                            k.widget);
+    }
+    std::sort(packed.begin(), packed.end(),
+              [](const std::pair<uint64_t, UIWidget*>& a, const std::pair<uint64_t, UIWidget*>& b) {
+                  return a.first < b.first;
+              });
+    for (size_t i = 0; i < packed.size(); ++i)
+        widgets[i] = packed[i].second;
 }
+
+// The widgets a panel run renumbers, for membership tests while its list is walked: open
+// addressing over a power-of-two table, so a test is one or two probes instead of a search.
+class RefileWidgetSet
+{
+public:
+    void Fill(const std::vector<UIWidget*>& widgets)
+    {
+        size_t capacity = 16;
+        while (capacity < widgets.size() * 2)
+            capacity *= 2;
+        m_Slots.assign(capacity, Slot{});
+        m_Mask = capacity - 1;
+        for (size_t i = 0; i < widgets.size(); ++i)
+        {
+            size_t at = Home(widgets[i]);
+            while (m_Slots[at].widget != nullptr && m_Slots[at].widget != widgets[i])
+                at = (at + 1) & m_Mask;
+            m_Slots[at].widget = widgets[i];
+        }
+    }
+    // Whether the widget is in the set; counts the times it was asked for with `mark`.
+    bool Contains(UIWidget* widget, bool mark)
+    {
+        for (size_t at = Home(widget);; at = (at + 1) & m_Mask)
+        {
+            Slot& slot = m_Slots[at];
+            if (slot.widget == nullptr)
+                return false;
+            if (slot.widget == widget)
+            {
+                if (mark)
+                    ++slot.seen;
+                return true;
+            }
+        }
+    }
+    // Every member asked for exactly once (and no member listed twice in the run).
+    bool EachSeenOnce(size_t members) const
+    {
+        size_t seen = 0;
+        for (const Slot& slot : m_Slots)
+        {
+            if (slot.widget == nullptr)
+                continue;
+            if (slot.seen != 1)
+                return false;
+            ++seen;
+        }
+        return seen == members;
+    }
+
+private:
+    struct Slot
+    {
+        UIWidget* widget = nullptr;
+        uint32_t seen = 0;
+    };
+    size_t Home(const UIWidget* widget) const
+    {
+        const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(widget));
+        return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & m_Mask;
+    }
+    std::vector<Slot> m_Slots;
+    size_t m_Mask = 0;
+};
 
 // Gives the sorted widgets their new depths with every effect of one set_depth each (the old draw
 // call marked, geometry updated, a draw call assigned), but files them into their panels' lists
@@ -139,7 +251,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     {
         UIPanel* panel;
         std::vector<UIWidget*> changed;  // in the order they are renumbered
-        std::vector<UIWidget*> byAddress; // the same, sorted for lookups; made once per run
+        RefileWidgetSet members;          // the same, for lookups; made once per run
     };
     std::vector<PanelRun> runs;
     for (size_t i = 0; i < widgets.size(); ++i)
@@ -164,23 +276,11 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         for (int32_t i = 1; i < list->count; ++i)
             if (UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1)
                 return false;
-        std::vector<UIWidget*>& changed = runs[r].byAddress;
-        changed = runs[r].changed;
-        std::sort(changed.begin(), changed.end(), std::less<UIWidget*>());
-        std::vector<char> seen(changed.size(), 0);
-        size_t found = 0;
+        RefileWidgetSet& members = runs[r].members;
+        members.Fill(runs[r].changed);
         for (int32_t i = 0; i < list->count; ++i)
-        {
-            const auto at = std::lower_bound(changed.begin(), changed.end(), items[i], std::less<UIWidget*>());
-            if (at == changed.end() || *at != items[i])
-                continue;
-            char& mark = seen[static_cast<size_t>(at - changed.begin())];
-            if (mark != 0)
-                return false;
-            mark = 1;
-            ++found;
-        }
-        if (found != changed.size())
+            members.Contains(items[i], true);
+        if (!members.EachSeenOnce(runs[r].changed.size()))
             return false;
     }
 
@@ -216,14 +316,13 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         GrowList<UIWidget*>* list = run.panel->widgets;
         UIWidget** items = list->items->Items();
         const std::vector<UIWidget*>& changed = run.changed;
-        const std::vector<UIWidget*>& sortedChanged = run.byAddress;
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;
         for (int32_t i = 0; i < list->count; ++i)
         {
             UIWidget* kept = items[i];
-            if (std::binary_search(sortedChanged.begin(), sortedChanged.end(), kept, std::less<UIWidget*>()))
+            if (run.members.Contains(kept, false))
                 continue;
             while (next < changed.size() && UIWidget::CompareByDepthAndMaterial(changed[next], kept) == -1)
                 merged.push_back(changed[next++]);

@@ -56,11 +56,27 @@ tressel::Method* InterfaceMethod(const char* name)
     return method;
 }
 
+// The class's own method bound to the interface's, remembered for the last class seen: the
+// binding is by name, and a click after a click goes to a handler of the same class.
+template <class Interface>
+tressel::Method* DispatchBoundMethod(tressel::Object* handler, tressel::Method* interfaceMethod)
+{
+    static tressel::Class* s_LastClass = nullptr;
+    static tressel::Method* s_LastBound = nullptr;
+    if (handler->klass != s_LastClass)
+    {
+        s_LastBound = tressel::VirtualMethodFor(handler, tressel::MethodHandle{interfaceMethod, nullptr}).method;
+        s_LastClass = handler->klass;
+    }
+    return s_LastBound;
+}
+
 #define MOVRA_UI_DEFINE_CALLABLE(index, Interface, Method, Data)                                                       \
     void Call##Interface(Interface* handler, BaseEventInfo* data)                                                      \
     {                                                                                                                  \
         Data* typed = EventDispatch::CheckEventData<Data>(data);                                                       \
-        Reflection::CallVirtual<void>(handler, InterfaceMethod<Interface, Data>(#Method), typed);                      \
+        tressel::Call(DispatchBoundMethod<Interface>(handler, InterfaceMethod<Interface, Data>(#Method)), handler,     \
+                      typed);                                                                                          \
     }
 MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_CALLABLE)
 #undef MOVRA_UI_DEFINE_CALLABLE
@@ -193,10 +209,11 @@ bool ExecuteOn(tressel::Class* handlerClass, GameObject* target, BaseEventInfo* 
     return count > 0;
 }
 
+// The walk level by level, each level's receivers traced: what the traced dispatch runs.
 // Each walk takes its own chain from the pool: a handler that starts another walk no
 // longer refills the list this one is reading.
-GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
-                               const HandlerCall& call)
+GameObject* ExecuteUpHierarchyByLevel(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
+                                      const HandlerCall& call)
 {
     TransformList* chain = ListPool<Transform*>::Get();
     EventDispatch::GetEventChain(root, chain);
@@ -225,6 +242,84 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
     ListPool<Component*>::Release(components);
     HandlerListPool().Release(handlers);
     ListPool<Transform*>::Release(chain);
+    return answer;
+}
+
+// Finds the first object of the root's parent chain with a receiver and fills `handlers` with
+// that object's receivers, in component order. One engine query fetches the chain's components
+// that implement the interface (the root's first, then each parent's, each object's in the
+// engine's order), so a deep hierarchy costs one call instead of a list of every component per
+// level. Only script behaviours can implement a UI interface (the engine's own component
+// classes are defined below this library), and nothing runs user code before the answer is
+// known, so this finds what a walk level by level over all components would.
+GameObject* FindChainReceivers(tressel::Class* handlerClass, GameObject* root, HandlerList* handlers,
+                               tressel::List<Component*>* components)
+{
+    // The type object lookup takes the registry's lock; walks of one interface follow each other.
+    static tressel::Class* s_LastInterface = nullptr;
+    static tressel::TypeObject* s_LastInterfaceType = nullptr;
+    if (handlerClass != s_LastInterface)
+    {
+        s_LastInterfaceType = static_cast<tressel::TypeObject*>(tressel::TypeObjectForClass(handlerClass));
+        s_LastInterface = handlerClass;
+    }
+    tressel::TypeObject* interfaceType = s_LastInterfaceType;
+    root->GetComponentsForListInternal(interfaceType, TypeOfClass<Component>(), true, true, true, components);
+    GameObject* owner = nullptr;
+    GameObject* inactive = nullptr;
+    Component** items = components->items != nullptr ? components->items->Items() : nullptr;
+    for (int32_t i = 0; i < components->size; ++i)
+    {
+        Component* component = items[i];
+        if (!IsEligibleReceiverOf(handlerClass, component))
+            continue;
+        GameObject* holder = component->get_gameObject();
+        if (owner == nullptr)
+        {
+            // An object inactive in the hierarchy has no receivers at all.
+            if (holder == inactive)
+                continue;
+            if (!IsLive(holder) || !holder->get_activeInHierarchy())
+            {
+                inactive = holder;
+                continue;
+            }
+            owner = holder;
+        }
+        else if (holder != owner)
+            break; // the owner's components are behind us: this one is a parent's
+        tressel::ListAdd(handlers, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
+    }
+    return owner;
+}
+
+GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
+                               const HandlerCall& call)
+{
+    if (g_EventTrace)
+        return ExecuteUpHierarchyByLevel(handlerClass, root, data, call);
+    if (!IsLive(root))
+        return nullptr;
+    HandlerList* handlers = HandlerListPool().Get();
+    tressel::List<Component*>* components = ListPool<Component*>::Get();
+    GameObject* answer = nullptr;
+    try
+    {
+        answer = FindChainReceivers(handlerClass, root, handlers, components);
+        // The component list goes back before the handlers run: a nested walk may take it.
+        ListPool<Component*>::Release(components);
+        components = nullptr;
+        if (answer != nullptr)
+            DeliverToHandlers(handlerClass, handlers, data, call);
+    }
+    catch (...)
+    {
+        if (components != nullptr)
+            ListPool<Component*>::Release(components);
+        HandlerListPool().Release(handlers);
+        throw;
+    }
+    HandlerListPool().Release(handlers);
     return answer;
 }
 

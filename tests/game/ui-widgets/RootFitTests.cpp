@@ -499,6 +499,72 @@ TEST_F(RootFitTest, RenumberingLeavesThePanelListsAsOneSetDepthPerWidgetWould)
         EXPECT_EQ(numbers[k], int32_t(k));
 }
 
+// A panel list that misses a renumbered widget or lists one twice is not merged: the widgets are
+// renumbered one set_depth each, and the depths and the list come out as that plain form leaves
+// them.
+TEST_F(RootFitTest, RenumberingADamagedPanelListGivesWhatOneSetDepthPerWidgetGives)
+{
+    for (bool twice : {false, true})
+    {
+        SCOPED_TRACE(twice ? "a widget listed twice" : "a widget missing from the list");
+        auto run = [&](bool reference) {
+            UIPanel* panel = MakePanel(nullptr);
+            std::vector<XUI::UITexture*> widgets;
+            for (int i = 0; i < 6; ++i)
+            {
+                widgets.push_back(MakeWidget("W", panel->get_gameObject(), 10, 10));
+                widgets.back()->Start();
+                widgets.back()->set_depth(10 - i % 3 * 3);
+            }
+            if (twice)
+                panel->widgets->Add(widgets[2]);
+            else
+                panel->widgets->Remove(widgets[2]);
+            if (reference)
+            {
+                // In the order the object search gives them, as the renumbering meets them.
+                std::vector<XUI::UIWidget*> active;
+                tressel::ArrayOf<MovraEngine::Object*>* found =
+                    MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
+                for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+                    active.push_back(MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]));
+                EXPECT_EQ(active.size(), widgets.size());
+                std::sort(active.begin(), active.end(), [](XUI::UIWidget* a, XUI::UIWidget* b) {
+                    return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0;
+                });
+                int32_t counter = 0;
+                int32_t current = active[0]->get_depth();
+                for (XUI::UIWidget* w : active)
+                {
+                    if (w->get_depth() != current)
+                    {
+                        current = w->get_depth();
+                        ++counter;
+                    }
+                    w->set_depth(counter);
+                }
+            }
+            else
+            {
+                XUI::UIWidgetTools::NormalizeWidgetDepths();
+            }
+            std::vector<int> outcome;
+            for (XUI::UITexture* w : widgets)
+                outcome.push_back(w->get_depth());
+            outcome.push_back(-1);
+            for (int32_t k = 0; k < panel->widgets->count; ++k)
+                outcome.push_back(int(std::find(widgets.begin(), widgets.end(), panel->widgets->items->Items()[k]) -
+                                      widgets.begin()));
+            MovraEngine::Object::DestroyImmediate(panel->get_gameObject());
+            return outcome;
+        };
+        const std::vector<int> expected = run(true);
+        EXPECT_EQ(run(false), expected);
+        // Renumbered: 10, 7 and 4 become 2, 1 and 0.
+        EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + 6), (std::vector<int>{2, 1, 0, 2, 1, 0}));
+    }
+}
+
 TEST_F(RootFitTest, ACameraViewsSidesAndCornersSpanTheScreen)
 {
     MovraEngine::Camera* camera = WidgetTests::MakeObject("View")->AddComponent<MovraEngine::Camera>();

@@ -94,6 +94,85 @@ TEST_F(UIDispatchTest, TheHierarchyWalkStopsAtTheFirstObjectWithHandlers)
               nullptr);
 }
 
+// The walk up a four-level chain (level 0 the start, 3 the top): receivers, disabled ones,
+// another interface's component and an inactive level. The traced walk goes level by level;
+// both must find the same object and call the same handlers.
+TEST_F(UIDispatchTest, TheHierarchyWalkFindsTheSameReceiversTracedOrNot)
+{
+    struct Level
+    {
+        std::vector<const char*> receivers; // a label starting with '-' is a disabled receiver
+        bool otherInterface = false;
+        bool active = true;
+    };
+    struct Case
+    {
+        const char* name;
+        Level levels[4];
+        int answer; // level index, -1 for none
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"two receivers around a disabled one", {{}, {}, {{"a", "-off", "b"}}, {{"top"}}}, 2, {"a:click", "b:click"}},
+        {"a disabled receiver is passed by", {{{"-leaf"}}, {{"p"}}, {}, {{"top"}}}, 1, {"p:click"}},
+        {"inactive levels have no receivers", {{{"leaf"}}, {{"p"}, false, false}, {}, {{"top"}}}, 3, {"top:click"}},
+        {"another interface is no receiver", {{{}, true}, {{"p"}}, {{"g"}}, {}}, 1, {"p:click"}},
+        {"no receiver anywhere", {{{}, true}, {{"-p"}}, {}, {}}, -1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool traced : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (traced ? ", traced" : ""));
+            MovraEngine::GameObject* objects[4];
+            objects[3] = Make("L3");
+            for (int i = 2; i >= 0; --i)
+                objects[i] = Child(("L" + std::to_string(i)).c_str(), objects[i + 1]);
+            for (int i = 0; i < 4; ++i)
+            {
+                const Level& level = c.levels[i];
+                if (level.otherInterface)
+                    AddScript<UITests::CallTarget>(objects[i]);
+                for (const char* label : level.receivers)
+                    if (label[0] == '-')
+                        Label(AddScript<Recorder>(objects[i]), label + 1)->set_enabled(false);
+                    else
+                        Label(AddScript<Recorder>(objects[i]), label);
+            }
+            for (int i = 0; i < 4; ++i)
+                if (!c.levels[i].active)
+                    objects[i]->SetActive(false);
+            Calls().clear();
+            EventDispatch::SetTrace(traced);
+            MovraEngine::GameObject* answer = EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(
+                objects[0], m_Data, EventDispatch::get_PointerClickHandler());
+            EventDispatch::SetTrace(false);
+            EXPECT_EQ(answer, c.answer < 0 ? nullptr : objects[c.answer]);
+            EXPECT_EQ(Calls(), c.calls);
+            DestroyNow(objects[3]);
+        }
+    }
+}
+
+TEST_F(UIDispatchTest, TheTracedWalkListsEachLevelUpToTheAnswer)
+{
+    MovraEngine::GameObject* top = Make("Top");
+    MovraEngine::GameObject* parent = Child("Parent", top);
+    MovraEngine::GameObject* child = Child("Child", parent);
+    Label(AddScript<Recorder>(parent), "parent");
+    Label(AddScript<Recorder>(top), "top");
+    EventDispatch::SetTrace(true);
+    EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(child, m_Data, EventDispatch::get_PointerClickHandler());
+    EventDispatch::SetTrace(false);
+    const Strings expected = {"event-trace: PointerClickHandler on 'Child': 0 receivers\n",
+                              "event-trace: PointerClickHandler on 'Parent': 1 receivers\n"};
+    Strings traced;
+    for (const std::string& line : Console())
+        if (line.rfind("event-trace:", 0) == 0)
+            traced.push_back(line);
+    EXPECT_EQ(traced, expected);
+}
+
 TEST_F(UIDispatchTest, GetEventHandlerFindsTheObjectWithoutCallingIt)
 {
     MovraEngine::GameObject* parent = Make("Parent");
