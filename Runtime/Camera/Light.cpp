@@ -271,8 +271,12 @@ void Light::UpdateFlare()
 void Light::ApplyColorAndTexture(float multiplier) const
 {
     GfxDevice& device = GetGfxDevice();
-    int index = 0;
-    if (BuiltinShaderParams::Find("_LightColor0", index))
+    // Looked up once: this runs for every lit draw.
+    static const int index = [] {
+        int found = -1;
+        return BuiltinShaderParams::Find("_LightColor0", found) ? found : -1;
+    }();
+    if (index >= 0)
         device.GetBuiltinParamValues().SetVectorParam(index, m_FinalColor.r * multiplier, m_FinalColor.g * multiplier,
                                                       m_FinalColor.b * multiplier, m_FinalColor.a * multiplier);
     TextureID texture = 0;

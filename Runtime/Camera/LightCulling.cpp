@@ -258,7 +258,11 @@ bool ComputeLightScreenRect(const CameraCullingParameters& p, const Light& light
                             Rectf& out)
 {
     using LightCullingUnit::ClipPolygon;
-    std::vector<std::vector<Vector3f>> faces;
+    // The light volume's faces (six quads of a point light's box, a spot's base and four
+    // sides), in fixed storage: this runs per light and camera each frame.
+    Vector3f faces[6][4];
+    int faceSizes[6] = {};
+    int faceCount = 0;
     const float range = light.GetRange();
     if (light.GetType() == kLightPoint)
     {
@@ -267,25 +271,38 @@ bool ComputeLightScreenRect(const CameraCullingParameters& p, const Light& light
         GetAABBCorners(AABB(c, Vector3f(range, range, range)), k);
         const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
         for (const auto& q : quads)
-            faces.push_back({k[q[0]], k[q[1]], k[q[2]], k[q[3]]});
+        {
+            for (int j = 0; j < 4; ++j)
+                faces[faceCount][j] = k[q[j]];
+            faceSizes[faceCount++] = 4;
+        }
     }
     else
     {
         Vector3f k[5];
         LightCullingUnit::SpotCorners(light, k);
-        faces.push_back({k[1], k[2], k[3], k[4]});
+        for (int j = 0; j < 4; ++j)
+            faces[0][j] = k[1 + j];
+        faceSizes[faceCount++] = 4;
         for (int i = 0; i < 4; ++i)
-            faces.push_back({k[0], k[1 + i], k[1 + (i + 1) % 4]});
+        {
+            faces[faceCount][0] = k[0];
+            faces[faceCount][1] = k[1 + i];
+            faces[faceCount][2] = k[1 + (i + 1) % 4];
+            faceSizes[faceCount++] = 3;
+        }
     }
     const Vector3f P = p.viewPosition + p.viewDirection * p.projectionNear;
     const float push = 1e-4f * (range + std::fabs(Dot(P, p.viewDirection)));
     const float planeDistance = Dot(p.viewDirection, P) + push;
     float minX = LightCullingUnit::kInfinity, minY = LightCullingUnit::kInfinity;
     float maxX = -LightCullingUnit::kInfinity, maxY = -LightCullingUnit::kInfinity;
-    std::vector<Vector3f> clipped;
+    static thread_local std::vector<Vector3f> face;
+    static thread_local std::vector<Vector3f> clipped;
     const Matrix4x4f& m = p.worldToClip;
-    for (const std::vector<Vector3f>& face : faces)
+    for (int f = 0; f < faceCount; ++f)
     {
+        face.assign(faces[f], faces[f] + faceSizes[f]);
         ClipPolygon(face, p.viewDirection, planeDistance, clipped);
         for (const Vector3f& v : clipped)
         {

@@ -303,7 +303,8 @@ void MeshRenderer::SetSharedMesh(int32_t meshID)
 Mesh* MeshRenderer::GetCachedMesh()
 {
     // Resolved by identifier at each use, so a deleted mesh reads as none.
-    return m_CachedMeshID != 0 ? dynamic_cast<Mesh*>(FindObjectByInstanceId(m_CachedMeshID)) : nullptr;
+    return m_CachedMeshID != 0 ? static_cast<Mesh*>(ObjectIfDerived(FindObjectByInstanceId(m_CachedMeshID), Mesh::kClassId))
+                               : nullptr;
 }
 
 void MeshRenderer::UpdateCachedMesh()

@@ -35,11 +35,51 @@ int BuiltinVector(const char* name)
     return index;
 }
 
-void SetVector(const char* name, const float v[4])
+void SetVector(int index, const float v[4])
 {
-    const int index = BuiltinVector(name);
     if (index >= 0)
         GetGfxDevice().GetBuiltinParamValues().SetVectorParam(index, v);
+}
+
+// The built-in slots the light setup writes per draw, looked up by name once (-1: none).
+struct LightSlots
+{
+    int shA[3];
+    int shB[3];
+    int shC;
+    int lightPosX, lightPosY, lightPosZ, lightAtten;
+    int lightColors[4];
+    int worldSpaceLightPos0;
+    int lightColor0;
+    int lightMatrix0 = -1;
+};
+
+const LightSlots& GetLightSlots()
+{
+    static const LightSlots slots = [] {
+        LightSlots found;
+        const char* aNames[3] = {"movra_SHAr", "movra_SHAg", "movra_SHAb"};
+        const char* bNames[3] = {"movra_SHBr", "movra_SHBg", "movra_SHBb"};
+        const char* colorNames[4] = {"movra_LightColor0", "movra_LightColor1", "movra_LightColor2",
+                                     "movra_LightColor3"};
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            found.shA[ch] = BuiltinVector(aNames[ch]);
+            found.shB[ch] = BuiltinVector(bNames[ch]);
+        }
+        found.shC = BuiltinVector("movra_SHC");
+        found.lightPosX = BuiltinVector("movra_4LightPosX0");
+        found.lightPosY = BuiltinVector("movra_4LightPosY0");
+        found.lightPosZ = BuiltinVector("movra_4LightPosZ0");
+        found.lightAtten = BuiltinVector("movra_4LightAtten0");
+        for (int j = 0; j < 4; ++j)
+            found.lightColors[j] = BuiltinVector(colorNames[j]);
+        found.worldSpaceLightPos0 = BuiltinVector("_WorldSpaceLightPos0");
+        found.lightColor0 = BuiltinVector("_LightColor0");
+        BuiltinShaderParams::FindMatrix("_LightMatrix0", found.lightMatrix0);
+        return found;
+    }();
+    return slots;
 }
 
 ForwardLightRecord* RecordAt(std::vector<uint8_t>& records, size_t offset)
@@ -155,7 +195,7 @@ size_t ForwardLights::ComputeForObject(std::vector<uint8_t>& records, const int3
     using ForwardLightsUnit::AppendLight;
     using ForwardLightsUnit::LightsOf;
     using ForwardLightsUnit::RecordAt;
-    const Renderer* renderer = dynamic_cast<const Renderer*>(node.renderer);
+    const Renderer* renderer = node.renderer->AsRendererComponent();
     const uint32_t layerBit = 1u << (node.renderer->GetLayer() & 31);
     const LightProbes* probes = GetLightProbes();
     const bool useProbes = renderer != nullptr && renderer->GetUseLightProbes() && !lightmapped && probes != nullptr &&
@@ -171,7 +211,8 @@ size_t ForwardLights::ComputeForObject(std::vector<uint8_t>& records, const int3
                 break;
             }
     }
-    std::vector<LightImportanceEntry> entries;
+    // Scratch lists kept between objects: the loop runs per visible object each frame.
+    static thread_local std::vector<LightImportanceEntry> entries;
     ComputeImportances(entries, lightIndices, n, lights, node.transformInfo.worldAABB.m_Center);
 
     const size_t offset = records.size();
@@ -208,8 +249,10 @@ size_t ForwardLights::ComputeForObject(std::vector<uint8_t>& records, const int3
     sh[1] = ambient.g * 3.5449078f;
     sh[2] = ambient.b * 3.5449078f;
 
-    std::vector<const VisibleLight*> pixelLights;
-    std::vector<const VisibleLight*> vertexLights;
+    static thread_local std::vector<const VisibleLight*> pixelLights;
+    static thread_local std::vector<const VisibleLight*> vertexLights;
+    pixelLights.clear();
+    vertexLights.clear();
     int fadePosition = -1;
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -327,23 +370,23 @@ void SetupSHConstants(const float L[27])
     const float c2 = std::sqrt(3.0f) / (3.0f * s);
     const float c3 = std::sqrt(5.0f) / (16.0f * s);
     const float c4 = std::sqrt(15.0f) / (8.0f * s);
-    const char* aNames[3] = {"movra_SHAr", "movra_SHAg", "movra_SHAb"};
-    const char* bNames[3] = {"movra_SHBr", "movra_SHBg", "movra_SHBb"};
+    const ForwardLightsUnit::LightSlots& slots = ForwardLightsUnit::GetLightSlots();
     for (int ch = 0; ch < 3; ++ch)
     {
         auto l = [&](int k) { return L[3 * k + ch]; };
         const float a[4] = {-c2 * l(3), -c2 * l(1), c2 * l(2), c1 * l(0) - c3 * l(6)};
         const float b[4] = {c4 * l(4), -c4 * l(5), 3.0f * c3 * l(6), -c4 * l(7)};
-        ForwardLightsUnit::SetVector(aNames[ch], a);
-        ForwardLightsUnit::SetVector(bNames[ch], b);
+        ForwardLightsUnit::SetVector(slots.shA[ch], a);
+        ForwardLightsUnit::SetVector(slots.shB[ch], b);
     }
     const float c[4] = {c4 * 0.5f * L[24], c4 * 0.5f * L[25], c4 * 0.5f * L[26], 1.0f};
-    ForwardLightsUnit::SetVector("movra_SHC", c);
+    ForwardLightsUnit::SetVector(slots.shC, c);
 }
 
 void SetupVertexLights(const ForwardLightRecord& record)
 {
     SetupSHConstants(record.shCoefficients);
+    const ForwardLightsUnit::LightSlots& slots = ForwardLightsUnit::GetLightSlots();
     const int count = std::min(record.vertexLightCount, 4);
     float posX[4] = {}, posY[4] = {}, posZ[4] = {}, atten[4] = {1, 1, 1, 1};
     float colors[4][4] = {};
@@ -369,13 +412,12 @@ void SetupVertexLights(const ForwardLightRecord& record)
     }
     if (count >= 1)
     {
-        ForwardLightsUnit::SetVector("movra_4LightPosX0", posX);
-        ForwardLightsUnit::SetVector("movra_4LightPosY0", posY);
-        ForwardLightsUnit::SetVector("movra_4LightPosZ0", posZ);
-        ForwardLightsUnit::SetVector("movra_4LightAtten0", atten);
-        const char* names[4] = {"movra_LightColor0", "movra_LightColor1", "movra_LightColor2", "movra_LightColor3"};
+        ForwardLightsUnit::SetVector(slots.lightPosX, posX);
+        ForwardLightsUnit::SetVector(slots.lightPosY, posY);
+        ForwardLightsUnit::SetVector(slots.lightPosZ, posZ);
+        ForwardLightsUnit::SetVector(slots.lightAtten, atten);
         for (int j = 0; j < 4; ++j)
-            ForwardLightsUnit::SetVector(names[j], colors[j]);
+            ForwardLightsUnit::SetVector(slots.lightColors[j], colors[j]);
         EnableKeyword(GlobalShaderKeywords, ForwardLightsUnit::g_VertexLightKeyword);
     }
     else
@@ -386,40 +428,39 @@ void SetupVertexLights(const ForwardLightRecord& record)
         const Light& light = *record.mainLight->light;
         const Vector3f d = ForwardLightsUnit::DirectionalLightDirection(light);
         const float position[4] = {d.x, d.y, d.z, 0.0f};
-        ForwardLightsUnit::SetVector("_WorldSpaceLightPos0", position);
-        int matrixIndex = -1;
-        if (BuiltinShaderParams::FindMatrix("_LightMatrix0", matrixIndex))
+        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
+        if (slots.lightMatrix0 >= 0)
             light.ComputeTextureMatrix(light.GetWorldToLightMatrix(),
-                                       GetGfxDevice().GetBuiltinParamValues().GetWritableMatrixParam(matrixIndex));
+                                       GetGfxDevice().GetBuiltinParamValues().GetWritableMatrixParam(slots.lightMatrix0));
         light.ApplyKeyword();
         light.ApplyColorAndTexture(1.0f);
     }
     else
     {
         const float zero[4] = {0, 0, 0, 0};
-        ForwardLightsUnit::SetVector("_LightColor0", zero);
+        ForwardLightsUnit::SetVector(slots.lightColor0, zero);
     }
 }
 
 void SetupForwardAddLight(const VisibleLight& visible, float fade)
 {
+    const ForwardLightsUnit::LightSlots& slots = ForwardLightsUnit::GetLightSlots();
     const Light& light = *visible.light;
     if (light.GetType() == kLightDirectional)
     {
         const Vector3f d = ForwardLightsUnit::DirectionalLightDirection(light);
         const float position[4] = {d.x, d.y, d.z, 0.0f};
-        ForwardLightsUnit::SetVector("_WorldSpaceLightPos0", position);
+        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
     }
     else
     {
         const Vector3f p = light.GetWorldPosition();
         const float position[4] = {p.x, p.y, p.z, 1.0f};
-        ForwardLightsUnit::SetVector("_WorldSpaceLightPos0", position);
+        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
     }
-    int matrixIndex = -1;
-    if (BuiltinShaderParams::FindMatrix("_LightMatrix0", matrixIndex))
+    if (slots.lightMatrix0 >= 0)
         light.ComputeTextureMatrix(light.GetWorldToLightMatrix(),
-                                   GetGfxDevice().GetBuiltinParamValues().GetWritableMatrixParam(matrixIndex));
+                                   GetGfxDevice().GetBuiltinParamValues().GetWritableMatrixParam(slots.lightMatrix0));
     light.ApplyKeyword();
     light.ApplyColorAndTexture(fade);
 }

@@ -36,11 +36,31 @@ struct ObjectRecord
     int subShaderIndex;
 };
 
+// What the forward orders compare, read out of the item once per key: the sort compares
+// each key many times, and through the item pointers each comparison chases memory.
+struct KeyFields
+{
+    int32_t staticBatchIndex;
+    int32_t shaderID;
+    int32_t materialID;
+    int32_t passIndex;
+    float distance;
+    uint32_t itemIndex;
+    int16_t renderQueue;
+    int16_t sortingLayer;
+    int16_t sortingOrder;
+    uint16_t lightmapIndex;
+    uint16_t materialIndex;
+    uint16_t distanceSortingOrder;
+    bool firstPass;
+};
+
 struct KeyEntry
 {
     ForwardSortKey key;
     int lightMode;
     bool multi;
+    KeyFields fields;
 };
 
 struct PassState
@@ -191,6 +211,87 @@ bool TransparentLess(const ForwardSortKey& a, const ForwardSortKey& b, bool larg
     return a.itemIndex < b.itemIndex;
 }
 
+KeyFields FieldsOf(const ForwardSortKey& key)
+{
+    const RenderQueueItem& item = *key.item;
+    KeyFields f;
+    f.staticBatchIndex = item.staticBatchIndex;
+    f.shaderID = InstanceOf(item.shader);
+    f.materialID = InstanceOf(item.material);
+    f.passIndex = key.passIndex;
+    f.distance = item.distance;
+    f.itemIndex = key.itemIndex;
+    f.renderQueue = item.renderQueue;
+    f.sortingLayer = SortingLayer(item);
+    f.sortingOrder = SortingOrder(item);
+    f.lightmapIndex = item.lightmapIndex;
+    f.materialIndex = item.materialIndex;
+    f.distanceSortingOrder = item.distanceSortingOrder;
+    f.firstPass = key.firstPass;
+    return f;
+}
+
+// The forward loop's orders (larger static batches first, shaders compared) over the fields:
+// the same decisions as OpaqueLess and TransparentLess make through the items.
+int CompareFieldsLayerOrderQueue(const KeyFields& x, const KeyFields& y)
+{
+    if (x.sortingLayer != y.sortingLayer)
+        return x.sortingLayer < y.sortingLayer ? -1 : 1;
+    if (x.sortingOrder != y.sortingOrder)
+        return x.sortingOrder < y.sortingOrder ? -1 : 1;
+    if (x.renderQueue != y.renderQueue)
+        return x.renderQueue < y.renderQueue ? -1 : 1;
+    return 0;
+}
+
+int CompareFieldsStateGroup(const KeyFields& x, const KeyFields& y)
+{
+    if (x.firstPass != y.firstPass)
+        return x.firstPass ? -1 : 1;
+    if (x.lightmapIndex != y.lightmapIndex)
+        return x.lightmapIndex < y.lightmapIndex ? -1 : 1;
+    if (x.staticBatchIndex == 0 && y.staticBatchIndex == 0)
+    {
+        if (x.materialIndex != y.materialIndex)
+            return x.materialIndex < y.materialIndex ? -1 : 1;
+    }
+    else if (x.staticBatchIndex != y.staticBatchIndex)
+        return x.staticBatchIndex > y.staticBatchIndex ? -1 : 1;
+    if (x.shaderID != y.shaderID)
+        return x.shaderID < y.shaderID ? -1 : 1;
+    if (x.materialID != y.materialID)
+        return x.materialID < y.materialID ? -1 : 1;
+    if (x.passIndex != y.passIndex)
+        return x.passIndex < y.passIndex ? -1 : 1;
+    return 0;
+}
+
+bool OpaqueFieldsLess(const KeyFields& x, const KeyFields& y)
+{
+    if (const int c = CompareFieldsLayerOrderQueue(x, y))
+        return c < 0;
+    if (const int c = CompareFieldsStateGroup(x, y))
+        return c < 0;
+    if (x.distance != y.distance)
+        return x.distance > y.distance;
+    if (x.distanceSortingOrder != y.distanceSortingOrder)
+        return x.distanceSortingOrder > y.distanceSortingOrder;
+    return x.itemIndex < y.itemIndex;
+}
+
+bool TransparentFieldsLess(const KeyFields& x, const KeyFields& y)
+{
+    if (const int c = CompareFieldsLayerOrderQueue(x, y))
+        return c < 0;
+    if (x.distance != y.distance)
+        return x.distance < y.distance;
+    if (x.distanceSortingOrder != y.distanceSortingOrder)
+        return x.distanceSortingOrder < y.distanceSortingOrder;
+    if (const int c = CompareFieldsStateGroup(x, y))
+        return c < 0;
+    return x.itemIndex < y.itemIndex;
+}
+
 uint32_t PassOptions(const Pass& pass)
 {
     return pass.lightModeAndOptions & 0xFFFFu;
@@ -208,10 +309,11 @@ bool RGBMLightmaps()
 
 bool ReceivesShadows(const BaseRenderer* renderer)
 {
-    if (const Renderer* owner = dynamic_cast<const Renderer*>(renderer))
+    if (const Renderer* owner = renderer->AsRendererComponent())
         return owner->GetReceiveShadows();
-    if (const IntermediateRenderer* intermediate = dynamic_cast<const IntermediateRenderer*>(renderer))
-        return intermediate->GetReceiveShadows();
+    // Every one-frame renderer is built with the intermediate type.
+    if (renderer->GetRendererType() == kRendererIntermediate)
+        return static_cast<const IntermediateRenderer*>(renderer)->GetReceiveShadows();
     return false;
 }
 
@@ -512,14 +614,15 @@ RenderTexture* CollectScreenSpaceShadows(RenderLoopContext& context, const Colle
 }
 } // namespace ForwardLoopUnit
 
+// The same orders the forward loop sorts its keys by.
 bool ForwardOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
 {
-    return ForwardLoopUnit::OpaqueLess(a, b, true, true);
+    return ForwardLoopUnit::OpaqueFieldsLess(ForwardLoopUnit::FieldsOf(a), ForwardLoopUnit::FieldsOf(b));
 }
 
 bool ForwardTransparentLess(const ForwardSortKey& a, const ForwardSortKey& b)
 {
-    return ForwardLoopUnit::TransparentLess(a, b, true, true);
+    return ForwardLoopUnit::TransparentFieldsLess(ForwardLoopUnit::FieldsOf(a), ForwardLoopUnit::FieldsOf(b));
 }
 
 bool VertexLitOpaqueLess(const ForwardSortKey& a, const ForwardSortKey& b)
@@ -597,7 +700,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     {
         RenderQueueItem& item = list[i];
         VisibleNode& node = *item.node;
-        const Renderer* owner = dynamic_cast<const Renderer*>(node.renderer);
         const bool lightmapped = item.lightmapIndex < 254;
         objects.push_back({node.transformInfo.invScale, node.lodFade, 0, -1});
         Prismel::Shader* runtime = item.shader != nullptr ? item.shader->GetRuntimeShader() : nullptr;
@@ -629,7 +731,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
             ForwardLights::ComputeForObject(records, indices, count, lights, node, lightmapped, dualLightmaps,
                                             vertexLit, pixelLightLimit, noForwardAdd, ambient);
         objects[i].subShaderIndex = sub;
-        (void)owner;
         const bool inShadowRange =
             shadowsOn && IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB);
         if (inShadowRange)
@@ -686,14 +787,18 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
             const int mode = PassLightModeOf(pass);
             if (!PassAcceptedForForward(available, PassOptions(pass), mode, lightmapped, rgbm, vertexLit, count > 0))
                 continue;
-            keys.push_back({{&item, static_cast<uint32_t>(i), p, first}, mode, accepted > 1});
+            const ForwardSortKey key{&item, static_cast<uint32_t>(i), p, first};
+            keys.push_back({key, mode, accepted > 1, FieldsOf(key)});
             first = false;
         }
     }
 
-    std::sort(keys.begin(), keys.end(), [opaque](const KeyEntry& a, const KeyEntry& b) {
-        return opaque ? ForwardOpaqueLess(a.key, b.key) : ForwardTransparentLess(a.key, b.key);
-    });
+    if (opaque)
+        std::sort(keys.begin(), keys.end(),
+                  [](const KeyEntry& a, const KeyEntry& b) { return OpaqueFieldsLess(a.fields, b.fields); });
+    else
+        std::sort(keys.begin(), keys.end(),
+                  [](const KeyEntry& a, const KeyEntry& b) { return TransparentFieldsLess(a.fields, b.fields); });
 
     // Shadow maps first: they take the device's target.
     RenderTexture* mainShadowMap = nullptr;
@@ -756,6 +861,10 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const RectInt32 viewport = RectfToRectInt(camera.GetScreenViewportRect());
     static const LightmapTilingOffset kIdentityTiling;
     const BaseRenderer* lastAddRenderer = nullptr;
+    // A local light's scissor stays set across the additive draws that follow it (each sets
+    // its own rectangle) and is put back before anything else draws: toggling the test per
+    // draw costs the driver a state change each time.
+    bool lightScissorSet = false;
 
     for (const KeyEntry& entry : keys)
     {
@@ -764,7 +873,12 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         const ForwardLightRecord* record = ForwardLightRecordAt(records, object.lightRecordOffset);
         VisibleNode& node = *item.node;
         BaseRenderer* renderer = node.renderer;
-        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        const Renderer* owner = renderer->AsRendererComponent();
+        if (lightScissorSet && (entry.lightMode != Prismel::kPassForwardAdd || item.renderQueue > currentQueue))
+        {
+            RestoreScissor(scissorWasOn, savedScissor, device);
+            lightScissorSet = false;
+        }
         if (item.renderQueue > currentQueue)
         {
             batcher.Flush();
@@ -817,7 +931,15 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 SetupForwardAddLight(light, fade);
                 const bool local = light.type != kLightDirectional;
                 if (local)
+                {
                     SetLightScissorRect(light.screenRect, viewport, false, device);
+                    lightScissorSet = true;
+                }
+                else if (lightScissorSet)
+                {
+                    RestoreScissor(scissorWasOn, savedScissor, device);
+                    lightScissorSet = false;
+                }
                 const ShadowedLight* shadowed =
                     state.receiveShadows && HasShadows(&light) ? FindShadowedLight(shadowedLights, &light) : nullptr;
                 if (shadowed != nullptr && shadowed->shadowMap != nullptr)
@@ -839,8 +961,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 }
                 if (shadowed != nullptr)
                     DisableShadowKeywords();
-                if (local)
-                    RestoreScissor(scissorWasOn, savedScissor, device);
             }
             if (renderer != lastAddRenderer && record->perPixelLightCount > 0)
             {

@@ -117,12 +117,13 @@ void BuildRenderQueues(RenderLoopContext& context, CullResults& results)
         const float base = context.orthographicSort ? z : -SqrMagnitude(context.cameraPosition - c);
         BaseRenderer* renderer = node.renderer;
         const float distance = base - renderer->GetSortingDistanceBias();
-        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        const Renderer* owner = renderer->AsRendererComponent();
         const int slots = renderer->GetMaterialCount();
         for (int slot = 0; slot < slots; ++slot)
         {
             const int32_t materialID = renderer->GetMaterialID(slot);
-            Material* material = materialID != 0 ? dynamic_cast<Material*>(PPtrResolve(materialID)) : nullptr;
+            Material* material =
+                materialID != 0 ? static_cast<Material*>(ObjectIfDerived(PPtrResolve(materialID), Material::kClassId)) : nullptr;
             if (material == nullptr)
                 material = Material::GetEmptyMaterial();
             if (material == nullptr)
@@ -261,8 +262,13 @@ void SetObjectScaleAndLODFade(float lodFade, float inverseScale)
 {
     GfxDevice& device = GetGfxDevice();
     device.SetInverseScaleFactor(inverseScale);
-    int index = -1;
-    if (BuiltinShaderParams::Find("movra_LODFade", index))
+    // Looked up once: this runs for every draw.
+    static const int index = [] {
+        int found = -1;
+        BuiltinShaderParams::Find("movra_LODFade", found);
+        return found;
+    }();
+    if (index >= 0)
         device.GetBuiltinParamValues().SetVectorParam(index, 0.0f, 0.0f, lodFade, inverseScale);
     // The fade variant is only for objects between two levels of a LOD group.
     if (lodFade > 0.0f && lodFade < 1.0f)
@@ -301,11 +307,11 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
         BaseRenderer* renderer = node.renderer;
         const Vector3f c = node.transformInfo.worldAABB.m_Center;
         const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
-        const Renderer* owner = dynamic_cast<const Renderer*>(renderer);
+        const Renderer* owner = renderer->AsRendererComponent();
         for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
         {
             const int32_t id = renderer->GetMaterialID(slot);
-            Material* material = id != 0 ? dynamic_cast<Material*>(PPtrResolve(id)) : nullptr;
+            Material* material = id != 0 ? static_cast<Material*>(ObjectIfDerived(PPtrResolve(id), Material::kClassId)) : nullptr;
             if (material == nullptr)
                 material = Material::GetEmptyMaterial();
             if (material == nullptr)

@@ -362,6 +362,7 @@ void ImmediateModeGLES::Discard()
     {
         GLES_CALL(glDeleteBuffers(1, &buffer));
         buffer = 0;
+        ForgetVertexAttributeRecordsGLES();
     }
     vertices.clear();
 }
@@ -400,6 +401,23 @@ void GLESDeviceState::Reset()
     for (int i = 0; i < g_GLESCaps.vertexAttributeLimit; ++i)
         GLES_CALL(glDisableVertexAttribArray(static_cast<GLuint>(i)));
     enabledAttributes = 0;
+    ForgetVertexAttributeRecordsGLES();
+}
+
+namespace
+{
+VertexAttributeRecordGLES g_VertexAttributeRecords[kVertexAttributeRecordCountGLES];
+}
+
+VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES()
+{
+    return g_VertexAttributeRecords;
+}
+
+void ForgetVertexAttributeRecordsGLES()
+{
+    for (VertexAttributeRecordGLES& record : g_VertexAttributeRecords)
+        record.known = false;
 }
 
 void GLESDeviceState::UseProgram(int name)

@@ -255,3 +255,21 @@ public:
 
 // The state block of the device in use.
 GLESDeviceState* GetCurrentGLESState();
+
+// What each attribute array of the default vertex array was last pointed at, so that a draw
+// of the same buffer and layout as the one before issues no pointer calls. Whatever points an
+// array outside the shared path, or deletes a buffer an array may hold, forgets the records.
+struct VertexAttributeRecordGLES
+{
+    const void* pointer = nullptr;
+    GLuint buffer = 0;
+    GLenum type = 0;
+    int stride = -1;
+    int dimension = -1;
+    GLboolean normalized = GL_FALSE;
+    bool known = false;
+};
+enum { kVertexAttributeRecordCountGLES = 32 };
+VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES();
+void ForgetVertexAttributeRecordsGLES();
+

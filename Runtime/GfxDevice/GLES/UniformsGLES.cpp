@@ -260,9 +260,20 @@ void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, 
     if (location < cache.Count())
     {
         float* slot = &cache.slots[static_cast<size_t>(location) * 4];
-        if (std::memcmp(slot, values, static_cast<size_t>(components) * sizeof(float)) == 0)
+        // Compared as bits, as a byte comparison would, but inline: this runs for every
+        // value of every draw.
+        const int count = std::clamp(components, 0, 4);
+        bool same = true;
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t a, b;
+            std::memcpy(&a, slot + i, 4);
+            std::memcpy(&b, values + i, 4);
+            same = same && a == b;
+        }
+        if (same)
             return;
-        std::memcpy(slot, values, static_cast<size_t>(components) * sizeof(float));
+        std::memcpy(slot, values, static_cast<size_t>(count) * sizeof(float));
     }
     if (!isInteger)
     {

@@ -57,7 +57,11 @@ DataBufferGLES30::DataBufferGLES30(DataBufferPoolGLES30& pool, uint32_t size, in
 DataBufferGLES30::~DataBufferGLES30()
 {
     if (m_Name != 0)
+    {
         GLES_CALL(glDeleteBuffers(1, &m_Name));
+        // The arrays that held this buffer now hold none, and the name may come back.
+        ForgetVertexAttributeRecordsGLES();
+    }
 }
 
 void DataBufferGLES30::Bind() const

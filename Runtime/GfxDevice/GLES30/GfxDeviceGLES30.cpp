@@ -541,6 +541,8 @@ void GfxDeviceGLES30::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, 
 void GfxDeviceGLES30::BeginFrame()
 {
     m_InsideFrame = true;
+    // Whatever drew between frames may have pointed the arrays elsewhere.
+    ForgetVertexAttributeRecordsGLES();
     if (!GetGLESCaps().clearOnFrameStart)
         return;
     if (!m_ActiveFramebuffer || m_ActiveFramebuffer != m_DefaultFramebuffer)
@@ -574,7 +576,11 @@ void GfxDeviceGLES30::EndFrame()
 void GfxDeviceGLES30::PresentFrame()
 {
     if (GetShellServicesGLES2().present)
+    {
         GetShellServicesGLES2().present(m_ColorPlaceholder->width, m_ColorPlaceholder->height);
+        // The shell's present blits with arrays of its own.
+        ForgetVertexAttributeRecordsGLES();
+    }
 }
 
 void GfxDeviceGLES30::ReloadResources()

@@ -85,7 +85,10 @@ uint32_t GetEnabledAttributeMaskGLES30()
 
 void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
 {
-    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    // The array buffer binding only matters to the pointer calls: it is set when one is due.
+    // An entry of buffer 0 points into client memory and needs 0 bound.
+    VertexAttributeRecordGLES* records = GetVertexAttributeRecordsGLES();
+    bool bindingKnown = false;
     GLuint bound = 0;
     for (int i = 0; i < kAttributeLocationCountGLES30; ++i)
     {
@@ -95,15 +98,28 @@ void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
             const AttributeDescriptionGLES30::Entry& entry = description.entries[i];
             if (!(g_EnabledAttributes & bit))
                 GLES_CALL(glEnableVertexAttribArray(static_cast<GLuint>(i)));
-            if (entry.buffer != bound)
+            const GLboolean normalized = entry.format > 1 && i != 0 ? GL_TRUE : GL_FALSE;
+            const GLenum type = GLTypeOfChannelFormatGLES30(entry.format);
+            VertexAttributeRecordGLES& record = records[i];
+            if (record.known && record.buffer == entry.buffer && record.pointer == entry.pointer &&
+                record.stride == entry.stride && record.dimension == entry.dimension && record.type == type &&
+                record.normalized == normalized)
+                continue;
+            if (!bindingKnown || entry.buffer != bound)
             {
                 GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, entry.buffer));
                 bound = entry.buffer;
+                bindingKnown = true;
             }
-            const GLboolean normalized = entry.format > 1 && i != 0 ? GL_TRUE : GL_FALSE;
-            GLES_CALL(glVertexAttribPointer(static_cast<GLuint>(i), entry.dimension,
-                                            GLTypeOfChannelFormatGLES30(entry.format), normalized, entry.stride,
+            GLES_CALL(glVertexAttribPointer(static_cast<GLuint>(i), entry.dimension, type, normalized, entry.stride,
                                             entry.pointer));
+            record.buffer = entry.buffer;
+            record.pointer = entry.pointer;
+            record.stride = entry.stride;
+            record.dimension = entry.dimension;
+            record.type = type;
+            record.normalized = normalized;
+            record.known = true;
         }
         else if (g_EnabledAttributes & bit)
         {
@@ -121,6 +137,7 @@ void DisableAllVertexAttributes()
     for (int i = 0; i < limit; ++i)
         GLES_CALL(glDisableVertexAttribArray(static_cast<GLuint>(i)));
     g_EnabledAttributes = 0;
+    ForgetVertexAttributeRecordsGLES();
 }
 
 void AddTexGenInputsGLES30(AttributeDescriptionGLES30& description, bool positionPresent,

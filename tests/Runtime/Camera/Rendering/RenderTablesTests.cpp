@@ -171,6 +171,36 @@ TEST_F(RenderTablesTest, SortOrdersOfTheForwardAndVertexLitLoops)
     EXPECT_TRUE(ForwardOpaqueLess(kb, later));
 }
 
+// Where the two loops' rules coincide (no static batches, one shader) their orders agree: the
+// forward one reads its keys' fields once, the vertex-lit one reads the items at each compare.
+TEST_F(RenderTablesTest, ForwardOrderAgreesWithTheItemOrderOverManyKeys)
+{
+    std::vector<RenderQueueItem> items(64);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (RenderQueueItem& item : items)
+    {
+        item.renderQueue = static_cast<int16_t>(2000 + 500 * static_cast<int>(next(3)));
+        item.sortingData = next(4) == 0 ? (next(2) << 16) | next(2) : 0;
+        item.lightmapIndex = next(3) == 0 ? static_cast<uint16_t>(next(2)) : 0xFFFF;
+        item.materialIndex = static_cast<uint16_t>(next(3));
+        item.distance = -static_cast<float>(next(5));
+        item.distanceSortingOrder = static_cast<uint16_t>(next(2));
+    }
+    std::vector<ForwardSortKey> keys;
+    for (size_t i = 0; i < items.size(); ++i)
+        keys.push_back({&items[i], static_cast<uint32_t>(i), static_cast<int>(next(2)), next(2) == 0});
+    for (const ForwardSortKey& a : keys)
+        for (const ForwardSortKey& b : keys)
+        {
+            ASSERT_EQ(ForwardOpaqueLess(a, b), VertexLitOpaqueLess(a, b)) << a.itemIndex << " " << b.itemIndex;
+            ASSERT_EQ(ForwardTransparentLess(a, b), VertexLitTransparentLess(a, b)) << a.itemIndex << " " << b.itemIndex;
+        }
+}
+
 TEST_F(RenderTablesTest, PassAcceptanceTables)
 {
     struct Case

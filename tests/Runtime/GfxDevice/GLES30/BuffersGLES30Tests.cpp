@@ -312,4 +312,56 @@ TEST(VertexAttributesGLES30, ByteChannelsAreNormalisedExceptAtLocationZero)
     DisableAllVertexAttributes();
     EXPECT_EQ(GetEnabledAttributeMaskGLES30(), 0u);
 }
+
+TEST(VertexAttributesGLES30, RepeatedLayoutsIssueNoCallsAndForgottenOnesArePointedAgain)
+{
+    REQUIRE_GLES3_DEVICE();
+    DataBufferPoolGLES30 pool;
+    const uint8_t bytes[64] = {};
+    DataBufferGLES30* buffer = pool.Acquire(64, kDataBufferStaticVertex);
+    buffer->Upload(64, bytes);
+    AttributeDescriptionGLES30 description;
+    description.entries[0].format = kChannelFormatFloat;
+    description.entries[0].dimension = 3;
+    description.entries[0].stride = 12;
+    description.entries[0].buffer = buffer->GetName();
+    description.mask = 1;
+    auto boundBuffer = [] {
+        GLint bound = -1;
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &bound);
+        return bound;
+    };
+    ApplyVertexAttributes(description);
+    EXPECT_EQ(boundBuffer(), static_cast<GLint>(buffer->GetName()));
+    {
+        gles3_test::CallCounter calls;
+        ApplyVertexAttributes(description);
+        EXPECT_EQ(calls.Calls(), 0u);
+    }
+    // Deleting the buffer empties the array; the next buffer may come back under its name.
+    pool.Release(buffer);
+    EndFrames(pool, 3);
+    pool.Purge();
+    EXPECT_EQ(boundBuffer(), 0);
+    DataBufferGLES30* next = pool.Acquire(64, kDataBufferStaticVertex);
+    next->Upload(64, bytes);
+    description.entries[0].buffer = next->GetName();
+    ApplyVertexAttributes(description);
+    EXPECT_EQ(boundBuffer(), static_cast<GLint>(next->GetName()));
+    // A pointer set outside the shared path counts once the records are forgotten, as each
+    // frame's start does.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    static const float quad[8] = {};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    ForgetVertexAttributeRecordsGLES();
+    ApplyVertexAttributes(description);
+    EXPECT_EQ(boundBuffer(), static_cast<GLint>(next->GetName()));
+    GLint size = 0;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    EXPECT_EQ(size, 3);
+    DisableAllVertexAttributes();
+    pool.Release(next);
+    EndFrames(pool, 3);
+    pool.Purge();
+}
 }
