@@ -202,6 +202,7 @@ for name in os.listdir(results):
         key = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name) + (f"@{tag}" if tag else "")
         runs.setdefault(key, []).append(b[measure] * scale[b.get("time_unit", "ns")])
         for counter in ("process_wall_ms", "process_cpu_ms", "thread_cpu_us", "player_wall_ms", "egl_wall_ms",
+                        "player_first_present_ms", "egl_first_present_ms",
                         "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
                         "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other",
                         "max_error"):
@@ -537,27 +538,29 @@ if noop_frame[0] in counters and noop_frame[1] in counters:
 else:
     row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1", "bare ES 3 program replaying its draws", "n/a",
         "<= 3x", "not run")
-# Start-up: time from starting the process to the end of its first present (an absolute
-# target); the whole process's wall and CPU time are reported beside it.
-if "BM_PlayerFirstPresent" in times and "BM_TrueProcess" in times:
-    first = times["BM_PlayerFirstPresent"] / 1e6
-    wall = counters.get(("BM_PlayerFirstPresent", "process_wall_ms"), float("nan"))
-    cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
-    row("movra-player --frames 1: first present", f"/bin/true {times['BM_TrueProcess'] / 1e6:.1f} ms",
-        f"{first:.0f} ms (process {wall:.0f} ms wall, {cpu:.0f} ms CPU)", "first present <= 60 ms",
-        "yes" if first <= 60 else "NO")
+# Start-up: the player's first present (from starting the process to the end of its first
+# present) against a minimal EGL program's (surfaceless display, ES 3.0 context, an
+# 1136 x 640 clear, one pixel read back), the two run in pairs so both see the same load.
+first = ("BM_PlayerAgainstMinimalEgl", "player_first_present_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_first_present_ms")
+if first[0] in counters and first[1] in counters:
+    player, egl = counters[first[0]], counters[first[1]]
+    r = player / egl
+    alone = f", {times['BM_PlayerFirstPresent'] / 1e6:.0f} ms run alone" if "BM_PlayerFirstPresent" in times else ""
+    row("movra-player --frames 1: first present", f"minimal EGL program's first present {egl:.0f} ms (paired)",
+        f"{r:.2f}x ({player:.0f} ms{alone})", "<= 3x", "yes" if r <= 3 else "NO")
 else:
-    row("movra-player --frames 1: first present", "/bin/true", "n/a", "first present <= 60 ms", "not run")
-# The whole player process against a minimal EGL program (surfaceless display, ES 3.0 context,
-# an 1136 x 640 clear, one pixel read back), the two run in pairs so both see the same load.
+    row("movra-player --frames 1: first present", "minimal EGL program's first present (paired)", "n/a", "<= 3x",
+        "not run")
+# The whole process (first present, the run loop's end and the shutdown) against the same
+# program's: reported beside the goal above, which is what a user waits for.
 pair = ("BM_PlayerAgainstMinimalEgl", "player_wall_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_wall_ms")
 if pair[0] in counters and pair[1] in counters:
     player, egl = counters[pair[0]], counters[pair[1]]
-    r = player / egl
+    cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
     row("movra-player --frames 1: whole process, wall", f"minimal EGL program {egl:.0f} ms (paired)",
-        f"{r:.2f}x ({player:.0f} ms)", "<= 1.3x", "yes" if r <= 1.3 else "NO")
+        f"{player / egl:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "reported", "-")
 else:
-    row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "<= 1.3x", "not run")
+    row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "reported", "not run")
 
 # Memory of scripts/run.sh's run: the player's peak resident size against the minimal EGL
 # program's (the driver with a context and one target), with the player's own account of

@@ -3,12 +3,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
+#include <thread>
 
 namespace
 {
 const size_t kInitialShardCapacity = 64;
 const uintptr_t kEmpty = 0;
 const uintptr_t kErased = 1;
+}
+
+void AllocationAddressSet::ShardLock::LockSlow()
+{
+    for (int spins = 0;; ++spins)
+    {
+        if (!m_Held.load(std::memory_order_relaxed) && !m_Held.exchange(true, std::memory_order_acquire))
+            return;
+        if (spins < 64)
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        else
+            std::this_thread::yield();
+    }
 }
 
 AllocationAddressSet::AllocationAddressSet()
@@ -67,7 +86,7 @@ bool AllocationAddressSet::Insert(const void* pointer, size_t size)
     if (address <= kErased)
         return false;
     Shard& shard = ShardFor(address);
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<ShardLock> lock(shard.mutex);
     if ((shard.used + 1) * 2 > shard.capacity && !Grow(shard))
         return false;
     size_t mask = shard.capacity - 1;
@@ -112,7 +131,7 @@ bool AllocationAddressSet::Erase(const void* pointer)
     if (address <= kErased)
         return false;
     Shard& shard = ShardFor(address);
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<ShardLock> lock(shard.mutex);
     Entry* entry = FindEntry(shard, address);
     if (entry == nullptr)
         return false;
@@ -127,7 +146,7 @@ bool AllocationAddressSet::Find(const void* pointer, size_t* size) const
     if (address <= kErased)
         return false;
     Shard& shard = ShardFor(address);
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<ShardLock> lock(shard.mutex);
     const Entry* entry = FindEntry(shard, address);
     if (entry == nullptr)
         return false;
@@ -141,7 +160,7 @@ size_t AllocationAddressSet::Count() const
     size_t count = 0;
     for (Shard& shard : m_Shards)
     {
-        std::lock_guard<std::mutex> lock(shard.mutex);
+        std::lock_guard<ShardLock> lock(shard.mutex);
         count += shard.live;
     }
     return count;
@@ -152,7 +171,7 @@ size_t AllocationAddressSet::LiveBytes() const
     size_t bytes = 0;
     for (Shard& shard : m_Shards)
     {
-        std::lock_guard<std::mutex> lock(shard.mutex);
+        std::lock_guard<ShardLock> lock(shard.mutex);
         for (size_t i = 0; i < shard.capacity; ++i)
             if (shard.entries[i].address != kEmpty && shard.entries[i].address != kErased)
                 bytes += shard.entries[i].size;
@@ -202,11 +221,16 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, int alignmen
 
 void IphoneNewLabelAllocator::Deallocate(void* block)
 {
-    if (block == nullptr)
-        return;
+    TryDeallocate(block);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* block)
+{
     // Only blocks this allocator handed out go back to the system heap.
-    if (m_Blocks.Erase(block))
-        free(block);
+    if (block == nullptr || !m_Blocks.Erase(block))
+        return false;
+    free(block);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* block)

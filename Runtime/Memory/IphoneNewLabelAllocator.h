@@ -3,7 +3,9 @@
 // block mine" is answered safely for any address without asking the system heap
 // about memory it did not give. Its counters stay at zero.
 #pragma once
-#include <mutex>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Memory/BaseAllocator.h"
 
@@ -32,9 +34,27 @@ private:
         uintptr_t address;  // 0 empty, 1 erased
         size_t size;
     };
-    struct Shard
+    // Held for a few dozen instructions at most, by whichever thread allocates: a flag
+    // taken with one exchange, waiting threads spin briefly and then yield.
+    class ShardLock
     {
-        mutable std::mutex mutex;
+    public:
+        void lock()
+        {
+            if (!m_Held.exchange(true, std::memory_order_acquire))
+                return;
+            LockSlow();
+        }
+        void unlock() { m_Held.store(false, std::memory_order_release); }
+
+    private:
+        void LockSlow();
+        std::atomic<bool> m_Held{false};
+    };
+    // One cache line each, so threads working in different shards do not share a line.
+    struct alignas(64) Shard
+    {
+        mutable ShardLock mutex;
         Entry* entries = nullptr;
         size_t capacity = 0;
         size_t live = 0;
@@ -60,6 +80,8 @@ public:
     void* Reallocate(void* block, size_t size, int alignment) override;
     void Deallocate(void* block) override;
     bool Contains(const void* block) override;
+    // Frees the block when this allocator gave it out, with one look-up; false otherwise.
+    bool TryDeallocate(void* block);
     // The size asked for; moving a block to another label copies this much.
     size_t BlockSize(const void* block) override;
     // The system heap's size of a block this allocator owns, 0 for any other address.

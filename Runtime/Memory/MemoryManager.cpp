@@ -102,6 +102,7 @@ MemoryManager::MemoryManager()
     , m_ThreadAllocator(nullptr)
     , m_FallbackAllocator(nullptr)
     , m_AllocatorMap{}
+    , m_NewDeleteAllocator(nullptr)
     , m_DefaultAllocatorMap{}
     , m_CustomLabels{}
     , m_NumCustomLabels(0)
@@ -131,9 +132,11 @@ void MemoryManager::CreateAllocators()
     m_AllocatorMap[kLabelTempAlloc] = m_ThreadAllocator;
     m_AllocatorMap[kLabelStaticString] = m_FallbackAllocator;
 
-    BaseAllocator* newDelete = new (PlaceInArena(sizeof(IphoneNewLabelAllocator))) IphoneNewLabelAllocator("IOS new_delete");
+    IphoneNewLabelAllocator* newDelete =
+        new (PlaceInArena(sizeof(IphoneNewLabelAllocator))) IphoneNewLabelAllocator("IOS new_delete");
     RegisterAllocator(newDelete);
     m_AllocatorMap[kLabelNewDelete] = newDelete;
+    m_NewDeleteAllocator = newDelete;
 
     DefaultAllocator* gameObject = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
@@ -328,7 +331,12 @@ void MemoryManager::Deallocate(void* block, MemoryLabel label)
             return;
         }
         BaseAllocator* allocator = AllocatorForLabel(label);
-        if (allocator != nullptr && allocator->Contains(block))
+        if (allocator != nullptr && allocator == m_NewDeleteAllocator)
+        {
+            if (m_NewDeleteAllocator->TryDeallocate(block))
+                return;
+        }
+        else if (allocator != nullptr && allocator->Contains(block))
         {
             allocator->Deallocate(block);
             return;
@@ -395,6 +403,7 @@ void MemoryManager::DetachCurrentThread()
         entry = m_FallbackAllocator;
     for (DefaultAllocator*& entry : m_DefaultAllocatorMap)
         entry = nullptr;
+    m_NewDeleteAllocator = nullptr;
 }
 
 void MemoryManager::ResizeThreadTempBlock(size_t size)

@@ -17,6 +17,7 @@ template <class T> class DynamicHeapAllocator;
 class LowLevelAllocator;
 template <class T> class STLAllocator;
 template <class T> class MovraDefaultAllocator;
+class IphoneNewLabelAllocator;
 
 // Temporary text whose storage uses label 79 "TempAlloc" (see STLAllocator.h).
 typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char>> TempString;
@@ -98,6 +99,9 @@ private:
     TLSAllocator<StackAllocator>* m_ThreadAllocator;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator;
     BaseAllocator* m_AllocatorMap[kMemoryLabelCount];
+    // The global operators' allocator: its frees look the block up once, not once to find
+    // the owner and again to erase it.
+    IphoneNewLabelAllocator* m_NewDeleteAllocator;
     // The entries of m_AllocatorMap that are default allocators, else null.
     MovraDefaultAllocator<LowLevelAllocator>* m_DefaultAllocatorMap[kMemoryLabelCount];
     // Custom labels in ascending order.

@@ -14,6 +14,38 @@ bool IsDXTCompressibleFormat(int format)
     return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
 }
 
+namespace
+{
+// One level, block after block in rows, each 4 x 4 block through the library's masked
+// encoder on this thread: the library's whole-image call spreads the blocks over an
+// OpenMP team whose threads then spin on every core for a while after each level,
+// far longer than a small image takes to encode. The blocks are the same.
+void CompressLevelBlocks(const uint8_t* rgba, int width, int height, uint8_t* blocks, int flags)
+{
+    const size_t blockBytes = (flags & squish::kDxt1) != 0 ? 8 : 16;
+    uint8_t pixels[16 * 4];
+    for (int y = 0; y < height; y += 4)
+        for (int x = 0; x < width; x += 4)
+        {
+            int mask = 0;
+            for (int py = 0; py < 4; ++py)
+                for (int px = 0; px < 4; ++px)
+                {
+                    uint8_t* target = pixels + (py * 4 + px) * 4;
+                    if (x + px < width && y + py < height)
+                    {
+                        std::memcpy(target, rgba + (static_cast<size_t>(y + py) * width + (x + px)) * 4, 4);
+                        mask |= 1 << (py * 4 + px);
+                    }
+                    else
+                        std::memset(target, 0, 4);
+                }
+            squish::CompressMasked(pixels, mask, blocks, flags);
+            blocks += blockBytes;
+        }
+}
+} // namespace
+
 bool CompressImageToDXT(const ImageReference& source, int format, bool mipMaps, uint8_t* destination,
                         size_t destinationSize)
 {
@@ -39,7 +71,7 @@ bool CompressImageToDXT(const ImageReference& source, int format, bool mipMaps, 
     {
         const int w = std::max(1, width >> level), h = std::max(1, height >> level);
         // Blocks that reach past a small level's edge leave those pixels out of the fit.
-        squish::CompressImage(chain.data() + from, w, h, destination + to, flags);
+        CompressLevelBlocks(chain.data() + from, w, h, destination + to, flags);
         from += CalculateImageSize(w, h, kTexFormatRGBA32);
         to += CalculateImageSize(w, h, format);
     }

@@ -4,7 +4,7 @@
 // time to the first present, and the counters give the whole process's wall and CPU time.
 // The paired benchmark runs a minimal EGL program (surfaceless display, ES 3.0 context, an
 // 1136 x 640 clear, one pixel read back) right before each player run, so that both see the
-// same machine load; its counters hold both processes' wall times.
+// same machine load; its counters hold both processes' first presents and wall times.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -180,8 +180,8 @@ BENCHMARK(BM_PlayerFirstPresent)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
 {
-    state.counters["player_wall_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
-    state.counters["egl_wall_ms"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    for (const char* name : {"player_wall_ms", "egl_wall_ms", "player_first_present_ms", "egl_first_present_ms"})
+        state.counters[name] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     for (auto _ : state)
     {
         const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
@@ -193,9 +193,16 @@ void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
             state.SkipWithError(error.c_str());
             return;
         }
+        if (player.firstPresent < 0 || egl.firstPresent < 0)
+        {
+            state.SkipWithError("a program reported no first present (MOVRA_FIRST_PRESENT_CLOCK)");
+            return;
+        }
         state.SetIterationTime(player.wall);
         state.counters["player_wall_ms"].value += player.wall * 1e3;
         state.counters["egl_wall_ms"].value += egl.wall * 1e3;
+        state.counters["player_first_present_ms"].value += player.firstPresent * 1e3;
+        state.counters["egl_first_present_ms"].value += egl.firstPresent * 1e3;
     }
 }
 BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -118,6 +118,31 @@ TEST_F(MemoryTest, OperatorNewUsesNewDeleteLabel)
     EXPECT_EQ(newDelete->ReservedBytes(), 0u);
 }
 
+// A free under the global operators' label takes that allocator's block at once and hands
+// any other block to its owner; a block of that allocator freed under another label is found too.
+TEST_F(MemoryTest, FreesAcrossTheNewDeleteLabelReachTheOwner)
+{
+    IphoneNewLabelAllocator* newDelete = static_cast<IphoneNewLabelAllocator*>(Manager().AllocatorForLabel(2));
+    BaseAllocator* general = Manager().AllocatorForLabel(0);
+    void* ours = AllocateWithLabel(48, 16, 2, 0, __FILE__, __LINE__);
+    void* theirs = AllocateWithLabel(48, 16, 0, 0, __FILE__, __LINE__);
+    void* crossing = AllocateWithLabel(48, 16, 2, 0, __FILE__, __LINE__);
+    ASSERT_TRUE(newDelete->Contains(ours) && general->Contains(theirs) && newDelete->Contains(crossing));
+    FreeWithLabel(ours, 2);
+    FreeWithLabel(theirs, 2);
+    FreeWithLabel(crossing, 0);
+    EXPECT_FALSE(newDelete->Contains(ours));
+    EXPECT_FALSE(general->Contains(theirs));
+    EXPECT_FALSE(newDelete->Contains(crossing));
+    // Its own free says whether the block was its own.
+    void* block = newDelete->Allocate(8, 8);
+    EXPECT_TRUE(newDelete->TryDeallocate(block));
+    EXPECT_FALSE(newDelete->TryDeallocate(block));
+    int onStack = 0;
+    EXPECT_FALSE(newDelete->TryDeallocate(&onStack));
+    EXPECT_FALSE(newDelete->TryDeallocate(nullptr));
+}
+
 TEST_F(MemoryTest, TempAllocUsesThreadStackAndFallsBackToDefault)
 {
     StackAllocator* stack = Manager().GetThreadAllocator()->GetCurrentAllocator();

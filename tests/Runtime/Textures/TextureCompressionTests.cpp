@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
+
+#include <squish.h>
 
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/TextureCompression.h"
@@ -112,4 +115,36 @@ TEST(TextureCompression, WrongFormatsSourcesAndSizesWriteNothing)
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0xAB));
     EXPECT_TRUE(IsDXTCompressibleFormat(kTexFormatDXT3));
     EXPECT_FALSE(IsDXTCompressibleFormat(kTexFormatPVRTC_RGB4));
+}
+
+// The blocks are the library's own whole-image encoding, byte for byte, also for levels off
+// the block grid and for noise, where the fit has real choices to make.
+TEST(TextureCompression, BlocksMatchTheLibrarysWholeImageEncoding)
+{
+    struct Case
+    {
+        int format, flags;
+        int width, height;
+    } cases[] = {
+        {kTexFormatDXT1, squish::kDxt1, 13, 7}, {kTexFormatDXT3, squish::kDxt3, 5, 3},
+        {kTexFormatDXT5, squish::kDxt5, 32, 32}, {kTexFormatDXT5, squish::kDxt5, 1, 6},
+        {kTexFormatDXT1, squish::kDxt1, 2, 2},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "x" << c.height);
+        Image source(c.width, c.height, kTexFormatRGBA32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width * 4; ++x)
+                source.GetRowPtr(y)[x] = static_cast<uint8_t>(random());
+        std::vector<uint8_t> ours(CalculateImageSize(c.width, c.height, c.format), 0);
+        ASSERT_TRUE(CompressImageToDXT(source, c.format, false, ours.data(), ours.size()));
+        std::vector<uint8_t> tight(static_cast<size_t>(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            std::copy_n(source.GetRowPtr(y), c.width * 4, tight.data() + static_cast<size_t>(y) * c.width * 4);
+        std::vector<uint8_t> library(ours.size(), 0);
+        squish::CompressImage(tight.data(), c.width, c.height, library.data(), c.flags);
+        EXPECT_EQ(ours, library);
+    }
 }
