@@ -2,8 +2,10 @@
 # The demo game from a cold start, in one scripted player run against local servers on free
 # ports of 127.0.0.1: lighttpd serving the update (a 1.0.0 to 1.0.1 pack made by patchpack),
 # the test login server answering the boot flow's server-list query, the stand-in account SDK
-# server (the demo account registered on it first by movra-sdk) and the test game server the
-# session beside the level logs in to. The player plays the Play level headless at a captured
+# server (the demo account registered on it first by movra-sdk) and the test game server, which
+# the level's scripts log in to (their own game session) and which plays the task scenario of
+# task 1001: the task data after the login, the answers to its accept and its hand-in. The
+# player plays the Play level headless at a captured
 # 30 frames a second, driven by data/demo/input/play-through.txt, its sound to a WAV file.
 # Prints one line per step and writes each step's picture (NN.png) into the run's folder:
 #   scripts/play-through.sh [--update-server-down | --wrong-token] [-- player arguments]
@@ -63,7 +65,7 @@ fi
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 # Only what an earlier run left goes: the folder may hold other files.
-for name in www home Data empty 01.png 02.png 03.png 04.png 05.png log.txt steps.txt player-output.txt \
+for name in www home Data TKSDKBundle.bundle TK3rdLoginBundle.bundle empty 01.png 02.png 03.png 04.png 05.png 06.png 07.png 08.png 09.png log.txt steps.txt player-output.txt \
   sdk-register.txt loginserver.log gameserver.log sdkserver.log lighttpd-error.log lighttpd.conf audio.wav; do
   rm -rf "${out:?}/$name"
 done
@@ -73,6 +75,9 @@ mkdir -p "$out/www/boot" "$out/www/patch/patches" "$out/home/cache" "$out/home/d
 # update pack brings the files); the built data folder stays as scripts/run.sh uses it.
 data="$out/Data"
 cp -r "$build/data/demo/Data" "$data"
+# The account SDK's bundles (its screens' layouts and texts, the social platforms' settings)
+# sit beside the data folder, as in the application's bundle.
+cp -r "$build/data/demo/TKSDKBundle.bundle" "$build/data/demo/TK3rdLoginBundle.bundle" "$out/"
 mkdir -p "$data/Raw/packages/package"
 for name in 3rd arts automove buildings configs data lua maps models scenes scripts shaders skybox terrain \
   textures sound surfaces; do
@@ -174,7 +179,7 @@ player_token="$token"
 if [ "$fault" = wrong-token ]; then
   player_token="$(python3 -c 'import secrets; print(secrets.token_hex(16))')"
 fi
-MOVRA_DEMO_TOKEN="$token" "$testserver" --port 0 >"$out/gameserver.log" 2>&1 &
+MOVRA_DEMO_TOKEN="$token" "$testserver" --port 0 --tasks 1001 >"$out/gameserver.log" 2>&1 &
 pids+=("$!")
 game_port="$(port_from_log "$out/gameserver.log" "$listening")"
 if [ -z "$game_port" ]; then
@@ -236,16 +241,28 @@ for name in lua configs tables tasks maps models effects sounds music textures i
   fi
 done
 
+# The task pack (built by taskpack) where the task module reads it: data/tasks.data beside the
+# installed packages.
+mkdir -p "$installed/data"
+cp "$data/Raw/data/tasks.data" "$data/Raw/data/tasks.data1" "$installed/data/"
+
 # The steps' pictures: the frame of each (the input file's taps are placed between them).
-shots=(160 290 315 415 485)
-frames=490
+shots=(160 290 375 475 580 665 760 865)
+frames=875
+# A run meant to fail stops once its step is past: the boot's error box shows within seconds,
+# the refused token at the login.
+case "$fault" in
+  update-down) frames=300 ;;
+  wrong-token) frames=420 ;;
+esac
 shot_args=()
 for k in "${!shots[@]}"; do
+  [ "${shots[$k]}" -lt "$frames" ] || continue
   shot_args+=(--screenshot-at "${shots[$k]}:$out/$(printf '%02d' $((k + 1))).png")
 done
 
 status=0
-"${player_home[@]}" MOVRA_DEMO_TOKEN="$player_token" MOVRA_AUDIO_OUTPUT="$out/audio.wav" \
+"${player_home[@]}" MOVRA_DEMO_TOKEN="$player_token" MOVRA_SCRIPT_SESSION=1 MOVRA_AUDIO_OUTPUT="$out/audio.wav" \
   "$player" --data "$data" --headless --level Play --capture-framerate 30 --frames "$frames" \
   --input "$root/data/demo/input/play-through.txt" --log "$out/log.txt" \
   --server "127.0.0.1:$game_port" --sdk-server "127.0.0.1:$sdk_port" \
@@ -276,16 +293,12 @@ boot_failure="$(awk '(i = index($0, "boot: box drawn: ")) { last = substr($0, i 
   "$out/log.txt" 2>/dev/null || true)"
 step boot "boot: patch done 1.0.1 (result 0)" "${boot_failure:-the patch did not finish}"
 step login "login: account demo" "no login line"
-net_failure="$(found_line "Net session: ended: ")"
-net_failure="${net_failure#Net session: ended: }"
-if [ -n "$(found_line "Net session: logged in to 127.0.0.1:$game_port as demo")" ]; then
-  echo "net: logged in" | tee -a "$out/steps.txt"
-else
-  step net "net: logged in" "${net_failure:-no logged-in line}"
-fi
+step net "net: logged in" "no logged-in line"
 step world "world: entered" "no entered line"
 step walk "walk: arrived" "the Hero did not reach the giver"
-step items "items: 3/3" "the Hero did not take the three items"
+step task "task: accepted 1001" "the giver's task was not accepted"
+step task "task: goal 1001 3/3" "the Hero did not take the task's three items"
+step task "task: handed in 1001" "the task was not handed in"
 if [ "$status" != 0 ]; then
   echo "play-through: the player exited with $status (see $out/player-output.txt)" | tee -a "$out/steps.txt" >&2
   exit 1

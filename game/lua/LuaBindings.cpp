@@ -1,10 +1,11 @@
 // The binding classes of this library, one line per exposed member: the engine's device
-// class, the protocol client's octets, streams and protocols, the byte handle and the
+// class, the protocol client's octets, streams, protocols and game session, the byte handle and the
 // binary reader and writer.
 #include "game/lua/BinaryStreams.h"
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaEngineStandIns.h"
+#include "game/lua/NetSessionBindings.h"
 #include "game/net/Protocol.h"
 
 namespace Game::LuaBindings
@@ -199,6 +200,8 @@ void AddNetBindings()
         .Method<&NetProtocol::get_payload>("get_payload")
         .Release()
         .Commit();
+
+    AddNetSessionBindings();
 }
 
 void AddGameBindings()

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "Runtime/Core/Logging.h"
@@ -174,10 +175,62 @@ bool ReadLevelSessionSettings(const std::string& server, LevelSessionState& stat
 }
 } // namespace
 
+namespace
+{
+std::mutex g_LevelServerLock;
+std::string g_LevelServerText;
+bool g_ScriptsClaimed = false;
+} // namespace
+
 bool CheckLevelSession(const std::string& server, std::string& error)
 {
     LevelSessionState probe;
-    return ReadLevelSessionSettings(server, probe, error);
+    if (!ReadLevelSessionSettings(server, probe, error))
+        return false;
+    std::lock_guard<std::mutex> hold(g_LevelServerLock);
+    g_LevelServerText = server;
+    return true;
+}
+
+bool ScriptsOwnLevelSession()
+{
+    const char* text = std::getenv(kScriptSessionVariable);
+    return text != nullptr && std::string(text) == "1";
+}
+
+bool GetLevelServer(LevelServer& out)
+{
+    std::string server;
+    {
+        std::lock_guard<std::mutex> hold(g_LevelServerLock);
+        server = g_LevelServerText;
+    }
+    std::string error;
+    const char* token = std::getenv(kDemoTokenVariable);
+    if (server.empty() || token == nullptr || token[0] == 0 || !ParseServerAddress(server, out.host, out.port, error))
+        return false;
+    out.token = token;
+    return true;
+}
+
+bool ClaimSessionForScripts(std::string& error)
+{
+    std::lock_guard<std::mutex> hold(g_LevelServerLock);
+    if (LevelSession().started)
+    {
+        error = std::string("the native stand-in owns the game session beside the level (set ") +
+                kScriptSessionVariable + "=1 to hand it to the scripts)";
+        return false;
+    }
+    g_ScriptsClaimed = true;
+    return true;
+}
+
+void ResetLevelServerForTests()
+{
+    std::lock_guard<std::mutex> hold(g_LevelServerLock);
+    g_LevelServerText.clear();
+    g_ScriptsClaimed = false;
 }
 
 void TickLevelSession(const std::string& server)
@@ -189,6 +242,18 @@ void TickLevelSession(const std::string& server)
     NetSession& session = NetSession::Instance();
     if (!state.started)
     {
+        {
+            std::lock_guard<std::mutex> hold(g_LevelServerLock);
+            if (g_ScriptsClaimed || ScriptsOwnLevelSession())
+            {
+                // The scripts connect, tick and fetch themselves.
+                g_ScriptsClaimed = true;
+                state.ended = true;
+                LogStringMsg("Net session: %s beside the level is the scripts' own", server.c_str());
+                return;
+            }
+            state.started = true;
+        }
         std::string error;
         if (!ReadLevelSessionSettings(server, state, error))
         {
@@ -196,7 +261,6 @@ void TickLevelSession(const std::string& server)
             LogStringMsg("Net session: not started: %s", error.c_str());
             return;
         }
-        state.started = true;
         NetSession::SetLuaHost(&state.standIn);
         for (int32_t type : state.types)
             session.AddLuaHandledType(type);

@@ -19,6 +19,10 @@ inline constexpr const char* kDemoProtocolsVariable = "MOVRA_DEMO_PROTOCOLS";
 // Seconds the login, and then the server's answer to the keep-alive, may take.
 inline constexpr const char* kLoginTimeoutVariable = "MOVRA_LOGIN_TIMEOUT";
 inline constexpr const char* kDemoAccount = "demo";
+// "1": beside a level the level's scripts own the game session (through the Lua class
+// NetSession) and the native stand-in stays off; the scripts read the --server address and
+// the token through LevelServer.
+inline constexpr const char* kScriptSessionVariable = "MOVRA_SCRIPT_SESSION";
 
 class NetStandIn : public NetLuaHost
 {
@@ -55,4 +59,22 @@ int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAft
 // at exit.
 bool CheckLevelSession(const std::string& server, std::string& error);
 void TickLevelSession(const std::string& server);
+
+// Whether kScriptSessionVariable hands the session beside a level to the scripts.
+bool ScriptsOwnLevelSession();
+// The --server address beside a level (kept by a passing CheckLevelSession) and the token of
+// kDemoTokenVariable; false when there is no such server or no token.
+struct LevelServer
+{
+    std::string host;
+    int32_t port = 0;
+    std::string token;
+};
+bool GetLevelServer(LevelServer& out);
+// The scripts take the session over: false with the reason when the native stand-in already
+// started it beside the level (one owner of the singleton); from a true answer on the
+// stand-in never starts.
+bool ClaimSessionForScripts(std::string& error);
+// For tests: forgets the address and the claim.
+void ResetLevelServerForTests();
 } // namespace Game

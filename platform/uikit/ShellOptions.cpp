@@ -63,6 +63,7 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_DEMO_TOKEN", "the login token of --server (the test server takes the same)"},
         {"MOVRA_LOGIN_TIMEOUT", "seconds --server waits for the login and the answer (default 15)"},
         {"MOVRA_DEMO_PROTOCOLS", "protocol types the --server stand-in accepts (default \"60,61\")"},
+        {"MOVRA_SCRIPT_SESSION", "\"1\": with --server and --level the level's scripts own the game session (no stand-in)"},
         {"MOVRA_CAPTURE_AUTHORIZATION", "\"ask\": camera and microphone requests wait on the consent dialog"},
         {"MOVRA_UI_INPUT_PLATFORM", "\"desktop\": the engine UI's input module takes keys and the mouse"},
         {"MOVRA_HTTPDNS", "NAME=ADDRESS,... answers of the account SDK's name resolution (ADDRESS may end in :PORT)"},

@@ -219,6 +219,9 @@ bool ParseTerrainDescription(const std::string& text, TerrainDescription& desc, 
                 ok = ReadNumbers(value, 1, &desc.floorHeight);
             else if (key == "edge")
                 ok = ReadNumbers(value, 1, &desc.edge);
+            else if (key == "basin")
+                ok = ReadNumbers(value, 5, desc.basin) && desc.basin[2] >= 0.0f && desc.basin[3] > desc.basin[2] &&
+                     desc.basin[4] >= 0.0f && desc.basin[4] <= 1.0f;
             else if (key == "alphamap")
                 ok = ReadWhole(value, 1, 2048, desc.alphamapResolution);
             else if (key == "basemap")
@@ -256,6 +259,12 @@ std::vector<float> GenerateHeights(const TerrainDescription& desc)
                 h *= h / desc.floorHeight;
             if (desc.edge > 0.0f && v < desc.edge)
                 h *= Smooth(v / desc.edge);
+            if (desc.basin[3] > 0.0f)
+            {
+                const float d = std::max(std::fabs(u - desc.basin[0]), std::fabs(v - desc.basin[1]));
+                const float rise = Smooth(std::clamp((d - desc.basin[2]) / (desc.basin[3] - desc.basin[2]), 0.0f, 1.0f));
+                h *= desc.basin[4] + (1.0f - desc.basin[4]) * rise;
+            }
             heights[static_cast<size_t>(x) * static_cast<size_t>(side) + static_cast<size_t>(y)] = h;
         }
     return heights;

@@ -8,6 +8,9 @@
 //   seed=N octaves=N roughness=r frequency=f   the fractal (value noise, octaves halving)
 //   floor=h                      heights below h (0..1) are pressed flat towards 0
 //   edge=e                       heights fall to 0 over the fraction e of the -z side
+//   basin=u,v,inner,outer,keep   a square hollow around (u, v) (0..1 across the terrain): within
+//                                inner of it (along either axis) heights keep the fraction
+//                                keep, rising smoothly to their whole at outer
 //   alphamap=N basemap=N texture=N   alphamap, base map and splat texture resolutions
 //   splat name=<n> color=r,g,b noise=a tile=t height=lo,hi slope=lo,hi   (slope in degrees)
 //   details=N,S                  detail patches per side and cells per patch side
@@ -72,6 +75,8 @@ struct TerrainDescription
     float frequency = 3.0f;
     float floorHeight = 0.0f;
     float edge = 0.0f;
+    // No hollow while outer is 0.
+    float basin[5] = {0.5f, 0.5f, 0.0f, 0.0f, 1.0f};
     int alphamapResolution = 128;
     int baseMapResolution = 256;
     int textureResolution = 64;

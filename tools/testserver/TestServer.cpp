@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "QuarnEngine/Quarn/Codec/Md5.h"
 #include "QuarnEngine/Quarn/Codec/Mppc.h"
 #include "QuarnEngine/Quarn/Codec/Rc4.h"
+#include "tools/testserver/TaskScenario.h"
 
 namespace QNET::TestServer
 {
@@ -109,6 +111,7 @@ struct Server::Connection
     Rc4State rc4;
     int32_t scenarioSent = 0;
     bool closing = false;
+    TaskScenarioState tasks;
 };
 
 Bytes Envelope(int32_t type, const Bytes& payload)
@@ -610,8 +613,19 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         std::lock_guard<std::mutex> hold(m_Lock);
         m_Received.push_back({type, payload});
     }
-    if (type == 34 && c.phase == Phase::Established)
+    if (type == kClientDataType && c.phase == Phase::Established)
+    {
         Record(payload);
+        if (!m_Options.tasks.empty())
+        {
+            TaskAnswer answer = AnswerClientData(c.tasks, payload, uint32_t(::time(nullptr)));
+            if (!answer.log.empty())
+                Log("connection " + std::to_string(c.id) + ": " + answer.log);
+            for (const Bytes& notice : answer.payloads)
+                SendTo(c, Envelope(kTaskNoticeType, notice));
+        }
+        return;
+    }
     if (type == 3 && c.phase == Phase::AwaitResponse)
     {
         Reader r(payload);
@@ -672,6 +686,12 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
             SendFault(c);
         else
             SendScenario(c);
+        if (!m_Options.tasks.empty() && !c.closing)
+        {
+            c.tasks.offered = m_Options.tasks;
+            SendTo(c, Envelope(kTaskDataType, TaskDataPayload(uint32_t(::time(nullptr)))));
+            Log("connection " + std::to_string(c.id) + ": task data sent");
+        }
         return;
     }
     if (type == 90 && c.phase == Phase::Established)

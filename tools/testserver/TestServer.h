@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,9 @@ struct Options
     // When set, the message octets of every type-34 protocol a client sends are appended
     // to this file, one line of lower-case hex each, flushed at once.
     std::string recordPath;
+    // The task scenario (TaskScenario.h): after the login the player's task data, then answers
+    // to the client's task notifications for these tasks. Empty: no task protocols at all.
+    std::set<uint32_t> tasks;
 };
 
 struct Received

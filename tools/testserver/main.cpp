@@ -1,6 +1,6 @@
 // movra-testserver: the test game server on 127.0.0.1, for manual runs.
 //   movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]
-//                    [--fault MODE] [--text-query A|B|C] [--record FILE]
+//                    [--fault MODE] [--text-query A|B|C] [--record FILE] [--tasks ID,...]
 // The login token comes from the environment variable MOVRA_DEMO_TOKEN, never from the
 // command line. Prints the port it listens on, then one line per connection event
 // (accepted, logged in, rejected and why, closed and why), and runs until interrupted.
@@ -11,6 +11,8 @@
 // echo, close-after:N scenario protocols).
 // --record FILE writes the message octets of every type-34 protocol the client sends,
 // one hex line each, as they arrive.
+// --tasks ID,... plays the task scenario for those tasks: the player's task data after the
+// login, then answers to the client's accept and hand-in notifications (TaskScenario.h).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/testserver/TaskScenario.h"
 #include "tools/testserver/TestServer.h"
 
 namespace
@@ -32,7 +35,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
-                 "       [--fault MODE] [--text-query A|B|C] [--record FILE]   (token from MOVRA_DEMO_TOKEN)\n"
+                 "       [--fault MODE] [--text-query A|B|C] [--record FILE] [--tasks ID,...]\n"
+                 "       (token from MOVRA_DEMO_TOKEN)\n"
                  "       MODE: %s\n",
                  QNET::TestServer::FaultNames());
     return 2;
@@ -65,6 +69,15 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.port = int32_t(port);
+        }
+        else if (arg == "--tasks" && next(value))
+        {
+            std::string error;
+            if (!ParseTaskList(value, options.tasks, error))
+            {
+                std::fprintf(stderr, "movra-testserver: --tasks: %s\n", error.c_str());
+                return 2;
+            }
         }
         else if (arg == "--record" && next(value))
             options.recordPath = value;

@@ -1,4 +1,5 @@
 #include "data/demo/scripts/DemoTerrain.h"
+#include "data/demo/scripts/DemoPlayGround.h"
 
 #include <cmath>
 #include <string>
@@ -93,4 +94,9 @@ tressel::ClassDef<DemoTerrain, MovraEngine::MovraBehaviour> s_DemoTerrain(
 } // namespace
 } // namespace Demo
 
-void RegisterDemoTerrain() { MovraEngine::RegisterMovraEngineTerrain(); }
+void RegisterDemoTerrain()
+{
+    MovraEngine::RegisterMovraEngineTerrain();
+    // The play-through level's ground, kept in the program with the World level's hills.
+    RegisterDemoPlayGround();
+}

@@ -132,7 +132,7 @@ double Peak(const Wav& wav, double from, double to)
     return peak;
 }
 
-TEST(PlayThrough, TheWholeGameFromAColdStartToTheItems)
+TEST(PlayThrough, TheWholeGameFromAColdStartToTheHandedInTask)
 {
     TestTempDir temp("movra-play-through");
     ASSERT_FALSE(temp.Path().empty());
@@ -142,13 +142,18 @@ TEST(PlayThrough, TheWholeGameFromAColdStartToTheItems)
     // One line per step, in the run's order.
     const std::vector<std::string> steps = Lines(ReadFile(run.folder / "steps.txt"));
     const char* const expected[] = {"boot: patch done 1.0.1 (result 0)", "login: account demo", "net: logged in",
-                                    "world: entered", "walk: arrived", "items: 3/3", "play-through: done"};
+                                    "world: entered", "walk: arrived", "task: accepted 1001", "task: goal 1001 3/3",
+                                    "task: handed in 1001", "play-through: done"};
     ASSERT_EQ(steps.size(), std::size(expected)) << run.output;
     for (size_t k = 0; k < steps.size(); ++k)
         EXPECT_EQ(steps[k].rfind(expected[k], 0), 0u) << steps[k];
+    // The task steps are the lines themselves.
+    for (size_t k = 5; k < 8; ++k)
+        EXPECT_EQ(steps[k], expected[k]);
 
-    // Each step's picture against its golden image.
-    for (int shot = 1; shot <= 5; ++shot)
+    // Each step's picture against its golden image: the boot, the login, the world, the giver's
+    // dialogue, the accepted task, its goal, the hand-in dialogue and the reward.
+    for (int shot = 1; shot <= 8; ++shot)
     {
         char name[8];
         std::snprintf(name, sizeof(name), "%02d.png", shot);
@@ -168,21 +173,34 @@ TEST(PlayThrough, TheWholeGameFromAColdStartToTheItems)
     const std::string user = registered.substr(openid + 7, registered.find('\n', openid) - openid - 7);
     EXPECT_EQ(steps[1].rfind("login: account demo (user " + user + ") at ", 0), 0u) << steps[1];
     EXPECT_NE(ReadFile(run.folder / "sdkserver.log").find("api/loginwithtoken 0"), std::string::npos);
-    EXPECT_NE(ReadFile(run.folder / "gameserver.log").find("logged in"), std::string::npos);
+    // The game server's task scenario saw the task accepted and handed in, in that order, and
+    // nothing it could not parse.
+    const std::string gameLog = ReadFile(run.folder / "gameserver.log");
+    EXPECT_NE(gameLog.find("logged in"), std::string::npos);
+    EXPECT_NE(gameLog.find("task data sent"), std::string::npos) << gameLog;
+    const size_t accepted = gameLog.find("task 1001 accepted");
+    ASSERT_NE(accepted, std::string::npos) << gameLog;
+    EXPECT_NE(gameLog.find("task 1001 handed in", accepted), std::string::npos) << gameLog;
+    EXPECT_EQ(gameLog.find("does not parse"), std::string::npos) << gameLog;
 
-    // Silence until the Hero reaches the giver (13.6 s); then the giver's chime and one chime per
-    // item taken on the way back.
+    // Silence until the Hero reaches the giver (15.6 s); then the giver's chime, silence while
+    // the task is accepted, one chime per item taken on the way back (from 20.2 s), silence on
+    // the walk back to the giver and the reward's chime once the server finished the task
+    // (the tap on "Hand in" is at 25.8 s).
     Wav wav;
     ASSERT_TRUE(ReadWav(ReadFile(run.folder / "audio.wav"), wav));
-    EXPECT_LT(Peak(wav, 0.0, 13.4), 0.001);
-    EXPECT_GT(Peak(wav, 13.6, 14.1), 0.05);
+    EXPECT_LT(Peak(wav, 0.0, 15.4), 0.001);
+    EXPECT_GT(Peak(wav, 15.6, 16.1), 0.05);
+    EXPECT_LT(Peak(wav, 17.4, 20.1), 0.001);
     const std::string log = ReadFile(run.folder / "log.txt");
     int chimes = 0;
     for (const std::string& line : Lines(log))
         if (line.find("items: took item") != std::string::npos && line.find("no chime") == std::string::npos)
             ++chimes;
     EXPECT_EQ(chimes, 3);
-    EXPECT_GT(Peak(wav, 14.3, 16.2), 0.05);
+    EXPECT_GT(Peak(wav, 20.2, 21.7), 0.05);
+    EXPECT_LT(Peak(wav, 23.2, 25.6), 0.001);
+    EXPECT_GT(Peak(wav, 25.6, 27.0), 0.05);
 
     // A whole run, and nothing wrong in its log.
     EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos);
@@ -220,6 +238,8 @@ TEST(PlayThrough, AGameServerRefusingTheTokenFailsTheNetStep)
     EXPECT_NE(run.output.find("play-through: step net failed: the server refused the login token"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("net: logged in"), std::string::npos);
-    EXPECT_NE(ReadFile(run.folder / "gameserver.log").find("rejected: wrong token"), std::string::npos);
+    const std::string gameLog = ReadFile(run.folder / "gameserver.log");
+    EXPECT_NE(gameLog.find("rejected: wrong token"), std::string::npos) << gameLog;
+    EXPECT_EQ(gameLog.find("task data sent"), std::string::npos) << gameLog;
 }
 } // namespace play_through

@@ -1,9 +1,12 @@
 // The terrain description reader and generator: settings and their errors, heights that
-// repeat for a seed, splat weights that sum to a whole in every alphamap texel, and grass
+// repeat for a seed, a basin's hollow, splat weights that sum to a whole in every alphamap texel, and grass
 // layers and trees placed where their lines ask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -53,7 +56,8 @@ TEST(TerrainGenerator, ReadsSettingsAndRefusesBadOnes)
     ASSERT_EQ(desc.splats.size(), 2u);
     EXPECT_EQ(desc.splats[1].name, "high");
     EXPECT_EQ(desc.splats[1].heightRange[0], 0.4f);
-    const char* const bad[] = {"levels=9", "size=1,2", "splat=a tile=0", "colour=1", "levels"};
+    const char* const bad[] = {"levels=9", "size=1,2", "splat=a tile=0", "colour=1", "levels",
+                               "basin=0.5,0.5,0.3,0.2,0", "basin=0.5,0.5,0.1,0.2", "basin=0.5,0.5,0.1,0.2,1.5"};
     for (const char* text : bad)
     {
         terraingen::TerrainDescription other;
@@ -85,6 +89,50 @@ TEST(TerrainGenerator, BuildsRepeatableHeightsAndWholeWeights)
     DestroyObjectNoChecks(data);
     for (Texture2D* texture : built.textures)
         DestroyObjectNoChecks(texture);
+}
+
+// A hollow keeps its share of the heights inside, rises over its rim and leaves the rest alone.
+TEST(TerrainGenerator, PressesTheBasinAndLeavesTheGroundBeyondItsRim)
+{
+    terraingen::TerrainDescription plain;
+    std::string error;
+    ASSERT_TRUE(terraingen::ParseTerrainDescription(kDescription, plain, error)) << error;
+    const std::vector<float> whole = terraingen::GenerateHeights(plain);
+    const int side = 16 * (1 << plain.levels) + 1;
+    for (const float keep : {0.0f, 0.25f})
+    {
+        terraingen::TerrainDescription hollow;
+        const std::string text = std::string(kDescription) + "basin=0.5,0.5,0.2,0.35," + std::to_string(keep) + "\n";
+        ASSERT_TRUE(terraingen::ParseTerrainDescription(text, hollow, error)) << error;
+        const std::vector<float> pressed = terraingen::GenerateHeights(hollow);
+        ASSERT_EQ(pressed.size(), whole.size());
+        int inside = 0, beyond = 0;
+        for (int x = 0; x < side; ++x)
+            for (int y = 0; y < side; ++y)
+            {
+                const size_t i = static_cast<size_t>(x * side + y);
+                const float u = static_cast<float>(x) / static_cast<float>(side - 1);
+                const float v = static_cast<float>(y) / static_cast<float>(side - 1);
+                const float d = std::max(std::fabs(u - 0.5f), std::fabs(v - 0.5f));
+                if (d <= 0.2f)
+                {
+                    EXPECT_NEAR(pressed[i], whole[i] * keep, 1e-6f) << x << "," << y;
+                    ++inside;
+                }
+                else if (d >= 0.35f)
+                {
+                    EXPECT_EQ(pressed[i], whole[i]) << x << "," << y;
+                    ++beyond;
+                }
+                else
+                {
+                    EXPECT_LE(pressed[i], whole[i]);
+                    EXPECT_GE(pressed[i], whole[i] * keep - 1e-6f);
+                }
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_GT(beyond, 0);
+    }
 }
 
 TEST(TerrainGenerator, PlacesGrassAlongItsBandAndTreesOnTheirHeights)

@@ -274,4 +274,36 @@ TEST(HostileServerFlood, AHundredThousandProtocolsArriveUnderBackPressureInBound
     EXPECT_LT(run.maxResidentKiB, usage.MaxResidentKiB() + margin)
         << "KiB, against " << usage.MaxResidentKiB() << " KiB to print the usage";
 }
+
+// The task scenario as a user starts it: the player's task data after the login, seen by the
+// stand-in as one protocol of its own types.
+TEST(NetTaskScenarioProcess, TheTaskDataFollowsTheLogin)
+{
+    TestServerProcess server({"--tasks", "1001"}, kToken);
+    ASSERT_NE(server.Port(), 0);
+    PlayerRun run = RunPlayer(server.Port(), {{"MOVRA_DEMO_TOKEN", kToken}, {"MOVRA_DEMO_PROTOCOLS", "60,61"}});
+    std::string serverOutput = server.StopAndCollect();
+
+    ExpectCleanEnd(run, "the task scenario");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Net stand-in: protocol type 60, 39 bytes"), std::string::npos) << run.output;
+    EXPECT_NE(serverOutput.find("movra-testserver: connection 1: task data sent"), std::string::npos) << serverOutput;
+}
+
+TEST(NetTaskScenarioProcess, ABadTaskListStopsTheStartWithOneLine)
+{
+    for (const char* list : {"", "x", "1001,0", "99999999999"})
+    {
+        ChildProcess server;
+        std::string error;
+        ASSERT_TRUE(server.Start(MOVRA_TESTSERVER_PATH, {"--port", "0", "--tasks", list}, {{"MOVRA_DEMO_TOKEN", kToken}},
+                                 error))
+            << error;
+        ASSERT_TRUE(server.WaitForExit(Clock::now() + kStartLimit)) << list;
+        EXPECT_EQ(server.ExitStatus(), 2) << list << "\n" << server.Output();
+        EXPECT_NE(server.Output().find("movra-testserver: --tasks: task identifiers are numbers from 1 to 4294967295"),
+                  std::string::npos)
+            << list << "\n" << server.Output();
+    }
+}
 } // namespace NetProcess

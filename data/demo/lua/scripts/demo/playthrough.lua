@@ -1,10 +1,13 @@
 -- The play-through level's game (entry "play"): after the boot flow hands over, the demo
--- account logs in through the account SDK; a tap on the field then lets the Hero enter it with
--- the orbit camera behind it, the next tap walks it to the task giver, and a third walks it back
--- over the three items, each taken by its trigger with a burst of sparks and a chime. Waiting
--- for a tap between the steps keeps each step's picture the same however long the servers
--- take to answer. Every step logs
--- one line that scripts/play-through.sh looks for; a step that cannot run logs
+-- account logs in through the account SDK and the game session logs in to the game server,
+-- which sends the player's task data. A tap on the field then lets the Hero enter it with the
+-- orbit camera behind it, the next tap walks it to the task giver, whose dialogue offers task
+-- 1001 (its texts from the task pack); a tap on "Accept" asks the server, whose answer makes
+-- the task the player's. The walk back over the three items, each taken by its trigger with a
+-- burst of sparks and a chime, reaches the task's goal; back at the giver a tap on "Hand in"
+-- asks the server to finish it, and the reward shows in the HUD. Waiting for a tap between the
+-- steps keeps each step's picture the same however long the servers take to answer. Every step
+-- logs one line that scripts/play-through.sh looks for; a step that cannot run logs
 -- "play-through: failed STEP: why".
 local M = {}
 
@@ -14,8 +17,16 @@ local arriveRadius = 1.5 -- a walk that ends this near the giver has reached it
 -- The orbit camera: 9 m from the Hero's head, behind it (-z), 35 degrees above it.
 local cameraDistance, cameraYaw, cameraPitch = 9, math.pi / 2, -0.6
 local itemCount = 3
+-- The task of the giver (data/demo/tasks/play.tasks) and the item it asks for.
+local taskId, itemTid = 1001, 7001
+-- The game server's protocols for the scripts: the task data after the login, task notices.
+local kTaskData, kTaskNotice = 60, 61
+-- The task notices whose events end a step: the task delivered, the task finished.
+local kNoticeDelivered, kNoticeCompleted = 21, 2
+-- The dialogue's button in screen pixels from the top left (the HUD's PlayDialogButton).
+local buttonLeft, buttonTop, buttonWidth, buttonHeight = 508, 78, 120, 28
 
-local state = {taken = 0, atGiver = false, loggedIn = false}
+local state = {taken = 0, atGiver = false, loggedIn = false, inventory = {}}
 
 local function pos(x, y, z) return {x = x, y = y, z = z} end
 local function point(p) return string.format("%.2f %.2f %.2f", p.x, p.y, p.z) end
@@ -27,6 +38,33 @@ end
 local function hud(text)
   if state.label ~= nil then
     state.label:set_text(text)
+  end
+end
+
+local function labelOf(parent, name)
+  local object = GameObject.FindChild(parent, name)
+  return object and GameObject.GetComponent(object, "UILabel")
+end
+
+-- The giver's dialogue: the talk's first window and its first option as the button.
+local function openDialogue(talk, action)
+  local window = talk and talk.windows and talk.windows[1]
+  local option = window and window.options and window.options[1]
+  if window == nil or option == nil or state.dialogue == nil then
+    return false
+  end
+  state.dialogue.text:set_text(window.talk_text)
+  state.dialogue.button:set_text("[ " .. option.text .. " ]")
+  GameObject.SetActive(state.dialogue.object, true)
+  state.dialogue.action = action
+  printlog(string.format("play: the giver says \"%s\" [%s]", window.talk_text, option.text))
+  return true
+end
+
+local function closeDialogue()
+  if state.dialogue ~= nil then
+    GameObject.SetActive(state.dialogue.object, false)
+    state.dialogue.action = nil
   end
 end
 
@@ -47,6 +85,7 @@ end
 
 local function walkHero(target)
   GameLib.MoveToWithFlag(state.hero.object, target, heroSpeed, false, function(status)
+    require("demo.play_hero").Walking(false) -- play_hero: the Hero stands
     local x, y, z = GameLib.GetObjectPosition(state.hero.object)
     local at = pos(x, y, z)
     if status ~= 1 then
@@ -54,17 +93,23 @@ local function walkHero(target)
       return
     end
     local gx, gy, gz = GameLib.GetObjectPosition(state.giver)
-    if not state.atGiver and distance2(at, pos(gx, gy, gz)) <= arriveRadius then
-      state.atGiver = true
-      printlog("walk: arrived at the giver, " .. point(at))
-      hud("Reached the giver")
-      if not chime() then
-        fail("walk", "no chime to greet the giver")
+    if distance2(at, pos(gx, gy, gz)) <= arriveRadius then
+      if not state.atGiver then
+        state.atGiver = true
+        printlog("walk: arrived at the giver, " .. point(at))
+        hud("Reached the giver")
+        if not chime() then
+          fail("walk", "no chime to greet the giver")
+        end
+      else
+        printlog("play: back at the giver, " .. point(at))
       end
+      M.AtGiver()
     else
       printlog("play: walk ended at " .. point(at))
     end
   end)
+  require("demo.play_hero").Walking(true, target) -- play_hero: after the call, which ends a replaced walk
 end
 
 -- Each item's trigger takes it once, when the Hero's body enters: the item goes, its sparks
@@ -86,10 +131,12 @@ local function watchItem(index, sparksHolder)
     local played = chime()
     printlog(string.format("items: took item %d (%d/%d)%s", index, state.taken, itemCount,
       played and "" or ", no chime"))
+    state.inventory[itemTid] = state.taken
     hud(string.format("Items %d/%d", state.taken, itemCount))
     if state.taken == itemCount then
       printlog(string.format("items: %d/%d", state.taken, itemCount))
     end
+    M.CheckGoal()
   end)
   return true
 end
@@ -105,6 +152,7 @@ local function enterWorld()
   state.hero = {name = "Hero", object = heroObject}
   state.giver = giver
   GameLib.AttachLuaBehaviour(state.hero, heroObject, true)
+  require("demo.play_hero").Setup(heroObject) -- play_hero: the animated Hero on the ground layer
   if not movemap.LoadReachableMap("maps/play.fpmb") then
     fail("world", "the walk map maps/play.fpmb did not load")
     return
@@ -116,6 +164,14 @@ local function enterWorld()
     end
   end
   function OnGroundTap(p)
+    if state.dialogue ~= nil and state.dialogue.action ~= nil then
+      printlog("play: ground tap " .. point(p) .. " under the dialogue, ignored")
+      return
+    end
+    if state.buttonFrame ~= nil and Time.get_frameCount() - state.buttonFrame <= 10 then
+      state.buttonFrame = nil
+      return
+    end
     printlog("play: ground tap " .. point(p))
     walkHero(p)
   end
@@ -124,9 +180,11 @@ local function enterWorld()
   hud("Account " .. account .. ": walk to the giver")
 end
 
--- The account's login, calling done() once the SDK's server accepted it. For now the scripts
--- ask the SDK to log the stored account in (the account the run registered); the SDK's own
--- login screen, filled by the input script, takes this one function's place once it is built.
+-- The account's login, calling done() once the SDK's server accepted it. A returning player
+-- logs in on the SDK's own login screen, which the input script answers: the stored account
+-- picked from the screen's list and its login button tapped, a login by the stored token (the
+-- run's password is never typed). The facade's "logout" opens that screen at once, where a
+-- first "login" would log the stored account in without showing it.
 local function login(done)
   local found, server = pcall(require, "SdkServer")
   if not found or type(server) ~= "table" or GateSDK == nil or GateSDK.init == nil then
@@ -137,7 +195,8 @@ local function login(done)
     onAction = function(name, fields)
       if name == "onInit" then
         if fields.flag == "0" then
-          GateSDK.action("autoLogin")
+          printlog(string.format("login: the SDK's login screen at %.2f s", Time.get_time()))
+          GateSDK.action("logout")
         else
           fail("login", "the SDK did not start (flag " .. tostring(fields.flag) .. ")")
         end
@@ -154,11 +213,221 @@ local function login(done)
   GateSDK.action("setParma", {channelIdenfy = "demo", evaluation = "false"})
 end
 
+-- The task system's questions about the player: a level 10 hero of the demo world at peace
+-- (war phase 2, where no task needs a phase flag), whose only belongings are the items taken
+-- on the field.
+local function installTaskInterface()
+  local function none() return 0 end
+  local function no() return false end
+  local function yes() return true end
+  local function held(id) return state.inventory[id] or 0 end
+  LuaTaskInterface = {
+    GetPlayerLevel = function() return 10 end, GetPlayerVipLevel = none,
+    GetVIPLevelValue = function() return false, 0 end, GetGoldNum = none, GetCanTakeAwayTradeMoney = none,
+    GetItemCount = held, GetCanTakeAwayItemCount = held, GetItemPackByItemID = none,
+    GetTaskExpFactorByLevel = function() return -1 end, IsActivityEnable = yes, IsActivityOpen = yes,
+    GetHejiuStateTid = none, IsInFightState = no, GetFactionId = none, IsInFaction = no, GetFactionLev = none,
+    GetFactionRole = none, GetFactionType = none, GetPlayerId = function() return "\1\0\0\0\0\0\0\0" end,
+    GetBackpackEmptySlot = function() return 30 end, GetPlayerOccupation = none, GetPlayerOccupationLev = none,
+    GetPos = function()
+      local x, y, z = 0, 0, 0
+      if state.hero ~= nil then
+        x, y, z = GameLib.GetObjectPosition(state.hero.object)
+      end
+      return x, y, z, 1, 0
+    end,
+    GetReputation = none, GetCorpsReputation = none, CanDeliverItem = yes, GetPlayerNation = function() return 1 end,
+    GetCurrentSceneNation = function() return 1 end, GetNationWarPhase = function() return 2 end, IsAllianceNation = no,
+    GetBuffStateLevel = none, GetBuffStateData = no, IsInNationEscort = no, CheckScriptContentPrerequisite = none,
+    -- Every notice without a handler of its own (the completion among them): the demo's
+    -- tasks carry no script content.
+    OnServerNotifyByScriptContent = function() end,
+  }
+end
+
+-- The task's goal: the items it asks for, as the task system counts them.
+function M.CheckGoal()
+  if not state.accepted or state.goalReached or task.TaskInterface_HasTask(taskId) ~= true then
+    return
+  end
+  local have = LuaTaskInterface.GetItemCount(itemTid)
+  hud(string.format("Task %d: items %d/%d", taskId, have, itemCount))
+  if task.TaskInterface_CanFinishTask(taskId) then
+    state.goalReached = true
+    printlog(string.format("task: goal %d %d/%d", taskId, have, itemCount))
+    hud(string.format("Task %d: items %d/%d. Back to the giver", taskId, have, itemCount))
+  end
+end
+
+function M.AtGiver()
+  if not state.tasksReady then
+    fail("task", "the server's task data has not arrived")
+    return
+  end
+  local view = task.Task_GetTaskView(taskId)
+  if view == nil then
+    fail("task", "task " .. taskId .. " is not in the task pack")
+    return
+  end
+  if not state.accepted then
+    local code = task.TaskInterface_CanDeliverTask(taskId)
+    if code ~= 0 then
+      fail("task", string.format("task %d cannot be accepted here: deliver check %d", taskId, code))
+      return
+    end
+    if not openDialogue(view.acceptTalk, function()
+      printlog("play: accepting task " .. taskId)
+      task.TaskInterface_ManualDeliverTask(taskId)
+    end) then
+      fail("task", "the giver has no talk to offer the task")
+    end
+  elseif state.goalReached and not state.handedIn then
+    if not openDialogue(view.awardTalk, function()
+      printlog("play: handing in task " .. taskId)
+      state.award = task.Task_GetTaskDynamicView(taskId).award
+      task.TaskInterface_ManualGetAward(taskId)
+    end) then
+      fail("task", "the giver has no talk to take the task back")
+    end
+  end
+end
+
+-- A touch on the dialogue's button runs its action once.
+function OnFirstTouchDown(p)
+  local dialogue = state.dialogue
+  if dialogue == nil or dialogue.action == nil then
+    return
+  end
+  -- Touches count from the bottom left; the button's place from the top left.
+  local x, y = p.x, Screen.get_height() - p.y
+  printlog(string.format("play: touch at %.0f %.0f", x, y))
+  if x >= buttonLeft and x <= buttonLeft + buttonWidth and y >= buttonTop and y <= buttonTop + buttonHeight then
+    local action = dialogue.action
+    -- The touch's end reaches the field too: that tap is the button's, not a walk.
+    state.buttonFrame = Time.get_frameCount()
+    closeDialogue()
+    action()
+  end
+end
+
+-- The task events of the task system.
+function OnTaskUpdate() end
+function OnStorageUpdate() end
+function OnTaskErrorMessage(id, a, b)
+  fail("task", string.format("the server reports error %d, %d for task %d", a, b, id))
+end
+function OnTaskSimpleNotify(id, reason)
+  if id ~= taskId then
+    return
+  end
+  if reason == kNoticeDelivered and not state.accepted and task.TaskInterface_HasTask(taskId) then
+    state.accepted = true
+    printlog(string.format("play: the server delivered task %d at %.2f s", taskId, Time.get_time()))
+    printlog(string.format("task: accepted %d", taskId))
+    M.CheckGoal()
+  elseif reason == kNoticeCompleted and not state.handedIn then
+    local recorded, success = task.TaskInterface_GetTaskFinishState(taskId)
+    if not recorded or not success then
+      fail("task", "the server did not finish task " .. taskId .. " with success")
+      return
+    end
+    state.handedIn = true
+    local award = state.award or {exp = 0, bindMoney = 0}
+    printlog(string.format("play: the server finished task %d at %.2f s; reward %d experience, %d coins", taskId,
+      Time.get_time(), award.exp, award.bindMoney))
+    printlog(string.format("task: handed in %d", taskId))
+    hud(string.format("Task done. Reward: %d exp, %d coins", award.exp, award.bindMoney))
+    chime()
+  end
+end
+
+-- The server's task data: the player's active and finished tasks as of the login.
+local function takeTaskData(protocol)
+  local bytes = protocol:get_payload():ToArray()
+  local ok, result = pcall(TaskBridge.InitFromServer, BinaryReader.New(bytes))
+  if not ok or not result then
+    fail("task", "the server's task data was refused: " .. tostring(result))
+    return
+  end
+  state.tasksReady = true
+  printlog(string.format("task: data from the server, %d active", #task.Task_GetActiveTaskList()))
+end
+
+local function takeTaskNotice(protocol)
+  local ok, why = pcall(TaskBridge.OnServerNotify, BinaryReader.New(protocol:get_payload():ToArray()))
+  if not ok then
+    fail("task", "a task notice from the server was refused: " .. tostring(why))
+  end
+end
+
+-- The game session: the player's --server beside the level, logged in as the demo account;
+-- ticked and fetched every frame.
+local function connectGame(done)
+  if NetSession == nil or NetSession.LevelServer == nil then
+    fail("net", "no game session in this build")
+    return
+  end
+  local server = NetSession.LevelServer()
+  if server == nil then
+    fail("net", "no game server (--server beside the level, its token in MOVRA_DEMO_TOKEN)")
+    return
+  end
+  local session = NetSession.Instance()
+  session:AddLuaHandledType(kTaskData)
+  session:AddLuaHandledType(kTaskNotice)
+  function NetSessionChallenge(value, info)
+    return true
+  end
+  function NetSessionNotify(value)
+    if state.netEnded then
+      return
+    end
+    state.netEnded = true
+    local why = session:GetEndReason()
+    fail("net", (value == 2 and "cannot connect: " or "") .. (why ~= "" and why or "the connection was lost"))
+  end
+  session:Connect(server.host, server.port, account, server.token, nil)
+  printlog(string.format("net: connecting to %s:%d", server.host, server.port))
+  GameLib.AddTimer(0, true, function()
+    session:Tick(0)
+    local fetched = session:Fetch()
+    for i = 1, #fetched, 2 do
+      local kind, protocol = fetched[i], fetched[i + 1]
+      if kind == 1 then
+        session:AnswerServerProtocol(protocol:get_payload())
+      elseif kind == 2 then
+        session:AnswerKeyExchange(protocol:get_payload())
+      elseif kind == kTaskData then
+        takeTaskData(protocol)
+      elseif kind == kTaskNotice then
+        takeTaskNotice(protocol)
+      end
+    end
+    if not state.netLoggedIn and session:IsLoggedIn() then
+      state.netLoggedIn = true
+      printlog(string.format("net: logged in as %s at %.2f s", account, Time.get_time()))
+      done()
+    end
+    if state.tasksReady then
+      task.task_Tick(Time.get_deltaTime())
+    end
+  end)
+end
+
 function M.Start()
   -- Chimes overlap: an item taken while the last one still rings plays its own.
   GameLib.SetSoundGroupMaxCount("ui", 4)
   local label = GameObject.Find("PlayHudLabel")
   state.label = label and GameObject.GetComponent(label, "UILabel")
+  local holder = GameObject.Find("PlayDialogHolder")
+  local dialogue = holder and GameObject.FindChild(holder, "PlayDialog")
+  local text = dialogue and labelOf(dialogue, "PlayDialogText")
+  local button = dialogue and labelOf(dialogue, "PlayDialogButton")
+  if text ~= nil and button ~= nil then
+    state.dialogue = {object = dialogue, text = text, button = button}
+  else
+    fail("world", "the level lacks the giver's dialogue (PlayDialog with its text and button labels)")
+  end
   hud("Logging in")
   -- Taps on the field pick through the view camera; it follows the Hero once it enters.
   local camera = GameObject.Find("Play Camera")
@@ -175,9 +444,22 @@ function M.Start()
       fail("world", string.format("the tap to enter came at %.2f s, before the login finished", Time.get_time()))
     end
   end
+  installTaskInterface()
+  if task == nil or task.task_Load == nil or TaskBridge == nil then
+    fail("task", "no task system in this build")
+  else
+    -- The task system's clock and its notifications to the server go through the game session.
+    TaskBridge.Init()
+    if not task.task_Load() then
+      fail("task", "the task pack data/tasks.data did not load")
+    end
+  end
   login(function()
-    state.loggedIn = true
-    hud("Logged in: account " .. account .. ". Tap the field to enter")
+    hud("Logged in: account " .. account .. ". Joining the game server")
+    connectGame(function()
+      state.loggedIn = true
+      hud("Logged in: account " .. account .. ". Tap the field to enter")
+    end)
   end)
 end
 
