@@ -122,6 +122,9 @@ if [ "$sanitize" = 1 ]; then
   # the play-through play instrumented: the HUD notice's tapped link, the refused stale bundle,
   # the language kept over a restart.
   suites="$suites"'|DemoHudNotice|StaleScriptBundle|DemoUIPlayer'
+  # Two scripted-input player starts (traced and untraced) whose input path the play-through's
+  # input script drives instrumented; the start that ends while the driver loads stays here.
+  cases="$cases"'|InputPlayerTest[.](WithoutTraceNothingIsPrinted|ScriptedTouchesReachTheScriptsView)'
   # The account SDK's login and registration tours, the map tour, the purchase run that reads
   # the guest's tour and the hardware report's player starts (the screens', the map's, the
   # store's and the report's unit suites run here); the play-through's whole run stays, its two
