@@ -173,6 +173,11 @@ TEST(PlayThrough, TheWholeGameFromAColdStartToTheHandedInTask)
     const std::string user = registered.substr(openid + 7, registered.find('\n', openid) - openid - 7);
     EXPECT_EQ(steps[1].rfind("login: account demo (user " + user + ") at ", 0), 0u) << steps[1];
     EXPECT_NE(ReadFile(run.folder / "sdkserver.log").find("api/loginwithtoken 0"), std::string::npos);
+    // The login went through the SDK's screen of stored accounts, not a login without one.
+    const std::string playerLog = ReadFile(run.folder / "log.txt");
+    const size_t screen = playerLog.find("sdk: MainView2 opened");
+    EXPECT_NE(screen, std::string::npos);
+    EXPECT_NE(playerLog.find("login: account demo", screen), std::string::npos);
     // The game server's task scenario saw the task accepted and handed in, in that order, and
     // nothing it could not parse.
     const std::string gameLog = ReadFile(run.folder / "gameserver.log");
