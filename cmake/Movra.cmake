@@ -96,7 +96,7 @@ endfunction()
 # time on the software rasteriser (the player's own user folders stay each test's own).
 set(MOVRA_MESA_SHADER_CACHE ${PROJECT_BINARY_DIR}/mesa-shader-cache)
 
-# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label] [TOUR tour...] [ISOLATED])
+# movra_add_tests(NAME DIRS dir... [SOURCES ...] DEPS target... [LABEL label] [TOUR tour...] [COST n] [ISOLATED])
 # LABEL "world" marks suites that load a whole world and leave its objects to the process
 # exit; the sanitizer run checks them for memory errors without leak checking.
 # TOUR names the movra_demo_tour runs the suite's tests read (their folders in
@@ -106,15 +106,26 @@ set(MOVRA_MESA_SHADER_CACHE ${PROJECT_BINARY_DIR}/mesa-shader-cache)
 # ISOLATED runs as whole programs, split into shards of about 40 tests, instead of one process
 # per test: starting an instrumented program costs more than most of its tests. ISOLATED
 # suites rely on a fresh process per test (registries counted, a scene loaded once).
+# COST orders the suite's tests in a parallel run (higher first). A fresh build has no timings
+# of its own, and CTest would start tests in the order they are declared: the player's runs,
+# declared late and lasting tens of seconds each, would then end a two-core run with one core
+# idle. "world" suites start before the unit programs by default (COST 1000); the longest
+# runs say more.
 option(MOVRA_TEST_PROGRAMS "CTest runs unit suites as sharded programs, not one process per test" OFF)
 # One GoogleTest executable; its tests run from the repository root so fixtures resolve by path.
 function(movra_add_tests name)
   if(NOT MOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "ISOLATED" "LABEL" "SOURCES;DIRS;DEPS;TOUR" ${ARGN})
+  cmake_parse_arguments(A "ISOLATED" "LABEL;COST" "SOURCES;DIRS;DEPS;TOUR" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
+    if(A_LABEL STREQUAL "world")
+      set(A_COST 1000)
+    endif()
   endif()
   set(tour_properties)
   list(LENGTH A_TOUR tours)
@@ -177,13 +188,13 @@ function(movra_add_tests name)
       set_tests_properties(${test_name} PROPERTIES
         ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
         ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL}
-        ${tour_properties})
+        COST ${A_COST} ${tour_properties})
     endforeach()
   else()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "MOVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                          ENVIRONMENT_MODIFICATION "MESA_SHADER_CACHE_DIR=set:${MOVRA_MESA_SHADER_CACHE}" LABELS ${A_LABEL}
-                         ${tour_properties})
+                         COST ${A_COST} ${tour_properties})
   endif()
 endfunction()
 

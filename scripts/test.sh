@@ -83,6 +83,11 @@ export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 # run's time is the compilation of the demo's shaders into machine code.
 export MESA_SHADER_CACHE_DIR="$PWD/mesa-shader-cache"
 rm -rf "$MESA_SHADER_CACHE_DIR"
+# MOVRA_SHADER_CACHE_FROM: another build's cache of the same run (CI's Release phase for its
+# sanitizer phase): the same shaders on the same driver, compiled once for both.
+if [ -n "${MOVRA_SHADER_CACHE_FROM:-}" ] && [ -d "$MOVRA_SHADER_CACHE_FROM" ]; then
+  cp -a "$MOVRA_SHADER_CACHE_FROM" "$MESA_SHADER_CACHE_DIR"
+fi
 if [ "$sanitize" = 1 ]; then
   # Suites labelled "world" load whole worlds whose objects live until the process exits, and
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
