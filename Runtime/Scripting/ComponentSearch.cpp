@@ -1,13 +1,16 @@
 #include "Runtime/Scripting/ComponentSearch.h"
 
+#include <atomic>
 #include <string>
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "platform/tressel/ClassGeneration.h"
 
 namespace
 {
@@ -28,6 +31,25 @@ bool ClassMatches(int componentClassId, int key)
     return IsDerivedFrom(componentClassId, key);
 }
 
+// The last script class asked about a searched class, while the class relations stay: a
+// search repeated for one interface meets the same behaviour classes again.
+struct RememberedMatch
+{
+    ScriptingClassPtr klass = nullptr;
+    ScriptingClassPtr key = nullptr;
+    uint32_t generation = 0;
+    bool answer = false;
+};
+
+bool ScriptClassMatches(ScriptingClassPtr klass, ScriptingClassPtr key)
+{
+    thread_local RememberedMatch remembered;
+    const uint32_t generation = tressel::ClassHierarchyGeneration();
+    if (remembered.klass != klass || remembered.key != key || remembered.generation != generation)
+        remembered = RememberedMatch{klass, key, generation, ScriptApi::IsSubclassOf(klass, key)};
+    return remembered.answer;
+}
+
 // The class ID stands for the cast: no engine class derives from the script behaviour.
 bool ScriptMatches(Component& component, ScriptingClassPtr key)
 {
@@ -35,23 +57,88 @@ bool ScriptMatches(Component& component, ScriptingClassPtr key)
         return false;
     MovraBehaviour* behaviour = static_cast<MovraBehaviour*>(&component);
     ScriptingClassPtr klass = behaviour->GetScriptClass();
-    return klass != nullptr && ScriptApi::IsSubclassOf(klass, key);
+    return klass != nullptr && ScriptClassMatches(klass, key);
+}
+
+// MatchComponents, written in place into the walks: a search up a deep chain visits many
+// objects that have nothing to match.
+[[gnu::always_inline]] inline void MatchInto(GameObject& gameObject, const ComponentSearchKey& key, bool includeInactive,
+                                             bool single, std::vector<Component*>& out)
+{
+    if (!key.IsValid())
+        return;
+    // The activity test waits for the first entry whose class ID can match: most objects of a
+    // search have none, and nothing is resolved before the test.
+    bool activityTested = includeInactive;
+    GameObject::ComponentList& list = gameObject.GetComponentList();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+    {
+        const int classID = list[static_cast<size_t>(i)].first;
+        if (key.classID >= 0 ? !ClassMatches(classID, key.classID) : classID != MovraBehaviour::kClassId)
+            continue;
+        if (!activityTested)
+        {
+            if (!gameObject.IsActive())
+                return;
+            activityTested = true;
+        }
+        Component* component = list[static_cast<size_t>(i)].second.Get();
+        if (component == nullptr || (key.classID < 0 && !ScriptMatches(*component, key.scriptClass)))
+            continue;
+        if (out.empty())
+            out.reserve(kFirstReserve);
+        out.push_back(component);
+        if (single)
+            return;
+    }
+}
+
+// The parent walk of a search for a script class: only script behaviours can match, so a level
+// without one is passed over on its class IDs alone.
+void CollectScriptsInParents(Transform* transform, const ComponentSearchKey& key, bool includeInactive,
+                             std::vector<Component*>& out)
+{
+    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+    {
+        GameObject* parentObject = parent->GetGameObjectPtr().Get();
+        if (parentObject == nullptr)
+            continue;
+        const GameObject::ComponentList& list = parentObject->GetComponentList();
+        const GameObject::ComponentPair* pair = list.data();
+        const GameObject::ComponentPair* end = pair + list.size();
+        while (pair != end && pair->first != MovraBehaviour::kClassId)
+            ++pair;
+        if (pair != end)
+            MatchComponents(*parentObject, key, includeInactive, false, out);
+    }
+}
+
+// The transform of a game object without a cast when its class is exactly Transform.
+Transform* TransformOf(GameObject& gameObject)
+{
+    Component* component = gameObject.GetTransform();
+    if (component != nullptr && component->GetClassID() == Transform::kClassId)
+        return static_cast<Transform*>(component);
+    return dynamic_cast<Transform*>(component);
 }
 
 void Collect(GameObject& gameObject, const ComponentSearchKey& key, bool recursive, bool includeInactive, bool parents,
              std::vector<Component*>& out)
 {
-    MatchComponents(gameObject, key, includeInactive, false, out);
+    MatchInto(gameObject, key, includeInactive, false, out);
     if (!recursive)
         return;
-    Transform* transform = dynamic_cast<Transform*>(gameObject.GetTransform());
+    Transform* transform = TransformOf(gameObject);
     if (transform == nullptr)
         return;
     if (parents)
     {
-        for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
-            if (GameObject* parentObject = parent->GetGameObject())
-                MatchComponents(*parentObject, key, includeInactive, false, out);
+        if (key.classID < 0)
+            CollectScriptsInParents(transform, key, includeInactive, out);
+        else
+            for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+                if (GameObject* parentObject = parent->GetGameObjectPtr().Get())
+                    MatchInto(*parentObject, key, includeInactive, false, out);
         return;
     }
     for (int i = 0; i < transform->GetChildCount(); ++i)
@@ -60,9 +147,32 @@ void Collect(GameObject& gameObject, const ComponentSearchKey& key, bool recursi
                 Collect(*childObject, key, true, includeInactive, false, out);
 }
 
+// The key of the last type searched for, valid while the scripting manager and its class
+// table stay the same: a search repeated with one type skips the table look-up.
+struct RememberedKey
+{
+    ScriptingObjectPtr systemType = nullptr;
+    Object* manager = nullptr;
+    uint32_t generation = 0;
+    ComponentSearchKey key;
+};
+std::atomic<uint32_t> s_ClassTableGeneration{1};
+
 ComponentSearchKey KeyOfSystemType(ScriptingObjectPtr systemType)
 {
-    return systemType != nullptr ? ClassifySearchType(ScriptApi::ClassFromSystemType(systemType)) : ComponentSearchKey();
+    if (systemType == nullptr)
+        return ComponentSearchKey();
+    thread_local RememberedKey remembered;
+    Object* manager = GetManagerFromTable(kMovraManager);
+    const uint32_t generation = s_ClassTableGeneration.load(std::memory_order_acquire);
+    if (remembered.systemType != systemType || remembered.manager != manager || remembered.generation != generation)
+    {
+        remembered.key = ClassifySearchType(ScriptApi::ClassFromSystemType(systemType));
+        remembered.systemType = systemType;
+        remembered.manager = manager;
+        remembered.generation = generation;
+    }
+    return remembered.key;
 }
 
 ScriptingObjectPtr WrapperOf(Component* component) { return component ? GetScriptingWrapper(component) : nullptr; }
@@ -104,34 +214,12 @@ ComponentSearchKey ClassifySearchType(ScriptingClassPtr klass)
     return key;
 }
 
+void NoteSearchClassesChanged() { s_ClassTableGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void MatchComponents(GameObject& gameObject, const ComponentSearchKey& key, bool includeInactive, bool single,
                      std::vector<Component*>& out)
 {
-    if (!key.IsValid() || (!includeInactive && !gameObject.IsActive()))
-        return;
-    GameObject::ComponentList& list = gameObject.GetComponentList();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i)
-    {
-        const int classID = list[static_cast<size_t>(i)].first;
-        bool matches = false;
-        if (key.classID >= 0)
-            matches = ClassMatches(classID, key.classID);
-        else if (classID == MovraBehaviour::kClassId)
-        {
-            Component* component = gameObject.GetComponentAtIndex(i);
-            matches = component != nullptr && ScriptMatches(*component, key.scriptClass);
-        }
-        if (!matches)
-            continue;
-        Component* component = gameObject.GetComponentAtIndex(i);
-        if (component == nullptr)
-            continue;
-        if (out.empty())
-            out.reserve(kFirstReserve);
-        out.push_back(component);
-        if (single)
-            return;
-    }
+    MatchInto(gameObject, key, includeInactive, single, out);
 }
 
 ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr systemType)

@@ -17,6 +17,9 @@ struct ComponentSearchKey
     bool IsValid() const { return classID >= 0 || scriptClass != nullptr; }
 };
 ComponentSearchKey ClassifySearchType(ScriptingClassPtr klass);
+// The scripting manager calls this when it is made, destroyed or rebuilds its class table:
+// searches forget the keys they remember for managed types.
+void NoteSearchClassesChanged();
 
 // Matches of one game object in component order; single stops at the first.
 void MatchComponents(GameObject& gameObject, const ComponentSearchKey& key, bool includeInactive, bool single,

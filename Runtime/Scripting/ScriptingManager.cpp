@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -237,10 +238,12 @@ bool InitScriptingRuntime(const char* configurationFolder, const char* dataFolde
 ScriptingManager::ScriptingManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode), m_CommonClasses()
 {
     SetManagerInTable(kMovraManager, this);
+    NoteSearchClassesChanged();
 }
 
 ScriptingManager::~ScriptingManager()
 {
+    NoteSearchClassesChanged();
     // A release may look the manager's map up again: it is emptied first.
     std::multimap<int32_t, ScriptCacheRecord*> caches;
     caches.swap(m_ScriptCaches);
@@ -306,6 +309,7 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
     m_ClassToClassID.erase(std::unique(m_ClassToClassID.begin(), m_ClassToClassID.end(),
                                        [](const auto& a, const auto& b) { return a.first == b.first; }),
                            m_ClassToClassID.end());
+    NoteSearchClassesChanged();
 }
 
 ScriptingClassPtr ScriptingManager::ClassForClassID(int classID) const

@@ -1,4 +1,5 @@
 #include "platform/tressel/Class.h"
+#include "platform/tressel/ClassGeneration.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,13 @@
 
 namespace tressel
 {
+namespace detail
+{
+// Bumped whenever a class's place in the hierarchy is set (described, or an array or generic
+// instance made): every remembered IsSubclassOf answer of an older count is void.
+std::atomic<uint32_t> g_ClassHierarchyGeneration{1};
+} // namespace detail
+
 namespace
 {
 // Registration modules by file name, in the order their first class registered.
@@ -28,11 +36,7 @@ struct Registry
     Domain domain;
 };
 
-// Bumped whenever a class's place in the hierarchy is set (described, or an array or generic
-// instance made): every remembered IsSubclassOf answer of an older count is void.
-std::atomic<uint32_t> s_HierarchyGeneration{1};
-
-void NoteHierarchyChanged() { s_HierarchyGeneration.fetch_add(1, std::memory_order_acq_rel); }
+void NoteHierarchyChanged() { detail::g_ClassHierarchyGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 // The last answers of IsSubclassOf, per thread, direct-mapped by the pair: the walk over a deep
 // class's interfaces repeats for every component and event of the same classes.
@@ -366,13 +370,13 @@ Class* InflateGenericClass(Class* definition, Class* argument)
     return instance;
 }
 
-bool IsSubclassOf(const Class* klass, const Class* base)
+namespace
 {
-    if (klass == nullptr || base == nullptr)
-        return false;
-    if (klass == base)
-        return true;
-    const uint32_t generation = s_HierarchyGeneration.load(std::memory_order_acquire);
+// The remembered answer, else the walk; kept out of line so the exact-class answer above it
+// costs no frame.
+[[gnu::noinline]] bool RememberedSubclassOf(const Class* klass, const Class* base)
+{
+    const uint32_t generation = detail::g_ClassHierarchyGeneration.load(std::memory_order_acquire);
     const uintptr_t mix = (reinterpret_cast<uintptr_t>(klass) >> 4) * 0x9E3779B1u ^ (reinterpret_cast<uintptr_t>(base) >> 4);
     if (!s_SubclassAnswers)
         s_SubclassAnswers = std::make_unique<SubclassAnswer[]>(kSubclassAnswers);
@@ -382,6 +386,16 @@ bool IsSubclassOf(const Class* klass, const Class* base)
     const bool answer = WalkSubclassOf(klass, base);
     remembered = SubclassAnswer{klass, base, generation, answer};
     return answer;
+}
+} // namespace
+
+bool IsSubclassOf(const Class* klass, const Class* base)
+{
+    if (klass == nullptr || base == nullptr)
+        return false;
+    if (klass == base)
+        return true;
+    return RememberedSubclassOf(klass, base);
 }
 
 bool IsInstanceOf(const Object* object, const Class* klass)

@@ -4,8 +4,10 @@
 
 #include "Runtime/Core/Logging.h"
 #include "platform/tressel/Class.h"
+#include "platform/tressel/ClassGeneration.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/GCHandle.h"
 #include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -26,6 +28,48 @@ ObjectPool<HandlerList>& HandlerListPool()
 }
 
 bool IsLive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
+
+// A handle whose native pointer is bound is live without asking the engine; only an unbound
+// one (destroyed, or not bound yet) takes the engine's answer.
+bool IsLiveQuick(MovraEngine::Object* object)
+{
+    return (object != nullptr && object->m_CachedPtr != nullptr) || IsLive(object);
+}
+
+// Whether a class is the base or derives from (implements) it, remembered per pair while the
+// class relations stay: dispatch asks the same few questions (handler class against its
+// interface, against Behaviour, the data's class against its kind) for every event.
+struct RelationAnswer
+{
+    const tressel::Class* klass = nullptr;
+    const tressel::Class* base = nullptr;
+    uint32_t generation = 0;
+    bool answer = false;
+};
+RelationAnswer g_Relations[32];
+
+[[gnu::noinline]] bool LearnRelation(const tressel::Class* klass, const tressel::Class* base, RelationAnswer& remembered)
+{
+    remembered = RelationAnswer{klass, base, tressel::ClassHierarchyGeneration(), tressel::IsSubclassOf(klass, base)};
+    return remembered.answer;
+}
+
+inline bool DerivesFrom(const tressel::Class* klass, const tressel::Class* base)
+{
+    if (klass == base)
+        return klass != nullptr;
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(klass) >> 4) * 3u ^ (reinterpret_cast<uintptr_t>(base) >> 4);
+    RelationAnswer& remembered = g_Relations[mix & 31u];
+    if (remembered.klass == klass && remembered.base == base &&
+        remembered.generation == tressel::ClassHierarchyGeneration())
+        return remembered.answer;
+    return LearnRelation(klass, base, remembered);
+}
+
+inline bool IsInstance(const tressel::Object* object, const tressel::Class* klass)
+{
+    return object != nullptr && DerivesFrom(object->klass, klass);
+}
 
 std::string TraceName(MovraEngine::Object* object)
 {
@@ -103,14 +147,14 @@ void EventDispatch::GetEventChain(GameObject* root, TransformList* chain)
 
 namespace detail
 {
-// Calls every handler of the list; one failing never stops the others.
-int32_t DeliverToHandlers(tressel::Class* handlerClass, HandlerList* handlers, BaseEventInfo* data,
-                          const HandlerCall& call)
+// One entry's delivery: an entry not of the interface is logged, as is a throwing handler.
+// Answers 1 for a failure, else 0.
+int32_t DeliverToHandler(tressel::Class* handlerClass, tressel::Object* entry, BaseEventInfo* data,
+                         const HandlerCall& call)
 {
-    int32_t failures = 0;
-    for (int32_t i = 0; i < handlers->size; ++i)
+    // The cast raises (and is logged) only for an entry not of the interface.
+    if (entry != nullptr && !DerivesFrom(entry->klass, handlerClass))
     {
-        tressel::Object* entry = handlers->items->Items()[i];
         try
         {
             tressel::CastClass(entry, handlerClass);
@@ -118,29 +162,50 @@ int32_t DeliverToHandlers(tressel::Class* handlerClass, HandlerList* handlers, B
         catch (const tressel::ManagedException& failure)
         {
             LogCastFailure(handlerClass, entry, failure);
-            ++failures;
-            continue;
-        }
-        try
-        {
-            call.invoke(call.function, entry, data);
-        }
-        catch (const tressel::ManagedException& failure)
-        {
-            Debug::LogException(failure.GetObject());
-            ++failures;
+            return 1;
         }
     }
+    try
+    {
+        call.invoke(call.function, entry, data);
+    }
+    catch (const tressel::ManagedException& failure)
+    {
+        Debug::LogException(failure.GetObject());
+        return 1;
+    }
+    return 0;
+}
+
+// Calls every handler of the list; one failing never stops the others.
+int32_t DeliverToHandlers(tressel::Class* handlerClass, HandlerList* handlers, BaseEventInfo* data,
+                          const HandlerCall& call)
+{
+    int32_t failures = 0;
+    for (int32_t i = 0; i < handlers->size; ++i)
+        failures += DeliverToHandler(handlerClass, handlers->items->Items()[i], data, call);
     return failures;
 }
 
+namespace
+{
+// IsEligibleReceiverOf, written in place into the chain walk.
+[[gnu::always_inline]] inline bool IsEligible(tressel::Class* handlerClass, Component* component)
+{
+    if (!IsInstance(component, handlerClass))
+        return false;
+    if (IsInstance(component, tressel::ClassOf<Behaviour>()))
+    {
+        Behaviour* behaviour = static_cast<Behaviour*>(static_cast<tressel::Object*>(component));
+        return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
+    }
+    return true;
+}
+} // namespace
+
 bool IsEligibleReceiverOf(tressel::Class* handlerClass, Component* component)
 {
-    if (component == nullptr || !tressel::IsInstanceOf(component, handlerClass))
-        return false;
-    if (Behaviour* behaviour = AsInstance<Behaviour>(component))
-        return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
-    return true;
+    return IsEligible(handlerClass, component);
 }
 
 // The components list is the caller's scratch (refilled here), so a walk up a chain takes one
@@ -245,15 +310,55 @@ GameObject* ExecuteUpHierarchyByLevel(tressel::Class* handlerClass, GameObject* 
     return answer;
 }
 
-// Finds the first object of the root's parent chain with a receiver and fills `handlers` with
-// that object's receivers, in component order. One engine query fetches the chain's components
-// that implement the interface (the root's first, then each parent's, each object's in the
-// engine's order), so a deep hierarchy costs one call instead of a list of every component per
-// level. Only script behaviours can implement a UI interface (the engine's own component
+// The component list of the walks, kept between them so a click borrows nothing from the pool.
+// It goes back before any handler runs, so a nested walk finds it free; a walk that finds it
+// taken (started while another still reads it) borrows a pooled one instead.
+namespace
+{
+tressel::List<Component*>* g_ChainComponents = nullptr;
+bool g_ChainComponentsInUse = false;
+
+tressel::List<Component*>* BorrowChainComponents()
+{
+    if (g_ChainComponentsInUse)
+        return ListPool<Component*>::Get();
+    if (g_ChainComponents == nullptr)
+    {
+        g_ChainComponents = tressel::NewList<Component*>();
+        tressel::NewGCHandle(g_ChainComponents);
+    }
+    g_ChainComponentsInUse = true;
+    return g_ChainComponents;
+}
+
+// Emptied on the way back, as the pool would: the list holds no component past the walk.
+void ReturnChainComponents(tressel::List<Component*>* list)
+{
+    if (list != g_ChainComponents)
+    {
+        ListPool<Component*>::Release(list);
+        return;
+    }
+    Component** items = list->items != nullptr ? list->items->Items() : nullptr;
+    for (int32_t i = 0; i < list->size; ++i)
+        items[i] = nullptr;
+    list->size = 0;
+    ++list->version;
+    g_ChainComponentsInUse = false;
+}
+} // namespace
+
+// The receivers of the first object of the root's parent chain that has any, in component
+// order: the first in `first`; when there are more, all of them in `more`, taken from the
+// pool. One engine query fetches the chain's components that implement the interface on
+// objects active in the hierarchy (the root's first, then each parent's, each object's in the
+// engine's order), so a deep hierarchy costs one call instead of a list of every component
+// per level. Only script behaviours can implement a UI interface (the engine's own component
 // classes are defined below this library), and nothing runs user code before the answer is
 // known, so this finds what a walk level by level over all components would.
-GameObject* FindChainReceivers(tressel::Class* handlerClass, GameObject* root, HandlerList* handlers,
-                               tressel::List<Component*>* components)
+[[gnu::always_inline]] inline GameObject* FindChainReceivers(tressel::Class* handlerClass, GameObject* root,
+                                                             tressel::List<Component*>* components, Component*& first,
+                                                             HandlerList*& more)
 {
     // The type object lookup takes the registry's lock; walks of one interface follow each other.
     static tressel::Class* s_LastInterface = nullptr;
@@ -263,32 +368,32 @@ GameObject* FindChainReceivers(tressel::Class* handlerClass, GameObject* root, H
         s_LastInterfaceType = static_cast<tressel::TypeObject*>(tressel::TypeObjectForClass(handlerClass));
         s_LastInterface = handlerClass;
     }
-    tressel::TypeObject* interfaceType = s_LastInterfaceType;
-    root->GetComponentsForListInternal(interfaceType, TypeOfClass<Component>(), true, true, true, components);
+    // Objects inactive in the hierarchy are left out by the query itself: they have no receivers.
+    root->GetComponentsForListInternal(s_LastInterfaceType, TypeOfClass<Component>(), true, false, true, components);
     GameObject* owner = nullptr;
-    GameObject* inactive = nullptr;
     Component** items = components->items != nullptr ? components->items->Items() : nullptr;
     for (int32_t i = 0; i < components->size; ++i)
     {
         Component* component = items[i];
-        if (!IsEligibleReceiverOf(handlerClass, component))
+        if (!IsEligible(handlerClass, component))
             continue;
         GameObject* holder = component->get_gameObject();
         if (owner == nullptr)
         {
-            // An object inactive in the hierarchy has no receivers at all.
-            if (holder == inactive)
+            if (!IsLiveQuick(holder))
                 continue;
-            if (!IsLive(holder) || !holder->get_activeInHierarchy())
-            {
-                inactive = holder;
-                continue;
-            }
             owner = holder;
+            first = component;
+            continue;
         }
-        else if (holder != owner)
+        if (holder != owner)
             break; // the owner's components are behind us: this one is a parent's
-        tressel::ListAdd(handlers, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
+        if (more == nullptr)
+        {
+            more = HandlerListPool().Get();
+            tressel::ListAdd(more, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(first)));
+        }
+        tressel::ListAdd(more, static_cast<EventHandlerBase*>(static_cast<tressel::Object*>(component)));
     }
     return owner;
 }
@@ -298,28 +403,42 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
 {
     if (g_EventTrace)
         return ExecuteUpHierarchyByLevel(handlerClass, root, data, call);
-    if (!IsLive(root))
+    if (!IsLiveQuick(root))
         return nullptr;
-    HandlerList* handlers = HandlerListPool().Get();
-    tressel::List<Component*>* components = ListPool<Component*>::Get();
+    tressel::List<Component*>* components = BorrowChainComponents();
+    Component* first = nullptr;
+    HandlerList* more = nullptr;
     GameObject* answer = nullptr;
     try
     {
-        answer = FindChainReceivers(handlerClass, root, handlers, components);
-        // The component list goes back before the handlers run: a nested walk may take it.
-        ListPool<Component*>::Release(components);
-        components = nullptr;
-        if (answer != nullptr)
-            DeliverToHandlers(handlerClass, handlers, data, call);
+        answer = FindChainReceivers(handlerClass, root, components, first, more);
     }
     catch (...)
     {
-        if (components != nullptr)
-            ListPool<Component*>::Release(components);
-        HandlerListPool().Release(handlers);
+        ReturnChainComponents(components);
+        if (more != nullptr)
+            HandlerListPool().Release(more);
         throw;
     }
-    HandlerListPool().Release(handlers);
+    // The component list goes back before the handlers run: a nested walk may take it.
+    ReturnChainComponents(components);
+    if (answer == nullptr)
+        return nullptr;
+    if (more == nullptr)
+    {
+        DeliverToHandler(handlerClass, static_cast<tressel::Object*>(first), data, call);
+        return answer;
+    }
+    try
+    {
+        DeliverToHandlers(handlerClass, more, data, call);
+    }
+    catch (...)
+    {
+        HandlerListPool().Release(more);
+        throw;
+    }
+    HandlerListPool().Release(more);
     return answer;
 }
 
@@ -349,7 +468,7 @@ tressel::Object* CheckEventDataOf(tressel::Class* kind, BaseEventInfo* data)
 {
     if (data == nullptr)
         tressel::RaiseNullReferenceEmpty();
-    if (!tressel::IsInstanceOf(data, kind))
+    if (!IsInstance(data, kind))
         tressel::RaiseArgumentException("Invalid type: %s passed to event expecting %s",
                                         tressel::ClassFullName(tressel::ObjectClass(data)).c_str(),
                                         tressel::ClassFullName(kind).c_str());

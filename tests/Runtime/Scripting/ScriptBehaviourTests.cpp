@@ -881,6 +881,33 @@ struct Hierarchy
 };
 } // namespace
 
+// A searched type's key is remembered from one search to the next, never across a change of the
+// scripting manager: with it the engine's component class stands for every component, without
+// it that class is one managed class among others and the transform no longer matches.
+TEST_F(ScriptBehaviourTest, TheRememberedSearchKeyFollowsTheScriptingManager)
+{
+    MovraBehaviour* script = Make(LifeClass());
+    GameObject& owner = *script->GetGameObject();
+    ScriptingClassPtr componentClass = Manager()->ClassForClassID(Component::kClassId);
+    ASSERT_NE(componentClass, nullptr);
+    tressel::Object* component = ScriptApi::TypeObjectForClass(componentClass);
+    auto count = [&]
+    {
+        ScriptingArrayPtr found = GetComponentsOfType(owner, component, true, false, true, false);
+        return found != nullptr ? ScriptApi::ArrayLength(found) : 0u;
+    };
+    const uint32_t withManager = count();
+    EXPECT_EQ(withManager, 2u); // the transform and the script
+    MovraManager* manager = Manager();
+    SetManagerInTable(kMovraManager, nullptr);
+    const uint32_t withoutManager = count();
+    SetManagerInTable(kMovraManager, manager);
+    EXPECT_LT(withoutManager, withManager);
+    EXPECT_EQ(count(), withManager);
+    manager->RebuildClassIDToScriptingClass();
+    EXPECT_EQ(count(), withManager);
+}
+
 TEST_F(ScriptBehaviourTest, SearchFormsOverAHierarchyWithInactiveParentsAndDerivedClasses)
 {
     auto transformOf = [](MovraBehaviour* b) { return static_cast<Transform*>(b->GetGameObject()->GetTransform()); };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tressel/Class.h"
+#include "platform/tressel/ClassGeneration.h"
 #include "tests/platform/tressel/TestClasses.h"
 
 using namespace tressel;
@@ -65,6 +66,21 @@ TEST_F(ClassTests, SubclassTestsCoverBasesInterfacesAndArrays)
     EXPECT_FALSE(IsSubclassOf(ClassOf<ArrayOf<int32_t>>(), ClassOf<ArrayOf<Object*>>()));
     EXPECT_TRUE(IsSubclassOf(ClassOf<NullReferenceException>(), ClassOf<Exception>()));
     EXPECT_FALSE(IsSubclassOf(nullptr, ClassOf<Object>()));
+}
+
+// Callers remember answers about classes under the count of relation changes: it moves when a
+// class comes into the hierarchy (here an array class made on first use) and stays otherwise.
+TEST_F(ClassTests, TheRelationCountMovesWhenAClassJoinsTheHierarchy)
+{
+    const uint32_t before = ClassHierarchyGeneration();
+    EXPECT_TRUE(IsSubclassOf(ClassOf<Dog>(), ClassOf<IPet>()));
+    EXPECT_FALSE(IsSubclassOf(ClassOf<Dog>(), nullptr));
+    EXPECT_EQ(ClassHierarchyGeneration(), before);
+    Class* dogs = ArrayClass(ClassOf<Dog>(), 3);
+    const uint32_t after = ClassHierarchyGeneration();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ArrayClass(ClassOf<Dog>(), 3), dogs);
+    EXPECT_EQ(ClassHierarchyGeneration(), after);
 }
 
 TEST_F(ClassTests, FlagsAndKinds)

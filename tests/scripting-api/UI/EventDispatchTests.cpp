@@ -3,6 +3,7 @@
 #include <gc/gc.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,67 @@ TEST_F(UIDispatchTest, TheHierarchyWalkFindsTheSameReceiversTracedOrNot)
             EXPECT_EQ(answer, c.answer < 0 ? nullptr : objects[c.answer]);
             EXPECT_EQ(Calls(), c.calls);
             DestroyNow(objects[3]);
+        }
+    }
+}
+
+// One hierarchy clicked again and again while it changes between the clicks: nothing the walk
+// remembers from one click to the next (class answers, bound methods, its component list, the
+// search key) may outlive a change. Each step's click, traced or not, finds what a fresh walk would.
+TEST_F(UIDispatchTest, RepeatedWalksFollowEveryChangeBetweenThem)
+{
+    MovraEngine::GameObject* top = Make("Top");
+    MovraEngine::GameObject* mid = Child("Mid", top);
+    MovraEngine::GameObject* low = Child("Low", mid);
+    MovraEngine::GameObject* leaf = Child("Leaf", low);
+    MovraEngine::GameObject* elsewhere = Make("Elsewhere");
+    Label(AddScript<Recorder>(top), "top");
+    Label(AddScript<Recorder>(elsewhere), "elsewhere");
+    Recorder* midRecorder = nullptr;
+    UITests::Thrower* lowThrower = nullptr;
+    Recorder* lowRecorder = nullptr;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        MovraEngine::GameObject* answer;
+        Strings calls;
+    };
+    const Step steps[] = {
+        {"the top handles it", [] {}, top, {"top:click"}},
+        {"a handler added lower down", [&] { midRecorder = Label(AddScript<Recorder>(mid), "mid"); }, mid, {"mid:click"}},
+        {"that handler disabled", [&] { midRecorder->set_enabled(false); }, top, {"top:click"}},
+        {"enabled again", [&] { midRecorder->set_enabled(true); }, mid, {"mid:click"}},
+        {"its object deactivated", [&] { mid->SetActive(false); }, top, {"top:click"}},
+        {"active again", [&] { mid->SetActive(true); }, mid, {"mid:click"}},
+        {"a handler of another class below it", [&] { lowThrower = Label(AddScript<UITests::Thrower>(low), "low"); },
+         low, {"low:throw"}},
+        {"a second class on that object", [&] { lowRecorder = Label(AddScript<Recorder>(low), "low2"); }, low,
+         {"low:throw", "low2:click"}},
+        {"both destroyed",
+         [&] {
+             DestroyNow(lowThrower);
+             DestroyNow(lowRecorder);
+         },
+         mid, {"mid:click"}},
+        {"the branch moved under another root", [&] { low->get_transform()->SetParent(elsewhere->get_transform()); },
+         elsewhere, {"elsewhere:click"}},
+        {"moved back", [&] { low->get_transform()->SetParent(mid->get_transform()); }, mid, {"mid:click"}},
+        {"the top destroyed with all below it", [&] { DestroyNow(top); }, nullptr, {}},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        for (bool traced : {false, true})
+        {
+            SCOPED_TRACE(std::string(step.what) + (traced ? ", traced" : ""));
+            Calls().clear();
+            EventDispatch::SetTrace(traced);
+            MovraEngine::GameObject* answer = EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(
+                leaf, m_Data, EventDispatch::get_PointerClickHandler());
+            EventDispatch::SetTrace(false);
+            EXPECT_EQ(answer, step.answer);
+            EXPECT_EQ(Calls(), step.calls);
         }
     }
 }
