@@ -69,8 +69,7 @@ Vector3f Row3(const Matrix4x4f& m, int row)
 Transform* TransformOf(const Camera& camera)
 {
     const GameObject* gameObject = camera.GetGameObjectIfResolved();
-    return gameObject != nullptr ? dynamic_cast<Transform*>(const_cast<GameObject*>(gameObject)->GetTransform())
-                                 : nullptr;
+    return gameObject != nullptr ? GetTransformOf(const_cast<GameObject*>(gameObject)) : nullptr;
 }
 } // namespace CameraUnit
 

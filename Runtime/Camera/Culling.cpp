@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Culling.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -350,6 +351,9 @@ void CullLightsForResults(Camera& camera, CullResults& results)
     CullLights(results.parameters.cullingPlanes, results.parameters.cullingPlaneCount, results.cameraParameters,
                results.visibleLights);
     results.objectLightIndices.clear();
+    // Room for a few lights per node up front rather than growing the list node by node.
+    const size_t lightsPerNode = std::min<size_t>(results.visibleLights.lights.size(), 8);
+    results.objectLightIndices.reserve(results.nodes.size() * lightsPerNode);
     const bool deferred = camera.GetRenderingPath() == kRenderPathDeferred;
     for (VisibleNode& node : results.nodes)
     {

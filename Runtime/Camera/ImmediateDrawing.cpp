@@ -1,6 +1,11 @@
 #include "Runtime/Camera/ImmediateDrawing.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -18,6 +23,25 @@ ClearShaderPassFunction g_ClearShaderPass = nullptr;
 
 uint32_t WantedChannels(const ShaderChannelBindings& channels)
 {
+#if defined(__SSE2__)
+    // Runs at every draw: each source channel is looked for in all targets at once. The
+    // padding reads as unbound (255), past every channel like the table's own unbound entries.
+    static_assert(kVertexCompTargetCount <= 32, "the targets fit two 16-byte rows");
+    alignas(16) uint8_t table[32];
+    std::memset(table, 255, sizeof(table));
+    std::memcpy(table, channels.channels, kVertexCompTargetCount);
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(table + 16));
+    uint32_t mask = 0;
+    for (int source = 0; source < kShaderChannelCount; ++source)
+    {
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(source));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, wanted), _mm_cmpeq_epi8(high, wanted)));
+        if (hits != 0)
+            mask |= 1u << source;
+    }
+    return mask | channels.sourceMap;
+#else
     uint32_t mask = 0;
     for (int target = 0; target < kVertexCompTargetCount; ++target)
     {
@@ -26,6 +50,7 @@ uint32_t WantedChannels(const ShaderChannelBindings& channels)
             mask |= 1u << source;
     }
     return mask | channels.sourceMap;
+#endif
 }
 
 float ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet)

@@ -340,8 +340,15 @@ void CullLights(const Plane* planes, int planeCount, const CameraCullingParamete
     const uint32_t cameraMask = camera != nullptr ? camera->GetCullingMask() : 0xFFFFFFFFu;
     (void)farClip;
 
-    std::vector<Light*> directional;
-    std::vector<LightSphere> spheres;
+    // Kept from call to call: a frame culls its lights without allocating.
+    static thread_local std::vector<Light*> directional;
+    static thread_local std::vector<LightSphere> spheres;
+    static thread_local std::vector<size_t> inView;
+    static thread_local std::vector<std::pair<size_t, float>> offScreen;
+    directional.clear();
+    spheres.clear();
+    inView.clear();
+    offScreen.clear();
     for (Light* light = Light::GetFirstListed(); light != nullptr; light = light->GetNextListed())
     {
         const int type = light->GetType();
@@ -361,8 +368,6 @@ void CullLights(const Plane* planes, int planeCount, const CameraCullingParamete
             ErrorStringObject("Unsupported light type", light->GetInstanceID());
     }
 
-    std::vector<size_t> inView;
-    std::vector<std::pair<size_t, float>> offScreen;
     for (size_t i = 0; i < spheres.size(); ++i)
     {
         const float d = PointDistanceOutsidePlanes(spheres[i].center, planes, planeCount);

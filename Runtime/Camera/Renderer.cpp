@@ -314,8 +314,7 @@ Transform* Renderer::GetTransformForRendering()
 {
     if (IsStaticBatched())
         return dynamic_cast<Transform*>(PPtrResolve(m_StaticBatchRoot.GetInstanceID()));
-    GameObject* gameObject = GetGameObject();
-    return gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    return GetTransformOf(GetGameObject());
 }
 
 void Renderer::UpdateTransformInfo()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -88,6 +89,10 @@ void SendToGameObject(Transform& transform, const MessageIdentifier& message)
 
 Transform* TransformOfComponent(Component* component)
 {
+    // Nearly every game object's transform is a plain one: the exact type check spares the
+    // hierarchy walk of the cast, which still answers for derived kinds.
+    if (component != nullptr && typeid(*component) == typeid(Transform))
+        return static_cast<Transform*>(component);
     return dynamic_cast<Transform*>(component);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
@@ -136,7 +137,14 @@ int32_t g_EmptyMaterialID = 0;
 
 Shader* ResolveShaderID(int32_t id)
 {
-    return id != 0 ? dynamic_cast<Shader*>(PPtrResolve(id)) : nullptr;
+    if (id == 0)
+        return nullptr;
+    Object* object = PPtrResolve(id);
+    // Looked up at every pass: an object of exactly the shader type skips the cast's
+    // hierarchy walk; anything else still goes through the cast.
+    if (object != nullptr && typeid(*object) == typeid(Shader))
+        return static_cast<Shader*>(object);
+    return dynamic_cast<Shader*>(object);
 }
 
 std::string PropertyNameText(int nameID)
@@ -650,33 +658,22 @@ const ShaderChannelBindings* Material::ApplyShaderPass(Shader& shader, Prismel::
 
 const ShaderChannelBindings* Material::SetPass(int pass, int subShader)
 {
-    MaterialUnit::ScopedMaterialKeywords keywords(m_KeywordSet);
-    Shader* shader = GetShader();
-    if (m_Sheet == nullptr)
-        BuildProperties();
-    if (m_PropertiesDirty)
-        ReleaseDisplayLists();
-    Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr)
-        return nullptr;
-    if (subShader < 0)
-        subShader = runtime->activeSubShader;
-    if (subShader < 0 || static_cast<size_t>(subShader) >= runtime->subShaders.size())
-        return nullptr;
-    const Prismel::SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
-    if (pass < 0 || pass >= sub.passCount || static_cast<size_t>(pass) >= sub.passes.size())
-        return nullptr;
-    return ApplyShaderPass(*shader, sub.passes[static_cast<size_t>(pass)]);
+    return SetPassWithSubShader(pass, nullptr, subShader);
 }
 
 const ShaderChannelBindings* Material::SetPassWithSubShader(int pass, Shader* shader, int subShader)
 {
-    if (shader == nullptr || shader == GetShader())
-        return SetPass(pass, subShader);
+    // The material's own shader is resolved once per pass, for the comparison and the draw.
+    Shader* own = GetShader();
+    const bool ownShader = shader == nullptr || shader == own;
+    if (ownShader)
+        shader = own;
     MaterialUnit::ScopedMaterialKeywords keywords(m_KeywordSet);
     if (m_Sheet == nullptr)
         BuildProperties();
-    Prismel::Shader* runtime = shader->GetRuntimeShader();
+    if (ownShader && m_PropertiesDirty)
+        ReleaseDisplayLists();
+    Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
         return nullptr;
     if (subShader < 0)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -37,22 +38,19 @@ struct ObjectRecord
 };
 
 // What the forward orders compare, read out of the item once per key: the sort compares
-// each key many times, and through the item pointers each comparison chases memory.
+// each key many times, and through the item pointers each comparison chases memory. The
+// integer fields are packed, in comparison order and biased to unsigned, into words that
+// compare as the field-by-field rules do.
 struct KeyFields
 {
-    int32_t staticBatchIndex;
-    int32_t shaderID;
-    int32_t materialID;
-    int32_t passIndex;
+    // Sorting layer, sorting order, render queue.
+    uint64_t layerOrderQueue;
+    // First passes first, lightmap index, static batch (larger first), then the material slot
+    // when neither has a static batch, shader, material and pass index.
+    uint64_t stateGroup[3];
     float distance;
     uint32_t itemIndex;
-    int16_t renderQueue;
-    int16_t sortingLayer;
-    int16_t sortingOrder;
-    uint16_t lightmapIndex;
-    uint16_t materialIndex;
     uint16_t distanceSortingOrder;
-    bool firstPass;
 };
 
 struct KeyEntry
@@ -211,65 +209,48 @@ bool TransparentLess(const ForwardSortKey& a, const ForwardSortKey& b, bool larg
     return a.itemIndex < b.itemIndex;
 }
 
+uint64_t Biased16(int16_t value)
+{
+    return static_cast<uint16_t>(value) ^ 0x8000u;
+}
+
+uint64_t Biased32(int32_t value)
+{
+    return static_cast<uint32_t>(value) ^ 0x80000000u;
+}
+
 KeyFields FieldsOf(const ForwardSortKey& key)
 {
     const RenderQueueItem& item = *key.item;
     KeyFields f;
-    f.staticBatchIndex = item.staticBatchIndex;
-    f.shaderID = InstanceOf(item.shader);
-    f.materialID = InstanceOf(item.material);
-    f.passIndex = key.passIndex;
+    f.layerOrderQueue = Biased16(SortingLayer(item)) << 32 | Biased16(SortingOrder(item)) << 16 | Biased16(item.renderQueue);
+    const uint64_t largerBatchFirst = 0xFFFFFFFFu - Biased32(item.staticBatchIndex);
+    // Two items without static batches go by material slot; with one, equal batches tie here.
+    const uint64_t materialSlot = item.staticBatchIndex == 0 ? item.materialIndex : 0u;
+    f.stateGroup[0] = static_cast<uint64_t>(key.firstPass ? 0u : 1u) << 48 |
+                      static_cast<uint64_t>(item.lightmapIndex) << 32 | largerBatchFirst;
+    f.stateGroup[1] = materialSlot << 32 | Biased32(InstanceOf(item.shader));
+    f.stateGroup[2] = Biased32(InstanceOf(item.material)) << 32 | Biased32(key.passIndex);
     f.distance = item.distance;
     f.itemIndex = key.itemIndex;
-    f.renderQueue = item.renderQueue;
-    f.sortingLayer = SortingLayer(item);
-    f.sortingOrder = SortingOrder(item);
-    f.lightmapIndex = item.lightmapIndex;
-    f.materialIndex = item.materialIndex;
     f.distanceSortingOrder = item.distanceSortingOrder;
-    f.firstPass = key.firstPass;
     return f;
 }
 
 // The forward loop's orders (larger static batches first, shaders compared) over the fields:
 // the same decisions as OpaqueLess and TransparentLess make through the items.
-int CompareFieldsLayerOrderQueue(const KeyFields& x, const KeyFields& y)
-{
-    if (x.sortingLayer != y.sortingLayer)
-        return x.sortingLayer < y.sortingLayer ? -1 : 1;
-    if (x.sortingOrder != y.sortingOrder)
-        return x.sortingOrder < y.sortingOrder ? -1 : 1;
-    if (x.renderQueue != y.renderQueue)
-        return x.renderQueue < y.renderQueue ? -1 : 1;
-    return 0;
-}
-
 int CompareFieldsStateGroup(const KeyFields& x, const KeyFields& y)
 {
-    if (x.firstPass != y.firstPass)
-        return x.firstPass ? -1 : 1;
-    if (x.lightmapIndex != y.lightmapIndex)
-        return x.lightmapIndex < y.lightmapIndex ? -1 : 1;
-    if (x.staticBatchIndex == 0 && y.staticBatchIndex == 0)
-    {
-        if (x.materialIndex != y.materialIndex)
-            return x.materialIndex < y.materialIndex ? -1 : 1;
-    }
-    else if (x.staticBatchIndex != y.staticBatchIndex)
-        return x.staticBatchIndex > y.staticBatchIndex ? -1 : 1;
-    if (x.shaderID != y.shaderID)
-        return x.shaderID < y.shaderID ? -1 : 1;
-    if (x.materialID != y.materialID)
-        return x.materialID < y.materialID ? -1 : 1;
-    if (x.passIndex != y.passIndex)
-        return x.passIndex < y.passIndex ? -1 : 1;
+    for (int i = 0; i < 3; ++i)
+        if (x.stateGroup[i] != y.stateGroup[i])
+            return x.stateGroup[i] < y.stateGroup[i] ? -1 : 1;
     return 0;
 }
 
 bool OpaqueFieldsLess(const KeyFields& x, const KeyFields& y)
 {
-    if (const int c = CompareFieldsLayerOrderQueue(x, y))
-        return c < 0;
+    if (x.layerOrderQueue != y.layerOrderQueue)
+        return x.layerOrderQueue < y.layerOrderQueue;
     if (const int c = CompareFieldsStateGroup(x, y))
         return c < 0;
     if (x.distance != y.distance)
@@ -281,8 +262,8 @@ bool OpaqueFieldsLess(const KeyFields& x, const KeyFields& y)
 
 bool TransparentFieldsLess(const KeyFields& x, const KeyFields& y)
 {
-    if (const int c = CompareFieldsLayerOrderQueue(x, y))
-        return c < 0;
+    if (x.layerOrderQueue != y.layerOrderQueue)
+        return x.layerOrderQueue < y.layerOrderQueue;
     if (x.distance != y.distance)
         return x.distance < y.distance;
     if (x.distanceSortingOrder != y.distanceSortingOrder)
@@ -662,6 +643,64 @@ bool PassAcceptedForForward(uint32_t available, uint32_t required, int lightMode
     return lightMode == kPassForwardAdd && hasLights;
 }
 
+namespace ForwardLoopUnit
+{
+// The loop's working lists, kept from one call to the next so that a frame's loops allocate
+// nothing once the lists have grown. A loop entered while another draws (a camera rendered
+// from a draw callback) takes a set of its own.
+struct LoopScratch
+{
+    std::vector<ObjectRecord> objects;
+    std::vector<uint8_t> records;
+    std::vector<KeyEntry> keys;
+    std::vector<uint32_t> order;
+    std::vector<int> collection;
+    BatchRenderer batcher;
+};
+
+thread_local std::vector<std::unique_ptr<LoopScratch>> t_LoopScratch;
+thread_local size_t t_LoopDepth = 0;
+
+// Lists grown past this many bytes by one large frame are given back after it.
+constexpr size_t kKeptScratchBytes = 256 * 1024;
+
+class ScopedLoopScratch
+{
+public:
+    ScopedLoopScratch()
+    {
+        if (t_LoopScratch.size() <= t_LoopDepth)
+            t_LoopScratch.push_back(std::make_unique<LoopScratch>());
+        m_Scratch = t_LoopScratch[t_LoopDepth++].get();
+        m_Scratch->objects.clear();
+        m_Scratch->records.clear();
+        m_Scratch->keys.clear();
+        m_Scratch->order.clear();
+        m_Scratch->collection.clear();
+        m_Scratch->batcher.Init();
+    }
+    ~ScopedLoopScratch()
+    {
+        --t_LoopDepth;
+        const size_t bytes = m_Scratch->objects.capacity() * sizeof(ObjectRecord) + m_Scratch->records.capacity() +
+                             m_Scratch->keys.capacity() * sizeof(KeyEntry);
+        if (bytes > kKeptScratchBytes)
+        {
+            std::vector<ObjectRecord>().swap(m_Scratch->objects);
+            std::vector<uint8_t>().swap(m_Scratch->records);
+            std::vector<KeyEntry>().swap(m_Scratch->keys);
+            std::vector<uint32_t>().swap(m_Scratch->order);
+        }
+    }
+    ScopedLoopScratch(const ScopedLoopScratch&) = delete;
+    ScopedLoopScratch& operator=(const ScopedLoopScratch&) = delete;
+    LoopScratch& operator*() const { return *m_Scratch; }
+
+private:
+    LoopScratch* m_Scratch = nullptr;
+};
+} // namespace ForwardLoopUnit
+
 void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
                              bool noBatching, RenderTexture* collectedShadows, const VisibleLightList& lights,
                              bool linear, bool clearTarget)
@@ -687,13 +726,14 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     std::vector<ShadowedLight> shadowedLights;
     const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
 
-    std::vector<ObjectRecord> objects;
+    const ScopedLoopScratch scratch;
+    std::vector<ObjectRecord>& objects = (*scratch).objects;
     objects.reserve(list.size());
-    std::vector<uint8_t> records;
+    std::vector<uint8_t>& records = (*scratch).records;
     records.reserve(list.size() * 160);
-    std::vector<KeyEntry> keys;
+    std::vector<KeyEntry>& keys = (*scratch).keys;
     keys.reserve(list.size() * 2);
-    std::vector<int> collection;
+    std::vector<int>& collection = (*scratch).collection;
     const CullResults* results = context.results;
 
     for (size_t i = 0; i < list.size(); ++i)
@@ -793,12 +833,21 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         }
     }
 
+    // Sorted by position rather than moving the keys themselves: the same comparisons in the
+    // same order, so the same draw order.
+    std::vector<uint32_t>& order = (*scratch).order;
+    order.resize(keys.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = static_cast<uint32_t>(k);
+    const KeyEntry* sortedKeys = keys.data();
     if (opaque)
-        std::sort(keys.begin(), keys.end(),
-                  [](const KeyEntry& a, const KeyEntry& b) { return OpaqueFieldsLess(a.fields, b.fields); });
+        std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
+            return OpaqueFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
+        });
     else
-        std::sort(keys.begin(), keys.end(),
-                  [](const KeyEntry& a, const KeyEntry& b) { return TransparentFieldsLess(a.fields, b.fields); });
+        std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
+            return TransparentFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
+        });
 
     // Shadow maps first: they take the device's target.
     RenderTexture* mainShadowMap = nullptr;
@@ -856,7 +905,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
 
     QueueCallbackCursor callbacks(context.noQueueCallbacks != 0);
     int currentQueue = context.queueStart;
-    BatchRenderer batcher;
+    BatchRenderer& batcher = (*scratch).batcher;
     const ShaderChannelBindings* bindings = nullptr;
     const RectInt32 viewport = RectfToRectInt(camera.GetScreenViewportRect());
     static const LightmapTilingOffset kIdentityTiling;
@@ -866,8 +915,9 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     // draw costs the driver a state change each time.
     bool lightScissorSet = false;
 
-    for (const KeyEntry& entry : keys)
+    for (const uint32_t position : order)
     {
+        const KeyEntry& entry = keys[position];
         const RenderQueueItem& item = *entry.key.item;
         const ObjectRecord& object = objects[entry.key.itemIndex];
         const ForwardLightRecord* record = ForwardLightRecordAt(records, object.lightRecordOffset);

@@ -201,6 +201,107 @@ TEST_F(RenderTablesTest, ForwardOrderAgreesWithTheItemOrderOverManyKeys)
         }
 }
 
+// The forward orders over every field they read, with the rules spelled out one comparison
+// at a time: signed layers, orders, queues and identifiers, the static batch rule (larger
+// first, material slots only between two items without one), first passes, lightmaps.
+TEST_F(RenderTablesTest, ForwardOrdersFollowEachFieldRuleOverManyKeys)
+{
+    Scene& scene = *m_Scene;
+    Shader* shaders[2] = {scene.LoadShader("Diffuse.shader"), scene.LoadShader("Diffuse.shader")};
+    Material* materials[3];
+    for (int i = 0; i < 3; ++i)
+        materials[i] = scene.MakeMaterial(shaders[i % 2], ColorRGBAf(1, 1, 1, 1));
+    auto idOf = [](const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; };
+
+    std::vector<RenderQueueItem> items(96);
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    const int32_t batches[] = {0, 0, 1, 2, -3, 70000};
+    const int16_t small[] = {0, 1, -1, -32768, 32767};
+    for (RenderQueueItem& item : items)
+    {
+        item.renderQueue = static_cast<int16_t>(next(2) == 0 ? 2000 : small[next(5)]);
+        item.sortingData = static_cast<uint16_t>(small[next(5)]) | static_cast<uint32_t>(static_cast<uint16_t>(small[next(5)])) << 16;
+        if (next(2) == 0)
+            item.sortingData = 0;
+        item.lightmapIndex = next(2) == 0 ? 0xFFFF : static_cast<uint16_t>(next(3));
+        item.staticBatchIndex = batches[next(6)];
+        item.materialIndex = static_cast<uint16_t>(next(3));
+        item.shader = next(3) == 0 ? nullptr : shaders[next(2)];
+        item.material = next(4) == 0 ? nullptr : materials[next(3)];
+        item.distance = -static_cast<float>(next(4));
+        item.distanceSortingOrder = static_cast<uint16_t>(next(2));
+    }
+    std::vector<ForwardSortKey> keys;
+    for (size_t i = 0; i < items.size(); ++i)
+        keys.push_back({&items[i], static_cast<uint32_t>(i), static_cast<int>(next(3)) - 1, next(2) == 0});
+
+    auto layerOrderQueue = [](const RenderQueueItem& x, const RenderQueueItem& y) {
+        const int16_t layers[2] = {static_cast<int16_t>(x.sortingData & 0xFFFF), static_cast<int16_t>(y.sortingData & 0xFFFF)};
+        const int16_t orders[2] = {static_cast<int16_t>(x.sortingData >> 16), static_cast<int16_t>(y.sortingData >> 16)};
+        if (layers[0] != layers[1])
+            return layers[0] < layers[1] ? -1 : 1;
+        if (orders[0] != orders[1])
+            return orders[0] < orders[1] ? -1 : 1;
+        if (x.renderQueue != y.renderQueue)
+            return x.renderQueue < y.renderQueue ? -1 : 1;
+        return 0;
+    };
+    auto stateGroup = [&](const ForwardSortKey& a, const ForwardSortKey& b) {
+        const RenderQueueItem& x = *a.item;
+        const RenderQueueItem& y = *b.item;
+        if (a.firstPass != b.firstPass)
+            return a.firstPass ? -1 : 1;
+        if (x.lightmapIndex != y.lightmapIndex)
+            return x.lightmapIndex < y.lightmapIndex ? -1 : 1;
+        if (x.staticBatchIndex == 0 && y.staticBatchIndex == 0)
+        {
+            if (x.materialIndex != y.materialIndex)
+                return x.materialIndex < y.materialIndex ? -1 : 1;
+        }
+        else if (x.staticBatchIndex != y.staticBatchIndex)
+            return x.staticBatchIndex > y.staticBatchIndex ? -1 : 1;
+        if (idOf(x.shader) != idOf(y.shader))
+            return idOf(x.shader) < idOf(y.shader) ? -1 : 1;
+        if (idOf(x.material) != idOf(y.material))
+            return idOf(x.material) < idOf(y.material) ? -1 : 1;
+        if (a.passIndex != b.passIndex)
+            return a.passIndex < b.passIndex ? -1 : 1;
+        return 0;
+    };
+    auto opaqueLess = [&](const ForwardSortKey& a, const ForwardSortKey& b) {
+        if (const int c = layerOrderQueue(*a.item, *b.item))
+            return c < 0;
+        if (const int c = stateGroup(a, b))
+            return c < 0;
+        if (a.item->distance != b.item->distance)
+            return a.item->distance > b.item->distance;
+        if (a.item->distanceSortingOrder != b.item->distanceSortingOrder)
+            return a.item->distanceSortingOrder > b.item->distanceSortingOrder;
+        return a.itemIndex < b.itemIndex;
+    };
+    auto transparentLess = [&](const ForwardSortKey& a, const ForwardSortKey& b) {
+        if (const int c = layerOrderQueue(*a.item, *b.item))
+            return c < 0;
+        if (a.item->distance != b.item->distance)
+            return a.item->distance < b.item->distance;
+        if (a.item->distanceSortingOrder != b.item->distanceSortingOrder)
+            return a.item->distanceSortingOrder < b.item->distanceSortingOrder;
+        if (const int c = stateGroup(a, b))
+            return c < 0;
+        return a.itemIndex < b.itemIndex;
+    };
+    for (const ForwardSortKey& a : keys)
+        for (const ForwardSortKey& b : keys)
+        {
+            ASSERT_EQ(ForwardOpaqueLess(a, b), opaqueLess(a, b)) << a.itemIndex << " " << b.itemIndex;
+            ASSERT_EQ(ForwardTransparentLess(a, b), transparentLess(a, b)) << a.itemIndex << " " << b.itemIndex;
+        }
+}
+
 TEST_F(RenderTablesTest, PassAcceptanceTables)
 {
     struct Case
