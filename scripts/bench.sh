@@ -10,6 +10,7 @@
 #   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
 #   BENCH_SKIP_BUILD=1               run what is already built
 #   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
+#   BENCH_COLD_STARTUP_RUNS=n        player start-ups with empty caches (default 3)
 #   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -102,6 +103,9 @@ run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpda
 run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
 run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
 # A run of its own: scripts/run.sh's 300 frames take about 17 s each, so fewer repetitions.
+# A user's first start: empty program and driver caches for each player run (three runs: each
+# compiles every shader).
+run movra_startup_bench '^BM_ColdCachePlayerAgainstMinimalEgl' "${BENCH_COLD_STARTUP_RUNS:-3}" movra_startup_bench_cold
 run movra_startup_bench '^BM_PlayerMemory300Frames' "${BENCH_MEMORY_RUNS:-3}" movra_startup_bench_memory
 run movra_prismel_bench '^BM_(PrismelParse|PrismelScanOnly|SheetFindFloat|LowerBoundFloat)$'
 run movra_prismel_load_bench '^BM_(PrismelLoadShaderSet|RawGLLinkShaderSet)$'
@@ -561,6 +565,16 @@ if pair[0] in counters and pair[1] in counters:
         f"{player / egl:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "reported", "-")
 else:
     row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "reported", "not run")
+
+cold = ("BM_ColdCachePlayerAgainstMinimalEgl", "player_first_present_ms"), ("BM_ColdCachePlayerAgainstMinimalEgl", "egl_first_present_ms")
+if cold[0] in counters and cold[1] in counters:
+    player, egl = counters[cold[0]], counters[cold[1]]
+    row("movra-player --frames 1: first present with empty caches (a first start)",
+        f"minimal EGL program's first present {egl:.0f} ms (paired)", f"{player / egl:.2f}x ({player:.0f} ms)",
+        "reported", "-")
+else:
+    row("movra-player --frames 1: first present with empty caches (a first start)",
+        "minimal EGL program's first present (paired)", "n/a", "reported", "not run")
 
 # Memory of scripts/run.sh's run: the player's peak resident size against the minimal EGL
 # program's (the driver with a context and one target), with the player's own account of

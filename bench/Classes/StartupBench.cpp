@@ -51,8 +51,18 @@ struct ChildRun
     std::string errText;     // what the process wrote to standard error
 };
 
+// Whether the environment entry sets the variable that the override "NAME=value" sets, or that
+// "NAME" (no '=': the variable is left out) names.
+bool Overrides(const std::string& overriding, const char* entry)
+{
+    const size_t length = overriding.find('=');
+    const std::string name = overriding.substr(0, length);
+    return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
 // Starts the program with standard output discarded and standard error read back; the
-// player reports its first present there when MOVRA_FIRST_PRESENT_CLOCK is set.
+// player reports its first present there when MOVRA_FIRST_PRESENT_CLOCK is set. The extra
+// entries replace the inherited ones of the same name; a bare name leaves the variable out.
 ChildRun RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {})
 {
     ChildRun run;
@@ -69,10 +79,17 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const std::vector<s
 
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (strncmp(*entry, "MOVRA_FIRST_PRESENT_CLOCK=", 26) != 0)
+    {
+        bool replaced = strncmp(*entry, "MOVRA_FIRST_PRESENT_CLOCK=", 26) == 0;
+        for (const std::string& extra : extraEnvironment)
+            replaced = replaced || Overrides(extra, *entry);
+        if (!replaced)
             environment.push_back(*entry);
+    }
     environment.push_back("MOVRA_FIRST_PRESENT_CLOCK=1");
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment)
+        if (extra.find('=') != std::string::npos)
+            environment.push_back(extra);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -206,6 +223,52 @@ void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same pair on a user's first start: each player run gets a cache folder of its own, empty,
+// for both its program binaries and the driver's shader cache (which follows it when
+// MESA_SHADER_CACHE_DIR is not set), so every shader is compiled and every driver variant
+// generated. The paired benchmark above starts with whatever the caches hold: after its first
+// repetition, what a user's second start sees.
+void BM_ColdCachePlayerAgainstMinimalEgl(benchmark::State& state)
+{
+    for (const char* name : {"player_wall_ms", "egl_wall_ms", "player_first_present_ms", "egl_first_present_ms"})
+        state.counters[name] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    char pattern[] = "/tmp/movra-cold-start-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+    {
+        state.SkipWithError("cannot make a cache folder");
+        return;
+    }
+    const std::string base = pattern;
+    int run = 0;
+    for (auto _ : state)
+    {
+        const std::string folder = base + "/" + std::to_string(run++);
+        const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
+        const ChildRun player =
+            RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"},
+                     {"XDG_CACHE_HOME=" + folder, "MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE"});
+        const ChildRun removed = RunChild({"/bin/rm", "-rf", folder});
+        const std::string& error = !egl.error.empty() ? egl.error : !player.error.empty() ? player.error : removed.error;
+        if (!error.empty())
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        if (player.firstPresent < 0 || egl.firstPresent < 0)
+        {
+            state.SkipWithError("a program reported no first present (MOVRA_FIRST_PRESENT_CLOCK)");
+            break;
+        }
+        state.SetIterationTime(player.wall);
+        state.counters["player_wall_ms"].value += player.wall * 1e3;
+        state.counters["egl_wall_ms"].value += egl.wall * 1e3;
+        state.counters["player_first_present_ms"].value += player.firstPresent * 1e3;
+        state.counters["egl_first_present_ms"].value += egl.firstPresent * 1e3;
+    }
+    rmdir(base.c_str());
+}
+BENCHMARK(BM_ColdCachePlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The memory of a scripts/run.sh run (300 demo frames at a captured 30 per second): the
 // kernel's peak resident size of the player against that of the minimal EGL program (the

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -32,7 +33,7 @@ const GLESAttribute kAttributes[kGLESAttributeCount] = {
     {"_glesMultiTexCoord7", 10, "TexCoord7", 12},
 };
 
-const char kCacheMagic[4] = {'M', 'V', 'P', 'B'};
+const char kCacheMagic[4] = {'M', 'V', 'P', '2'};
 
 uint64_t Fnv1a(const std::string& a, const std::string& b, uint64_t seed)
 {
@@ -116,12 +117,18 @@ std::string GlslGpuProgramGLES::ProgramKey(const std::string& vertexText, const 
 }
 
 bool ReadProgramBinaryFile(const std::string& path, const std::string& key, uint32_t& format,
-                           std::vector<uint8_t>& binary)
+                           std::vector<uint8_t>& binary, std::vector<uint8_t>* layout)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // Read in one piece when the size is known; a file that grows meanwhile is read on.
     std::vector<uint8_t> data;
+    struct stat status = {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0)
+        data.resize(static_cast<size_t>(status.st_size));
+    size_t filled = std::fread(data.data(), 1, data.size(), file);
+    data.resize(filled);
     uint8_t chunk[4096];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
@@ -131,6 +138,7 @@ bool ReadProgramBinaryFile(const std::string& path, const std::string& key, uint
     const DeviceCapabilities& caps = GetDeviceCapabilities();
     size_t at = 4;
     uint32_t binaryLength = 0;
+    uint32_t layoutLength = 0;
     std::string renderer, version, storedKey;
     if (data.size() < 4 || std::memcmp(data.data(), kCacheMagic, 4) != 0)
         return false;
@@ -139,18 +147,26 @@ bool ReadProgramBinaryFile(const std::string& path, const std::string& key, uint
         return false;
     if (renderer != caps.rendererText || version != caps.versionText || storedKey != key)
         return false;
-    if (binaryLength == 0 || data.size() - at != binaryLength)
+    if (binaryLength == 0 || data.size() - at < binaryLength)
         return false;
-    binary.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+    const size_t layoutAt = at + binaryLength;
+    at = layoutAt;
+    if (!ReadU32(data, at, layoutLength) || data.size() - at != layoutLength)
+        return false;
+    binary.assign(data.begin() + static_cast<std::ptrdiff_t>(layoutAt - binaryLength),
+                  data.begin() + static_cast<std::ptrdiff_t>(layoutAt));
+    if (layout)
+        layout->assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
     return true;
 }
 
 bool WriteProgramBinaryFile(const std::string& path, const std::string& key, uint32_t format,
-                            const std::vector<uint8_t>& binary)
+                            const std::vector<uint8_t>& binary, const std::vector<uint8_t>& layout)
 {
     const DeviceCapabilities& caps = GetDeviceCapabilities();
     std::vector<uint8_t> data;
-    data.reserve(64 + caps.rendererText.size() + caps.versionText.size() + key.size() + binary.size());
+    data.reserve(64 + caps.rendererText.size() + caps.versionText.size() + key.size() + binary.size() +
+                 layout.size());
     AppendBytes(data, kCacheMagic, 4);
     AppendU32(data, static_cast<uint32_t>(binary.size()));
     AppendText(data, caps.rendererText);
@@ -158,6 +174,8 @@ bool WriteProgramBinaryFile(const std::string& path, const std::string& key, uin
     AppendText(data, key);
     AppendU32(data, format);
     AppendBytes(data, binary.data(), binary.size());
+    AppendU32(data, static_cast<uint32_t>(layout.size()));
+    AppendBytes(data, layout.data(), layout.size());
 
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -182,13 +200,31 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     m_NotSupported = true;
     m_Parameters = &output.MakeParameters();
     ShaderChannelBindings& bindings = output.MakeChannelBindings();
-    if (!Build(programText, &bindings))
+    UniformLayout layout;
+    if (TakeCachedLayout(programText, bindings, layout))
+        ApplyUniformLayout(layout, *m_Parameters, output.propertyNames);
+    else
     {
-        ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
-        return;
+        if (!Build(programText, &bindings))
+        {
+            ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
+            return;
+        }
+        GetCurrentGLESState()->UseProgram(static_cast<int>(m_Variants[0].program));
+        layout = CollectGLSLUniforms(m_Variants[0].program, true);
+        ApplyUniformLayout(layout, *m_Parameters, output.propertyNames);
+        // The cache file keeps the layout beside the binary for the next start's lazy load.
+        if (!m_BinaryToStore.empty())
+        {
+            std::vector<uint8_t> layoutBytes;
+            layout.Serialize(layoutBytes);
+            WriteProgramBinaryFile(GetProgramBinaryCacheFolder() + ProgramKey(m_VertexText, m_SourceText),
+                                   ProgramKey(m_VertexText, m_SourceText), m_BinaryFormatToStore, m_BinaryToStore,
+                                   layoutBytes);
+            m_BinaryToStore.clear();
+            m_BinaryToStore.shrink_to_fit();
+        }
     }
-    GetCurrentGLESState()->UseProgram(static_cast<int>(m_Variants[0].program));
-    RegisterGLSLUniforms(m_Variants[0].program, *m_Parameters, output.propertyNames, true);
     // Uniform blocks are announced to the device, which keeps one buffer per block.
     if (GfxDevice* device = GetRealGfxDevice())
         for (const GpuProgramParameters::ConstantBuffer& block : m_Parameters->GetConstantBuffers())
@@ -198,9 +234,111 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     {
         ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
                       "");
+        m_Pending.reset();
         return;
     }
     m_NotSupported = false;
+}
+
+bool GlslGpuProgramGLES::TakeCachedLayout(const std::string& programText, ShaderChannelBindings& bindings,
+                                          UniformLayout& layout)
+{
+    const GLESCapabilities& gl = GetGLESCaps();
+    const GLESEntryPointTable& table = GetGLESEntryPoints();
+    if (!gl.programBinaries || !table.programBinary || GetProgramBinaryCacheFolder().empty())
+        return false;
+    std::string remainder = programText;
+    const std::string vertexSection = ExtractSection("VERTEX", programText, &remainder);
+    const std::string fragmentSection = ExtractSection("FRAGMENT", remainder, &remainder);
+    const std::string vertexText = remainder + vertexSection;
+    const std::string fragmentText = remainder + fragmentSection;
+    // A program whose attributes do not fit takes the path that reports it.
+    if (!AttributesFit(vertexText))
+        return false;
+    const std::string key = ProgramKey(vertexText, fragmentText);
+    auto pending = std::make_unique<PendingBinary>();
+    std::vector<uint8_t> layoutBytes;
+    if (!ReadProgramBinaryFile(GetProgramBinaryCacheFolder() + key, key, pending->format, pending->binary,
+                               &layoutBytes) ||
+        !layout.Deserialize(layoutBytes.data(), layoutBytes.size()))
+        return false;
+    pending->layout = layout;
+    BindAttributes(vertexText, &bindings, 0);
+    m_VertexText = vertexText;
+    m_SourceText = fragmentText;
+    m_Pending = std::move(pending);
+    m_Variants[0].fromCache = true;
+    return true;
+}
+
+bool GlslGpuProgramGLES::AttributesFit(const std::string& vertexText)
+{
+    const int limit = GetGLESCaps().vertexAttributeLimit;
+    for (const GLESAttribute& row : kAttributes)
+        if (row.location >= 0 && row.location >= limit && vertexText.find(row.name) != std::string::npos)
+            return false;
+    return true;
+}
+
+bool GlslGpuProgramGLES::Realize()
+{
+    if (m_Variants[0].program || !m_Pending)
+        return m_Variants[0].program != 0;
+    const std::unique_ptr<PendingBinary> pending = std::move(m_Pending);
+    Variant& variant = m_Variants[0];
+    variant.program = GLES_CALL(glCreateProgram());
+    // The channel bindings were made at load; these only bind the same locations again.
+    ShaderChannelBindings bindings;
+    BindAttributes(m_VertexText, &bindings, variant.program);
+    GLES_CALL(GetGLESEntryPoints().programBinary(variant.program, pending->format, pending->binary.data(),
+                                                 static_cast<GLint>(pending->binary.size())));
+    GLint linked = 0;
+    GLES_CALL(glGetProgramiv(variant.program, GL_LINK_STATUS, &linked));
+    if (linked)
+    {
+        GetCurrentGLESState()->UseProgram(static_cast<int>(variant.program));
+        BindUniformLayout(variant.program, pending->layout);
+        return true;
+    }
+    // The driver no longer takes its binary: built from the texts, the program must have the
+    // uniforms its parameters were made from.
+    GLES_CALL(glDeleteProgram(variant.program));
+    variant.program = GLES_CALL(glCreateProgram());
+    variant.fromCache = false;
+    bindings = ShaderChannelBindings();
+    bool built = CompileAndLink(0, m_VertexText, m_SourceText, &bindings);
+    if (!built)
+        PrintInfoLog(variant.program, 2, nullptr);
+    else
+    {
+        GetCurrentGLESState()->UseProgram(static_cast<int>(variant.program));
+        built = CollectGLSLUniforms(variant.program, true) == pending->layout;
+    }
+    if (built)
+    {
+        if (!m_BinaryToStore.empty())
+        {
+            std::vector<uint8_t> layoutBytes;
+            pending->layout.Serialize(layoutBytes);
+            const std::string key = ProgramKey(m_VertexText, m_SourceText);
+            WriteProgramBinaryFile(GetProgramBinaryCacheFolder() + key, key, m_BinaryFormatToStore, m_BinaryToStore,
+                                   layoutBytes);
+        }
+        m_BinaryToStore.clear();
+        return true;
+    }
+    ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
+    if (variant.vertexShader)
+        GLES_CALL(glDeleteShader(variant.vertexShader));
+    if (variant.fragmentShader)
+        GLES_CALL(glDeleteShader(variant.fragmentShader));
+    GLES_CALL(glDeleteProgram(variant.program));
+    if (GLESDeviceState* state = GetCurrentGLESState())
+        if (state->program == static_cast<int>(variant.program))
+            state->program = -1;
+    variant.vertexShader = variant.fragmentShader = variant.program = 0;
+    m_BinaryToStore.clear();
+    return false;
 }
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
@@ -289,7 +427,8 @@ bool GlslGpuProgramGLES::BindAttributes(const std::string& vertexText, ShaderCha
             ErrorString("Shader uses too many vertex attributes for this platform");
             return false;
         }
-        GLES_CALL(glBindAttribLocation(program, static_cast<GLuint>(row.location), row.name));
+        if (program)
+            GLES_CALL(glBindAttribLocation(program, static_cast<GLuint>(row.location), row.name));
         const int source = GetShaderChannelFromName(row.channelName);
         if (bindings && source >= 0)
             bindings->Bind(source, row.target);
@@ -302,7 +441,8 @@ bool GlslGpuProgramGLES::BindAttributes(const std::string& vertexText, ShaderCha
             if (bindings->GetSourceForTarget(target) >= 0)
                 continue;
             bindings->Bind(kShaderChannelTangent, target);
-            GLES_CALL(glBindAttribLocation(program, static_cast<GLuint>(target - 2), "_glesTANGENT"));
+            if (program)
+                GLES_CALL(glBindAttribLocation(program, static_cast<GLuint>(target - 2), "_glesTANGENT"));
             break;
         }
     }
@@ -453,7 +593,15 @@ bool GlslGpuProgramGLES::CompileAndLink(int v, const std::string& vertexText, co
             if (written > 0)
             {
                 binary.resize(static_cast<size_t>(written));
-                WriteProgramBinaryFile(path, key, format, binary);
+                // The plain program's file is written once its uniform layout is known; a fog
+                // variant is never loaded lazily and stores none.
+                if (v == 0)
+                {
+                    m_BinaryToStore = std::move(binary);
+                    m_BinaryFormatToStore = format;
+                }
+                else
+                    WriteProgramBinaryFile(path, key, format, binary, {});
             }
         }
     }
@@ -465,7 +613,7 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
     if (fogMode <= 0 || fogMode > 3)
         return 0;
     Variant& variant = m_Variants[fogMode];
-    if (variant.failed || m_VertexText.empty())
+    if (variant.failed || m_VertexText.empty() || !Realize())
         return 0;
     if (variant.program)
         return fogMode;
@@ -505,7 +653,7 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
 
 int GlslGpuProgramGLES::ApplyForDraw(GpuProgramParameters& parameters, const uint8_t* values)
 {
-    if (!m_Variants[0].program)
+    if (!Realize())
         return 0;
     GfxDevice* device = Device();
     int mode = device ? device->GetFogParams().mode : 0;

@@ -2,7 +2,10 @@
 // GlslGpuProgramGLES: the program object of the OpenGL ES devices. From one text holding a
 // VERTEX and a FRAGMENT section it builds a linked program with the vertex attributes at
 // fixed locations, loads or stores it in the program-binary cache, registers its uniforms as
-// parameters, and builds fog variants of itself on demand (one per fog mode).
+// parameters, and builds fog variants of itself on demand (one per fog mode). A program the
+// cache holds takes its parameters from the uniform layout stored beside the binary and is
+// linked from the binary only when it is first used, so programs a start does not draw cost
+// no driver work.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,7 +43,15 @@ public:
     // Binds the variant of the device's fog mode and uploads the values; answers the mode used.
     int ApplyForDraw(GpuProgramParameters& parameters, const uint8_t* values);
 
-    GLuint GetProgramName(int variant = 0) const { return m_Variants[variant].program; }
+    // The GL program of a variant; the plain one is linked first if it still waits (linking
+    // changes no observable state of the program, so callers holding it const may ask).
+    GLuint GetProgramName(int variant = 0) const
+    {
+        const_cast<GlslGpuProgramGLES*>(this)->Realize();
+        return m_Variants[variant].program;
+    }
+    // Whether the plain program still waits for its first use to be linked from the cache.
+    bool IsWaitingForFirstUse() const { return m_Pending != nullptr; }
     bool VariantFailed(int variant) const { return m_Variants[variant].failed != 0; }
     // Whether the last build of a variant came from the binary cache.
     bool LoadedFromCache(int variant = 0) const { return m_Variants[variant].fromCache; }
@@ -58,7 +69,11 @@ public:
     // The text of "#ifdef <name>" up to its matching "#endif"; the remainder, when asked for,
     // loses the marker line, the section and the closing line.
     static std::string ExtractSection(const std::string& name, const std::string& text, std::string* remainder);
+    // Binds the attributes the text uses to their fixed locations (program 0: only the
+    // bindings are filled in).
     static bool BindAttributes(const std::string& vertexText, ShaderChannelBindings* bindings, GLuint program);
+    // Whether every attribute the text uses has a location below the device's limit.
+    static bool AttributesFit(const std::string& vertexText);
     static void CopyAttributeLocations(GLuint to, GLuint from);
     // The fragment text with the precision statement after its leading directives.
     static std::string AddPrecision(const std::string& fragmentText, bool highp);
@@ -78,7 +93,18 @@ private:
         bool fromCache = false;
         std::unique_ptr<GpuProgramParameters> parameters;
     };
+    struct PendingBinary
+    {
+        uint32_t format = 0;
+        std::vector<uint8_t> binary;
+        UniformLayout layout;
+    };
     bool Build(const std::string& programText, ShaderChannelBindings* bindings);
+    // Takes the cached binary and layout of the text, if the cache holds both; the program
+    // then waits for Realize.
+    bool TakeCachedLayout(const std::string& programText, ShaderChannelBindings& bindings, UniformLayout& layout);
+    // Links a waiting program from its binary; true when the plain program exists.
+    bool Realize();
     bool CompileAndLink(int variant, const std::string& vertexText, const std::string& fragmentText,
                         ShaderChannelBindings* bindings);
 
@@ -86,16 +112,21 @@ private:
     int m_ActiveVariant = 0;
     std::string m_VertexText;
     GpuProgramParameters* m_Parameters = nullptr;
+    std::unique_ptr<PendingBinary> m_Pending;
+    // The plain program's binary from its link, stored once its layout is known.
+    std::vector<uint8_t> m_BinaryToStore;
+    uint32_t m_BinaryFormatToStore = 0;
 };
 
 // The binary cache file: a checked header (length, renderer and version texts, the key of
 // the sources) before the driver's format and binary. Answers false for anything that does
 // not match; the caller then compiles and rewrites the file.
+// After the binary comes the program's serialized uniform layout (may be empty).
 bool ReadProgramBinaryFile(const std::string& path, const std::string& key, uint32_t& format,
-                           std::vector<uint8_t>& binary);
+                           std::vector<uint8_t>& binary, std::vector<uint8_t>* layout = nullptr);
 // Written to a temporary name and renamed, so a reader never sees half a file.
 bool WriteProgramBinaryFile(const std::string& path, const std::string& key, uint32_t format,
-                            const std::vector<uint8_t>& binary);
+                            const std::vector<uint8_t>& binary, const std::vector<uint8_t>& layout = {});
 
 // Installs the creator of "!!GLES" programs; the OpenGL ES devices call it.
 void RegisterGlslProgramsGLES();

@@ -106,15 +106,13 @@ typedef void (*GetActiveUniformBlockNameFn)(GLuint, GLuint, GLsizei, GLsizei*, G
 typedef void (*UniformBlockBindingFn)(GLuint, GLuint, GLuint);
 typedef void (*GetActiveUniformsivFn)(GLuint, GLsizei, const GLuint*, GLenum, GLint*);
 
-// Registers the program's uniform blocks (block i at binding point i); answers the index of
-// the first in the parameters' block list.
-int RegisterUniformBlocks(GLuint program, GpuProgramParameters& parameters)
+// Records the program's uniform blocks and binds block i at binding point i.
+void CollectUniformBlocks(GLuint program, UniformLayout& layout)
 {
-    const int first = static_cast<int>(parameters.GetConstantBuffers().size());
     const GLESEntryPointTable& table = GetGLESEntryPoints();
     if (!GetGLESCaps().uniformBuffers || !table.uniformBlockParameter || !table.uniformBlockName ||
         !table.uniformBlockBinding)
-        return first;
+        return;
     const auto blockParameter = reinterpret_cast<GetActiveUniformBlockivFn>(table.uniformBlockParameter);
     const auto blockName = reinterpret_cast<GetActiveUniformBlockNameFn>(table.uniformBlockName);
     const auto blockBinding = reinterpret_cast<UniformBlockBindingFn>(table.uniformBlockBinding);
@@ -129,10 +127,12 @@ int RegisterUniformBlocks(GLuint program, GpuProgramParameters& parameters)
         GLint size = 0;
         GLES_CALL(blockParameter(program, static_cast<GLuint>(i), kUniformBlockDataSize, &size));
         GLES_CALL(blockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i)));
-        parameters.AddConstantBuffer(std::string(name, static_cast<size_t>(std::max(length, 0))).c_str(), size,
-                                     static_cast<int>(i));
+        UniformLayout::Entry entry;
+        entry.kind = UniformLayout::kBlock;
+        entry.a = size;
+        entry.name.assign(name, static_cast<size_t>(std::max(length, 0)));
+        layout.entries.push_back(std::move(entry));
     }
-    return first;
 }
 
 // The block of an active uniform and its byte offset there; -1 outside any block.
@@ -159,14 +159,24 @@ const char* MapBuiltinUniformName(const char* glslName)
     return nullptr;
 }
 
-void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, PropertyNamesSet* names,
-                          bool assignSamplers)
+UniformLayout CollectGLSLUniforms(GLuint program, bool assignSamplers)
 {
-    const int firstBlock = RegisterUniformBlocks(program, parameters);
+    UniformLayout layout;
+    CollectUniformBlocks(program, layout);
     GLint count = 0;
     GLES_CALL(glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count));
     int textureUnit = 0;
     char nameBuffer[1024];
+    const auto add = [&layout](const TypeInfo& info, int location, std::string name, int block) {
+        UniformLayout::Entry entry;
+        entry.kind = UniformLayout::kValue;
+        entry.location = location;
+        entry.a = info.kind;
+        entry.b = info.dimension | (info.valueType << 8);
+        entry.block = block;
+        entry.name = std::move(name);
+        layout.entries.push_back(std::move(entry));
+    };
     for (GLint index = 0; index < count; ++index)
     {
         GLsizei length = 0;
@@ -190,7 +200,7 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
             const int glBlock = UniformBlockOf(program, static_cast<GLuint>(index), offset);
             if (glBlock >= 0)
             {
-                block = firstBlock + glBlock;
+                block = glBlock;
                 location = offset;
             }
         }
@@ -202,7 +212,13 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
             if (!assignSamplers)
                 continue;
             GLES_CALL(glUniform1i(location, textureUnit));
-            parameters.AddTextureParam(textureUnit, -1, property.c_str(), info.dimension, names);
+            UniformLayout::Entry entry;
+            entry.kind = UniformLayout::kSampler;
+            entry.location = location;
+            entry.a = textureUnit;
+            entry.b = info.dimension;
+            entry.name = property;
+            layout.entries.push_back(std::move(entry));
             ++textureUnit;
             continue;
         }
@@ -210,13 +226,15 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
         const bool suffixed = glName.size() >= 4 && glName.compare(glName.size() - 3, 3, "[0]") == 0;
         if (!suffixed && size <= 1)
         {
-            AddValue(parameters, info, location, property.c_str(), names, block);
+            add(info, location, property, block);
             continue;
         }
         int items = size;
         if (items >= 100)
         {
-            ErrorString("GLSL: array sizes larger than 99 not supported");
+            UniformLayout::Entry entry;
+            entry.kind = UniformLayout::kArrayTooLong;
+            layout.entries.push_back(std::move(entry));
             items = 99;
         }
         // Item names are built in growable strings: "X[12]" is looked up, "X12" registered.
@@ -225,7 +243,7 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
             base.resize(glName.size() - 3);
         if (items < 2)
         {
-            AddValue(parameters, info, location, (base + "0").c_str(), names, block);
+            add(info, location, base + "0", block);
             continue;
         }
         for (int i = 0; i < items; ++i)
@@ -233,9 +251,138 @@ void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, Prop
             const std::string digits = std::to_string(i);
             const std::string lookup = base + "[" + digits + "]";
             const GLint itemLocation = GLES_CALL(glGetUniformLocation(program, lookup.c_str()));
-            AddValue(parameters, info, itemLocation, (base + digits).c_str(), names);
+            add(info, itemLocation, base + digits, -1);
         }
     }
+    return layout;
+}
+
+void ApplyUniformLayout(const UniformLayout& layout, GpuProgramParameters& parameters, PropertyNamesSet* names)
+{
+    const int firstBlock = static_cast<int>(parameters.GetConstantBuffers().size());
+    int blocks = 0;
+    for (const UniformLayout::Entry& entry : layout.entries)
+    {
+        switch (entry.kind)
+        {
+        case UniformLayout::kBlock: parameters.AddConstantBuffer(entry.name.c_str(), entry.a, blocks++); break;
+        case UniformLayout::kSampler:
+            parameters.AddTextureParam(entry.a, -1, entry.name.c_str(), entry.b, names);
+            break;
+        case UniformLayout::kValue:
+        {
+            const TypeInfo info = {entry.a, entry.b & 0xFF, entry.b >> 8};
+            AddValue(parameters, info, entry.location, entry.name.c_str(), names,
+                     entry.block >= 0 ? firstBlock + entry.block : -1);
+            break;
+        }
+        case UniformLayout::kArrayTooLong: ErrorString("GLSL: array sizes larger than 99 not supported"); break;
+        default: break;
+        }
+    }
+}
+
+void BindUniformLayout(GLuint program, const UniformLayout& layout)
+{
+    const GLESEntryPointTable& table = GetGLESEntryPoints();
+    const auto blockBinding = reinterpret_cast<UniformBlockBindingFn>(table.uniformBlockBinding);
+    GLuint block = 0;
+    for (const UniformLayout::Entry& entry : layout.entries)
+    {
+        if (entry.kind == UniformLayout::kBlock && blockBinding)
+        {
+            GLES_CALL(blockBinding(program, block, block));
+            ++block;
+        }
+        else if (entry.kind == UniformLayout::kSampler)
+            GLES_CALL(glUniform1i(entry.location, entry.a));
+    }
+}
+
+namespace
+{
+const uint32_t kLayoutMagic = 0x4C594F55; // "UOYL"
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    const size_t at = out.size();
+    out.resize(at + 4);
+    std::memcpy(out.data() + at, &value, 4);
+}
+
+bool TakeU32(const uint8_t* data, size_t size, size_t& at, uint32_t& value)
+{
+    if (size < 4 || at > size - 4)
+        return false;
+    std::memcpy(&value, data + at, 4);
+    at += 4;
+    return true;
+}
+}
+
+void UniformLayout::Serialize(std::vector<uint8_t>& out) const
+{
+    PutU32(out, kLayoutMagic);
+    PutU32(out, static_cast<uint32_t>(entries.size()));
+    for (const Entry& entry : entries)
+    {
+        PutU32(out, entry.kind);
+        PutU32(out, static_cast<uint32_t>(entry.location));
+        PutU32(out, static_cast<uint32_t>(entry.a));
+        PutU32(out, static_cast<uint32_t>(entry.b));
+        PutU32(out, static_cast<uint32_t>(entry.block));
+        PutU32(out, static_cast<uint32_t>(entry.name.size()));
+        out.insert(out.end(), entry.name.begin(), entry.name.end());
+    }
+}
+
+bool UniformLayout::Deserialize(const uint8_t* data, size_t size)
+{
+    entries.clear();
+    size_t at = 0;
+    uint32_t magic = 0, count = 0;
+    if (!TakeU32(data, size, at, magic) || magic != kLayoutMagic || !TakeU32(data, size, at, count) ||
+        count > (size - at) / 24)
+        return false;
+    entries.resize(count);
+    for (Entry& entry : entries)
+    {
+        uint32_t fields[6];
+        for (uint32_t& field : fields)
+            if (!TakeU32(data, size, at, field))
+            {
+                entries.clear();
+                return false;
+            }
+        // Locations index the value cache, so only GL's small ones are taken.
+        const int32_t location = static_cast<int32_t>(fields[1]);
+        const bool known = fields[0] <= kArrayTooLong && location >= -1 && location <= 0xFFFF &&
+                           (fields[0] != kValue || fields[2] == 0 || fields[2] == 1);
+        if (!known || fields[5] > size - at)
+        {
+            entries.clear();
+            return false;
+        }
+        entry.kind = static_cast<uint8_t>(fields[0]);
+        entry.location = static_cast<int32_t>(fields[1]);
+        entry.a = static_cast<int32_t>(fields[2]);
+        entry.b = static_cast<int32_t>(fields[3]);
+        entry.block = static_cast<int32_t>(fields[4]);
+        entry.name.assign(reinterpret_cast<const char*>(data + at), fields[5]);
+        at += fields[5];
+    }
+    if (at != size)
+    {
+        entries.clear();
+        return false;
+    }
+    return true;
+}
+
+void RegisterGLSLUniforms(GLuint program, GpuProgramParameters& parameters, PropertyNamesSet* names,
+                          bool assignSamplers)
+{
+    ApplyUniformLayout(CollectGLSLUniforms(program, assignSamplers), parameters, names);
 }
 
 void AllocateUniformValueCache(UniformValueCache& cache, GpuProgramParameters& parameters, int extraA, int extraB)

@@ -307,6 +307,211 @@ TEST(GlslProgramGLES, CacheFilesCheckTheirHeader)
     std::remove(path.c_str());
 }
 
+namespace
+{
+const char kSampledProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\nattribute vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform vec4 _Offsets[2];\nvarying highp vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex + _Offsets[0] + _Offsets[1]; "
+    "uv = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nvarying highp vec2 uv;\nuniform sampler2D _MainTex;\nuniform sampler2D _Detail;\n"
+    "uniform lowp vec4 _Tint;\n"
+    "void main() { gl_FragColor = texture2D(_MainTex, uv) * texture2D(_Detail, uv) * _Tint; }\n#endif\n"
+    "// lazy cache test\n";
+
+// Everything a program's parameters say about its uniforms, for comparing two of them.
+std::string DescribeParameters(GpuProgramParameters& params)
+{
+    params.MakeReadyIfChanged();
+    std::string text;
+    for (const GpuProgramParameters::ValueParameter& p : params.GetValueParams())
+        text += "v" + std::to_string(p.nameID) + "@" + std::to_string(p.index) + "x" + std::to_string(p.colCount) +
+                (p.isMatrix ? "m " : " ");
+    for (const GpuProgramParameters::TextureParameter& p : params.GetTextureParams())
+        text += "t" + std::to_string(p.nameID) + "@" + std::to_string(p.index) + " ";
+    for (const BuiltinParamEntry& e : params.GetBuiltinParams().entries)
+        text += "b" + std::to_string(e.location) + " ";
+    return text;
+}
+
+struct CacheFolder
+{
+    CacheFolder() : savedFolder(GetProgramBinaryCacheFolder()), savedFlag(GetGLESCaps().programBinaries)
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        SetProgramBinaryCacheFolder(folder.string() + "/");
+        GetGLESCaps().programBinaries = true;
+    }
+    ~CacheFolder()
+    {
+        SetProgramBinaryCacheFolder(savedFolder);
+        GetGLESCaps().programBinaries = savedFlag;
+        std::filesystem::remove_all(folder);
+    }
+    std::string OnlyFile() const { return (*std::filesystem::directory_iterator(folder)).path().string(); }
+    const std::filesystem::path folder = TestProcessTempDir() / "movra-gles2-lazy-test";
+    const std::string savedFolder;
+    const bool savedFlag;
+};
+}
+
+TEST(GlslProgramGLES, ACachedProgramLinksAtItsFirstDrawWithTheSameParameters)
+{
+    REQUIRE_DEVICE();
+    if (!GetGLESEntryPoints().programBinary)
+        GTEST_FAIL() << "Mesa offers no glProgramBinaryOES";
+    CacheFolder cache;
+    CreateGpuProgramOutput firstOutput;
+    GlslGpuProgramGLES first(kSampledProgram, firstOutput);
+    ASSERT_TRUE(first.IsSupported());
+    EXPECT_FALSE(first.IsWaitingForFirstUse());
+
+    CallCounter counter;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES second(kSampledProgram, output);
+    // Loading asks nothing of GL; the parameters and bindings are those of the compiled program.
+    EXPECT_EQ(counter.Calls(), 0u);
+    EXPECT_TRUE(second.IsWaitingForFirstUse());
+    EXPECT_TRUE(second.LoadedFromCache());
+    EXPECT_TRUE(second.IsSupported());
+    EXPECT_EQ(DescribeParameters(*output.GetParameters()), DescribeParameters(*firstOutput.GetParameters()));
+    EXPECT_EQ(output.GetParameters()->GetTextureParams().size(), 2u);
+    EXPECT_EQ(output.GetChannelBindings()->sourceMap, firstOutput.GetChannelBindings()->sourceMap);
+    EXPECT_EQ(output.GetChannelBindings()->targetMap, firstOutput.GetChannelBindings()->targetMap);
+
+    device->DisableFog();
+    GpuProgramParameters& params = *output.GetParameters();
+    std::vector<uint8_t> values(static_cast<size_t>(params.GetValuesSize()), 0);
+    EXPECT_EQ(second.ApplyForDraw(params, values.data()), 0);
+    EXPECT_FALSE(second.IsWaitingForFirstUse());
+    const GLuint program = second.GetProgramName();
+    ASSERT_NE(program, 0u);
+    EXPECT_EQ(device->GetState().program, static_cast<int>(program));
+    // The samplers read the units their parameters name.
+    for (const GpuProgramParameters::TextureParameter& texture : params.GetTextureParams())
+    {
+        const std::string name = texture.nameID == FastPropertyName("_MainTex").index ? "_MainTex" : "_Detail";
+        GLint unit = -1;
+        glGetUniformiv(program, glGetUniformLocation(program, name.c_str()), &unit);
+        EXPECT_EQ(unit, texture.index) << name;
+    }
+}
+
+TEST(GlslProgramGLES, ABinaryTheDriverRefusesAtFirstUseIsCompiledFromItsTexts)
+{
+    REQUIRE_DEVICE();
+    if (!GetGLESEntryPoints().programBinary)
+        GTEST_FAIL() << "Mesa offers no glProgramBinaryOES";
+    CacheFolder cache;
+    {
+        CreateGpuProgramOutput output;
+        GlslGpuProgramGLES store(kSampledProgram, output);
+    }
+    // The header and the layout stay whole; the driver's bytes become noise.
+    const std::string path = cache.OnlyFile();
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(bytes.size(), 8u);
+    uint32_t binaryLength = 0;
+    std::memcpy(&binaryLength, bytes.data() + 4, 4);
+    {
+        std::vector<uint8_t> binary, layout;
+        uint32_t format = 0;
+        const std::string key = path.substr(path.find_last_of('/') + 1);
+        ASSERT_TRUE(ReadProgramBinaryFile(path, key, format, binary, &layout));
+        ASSERT_EQ(binary.size(), binaryLength);
+        for (uint8_t& b : binary)
+            b = static_cast<uint8_t>(b ^ 0x5A);
+        ASSERT_TRUE(WriteProgramBinaryFile(path, key, format, binary, layout));
+    }
+    LogLines log;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kSampledProgram, output);
+    ASSERT_TRUE(program.IsWaitingForFirstUse());
+    device->DisableFog();
+    std::vector<uint8_t> values(static_cast<size_t>(output.GetParameters()->GetValuesSize()), 0);
+    program.ApplyForDraw(*output.GetParameters(), values.data());
+    EXPECT_NE(program.GetProgramName(), 0u);
+    EXPECT_FALSE(program.LoadedFromCache());
+    EXPECT_EQ(log.Count("Creation of shader"), 0);
+    // The compiled program's binary replaced the refused one: the next load waits again.
+    CreateGpuProgramOutput againOutput;
+    GlslGpuProgramGLES again(kSampledProgram, againOutput);
+    EXPECT_TRUE(again.IsWaitingForFirstUse());
+    again.ApplyForDraw(*againOutput.GetParameters(), values.data());
+    EXPECT_TRUE(again.LoadedFromCache());
+    EXPECT_NE(again.GetProgramName(), 0u);
+}
+
+TEST(GlslProgramGLES, UniformLayoutsReadBackWholeOrNotAtAll)
+{
+    UniformLayout layout;
+    UniformLayout::Entry block;
+    block.kind = UniformLayout::kBlock;
+    block.a = 64;
+    block.name = "Globals";
+    UniformLayout::Entry sampler;
+    sampler.kind = UniformLayout::kSampler;
+    sampler.location = 3;
+    sampler.a = 1;
+    sampler.b = 2;
+    sampler.name = "_MainTex";
+    UniformLayout::Entry value;
+    value.location = 16;
+    value.a = 0;
+    value.b = 4;
+    value.block = 0;
+    value.name = "_Tint";
+    UniformLayout::Entry tooLong;
+    tooLong.kind = UniformLayout::kArrayTooLong;
+    layout.entries = {block, sampler, value, tooLong};
+    std::vector<uint8_t> bytes;
+    layout.Serialize(bytes);
+    UniformLayout back;
+    ASSERT_TRUE(back.Deserialize(bytes.data(), bytes.size()));
+    EXPECT_EQ(back, layout);
+
+    UniformLayout none;
+    std::vector<uint8_t> empty;
+    none.Serialize(empty);
+    EXPECT_TRUE(back.Deserialize(empty.data(), empty.size()));
+    EXPECT_TRUE(back.entries.empty());
+
+    const auto with = [&bytes](size_t at, uint32_t field) {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(changed.data() + at, &field, 4);
+        return changed;
+    };
+    // Entry fields start after the magic and the count; the second entry follows the first's
+    // six fields and its name.
+    const size_t second = 8 + 24 + block.name.size();
+    const std::vector<uint8_t> bad[] = {
+        {},
+        std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + 7),
+        [&] { std::vector<uint8_t> longer = bytes; longer.push_back(0); return longer; }(),
+        with(0, 0x12345678),          // magic
+        with(4, 0xFFFFFFFFu),         // entry count
+        with(4, 5),                   // more entries than there are
+        with(8, 9),                   // kind
+        with(second + 4, 0x7FFFFFFF), // location past the value cache's reach
+        with(second + 4, 0xFFFFFFF0u),
+        with(8 + 20, 0xFFFFFF00u),    // name length
+    };
+    for (size_t i = 0; i < std::size(bad); ++i)
+    {
+        UniformLayout read;
+        EXPECT_FALSE(read.Deserialize(bad[i].data(), bad[i].size())) << i;
+        EXPECT_TRUE(read.entries.empty()) << i;
+    }
+}
+
 TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
 {
     REQUIRE_DEVICE();
