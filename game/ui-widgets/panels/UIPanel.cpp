@@ -138,6 +138,12 @@ UIPanel* AsPanel(UIAnchoredRect* rect) { return static_cast<UIPanel*>(rect); }
 
 bool Moved(float a, float b) { return std::fabs(a - b) > 0.001f; }
 
+// Engine-object equality; one handle (or none) on both sides is equal whatever its state.
+bool SameObject(MovraEngine::Object* a, MovraEngine::Object* b)
+{
+    return a == b || MovraEngine::Object::op_Equality(a, b);
+}
+
 float EvenRound(float value) { return static_cast<float>(RoundToInt(value)); }
 
 MovraEngine::Vector2 ScreenSize()
@@ -684,10 +690,10 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
     return dc->rendererGroup != nullptr;
 }
 
-UIDrawCall* UIPanel::AssignDrawCall(UIWidget* w)
+UIDrawCall* UIPanel::AssignDrawCall(UIWidget* w) { return w->get_isVisible() ? AssignVisibleDrawCall(w) : nullptr; }
+
+UIDrawCall* UIPanel::AssignVisibleDrawCall(UIWidget* w)
 {
-    if (!w->get_isVisible())
-        return nullptr;
     MovraEngine::GameObject* hosted = w->get_hostedRendererObject();
     if (!w->get_hasVertices() && !RectAlive(hosted))
         return nullptr;
@@ -708,8 +714,8 @@ UIDrawCall* UIPanel::AssignDrawCall(UIWidget* w)
         lower = std::min(lower, dc->depthStart);
         int32_t upper = i + 1 == drawCalls->count ? INT32_MAX : drawCalls->items->Items()[i + 1]->depthStart - 1;
         upper = std::max(upper, dc->depthEnd);
-        if (lower <= d && d <= upper && MovraEngine::Object::op_Equality(dc->get_baseMaterial(), m) &&
-            MovraEngine::Object::op_Equality(dc->get_mainTexture(), t) && w->get_isVisible())
+        // Nothing read since the caller's visibility test changes it, so it is not asked again.
+        if (lower <= d && d <= upper && SameObject(dc->get_baseMaterial(), m) && SameObject(dc->get_mainTexture(), t))
         {
             w->drawCall = dc;
             if (w->get_hasVertices())

@@ -83,6 +83,8 @@ struct UIPanel : UIAnchoredRect
     void RemoveWidget(UIWidget* widget);
     void SortWidgets();
     UIDrawCall* AssignDrawCall(UIWidget* widget);
+    // AssignDrawCall for a widget whose visibility was just tested true.
+    UIDrawCall* AssignVisibleDrawCall(UIWidget* widget);
     void RefreshNow();
     void RequestRebuild() { mRebuild = true; }
     static UIPanel* Find(MovraEngine::Transform* transform, bool createIfMissing, int32_t layer);

@@ -56,6 +56,26 @@ template <class T> std::vector<T*> ActiveOfType()
     return result;
 }
 
+// ActiveOfType<UIWidget>, asking each widget for its life once: the activity test is
+// XUITools::GetActive's for a behaviour.
+std::vector<UIWidget*> ActiveWidgets()
+{
+    std::vector<UIWidget*> result;
+    tressel::ArrayOf<MovraEngine::Object*>* found =
+        MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<UIWidget>());
+    if (found == nullptr)
+        return result;
+    result.reserve(found->length);
+    MovraEngine::Object** items = found->Items();
+    for (uint32_t i = 0; i < found->length; ++i)
+    {
+        UIWidget* w = MovraEngine::AsInstance<UIWidget>(items[i]);
+        if (ToolAlive(w) && w->get_enabled() && w->get_gameObject()->get_activeInHierarchy())
+            result.push_back(w);
+    }
+    return result;
+}
+
 tressel::ArrayOf<Vector3>* ViewPoints(MovraEngine::Camera* camera, float depth, MovraEngine::Transform* relativeTo,
                                       const float (*points)[2])
 {
@@ -108,18 +128,38 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
 {
     std::vector<PanelDepthKey> keys;
     keys.reserve(widgets.size());
+    // Neighbours mostly share their panel and material: each is asked once per run of them.
+    UIPanel* panel = nullptr;
+    int32_t panelDepth = 0;
+    int32_t panelId = 0;
+    MovraEngine::Material* material = nullptr;
+    bool materialRead = false;
+    int32_t materialDead = 1;
+    int32_t materialId = 0;
     for (UIWidget* w : widgets)
     {
-        if (!RectAlive(w->panel))
+        if (w->panel != panel || panel == nullptr)
         {
-            std::sort(widgets.begin(), widgets.end(),
-                      [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
-            return;
+            if (!RectAlive(w->panel))
+            {
+                std::sort(widgets.begin(), widgets.end(),
+                          [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
+                return;
+            }
+            panel = w->panel;
+            panelDepth = panel->mDepth;
+            panelId = panel->GetInstanceID();
         }
-        MovraEngine::Material* material = w->get_material();
-        const bool live = RectAlive(material);
-        keys.push_back(PanelDepthKey{w->panel->mDepth, w->panel->GetInstanceID(), w->depth, live ? 0 : 1,
-                                     live ? material->GetInstanceID() : 0, w});
+        MovraEngine::Material* m = w->get_material();
+        if (m != material || !materialRead)
+        {
+            material = m;
+            materialRead = true;
+            const bool live = RectAlive(m);
+            materialDead = live ? 0 : 1;
+            materialId = live ? m->GetInstanceID() : 0;
+        }
+        keys.push_back(PanelDepthKey{panelDepth, panelId, w->depth, materialDead, materialId, w});
     }
     // The same order as one 64-bit number per widget: the panels' (depth, id) and the materials'
     // (dead, id) pairs replaced by their ranks among the distinct ones. Equal keys stay equal and
@@ -254,10 +294,19 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         RefileWidgetSet members;          // the same, for lookups; made once per run
     };
     std::vector<PanelRun> runs;
+    UIPanel* asked = nullptr;
+    bool askedAlive = false;
     for (size_t i = 0; i < widgets.size(); ++i)
     {
         UIWidget* w = widgets[i];
-        if (w->depth == depths[i] || !RectAlive(w->panel))
+        if (w->depth == depths[i])
+            continue;
+        if (w->panel != asked || asked == nullptr)
+        {
+            asked = w->panel;
+            askedAlive = RectAlive(asked);
+        }
+        if (!askedAlive)
             continue;
         if (runs.empty() || runs.back().panel != w->panel)
             runs.push_back(PanelRun{w->panel, {}, {}});
@@ -284,13 +333,23 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
             return false;
     }
 
+    // Nothing below starts a frame, destroys a panel or changes a widget's activity, so the
+    // frame, each panel's life and the widgets' activity (all active when listed) are asked once.
+    const int32_t frame = FrameCount();
+    asked = nullptr;
+    askedAlive = false;
     for (size_t i = 0; i < widgets.size(); ++i)
     {
         UIWidget* w = widgets[i];
         if (w->depth == depths[i])
             continue;
         UIPanel* p = w->panel;
-        const bool filed = RectAlive(p);
+        if (p != asked || asked == nullptr)
+        {
+            asked = p;
+            askedAlive = RectAlive(p);
+        }
+        const bool filed = askedAlive;
         if (filed && RectAlive(w->drawCall))
         {
             w->drawCall->isDirty = true;
@@ -299,9 +358,10 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         w->depth = depths[i];
         if (filed)
         {
-            w->UpdateGeometry(FrameCount());
+            w->UpdateGeometry(frame);
             p->mUpdateScroll = true;
-            p->AssignDrawCall(w);
+            if (w->get_isVisibleWhileActive())
+                p->AssignVisibleDrawCall(w);
             w->panel = p;
             // Out of play each set_depth also sorts the panel's list, which is in order already
             // (the sort is stable), and asks for a rebuild.
@@ -390,7 +450,7 @@ void UIWidgetTools::NormalizeDepths()
 
 void UIWidgetTools::NormalizeWidgetDepths()
 {
-    std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
+    std::vector<UIWidget*> widgets = ActiveWidgets();
     SortByPanelAndDepth(widgets);
     // The new numbers, as Renumber gives them, before any is set.
     std::vector<int32_t> depths;

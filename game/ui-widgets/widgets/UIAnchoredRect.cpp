@@ -113,7 +113,8 @@ Vector3 InParentSpace(MovraEngine::Transform* parent, Vector3 world)
 }
 } // namespace
 
-bool RectAlive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
+// A null handle is never alive; only a present one needs the engine's answer.
+bool RectAlive(MovraEngine::Object* object) { return object != nullptr && MovraEngine::Object::op_Implicit(object); }
 int32_t FrameCount() { return MovraEngine::Time::get_frameCount(); }
 
 int32_t RoundToInt(float value)

@@ -854,11 +854,7 @@ bool UIWidget::UpdateVisibility(bool visibleByAlpha, bool visibleByPanel)
     return false;
 }
 
-bool UIWidget::get_isVisible()
-{
-    return mIsVisibleByPanel && mIsVisibleByAlpha && mIsInFront && finalAlpha > 0.001f &&
-           WidgetEnabledAndActive(this);
-}
+bool UIWidget::get_isVisible() { return get_isVisibleWhileActive() && WidgetEnabledAndActive(this); }
 
 bool UIWidget::get_hasVertices() { return geometry != nullptr && geometry->get_hasVertices(); }
 
@@ -958,7 +954,8 @@ int32_t UIWidget::CompareByDepthAndMaterial(UIWidget* a, UIWidget* b)
         return 1;
     MovraEngine::Material* ma = a->get_material();
     MovraEngine::Material* mb = b->get_material();
-    if (MovraEngine::Object::op_Equality(ma, mb))
+    // One handle (or none) on both sides is equal whatever its state.
+    if (ma == mb || MovraEngine::Object::op_Equality(ma, mb))
         return 0;
     if (!RectAlive(ma))
         return 1;

@@ -154,6 +154,11 @@ struct UIWidget : UIAnchoredRect
     void UpdateFinalAlpha(int32_t frame);
     float CalculateCumulativeAlpha(int32_t frame);
     bool UpdateVisibility(bool visibleByAlpha, bool visibleByPanel);
+    // get_isVisible of a widget known to be enabled and active in the hierarchy.
+    bool get_isVisibleWhileActive() const
+    {
+        return mIsVisibleByPanel && mIsVisibleByAlpha && mIsInFront && finalAlpha > 0.001f;
+    }
     bool get_isVisible();
     bool get_hasVertices();
     bool UpdateTransform(int32_t frame);

@@ -10,6 +10,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/WidgetsImage.h"
+#include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
@@ -563,6 +564,108 @@ TEST_F(RootFitTest, RenumberingADamagedPanelListGivesWhatOneSetDepthPerWidgetGiv
         // Renumbered: 10, 7 and 4 become 2, 1 and 0.
         EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + 6), (std::vector<int>{2, 1, 0, 2, 1, 0}));
     }
+}
+
+// Widgets of several materials, a destroyed one among them and some with none, in two panels:
+// the renumbering reads each material's state once per run of neighbours that share it, and
+// must still order and refile them, and leave the panels marked, as one set_depth per widget
+// in the renumbering order does.
+TEST_F(RootFitTest, RenumberingWidgetsOfSeveralMaterialsGivesWhatOneSetDepthPerWidgetGives)
+{
+    MovraEngine::Shader* shader = MovraEngine::Shader::Find(tressel::NewString(XUI::kUIDefaultShader));
+    if (!MovraEngine::Object::op_Implicit(shader))
+        shader = WidgetTests::AddShader(WidgetTests::ShaderFileText("XUI-Unlit-Transparent-Colored.shader"));
+    ASSERT_NE(shader, nullptr);
+    struct Outcome
+    {
+        std::vector<int32_t> depths;
+        std::vector<int> lists;      // widget numbers in each panel's list, -1 between panels
+        std::vector<bool> panelFlags;  // each panel's rebuild and scroll-update requests
+        bool operator==(const Outcome&) const = default;
+    };
+    constexpr int kWidgets = 48;
+    auto run = [&](bool reference) {
+        UIPanel* panels[2] = {MakePanel(nullptr), MakePanel(nullptr)};
+        MovraEngine::Material* materials[3] = {MovraEngine::Material::New(shader), MovraEngine::Material::New(shader),
+                                               MovraEngine::Material::New(shader)};
+        std::vector<XUI::UITexture*> widgets;
+        for (int i = 0; i < kWidgets; ++i)
+        {
+            XUI::UITexture* w = MakeWidget("W", panels[i % 5 == 0 ? 1 : 0]->get_gameObject(), 10, 10);
+            // Runs of a shared material and alternations, and every fourth kind without one.
+            const int kind = (i / 3 + i % 2) % 4;
+            if (kind < 3)
+                w->set_material(materials[kind]);
+            w->Start();
+            widgets.push_back(w);
+        }
+        for (int k = 0; k < kWidgets; ++k)
+        {
+            const int i = k * 29 % kWidgets;
+            widgets[static_cast<size_t>(i)]->set_depth((i * 13 % 7) * 4 - 6);
+        }
+        MovraEngine::Object::DestroyImmediate(materials[2]);
+        for (UIPanel* panel : panels)
+        {
+            panel->mRebuild = false;
+            panel->mUpdateScroll = false;
+        }
+        if (reference)
+        {
+            std::vector<XUI::UIWidget*> active;
+            tressel::ArrayOf<MovraEngine::Object*>* found =
+                MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
+            for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+                active.push_back(MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]));
+            std::sort(active.begin(), active.end(), [](XUI::UIWidget* a, XUI::UIWidget* b) {
+                return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0;
+            });
+            int32_t counter = 0;
+            int32_t current = active.empty() ? 0 : active[0]->get_depth();
+            for (XUI::UIWidget* w : active)
+            {
+                if (w->get_depth() != current)
+                {
+                    current = w->get_depth();
+                    ++counter;
+                }
+                w->set_depth(counter);
+            }
+        }
+        else
+        {
+            XUI::UIWidgetTools::NormalizeWidgetDepths();
+        }
+        Outcome outcome;
+        for (XUI::UITexture* w : widgets)
+            outcome.depths.push_back(w->get_depth());
+        for (UIPanel* panel : panels)
+        {
+            for (int32_t k = 0; k < panel->widgets->count; ++k)
+                outcome.lists.push_back(int(
+                    std::find(widgets.begin(), widgets.end(), panel->widgets->items->Items()[k]) - widgets.begin()));
+            outcome.lists.push_back(-1);
+            outcome.panelFlags.push_back(panel->mRebuild);
+            outcome.panelFlags.push_back(panel->mUpdateScroll);
+        }
+        for (UIPanel* panel : panels)
+            MovraEngine::Object::DestroyImmediate(panel->get_gameObject());
+        for (MovraEngine::Material* material : materials)
+            MovraEngine::Object::DestroyImmediate(material);
+        return outcome;
+    };
+    const Outcome expected = run(true);
+    const Outcome actual = run(false);
+    EXPECT_EQ(actual.depths, expected.depths);
+    EXPECT_EQ(actual.lists, expected.lists);
+    EXPECT_EQ(actual.panelFlags, expected.panelFlags);
+    // Every widget is listed and the numbers have no gaps.
+    EXPECT_EQ(expected.lists.size(), size_t(kWidgets + 2));
+    std::vector<int32_t> numbers = actual.depths;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (size_t k = 0; k < numbers.size(); ++k)
+        EXPECT_EQ(numbers[k], int32_t(k));
 }
 
 TEST_F(RootFitTest, ACameraViewsSidesAndCornersSpanTheScreen)
