@@ -195,16 +195,22 @@ void BM_PlayerFirstPresent(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFirstPresent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
+// Pairs of runs, one per iteration: the minimal EGL program, then the player with the extra
+// environment entries that playerEnvironment gives for the iteration's index; after(index)
+// tidies up after the pair and answers an error or "".
+template <typename Environment, typename After>
+void RunPlayerAgainstMinimalEgl(benchmark::State& state, Environment playerEnvironment, After after)
 {
     for (const char* name : {"player_wall_ms", "egl_wall_ms", "player_first_present_ms", "egl_first_present_ms"})
         state.counters[name] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    int index = 0;
     for (auto _ : state)
     {
         const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
-        const ChildRun player =
-            RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"});
-        const std::string& error = !egl.error.empty() ? egl.error : player.error;
+        const ChildRun player = RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"},
+                                         playerEnvironment(index));
+        const std::string tidied = after(index++);
+        const std::string& error = !egl.error.empty() ? egl.error : !player.error.empty() ? player.error : tidied;
         if (!error.empty())
         {
             state.SkipWithError(error.c_str());
@@ -222,6 +228,12 @@ void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
         state.counters["egl_first_present_ms"].value += egl.firstPresent * 1e3;
     }
 }
+
+void BM_PlayerAgainstMinimalEgl(benchmark::State& state)
+{
+    RunPlayerAgainstMinimalEgl(
+        state, [](int) { return std::vector<std::string>{}; }, [](int) { return std::string(); });
+}
 BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same pair on a user's first start: each player run gets a cache folder of its own, empty,
@@ -231,8 +243,6 @@ BENCHMARK(BM_PlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillise
 // repetition, what a user's second start sees.
 void BM_ColdCachePlayerAgainstMinimalEgl(benchmark::State& state)
 {
-    for (const char* name : {"player_wall_ms", "egl_wall_ms", "player_first_present_ms", "egl_first_present_ms"})
-        state.counters[name] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     char pattern[] = "/tmp/movra-cold-start-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
     {
@@ -240,32 +250,14 @@ void BM_ColdCachePlayerAgainstMinimalEgl(benchmark::State& state)
         return;
     }
     const std::string base = pattern;
-    int run = 0;
-    for (auto _ : state)
-    {
-        const std::string folder = base + "/" + std::to_string(run++);
-        const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
-        const ChildRun player =
-            RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless", "--frames", "1"},
-                     {"XDG_CACHE_HOME=" + folder, "MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE"});
-        const ChildRun removed = RunChild({"/bin/rm", "-rf", folder});
-        const std::string& error = !egl.error.empty() ? egl.error : !player.error.empty() ? player.error : removed.error;
-        if (!error.empty())
-        {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        if (player.firstPresent < 0 || egl.firstPresent < 0)
-        {
-            state.SkipWithError("a program reported no first present (MOVRA_FIRST_PRESENT_CLOCK)");
-            break;
-        }
-        state.SetIterationTime(player.wall);
-        state.counters["player_wall_ms"].value += player.wall * 1e3;
-        state.counters["egl_wall_ms"].value += egl.wall * 1e3;
-        state.counters["player_first_present_ms"].value += player.firstPresent * 1e3;
-        state.counters["egl_first_present_ms"].value += egl.firstPresent * 1e3;
-    }
+    auto folder = [&base](int index) { return base + "/" + std::to_string(index); };
+    RunPlayerAgainstMinimalEgl(
+        state,
+        [&folder](int index) {
+            return std::vector<std::string>{"XDG_CACHE_HOME=" + folder(index), "MESA_SHADER_CACHE_DIR",
+                                            "MESA_SHADER_CACHE_DISABLE"};
+        },
+        [&folder](int index) { return RunChild({"/bin/rm", "-rf", folder(index)}).error; });
     rmdir(base.c_str());
 }
 BENCHMARK(BM_ColdCachePlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
