@@ -92,6 +92,34 @@ void ExpectNear(Vector3 actual, Vector3 expected)
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
     EXPECT_NEAR(actual.z, expected.z, 1e-3f);
 }
+
+// The plain form of the renumbering: the active, enabled widgets in the order the object search
+// gives them, sorted by panel and depth, then one set_depth per widget with the next number at
+// each change of depth. Answers how many widgets it renumbered.
+size_t RenumberWithOneSetDepthPerWidget()
+{
+    std::vector<XUI::UIWidget*> active;
+    tressel::ArrayOf<MovraEngine::Object*>* found =
+        MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
+    for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+        if (auto* w = MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]);
+            MovraEngine::Object::op_Implicit(w) && w->get_gameObject()->get_activeInHierarchy() && w->get_enabled())
+            active.push_back(w);
+    std::sort(active.begin(), active.end(),
+              [](XUI::UIWidget* a, XUI::UIWidget* b) { return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0; });
+    int32_t counter = 0;
+    int32_t current = active.empty() ? 0 : active[0]->get_depth();
+    for (XUI::UIWidget* w : active)
+    {
+        if (w->get_depth() != current)
+        {
+            current = w->get_depth();
+            ++counter;
+        }
+        w->set_depth(counter);
+    }
+    return active.size();
+}
 } // namespace
 
 TEST_F(RootFitTest, TheRootSwitchesAnOrthographicCameraComponentOffAndSetsSizeOne)
@@ -438,36 +466,9 @@ TEST_F(RootFitTest, RenumberingLeavesThePanelListsAsOneSetDepthPerWidgetWould)
         }
         widgets[4]->get_gameObject()->SetActive(false);
         if (reference)
-        {
-            // The plain form: every active widget sorted by panel and depth, then one set_depth
-            // per widget with the next number at each change of depth.
-            std::vector<XUI::UIWidget*> active;
-            tressel::ArrayOf<MovraEngine::Object*>* found =
-                MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
-            for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
-                if (auto* w = MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]);
-                    MovraEngine::Object::op_Implicit(w) && w->get_gameObject()->get_activeInHierarchy() &&
-                    w->get_enabled())
-                    active.push_back(w);
-            std::sort(active.begin(), active.end(), [](XUI::UIWidget* a, XUI::UIWidget* b) {
-                return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0;
-            });
-            int32_t counter = 0;
-            int32_t current = active.empty() ? 0 : active[0]->get_depth();
-            for (XUI::UIWidget* w : active)
-            {
-                if (w->get_depth() != current)
-                {
-                    current = w->get_depth();
-                    ++counter;
-                }
-                w->set_depth(counter);
-            }
-        }
+            RenumberWithOneSetDepthPerWidget();
         else
-        {
             XUI::UIWidgetTools::NormalizeWidgetDepths();
-        }
         Outcome outcome;
         for (XUI::UITexture* w : widgets)
             outcome.depths.push_back(w->get_depth());
@@ -522,33 +523,9 @@ TEST_F(RootFitTest, RenumberingADamagedPanelListGivesWhatOneSetDepthPerWidgetGiv
             else
                 panel->widgets->Remove(widgets[2]);
             if (reference)
-            {
-                // In the order the object search gives them, as the renumbering meets them.
-                std::vector<XUI::UIWidget*> active;
-                tressel::ArrayOf<MovraEngine::Object*>* found =
-                    MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
-                for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
-                    active.push_back(MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]));
-                EXPECT_EQ(active.size(), widgets.size());
-                std::sort(active.begin(), active.end(), [](XUI::UIWidget* a, XUI::UIWidget* b) {
-                    return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0;
-                });
-                int32_t counter = 0;
-                int32_t current = active[0]->get_depth();
-                for (XUI::UIWidget* w : active)
-                {
-                    if (w->get_depth() != current)
-                    {
-                        current = w->get_depth();
-                        ++counter;
-                    }
-                    w->set_depth(counter);
-                }
-            }
+                EXPECT_EQ(RenumberWithOneSetDepthPerWidget(), widgets.size());
             else
-            {
                 XUI::UIWidgetTools::NormalizeWidgetDepths();
-            }
             std::vector<int> outcome;
             for (XUI::UITexture* w : widgets)
                 outcome.push_back(w->get_depth());
@@ -611,31 +588,9 @@ TEST_F(RootFitTest, RenumberingWidgetsOfSeveralMaterialsGivesWhatOneSetDepthPerW
             panel->mUpdateScroll = false;
         }
         if (reference)
-        {
-            std::vector<XUI::UIWidget*> active;
-            tressel::ArrayOf<MovraEngine::Object*>* found =
-                MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<XUI::UIWidget>());
-            for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
-                active.push_back(MovraEngine::AsInstance<XUI::UIWidget>(found->Items()[i]));
-            std::sort(active.begin(), active.end(), [](XUI::UIWidget* a, XUI::UIWidget* b) {
-                return XUI::UIWidget::CompareByPanelAndDepth(a, b) < 0;
-            });
-            int32_t counter = 0;
-            int32_t current = active.empty() ? 0 : active[0]->get_depth();
-            for (XUI::UIWidget* w : active)
-            {
-                if (w->get_depth() != current)
-                {
-                    current = w->get_depth();
-                    ++counter;
-                }
-                w->set_depth(counter);
-            }
-        }
+            RenumberWithOneSetDepthPerWidget();
         else
-        {
             XUI::UIWidgetTools::NormalizeWidgetDepths();
-        }
         Outcome outcome;
         for (XUI::UITexture* w : widgets)
             outcome.depths.push_back(w->get_depth());
