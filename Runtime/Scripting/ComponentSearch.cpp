@@ -113,22 +113,13 @@ void CollectScriptsInParents(Transform* transform, const ComponentSearchKey& key
     }
 }
 
-// The transform of a game object without a cast when its class is exactly Transform.
-Transform* TransformOf(GameObject& gameObject)
-{
-    Component* component = gameObject.GetTransform();
-    if (component != nullptr && component->GetClassID() == Transform::kClassId)
-        return static_cast<Transform*>(component);
-    return dynamic_cast<Transform*>(component);
-}
-
 void Collect(GameObject& gameObject, const ComponentSearchKey& key, bool recursive, bool includeInactive, bool parents,
              std::vector<Component*>& out)
 {
     MatchInto(gameObject, key, includeInactive, false, out);
     if (!recursive)
         return;
-    Transform* transform = TransformOf(gameObject);
+    Transform* transform = GetTransformOf(&gameObject);
     if (transform == nullptr)
         return;
     if (parents)
