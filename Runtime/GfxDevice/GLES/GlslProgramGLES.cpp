@@ -200,12 +200,14 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     m_NotSupported = true;
     m_Parameters = &output.MakeParameters();
     ShaderChannelBindings& bindings = output.MakeChannelBindings();
+    std::string vertexText, fragmentText;
+    SplitProgramText(programText, vertexText, fragmentText);
     UniformLayout layout;
-    if (TakeCachedLayout(programText, bindings, layout))
+    if (TakeCachedLayout(vertexText, fragmentText, bindings, layout))
         ApplyUniformLayout(layout, *m_Parameters, output.propertyNames);
     else
     {
-        if (!Build(programText, &bindings))
+        if (!Build(vertexText, fragmentText, &bindings))
         {
             ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
             return;
@@ -214,16 +216,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
         layout = CollectGLSLUniforms(m_Variants[0].program, true);
         ApplyUniformLayout(layout, *m_Parameters, output.propertyNames);
         // The cache file keeps the layout beside the binary for the next start's lazy load.
-        if (!m_BinaryToStore.empty())
-        {
-            std::vector<uint8_t> layoutBytes;
-            layout.Serialize(layoutBytes);
-            WriteProgramBinaryFile(GetProgramBinaryCacheFolder() + ProgramKey(m_VertexText, m_SourceText),
-                                   ProgramKey(m_VertexText, m_SourceText), m_BinaryFormatToStore, m_BinaryToStore,
-                                   layoutBytes);
-            m_BinaryToStore.clear();
-            m_BinaryToStore.shrink_to_fit();
-        }
+        StoreBinaryWithLayout(layout);
     }
     // Uniform blocks are announced to the device, which keeps one buffer per block.
     if (GfxDevice* device = GetRealGfxDevice())
@@ -240,18 +233,35 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     m_NotSupported = false;
 }
 
-bool GlslGpuProgramGLES::TakeCachedLayout(const std::string& programText, ShaderChannelBindings& bindings,
-                                          UniformLayout& layout)
+void GlslGpuProgramGLES::SplitProgramText(const std::string& programText, std::string& vertexText,
+                                          std::string& fragmentText)
+{
+    std::string remainder = programText;
+    const std::string vertexSection = ExtractSection("VERTEX", programText, &remainder);
+    const std::string fragmentSection = ExtractSection("FRAGMENT", remainder, &remainder);
+    vertexText = remainder + vertexSection;
+    fragmentText = remainder + fragmentSection;
+}
+
+void GlslGpuProgramGLES::StoreBinaryWithLayout(const UniformLayout& layout)
+{
+    if (m_BinaryToStore.empty())
+        return;
+    std::vector<uint8_t> layoutBytes;
+    layout.Serialize(layoutBytes);
+    const std::string key = ProgramKey(m_VertexText, m_SourceText);
+    WriteProgramBinaryFile(GetProgramBinaryCacheFolder() + key, key, m_BinaryFormatToStore, m_BinaryToStore,
+                           layoutBytes);
+    std::vector<uint8_t>().swap(m_BinaryToStore);
+}
+
+bool GlslGpuProgramGLES::TakeCachedLayout(const std::string& vertexText, const std::string& fragmentText,
+                                          ShaderChannelBindings& bindings, UniformLayout& layout)
 {
     const GLESCapabilities& gl = GetGLESCaps();
     const GLESEntryPointTable& table = GetGLESEntryPoints();
     if (!gl.programBinaries || !table.programBinary || GetProgramBinaryCacheFolder().empty())
         return false;
-    std::string remainder = programText;
-    const std::string vertexSection = ExtractSection("VERTEX", programText, &remainder);
-    const std::string fragmentSection = ExtractSection("FRAGMENT", remainder, &remainder);
-    const std::string vertexText = remainder + vertexSection;
-    const std::string fragmentText = remainder + fragmentSection;
     // A program whose attributes do not fit takes the path that reports it.
     if (!AttributesFit(vertexText))
         return false;
@@ -316,15 +326,7 @@ bool GlslGpuProgramGLES::Realize()
     }
     if (built)
     {
-        if (!m_BinaryToStore.empty())
-        {
-            std::vector<uint8_t> layoutBytes;
-            pending->layout.Serialize(layoutBytes);
-            const std::string key = ProgramKey(m_VertexText, m_SourceText);
-            WriteProgramBinaryFile(GetProgramBinaryCacheFolder() + key, key, m_BinaryFormatToStore, m_BinaryToStore,
-                                   layoutBytes);
-        }
-        m_BinaryToStore.clear();
+        StoreBinaryWithLayout(pending->layout);
         return true;
     }
     ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
@@ -359,14 +361,10 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
     }
 }
 
-bool GlslGpuProgramGLES::Build(const std::string& programText, ShaderChannelBindings* bindings)
+bool GlslGpuProgramGLES::Build(const std::string& vertexText, const std::string& fragmentText,
+                               ShaderChannelBindings* bindings)
 {
     m_Variants[0].program = GLES_CALL(glCreateProgram());
-    std::string remainder = programText;
-    const std::string vertexSection = ExtractSection("VERTEX", programText, &remainder);
-    const std::string fragmentSection = ExtractSection("FRAGMENT", remainder, &remainder);
-    const std::string vertexText = remainder + vertexSection;
-    const std::string fragmentText = remainder + fragmentSection;
     if (!CompileAndLink(0, vertexText, fragmentText, bindings))
     {
         PrintInfoLog(m_Variants[0].program, 2, nullptr);

@@ -99,10 +99,15 @@ private:
         std::vector<uint8_t> binary;
         UniformLayout layout;
     };
-    bool Build(const std::string& programText, ShaderChannelBindings* bindings);
-    // Takes the cached binary and layout of the text, if the cache holds both; the program
+    // The program text's vertex and fragment texts: the shared part before each section.
+    static void SplitProgramText(const std::string& programText, std::string& vertexText, std::string& fragmentText);
+    bool Build(const std::string& vertexText, const std::string& fragmentText, ShaderChannelBindings* bindings);
+    // Takes the cached binary and layout of the texts, if the cache holds both; the program
     // then waits for Realize.
-    bool TakeCachedLayout(const std::string& programText, ShaderChannelBindings& bindings, UniformLayout& layout);
+    bool TakeCachedLayout(const std::string& vertexText, const std::string& fragmentText,
+                          ShaderChannelBindings& bindings, UniformLayout& layout);
+    // Writes the plain program's binary kept from its link, with its layout, to the cache.
+    void StoreBinaryWithLayout(const UniformLayout& layout);
     // Links a waiting program from its binary; true when the plain program exists.
     bool Realize();
     bool CompileAndLink(int variant, const std::string& vertexText, const std::string& fragmentText,
