@@ -43,6 +43,8 @@ template <class T, class Set> void Renumber(std::vector<T*>& items, Set set)
     }
 }
 
+// The enabled ones of the found objects of a type, active in the hierarchy; the activity test
+// (XUITools::GetActive) also answers for the object's life.
 template <class T> std::vector<T*> ActiveOfType()
 {
     std::vector<T*> result;
@@ -50,29 +52,10 @@ template <class T> std::vector<T*> ActiveOfType()
         MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<T>());
     if (found == nullptr)
         return result;
-    for (uint32_t i = 0; i < found->length; ++i)
-        if (T* item = MovraEngine::AsInstance<T>(found->Items()[i]); ToolAlive(item) && XUITools::GetActive(item))
-            result.push_back(item);
-    return result;
-}
-
-// ActiveOfType<UIWidget>, asking each widget for its life once: the activity test is
-// XUITools::GetActive's for a behaviour.
-std::vector<UIWidget*> ActiveWidgets()
-{
-    std::vector<UIWidget*> result;
-    tressel::ArrayOf<MovraEngine::Object*>* found =
-        MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<UIWidget>());
-    if (found == nullptr)
-        return result;
     result.reserve(found->length);
-    MovraEngine::Object** items = found->Items();
     for (uint32_t i = 0; i < found->length; ++i)
-    {
-        UIWidget* w = MovraEngine::AsInstance<UIWidget>(items[i]);
-        if (ToolAlive(w) && w->get_enabled() && w->get_gameObject()->get_activeInHierarchy())
-            result.push_back(w);
-    }
+        if (T* item = MovraEngine::AsInstance<T>(found->Items()[i]); XUITools::GetActive(item))
+            result.push_back(item);
     return result;
 }
 
@@ -450,7 +433,7 @@ void UIWidgetTools::NormalizeDepths()
 
 void UIWidgetTools::NormalizeWidgetDepths()
 {
-    std::vector<UIWidget*> widgets = ActiveWidgets();
+    std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
     SortByPanelAndDepth(widgets);
     // The new numbers, as Renumber gives them, before any is set.
     std::vector<int32_t> depths;
