@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -175,7 +176,8 @@ namespace
 std::terminate_handler g_PreviousTerminateHandler = nullptr;
 
 // --server with --level: a thread queues one session tick at a time on the main queue, which
-// runs between frames; it is stopped and joined at exit, before the run loop goes away.
+// runs between frames; it is stopped and joined once the run loop has ended, before the
+// engine's shut-down frees what its queueing allocates.
 class LevelSessionPump
 {
 public:
@@ -207,10 +209,18 @@ private:
     std::thread m_Thread;
 };
 
-void StartLevelSessionPump(const std::string& server)
+// Made after the main run loop, so that an exit that skips the stop still ends the pump first.
+std::unique_ptr<LevelSessionPump>& LevelSessionPumpHolder()
 {
     RunLoop::Main();
-    static LevelSessionPump pump(server);
+    static std::unique_ptr<LevelSessionPump> pump;
+    return pump;
+}
+
+void StartLevelSessionPump(const std::string& server)
+{
+    if (!LevelSessionPumpHolder())
+        LevelSessionPumpHolder() = std::make_unique<LevelSessionPump>(server);
 }
 
 std::string Demangle(const char* name)
@@ -782,6 +792,7 @@ int main(int argc, char** argv)
         luaBytes = static_cast<size_t>(::lua_gc(vm->L, LUA_GCCOUNT, 0)) * 1024 +
                    static_cast<size_t>(::lua_gc(vm->L, LUA_GCCOUNTB, 0));
     ReportProcessMemoryIfAsked(luaBytes, static_cast<long long>(GetRenderTextureMemoryBytes()));
+    LevelSessionPumpHolder().reset();
     ShutdownPlayer(true, true);
     PlayerExitHandler();
     SetInputScript(nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StartupCallbacks.h"
 #include "game/net/ThreadPool.h"
 
 namespace Game::QNET
@@ -37,6 +38,18 @@ PollState& State()
     static PollState* state = new PollState();
     return *state;
 }
+
+// The engine's shut-down runs this before it tears its memory down: a poll pass, a timer tick
+// or a worker's thread-local clean-up freeing memory at that moment would find the allocators
+// half gone. Run first among the shut-down functions (the highest order).
+void StopNetworkThreads()
+{
+    PolledSocket::Stop();
+    Timer::StopAndJoin();
+    ThreadPool::JoinAll();
+}
+void* g_NetworkShutdownRegistration =
+    RegisterStartupCallbacks(&g_NetworkShutdownRegistration, nullptr, &StopNetworkThreads, 1000);
 
 class PollTask : public Task
 {

@@ -30,6 +30,15 @@ struct PoolState
     std::mutex countLock; // the second lock: thread count and exit requests
     int32_t threadCount = 0;
     int32_t exitRequests = 0;
+    // Set under the queue lock while JoinAll waits for the workers: each one ends after the
+    // task it is running, or at once when idle.
+    bool closing = false;
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended; // set as the worker's body returns
+    };
+    std::vector<Worker> workers; // under the count lock
 };
 
 PoolState& Pool()
@@ -54,7 +63,7 @@ void RunGuarded(Task& task)
     }
 }
 
-void WorkerBody()
+void WorkerBody(std::shared_ptr<std::atomic<bool>> ended)
 {
     tressel::Thread* attached = tressel::RuntimeThreadAttach(nullptr);
     PoolState& pool = Pool();
@@ -67,7 +76,14 @@ void WorkerBody()
         TaskPtr task;
         {
             std::unique_lock<std::mutex> hold(pool.queueLock);
-            pool.queueSignal.wait(hold, [&] { return !pool.queue.empty(); });
+            pool.queueSignal.wait(hold, [&] { return !pool.queue.empty() || pool.closing; });
+            if (pool.closing)
+            {
+                hold.unlock();
+                std::lock_guard<std::mutex> count(pool.countLock);
+                --pool.threadCount;
+                break;
+            }
             task = std::move(pool.queue.front());
             pool.queue.pop_front();
         }
@@ -82,6 +98,7 @@ void WorkerBody()
         }
     }
     tressel::DetachThread(attached);
+    ended->store(true);
 }
 
 std::function<int64_t()>& NowSource()
@@ -113,7 +130,43 @@ void ThreadPool::AddTask(TaskPtr task)
 void ThreadPool::CreateThread()
 {
     ConsolePrintf("ThreadPool: starting worker %d\n", GetThreadCount() + 1);
-    std::thread(&WorkerBody).detach();
+    PoolState& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.countLock);
+    // Workers are kept joinable, so that JoinAll can wait for each one at exit, thread-local
+    // clean-up included; those that have ended are joined here.
+    std::erase_if(pool.workers, [](PoolState::Worker& w) {
+        if (!w.ended->load())
+            return false;
+        w.thread.join();
+        return true;
+    });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    pool.workers.push_back({std::thread(&WorkerBody, ended), ended});
+}
+
+void ThreadPool::JoinAll()
+{
+    PoolState& pool = Pool();
+    {
+        std::lock_guard<std::mutex> hold(pool.queueLock);
+        pool.closing = true;
+    }
+    pool.queueSignal.notify_all();
+    std::vector<PoolState::Worker> workers;
+    {
+        std::lock_guard<std::mutex> hold(pool.countLock);
+        workers.swap(pool.workers);
+    }
+    for (PoolState::Worker& worker : workers)
+        if (worker.thread.get_id() != std::this_thread::get_id())
+            worker.thread.join();
+        else
+            worker.thread.detach();
+    std::lock_guard<std::mutex> hold(pool.queueLock);
+    // Tasks left in the queue stay there for a worker started later.
+    pool.closing = false;
+    std::lock_guard<std::mutex> count(pool.countLock);
+    pool.exitRequests = 0;
 }
 
 void ThreadPool::RequestExit()
@@ -214,11 +267,17 @@ void Timer::UseManualTicks(bool manual)
     g_ManualTicks = manual;
 }
 
+namespace
+{
+std::atomic<Timer*> g_Timer{nullptr};
+}
+
 Timer& Timer::Instance()
 {
     // Built once and kept for the whole process; the scheduler observes it from the start.
     static Timer* timer = [] {
         Timer* t = new Timer();
+        g_Timer.store(t);
         t->AddObserver(&TaskScheduler::Instance());
         if (!g_ManualTicks)
         {
@@ -235,7 +294,6 @@ Timer& Timer::Instance()
                                                  [t] { return t->m_Stopped; });
                     }
                 });
-            t->m_Thread.detach();
         }
         return t;
     }();
@@ -257,6 +315,16 @@ void Timer::Stop()
         m_Stopped = true;
     }
     m_StopSignal.notify_all();
+}
+
+void Timer::StopAndJoin()
+{
+    Timer* timer = g_Timer.load();
+    if (timer == nullptr)
+        return;
+    timer->Stop();
+    if (timer->m_Thread.joinable() && timer->m_Thread.get_id() != std::this_thread::get_id())
+        timer->m_Thread.join();
 }
 
 // TaskScheduler

@@ -36,6 +36,9 @@ public:
     static void RequestExit();
     static void RequestExitAll();
     static int32_t GetThreadCount();
+    // At exit, before the engine's memory is torn down: every worker ends after the task it is
+    // running (at once when idle) and is waited for. Queued tasks stay queued.
+    static void JoinAll();
     // Queued tasks not yet taken by a worker (tests).
     static size_t QueuedCount();
 };
@@ -79,6 +82,8 @@ public:
     // One firing: set changed, notify with no argument.
     void Fire();
     void Stop();
+    // At exit: stops the system timer thread, if the timer was ever built, and waits for it.
+    static void StopAndJoin();
 
 private:
     Timer();

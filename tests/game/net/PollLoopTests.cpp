@@ -148,4 +148,23 @@ TEST(PollLoopRun, StartRunsPassesOnAWorkerAndStopEndsIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(ThreadPool::GetThreadCount(), 0);
 }
+
+// The shut-down's order: the loop stopped, then the pool waited for. No worker is left, and
+// no pass runs after the wait.
+TEST(PollLoopRun, StopThenJoinAllLeavesNoWorkerPolling)
+{
+    tressel::Initialize("QNet Poll Tests");
+    const int32_t before = PolledSocket::PollCount();
+    PolledSocket::Start();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (PolledSocket::PollCount() < before + 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(PolledSocket::PollCount(), before + 2);
+    PolledSocket::Stop();
+    ThreadPool::JoinAll();
+    EXPECT_EQ(ThreadPool::GetThreadCount(), 0);
+    const int32_t after = PolledSocket::PollCount();
+    EXPECT_EQ(ThreadPool::QueuedCount(), 0u) << "a stopped loop leaves no task queued";
+    EXPECT_EQ(PolledSocket::PollCount(), after);
+}
 } // namespace

@@ -78,6 +78,41 @@ TEST_F(PoolTest, ATaskThatThrowsDoesNotStopTheWorker)
     EXPECT_GE(ThreadPool::GetThreadCount(), 1);
 }
 
+// At exit every worker is waited for: the busy one after its task, idle ones at once. What is
+// still queued is kept for a worker started later.
+TEST_F(PoolTest, JoinAllWaitsForBusyAndIdleWorkersAndKeepsQueuedTasks)
+{
+    ThreadPool::CreateThread();
+    ThreadPool::CreateThread();
+    ASSERT_TRUE(WaitFor([] { return ThreadPool::GetThreadCount() == 3; }));
+    std::atomic<bool> started{false}, release{false}, finished{false};
+    ThreadPool::AddTask(MakeTask([&] {
+        started = true;
+        while (!release.load())
+            std::this_thread::yield();
+        finished = true;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    ThreadPool::JoinAll();
+    releaser.join();
+    EXPECT_TRUE(finished.load()) << "the busy worker ended after its task";
+    EXPECT_EQ(ThreadPool::GetThreadCount(), 0);
+
+    ThreadPool::AddTask(MakeTask([this] { Record(7); }));
+    EXPECT_EQ(ThreadPool::QueuedCount(), 1u);
+    ThreadPool::CreateThread();
+    ASSERT_TRUE(WaitFor([this] { return Count() == 1; }));
+    EXPECT_EQ(order, (std::vector<int>{7}));
+    // A worker started after the wait lives on as before: exit requests start from none.
+    ThreadPool::AddTask(MakeTask([this] { Record(8); }));
+    ASSERT_TRUE(WaitFor([this] { return Count() == 2; }));
+    EXPECT_EQ(ThreadPool::GetThreadCount(), 1);
+}
+
 TEST_F(PoolTest, TimedTasksRunAtTheirTickInTheOrderAdded)
 {
     TaskScheduler& scheduler = TaskScheduler::Instance();
