@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -128,6 +129,8 @@ void GameObject::SetHideFlags(int flags)
 
 void GameObject::OnAfterLoad(int)
 {
+    // The components and activity may have been read in place.
+    NoteSceneChanged();
     UpdateSupportedMessages();
     UpdateActiveList();
 }
@@ -196,6 +199,7 @@ void GameObject::AttachComponent(Component* component)
 {
     if (component == nullptr)
         return;
+    NoteSceneChanged();
     m_Component.push_back(ComponentPair(component->GetClassIdOfInstance(), ImmediatePtr<Component>(component)));
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
@@ -209,6 +213,7 @@ void GameObject::AddComponentPair(Component* component)
 {
     if (component == nullptr)
         return;
+    NoteSceneChanged();
     m_Component.push_back(ComponentPair(component->GetClassIdOfInstance(), ImmediatePtr<Component>(component)));
     component->SetGameObjectInternal(this);
 }
@@ -218,6 +223,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     if (index < 0 || index >= GetComponentCount())
         return;
     Component* component = GetComponentAtIndex(index);
+    NoteSceneChanged();
     m_Component.erase(m_Component.begin() + index);
     if (component)
         component->SetGameObjectInternal(nullptr);
@@ -228,6 +234,7 @@ void GameObject::SwapComponents(int a, int b)
 {
     if (a < 0 || b < 0 || a >= GetComponentCount() || b >= GetComponentCount())
         return;
+    NoteSceneChanged();
     std::swap(m_Component[static_cast<size_t>(a)], m_Component[static_cast<size_t>(b)]);
 }
 
@@ -318,6 +325,9 @@ void GameObject::ActivateAwakeRecursivelyInternal(int operation, LoadAwakeQueue&
         IsActive();
         changed = old != m_IsActiveCached;
     }
+    // Noted per object, before its components hear of it: their scripts may walk the hierarchy.
+    if (changed)
+        NoteSceneChanged();
     const bool nowActive = m_IsActiveCached != 0;
 
     if (g_TransformHooks != nullptr)
@@ -469,6 +479,7 @@ void GameObject::WillDestroyGameObject()
 
 void GameObject::CheckConsistency()
 {
+    NoteSceneChanged();
     for (size_t i = 0; i < m_Component.size();)
     {
         const int32_t id = m_Component[i].second.GetInstanceID();

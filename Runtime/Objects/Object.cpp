@@ -13,7 +13,13 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
+
+namespace SceneGenerationDetail
+{
+std::atomic<uint64_t> g_SceneGeneration{1};
+} // namespace SceneGenerationDetail
 
 namespace
 {
@@ -217,7 +223,11 @@ void Object::InsertInInstanceIdMap(Object* object)
     std::pair<InstanceIdMap::iterator, bool> inserted =
         g_InstanceIdMap->insert(object->m_InstanceID, InstanceEntry{object, 0});
     if (inserted.second)
+    {
         FileUnderClass(object, inserted.first->second);
+        // A reference left unresolved by an earlier walk may resolve to it now.
+        NoteSceneChanged();
+    }
 }
 
 void Object::InsertInInstanceIdMapLocked(Object* object)
@@ -330,6 +340,7 @@ void Object::Unregister(Object* object)
         }
     }
     object->m_InstanceID = 0;
+    NoteSceneChanged();
 }
 
 void Object::DeleteUnregistered(Object* object)
@@ -399,12 +410,14 @@ void Object::SetManagedWrapper(void* managed)
 {
     if (managed != nullptr)
     {
+        NoteSceneChanged();
         m_ManagedHandle = g_ScriptingCallbacks ? g_ScriptingCallbacks->createHandle(managed) : 0;
         m_ManagedObject = managed;
         return;
     }
     if (m_ManagedObject == nullptr)
         return;
+    NoteSceneChanged();
     if (g_ScriptingCallbacks)
     {
         g_ScriptingCallbacks->setCachedPtr(m_ManagedObject, nullptr);

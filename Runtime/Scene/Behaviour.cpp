@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -81,11 +82,13 @@ void Behaviour::UpdateManagerState(bool active)
     if (active && m_Enabled && !m_IsAdded)
     {
         m_IsAdded = 1;
+        NoteSceneChanged();
         AddToManager();
     }
     else if (m_IsAdded && (!active || !m_Enabled))
     {
         m_IsAdded = 0;
+        NoteSceneChanged();
         RemoveFromManager();
     }
 }
@@ -102,6 +105,8 @@ void Behaviour::SetEnabled(bool enabled)
 void Behaviour::OnAfterLoad(int mode)
 {
     Component::OnAfterLoad(mode);
+    // The enabled flag may have been read in place.
+    NoteSceneChanged();
     GameObject* gameObject = GetGameObject();
     UpdateManagerState(gameObject != nullptr && gameObject->IsActive());
 }
@@ -111,6 +116,7 @@ void Behaviour::Deactivate(int)
     if (!m_IsAdded)
         return;
     m_IsAdded = 0;
+    NoteSceneChanged();
     RemoveFromManager();
 }
 

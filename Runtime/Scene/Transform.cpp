@@ -298,7 +298,10 @@ Transform::~Transform()
             continue;
         Transform* child = reinterpret_cast<Transform*>(entry.GetWord());
         if (child->m_Father.IsResolved() && child->m_Father.GetWord() == reinterpret_cast<uintptr_t>(this))
+        {
             child->m_Father = nullptr;
+            NoteSceneChanged();
+        }
     }
 }
 
@@ -317,6 +320,8 @@ void Transform::SetDefaultValues()
 void Transform::OnAfterLoad(int mode)
 {
     Component::OnAfterLoad(mode);
+    // The parent may have been read in place.
+    NoteSceneChanged();
     InvalidateSubtree();
     if (mode & 1)
         return;
@@ -386,6 +391,7 @@ void Transform::CheckConsistency()
                               "transform becomes a root",
                               GetInstanceID());
             m_Father = nullptr;
+            NoteSceneChanged();
         }
         else if (ParentChainReaches(parent, this))
         {
@@ -397,6 +403,7 @@ void Transform::CheckConsistency()
                                           [id](ImmediatePtr<Transform>& entry) { return entry.GetInstanceID() == id; }),
                            siblings.end());
             m_Father = nullptr;
+            NoteSceneChanged();
         }
     }
 
@@ -984,6 +991,7 @@ bool Transform::SetParent(Transform* parent, int options)
     if (parent)
         parent->m_Children.push_back(this);
     m_Father = parent;
+    NoteSceneChanged();
 
     int mask = kParentChanged | kPositionChanged | kRotationChanged | kScaleChanged;
     if (options & kWorldPositionStays)

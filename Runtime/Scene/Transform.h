@@ -12,6 +12,7 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/SceneGeneration.h"
 
 template <>
 struct SerializeTraits<Vector3f>
@@ -163,7 +164,11 @@ public:
     int GetChildCount() const { return static_cast<int>(m_Children.size()); }
     Transform* GetChild(int index) const;
     TransformList& GetChildrenInternal() { return m_Children; }
-    void SetParentInternal(Transform* parent) { m_Father = parent; }
+    void SetParentInternal(Transform* parent)
+    {
+        m_Father = parent;
+        NoteSceneChanged();
+    }
     bool SetParent(Transform* parent, int options = kWorldPositionStays);
     void RemoveFromParent(bool notify);
     void SetAsFirstSibling();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
@@ -205,7 +206,11 @@ ComponentSearchKey ClassifySearchType(ScriptingClassPtr klass)
     return key;
 }
 
-void NoteSearchClassesChanged() { s_ClassTableGeneration.fetch_add(1, std::memory_order_acq_rel); }
+void NoteSearchClassesChanged()
+{
+    s_ClassTableGeneration.fetch_add(1, std::memory_order_acq_rel);
+    NoteSceneChanged();
+}
 
 void MatchComponents(GameObject& gameObject, const ComponentSearchKey& key, bool includeInactive, bool single,
                      std::vector<Component*>& out)

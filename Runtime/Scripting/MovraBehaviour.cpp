@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/MovraScript.h"
@@ -155,6 +156,7 @@ bool MovraBehaviour::CleanupBeforeDestroy()
     {
         m_Cache->Release();
         m_Cache = nullptr;
+        NoteSceneChanged();
     }
     return Behaviour::CleanupBeforeDestroy();
 }
@@ -299,6 +301,7 @@ void MovraBehaviour::ReleaseScript()
     {
         m_Cache->Release();
         m_Cache = nullptr;
+        NoteSceneChanged();
     }
 }
 
@@ -308,6 +311,8 @@ void MovraBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObj
     MovraScriptCache* cache = BuildScriptCache(script ? script->GetClass() : klass, GetInstanceID());
     cache->Retain();
     m_Cache = cache;
+    // The script class decides which handler interfaces the behaviour implements.
+    NoteSceneChanged();
     if (!IsValidScriptKind(cache->kind))
     {
         if (IsWorldPlaying())

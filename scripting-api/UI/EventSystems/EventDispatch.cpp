@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ClassGeneration.h"
 #include "platform/tressel/CoreLibrary.h"
@@ -398,13 +399,37 @@ void ReturnChainComponents(tressel::List<Component*>* list)
     return owner;
 }
 
-GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
-                               const HandlerCall& call)
+namespace
 {
-    if (g_EventTrace)
-        return ExecuteUpHierarchyByLevel(handlerClass, root, data, call);
-    if (!IsLiveQuick(root))
-        return nullptr;
+// What the walk from one root found for one interface (the owner and its one receiver, or no
+// owner), kept while neither count moves: the scene's covers everything the walk reads of the
+// hierarchy, its components, their activity, enabled states, scripts and wrappers; the class
+// count the interface answers. Clicks repeat on the same few objects between changes. An owner
+// with several receivers is walked every time.
+struct RememberedWalk
+{
+    GameObject* root = nullptr;
+    tressel::Class* handlerClass = nullptr;
+    uint64_t scene = 0;
+    uint32_t classes = 0;
+    GameObject* owner = nullptr;
+    Component* receiver = nullptr;
+};
+RememberedWalk g_Walks[8];
+
+inline RememberedWalk& RememberedWalkFor(const GameObject* root, const tressel::Class* handlerClass)
+{
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(root) >> 4) ^ (reinterpret_cast<uintptr_t>(handlerClass) >> 3);
+    return g_Walks[(mix ^ (mix >> 5)) & 7u];
+}
+
+// The walk and the delivery, its answer remembered under the counts read before it: a change
+// the walk itself made (a wrapper bound on the way) makes the next click walk again. Out of
+// line, so a remembered answer's path stays short.
+[[gnu::noinline]] GameObject* WalkUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
+                                              const HandlerCall& call, RememberedWalk& remembered, uint64_t scene,
+                                              uint32_t classes)
+{
     tressel::List<Component*>* components = BorrowChainComponents();
     Component* first = nullptr;
     HandlerList* more = nullptr;
@@ -422,6 +447,10 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
     }
     // The component list goes back before the handlers run: a nested walk may take it.
     ReturnChainComponents(components);
+    if (more == nullptr)
+        remembered = RememberedWalk{root, handlerClass, scene, classes, answer, first};
+    else
+        remembered = RememberedWalk{};
     if (answer == nullptr)
         return nullptr;
     if (more == nullptr)
@@ -440,6 +469,35 @@ GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, B
     }
     HandlerListPool().Release(more);
     return answer;
+}
+} // namespace
+
+GameObject* ExecuteUpHierarchy(tressel::Class* handlerClass, GameObject* root, BaseEventInfo* data,
+                               const HandlerCall& call)
+{
+    if (g_EventTrace)
+        return ExecuteUpHierarchyByLevel(handlerClass, root, data, call);
+    if (!IsLiveQuick(root))
+        return nullptr;
+    RememberedWalk& remembered = RememberedWalkFor(root, handlerClass);
+    const uint64_t scene = SceneGeneration();
+    const uint32_t classes = tressel::ClassHierarchyGeneration();
+    if (remembered.root == root && remembered.handlerClass == handlerClass && remembered.scene == scene &&
+        remembered.classes == classes)
+    {
+        GameObject* owner = remembered.owner;
+        if (owner == nullptr)
+            return nullptr;
+        // Destruction moves the count; the bound halves are checked anyway, so a remembered
+        // answer can never reach an object whose native half is gone.
+        Component* receiver = remembered.receiver;
+        if (owner->m_CachedPtr != nullptr && receiver->m_CachedPtr != nullptr)
+        {
+            DeliverToHandler(handlerClass, static_cast<tressel::Object*>(receiver), data, call);
+            return owner;
+        }
+    }
+    return WalkUpHierarchy(handlerClass, root, data, call, remembered, scene, classes);
 }
 
 bool HasHandlerOf(tressel::Class* handlerClass, GameObject* gameObject)

@@ -3,7 +3,9 @@
 // implement an event's handler interface get the event data through one callable per
 // interface. Failures of one handler (a throw, a wrong interface, data of the wrong
 // kind) are logged and the others still run. Handler, component and chain lists are
-// pooled or kept between dispatches, so a dispatch in the steady state allocates nothing.
+// pooled or kept between dispatches, so a dispatch in the steady state allocates nothing. What a
+// walk up the parents found is remembered per start object and interface until the scene's
+// hierarchy, components, activity, enabled states or scripts change.
 #include <cstdint>
 
 #include "platform/tressel/Object.h"

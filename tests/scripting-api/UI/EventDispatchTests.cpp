@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
@@ -156,8 +158,10 @@ TEST_F(UIDispatchTest, TheHierarchyWalkFindsTheSameReceiversTracedOrNot)
 }
 
 // One hierarchy clicked again and again while it changes between the clicks: nothing the walk
-// remembers from one click to the next (class answers, bound methods, its component list, the
-// search key) may outlive a change. Each step's click, traced or not, finds what a fresh walk would.
+// remembers from one click to the next (the answer of the last walk from a root, class answers,
+// bound methods, its component list, the search key) may outlive a change. Each step's click,
+// repeated, traced or not, finds what a fresh walk would; so does a press, which the thrower
+// does not handle.
 TEST_F(UIDispatchTest, RepeatedWalksFollowEveryChangeBetweenThem)
 {
     MovraEngine::GameObject* top = Make("Top");
@@ -170,48 +174,162 @@ TEST_F(UIDispatchTest, RepeatedWalksFollowEveryChangeBetweenThem)
     Recorder* midRecorder = nullptr;
     UITests::Thrower* lowThrower = nullptr;
     Recorder* lowRecorder = nullptr;
+    // The script class of mid's behaviour replaced in place: the component stays, its instance changes.
+    auto rebindMid = [&](tressel::Class* scriptClass) {
+        auto* behaviour = ScriptApi::ObjectFromManaged<::MovraBehaviour>(midRecorder);
+        behaviour->CreateScriptInstance(scriptClass, nullptr);
+        return behaviour->GetInstance();
+    };
     struct Step
     {
         const char* what;
         std::function<void()> change;
         MovraEngine::GameObject* answer;
         Strings calls;
+        MovraEngine::GameObject* pressAnswer;
     };
     const Step steps[] = {
-        {"the top handles it", [] {}, top, {"top:click"}},
-        {"a handler added lower down", [&] { midRecorder = Label(AddScript<Recorder>(mid), "mid"); }, mid, {"mid:click"}},
-        {"that handler disabled", [&] { midRecorder->set_enabled(false); }, top, {"top:click"}},
-        {"enabled again", [&] { midRecorder->set_enabled(true); }, mid, {"mid:click"}},
-        {"its object deactivated", [&] { mid->SetActive(false); }, top, {"top:click"}},
-        {"active again", [&] { mid->SetActive(true); }, mid, {"mid:click"}},
+        {"the top handles it", [] {}, top, {"top:click"}, top},
+        {"a handler added lower down", [&] { midRecorder = Label(AddScript<Recorder>(mid), "mid"); }, mid,
+         {"mid:click"}, mid},
+        {"that handler disabled", [&] { midRecorder->set_enabled(false); }, top, {"top:click"}, top},
+        {"enabled again", [&] { midRecorder->set_enabled(true); }, mid, {"mid:click"}, mid},
+        {"its object deactivated", [&] { mid->SetActive(false); }, top, {"top:click"}, top},
+        {"active again", [&] { mid->SetActive(true); }, mid, {"mid:click"}, mid},
+        {"the top deactivated, and everything below with it", [&] { top->SetActive(false); }, nullptr, {}, nullptr},
+        {"the top active again", [&] { top->SetActive(true); }, mid, {"mid:click"}, mid},
+        {"mid's behaviour given a class that handles nothing",
+         [&] { rebindMid(tressel::ClassOf<UITests::CallTarget>()); }, top, {"top:click"}, top},
+        {"a handler class bound to it again",
+         [&] { midRecorder = Label(static_cast<Recorder*>(rebindMid(tressel::ClassOf<Recorder>())), "mid2"); }, mid,
+         {"mid2:click"}, mid},
         {"a handler of another class below it", [&] { lowThrower = Label(AddScript<UITests::Thrower>(low), "low"); },
-         low, {"low:throw"}},
+         low, {"low:throw"}, mid},
         {"a second class on that object", [&] { lowRecorder = Label(AddScript<Recorder>(low), "low2"); }, low,
-         {"low:throw", "low2:click"}},
+         {"low:throw", "low2:click"}, low},
         {"both destroyed",
          [&] {
              DestroyNow(lowThrower);
              DestroyNow(lowRecorder);
          },
-         mid, {"mid:click"}},
+         mid, {"mid2:click"}, mid},
         {"the branch moved under another root", [&] { low->get_transform()->SetParent(elsewhere->get_transform()); },
-         elsewhere, {"elsewhere:click"}},
-        {"moved back", [&] { low->get_transform()->SetParent(mid->get_transform()); }, mid, {"mid:click"}},
-        {"the top destroyed with all below it", [&] { DestroyNow(top); }, nullptr, {}},
+         elsewhere, {"elsewhere:click"}, elsewhere},
+        {"its parent cleared", [&] { low->get_transform()->SetParent(nullptr); }, nullptr, {}, nullptr},
+        {"moved back", [&] { low->get_transform()->SetParent(mid->get_transform()); }, mid, {"mid2:click"}, mid},
+        {"the handler that answered destroyed", [&] { DestroyNow(midRecorder); }, top, {"top:click"}, top},
+        {"the top destroyed with all below it", [&] { DestroyNow(top); }, nullptr, {}, nullptr},
     };
     for (const Step& step : steps)
     {
         step.change();
-        for (bool traced : {false, true})
+        for (const std::string pass : {"", ", again", ", traced"})
         {
-            SCOPED_TRACE(std::string(step.what) + (traced ? ", traced" : ""));
+            SCOPED_TRACE(step.what + pass);
             Calls().clear();
-            EventDispatch::SetTrace(traced);
+            EventDispatch::SetTrace(pass == ", traced");
             MovraEngine::GameObject* answer = EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(
                 leaf, m_Data, EventDispatch::get_PointerClickHandler());
+            const Strings calls = Calls();
+            MovraEngine::GameObject* pressAnswer = EventDispatch::ExecuteHierarchy<UI::PointerDownHandler>(
+                leaf, m_Data, EventDispatch::get_PointerDownHandler());
             EventDispatch::SetTrace(false);
             EXPECT_EQ(answer, step.answer);
-            EXPECT_EQ(Calls(), step.calls);
+            EXPECT_EQ(calls, step.calls);
+            EXPECT_EQ(pressAnswer, step.pressAnswer);
+        }
+    }
+}
+
+// A click remembered on its way to a receiver, then the receiver's native half goes: the next
+// click must not reach the old instance, whatever else it finds.
+TEST_F(UIDispatchTest, AReceiverWithoutItsNativeHalfIsNeverCalledAgain)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(Recorder* receiver);
+    };
+    const Case cases[] = {
+        {"its component destroyed", [](Recorder* receiver) { DestroyNow(receiver); }},
+        {"its script replaced",
+         [](Recorder* receiver) {
+             ScriptApi::ObjectFromManaged<::MovraBehaviour>(receiver)->CreateScriptInstance(
+                 tressel::ClassOf<UITests::CallTarget>(), nullptr);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MovraEngine::GameObject* top = Make("Top");
+        MovraEngine::GameObject* mid = Child("Mid", top);
+        MovraEngine::GameObject* leaf = Child("Leaf", mid);
+        Label(AddScript<Recorder>(top), "top");
+        Recorder* receiver = Label(AddScript<Recorder>(mid), "mid");
+        auto click = [&] {
+            return EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(leaf, m_Data,
+                                                                            EventDispatch::get_PointerClickHandler());
+        };
+        Calls().clear();
+        EXPECT_EQ(click(), mid);
+        EXPECT_EQ(click(), mid);
+        c.change(receiver);
+        EXPECT_EQ(click(), top);
+        EXPECT_EQ(click(), top);
+        EXPECT_EQ(Calls(), (Strings{"mid:click", "mid:click", "top:click", "top:click"}));
+        DestroyNow(top);
+    }
+}
+
+// Walks from several roots, of two interfaces, in turn: each answer is its own root's and
+// interface's, and a change under one root leaves the others' answers as they were.
+TEST_F(UIDispatchTest, RememberedAnswersBelongToTheirRootAndInterface)
+{
+    MovraEngine::GameObject* tops[4];
+    MovraEngine::GameObject* leaves[4];
+    Recorder* recorders[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        tops[i] = Make(("Top" + std::to_string(i)).c_str());
+        leaves[i] = Child("Leaf", Child("Between", tops[i]));
+        recorders[i] = Label(AddScript<Recorder>(tops[i]), ("top" + std::to_string(i)).c_str());
+    }
+    // One of them also handles clicks lower down, with a thrower that takes no presses.
+    Label(AddScript<UITests::Thrower>(leaves[2]), "leaf2");
+    auto clickAnswer = [&](int i) {
+        return EventDispatch::ExecuteHierarchy<UI::PointerClickHandler>(leaves[i], m_Data,
+                                                                        EventDispatch::get_PointerClickHandler());
+    };
+    auto pressAnswer = [&](int i) {
+        return EventDispatch::ExecuteHierarchy<UI::PointerDownHandler>(leaves[i], m_Data,
+                                                                       EventDispatch::get_PointerDownHandler());
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 1)
+            recorders[1]->set_enabled(false);
+        if (round == 2)
+            leaves[3]->get_transform()->SetParent(tops[0]->get_transform());
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE("root " + std::to_string(i));
+            Calls().clear();
+            MovraEngine::GameObject* expected = tops[i];
+            if (round >= 1 && i == 1)
+                expected = nullptr; // its one handler disabled
+            else if (round == 2 && i == 3)
+                expected = tops[0]; // its leaf moved under another top
+            EXPECT_EQ(clickAnswer(i), i == 2 ? leaves[2] : expected);
+            EXPECT_EQ(pressAnswer(i), expected);
+            EXPECT_EQ(clickAnswer(i), i == 2 ? leaves[2] : expected);
+            const std::string top = expected == nullptr ? "" : expected == tops[0] ? "top0" : "top" + std::to_string(i);
+            Strings calls;
+            if (i == 2)
+                calls = {"leaf2:throw", top + ":down", "leaf2:throw"};
+            else if (expected != nullptr)
+                calls = {top + ":click", top + ":down", top + ":click"};
+            EXPECT_EQ(Calls(), calls);
         }
     }
 }
