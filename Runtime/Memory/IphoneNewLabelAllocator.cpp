@@ -44,15 +44,22 @@ AllocationAddressSet::~AllocationAddressSet()
     }
 }
 
-size_t AllocationAddressSet::Hash(uintptr_t address)
+size_t AllocationAddressSet::SpanHash(uintptr_t address)
 {
-    uint64_t h = static_cast<uint64_t>(address >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    return static_cast<size_t>(static_cast<uint64_t>(address >> kSpanShift) * 0x9E3779B97F4A7C15ull);
+}
+
+size_t AllocationAddressSet::Slot(uintptr_t address, size_t mask)
+{
+    // The span starts at any slot, so that blocks at the same offset in their spans (page-aligned
+    // ones, say) are spread as with a plain hash.
+    const size_t h = SpanHash(address);
+    return ((h ^ (h >> 29)) + ((address >> 4) & ((size_t(1) << kSpanSlotBits) - 1))) & mask;
 }
 
 AllocationAddressSet::Shard& AllocationAddressSet::ShardFor(uintptr_t address) const
 {
-    return m_Shards[(Hash(address) >> 58) & (kShardCount - 1)];
+    return m_Shards[(SpanHash(address) >> 58) & (kShardCount - 1)];
 }
 
 bool AllocationAddressSet::Grow(Shard& shard)
@@ -68,7 +75,7 @@ bool AllocationAddressSet::Grow(Shard& shard)
         uintptr_t address = shard.entries[i].address;
         if (address == kEmpty || address == kErased)
             continue;
-        size_t index = Hash(address) & (capacity - 1);
+        size_t index = Slot(address, capacity - 1);
         while (entries[index].address != kEmpty)
             index = (index + 1) & (capacity - 1);
         entries[index] = shard.entries[i];
@@ -90,7 +97,7 @@ bool AllocationAddressSet::Insert(const void* pointer, size_t size)
     if ((shard.used + 1) * 2 > shard.capacity && !Grow(shard))
         return false;
     size_t mask = shard.capacity - 1;
-    size_t index = Hash(address) & mask;
+    size_t index = Slot(address, mask);
     size_t firstErased = SIZE_MAX;
     while (shard.entries[index].address != kEmpty)
     {
@@ -117,7 +124,7 @@ AllocationAddressSet::Entry* AllocationAddressSet::FindEntry(Shard& shard, uintp
     if (shard.capacity == 0)
         return nullptr;
     size_t mask = shard.capacity - 1;
-    for (size_t index = Hash(address) & mask; shard.entries[index].address != kEmpty; index = (index + 1) & mask)
+    for (size_t index = Slot(address, mask); shard.entries[index].address != kEmpty; index = (index + 1) & mask)
     {
         if (shard.entries[index].address == address)
             return &shard.entries[index];

@@ -10,7 +10,10 @@
 #include "Runtime/Memory/BaseAllocator.h"
 
 // Set of live block addresses with their requested sizes, split into shards with
-// their own locks. Its storage comes straight from the system heap.
+// their own locks. Its storage comes straight from the system heap. The blocks of one
+// 4 KiB span of memory share a shard and take neighbouring slots in the order of their
+// addresses: what the heap hands out one after another, and frees soon after, stays in
+// a few cache lines instead of one random line per block. Spans are hashed.
 class AllocationAddressSet
 {
 public:
@@ -29,6 +32,8 @@ public:
 
 private:
     enum { kShardCount = 64 };
+    // A span of 4 KiB: 256 slots, one for each 16-byte step of the heap's addresses.
+    enum { kSpanShift = 12, kSpanSlotBits = kSpanShift - 4 };
     struct Entry
     {
         uintptr_t address;  // 0 empty, 1 erased
@@ -61,7 +66,9 @@ private:
         size_t used = 0;  // live plus erased slots
     };
 
-    static size_t Hash(uintptr_t address);
+    static size_t SpanHash(uintptr_t address);
+    // The first slot to probe for the address in a table of mask + 1 slots.
+    static size_t Slot(uintptr_t address, size_t mask);
     Shard& ShardFor(uintptr_t address) const;
     static bool Grow(Shard& shard);
     // The live entry of the address, or null; the shard's lock is held.

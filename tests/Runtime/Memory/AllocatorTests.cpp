@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -383,6 +384,100 @@ TEST(IphoneNewLabelAllocator, OwnershipIsSafeForAnyAddress)
     EXPECT_FALSE(allocator.Contains(aligned));
     EXPECT_EQ(allocator.UsedBytes(), 0u);
     EXPECT_EQ(allocator.PeakBytes(), 0u);
+}
+
+// The set never reads the addresses it holds, so made-up ones test its layout: blocks packed
+// in one span, blocks at the same offset of many spans (page-aligned ones), blocks one 16-byte
+// step away from each other's neighbours, and addresses all over the space. Each pattern goes
+// through growth, erasing every other block, putting them back with new sizes and emptying,
+// checked against a plain map.
+TEST(AllocationAddressSet, AgreesWithAMapForPackedAlignedAndScatteredAddresses)
+{
+    struct Pattern
+    {
+        const char* name;
+        uintptr_t base;
+        uintptr_t step;
+        int count;
+    };
+    const Pattern patterns[] = {
+        {"packed 16-byte blocks", 0x7f0000001000, 16, 20000},
+        {"page-aligned blocks", 0x7f0000000000, 4096, 6000},
+        {"same offset of 64 KiB apart", 0x560000000010, 65536, 3000},
+        {"48-byte blocks over a span edge", 0x5600000fff00, 48, 9000},
+        {"scattered", 0, 0, 8000},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        AllocationAddressSet set;
+        std::map<uintptr_t, size_t> expected;
+        uint64_t random = 0x243F6A8885A308D3ull;
+        for (int i = 0; i < pattern.count; ++i)
+        {
+            uintptr_t address = pattern.base + pattern.step * static_cast<uintptr_t>(i);
+            if (pattern.step == 0)
+            {
+                random = random * 6364136223846793005ull + 1442695040888963407ull;
+                address = static_cast<uintptr_t>(random >> 17) & ~uintptr_t(15);
+                if (address < 16 || expected.count(address))
+                    continue;
+            }
+            ASSERT_TRUE(set.Insert(reinterpret_cast<const void*>(address), 1 + i % 300));
+            expected[address] = 1 + i % 300;
+        }
+        const auto check = [&] {
+            ASSERT_EQ(set.Count(), expected.size());
+            size_t bytes = 0;
+            for (const auto& [address, size] : expected)
+            {
+                bytes += size;
+                size_t found = 0;
+                ASSERT_TRUE(set.Find(reinterpret_cast<const void*>(address), &found)) << std::hex << address;
+                ASSERT_EQ(found, size);
+                // An interior address is never taken for the block.
+                ASSERT_FALSE(set.Find(reinterpret_cast<const void*>(address + 8), nullptr));
+            }
+            ASSERT_EQ(set.LiveBytes(), bytes);
+        };
+        check();
+
+        std::vector<uintptr_t> erased;
+        bool odd = false;
+        for (auto it = expected.begin(); it != expected.end();)
+        {
+            odd = !odd;
+            if (!odd)
+            {
+                ++it;
+                continue;
+            }
+            ASSERT_TRUE(set.Erase(reinterpret_cast<const void*>(it->first)));
+            ASSERT_FALSE(set.Erase(reinterpret_cast<const void*>(it->first)));
+            ASSERT_FALSE(set.Find(reinterpret_cast<const void*>(it->first), nullptr));
+            erased.push_back(it->first);
+            it = expected.erase(it);
+        }
+        check();
+
+        // Back with new sizes; a second insert of a live address only changes its size.
+        for (uintptr_t address : erased)
+        {
+            ASSERT_TRUE(set.Insert(reinterpret_cast<const void*>(address), 7));
+            expected[address] = 7;
+        }
+        for (uintptr_t address : erased)
+        {
+            ASSERT_TRUE(set.Insert(reinterpret_cast<const void*>(address), 9));
+            expected[address] = 9;
+        }
+        check();
+
+        for (const auto& entry : expected)
+            ASSERT_TRUE(set.Erase(reinterpret_cast<const void*>(entry.first)));
+        expected.clear();
+        check();
+    }
 }
 
 TEST(IphoneNewLabelAllocator, ManyBlocksFromManyThreads)
