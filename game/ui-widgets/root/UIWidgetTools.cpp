@@ -25,6 +25,27 @@ bool ToolAlive(MovraEngine::Object* object) { return MovraEngine::Object::op_Imp
 
 tressel::ArrayOf<Vector3>* s_ToolSides = nullptr;
 
+// How far ahead the widget walks ask for the data of the widgets they reach next. A few thousand
+// widgets' fields do not stay in the core's cache from one walk to the next, and each widget
+// needs several lines: asked for together they arrive in parallel instead of one after another.
+constexpr size_t kPrefetchAhead = 8;
+
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+
+// The lines of a widget that its sort key and its renumbering read, its subclass's fields (its
+// material among them) included.
+inline void PrefetchWidget(const UIWidget* w)
+{
+    Prefetch(&w->changed);
+    Prefetch(&w->depth);
+    Prefetch(&w->panel);
+    Prefetch(&w->drawCall);
+    Prefetch(&w->wvt);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(w) + sizeof(UIWidget);
+    Prefetch(reinterpret_cast<const void*>(end + 64));
+    Prefetch(reinterpret_cast<const void*>(end + 128));
+}
+
 // Walks a draw-ordered list giving each run of equal depths the next number.
 template <class T, class Set> void Renumber(std::vector<T*>& items, Set set)
 {
@@ -119,8 +140,11 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
     bool materialRead = false;
     int32_t materialDead = 1;
     int32_t materialId = 0;
-    for (UIWidget* w : widgets)
+    for (size_t i = 0; i < widgets.size(); ++i)
     {
+        UIWidget* w = widgets[i];
+        if (i + kPrefetchAhead < widgets.size())
+            PrefetchWidget(widgets[i + kPrefetchAhead]);
         if (w->panel != panel || panel == nullptr)
         {
             if (!RectAlive(w->panel))
@@ -306,8 +330,12 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
             return false;
         UIWidget** items = list->items->Items();
         for (int32_t i = 1; i < list->count; ++i)
+        {
+            if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
+                PrefetchWidget(items[i + kPrefetchAhead]);
             if (UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1)
                 return false;
+        }
         RefileWidgetSet& members = runs[r].members;
         members.Fill(runs[r].changed);
         for (int32_t i = 0; i < list->count; ++i)
@@ -324,6 +352,18 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     for (size_t i = 0; i < widgets.size(); ++i)
     {
         UIWidget* w = widgets[i];
+        if (i + kPrefetchAhead < widgets.size())
+        {
+            PrefetchWidget(widgets[i + kPrefetchAhead]);
+            if (UIGeometry* g = widgets[i + kPrefetchAhead / 2]->geometry; g != nullptr)
+            {
+                Prefetch(g);
+                Prefetch(&g->verts);
+            }
+        }
+        if (i + 2 < widgets.size())
+            if (UIGeometry* g = widgets[i + 2]->geometry; g != nullptr)
+                Prefetch(g->verts);
         if (w->depth == depths[i])
             continue;
         UIPanel* p = w->panel;
@@ -364,6 +404,8 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         size_t next = 0;
         for (int32_t i = 0; i < list->count; ++i)
         {
+            if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
+                Prefetch(&items[i + kPrefetchAhead]->depth);
             UIWidget* kept = items[i];
             if (run.members.Contains(kept, false))
                 continue;
