@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GLES/UniformsGLES.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -400,28 +401,45 @@ void AllocateUniformValueCache(UniformValueCache& cache, GpuProgramParameters& p
         std::memset(cache.slots.data(), 0xFF, cache.slots.size() * sizeof(float));
 }
 
-void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, int location, const float* values)
+namespace
 {
-    if (location < 0)
-        return;
-    if (location < cache.Count())
+// True when the cache already holds the values at location; otherwise they are stored there.
+// Locations past the cache are never known. Compared as bits, as a byte comparison would, but
+// inline: this runs for every value of every draw. Four components, the common case, are two
+// 8-byte words.
+[[gnu::always_inline]] inline bool CachedUniformUnchanged(UniformValueCache& cache, int components, int location,
+                                                          const float* values)
+{
+    if (location >= cache.Count())
+        return false;
+    float* slot = &cache.slots[static_cast<size_t>(location) * 4];
+    const int count = std::clamp(components, 0, 4);
+    if (count == 4)
     {
-        float* slot = &cache.slots[static_cast<size_t>(location) * 4];
-        // Compared as bits, as a byte comparison would, but inline: this runs for every
-        // value of every draw.
-        const int count = std::clamp(components, 0, 4);
-        bool same = true;
-        for (int i = 0; i < count; ++i)
-        {
-            uint32_t a, b;
-            std::memcpy(&a, slot + i, 4);
-            std::memcpy(&b, values + i, 4);
-            same = same && a == b;
-        }
-        if (same)
-            return;
-        std::memcpy(slot, values, static_cast<size_t>(count) * sizeof(float));
+        uint64_t a[2], b[2];
+        std::memcpy(a, slot, 16);
+        std::memcpy(b, values, 16);
+        if (((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0)
+            return true;
+        std::memcpy(slot, values, 16);
+        return false;
     }
+    bool same = true;
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t a, b;
+        std::memcpy(&a, slot + i, 4);
+        std::memcpy(&b, values + i, 4);
+        same = same && a == b;
+    }
+    if (same)
+        return true;
+    std::memcpy(slot, values, static_cast<size_t>(count) * sizeof(float));
+    return false;
+}
+
+void IssueUniformVector(int components, bool isInteger, int location, const float* values)
+{
     if (!isInteger)
     {
         switch (components)
@@ -444,12 +462,23 @@ void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, 
     default: GLES_CALL(glUniform4iv(location, 1, ints)); break;
     }
 }
+} // namespace
+
+void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, int location, const float* values)
+{
+    if (location < 0 || CachedUniformUnchanged(cache, components, location, values))
+        return;
+    IssueUniformVector(components, isInteger, location, values);
+}
 
 void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& parameters,
                                const BuiltinShaderParamValues* builtins, const uint8_t* packed)
 {
     parameters.MakeReadyIfChanged();
     static const float kZero[16] = {};
+    // Packed values are floats at 4-byte steps: an aligned buffer is read in place, without
+    // a copy per value.
+    const bool inPlace = packed && (reinterpret_cast<uintptr_t>(packed) & (alignof(float) - 1)) == 0;
     for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
     {
         const float* value = kZero;
@@ -459,7 +488,12 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
         if (!param.isMatrix)
         {
             float vector[4];
-            if (packed)
+            if (inPlace)
+            {
+                value = reinterpret_cast<const float*>(packed);
+                packed += 16;
+            }
+            else if (packed)
             {
                 std::memcpy(vector, packed, 16);
                 packed += 16;
@@ -469,7 +503,8 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
             {
                 value = builtins->GetVectorParam(builtinIndex);
             }
-            SetUniformVector(cache, param.colCount, param.type != 0, param.index, value);
+            if (param.index >= 0 && !CachedUniformUnchanged(cache, param.colCount, param.index, value))
+                IssueUniformVector(param.colCount, param.type != 0, param.index, value);
             continue;
         }
         float matrix[16];
@@ -477,9 +512,14 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
         {
             int32_t count = 0;
             std::memcpy(&count, packed, 4);
-            std::memcpy(matrix, packed + 4, 64);
+            if (inPlace)
+                value = reinterpret_cast<const float*>(packed + 4);
+            else
+            {
+                std::memcpy(matrix, packed + 4, 64);
+                value = matrix;
+            }
             packed += 4 + static_cast<size_t>(std::max(count, 0)) * 4;
-            value = matrix;
         }
         else if (builtins && param.nameID != -1 && tag == FastPropertyName::kBuiltinMatrixTag)
         {

@@ -225,9 +225,10 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, int dimension, int texGen, b
         return;
     TextureUnitStateGLES& state = m_State.units[unit];
     state.SetTexGen(texGen);
-    state.matrix.CopyFrom(matrix);
     if (identity)
         state.matrix.SetIdentity();
+    else
+        state.matrix.CopyFrom(matrix);
     state.identityMatrix = identity ? 1 : 0;
     const Matrix4x4f& m = state.matrix;
     state.projective = (dimension == kTexDim2D && !identity &&

@@ -90,8 +90,12 @@ void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
     VertexAttributeRecordGLES* records = GetVertexAttributeRecordsGLES();
     bool bindingKnown = false;
     GLuint bound = 0;
-    for (int i = 0; i < kAttributeLocationCountGLES30; ++i)
+    // Only the locations wanted now or enabled before need a look, lowest first.
+    constexpr uint32_t kLocations = (1u << kAttributeLocationCountGLES30) - 1u;
+    for (uint32_t pending = (description.mask | g_EnabledAttributes) & kLocations; pending != 0;
+         pending &= pending - 1u)
     {
+        const int i = __builtin_ctz(pending);
         const uint32_t bit = 1u << i;
         if (description.mask & bit)
         {
@@ -176,6 +180,7 @@ GLES3VBO::~GLES3VBO()
 
 void GLES3VBO::FreeCpuCopies()
 {
+    m_DescriptionValid = false;
     for (StreamBuffers& s : m_StreamBuffers)
     {
         std::free(s.cpu);
@@ -205,6 +210,7 @@ int GLES3VBO::VertexBindingFor(int stream) const
 
 void GLES3VBO::UpdateVertexData(const VertexBufferData& data)
 {
+    m_DescriptionValid = false;
     for (StreamBuffers& s : m_StreamBuffers)
         for (DataBufferGLES30*& buffer : s.buffers)
         {
@@ -285,9 +291,39 @@ void GLES3VBO::SetupVertexAttributes(AttributeDescriptionGLES30& description,
     }
     const bool hasPosition = (present & kShaderChannelMaskVertex) != 0;
     const bool hasNormal = (present & kShaderChannelMaskNormal) != 0;
+    // Coordinate generation is rare: its inputs are only built when a unit wants one.
+    const GfxDevice& device = GetRenderThreadGfxDevice();
+    if (!(hasPosition && device.IsPositionRequiredForAnyTexGen()) && !(hasNormal && device.IsNormalRequiredForAnyTexGen()))
+        return;
     AddTexGenInputsGLES30(description, hasPosition, hasPosition ? entryFor(kShaderChannelVertex)
                                                                 : AttributeDescriptionGLES30::Entry(),
                           hasNormal, hasNormal ? entryFor(kShaderChannelNormal) : AttributeDescriptionGLES30::Entry());
+}
+
+void GLES3VBO::DescribeVertexAttributes(const ShaderChannelBindings& bindings)
+{
+    // The inputs follow from the bindings, the streams' layout (which only new vertex data
+    // changes, and that forgets the description) and the streams' buffer names; coordinate
+    // generation adds device state, so such a draw always builds them afresh.
+    GLuint names[kMaxVertexStreams];
+    uint32_t present = 0;
+    for (int stream = 0; stream < kMaxVertexStreams; ++stream)
+    {
+        const StreamBuffers& s = m_StreamBuffers[stream];
+        const DataBufferGLES30* buffer = s.buffers[s.current];
+        names[stream] = buffer ? buffer->GetName() : 0;
+        present |= s.channelMask;
+    }
+    const GfxDevice& device = GetRenderThreadGfxDevice();
+    const bool texGen = ((present & kShaderChannelMaskVertex) && device.IsPositionRequiredForAnyTexGen()) ||
+                        ((present & kShaderChannelMaskNormal) && device.IsNormalRequiredForAnyTexGen());
+    if (m_DescriptionValid && !texGen && std::memcmp(names, m_DescribedNames, sizeof(names)) == 0 &&
+        std::memcmp(bindings.channels, m_DescribedChannels, sizeof(m_DescribedChannels)) == 0)
+        return;
+    SetupVertexAttributes(m_Description, bindings);
+    std::memcpy(m_DescribedNames, names, sizeof(names));
+    std::memcpy(m_DescribedChannels, bindings.channels, sizeof(m_DescribedChannels));
+    m_DescriptionValid = !texGen;
 }
 
 void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES30* indexBuffer, int topology,
@@ -296,9 +332,8 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     m_Device.SetVertexColorPresent(bindings.GetSourceForTarget(2) == kShaderChannelColor);
     m_Device.GetState().SetTopology(topology);
     m_Device.PrepareForDraw();
-    AttributeDescriptionGLES30 description;
-    SetupVertexAttributes(description, bindings);
-    ApplyVertexAttributes(description);
+    DescribeVertexAttributes(bindings);
+    ApplyVertexAttributes(m_Description);
     GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer ? indexBuffer->GetName() : 0));
     const int64_t start = NowTicks();
     const GLsizei drawn = topology >= 0 && topology <= 5 ? static_cast<GLsizei>(count) : 0;
@@ -351,6 +386,7 @@ void GLES3VBO::DrawCustomIndexed(const ShaderChannelBindings& bindings, const ui
 
 void GLES3VBO::RebuildAfterContextLoss()
 {
+    m_DescriptionValid = false;
     DataBufferPoolGLES30& pool = DataBufferPoolGLES30::Get();
     if (m_IndexBuffer)
     {

@@ -89,12 +89,20 @@ private:
     void DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES30* indexBuffer, int topology,
                      uint32_t count, uint32_t byteOffset, uint32_t vertexCount);
     void FreeCpuCopies();
+    // Fills m_Description for the bindings unless it already holds their inputs.
+    void DescribeVertexAttributes(const ShaderChannelBindings& bindings);
 
     GfxDeviceGLES30& m_Device;
     StreamBuffers m_StreamBuffers[kMaxVertexStreams];
     VertexChannelInfo m_Channels[6];
     DataBufferGLES30* m_IndexBuffer = nullptr;
     std::vector<uint16_t> m_Indices;
+    // The last draw's inputs, kept while its bindings and stream buffers stand: only the
+    // entries of the mask are meaningful.
+    AttributeDescriptionGLES30 m_Description;
+    uint8_t m_DescribedChannels[kVertexCompTargetCount] = {};
+    GLuint m_DescribedNames[kMaxVertexStreams] = {};
+    bool m_DescriptionValid = false;
 };
 
 class DynamicGLES3VBO : public DynamicVBO

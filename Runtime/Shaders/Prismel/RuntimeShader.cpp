@@ -81,7 +81,7 @@ bool IsShadowPass(const Pass& pass)
     return mode == kPassShadowCaster || mode == kPassShadowCollector;
 }
 
-void ResolveVector(const ParserVector& value, const PropertySheet* sheet, float out[4])
+void ResolveVectorFromSheet(const ParserVector& value, const PropertySheet* sheet, float out[4])
 {
     if (value.vectorNameID != -1)
     {
@@ -92,10 +92,34 @@ void ResolveVector(const ParserVector& value, const PropertySheet* sheet, float 
             out[i] = found[i];
         return;
     }
+    // Most state vectors are constants: no sheet to look in.
+    if ((value.x.nameID & value.y.nameID & value.z.nameID & value.w.nameID) == -1)
+    {
+        out[0] = value.x.val;
+        out[1] = value.y.val;
+        out[2] = value.z.val;
+        out[3] = value.w.val;
+        return;
+    }
     out[0] = ResolveFloat(value.x, sheet);
     out[1] = ResolveFloat(value.y, sheet);
     out[2] = ResolveFloat(value.z, sheet);
     out[3] = ResolveFloat(value.w, sheet);
+}
+
+// A pass resolves five vectors each time it is applied, nearly always constants: those are
+// copied where they are needed, without a call.
+[[gnu::always_inline]] inline void ResolveVector(const ParserVector& value, const PropertySheet* sheet, float out[4])
+{
+    if ((value.vectorNameID & value.x.nameID & value.y.nameID & value.z.nameID & value.w.nameID) == -1)
+    {
+        out[0] = value.x.val;
+        out[1] = value.y.val;
+        out[2] = value.z.val;
+        out[3] = value.w.val;
+        return;
+    }
+    ResolveVectorFromSheet(value, sheet, out);
 }
 
 // Toward zero; out-of-range values saturate and NaN gives 0.

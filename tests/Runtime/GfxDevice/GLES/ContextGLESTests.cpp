@@ -244,6 +244,81 @@ TEST(GlslProgramGLES, RepeatedValuesAreNotSentAgain)
     EXPECT_EQ(changed.Calls(), 1u);
 }
 
+namespace
+{
+const char kValuesProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\nuniform highp mat4 _Warp;\nuniform highp mat3 _Turn;\n"
+    "uniform highp vec4 _Shift;\nuniform highp vec2 _Scale;\nvarying highp vec4 v;\n"
+    "void main() { gl_Position = _Warp * _glesVertex + _Shift; v = vec4(_Turn * _glesVertex.xyz, 1.0) * _Scale.x; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nvarying highp vec4 v;\nvoid main() { gl_FragColor = v; }\n#endif\n";
+
+// Packs one value per parameter the way prepared values are laid out, every float distinct
+// (seeded by base), at offset bytes into the answered storage.
+std::vector<uint8_t> PackValues(const GpuProgramParameters& params, float base, size_t offset)
+{
+    std::vector<uint8_t> storage(offset + static_cast<size_t>(params.GetValuesSize()), 0);
+    uint8_t* at = storage.data() + offset;
+    for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
+    {
+        float floats[16];
+        for (int i = 0; i < 16; ++i)
+            floats[i] = base + static_cast<float>(param.index * 16 + i);
+        if (param.isMatrix)
+        {
+            const int32_t count = 16;
+            std::memcpy(at, &count, 4);
+            std::memcpy(at + 4, floats, 64);
+            at += 4 + 64;
+        }
+        else
+        {
+            std::memcpy(at, floats, 16);
+            at += 16;
+        }
+    }
+    return storage;
+}
+} // namespace
+
+// Values are read in place from an aligned buffer and copied out of any other: both reach GL
+// whole, matrices (3x3 from the upper-left of 4x4) and vectors of each width alike.
+TEST(GlslProgramGLES, PackedValuesReachGLAtAnyAlignment)
+{
+    REQUIRE_DEVICE();
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program(kValuesProgram, output);
+    ASSERT_TRUE(program.IsSupported());
+    GpuProgramParameters& params = *output.GetParameters();
+    params.MakeReadyIfChanged();
+    ASSERT_EQ(params.GetValueParams().size(), 4u);
+    device->DisableFog();
+    for (const size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{0}})
+    {
+        SCOPED_TRACE(offset);
+        const float base = 100.0f * static_cast<float>(offset + 1);
+        const std::vector<uint8_t> storage = PackValues(params, base, offset);
+        program.ApplyForDraw(params, storage.data() + offset);
+        for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
+        {
+            float read[16] = {};
+            glGetUniformfv(program.GetProgramName(), param.index, read);
+            const float first = base + static_cast<float>(param.index * 16);
+            if (param.isMatrix && param.rowCount == 3)
+            {
+                const int from[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_EQ(read[i], first + static_cast<float>(from[i])) << param.index << " " << i;
+                continue;
+            }
+            const int count = param.isMatrix ? 16 : param.colCount;
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(read[i], first + static_cast<float>(i)) << param.index << " " << i;
+        }
+    }
+}
+
 TEST(GlslProgramGLES, SecondBuildLoadsTheBinaryCache)
 {
     REQUIRE_DEVICE();

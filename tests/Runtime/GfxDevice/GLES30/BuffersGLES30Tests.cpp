@@ -242,6 +242,91 @@ TEST(GLES3VBO, AnswersQuadsStatisticsAndRotation)
     device->DeleteVBO(vbo);
 }
 
+// A VBO keeps its draw's attribute inputs from one draw to the next: new vertex data, other
+// bindings and a stream that moved to another buffer must each be pointed at afresh.
+TEST(GLES3VBO, DrawsFollowNewLayoutsBindingsAndStreamBuffers)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    VBO* vbo = device->CreateVBO();
+    GLES3VBO* gles3 = static_cast<GLES3VBO*>(vbo);
+    std::vector<QuadVertex> vertices;
+    const VertexBufferData colored = QuadMesh(vertices, 2);
+    vbo->UpdateVertexData(colored);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    vbo->UpdateIndexData(indexData);
+    const auto attribute = [](GLuint location, GLenum what) {
+        GLint value = -1;
+        glGetVertexAttribiv(location, what, &value);
+        return value;
+    };
+    const auto streamName = [gles3] {
+        return static_cast<GLint>(gles3->GetStreamBuffer(0, gles3->GetCurrentBufferIndex(0))->GetName());
+    };
+    const ShaderChannelBindings withColor = gles3_test::BindingsFor(kShaderChannelMaskVertex | kShaderChannelMaskColor);
+    const ShaderChannelBindings positionOnly = gles3_test::BindingsFor(kShaderChannelMaskVertex);
+
+    struct Step
+    {
+        const char* what;
+        int change; // 0 none, 1 position-only vertex data, 2 stream moved to its next buffer
+        const ShaderChannelBindings* bindings;
+        uint32_t enabled;
+        GLint stride;
+    };
+    const Step steps[] = {
+        {"position and colour", 0, &withColor, 3u, static_cast<GLint>(sizeof(QuadVertex))},
+        {"the same draw again", 0, &withColor, 3u, static_cast<GLint>(sizeof(QuadVertex))},
+        {"bindings without colour", 0, &positionOnly, 1u, static_cast<GLint>(sizeof(QuadVertex))},
+        {"colour bound again", 0, &withColor, 3u, static_cast<GLint>(sizeof(QuadVertex))},
+        {"new data of positions only", 1, &positionOnly, 1u, 12},
+        {"the stream in its next buffer", 2, &positionOnly, 1u, 12},
+    };
+    std::vector<float> positions;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.change == 1)
+        {
+            for (const QuadVertex& v : vertices)
+                positions.insert(positions.end(), v.position, v.position + 3);
+            VertexBufferData data;
+            data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+            data.streams[0].channelMask = kShaderChannelMaskVertex;
+            data.streams[0].stride = 12;
+            data.vertexCount = static_cast<int>(vertices.size());
+            data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+            vbo->UpdateVertexData(data);
+        }
+        else if (step.change == 2)
+        {
+            const GLint before = streamName();
+            gles3->GetStreamBuffer(0, gles3->GetCurrentBufferIndex(0))->MarkUsed();
+            VertexStreamMapping mapping;
+            ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+            ASSERT_NE(mapping.pointer, nullptr);
+            std::memcpy(mapping.pointer, positions.data(), positions.size() * sizeof(float));
+            vbo->UnmapVertexStream(0);
+            ASSERT_NE(streamName(), before);
+        }
+        vbo->DrawVBO(*step.bindings, 0, 6, kPrimitiveTriangles, 0, 8);
+        EXPECT_EQ(GetEnabledAttributeMaskGLES30(), step.enabled);
+        EXPECT_EQ(attribute(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE), step.stride);
+        EXPECT_EQ(attribute(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), streamName());
+        EXPECT_EQ(attribute(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), step.enabled & 2u ? GL_TRUE : GL_FALSE);
+        if (step.enabled & 2u)
+        {
+            void* offset = nullptr;
+            glGetVertexAttribPointerv(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &offset);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(offset), 12u);
+        }
+    }
+    device->DeleteVBO(vbo);
+}
+
 TEST(DynamicGLES3VBO, ChunkPlacementKindsAndLimits)
 {
     REQUIRE_GLES3_DEVICE();
