@@ -209,7 +209,7 @@ for name in os.listdir(results):
                         "player_first_present_ms", "egl_first_present_ms",
                         "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
                         "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other",
-                        "max_error"):
+                        "max_error", "paired_ratio", "bare_thread_cpu_us"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -532,9 +532,17 @@ if ("BM_CameraDemoFrame", "thread_cpu_us") in counters and ("BM_BareGLDemoFrame"
     bare = counters[("BM_BareGLDemoFrame", "thread_cpu_us")]
     row("demo frame: engine CPU per frame outside GL", f"bare program thread {bare:.0f} us",
         f"{engine - bare:.0f} us (engine thread {engine:.0f} us)", "reported", "-")
-# The frame's CPU side against a bare replay of its draws, both on the no-op driver.
+# The frame's CPU side against a bare replay of its draws, both on the no-op driver, measured
+# in one process on one context in alternating blocks: the driver's per-run swings move both
+# sides alike, so the pair's own ratio is the row.
+paired = ("BM_CameraDemoFrame@noop", "paired_ratio"), ("BM_CameraDemoFrame@noop", "bare_thread_cpu_us")
 noop_frame = ("BM_CameraDemoFrame@noop", "thread_cpu_us"), ("BM_BareGLDemoFrame@noop", "thread_cpu_us")
-if noop_frame[0] in counters and noop_frame[1] in counters:
+if paired[0] in counters and paired[1] in counters and noop_frame[0] in counters:
+    ratio, bare, engine = counters[paired[0]], counters[paired[1]], counters[noop_frame[0]]
+    row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1",
+        f"bare ES 3 program replaying its draws, paired ({bare:.0f} us)", f"{ratio:.2f}x ({engine:.0f} us)",
+        "<= 3x", "yes" if ratio <= 3 else "NO")
+elif noop_frame[0] in counters and noop_frame[1] in counters:
     engine, bare = counters[noop_frame[0]], counters[noop_frame[1]]
     row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1",
         f"bare ES 3 program replaying its draws ({bare:.0f} us)", f"{engine / bare:.2f}x ({engine:.0f} us)",

@@ -3,12 +3,22 @@
 // with the same GLSL programs (the demo's "Diffuse" base and additive passes) and values, and
 // no engine code. Each reports the CPU time its submitting thread spent per frame
 // (thread_cpu_us): the engine's minus the bare program's is the engine's time outside GL.
+//
+// The two sides are measured alike and side by side: both benchmarks run blocks of engine
+// frames and blocks of bare frames in turn, so a change of load or clock on a shared machine
+// lands on both; each block starts with a frame that is not counted (it takes the context's
+// state over from the other side), and each side's figure is the median of its blocks'
+// per-frame means. A benchmark's iterations and time are its own side's frames (wall time
+// with glFinish); the other side's figure from the same run and the ratio of the two
+// (paired_ratio) are reported next to it, with the engine's device calls per frame alone and
+// between the bare program's frames (sharing the context must not change them).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -23,6 +33,9 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -127,163 +140,159 @@ GLuint Compile(const std::string& vertex, const std::string& fragment)
     return linked ? program : 0;
 }
 
-void Engine(benchmark::State& state)
+// The bare program: the engine's draws worked out once from its scene, replayed with plain
+// ES 3 calls on the scene's context.
+class BareReplay
 {
-    FrameScene frame;
-    if (!frame.Start())
+public:
+    BareReplay() = default;
+    BareReplay(const BareReplay&) = delete;
+    BareReplay& operator=(const BareReplay&) = delete;
+    ~BareReplay()
     {
-        state.SkipWithError("no OpenGL ES 3 device on Mesa");
-        return;
-    }
-    frame.scene->Render();
-    double cpu = 0.0;
-    for (auto _ : state)
-    {
-        const double before = ThreadCpuMicroseconds();
-        frame.scene->Render();
-        cpu += ThreadCpuMicroseconds() - before;
-        glFinish();
-    }
-    const RenderLoopContext& context = GetRenderLoopContext(*frame.camera);
-    state.counters["thread_cpu_us"] = cpu / static_cast<double>(state.iterations());
-    state.counters["base_passes"] = context.stats.forwardPasses[4];
-    state.counters["add_passes"] = context.stats.forwardPasses[5];
-}
-BENCHMARK(Engine)->Name("BM_CameraDemoFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void Bare(benchmark::State& state)
-{
-    FrameScene frame;
-    if (!frame.Start())
-    {
-        state.SkipWithError("no OpenGL ES 3 device on Mesa");
-        return;
-    }
-    // What the engine draws, worked out once outside the timing: the culled cubes' world
-    // matrices for the base passes, and per cube its per-pixel lights with their screen
-    // rectangles for the additive passes.
-    frame.scene->Render();
-    RenderManager::UpdateAllRenderers();
-    CullResults results;
-    frame.camera->CullForRendering(results);
-    struct AddDraw
-    {
-        Matrix4x4f world;
-        Vector3f light;
-        int scissor[4];
-    };
-    std::vector<Matrix4x4f> baseDraws;
-    std::vector<AddDraw> addDraws;
-    std::vector<uint8_t> records;
-    for (const VisibleNode& node : results.nodes)
-    {
-        baseDraws.push_back(node.transformInfo.worldMatrix);
-        const size_t offset = ForwardLights::ComputeForObject(
-            records, results.objectLightIndices.data() + node.lightIndexStart, static_cast<int>(node.lightIndexCount),
-            results.visibleLights, node, false, false, false, 2, false, ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
-        const ForwardLightRecord* record = ForwardLightRecordAt(records, offset);
-        for (int k = 0; k < record->perPixelLightCount; ++k)
+        if (m_Vao != 0)
         {
-            const VisibleLight& light = *record->GetLights()[k];
-            AddDraw draw;
-            draw.world = node.transformInfo.worldMatrix;
-            draw.light = light.light->GetWorldPosition();
-            const Rectf& r = light.screenRect;
-            draw.scissor[0] = static_cast<int>(r.x * kWidth);
-            draw.scissor[1] = static_cast<int>(r.y * kHeight);
-            draw.scissor[2] = static_cast<int>(std::ceil(r.width * kWidth));
-            draw.scissor[3] = static_cast<int>(std::ceil(r.height * kHeight));
-            addDraws.push_back(draw);
+            glBindVertexArray(0);
+            glDeleteVertexArrays(1, &m_Vao);
         }
+        if (m_Buffers[0] != 0)
+            glDeleteBuffers(2, m_Buffers);
+        if (m_Texture != 0)
+            glDeleteTextures(1, &m_Texture);
+        if (m_Base != 0)
+            glDeleteProgram(m_Base);
+        if (m_Add != 0)
+            glDeleteProgram(m_Add);
+        if (m_Mesh != nullptr)
+            DestroyObjectImmediately(m_Mesh);
     }
-    const int additive = static_cast<int>(addDraws.size());
-    // Front to back, as the engine's opaque order draws them (early depth rejection).
-    const Vector3f eye = frame.camera->GetPosition();
-    auto distance = [&eye](const Matrix4x4f& m) {
-        return SqrMagnitude(Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)) - eye);
-    };
-    std::sort(baseDraws.begin(), baseDraws.end(),
-              [&](const Matrix4x4f& a, const Matrix4x4f& b) { return distance(a) < distance(b); });
 
-    std::string baseV, baseF, addV, addF;
-    const std::string text = ReadText(MOVRA_SOURCE_DIR "/data/demo/shaders/Diffuse.shader");
-    // gles3 programs: base, base with vertex lights, additive.
-    if (!ProgramText(text, 0, baseV, baseF) || !ProgramText(text, 2, addV, addF))
+    // Empty when ready, else why not. The scene has rendered once.
+    std::string Start(FrameScene& frame)
     {
-        state.SkipWithError("the Diffuse shader's programs were not found");
-        return;
-    }
-    const GLuint base = Compile(baseV, baseF);
-    const GLuint add = Compile(addV, addF);
-    if (base == 0 || add == 0)
-    {
-        state.SkipWithError("the Diffuse programs did not link");
-        return;
-    }
-    // The cube's triangles from the engine's primitive mesh, normals per face.
-    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
-    BuildPrimitiveMesh(kPrimitiveCube, *mesh);
-    const std::vector<Vector3f> positions = mesh->GetVertices();
-    std::vector<Vector2f> uv(positions.size());
-    mesh->GetUV(0, uv.data());
-    const std::vector<uint16_t> indices = mesh->GetIndices();
-    std::vector<Vector3f> normals(positions.size());
-    for (size_t t = 0; t + 2 < indices.size(); t += 3)
-    {
-        const Vector3f& a = positions[indices[t]];
-        const Vector3f n = Normalize(Cross(positions[indices[t + 1]] - a, positions[indices[t + 2]] - a));
-        for (int k = 0; k < 3; ++k)
-            normals[indices[t + static_cast<size_t>(k)]] = n;
-    }
-    std::vector<float> interleaved;
-    for (size_t i = 0; i < positions.size(); ++i)
-        interleaved.insert(interleaved.end(), {positions[i].x, positions[i].y, positions[i].z, normals[i].x, normals[i].y,
-                                               normals[i].z, uv[i].x, uv[i].y});
-    GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * 4), interleaved.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    for (GLuint k = 0; k < 3; ++k)
-        glEnableVertexAttribArray(k);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+        // What the engine draws: the culled cubes' world matrices for the base passes, and
+        // per cube its per-pixel lights with their screen rectangles for the additive passes.
+        RenderManager::UpdateAllRenderers();
+        CullResults results;
+        frame.camera->CullForRendering(results);
+        std::vector<uint8_t> records;
+        for (const VisibleNode& node : results.nodes)
+        {
+            m_BaseDraws.push_back(node.transformInfo.worldMatrix);
+            const size_t offset = ForwardLights::ComputeForObject(
+                records, results.objectLightIndices.data() + node.lightIndexStart,
+                static_cast<int>(node.lightIndexCount), results.visibleLights, node, false, false, false, 2, false,
+                ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
+            const ForwardLightRecord* record = ForwardLightRecordAt(records, offset);
+            for (int k = 0; k < record->perPixelLightCount; ++k)
+            {
+                const VisibleLight& light = *record->GetLights()[k];
+                AddDraw draw;
+                draw.world = node.transformInfo.worldMatrix;
+                draw.light = light.light->GetWorldPosition();
+                const Rectf& r = light.screenRect;
+                draw.scissor[0] = static_cast<int>(r.x * kWidth);
+                draw.scissor[1] = static_cast<int>(r.y * kHeight);
+                draw.scissor[2] = static_cast<int>(std::ceil(r.width * kWidth));
+                draw.scissor[3] = static_cast<int>(std::ceil(r.height * kHeight));
+                m_AddDraws.push_back(draw);
+            }
+        }
+        // Front to back, as the engine's opaque order draws them (early depth rejection).
+        const Vector3f eye = frame.camera->GetPosition();
+        auto distance = [&eye](const Matrix4x4f& m) {
+            return SqrMagnitude(Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)) - eye);
+        };
+        std::sort(m_BaseDraws.begin(), m_BaseDraws.end(),
+                  [&](const Matrix4x4f& a, const Matrix4x4f& b) { return distance(a) < distance(b); });
 
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 0.3f, 1000.0f);
-    const Matrix4x4f view = frame.camera->GetWorldToCameraMatrix();
-    // Uniform locations looked up once, as a hand-written program would.
-    std::vector<std::pair<std::pair<GLuint, std::string>, GLint>> locations;
-    auto location = [&locations](GLuint program, const char* name) {
-        for (const auto& entry : locations)
-            if (entry.first.first == program && entry.first.second == name)
-                return entry.second;
-        const GLint found = glGetUniformLocation(program, name);
-        locations.push_back({{program, name}, found});
-        return found;
-    };
-    const float sh[7][4] = {{0, 0, 0, 0.3f}, {0, 0, 0, 0.3f}, {0, 0, 0, 0.35f}, {}, {}, {}, {0, 0, 0, 1}};
-    const char* shNames[7] = {"movra_SHAr", "movra_SHAg", "movra_SHAb", "movra_SHBr", "movra_SHBg", "movra_SHBb", "movra_SHC"};
-    const float white[4] = {1, 1, 1, 1};
-    const float color[4] = {0.8f, 0.7f, 0.6f, 1};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const unsigned char pixel[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        std::string baseV, baseF, addV, addF;
+        const std::string text = ReadText(MOVRA_SOURCE_DIR "/data/demo/shaders/Diffuse.shader");
+        // gles3 programs: base, base with vertex lights, additive.
+        if (!ProgramText(text, 0, baseV, baseF) || !ProgramText(text, 2, addV, addF))
+            return "the Diffuse shader's programs were not found";
+        m_Base = Compile(baseV, baseF);
+        m_Add = Compile(addV, addF);
+        if (m_Base == 0 || m_Add == 0)
+            return "the Diffuse programs did not link";
+        // The cube's triangles from the engine's primitive mesh, normals per face.
+        m_Mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+        if (m_Mesh == nullptr)
+            return "no mesh object";
+        BuildPrimitiveMesh(kPrimitiveCube, *m_Mesh);
+        const std::vector<Vector3f> positions = m_Mesh->GetVertices();
+        std::vector<Vector2f> uv(positions.size());
+        m_Mesh->GetUV(0, uv.data());
+        const std::vector<uint16_t> indices = m_Mesh->GetIndices();
+        m_IndexCount = static_cast<GLsizei>(indices.size());
+        std::vector<Vector3f> normals(positions.size());
+        for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        {
+            const Vector3f& a = positions[indices[t]];
+            const Vector3f n = Normalize(Cross(positions[indices[t + 1]] - a, positions[indices[t + 2]] - a));
+            for (int k = 0; k < 3; ++k)
+                normals[indices[t + static_cast<size_t>(k)]] = n;
+        }
+        std::vector<float> interleaved;
+        for (size_t i = 0; i < positions.size(); ++i)
+            interleaved.insert(interleaved.end(), {positions[i].x, positions[i].y, positions[i].z, normals[i].x,
+                                                   normals[i].y, normals[i].z, uv[i].x, uv[i].y});
+        glGenBuffers(2, m_Buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * 4), interleaved.data(),
+                     GL_STATIC_DRAW);
+        glGenVertexArrays(1, &m_Vao);
+        glBindVertexArray(m_Vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                     GL_STATIC_DRAW);
+        for (GLuint k = 0; k < 3; ++k)
+            glEnableVertexAttribArray(k);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+        glBindVertexArray(0);
 
-    double cpu = 0.0;
-    for (auto _ : state)
+        m_Projection.SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 0.3f, 1000.0f);
+        m_View = frame.camera->GetWorldToCameraMatrix();
+        glGenTextures(1, &m_Texture);
+        glBindTexture(GL_TEXTURE_2D, m_Texture);
+        const unsigned char pixel[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+        // Uniform locations looked up once, as a hand-written program would keep them.
+        for (int k = 0; k < 7; ++k)
+            m_BaseSH[k] = glGetUniformLocation(m_Base, kSHNames[k]);
+        m_BaseLightPos = glGetUniformLocation(m_Base, "_WorldSpaceLightPos0");
+        m_BaseLightColor = glGetUniformLocation(m_Base, "_LightColor0");
+        m_BaseColor = glGetUniformLocation(m_Base, "_Color");
+        m_BaseMvp = glGetUniformLocation(m_Base, "glstate_matrix_mvp");
+        m_BaseWorld = glGetUniformLocation(m_Base, "_Object2World");
+        m_AddColor = glGetUniformLocation(m_Add, "_Color");
+        m_AddLightColor = glGetUniformLocation(m_Add, "_LightColor0");
+        m_AddLightPos = glGetUniformLocation(m_Add, "_WorldSpaceLightPos0");
+        m_AddLightMatrix = glGetUniformLocation(m_Add, "_LightMatrix0");
+        m_AddMvp = glGetUniformLocation(m_Add, "glstate_matrix_mvp");
+        m_AddWorld = glGetUniformLocation(m_Add, "_Object2World");
+        return std::string();
+    }
+
+    int AdditiveDraws() const { return static_cast<int>(m_AddDraws.size()); }
+
+    // Takes the context over from the engine: its vertex array and texture.
+    void Enter()
     {
-        const double before = ThreadCpuMicroseconds();
+        glBindVertexArray(m_Vao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_Texture);
+    }
+
+    // Hands the context back: the engine draws from the default vertex array.
+    void Leave() { glBindVertexArray(0); }
+
+    void Frame()
+    {
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -295,56 +304,281 @@ void Bare(benchmark::State& state)
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LEQUAL);
-        glUseProgram(base);
+        glUseProgram(m_Base);
         for (int s = 0; s < 7; ++s)
-            glUniform4fv(location(base, shNames[s]), 1, sh[s]);
+            glUniform4fv(m_BaseSH[s], 1, kSH[s]);
         const float sun[4] = {0.3f, 0.8f, -0.5f, 0};
-        glUniform4fv(location(base, "_WorldSpaceLightPos0"), 1, sun);
-        glUniform4fv(location(base, "_LightColor0"), 1, white);
-        glUniform4fv(location(base, "_Color"), 1, color);
-        for (const Matrix4x4f& world : baseDraws)
+        glUniform4fv(m_BaseLightPos, 1, sun);
+        glUniform4fv(m_BaseLightColor, 1, kWhite);
+        glUniform4fv(m_BaseColor, 1, kColor);
+        for (const Matrix4x4f& world : m_BaseDraws)
         {
-            Matrix4x4f mvp = projection;
-            mvp.Multiply(view);
+            Matrix4x4f mvp = m_Projection;
+            mvp.Multiply(m_View);
             mvp.Multiply(world);
-            glUniformMatrix4fv(location(base, "glstate_matrix_mvp"), 1, GL_FALSE, mvp.GetPtr());
-            glUniformMatrix4fv(location(base, "_Object2World"), 1, GL_FALSE, world.GetPtr());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            glUniformMatrix4fv(m_BaseMvp, 1, GL_FALSE, mvp.GetPtr());
+            glUniformMatrix4fv(m_BaseWorld, 1, GL_FALSE, world.GetPtr());
+            glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
         }
-        glUseProgram(add);
+        glUseProgram(m_Add);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glDepthMask(GL_FALSE);
-        glUniform4fv(location(add, "_Color"), 1, color);
-        glUniform4fv(location(add, "_LightColor0"), 1, white);
+        glUniform4fv(m_AddColor, 1, kColor);
+        glUniform4fv(m_AddLightColor, 1, kWhite);
         glEnable(GL_SCISSOR_TEST);
-        for (const AddDraw& draw : addDraws)
+        for (const AddDraw& draw : m_AddDraws)
         {
             const Matrix4x4f& world = draw.world;
-            Matrix4x4f mvp = projection;
-            mvp.Multiply(view);
+            Matrix4x4f mvp = m_Projection;
+            mvp.Multiply(m_View);
             mvp.Multiply(world);
             glScissor(draw.scissor[0], draw.scissor[1], draw.scissor[2], draw.scissor[3]);
             const float point[4] = {draw.light.x, draw.light.y, draw.light.z, 1};
-            glUniform4fv(location(add, "_WorldSpaceLightPos0"), 1, point);
-            glUniformMatrix4fv(location(add, "_LightMatrix0"), 1, GL_FALSE, world.GetPtr());
-            glUniformMatrix4fv(location(add, "glstate_matrix_mvp"), 1, GL_FALSE, mvp.GetPtr());
-            glUniformMatrix4fv(location(add, "_Object2World"), 1, GL_FALSE, world.GetPtr());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            glUniform4fv(m_AddLightPos, 1, point);
+            glUniformMatrix4fv(m_AddLightMatrix, 1, GL_FALSE, world.GetPtr());
+            glUniformMatrix4fv(m_AddMvp, 1, GL_FALSE, mvp.GetPtr());
+            glUniformMatrix4fv(m_AddWorld, 1, GL_FALSE, world.GetPtr());
+            glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
         }
         glDisable(GL_SCISSOR_TEST);
-        cpu += ThreadCpuMicroseconds() - before;
-        glFinish();
     }
-    state.counters["thread_cpu_us"] = cpu / static_cast<double>(state.iterations());
-    state.counters["add_passes"] = additive;
-    glBindVertexArray(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(2, buffers);
-    glDeleteTextures(1, &texture);
-    glDeleteProgram(base);
-    glDeleteProgram(add);
-    DestroyObjectImmediately(mesh);
+
+private:
+    struct AddDraw
+    {
+        Matrix4x4f world;
+        Vector3f light;
+        int scissor[4];
+    };
+
+    static constexpr float kSH[7][4] = {{0, 0, 0, 0.3f}, {0, 0, 0, 0.3f}, {0, 0, 0, 0.35f}, {}, {}, {}, {0, 0, 0, 1}};
+    static constexpr const char* kSHNames[7] = {"movra_SHAr", "movra_SHAg", "movra_SHAb", "movra_SHBr",
+                                                "movra_SHBg", "movra_SHBb", "movra_SHC"};
+    static constexpr float kWhite[4] = {1, 1, 1, 1};
+    static constexpr float kColor[4] = {0.8f, 0.7f, 0.6f, 1};
+
+    std::vector<Matrix4x4f> m_BaseDraws;
+    std::vector<AddDraw> m_AddDraws;
+    GLint m_BaseSH[7] = {};
+    GLint m_BaseLightPos = -1;
+    GLint m_BaseLightColor = -1;
+    GLint m_BaseColor = -1;
+    GLint m_BaseMvp = -1;
+    GLint m_BaseWorld = -1;
+    GLint m_AddColor = -1;
+    GLint m_AddLightColor = -1;
+    GLint m_AddLightPos = -1;
+    GLint m_AddLightMatrix = -1;
+    GLint m_AddMvp = -1;
+    GLint m_AddWorld = -1;
+    Matrix4x4f m_Projection;
+    Matrix4x4f m_View;
+    Mesh* m_Mesh = nullptr;
+    GLsizei m_IndexCount = 0;
+    GLuint m_Buffers[2] = {};
+    GLuint m_Vao = 0;
+    GLuint m_Texture = 0;
+    GLuint m_Base = 0;
+    GLuint m_Add = 0;
+};
+
+enum Side
+{
+    kEngineSide = 0,
+    kBareSide = 1,
+};
+
+// Frames per block, the first of which is not counted, and the frames each side draws before
+// the first block.
+constexpr int kBlockFrames = 16;
+constexpr int kWarmUpFrames = 32;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
-BENCHMARK(Bare)->Name("BM_BareGLDemoFrame")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both sides on one context, a block of frames of one and then of the other.
+class FramePair
+{
+public:
+    std::string Start()
+    {
+        if (!m_Frame.Start())
+            return "no OpenGL ES 3 device on Mesa";
+        m_Frame.scene->Render();
+        std::string error = m_Bare.Start(m_Frame);
+        if (!error.empty())
+            return error;
+        for (const Side side : {kEngineSide, kBareSide})
+        {
+            Switch(side);
+            for (int i = 0; i < kWarmUpFrames; ++i)
+                Draw(side);
+            // The engine's calls per frame on its own, to compare with its frames between the
+            // bare program's.
+            if (side == kEngineSide)
+                m_CallsAlone = static_cast<double>(m_LastEngineCalls);
+        }
+        return error;
+    }
+
+    // The engine's device calls in a frame alone and in its counted frames between the bare
+    // program's (the median): the same when sharing the context changes nothing for it.
+    double EngineCallsAlone() const { return m_CallsAlone; }
+    double EngineCallsPaired() const { return Median(m_EngineCalls); }
+
+    const FrameScene& Scene() const { return m_Frame; }
+    int AdditiveDraws() const { return m_Bare.AdditiveDraws(); }
+
+    // One frame of the side: its submitting thread's CPU time in microseconds and the wall
+    // time to the end of glFinish in seconds.
+    void Draw(Side side, double* cpu = nullptr, double* wall = nullptr)
+    {
+        const uint64_t calls = gles_api::CallCount();
+        const auto start = std::chrono::steady_clock::now();
+        const double before = ThreadCpuMicroseconds();
+        if (side == kEngineSide)
+            m_Frame.scene->Render();
+        else
+            m_Bare.Frame();
+        const double used = ThreadCpuMicroseconds() - before;
+        glFinish();
+        if (side == kEngineSide)
+        {
+            m_LastEngineCalls = gles_api::CallCount() - calls;
+            if (cpu != nullptr)
+                m_EngineCalls.push_back(static_cast<double>(m_LastEngineCalls));
+        }
+        if (cpu != nullptr)
+            *cpu = used;
+        if (wall != nullptr)
+            *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Hands the context to the side; its next frame takes the state over.
+    void Switch(Side side)
+    {
+        if (side == m_Current)
+            return;
+        if (side == kBareSide)
+            m_Bare.Enter();
+        else
+        {
+            // The bare program changed the context behind the device's back, as a native
+            // plug-in would: the device forgets what it knew.
+            m_Bare.Leave();
+            GetGfxDevice().InvalidateState();
+        }
+        m_Current = side;
+    }
+
+    // A block of the side: its uncounted first frame, then the counted ones, whose mean CPU
+    // time goes into the side's blocks.
+    void RunBlock(Side side)
+    {
+        Switch(side);
+        Draw(side);
+        double sum = 0.0;
+        for (int i = 1; i < kBlockFrames; ++i)
+        {
+            double cpu = 0.0;
+            Draw(side, &cpu);
+            sum += cpu;
+        }
+        m_Blocks[side].push_back(sum / (kBlockFrames - 1));
+    }
+
+    // Starts a block of the side whose frames the benchmark counts itself.
+    void BeginOwnBlock(Side side)
+    {
+        Switch(side);
+        Draw(side);
+        m_OwnSum = 0.0;
+        m_OwnFrames = 0;
+    }
+
+    void CountOwnFrame(Side side, double cpu)
+    {
+        m_OwnSum += cpu;
+        if (++m_OwnFrames == kBlockFrames - 1)
+            m_Blocks[side].push_back(m_OwnSum / m_OwnFrames);
+    }
+
+    double MedianBlock(Side side) const { return Median(m_Blocks[side]); }
+    size_t Blocks(Side side) const { return m_Blocks[side].size(); }
+
+private:
+    FrameScene m_Frame;
+    BareReplay m_Bare;
+    Side m_Current = kEngineSide;
+    std::vector<double> m_Blocks[2];
+    std::vector<double> m_EngineCalls;
+    uint64_t m_LastEngineCalls = 0;
+    double m_CallsAlone = 0.0;
+    double m_OwnSum = 0.0;
+    int m_OwnFrames = 0;
+};
+
+// The benchmark's iterations are frames of its own side; a block of the other side's frames
+// comes before each block of its own.
+void Paired(benchmark::State& state, Side own)
+{
+    FramePair pair;
+    const std::string error = pair.Start();
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const Side other = own == kEngineSide ? kBareSide : kEngineSide;
+    int inBlock = 0;
+    for (auto _ : state)
+    {
+        if (inBlock == 0)
+        {
+            pair.RunBlock(other);
+            pair.BeginOwnBlock(own);
+        }
+        double cpu = 0.0;
+        double wall = 0.0;
+        pair.Draw(own, &cpu, &wall);
+        state.SetIterationTime(wall);
+        pair.CountOwnFrame(own, cpu);
+        inBlock = inBlock + 1 == kBlockFrames - 1 ? 0 : inBlock + 1;
+    }
+    const double engine = pair.MedianBlock(kEngineSide);
+    const double bare = pair.MedianBlock(kBareSide);
+    state.counters["thread_cpu_us"] = own == kEngineSide ? engine : bare;
+    state.counters[own == kEngineSide ? "bare_thread_cpu_us" : "engine_thread_cpu_us"] =
+        own == kEngineSide ? bare : engine;
+    state.counters["paired_ratio"] = bare > 0.0 ? engine / bare : 0.0;
+    state.counters["blocks"] = static_cast<double>(pair.Blocks(own));
+    state.counters["add_passes"] = pair.AdditiveDraws();
+    if (own == kEngineSide)
+    {
+        const RenderLoopContext& context = GetRenderLoopContext(*pair.Scene().camera);
+        state.counters["base_passes"] = context.stats.forwardPasses[4];
+        state.counters["add_passes"] = context.stats.forwardPasses[5];
+    }
+    state.counters["engine_gl_calls"] = pair.EngineCallsPaired();
+    state.counters["engine_gl_calls_alone"] = pair.EngineCallsAlone();
+}
+
+void Engine(benchmark::State& state)
+{
+    Paired(state, kEngineSide);
+}
+BENCHMARK(Engine)->Name("BM_CameraDemoFrame")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void Bare(benchmark::State& state)
+{
+    Paired(state, kBareSide);
+}
+BENCHMARK(Bare)->Name("BM_BareGLDemoFrame")->Unit(benchmark::kMillisecond)->UseManualTime();
 }
