@@ -11,7 +11,6 @@
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
-#include "platform/tressel/ClassGeneration.h"
 
 namespace
 {
@@ -32,25 +31,6 @@ bool ClassMatches(int componentClassId, int key)
     return IsDerivedFrom(componentClassId, key);
 }
 
-// The last script class asked about a searched class, while the class relations stay: a
-// search repeated for one interface meets the same behaviour classes again.
-struct RememberedMatch
-{
-    ScriptingClassPtr klass = nullptr;
-    ScriptingClassPtr key = nullptr;
-    uint32_t generation = 0;
-    bool answer = false;
-};
-
-bool ScriptClassMatches(ScriptingClassPtr klass, ScriptingClassPtr key)
-{
-    thread_local RememberedMatch remembered;
-    const uint32_t generation = tressel::ClassHierarchyGeneration();
-    if (remembered.klass != klass || remembered.key != key || remembered.generation != generation)
-        remembered = RememberedMatch{klass, key, generation, ScriptApi::IsSubclassOf(klass, key)};
-    return remembered.answer;
-}
-
 // The class ID stands for the cast: no engine class derives from the script behaviour.
 bool ScriptMatches(Component& component, ScriptingClassPtr key)
 {
@@ -58,7 +38,7 @@ bool ScriptMatches(Component& component, ScriptingClassPtr key)
         return false;
     MovraBehaviour* behaviour = static_cast<MovraBehaviour*>(&component);
     ScriptingClassPtr klass = behaviour->GetScriptClass();
-    return klass != nullptr && ScriptClassMatches(klass, key);
+    return klass != nullptr && ScriptApi::IsSubclassOf(klass, key);
 }
 
 // MatchComponents, written in place into the walks: a search up a deep chain visits many

@@ -37,41 +37,6 @@ bool IsLiveQuick(MovraEngine::Object* object)
     return (object != nullptr && object->m_CachedPtr != nullptr) || IsLive(object);
 }
 
-// Whether a class is the base or derives from (implements) it, remembered per pair while the
-// class relations stay: dispatch asks the same few questions (handler class against its
-// interface, against Behaviour, the data's class against its kind) for every event.
-struct RelationAnswer
-{
-    const tressel::Class* klass = nullptr;
-    const tressel::Class* base = nullptr;
-    uint32_t generation = 0;
-    bool answer = false;
-};
-RelationAnswer g_Relations[32];
-
-[[gnu::noinline]] bool LearnRelation(const tressel::Class* klass, const tressel::Class* base, RelationAnswer& remembered)
-{
-    remembered = RelationAnswer{klass, base, tressel::ClassHierarchyGeneration(), tressel::IsSubclassOf(klass, base)};
-    return remembered.answer;
-}
-
-inline bool DerivesFrom(const tressel::Class* klass, const tressel::Class* base)
-{
-    if (klass == base)
-        return klass != nullptr;
-    const uintptr_t mix = (reinterpret_cast<uintptr_t>(klass) >> 4) * 3u ^ (reinterpret_cast<uintptr_t>(base) >> 4);
-    RelationAnswer& remembered = g_Relations[mix & 31u];
-    if (remembered.klass == klass && remembered.base == base &&
-        remembered.generation == tressel::ClassHierarchyGeneration())
-        return remembered.answer;
-    return LearnRelation(klass, base, remembered);
-}
-
-inline bool IsInstance(const tressel::Object* object, const tressel::Class* klass)
-{
-    return object != nullptr && DerivesFrom(object->klass, klass);
-}
-
 std::string TraceName(MovraEngine::Object* object)
 {
     if (object == nullptr)
@@ -154,7 +119,7 @@ int32_t DeliverToHandler(tressel::Class* handlerClass, tressel::Object* entry, B
                          const HandlerCall& call)
 {
     // The cast raises (and is logged) only for an entry not of the interface.
-    if (entry != nullptr && !DerivesFrom(entry->klass, handlerClass))
+    if (entry != nullptr && !tressel::IsSubclassOf(entry->klass, handlerClass))
     {
         try
         {
@@ -193,9 +158,9 @@ namespace
 // IsEligibleReceiverOf, written in place into the chain walk.
 [[gnu::always_inline]] inline bool IsEligible(tressel::Class* handlerClass, Component* component)
 {
-    if (!IsInstance(component, handlerClass))
+    if (!tressel::IsInstanceOf(component, handlerClass))
         return false;
-    if (IsInstance(component, tressel::ClassOf<Behaviour>()))
+    if (tressel::IsInstanceOf(component, tressel::ClassOf<Behaviour>()))
     {
         Behaviour* behaviour = static_cast<Behaviour*>(static_cast<tressel::Object*>(component));
         return behaviour->get_enabled() && behaviour->get_isActiveAndEnabled();
@@ -526,7 +491,7 @@ tressel::Object* CheckEventDataOf(tressel::Class* kind, BaseEventInfo* data)
 {
     if (data == nullptr)
         tressel::RaiseNullReferenceEmpty();
-    if (!IsInstance(data, kind))
+    if (!tressel::IsInstanceOf(data, kind))
         tressel::RaiseArgumentException("Invalid type: %s passed to event expecting %s",
                                         tressel::ClassFullName(tressel::ObjectClass(data)).c_str(),
                                         tressel::ClassFullName(kind).c_str());
