@@ -138,12 +138,6 @@ UIPanel* AsPanel(UIAnchoredRect* rect) { return static_cast<UIPanel*>(rect); }
 
 bool Moved(float a, float b) { return std::fabs(a - b) > 0.001f; }
 
-// Engine-object equality; one handle (or none) on both sides is equal whatever its state.
-bool SameObject(MovraEngine::Object* a, MovraEngine::Object* b)
-{
-    return a == b || MovraEngine::Object::op_Equality(a, b);
-}
-
 float EvenRound(float value) { return static_cast<float>(RoundToInt(value)); }
 
 MovraEngine::Vector2 ScreenSize()

@@ -115,6 +115,10 @@ Vector3 InParentSpace(MovraEngine::Transform* parent, Vector3 world)
 
 // A null handle is never alive; only a present one needs the engine's answer.
 bool RectAlive(MovraEngine::Object* object) { return object != nullptr && MovraEngine::Object::op_Implicit(object); }
+bool SameObject(MovraEngine::Object* a, MovraEngine::Object* b)
+{
+    return a == b || MovraEngine::Object::op_Equality(a, b);
+}
 int32_t FrameCount() { return MovraEngine::Time::get_frameCount(); }
 
 int32_t RoundToInt(float value)

@@ -151,6 +151,8 @@ tressel::ArrayOf<MovraEngine::Vector3>* GetCameraCorners(MovraEngine::Camera* ca
 float RootPixelSizeAdjustment(UIRoot* root);
 
 bool RectAlive(MovraEngine::Object* object);
+// Engine-object equality; one handle (or none) on both sides is equal whatever its state.
+bool SameObject(MovraEngine::Object* a, MovraEngine::Object* b);
 int32_t FrameCount();
 // Round to the nearest integer, halves to even; 0 for values an int cannot hold.
 int32_t RoundToInt(float value);

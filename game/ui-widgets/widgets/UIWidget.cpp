@@ -954,8 +954,7 @@ int32_t UIWidget::CompareByDepthAndMaterial(UIWidget* a, UIWidget* b)
         return 1;
     MovraEngine::Material* ma = a->get_material();
     MovraEngine::Material* mb = b->get_material();
-    // One handle (or none) on both sides is equal whatever its state.
-    if (ma == mb || MovraEngine::Object::op_Equality(ma, mb))
+    if (SameObject(ma, mb))
         return 0;
     if (!RectAlive(ma))
         return 1;
