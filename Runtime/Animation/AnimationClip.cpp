@@ -1137,6 +1137,17 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     }
     else if constexpr (!TransferFunction::kIsRemap)
     {
+        if constexpr (TransferFunction::kIsReading)
+        {
+            // The size reserves the clip allocator's block up front: a size that the rest of the
+            // record cannot hold is a damaged record, never a reservation.
+            m_MuscleClipSizeRefused = m_MuscleClipSize > transfer.GetReader().BytesLeft();
+            if (m_MuscleClipSizeRefused)
+            {
+                transfer.GetReader().MarkOutOfRange();
+                return;
+            }
+        }
         EnsureMuscleClip();
         transfer.m_UserData = static_cast<Kelvo::memory::Allocator*>(&m_ClipAllocator);
         if (m_MuscleClip != nullptr)
@@ -1168,7 +1179,9 @@ void AnimationClip::VirtualRead(BinaryReadTransfer& transfer)
 {
     Transfer(transfer);
     std::string problem;
-    if (transfer.GetReader().IsOutOfRange())
+    if (m_MuscleClipSizeRefused)
+        problem = FormatString("its muscle clip of %u bytes is larger than the record", m_MuscleClipSize);
+    else if (transfer.GetReader().IsOutOfRange())
         problem = "the stored data ends inside the clip";
     else if (m_MuscleClip != nullptr && m_MuscleClip->m_Clip.Get() != nullptr)
         problem = Kelvo::ValidateClip(*m_MuscleClip->m_Clip);

@@ -222,6 +222,8 @@ private:
     int m_AnimationType = kLegacy;
     Kelvo::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
+    // Set by a read whose stored muscle clip size exceeds the bytes that follow it.
+    bool m_MuscleClipSizeRefused = false;
     std::vector<GenericBinding> m_GenericBindings;
     std::vector<int32_t> m_PPtrCurveMapping;
     std::pair<float, float> m_CachedRange;

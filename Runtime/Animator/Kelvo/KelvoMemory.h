@@ -41,8 +41,9 @@ public:
 
     void* Allocate(size_t size, size_t alignment) override;
     void Deallocate(void*) override {}
-    // Appends one block for `size` bytes, so that a blob of known size lands in one block.
-    void Reserve(size_t size);
+    // Appends one block for `size` bytes, so that a blob of known size lands in one block;
+    // false when the heap could not give it (the chain is then unchanged).
+    bool Reserve(size_t size);
     void Reset();
 
     size_t GetBlockSize() const { return m_BlockSize; }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 #include "tests/Runtime/Animator/Kelvo/KelvoTestSupport.h"
@@ -550,4 +551,40 @@ TEST_F(AnimationClipStoredTest, StoredFormsMatchStreamsWrittenWithPythonStruct)
     const MemoryStreamBytes expected = ReadFixture(dir / "animation.bytes");
     EXPECT_EQ(std::vector<uint8_t>(component.begin(), component.end()),
               std::vector<uint8_t>(expected.begin(), expected.end()));
+}
+
+TEST_F(AnimationClipStoredTest, AMuscleClipSizeBeyondTheRestOfTheRecordIsRefused)
+{
+    AnimationClip* clip = MakeClip("Wave");
+    Kelvo::memory::ChainedAllocator scratch;
+    Kelvo::ClipMuscleConstant* muscle = Kelvo::CreateClipMuscleConstant(scratch);
+    const std::vector<uint8_t> muscleBytes = Kelvo::WriteClipMuscleConstant(*muscle, scratch);
+    ASSERT_TRUE(clip->SetMuscleClipStream(muscleBytes.data(), muscleBytes.size()));
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+    // Behind the name: type, flags, six curve counts, sample rate, wrap mode and bounds.
+    const size_t at = 8 + 64;
+    uint32_t stored;
+    memcpy(&stored, written.data() + at, 4);
+    ASSERT_EQ(stored, muscleBytes.size());
+    const uint32_t left = static_cast<uint32_t>(written.size() - at - 4);
+
+    const struct
+    {
+        uint32_t size;
+        bool accepted;
+    } cases[] = {{left, true}, {left + 1, false}, {0xFFFFFFF0u, false}};
+    for (const auto& c : cases)
+    {
+        TestConsoleText().clear();
+        MemoryStreamBytes patched = written;
+        memcpy(patched.data() + at, &c.size, 4);
+        AnimationClip* read = MakeClip("Read");
+        ReadObjectFromMemory(*read, patched, 0);
+        const std::string refusal = FormatString(
+            "AnimationClip 'Wave' could not be loaded: its muscle clip of %u bytes is larger than the record.", c.size);
+        EXPECT_EQ(Logged(refusal), !c.accepted) << c.size << ": " << TestConsoleText();
+        EXPECT_EQ(read->GetMuscleClipSize(), c.accepted ? c.size : 0u) << c.size;
+        EXPECT_EQ(read->GetMuscleClip() != nullptr, c.accepted) << c.size;
+    }
 }

@@ -80,3 +80,37 @@ TEST(KelvoAllocator, AllocatesAlignedLabelledBlocksAndFreesThem)
     allocator.Deallocate(block);
     allocator.Deallocate(nullptr);
 }
+
+TEST(KelvoAllocators, RefuseAlignmentsThatAreNoPowerOfTwo)
+{
+    ChainedAllocator chained;
+    alignas(16) uint8_t buffer[64];
+    InPlaceAllocator inPlace(buffer, sizeof(buffer));
+    KelvoAllocator labelled(Kelvo::memory::kAnimationLabel);
+    Kelvo::memory::Allocator* allocators[] = {&chained, &inPlace, &labelled};
+    for (Kelvo::memory::Allocator* allocator : allocators)
+        for (size_t alignment : {size_t(0), size_t(3), size_t(12), size_t(24)})
+            EXPECT_EQ(allocator->Allocate(8, alignment), nullptr) << "alignment " << alignment;
+    // A refusal opens no block and moves no cursor.
+    EXPECT_EQ(chained.GetBlockCount(), 0u);
+    EXPECT_EQ(inPlace.Allocate(64, 1), buffer);
+}
+
+TEST(KelvoChainedAllocator, AnswersNullWhenTheHeapCannotGiveABlock)
+{
+    // Sizes no heap gives: each block is checked before its header is written.
+    const size_t huge = size_t(1) << 62;
+    ChainedAllocator allocator;
+    EXPECT_FALSE(allocator.Reserve(huge));
+    EXPECT_FALSE(allocator.Reserve(SIZE_MAX - 8));
+    EXPECT_EQ(allocator.GetBlockCount(), 0u);
+    // The first block (of the block size) opens; the one the request needs does not.
+    EXPECT_EQ(allocator.Allocate(huge, 16), nullptr);
+    EXPECT_EQ(allocator.Allocate(SIZE_MAX - 8, 16), nullptr);
+    EXPECT_EQ(allocator.GetBlockCount(), 1u);
+    EXPECT_FALSE(allocator.Reserve(huge));
+    EXPECT_EQ(allocator.GetBlockCount(), 1u);
+    // The chain still serves what fits.
+    EXPECT_NE(allocator.Allocate(32, 16), nullptr);
+    EXPECT_EQ(allocator.GetBlockCount(), 1u);
+}
