@@ -102,7 +102,11 @@ std::string ValidateClip(const Clip& clip)
         return FormatString("%u streamed curves without key data", curves);
     if (count > 0)
     {
-        std::vector<uint8_t> keyed(curves, 0);
+        // Every streamed curve is keyed in the first frame. With k keys there, a curve of index k
+        // or below is unkeyed whenever there are more curves than keys, so marks for at most
+        // k + 1 curves find it: the marks are sized by the stream, never by the stored count.
+        const size_t firstKeys = count >= 2 ? std::min<size_t>(words[1], (count - 2) / 5) : 0;
+        std::vector<uint8_t> keyed(std::min<size_t>(curves, firstKeys + 1), 0);
         size_t at = 0;
         float previous = -INFINITY;
         bool first = true;
@@ -123,14 +127,14 @@ std::string ValidateClip(const Clip& clip)
                 const uint32_t curve = words[at + 2 + 5 * k];
                 if (curve >= curves)
                     return FormatString("streamed key for curve %u, past the %u streamed curves", curve, curves);
-                if (first)
+                if (first && curve < keyed.size())
                     keyed[curve] = 1;
             }
             if (first)
             {
-                for (uint32_t c = 0; c < curves; ++c)
+                for (size_t c = 0; c < keyed.size(); ++c)
                     if (!keyed[c])
-                        return FormatString("streamed curve %u has no key in the first frame", c);
+                        return FormatString("streamed curve %zu has no key in the first frame", c);
             }
             first = false;
             previous = time;
@@ -168,6 +172,9 @@ ClipMuscleConstant* ReadClipMuscleConstant(const uint8_t* bytes, size_t size, si
     allocator.Reserve(std::min(reserve, size));
     ClipMuscleConstant* muscle = CreateClipMuscleConstant(allocator);
     std::string problem;
+    if (muscle == nullptr)
+        problem = "no memory for it";
+    else
     {
         MemoryCacheReader source(bytes, size, name);
         BinaryReadTransfer transfer(0);
@@ -181,10 +188,12 @@ ClipMuscleConstant* ReadClipMuscleConstant(const uint8_t* bytes, size_t size, si
             problem = "its stream is truncated or holds a count that does not fit in its bytes";
         else if (position != size)
             problem = FormatString("%zu bytes follow its stream", size - position);
+        else if (muscle->m_Clip.IsNull())
+            problem = "no memory for its clip";
         else
             problem = ValidateClip(*muscle->m_Clip);
         // The index names curves of this clip or none.
-        const int64_t curves = muscle->m_Clip->CurveCount();
+        const int64_t curves = muscle->m_Clip.IsNull() ? 0 : muscle->m_Clip->CurveCount();
         for (size_t slot = 0; problem.empty() && slot < ClipMuscleConstant::kIndexCount; ++slot)
             if (muscle->m_IndexArray[slot] < -1 || muscle->m_IndexArray[slot] >= curves)
                 problem = FormatString("index slot %zu names curve %d of %lld", slot, muscle->m_IndexArray[slot],

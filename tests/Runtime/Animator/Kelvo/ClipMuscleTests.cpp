@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -189,6 +191,31 @@ TEST_F(ClipMuscleStreams, DamagedStreamsLoseTheMuscleClipWithAnError)
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
         // Nothing of the damaged blob stays allocated.
         EXPECT_EQ(m_Allocator.GetBlockCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(ClipMuscleStreams, AStoredCurveCountSizesNothingBeforeTheStreamBoundsIt)
+{
+    std::vector<uint8_t> keyed = Fixture("keyed");
+    // The keyed stream's one streamed curve, keyed in a first frame of one key.
+    const size_t curveCountAt = kStreamedCountAt + 4 + 4 * 9;
+    BaseAllocator* heap = MemoryManager::GetInstance().AllocatorForLabel(MEMORY_LABEL_NEW_DELETE);
+    ASSERT_NE(heap, nullptr);
+    {
+        // The measure sees what a vector takes.
+        const size_t before = heap->PeakBytes();
+        std::vector<uint8_t> probe(heap->PeakBytes() + (size_t(8) << 20), 1);
+        ASSERT_GE(heap->PeakBytes() - before, size_t(8) << 20);
+    }
+    for (uint32_t count : {2u, 0x40000000u, 0xFFFFFFFFu})
+    {
+        std::vector<uint8_t> bytes = keyed;
+        memcpy(bytes.data() + curveCountAt, &count, 4);
+        const size_t peak = heap->PeakBytes();
+        std::string error;
+        EXPECT_EQ(Read(bytes, &error), nullptr) << count;
+        EXPECT_NE(error.find("streamed curve 1 has no key in the first frame"), std::string::npos) << error;
+        EXPECT_LT(heap->PeakBytes() - peak, size_t(1) << 20) << count << " curves";
     }
 }
 

@@ -1,0 +1,25 @@
+// The engine's global allocation operators: the plain forms never answer null.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+#include "tests/Runtime/Memory/MemoryTestSupport.h"
+
+using MemoryTestSupport::MemoryTest;
+
+TEST_F(MemoryTest, PlainNewThrowsBadAllocWhereTheNothrowFormsAnswerNull)
+{
+    // More than any heap here gives; volatile so that no call is folded away.
+    volatile size_t huge = size_t(1) << 40;
+    EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);
+    EXPECT_THROW(::operator delete[](::operator new[](huge)), std::bad_alloc);
+    EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](huge, std::nothrow), nullptr);
+    // The failure was reported before the throw, naming the size.
+    EXPECT_NE(Output().find("Trying to allocate: 1099511627776B"), std::string::npos) << Output();
+    // Ordinary requests are served as before.
+    void* small = ::operator new(24);
+    ASSERT_NE(small, nullptr);
+    ::operator delete(small);
+}
