@@ -10,6 +10,8 @@
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animator/Kelvo/ValueArray.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/PPtr.h"
 
 namespace Kelvo
@@ -518,6 +520,16 @@ AnimationSetClipMemory* AnimationSetBindings::CreateClipMemory(const ClipBinding
             clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.data.size();
         const uint32_t count = useStoredCurveCounts ? static_cast<uint32_t>(std::max(map.m_CurveCount, 0)) : all;
         memory->m_Memories[i] = ClipMemory::Create(*clip, count, allocator);
+        if (memory->m_Memories[i] == nullptr)
+        {
+            // A count below the clip's encoded curves would let the evaluation overrun the output:
+            // the clip is left out of the evaluation.
+            if (count < static_cast<uint64_t>(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount)
+                ErrorString(FormatString("Clip %u of the animation set needs %u curves but is given %u; it is not "
+                                         "evaluated.",
+                                         i, clip->m_StreamedClip.curveCount + clip->m_DenseClip.m_CurveCount, count));
+            continue;
+        }
         largest = std::max(largest, count);
     }
     memory->m_Output = ClipOutput::Create(largest, allocator);

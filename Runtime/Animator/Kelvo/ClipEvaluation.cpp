@@ -6,13 +6,17 @@ namespace Kelvo
 {
 ClipMemory* ClipMemory::Create(const Clip& clip, uint32_t totalCurveCount, memory::Allocator& allocator)
 {
+    const uint32_t streamed = clip.m_StreamedClip.curveCount;
+    const uint64_t encoded = static_cast<uint64_t>(streamed) + clip.m_DenseClip.m_CurveCount;
+    // An evaluation always writes every streamed and dense value: an output sized by a smaller
+    // total would be overrun.
+    if (totalCurveCount < encoded)
+        return nullptr;
     void* storage = allocator.Allocate(sizeof(ClipMemory), alignof(ClipMemory));
     if (!storage)
         return nullptr;
     ClipMemory* memory = static_cast<ClipMemory*>(storage);
-    const uint32_t streamed = clip.m_StreamedClip.curveCount;
-    const uint64_t encoded = static_cast<uint64_t>(streamed) + clip.m_DenseClip.m_CurveCount;
-    const uint32_t constants = totalCurveCount > encoded ? static_cast<uint32_t>(totalCurveCount - encoded) : 0;
+    const uint32_t constants = static_cast<uint32_t>(totalCurveCount - encoded);
     // Never more values than the clip holds constants for.
     memory->m_ConstantCount = std::min(constants, clip.m_ConstantClip.data.size());
     memory->m_Caches = nullptr;

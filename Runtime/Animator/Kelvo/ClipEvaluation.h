@@ -24,6 +24,8 @@ struct alignas(8) ClipMemory
     uint32_t m_ConstantCount;
 
     static constexpr int kCacheFloats = 5;
+    // Null when out of memory or when the total is below the clip's streamed and dense
+    // curves, which every evaluation writes.
     static ClipMemory* Create(const Clip& clip, uint32_t totalCurveCount, memory::Allocator& allocator);
     static void Destroy(ClipMemory* memory, memory::Allocator& allocator);
 };

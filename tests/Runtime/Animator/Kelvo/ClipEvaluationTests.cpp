@@ -243,3 +243,17 @@ TEST(KelvoClipEvaluation, MemoryAndOutputGoThroughTheirAllocator)
     ClipMemory::Destroy(nullptr, allocator);
     ClipOutput::Destroy(nullptr, allocator);
 }
+
+TEST(KelvoClipEvaluation, ATotalBelowTheStreamedAndDenseCurvesIsRefused)
+{
+    // Two streamed and three dense curves: every evaluation writes five values.
+    ClipBuilder builder;
+    TwoStreamedCurves(builder);
+    builder.Dense(2, 3, 10.0f, 0.0f);
+    memory::ChainedAllocator allocator;
+    for (uint32_t total : {0u, 1u, 4u})
+        EXPECT_EQ(ClipMemory::Create(*builder.clip, total, allocator), nullptr) << "total " << total;
+    ClipMemory* memory = ClipMemory::Create(*builder.clip, 5, allocator);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_ConstantCount, 0u);
+}
