@@ -399,7 +399,8 @@ float AnimationCurveTpl<T>::WrapTime(float t) const
     else
         return t;
 
-    if (code == kCurveWrapClamp)
+    // Codes other than repeat and ping-pong clamp.
+    if (code != kCurveWrapRepeat && code != kCurveWrapPingPong)
         return t < begin ? begin : end;
     // A single key (or keys sharing one time) spans no length to wrap over.
     if (!(length > 0.0f))
@@ -442,15 +443,13 @@ float AnimationCurveTpl<T>::Evaluate(float t) requires std::is_same_v<T, float>
     {
         if (m_PostInfinity == kCurveWrapRepeat)
             return EvaluateRepeated(t, begin, end);
-        if (m_PostInfinity == kCurveWrapClamp)
-        {
-            m_Cache.time = end;
-            m_Cache.timeEnd = kInfinity;
-            m_Cache.coeff[0] = m_Cache.coeff[1] = m_Cache.coeff[2] = 0.0f;
-            m_Cache.coeff[3] = m_Curve[n - 1].value;
-            return m_Cache.coeff[3];
-        }
-        return EvaluateWithoutCache(t);
+        if (m_PostInfinity == kCurveWrapPingPong)
+            return EvaluateWithoutCache(t);
+        m_Cache.time = end;
+        m_Cache.timeEnd = kInfinity;
+        m_Cache.coeff[0] = m_Cache.coeff[1] = m_Cache.coeff[2] = 0.0f;
+        m_Cache.coeff[3] = m_Curve[n - 1].value;
+        return m_Cache.coeff[3];
     }
     if (t >= begin)
     {
@@ -463,15 +462,13 @@ float AnimationCurveTpl<T>::Evaluate(float t) requires std::is_same_v<T, float>
     {
         if (m_PreInfinity == kCurveWrapRepeat)
             return EvaluateRepeated(t, begin, end);
-        if (m_PreInfinity == kCurveWrapClamp)
-        {
-            m_Cache.time = t - 1000.0f;
-            m_Cache.timeEnd = begin;
-            m_Cache.coeff[0] = m_Cache.coeff[1] = m_Cache.coeff[2] = 0.0f;
-            m_Cache.coeff[3] = m_Curve[0].value;
-            return m_Cache.coeff[3];
-        }
-        return EvaluateWithoutCache(t);
+        if (m_PreInfinity == kCurveWrapPingPong)
+            return EvaluateWithoutCache(t);
+        m_Cache.time = t - 1000.0f;
+        m_Cache.timeEnd = begin;
+        m_Cache.coeff[0] = m_Cache.coeff[1] = m_Cache.coeff[2] = 0.0f;
+        m_Cache.coeff[3] = m_Curve[0].value;
+        return m_Cache.coeff[3];
     }
     // t is NaN: no time on the curve, no value.
     return t;

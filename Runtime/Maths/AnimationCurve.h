@@ -143,6 +143,16 @@ public:
     void SetPostInfinity(int wrapMode);
     int GetPreInfinity() const;
     int GetPostInfinity() const;
+    // The stored wrap codes as they are, for the stored form: a code other than the three
+    // known ones is kept (and written back unchanged) and evaluates as clamp.
+    int GetPreInfinityCode() const { return m_PreInfinity; }
+    int GetPostInfinityCode() const { return m_PostInfinity; }
+    void SetInfinityCodes(int preCode, int postCode)
+    {
+        m_PreInfinity = preCode;
+        m_PostInfinity = postCode;
+        ResetCache();
+    }
 
     // Times multiplied by factor, slopes divided by it.
     void ScaleTime(float factor) requires std::is_same_v<T, float>;
@@ -249,8 +259,8 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
             transfer.TransferBasicData(key.inSlope);
             transfer.TransferBasicData(key.outSlope);
         }
-        int32_t pre = CurveWrapCodeFromMode(curve.GetPreInfinity());
-        int32_t post = CurveWrapCodeFromMode(curve.GetPostInfinity());
+        int32_t pre = curve.GetPreInfinityCode();
+        int32_t post = curve.GetPostInfinityCode();
         transfer.TransferBasicData(pre);
         transfer.TransferBasicData(post);
         return true;
@@ -272,10 +282,15 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
                 count >= 0 ? transfer.GetReader().FetchRange(static_cast<uint32_t>(offset),
                                                              static_cast<size_t>(count) * sizeof(Keyframe))
                            : nullptr;
-            if (bytes == nullptr || count == 0)
+            if (bytes == nullptr)
             {
                 keys.clear();
-                intact = bytes != nullptr;
+                intact = false;
+            }
+            else if (count == 0)
+            {
+                // No keys, still in the image's place: what the curve owned is freed.
+                keys.Borrow(const_cast<Keyframe*>(reinterpret_cast<const Keyframe*>(bytes)), 0);
             }
             else if (reinterpret_cast<uintptr_t>(bytes) % alignof(Keyframe) == 0)
             {
@@ -304,9 +319,7 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         int32_t post = kCurveWrapClamp;
         transfer.TransferBasicData(pre);
         transfer.TransferBasicData(post);
-        curve.SetPreInfinity(CurveWrapModeFromCode(pre));
-        curve.SetPostInfinity(CurveWrapModeFromCode(post));
-        curve.ResetCache();
+        curve.SetInfinityCodes(pre, post);
         return intact;
     }
 }

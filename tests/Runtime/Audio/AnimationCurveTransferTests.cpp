@@ -209,7 +209,7 @@ TEST_F(CurveTransferTest, KeysComeFromTheResourceImageInPlace)
 
     const ImageCase cases[] = {
         {"in place", 3, 4, true, 3, true},
-        {"empty", 0, 0, true, 0, false},
+        {"empty", 0, 0, true, 0, true},
         {"past the end", 3, 8, false, 0, false},
         {"negative count", -1, 4, false, 0, false},
     };
@@ -237,7 +237,7 @@ TEST_F(CurveTransferTest, KeysComeFromTheResourceImageInPlace)
         {
             EXPECT_NE(g_Console.find("Resource range out of bounds"), std::string::npos) << g_Console;
         }
-        if (c.borrowed)
+        if (c.borrowed && c.keys > 0)
         {
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(curve.GetKeys().data()), image + 4);
             EXPECT_NEAR(curve.Evaluate(0.5f), 0.25f, 1e-6f);
