@@ -49,12 +49,15 @@ std::vector<std::string> BuildSlotNames()
     return names;
 }
 
+// Every character that C counts as white space, as the words are split by.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
 std::string Trim(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t\r");
+    const size_t first = text.find_first_not_of(kWhiteSpace);
     if (first == std::string::npos)
         return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 bool ParseDouble(const std::string& text, double& value)
@@ -183,6 +186,8 @@ bool ParseMuscleSource(const std::string& text, MuscleSource& source, std::strin
             continue;
         }
         const std::vector<std::string> words = SplitWords(content);
+        if (words.empty())
+            continue;
         if (words[0] == "clip" && words.size() == 2)
             source.clipName = words[1];
         else if (words[0] == "range" && words.size() == 3)
@@ -256,6 +261,8 @@ Kelvo::ClipMuscleConstant* EncodeMuscleSource(const MuscleSource& source, Kelvo:
     ClipMuscleConstant* muscle = CreateClipMuscleConstant(allocator);
     Clip* clip = static_cast<Clip*>(allocator.Allocate(sizeof(Clip), alignof(Clip)));
     ValueArrayConstant* binding = static_cast<ValueArrayConstant*>(allocator.Allocate(sizeof(ValueArrayConstant), 8));
+    if (!muscle || !clip || !binding)
+        return error = "out of memory", nullptr;
     memset(static_cast<void*>(clip), 0, sizeof(Clip));
     memset(static_cast<void*>(binding), 0, sizeof(ValueArrayConstant));
     muscle->m_Clip.Set(clip);

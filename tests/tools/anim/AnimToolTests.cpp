@@ -139,6 +139,29 @@ TEST(AnimTool, BadSourcesAndDamagedClipsFailWithOneLine)
     EXPECT_EQ(RunTool("muscle dump").status, 1);
 }
 
+TEST(AnimTool, EveryKindOfWhiteSpaceSeparatesAndBlanksLines)
+{
+    const std::string plain = TempPath("plain.txt");
+    const std::string spaced = TempPath("spaced.txt");
+    const std::string plainOut = TempPath("plain.muscle");
+    const std::string spacedOut = TempPath("spaced.muscle");
+    std::ofstream(plain) << "clip X\ncurve \"Jaw Close\" streamed\n0 1\n1 2\n";
+    // Lines of a form feed or a vertical tab alone, and words split by them.
+    std::ofstream(spaced) << "\f\nclip\fX\n\v\ncurve \"Jaw Close\"\vstreamed\v\n \f\v\t\r\n0\f1\n1\v2 \f\n\v\f\n";
+    const ToolRun built = RunTool("muscle build " + plain + " " + plainOut);
+    ASSERT_EQ(built.status, 0) << built.output;
+    const ToolRun run = RunTool("muscle build " + spaced + " " + spacedOut);
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_FALSE(bytesOf(plainOut).empty());
+    EXPECT_EQ(bytesOf(spacedOut), bytesOf(plainOut));
+    for (const std::string& path : {plain, spaced, plainOut, spacedOut})
+        std::filesystem::remove(path);
+}
+
 TEST(AnimTool, NamesListsTheBuiltInValues)
 {
     const ToolRun run = RunTool("names");
