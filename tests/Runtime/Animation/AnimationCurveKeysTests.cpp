@@ -273,3 +273,72 @@ TEST(AnimationCurveKeys, CurveKeyHashesAreTheElfHashOfPathAndAttribute)
     // hashes to 268431913, worked by hand from the rule.
     EXPECT_EQ(LegacyCurveKeyHash("\xC3\xA9", ""), 268431913u ^ 4u);
 }
+
+namespace
+{
+class ClipTimeRangeCopy : public AnimationTest
+{
+};
+
+Vector3Curve GrowCurve(const char* path, std::initializer_list<std::pair<float, float>> keys)
+{
+    Vector3Curve grow;
+    grow.path = path;
+    for (const auto& [time, value] : keys)
+    {
+        Vector3Keyframe key;
+        key.time = time;
+        key.value = Vector3f{value, 2.0f * value, 1.0f};
+        key.inSlope = key.outSlope = Vector3f{0.5f, 0.0f, 0.0f};
+        grow.curve.keys.push_back(key);
+    }
+    return grow;
+}
+} // namespace
+
+TEST_F(ClipTimeRangeCopy, EveryKindOfTransformCurveIsCutToTheRangeInItsOrder)
+{
+    AnimationClip* source = MakeClip("Source");
+    source->SetSampleRate(10.0f);
+    Vector3Curve bob;
+    bob.path = "Body";
+    bob.curve = BobCurve();
+    source->AddPositionCurve(bob);
+    const Vector3Curve grow = GrowCurve("Body/Grow", {{0.0f, 1.0f}, {1.0f, 2.0f}, {2.0f, 1.5f}});
+    source->AddScaleCurve(grow);
+    // One key: nothing to cut, dropped from the copy.
+    source->AddScaleCurve(GrowCurve("Body/Still", {{0.0f, 1.0f}}));
+    source->AddScaleCurve(GrowCurve("Body/Shrink", {{0.0f, 3.0f}, {2.0f, 1.0f}}));
+
+    for (bool loop : {false, true})
+    {
+        SCOPED_TRACE(loop ? "with a loop frame" : "without a loop frame");
+        AnimationClip* target = MakeClip("Target");
+        CopyClipTimeRange(*source, *target, loop, 1.5f, 0.5f);
+        ASSERT_EQ(target->GetPositionCurves().size(), 1u);
+        const std::vector<Vector3Curve>& scales = target->GetScaleCurves();
+        ASSERT_EQ(scales.size(), 2u);
+        EXPECT_EQ(scales[0].path, "Body/Grow");
+        EXPECT_EQ(scales[1].path, "Body/Shrink");
+        const Vector3AnimationCurve& cut = scales[0].curve;
+        ASSERT_EQ(cut.keys.size(), loop ? 4u : 3u);
+        const float times[] = {0.0f, 0.5f, 1.0f};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(cut.keys[i].time, times[i], 1e-6f) << i;
+            const Vector3f expected = EvaluateVector3Curve(grow.curve, 0.5f + times[i]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(cut.keys[i].value[c], expected[c], 1e-5f) << i << " " << c;
+        }
+        EXPECT_EQ(cut.preInfinity, kCurveWrapClamp);
+        EXPECT_EQ(cut.postInfinity, kCurveWrapClamp);
+        if (loop)
+        {
+            // The loop frame one sample past the range repeats the first key's value.
+            EXPECT_FLOAT_EQ(cut.keys[3].time, 1.1f);
+            EXPECT_EQ(cut.keys[3].value.x, cut.keys[0].value.x);
+        }
+        // Split at both ends, with no source key between them.
+        EXPECT_EQ(scales[1].curve.keys.size(), loop ? 3u : 2u);
+    }
+}
