@@ -172,6 +172,8 @@ void AnimatorController::VirtualRead(BinaryReadTransfer& transfer)
                       GetInstanceID());
     m_Controller = nullptr;
     m_Allocator.Reset();
+    // The refused size sizes nothing later: a write reserves the size of the constant it has.
+    m_ControllerSize = 0;
 }
 
 void AnimatorController::VirtualRemapPPtrs(PPtrRemapTransfer& transfer) { TransferController(transfer); }

@@ -242,6 +242,8 @@ void Avatar::VirtualRead(BinaryReadTransfer& transfer)
     // Without its constant the avatar reads as generic; nothing half-read stays behind.
     ErrorStringObject(FormatString("Avatar '%s' could not be loaded: %s.", GetName(), problem.c_str()), GetInstanceID());
     DropConstant();
+    // The refused size sizes nothing later: a write reserves the size of the constant it has.
+    m_AvatarSize = 0;
 }
 
 void Avatar::VirtualRemapPPtrs(PPtrRemapTransfer& transfer) { NamedObject::Transfer(transfer); }

@@ -251,3 +251,16 @@ TEST_F(AnimatorControllerTest, TypeTreeDescribesTheStoredForm)
     EXPECT_EQ(root.FindChildByPath("m_AnimationClips.Array.data")->m_Type, "PPtr<AnimationClip>");
     EXPECT_EQ(root.FindChildByPath("m_Controller")->m_Type, "ControllerConstant");
 }
+
+TEST_F(AnimatorControllerTest, ARefusedConstantKeepsNoStoredSizeForTheNextWrite)
+{
+    // A constant that is refused, with a stored size near 2 GB behind the name "Broken".
+    std::vector<uint8_t> bytes = ControllerStream("Broken", 2, {}, {5});
+    const uint32_t huge = 0x7FFFFFF0u;
+    memcpy(bytes.data() + 12, &huge, 4);
+    AnimatorController* controller = Make("");
+    ControllerReadObject(*controller, bytes);
+    ASSERT_EQ(controller->GetControllerConstant(), nullptr);
+    // Writing it reserves what it has, not what the damaged record claimed.
+    EXPECT_EQ(controller->GetControllerSize(), 0u);
+}

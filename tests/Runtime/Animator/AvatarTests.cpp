@@ -460,3 +460,19 @@ TEST_F(AvatarTest, TypeTreeDescribesTheStoredForm)
                                  "m_HasRightHand:bool", "m_TOS:map", "data:pair", "first:unsigned int", "second:string"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
+
+TEST_F(AvatarTest, ARefusedConstantKeepsNoStoredSizeForTheNextWrite)
+{
+    Avatar* avatar = Make("Counts");
+    AvatarSmallConstant(*avatar);
+    std::vector<uint8_t> bytes = AvatarWriteObject(*avatar);
+    // Behind the name "Counts": a size near 2 GB, and the stream cut inside the constant.
+    const uint32_t huge = 0x7FFFFFF0u;
+    memcpy(bytes.data() + 12, &huge, 4);
+    bytes.resize(bytes.size() / 2);
+    Avatar* read = Make("Counts");
+    AvatarReadObject(*read, bytes);
+    ASSERT_EQ(read->GetAvatarConstant(), nullptr);
+    // Writing it reserves what it has, not what the damaged record claimed.
+    EXPECT_EQ(read->GetAvatarSize(), 0u);
+}
