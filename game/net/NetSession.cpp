@@ -419,6 +419,12 @@ void NetSession::Handle(Protocol* argument, ProtocolSession* session, int32_t co
             session->Close(reason);
         return;
     }
+    else if (self.m_LoginStep.load() != kLoginDone)
+    {
+        // Until the key exchange is answered the server has not shown it knows the token.
+        WarningStringMsg("NetSession: protocol type %d arrived before the login completed; dropped", type);
+        return;
+    }
     argument->receiveTime = GameClockMilliseconds();
     std::lock_guard<std::mutex> hold(ReceivedLock());
     self.m_Received.push_back(argument);
@@ -716,7 +722,13 @@ bool NetSession::AnswerKeyExchange(OctetsStream* payload)
         return false;
     }
     LogString("NetSession: answering the server's key exchange");
-    exchange->nonce->Resize(16);
+    if (exchange->nonce == nullptr || exchange->nonce->count != kKeyExchangeNonceSize)
+    {
+        // The reply's nonce keys the server's stream; one of another length is not a key exchange.
+        FailLogin(FormatString("login failed: the key exchange's nonce has %d bytes, not %d",
+                               exchange->nonce ? exchange->nonce->count : 0, kKeyExchangeNonceSize));
+        return false;
+    }
     Security::CallUpdate(RandomTransform::New(), exchange->nonce);
     HmacMd5* hmac = HmacMd5::New();
     hmac->SetParameter(m_KeyOctets);

@@ -185,6 +185,9 @@ public:
     void SetLoginTimeLimit(float seconds);
     float GetLoginTimeLimit() const { return m_LoginTimeLimit.load(); }
 
+    // The nonce of the server's key exchange; the client's reply carries a fresh one as long.
+    static constexpr int32_t kKeyExchangeNonceSize = 16;
+
     // Protocols that may wait to be fetched; at the limit the session stops reading
     // from the server until the scripts fetch (back-pressure, nothing is dropped).
     static constexpr int32_t kReceivedLimit = 8192;

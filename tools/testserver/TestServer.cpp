@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -195,11 +196,11 @@ Bytes ChallengePayload(int32_t serverValue)
     return challenge;
 }
 
-Bytes NoncePayload()
+Bytes NoncePayload(int32_t size = 16)
 {
-    Bytes nonce(16);
+    Bytes nonce(size_t(std::max(size, 0)));
     if (getrandom(nonce.data(), nonce.size(), 0) != ssize_t(nonce.size()))
-        nonce.assign(16, 0x5A);
+        nonce.assign(nonce.size(), 0x5A);
     Bytes payload;
     PutOctets(payload, nonce);
     return payload;
@@ -600,6 +601,8 @@ void Server::Accept()
             continue;
         }
         SendTo(*c, Envelope(1, challenge));
+        for (const ScenarioItem& item : m_Options.withChallenge)
+            SendTo(*c, Envelope(item.type, item.payload));
         if (m_Options.fault == Fault::SecondChallenge)
             SendTo(*c, Envelope(1, challenge));
         else if (m_Options.fault == Fault::EarlyKeyExchange)
@@ -658,7 +661,9 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
         if (m_Options.fault == Fault::CutKeyExchange)
             exchange = {0x10, 0x01, 0x02}; // declares 16 nonce bytes, holds 2
         else
-            exchange = NoncePayload();
+            exchange = NoncePayload(m_Options.nonceSize);
+        for (const ScenarioItem& item : m_Options.withKeyExchange)
+            SendTo(c, Envelope(item.type, item.payload));
         SendTo(c, Envelope(2, exchange));
         return;
     }
@@ -686,7 +691,7 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
             SendFault(c);
         else
             SendScenario(c);
-        if (!m_Options.tasks.empty() && !c.closing)
+        if (!m_Options.tasks.empty() && !c.closing && !m_Options.withholdTaskData)
         {
             c.tasks.offered = m_Options.tasks;
             SendTo(c, Envelope(kTaskDataType, TaskDataPayload(uint32_t(::time(nullptr)))));

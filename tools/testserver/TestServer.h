@@ -57,6 +57,13 @@ struct Options
     int32_t transform = 7;      // 7: MPPC; 6: MPPC then RC4 keyed by the exchanged key
     int32_t serverValue = 4711; // the challenge's value
     std::vector<ScenarioItem> scenario;
+    // Sent before the login completes: right after the challenge, and right before the key
+    // exchange (after the response was checked).
+    std::vector<ScenarioItem> withChallenge;
+    std::vector<ScenarioItem> withKeyExchange;
+    int32_t nonceSize = 16; // of the key exchange's nonce
+    // After the login, the task scenario sends no task data (a server that stalls).
+    bool withholdTaskData = false;
     Fault fault = Fault::None;
     int32_t closeAfter = 0;
     int32_t floodCount = 100000;

@@ -275,6 +275,67 @@ TEST_F(HardenedSession, AFloodWaitsInTheServersSocketWhileTheQueueIsFull)
     EXPECT_TRUE(s.IsConnected());
 }
 
+TEST_F(HardenedSession, ScriptsMessagesBeforeTheLoginAreDroppedWithALineNamingTheirType)
+{
+    struct Case
+    {
+        const char* step;
+        bool withChallenge; // else just before the key exchange
+    } cases[] = {{"with the challenge", true}, {"before the key exchange", false}};
+    for (const Case& c : cases)
+    {
+        lua.notifications.clear();
+        lua.protocols.clear();
+        Options o;
+        // Task data and a delivery notice that the server has not earned the right to send yet.
+        std::vector<QNET::TestServer::ScenarioItem>& early = c.withChallenge ? o.withChallenge : o.withKeyExchange;
+        early = {ScenarioOf(60, {1, 2, 3}), ScenarioOf(61, {4, 5})};
+        o.scenario = {ScenarioOf(15, {9})};
+        NetSession::Instance().AddLuaHandledType(60);
+        NetSession::Instance().AddLuaHandledType(61);
+        ASSERT_TRUE(StartServer(o)) << c.step;
+        ConnectToServer();
+        ASSERT_TRUE(PumpUntil([this] { return Delivered(lua, 15); })) << c.step << Console();
+        EXPECT_TRUE(NetSession::Instance().IsLoggedIn()) << c.step;
+        EXPECT_FALSE(Delivered(lua, 60)) << c.step;
+        EXPECT_FALSE(Delivered(lua, 61)) << c.step;
+        for (int type : {60, 61})
+            EXPECT_NE(Console().find("NetSession: protocol type " + std::to_string(type) +
+                                     " arrived before the login completed; dropped"),
+                      std::string::npos)
+                << c.step << Console();
+        // Sent after the login, the same types reach the scripts.
+        server->Send(61, {7});
+        ASSERT_TRUE(PumpUntil([this] { return Delivered(lua, 61); })) << c.step;
+        NetSession::Instance().Disconnect();
+        server->Stop();
+        server.reset();
+    }
+}
+
+TEST_F(HardenedSession, AKeyExchangeNonceOfTheWrongLengthIsRefused)
+{
+    for (int32_t size : {0, 15, 17, 64})
+    {
+        lua.notifications.clear();
+        Options o;
+        o.nonceSize = size;
+        ASSERT_TRUE(StartServer(o));
+        ConnectToServer();
+        ASSERT_TRUE(PumpUntil([this] { return !lua.notifications.empty(); })) << size << Console();
+        const std::string reason =
+            "login failed: the key exchange's nonce has " + std::to_string(size) + " bytes, not 16";
+        EXPECT_NE(Console().find("NetSession: " + reason + "; the connection is closed"), std::string::npos)
+            << Console();
+        EXPECT_EQ(NetSession::Instance().GetEndReason(), reason);
+        EXPECT_FALSE(NetSession::Instance().IsLoggedIn());
+        EXPECT_EQ(server->LoginCount(), 0) << size;
+        NetSession::Instance().Disconnect();
+        server->Stop();
+        server.reset();
+    }
+}
+
 TEST(NetStandInSettings, ProtocolListsAndTimeLimitsAreChecked)
 {
     struct TypesCase
