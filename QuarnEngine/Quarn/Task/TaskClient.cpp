@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/Net/OctetsStream.h"
@@ -105,6 +107,9 @@ uint16_t BE16(OctetsStream& s)
     return __builtin_bswap16(s.ReadUInt16());
 }
 
+// What the last refused field of a block was, for the reader's reason (main thread only).
+std::string g_FieldFault;
+
 // A length-prefixed field of at most max bytes copied into dst, the rest zeroed.
 void ReadBounded(OctetsStream& s, void* dst, size_t max)
 {
@@ -113,6 +118,7 @@ void ReadBounded(OctetsStream& s, void* dst, size_t max)
     if (o.size() > max)
     {
         std::printf("throw QNET::Marshal::Exception();\n");
+        g_FieldFault = "a field of " + std::to_string(o.size()) + " bytes is above its bound of " + std::to_string(max);
         throw QNET::Marshal::Exception();
     }
     std::memset(dst, 0, max);
@@ -183,24 +189,50 @@ bool LinksAreSound(const TaskData& d)
     }
     return true;
 }
+
+void SetWhy(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+}
+
+// The reason of a read that threw: a field above its bound, else the block ended early.
+std::string CutReason(const std::string& at)
+{
+    std::string fault = g_FieldFault.empty() ? "it ends early" : g_FieldFault;
+    g_FieldFault.clear();
+    return fault + ", " + at;
+}
+
+std::string Of(const char* what, uint32_t i, uint32_t count)
+{
+    return std::string("in ") + what + " " + std::to_string(i + 1) + " of " + std::to_string(count);
+}
 } // namespace
 
-bool TaskMarshal::ReadActiveList(TaskData& d, const void* p, size_t n)
+bool TaskMarshal::ReadActiveList(TaskData& d, const void* p, size_t n, std::string* why)
 {
     ClearActiveList(d);
     if (!p || n < 4 || std::memcmp(p, "TSK\n", 4) != 0)
         return true;
+    g_FieldFault.clear();
+    std::string at = "in the version";
     try
     {
         OctetsStream s(QNET::Octets(p, n));
         s.ReadUInt32();
         uint32_t version = BE32(s);
         if (version < 2 || version > 6)
+        {
+            SetWhy(why, "version " + std::to_string(version) + " is not one of 2 to 6");
             return false;
-        uint32_t count = s.ReadCompactUInt() & 0xFF;
-        count = std::min<uint32_t>(count, kTaskMaxActive);
+        }
+        at = "in the entry count";
+        uint32_t announced = s.ReadCompactUInt();
+        uint32_t count = std::min<uint32_t>(announced & 0xFF, kTaskMaxActive);
         for (uint32_t i = 0; i < count; i++)
         {
+            at = Of("entry", i, announced);
             ActiveTaskEntry& e = d.entries[i];
             ClearEntry(e);
             e.id = BE32(s);
@@ -218,21 +250,27 @@ bool TaskMarshal::ReadActiveList(TaskData& d, const void* p, size_t n)
             ReadExtension(s, e.ext);
             d.entryCount = static_cast<uint8_t>(i + 1);
         }
+        at = "in the quota count";
         d.quotaCount = static_cast<uint8_t>(s.ReadCompactUInt() & 0xFF);
+        at = "in the storage count";
         uint32_t storages = s.ReadCompactUInt();
         for (uint32_t i = 0; i < storages; i++)
         {
+            at = Of("storage", i, storages);
             uint32_t index = s.ReadCompactUInt();
             TaskStorageSlot scratch;
             std::memset(&scratch, 0, sizeof(scratch));
             ReadStorageSlot(s, index < kTaskStorageCount ? d.storages[index] : scratch, version);
         }
+        at = "in the reset times";
         d.dayResetTime = BE32(s);
         d.weekResetTime = BE32(s);
+        at = "in the entry serial";
         d.entrySerial = version >= 3 ? BE32(s) : 0;
         if (!LinksAreSound(d))
         {
             af_LogError("TaskMarshal::ReadActiveList, Task tree links out of order or out of range");
+            SetWhy(why, "its task tree links are out of order or out of range");
             ClearActiveList(d);
             return false;
         }
@@ -240,18 +278,21 @@ bool TaskMarshal::ReadActiveList(TaskData& d, const void* p, size_t n)
     }
     catch (const QNET::Marshal::Exception&)
     {
+        SetWhy(why, CutReason(at));
         ClearActiveList(d);
         return false;
     }
 }
 
-bool TaskMarshal::ReadFinishedList(TaskData& d, const void* p, size_t n)
+bool TaskMarshal::ReadFinishedList(TaskData& d, const void* p, size_t n, std::string* why)
 {
     TaskFinishedList& f = d.finished;
     std::memset(&f, 0, sizeof(f));
     f.version = 1;
     if (!p || n < 4 || std::memcmp(p, "TFNS", 4) != 0)
         return true;
+    g_FieldFault.clear();
+    std::string at = "in the version";
     try
     {
         OctetsStream s(QNET::Octets(p, n));
@@ -259,10 +300,13 @@ bool TaskMarshal::ReadFinishedList(TaskData& d, const void* p, size_t n)
         f.version = BE32(s);
         if (f.version > 1)
         {
+            SetWhy(why, "version " + std::to_string(f.version) + " is above 1");
             f.version = 1;
             return false;
         }
+        at = "in the success bits";
         ReadBounded(s, f.success, sizeof(f.success));
+        at = "in the failure bits";
         ReadBounded(s, f.failure, sizeof(f.failure));
         uint32_t count = 0;
         for (int i = 0; i < kTaskFinishedWords; i++)
@@ -272,30 +316,39 @@ bool TaskMarshal::ReadFinishedList(TaskData& d, const void* p, size_t n)
     }
     catch (const QNET::Marshal::Exception&)
     {
+        SetWhy(why, CutReason(at));
         std::memset(&f, 0, sizeof(f));
         f.version = 1;
         return false;
     }
 }
 
-bool TaskMarshal::ReadStorage(TaskData& d, const void* p, size_t n)
+bool TaskMarshal::ReadStorage(TaskData& d, const void* p, size_t n, std::string* why)
 {
     d.recordCount = 0;
     std::memset(d.records, 0, sizeof(d.records));
     if (!p || n < 4 || std::memcmp(p, "TFTM", 4) != 0)
         return true;
+    g_FieldFault.clear();
+    std::string at = "in the version";
     try
     {
         OctetsStream s(QNET::Octets(p, n));
         s.ReadUInt32();
         uint32_t version = BE32(s);
         if (version > 2)
+        {
+            SetWhy(why, "version " + std::to_string(version) + " is above 2");
             return false;
-        uint32_t count = std::min<uint32_t>(s.ReadCompactUInt() & 0xFFFF, kTaskMaxRecords);
+        }
+        at = "in the record count";
+        uint32_t announced = s.ReadCompactUInt();
+        uint32_t count = std::min<uint32_t>(announced & 0xFFFF, kTaskMaxRecords);
         if (version == 2)
         {
             for (uint32_t i = 0; i < count; i++)
             {
+                at = Of("record", i, announced);
                 unsigned char raw[16];
                 s.ReadBytes(raw, 16);
                 TaskCountRecord& r = d.records[i];
@@ -311,6 +364,7 @@ bool TaskMarshal::ReadStorage(TaskData& d, const void* p, size_t n)
         {
             for (uint32_t i = 0; i < count; i++)
             {
+                at = Of("record", i, announced);
                 unsigned char raw[14];
                 s.ReadBytes(raw, 14);
                 TaskCountRecord& r = d.records[i];
@@ -326,6 +380,7 @@ bool TaskMarshal::ReadStorage(TaskData& d, const void* p, size_t n)
     }
     catch (const QNET::Marshal::Exception&)
     {
+        SetWhy(why, CutReason(at));
         d.recordCount = 0;
         std::memset(d.records, 0, sizeof(d.records));
         return false;
@@ -337,9 +392,23 @@ bool TaskInterface::InitFromServerBlocks(TaskData* pData, const void* pActive, s
 {
     if (!pData)
         return false;
-    TaskMarshal::ReadActiveList(*pData, pActive, activeLen);
-    TaskMarshal::ReadFinishedList(*pData, pFinished, finishedLen);
-    TaskMarshal::ReadStorage(*pData, pRecords, recordsLen);
+    // Read into a copy: a refused block leaves the list as it was.
+    std::unique_ptr<TaskData> read(new TaskData);
+    TaskData::Clear(*read);
+    std::string why;
+    const char* block = nullptr;
+    if (!TaskMarshal::ReadActiveList(*read, pActive, activeLen, &why))
+        block = "active list";
+    else if (!TaskMarshal::ReadFinishedList(*read, pFinished, finishedLen, &why))
+        block = "finished list";
+    else if (!TaskMarshal::ReadStorage(*read, pRecords, recordsLen, &why))
+        block = "task records";
+    if (block)
+    {
+        af_LogError("task data refused: the %s block: %s; the task list keeps what it had", block, why.c_str());
+        return false;
+    }
+    *pData = *read;
     return true;
 }
 
@@ -488,6 +557,7 @@ void TaskInterface::InitActiveTaskList(uint32_t now)
             t = ChildById(d.entries[e.parent].pTempl, e.id);
         if (!t)
         {
+            af_LogError("task data: task %u of the active list is not in the task pack; dropped", e.id);
             RemoveEntry(&d, this, &e);
             CompactEntries(&d, i, 0);
             continue;
@@ -611,6 +681,8 @@ void TaskInterface::OnServerNotify(const unsigned char* p, size_t n)
             store->ResetDeliverRetry(id);
             ApplyTaskNotice(this, e->pTempl, e, p, n);
         }
+        else if (kind == 2)
+            af_LogError("task notice: the completion of task %u, which is not active, changes nothing", id);
     }
     if (kind == 2 || kind == 3 || kind == 21)
         UpdateTasks(this, 0);
@@ -659,8 +731,19 @@ void ApplyTaskNotice(TaskInterface* pTask, const ATaskTempl* t, ActiveTaskEntry*
     case 2:
     {
         if (n < 14 || n != size_t(p[13]) + 15)
+        {
+            af_LogError("task notice: the completion of task %u has %zu bytes, not 15 and its choices; it changes nothing",
+                        id, n);
             return;
+        }
         uint32_t time = LE32(p + 5), state = LE32(p + 9);
+        if (state & ~kTaskKnownStateBits)
+        {
+            af_LogError("task notice: the completion of task %u carries the state 0x%08X, with bits no task state has; "
+                        "it changes nothing",
+                        id, state);
+            return;
+        }
         unsigned char choices[38] = {};
         std::memcpy(choices, p + 9, std::min<size_t>(n - 9, sizeof(choices)));
         bool onlyState = !e->IsFinished() &&

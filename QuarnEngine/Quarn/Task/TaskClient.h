@@ -5,6 +5,7 @@
 // of the active task tree.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ATaskTempl;
@@ -34,6 +35,9 @@ enum TaskStateBits : uint32_t
     TASK_STATE_HIDDEN = 0x40,
     TASK_STATE_CLOSED = 0x100,
 };
+// Every bit an entry's state may hold; a server's state with others is not one.
+inline constexpr uint32_t kTaskKnownStateBits = TASK_STATE_FINISHED | TASK_STATE_SUCCESS | TASK_STATE_HOST |
+                                                TASK_STATE_ERROR | TASK_STATE_HIDDEN | TASK_STATE_CLOSED;
 
 // Optional values of an entry's extension record, each with its present flag.
 struct TaskEntryExtension
@@ -126,9 +130,10 @@ struct TaskData
 namespace TaskMarshal
 {
 void ClearActiveList(TaskData& d);
-bool ReadActiveList(TaskData& d, const void* p, size_t n);
-bool ReadFinishedList(TaskData& d, const void* p, size_t n);
-bool ReadStorage(TaskData& d, const void* p, size_t n);
+// Each answers false for a block it refuses, with what is wrong in why when given.
+bool ReadActiveList(TaskData& d, const void* p, size_t n, std::string* why = nullptr);
+bool ReadFinishedList(TaskData& d, const void* p, size_t n, std::string* why = nullptr);
+bool ReadStorage(TaskData& d, const void* p, size_t n, std::string* why = nullptr);
 } // namespace TaskMarshal
 
 // Task records, matched on the whole 32-bit identifier.

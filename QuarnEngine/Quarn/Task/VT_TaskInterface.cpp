@@ -188,11 +188,9 @@ TaskInterface* TaskInterface::GetInstance()
 int TaskInterface::InitFromServer(const void* pActive, size_t activeLen, const void* pFinished, size_t finishedLen,
                                   const void* pRecords, size_t recordsLen, uint32_t now)
 {
-    if (m_pData)
-    {
-        InitFromServerBlocks(m_pData, pActive, activeLen, pFinished, finishedLen, pRecords, recordsLen);
-        InitActiveTaskList(now);
-    }
+    if (!m_pData || !InitFromServerBlocks(m_pData, pActive, activeLen, pFinished, finishedLen, pRecords, recordsLen))
+        return 0;
+    InitActiveTaskList(now);
     m_bInitialised = true;
     m_fTickAccum = 0.0f;
     UpdateTasks(this, 0);

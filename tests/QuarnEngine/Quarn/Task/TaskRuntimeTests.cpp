@@ -413,3 +413,93 @@ TEST_F(TaskRuntimeTest, StorageFunctionsTakeCheckedBase64Records)
     ASSERT_EQ(Host::Sent().size(), 1u);
     EXPECT_EQ(Host::Sent()[0], (std::vector<unsigned char>{18, 0xE9, 0x03, 0, 0, 0x70, 0x11, 2, 0, 1}));
 }
+
+TEST_F(TaskRuntimeTest, RefusedServerDataIsNamedAndTheListKeepsWhatItHad)
+{
+    Init({{1001}});
+    ASSERT_EQ(Ids(), "1001");
+    std::vector<unsigned char> cut = ActiveBlock({EntrySpec{1002}});
+    cut.resize(cut.size() - 20); // inside the entry's extension record
+
+    Wire hugeStorages;
+    hugeStorages.Text("TSK\n").U32(6).CU(1);
+    PutEntry(hugeStorages, EntrySpec{1002});
+    hugeStorages.CU(0).CU(0x0FFFFFFF).CU(0);
+    EntrySpec badLink{1002};
+    badLink.child = 90;
+    Wire finishedV2, recordsCut;
+    finishedV2.Text("TFNS").U32(2);
+    recordsCut.Text("TFTM").U32(2).CU(3).LE32(1);
+    const std::vector<unsigned char> good = ActiveBlock({EntrySpec{1002}});
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> active, finished, records;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"wrong version", ActiveBlock({EntrySpec{1002}}, 0, 9), {}, {},
+         "task data refused: the active list block: version 9 is not one of 2 to 6"},
+        {"cut inside an entry", cut, {}, {}, "task data refused: the active list block: it ends early, in entry 1 of 1"},
+        {"a huge storage count", hugeStorages.b, {}, {},
+         "task data refused: the active list block: it ends early, in storage 1 of 268435455"},
+        {"bad links", ActiveBlock({badLink}), {}, {},
+         "task data refused: the active list block: its task tree links are out of order or out of range"},
+        {"finished list version", good, finishedV2.b, {},
+         "task data refused: the finished list block: version 2 is above 1"},
+        {"records cut", good, {}, recordsCut.b,
+         "task data refused: the task records block: it ends early, in record 1 of 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        const int answer = task_InitFromServer(c.active.data(), int(c.active.size()),
+                                               c.finished.empty() ? nullptr : c.finished.data(), int(c.finished.size()),
+                                               c.records.empty() ? nullptr : c.records.data(), int(c.records.size()),
+                                               Host::Now());
+        EXPECT_EQ(answer, 0);
+        EXPECT_TRUE(LogHas(std::string(c.line) + "; the task list keeps what it had")) << (Log().empty() ? "" : Log().back());
+        EXPECT_EQ(Ids(), "1001");
+    }
+    // A task the pack does not know is named and dropped; the rest of the list is taken.
+    Log().clear();
+    const std::vector<unsigned char> unknown = ActiveBlock({EntrySpec{4242}, EntrySpec{1002}});
+    EXPECT_EQ(task_InitFromServer(unknown.data(), int(unknown.size()), nullptr, 0, nullptr, 0, Host::Now()), 1);
+    EXPECT_TRUE(LogHas("task data: task 4242 of the active list is not in the task pack; dropped"));
+    EXPECT_EQ(Ids(), "1002");
+}
+
+TEST_F(TaskRuntimeTest, ACompletionIsCheckedAgainstTheListItsLengthAndItsState)
+{
+    Init({{1001}});
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> notice;
+        const char* line;
+    };
+    std::vector<unsigned char> shortOne = Completion(1001, Host::Now(), 3);
+    shortOne.resize(9);
+    const Case cases[] = {
+        {"short", shortOne, "task notice: the completion of task 1001 has 9 bytes, not 15 and its choices"},
+        {"state of every bit", Completion(1001, Host::Now(), 0xFFFFFFFFu),
+         "task notice: the completion of task 1001 carries the state 0xFFFFFFFF, with bits no task state has"},
+        {"a task not taken", Completion(1002, Host::Now(), 3),
+         "task notice: the completion of task 1002, which is not active, changes nothing"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        Notice(c.notice);
+        EXPECT_TRUE(LogHas(c.line)) << (Log().empty() ? "" : Log().back());
+        EXPECT_EQ(Ids(), "1001");
+        EXPECT_EQ(m_Lua->Eval("select(1, task.TaskInterface_GetTaskFinishState(1001))"), "false");
+        EXPECT_EQ(m_Lua->Eval("select(1, task.TaskInterface_GetTaskFinishState(1002))"), "false");
+    }
+    // The server's own completion, finished with success.
+    Notice(Completion(1001, Host::Now(), TASK_STATE_FINISHED | TASK_STATE_SUCCESS));
+    EXPECT_EQ(Ids(), "");
+    EXPECT_EQ(m_Lua->Eval("select(2, task.TaskInterface_GetTaskFinishState(1001))"), "true");
+}
