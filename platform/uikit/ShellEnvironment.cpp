@@ -87,9 +87,20 @@ bool LinkCachesFolder(const ShellFolders& folders, std::string& error)
 
 std::string GetXdgBaseFolder(const char* variable, const char* fallbackUnderHome)
 {
-    // Relative values are invalid for the XDG variables and are ignored.
-    if (const char* value = variable ? getenv(variable) : nullptr; value && value[0] == '/')
+    const char* value = variable ? getenv(variable) : nullptr;
+    if (value && value[0] == '/')
         return SimplifyPath(value, false);
+    if (value && value[0] != '\0')
+    {
+        // A relative value is taken from the working folder, as a relative data folder is; the
+        // user's real home is never used in its place.
+        const std::string current = CurrentDirectory();
+        if (!current.empty())
+            return SimplifyPath(AppendPathName(current, value), false);
+        WarningStringMsg("%s is the relative path %s and the working folder cannot be read; the default under "
+                         "the home folder is used",
+                         variable, value);
+    }
     std::string home = GetLoginHomeFolder();
     if (home.empty())
         return std::string();

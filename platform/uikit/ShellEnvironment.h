@@ -27,9 +27,10 @@ struct ShellFolders
     std::string caches;
 };
 
-// The XDG base folder named by the variable when it holds an absolute path,
-// else the user's home joined with the fallback (".local/share", ".cache",
-// ".config"). Empty when no home is known.
+// The XDG base folder named by the variable: an absolute path as it is, a
+// relative one under the working folder; when unset or empty, the user's home
+// joined with the fallback (".local/share", ".cache", ".config"). Empty when
+// no home is known.
 std::string GetXdgBaseFolder(const char* variable, const char* fallbackUnderHome);
 
 // The folders for a data folder under the current environment. The data folder

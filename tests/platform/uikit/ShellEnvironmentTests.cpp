@@ -69,10 +69,25 @@ TEST_F(ShellEnvironmentTest, FoldersFollowTheXdgHomesOrTheirDefaults)
     EXPECT_EQ(folders.home, temp / "data/movra");
     EXPECT_EQ(folders.caches, temp / "cache/movra");
 
-    // Relative XDG values are not valid and fall back to the defaults.
-    env.Set("XDG_DATA_HOME", "relative/data");
-    ASSERT_TRUE(ComputeShellFolders("/games/demo/Data", folders, error)) << error;
-    EXPECT_EQ(folders.home, temp / "home/.local/share/movra");
+    // Relative XDG values are taken from the working folder, never from the real home.
+    char current[PATH_MAX];
+    ASSERT_NE(getcwd(current, sizeof(current)), nullptr);
+    struct Case
+    {
+        const char* value;
+        std::string home; // "" : the default under HOME
+    };
+    const Case cases[] = {{"relative/data", std::string(current) + "/relative/data/movra"},
+                          {"./here/../data/", std::string(current) + "/data/movra"},
+                          {"", ""}};
+    for (const Case& c : cases)
+    {
+        env.Set("XDG_DATA_HOME", c.value);
+        env.Set("XDG_CACHE_HOME", c.value);
+        ASSERT_TRUE(ComputeShellFolders("/games/demo/Data", folders, error)) << error;
+        EXPECT_EQ(folders.home, c.home.empty() ? temp / "home/.local/share/movra" : c.home) << c.value;
+        EXPECT_EQ(folders.caches, c.home.empty() ? temp / "home/.cache/movra" : c.home) << c.value;
+    }
 }
 
 TEST_F(ShellEnvironmentTest, TheDataFolderMustBeNamedDataAndIsMadeAbsolute)
