@@ -28,11 +28,43 @@ local buttonLeft, buttonTop, buttonWidth, buttonHeight = 508, 78, 120, 28
 
 local state = {taken = 0, atGiver = false, loggedIn = false, inventory = {}}
 
+-- How long each wait on the game server may last, in seconds of game time (at the captured 30
+-- frames a second, frames rather than the machine's speed): the login (beyond the session's own
+-- connect and login limits), the task data after it and the answers to the accept and the
+-- hand-in, which the server gives within a frame or two and the input file leaves three
+-- seconds for. A run that sets M.deadlines before M.Start waits as long as it says.
+M.deadlines = {login = 30, taskData = 3, accept = 3, handIn = 3}
+-- The waits running: name -> {due, step, what}.
+local waits = {}
+
 local function pos(x, y, z) return {x = x, y = y, z = z} end
 local function point(p) return string.format("%.2f %.2f %.2f", p.x, p.y, p.z) end
 
 local function fail(step, why)
   printlog(string.format("play-through: failed %s: %s", step, why))
+end
+
+-- Starts a wait on the server that fails its step with a line naming what was awaited when
+-- the deadline passes first.
+local function await(name, step, what)
+  local seconds = M.deadlines[name]
+  waits[name] = {due = Time.get_time() + seconds, step = step,
+    what = string.format("%s within %g s", what, seconds)}
+end
+
+local function arrived(name)
+  waits[name] = nil
+end
+
+local function checkWaits()
+  local now = Time.get_time()
+  for _, name in ipairs({"login", "taskData", "accept", "handIn"}) do
+    local wait = waits[name]
+    if wait ~= nil and now >= wait.due then
+      waits[name] = nil
+      fail(wait.step, "no answer: " .. wait.what)
+    end
+  end
 end
 
 local function hud(text)
@@ -277,6 +309,8 @@ function M.AtGiver()
     end
     if not openDialogue(view.acceptTalk, function()
       printlog("play: accepting task " .. taskId)
+      state.acceptAsked = true
+      await("accept", "task", string.format("the server's delivery of task %d after the accept", taskId))
       task.TaskInterface_ManualDeliverTask(taskId)
     end) then
       fail("task", "the giver has no talk to offer the task")
@@ -285,6 +319,8 @@ function M.AtGiver()
     if not openDialogue(view.awardTalk, function()
       printlog("play: handing in task " .. taskId)
       state.award = task.Task_GetTaskDynamicView(taskId).award
+      state.handInAsked = true
+      await("handIn", "task", string.format("the server's completion of task %d after the hand-in", taskId))
       task.TaskInterface_ManualGetAward(taskId)
     end) then
       fail("task", "the giver has no talk to take the task back")
@@ -316,16 +352,34 @@ function OnStorageUpdate() end
 function OnTaskErrorMessage(id, a, b)
   fail("task", string.format("the server reports error %d, %d for task %d", a, b, id))
 end
+-- A notice is announced only as the task system took it: a delivery the player asked for that
+-- made the task active, a completion of the task the player took and handed in that left the
+-- active list with a recorded success.
 function OnTaskSimpleNotify(id, reason)
   if id ~= taskId then
     return
   end
-  if reason == kNoticeDelivered and not state.accepted and task.TaskInterface_HasTask(taskId) then
-    state.accepted = true
-    printlog(string.format("play: the server delivered task %d at %.2f s", taskId, Time.get_time()))
-    printlog(string.format("task: accepted %d", taskId))
-    M.CheckGoal()
+  if reason == kNoticeDelivered and not state.accepted then
+    if not state.acceptAsked then
+      printlog(string.format("play: a delivery of task %d that was not asked for; not announced", taskId))
+    elseif task.TaskInterface_HasTask(taskId) then
+      arrived("accept")
+      state.accepted = true
+      printlog(string.format("play: the server delivered task %d at %.2f s", taskId, Time.get_time()))
+      printlog(string.format("task: accepted %d", taskId))
+      M.CheckGoal()
+    end
   elseif reason == kNoticeCompleted and not state.handedIn then
+    if not state.handInAsked then
+      printlog(string.format("play: a completion of task %d that was not handed in; not announced", taskId))
+      return
+    end
+    if task.TaskInterface_HasTask(taskId) then
+      -- The task system refused the notice (its log says why); the hand-in still waits.
+      printlog(string.format("play: a completion of task %d that the task system did not take", taskId))
+      return
+    end
+    arrived("handIn")
     local recorded, success = task.TaskInterface_GetTaskFinishState(taskId)
     if not recorded or not success then
       fail("task", "the server did not finish task " .. taskId .. " with success")
@@ -343,10 +397,16 @@ end
 
 -- The server's task data: the player's active and finished tasks as of the login.
 local function takeTaskData(protocol)
+  arrived("taskData")
+  state.taskDataSeen = true
   local bytes = protocol:get_payload():ToArray()
   local ok, result = pcall(TaskBridge.InitFromServer, BinaryReader.New(bytes))
-  if not ok or not result then
+  if not ok then
     fail("task", "the server's task data was refused: " .. tostring(result))
+    return
+  end
+  if not result then
+    fail("task", "the server's task data was refused by the task system (its line says why)")
     return
   end
   state.tasksReady = true
@@ -383,11 +443,14 @@ local function connectGame(done)
       return
     end
     state.netEnded = true
+    -- The end of the connection ends every wait on it; its line says why.
+    waits = {}
     local why = session:GetEndReason()
     fail("net", (value == 2 and "cannot connect: " or "") .. (why ~= "" and why or "the connection was lost"))
   end
   session:Connect(server.host, server.port, account, server.token, nil)
   printlog(string.format("net: connecting to %s:%d", server.host, server.port))
+  await("login", "net", "the login to the game server")
   GameLib.AddTimer(0, true, function()
     session:Tick(0)
     local fetched = session:Fetch()
@@ -405,9 +468,14 @@ local function connectGame(done)
     end
     if not state.netLoggedIn and session:IsLoggedIn() then
       state.netLoggedIn = true
+      arrived("login")
       printlog(string.format("net: logged in as %s at %.2f s", account, Time.get_time()))
+      if not state.taskDataSeen then
+        await("taskData", "task", "the server's task data after the login")
+      end
       done()
     end
+    checkWaits()
     if state.tasksReady then
       task.task_Tick(Time.get_deltaTime())
     end
