@@ -691,7 +691,7 @@ void Server::OnProtocol(Connection& c, int32_t type, const Bytes& payload)
             SendFault(c);
         else
             SendScenario(c);
-        if (!m_Options.tasks.empty() && !c.closing && !m_Options.withholdTaskData)
+        if (!m_Options.tasks.empty() && !c.closing)
         {
             c.tasks.offered = m_Options.tasks;
             SendTo(c, Envelope(kTaskDataType, TaskDataPayload(uint32_t(::time(nullptr)))));

@@ -62,8 +62,6 @@ struct Options
     std::vector<ScenarioItem> withChallenge;
     std::vector<ScenarioItem> withKeyExchange;
     int32_t nonceSize = 16; // of the key exchange's nonce
-    // After the login, the task scenario sends no task data (a server that stalls).
-    bool withholdTaskData = false;
     Fault fault = Fault::None;
     int32_t closeAfter = 0;
     int32_t floodCount = 100000;
