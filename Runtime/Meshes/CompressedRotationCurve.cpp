@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -27,8 +28,11 @@ void PackKeyTimes(PackedBitVector& times, const QuaternionAnimationCurve& curve)
     uint32_t previous = 0;
     for (size_t i = 0; i < curve.keys.size(); ++i)
     {
+        // Saturates: a time past 2^32 hundredths (about 497 days) has no 32-bit form.
         const float hundredths = std::floor((curve.keys[i].time - t0) * 100.0f);
-        const uint32_t h = hundredths > 0.0f ? static_cast<uint32_t>(hundredths) : 0u;
+        const uint32_t h = !(hundredths > 0.0f)          ? 0u
+                           : hundredths >= 4294967296.0f ? UINT32_MAX
+                                                         : static_cast<uint32_t>(hundredths);
         differences[i] = h - previous;
         previous = h;
     }
@@ -55,6 +59,11 @@ bool CompressRotationCurve(CompressedAnimationCurve& compressed, const Quaternio
                                                                         const QuaternionKeyframe& b) {
                              return a.time < b.time;
                          })->time < 0.0f)
+        return false;
+    // Times that whole hundredths in 32 bits cannot hold would come back changed: the curve
+    // stays plain.
+    if (std::any_of(keys.begin(), keys.end(),
+                    [](const QuaternionKeyframe& key) { return !(key.time * 100.0f < 4294967296.0f); }))
         return false;
     const int count = static_cast<int>(keys.size());
     PackKeyTimes(compressed.m_Times, curve.curve);

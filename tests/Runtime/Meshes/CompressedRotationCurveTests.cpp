@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,22 @@ TEST(CompressedRotationCurve, EmptyCurvesAndCurvesBeforeZero)
     EXPECT_FALSE(CompressRotationCurve(untouched, RotationCurveAt({-0.5f, 0.0f, 0.5f})));
     EXPECT_EQ(untouched.m_Times.m_NumItems, 0u);
     EXPECT_TRUE(untouched.m_Path.empty());
+
+    // So does one whose times have no 32-bit count of hundredths (past about 497 days, or not
+    // a number).
+    for (float late : {4.3e7f, 1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        CompressedAnimationCurve kept;
+        EXPECT_FALSE(CompressRotationCurve(kept, RotationCurveAt({0.0f, late}))) << late;
+        EXPECT_EQ(kept.m_Times.m_NumItems, 0u) << late;
+    }
+    // The packer itself saturates instead of wrapping.
+    PackedBitVector times;
+    PackKeyTimes(times, RotationCurveAt({0.0f, 4.3e7f}).curve);
+    std::vector<uint32_t> differences(times.m_NumItems);
+    times.UnpackInts(differences.data());
+    ASSERT_EQ(differences.size(), 2u);
+    EXPECT_EQ(differences[1], UINT32_MAX);
 }
 
 TEST(CompressedRotationCurve, StreamsThatDisagreeAreRefused)
