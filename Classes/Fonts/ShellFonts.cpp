@@ -4,28 +4,24 @@
 #include <string>
 
 #include "Runtime/Fonts/DynamicFontEngine.h"
+#include "platform/uikit/ShellEnvironment.h"
 
 namespace
 {
 // Sans, serif, then the Chinese family of fonts-wqy-microhei.
 const char* const kPlatformFallbackFontNames[] = {"DejaVu Sans", "DejaVu Serif", "WenQuanYi Micro Hei", nullptr};
 
-// The user's folder: $XDG_DATA_HOME/fonts, with the XDG default ~/.local/share when unset.
-std::string UserFontFolder()
-{
-    const char* data = getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/fonts";
-    const char* home = getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/fonts";
-    return std::string();
 }
+
+std::string ShellFonts::GetUserFontFolder()
+{
+    const std::string data = GetXdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    return data.empty() ? std::string() : data + "/fonts";
 }
 
 const char* const* ShellFonts::GetSystemFontFolders()
 {
-    static const std::string user = UserFontFolder();
+    static const std::string user = GetUserFontFolder();
     static const char* folders[3] = {"/usr/share/fonts", user.empty() ? nullptr : user.c_str(), nullptr};
     return folders;
 }

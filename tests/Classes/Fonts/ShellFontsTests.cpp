@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,32 @@ TEST(ShellFonts, FoldersAreTheSystemAndTheUsersFontFolders)
               (std::vector<std::string>{"/usr/share/fonts", "/tmp/movra-shell-fonts-data/fonts"}));
     EXPECT_EQ(Listed(ShellFonts::GetPlatformFallbackFontNames()),
               (std::vector<std::string>{"DejaVu Sans", "DejaVu Serif", "WenQuanYi Micro Hei"}));
+}
+
+TEST(ShellFonts, TheUsersFolderFollowsAnAbsoluteOrRelativeDataHome)
+{
+    const char* saved = getenv("XDG_DATA_HOME");
+    const std::string kept = saved ? saved : "";
+    char current[4096];
+    ASSERT_NE(getcwd(current, sizeof current), nullptr);
+    setenv("XDG_DATA_HOME", "/tmp/movra-absolute-data", 1);
+    EXPECT_EQ(ShellFonts::GetUserFontFolder(), "/tmp/movra-absolute-data/fonts");
+    // Relative: under the working folder, never the home folder in its place.
+    setenv("XDG_DATA_HOME", "relative-data", 1);
+    EXPECT_EQ(ShellFonts::GetUserFontFolder(), std::string(current) + "/relative-data/fonts");
+    const char* home = getenv("HOME");
+    const std::string keptHome = home ? home : "";
+    setenv("XDG_DATA_HOME", "", 1);
+    setenv("HOME", "/tmp/movra-fonts-home", 1);
+    EXPECT_EQ(ShellFonts::GetUserFontFolder(), "/tmp/movra-fonts-home/.local/share/fonts");
+    if (home)
+        setenv("HOME", keptHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ShellFonts, InstalledTheyFollowTheEnginesOwnFallbackNames)
