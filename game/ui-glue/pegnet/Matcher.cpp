@@ -12,6 +12,7 @@ int32_t Matcher::Match(const std::u16string&, int32_t) const { Unsupported("Matc
 int32_t Matcher::First(bool&) const { Unsupported("First"); }
 Matcher* Matcher::GetChild(int32_t) const { Unsupported("GetChild"); }
 int32_t Matcher::Next(int32_t, bool, bool&, bool&) const { Unsupported("Next"); }
+bool Matcher::EndsOnEmptyIteration(bool&) const { return false; }
 
 int32_t TerminalMatcher::First(bool&) const { Unsupported("First"); }
 Matcher* TerminalMatcher::GetChild(int32_t) const { Unsupported("GetChild"); }
@@ -266,6 +267,12 @@ int32_t RepeatExactMatcher::Next(int32_t lastChild, bool ok, bool& succeeded, bo
     return lastChild + 1;
 }
 
+bool RepeatExactMatcher::EndsOnEmptyIteration(bool& succeeded) const
+{
+    succeeded = true;
+    return true;
+}
+
 RepeatAtLeastMatcher::RepeatAtLeastMatcher(MatcherPtr node, int32_t n)
 {
     GameAssert::NotNull(node, 1);
@@ -289,6 +296,12 @@ int32_t RepeatAtLeastMatcher::Next(int32_t lastChild, bool ok, bool& succeeded, 
     }
     succeeded = lastChild >= min;
     return -1;
+}
+
+bool RepeatAtLeastMatcher::EndsOnEmptyIteration(bool& succeeded) const
+{
+    succeeded = true;
+    return true;
 }
 
 RepeatBetweenMatcher::RepeatBetweenMatcher(MatcherPtr node, int32_t low, int32_t high)
@@ -321,6 +334,12 @@ int32_t RepeatBetweenMatcher::Next(int32_t lastChild, bool ok, bool& succeeded, 
     }
     succeeded = lastChild >= min;
     return -1;
+}
+
+bool RepeatBetweenMatcher::EndsOnEmptyIteration(bool& succeeded) const
+{
+    succeeded = false;
+    return true;
 }
 
 IfThenElseMatcher::IfThenElseMatcher(MatcherPtr c, MatcherPtr t, MatcherPtr e)

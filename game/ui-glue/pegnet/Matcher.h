@@ -80,17 +80,19 @@ public:
     virtual int32_t First(bool& tail) const;
     virtual Matcher* GetChild(int32_t index) const;
     virtual int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const;
-    // A repetition whose child succeeded without consuming ends after that iteration
-    // (the engine asks; by the stepping rules alone it would repeat for ever).
-    virtual bool EndsOnEmptyIteration() const { return false; }
+    // A repetition whose child succeeded without consuming ends after that iteration: the
+    // child would match nothing at the same position again and again. True for repetitions,
+    // with `succeeded` set to the result the further iterations would come to (the engine
+    // asks after every successful iteration that consumed nothing).
+    virtual bool EndsOnEmptyIteration(bool& succeeded) const;
 
     const CaptorPtr& get_Captor() const { return captor; }
     void set_Captor(CaptorPtr value) { captor = std::move(value); }
     const CheckPtr& get_Check() const { return check; }
     void set_Check(CheckPtr value) { check = std::move(value); }
 
-    // Runs a parse with this node as the root; null when the root does not match at 0.
-    // The match need not reach the end of the input.
+    // Runs a parse with this node as the root; null when the root does not match at 0 or
+    // the parser's default step budget runs out. The match need not reach the end of the input.
     ParseResultPtr Parse(std::shared_ptr<const std::u16string> input, ValuePtr state = nullptr);
     ParseResultPtr Parse(const std::u16string& input, ValuePtr state = nullptr);
 
@@ -269,6 +271,7 @@ public:
     int32_t First(bool& tail) const override;
     Matcher* GetChild(int32_t index) const override;
     int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const override;
+    bool EndsOnEmptyIteration(bool& succeeded) const override;
     MatcherPtr child;
     int32_t count;
 };
@@ -280,7 +283,8 @@ public:
     int32_t First(bool& tail) const override;
     Matcher* GetChild(int32_t index) const override;
     int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const override;
-    bool EndsOnEmptyIteration() const override { return true; }
+    // Empty iterations would never end: the repetition succeeds.
+    bool EndsOnEmptyIteration(bool& succeeded) const override;
     MatcherPtr child;
     int32_t min;
 };
@@ -293,6 +297,8 @@ public:
     int32_t First(bool& tail) const override;
     Matcher* GetChild(int32_t index) const override;
     int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const override;
+    // An empty match can always be made once more, up to the (max + 1)-th: the repetition fails.
+    bool EndsOnEmptyIteration(bool& succeeded) const override;
     MatcherPtr child;
     int32_t min;
     int32_t max;

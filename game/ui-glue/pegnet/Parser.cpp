@@ -75,7 +75,8 @@ void Parser::Replay(const std::u16string& input, const std::vector<CaptureEvent>
 
 // ---- the parser ----
 Parser::Parser(MatcherPtr grammar, std::shared_ptr<const std::u16string> text, ValuePtr userState)
-    : root(std::move(grammar)), input(std::move(text)), state(std::move(userState))
+    : root(std::move(grammar)), input(std::move(text)), state(std::move(userState)),
+      stepBudget(DefaultStepBudget(input != nullptr ? input->size() : 0))
 {
 }
 
@@ -295,7 +296,7 @@ ParseResultPtr Parser::Run()
         bool ok = true;
         bool tail = true;
         int32_t i = -1;
-        if (!(lastResult && position == f.childPosition && node->EndsOnEmptyIteration()))
+        if (!(lastResult && position == f.childPosition && node->EndsOnEmptyIteration(ok)))
             i = node->Next(f.childIndex, lastResult, ok, tail);
         if (i >= 0)
         {

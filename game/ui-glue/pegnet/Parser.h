@@ -107,9 +107,20 @@ public:
     // this parse (a second definition replaces the first).
     void DefineRule(const MatcherPtr& key, const MatcherPtr& definition);
 
-    // Untrusted text: at most this many engine steps (0: no limit). Past it the parse
-    // stops and Run answers null, as for a failed match.
+    // A parse takes at most this many engine steps unless told otherwise: a grammar that
+    // runs in time linear in its input takes a few dozen steps per code unit; one that
+    // backtracks over nested alternatives can take steps exponential in the input.
+    static constexpr int64_t kDefaultBaseSteps = int64_t(1) << 20;
+    static constexpr int64_t kDefaultStepsPerUnit = 4096;
+    static int64_t DefaultStepBudget(size_t inputLength)
+    {
+        return kDefaultBaseSteps + kDefaultStepsPerUnit * int64_t(inputLength);
+    }
+
+    // At most this many engine steps (0: no limit). Past it the parse stops and Run
+    // answers null, as for a failed match.
     void SetStepBudget(int64_t steps) { stepBudget = steps; }
+    int64_t StepBudget() const { return stepBudget; }
     bool BudgetExceeded() const { return budgetExceeded; }
     int64_t StepsTaken() const { return steps; }
 

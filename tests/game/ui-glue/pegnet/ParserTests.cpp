@@ -255,3 +255,66 @@ TEST(PegParser, AFailingLookaheadInTailPositionRestoresItsParentsStart)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Length(), 1);
 }
+
+TEST(PegParser, EveryRepetitionStopsAtAnIterationThatConsumedNothing)
+{
+    // Children that can match nothing, under bounds no input reaches: the results are those
+    // the further empty iterations would come to, found in a few steps.
+    const PegResult a = Peg::Literal(u"a");
+    const PegResult aOrNothing = a | Peg::Empty();
+    const int32_t most = INT32_MAX;
+    struct Case
+    {
+        const char* name;
+        PegResult grammar;
+        int32_t length; // -1: no match
+    };
+    const Case cases[] = {
+        {"exact count of nothing", Peg::Empty().Repeat(most), 0},
+        {"exact count of an optional letter", aOrNothing.Repeat(most), 2},
+        {"at least n of an optional letter", PegResult::Many(aOrNothing, most), 2},
+        {"star of a star", PegResult::Many(PegResult::Many(a, 0), 0), 2},
+        // A bounded repetition fails where a (max + 1)-th match is possible, and an empty
+        // match always is.
+        {"at most n of an optional letter", PegResult::Many(aOrNothing, -most), -1},
+        {"between bounds of a lookahead", PegResult::And(a).Repeat(1, most), -1},
+        {"between small bounds of nothing", Peg::Empty().Repeat(0, 3), -1},
+        {"between bounds of a letter", a.Repeat(1, most), 2},
+    };
+    for (const Case& c : cases)
+    {
+        Parser parser(c.grammar.value, Text(u"aab"), nullptr);
+        parser.SetStepBudget(1000);
+        ParseResultPtr r = parser.Run();
+        EXPECT_FALSE(parser.BudgetExceeded()) << c.name;
+        EXPECT_EQ(r == nullptr ? -1 : r->Length(), c.length) << c.name;
+    }
+}
+
+TEST(PegParser, AParseHasAStepBudgetByDefault)
+{
+    // Each level tries both of its alternatives over everything after it before matching
+    // nothing: the steps double with every letter.
+    std::shared_ptr<IRule> nest = Peg::Rule();
+    const PegResult self = Peg::Wrap(nest->AsMatcher());
+    nest->set_Target(((u"a" + self + u"b") | (u"a" + self + u"c") | Peg::Empty()).value);
+    const std::u16string text = std::u16string(40, u'a') + u"d";
+
+    Parser parser(nest->AsMatcher(), Text(text), nullptr);
+    ASSERT_EQ(parser.StepBudget(), Parser::DefaultStepBudget(text.size()));
+    ASSERT_GT(parser.StepBudget(), 0);
+    EXPECT_EQ(parser.Run(), nullptr);
+    EXPECT_TRUE(parser.BudgetExceeded());
+    EXPECT_EQ(parser.StepsTaken(), parser.StepBudget() + 1);
+    // The builder's parse stops the same way.
+    EXPECT_EQ(Peg::Wrap(nest->AsMatcher()).Parse(text), nullptr);
+    nest->set_Target(nullptr);
+
+    // A grammar linear in its input parses long texts well within it.
+    const std::u16string longText(200000, u'x');
+    Parser linear(PegResult::Many(Peg::CharSet(u"xy") + !Peg::Literal(u"z"), 0).value, Text(longText), nullptr);
+    ParseResultPtr r = linear.Run();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Length(), int32_t(longText.size()));
+    EXPECT_LT(linear.StepsTaken() * 16, linear.StepBudget());
+}
