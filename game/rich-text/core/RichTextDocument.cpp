@@ -50,11 +50,15 @@ void RichTextDocument::Compile(std::u16string_view text, int32_t layoutWidth, bo
     markup = markupFlag;
     breakAtPunctuation = punctuation;
     m_Reader.SetSource(std::u16string(text));
-    MarkupChunkList* list = MarkupChunkListPool::Take();
-    list->Read(m_Reader);
-    MarkupChunkEnumerator chunks(*list);
+    // The list and its chunks go back to their pools also when the read or the compile throws.
+    struct ReturnToPool
+    {
+        MarkupChunkList* list;
+        ~ReturnToPool() { list->Dispose(); }
+    } taken{MarkupChunkListPool::Take()};
+    taken.list->Read(m_Reader);
+    MarkupChunkEnumerator chunks(*taken.list);
     CompileChunks(chunks, layoutWidth, std::nullopt, nullptr, RichColor(0, 0, 0, 0), kAlignLeft, kAlignBottom);
-    list->Dispose();
 }
 
 void RichTextDocument::CompileChunks(MarkupChunkEnumerator& chunks, int32_t layoutWidth,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game/rich-text/core/MarkupChunks.h"
 #include "game/rich-text/core/RichTextDocument.h"
 #include "tests/game/rich-text/core/RichTextDoubles.h"
 
@@ -164,5 +167,41 @@ TEST_F(RichTextDocumentTest, InstallingTheSameDeviceAgainReleasesItFirst)
     RichTextSettings::set_device(device);
     EXPECT_EQ(device->releases, 1);
     EXPECT_EQ(RichTextSettings::get_device(), device.get());
+}
+} // namespace
+
+namespace
+{
+// A device whose fonts cannot be had: every compile that needs one throws.
+class FailingDevice : public RichDevice
+{
+public:
+    std::shared_ptr<RichFont> GetFont(const std::u16string&, int32_t, bool, bool, int32_t, int32_t, bool) override
+    {
+        throw std::runtime_error("no fonts");
+    }
+    void FillRect(RichRect, RichColor, void*) override {}
+    void Release() override {}
+};
+
+TEST_F(RichTextDocumentTest, ACompileThatThrowsStillReturnsTheChunkListAndItsChunks)
+{
+    const std::u16string markup = u"one <b>two</b> <a href=t>three four</a>";
+    Compile(markup, 400);
+    const int32_t freeLists = MarkupChunkListPool::Instance().FreeCount();
+    const int32_t freeTexts = MarkupTextPool::Instance().FreeCount();
+    const int32_t freeTags = MarkupTagPool::Instance().FreeCount();
+
+    RichTextSettings::set_device(std::make_shared<FailingDevice>());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(m_Document->Compile(markup, 400, false, false), std::runtime_error);
+    EXPECT_EQ(MarkupChunkListPool::Instance().FreeCount(), freeLists);
+    EXPECT_EQ(MarkupTextPool::Instance().FreeCount(), freeTexts);
+    EXPECT_EQ(MarkupTagPool::Instance().FreeCount(), freeTags);
+
+    // The document compiles again once fonts can be had.
+    RichTextSettings::set_device(device);
+    Compile(markup, 400);
+    EXPECT_EQ(ChunkTexts(), (Texts{"one", "two", "three four"}));
 }
 } // namespace
