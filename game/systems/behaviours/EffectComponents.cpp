@@ -69,7 +69,7 @@ void EffectLevelSwitch::Apply(bool show, int32_t level)
     const int32_t n = particles != nullptr ? static_cast<int32_t>(tressel::ArrayLength(particles)) : 0;
     for (int32_t i = 0; i < n; ++i)
     {
-        MovraEngine::ParticleSystem* system = particles->Items()[i];
+        MovraEngine::ParticleSystem* system = (*particles)[i];
         if (system == nullptr || !MovraEngine::Object::IsAlive(system))
             continue;
         if (!show)
