@@ -146,6 +146,9 @@ void MovraLoadApplication()
         ExitProcess(1);
     }
     LoadFirstScene();
+    // A start level whose file could not be read has been reported: the run ends there.
+    if (!StartLevelWasRead())
+        ExitProcess(1);
 }
 
 void MovraSetBeforeExitHook(void (*hook)())

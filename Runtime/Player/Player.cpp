@@ -209,6 +209,7 @@ void LoadFirstLevel()
 namespace
 {
 std::string g_StartLevel;
+bool g_StartLevelUnreadable = false;
 
 // The start level by name: the managers are awake, the first scene is never read.
 void LoadStartLevel()
@@ -223,6 +224,7 @@ void LoadStartLevel()
         ApplicationImpl::LoadLevelAsync(levelFile, sharedAssetsFile, index, kLoadLevelSingle, true);
     GetPreloadManager().WaitForAllOperations();
     operation->Release();
+    g_StartLevelUnreadable = PersistenceIsFileRefused(levelFile);
 }
 } // namespace
 
@@ -248,6 +250,11 @@ bool CheckStartLevel(std::string& error)
         names += (i > 0 ? ", " : "") + build->GetLevelName(i);
     error = "no level \"" + g_StartLevel + "\" in the data (" + names + ")";
     return false;
+}
+
+bool StartLevelWasRead()
+{
+    return !g_StartLevelUnreadable;
 }
 
 void LoadFirstScene()

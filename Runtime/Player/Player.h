@@ -40,6 +40,9 @@ void SetStartLevel(const std::string& name);
 const std::string& GetStartLevel();
 // False, with the reason, when the start level is not a level of the build.
 bool CheckStartLevel(std::string& error);
+// After LoadFirstScene: false when the start level's file could not be read (the persistent
+// manager has reported it once); true without a start level.
+bool StartLevelWasRead();
 
 void SetPlayerPause(int state);
 int GetPlayerPauseState();
