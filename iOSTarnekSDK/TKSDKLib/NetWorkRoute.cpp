@@ -47,9 +47,20 @@ std::string FailureText(const Json& failure)
     return failure.is_string() ? failure.get<std::string>() : failure.dump();
 }
 
+// What the client makes of a reply it cannot use (the transport's refusal of one).
+constexpr const char* kUnusableReply = "NULL Response";
+
+// A reply whose "retcode" is neither a number nor a numeric text is refused before any handler
+// reads it: it must never pass for success.
+bool HasUsableCode(const Json& reply)
+{
+    return JsonCode(reply, "retcode").has_value();
+}
+
+// Only read after HasUsableCode.
 int Code(const Json& reply)
 {
-    return static_cast<int>(JsonInteger(reply, "retcode"));
+    return JsonCode(reply, "retcode").value_or(kNoAnswer);
 }
 
 std::string Message(const Json& reply)
@@ -109,13 +120,19 @@ void Post(const std::string& call, const SdkParams& params, std::function<void(c
     HttpManager manager;
     manager.postHttpToNoCatcheJson(
         "api/" + call, false, &params,
-        [onReply = std::move(onReply), follow](const Json& reply) {
+        [onReply = std::move(onReply), onFailure, follow](const Json& reply) {
+            if (!HasUsableCode(reply))
+            {
+                if (onFailure)
+                    onFailure(kUnusableReply);
+                return;
+            }
             if (onReply)
                 onReply(reply);
             if (Code(reply) == kSigInvalid)
                 SigFollowUp(follow);
         },
-        [onFailure = std::move(onFailure)](const Json& failure) {
+        [onFailure](const Json& failure) {
             if (onFailure)
                 onFailure(FailureText(failure));
         });
@@ -257,9 +274,9 @@ void PostOutsideBill(const std::string& call, const NetWorkRoute::OutsideBill& b
             int code = Code(reply);
             if (code == 0)
             {
-                std::vector<Text> values;
+                std::vector<Json> values;
                 for (const std::string& f : fields)
-                    values.push_back(OptionalText(reply, f.c_str()));
+                    values.push_back(reply.contains(f) ? reply.at(f) : Json());
                 if (success)
                     success(values);
                 return;
@@ -305,6 +322,12 @@ void NetWorkRoute::toaccessSig(const std::string& appId, const std::string& appS
     manager.getHttpToNoCatcheJson(
         "api/sig", false, &params,
         [success, failure](const Json& reply) {
+            if (!HasUsableCode(reply))
+            {
+                if (failure)
+                    failure(kUnusableReply, kNoAnswer);
+                return;
+            }
             int code = Code(reply);
             if (code != 0)
             {

@@ -26,8 +26,9 @@ using BillSuccess = std::function<void(const std::string& billId, const std::str
 using ReceiptSuccess = std::function<void(const std::string& billId, const std::string& productId, const std::string& orderId)>;
 using ReceiptFailure = std::function<void(int code, const std::string& message, Text productId,
                                           const std::string& billId, const std::string& orderId)>;
-// The outside payment services' reply fields, in the order of their call.
-using FieldsSuccess = std::function<void(const std::vector<Text>& fields)>;
+// The outside payment services' reply fields, in the order of their call, as the reply holds
+// them (a number stays a number; an absent field is null).
+using FieldsSuccess = std::function<void(const std::vector<Json>& fields)>;
 
 // The SDK's version as the server knows it.
 inline constexpr const char* kSdkVersion = "2.3.6";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace TKSDKLib
 {
@@ -182,6 +183,57 @@ int64_t JsonInteger(const Json& object, const char* key)
     if (v.is_string())
         return std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10);
     return 0;
+}
+
+std::optional<int> JsonCode(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key))
+        return 0;
+    const Json& v = object.at(key);
+    constexpr int64_t kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    if (v.is_number_integer())
+    {
+        const int64_t n = v.get<int64_t>();
+        if (n >= kLow && n <= kHigh)
+            return static_cast<int>(n);
+        return std::nullopt;
+    }
+    if (v.is_number_unsigned())
+    {
+        const uint64_t n = v.get<uint64_t>();
+        if (n <= static_cast<uint64_t>(kHigh))
+            return static_cast<int>(n);
+        return std::nullopt;
+    }
+    if (v.is_number_float())
+    {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && d >= double(kLow) && d <= double(kHigh))
+            return static_cast<int>(d);
+        return std::nullopt;
+    }
+    if (!v.is_string())
+        return std::nullopt;
+    const std::string& text = v.get_ref<const std::string&>();
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    if (at == text.size())
+        return std::nullopt;
+    int64_t n = 0;
+    for (; at < text.size(); ++at)
+    {
+        if (text[at] < '0' || text[at] > '9')
+            return std::nullopt;
+        n = n * 10 + (text[at] - '0');
+        if (n > kHigh + 1)
+            return std::nullopt;
+    }
+    n = negative ? -n : n;
+    if (n < kLow || n > kHigh)
+        return std::nullopt;
+    return static_cast<int>(n);
 }
 
 std::string JsonText(const Json& object, const char* key)

@@ -178,6 +178,119 @@ TEST(NetWorkRouteTest, CallsAgainstScriptedReplies)
     HttpManager::SetTimeoutMs(10000);
 }
 
+// A hostile server answers the logins with every account field but a spoiled "retcode": only a
+// number or a numeric text is a code, anything else is refused as an unusable reply, and no
+// account is stored, neither now nor after a restart.
+TEST(NetWorkRouteTest, LoginsWithAMalformedCodeStoreNothing)
+{
+    struct Row
+    {
+        const char* retcode; // JSON
+        int code;            // what the failure handler gets; 0: success
+    };
+    const Row rows[] = {
+        {"\"abc\"", -9999},
+        {"0.5", -9999},
+        {"1e300", -9999},
+        {"4294967296", -9999},
+        {"18446744073709551616", -9999},
+        {"[0]", -9999},
+        {"{\"code\": 0}", -9999},
+        {"null", -9999},
+        {"true", -9999},
+        {"\"\"", -9999},
+        {"\"0abc\"", -9999},
+        {"\" 0\"", -9999},
+        {"-2147483649", -9999},
+        {"\"10004\"", 10004},
+        {"10004.0", 10004},
+        {"\"0\"", 0},
+    };
+    for (const std::string call : {"guestlogin", "thirdaccountlogin"})
+    {
+        // One server for the table: its replies of the call take the rows' codes in turn.
+        std::vector<std::string> bends;
+        for (const Row& row : rows)
+            bends.push_back(call + "={\"retcode\": " + row.retcode + "}");
+        SdkTest::Server server(SdkTest::Server::Bends(bends), SdkTest::Server::Hostile());
+        size_t answered = 0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(call + " retcode " + row.retcode);
+            SdkTest::FreshDevice("hostile");
+            server.Use();
+            InnerObject& store = InnerObject::instance();
+            store.load();
+            FetchSig();
+            Outcome out;
+            auto success = [&](Text token) { out = {true, 0, std::nullopt, token}; };
+            auto failure = [&](const std::string& message, int code) { out = {true, code, message, std::nullopt}; };
+            if (call == "guestlogin")
+                NetWorkRoute::instance().accessToken(success, failure);
+            else
+                NetWorkRoute::instance().accessTokenByAuthonCode("auth-" + std::to_string(answered), "", "qq", success,
+                                                                 failure);
+            ASSERT_TRUE(PumpUntil([&] { return out.done; })) << "no answer to " << call;
+            const std::vector<std::string> calls = server.Calls();
+            ASSERT_EQ(std::count(calls.begin(), calls.end(), "api/" + call + " 0"), long(++answered)) << server.Log();
+            EXPECT_EQ(out.code, row.code);
+            if (row.code == -9999)
+            {
+                EXPECT_EQ(out.message.value_or("<no message>"), "NULL Response");
+            }
+            const bool stored = row.code == 0;
+            EXPECT_EQ(store.users.size(), stored ? 1u : 0u);
+            EXPECT_EQ(store.token.empty(), !stored);
+            // A restart reads back what was kept.
+            NSUserDefaults::resetStandardUserDefaults();
+            store.ResetForTesting();
+            store.load();
+            EXPECT_EQ(store.users.size(), stored ? 1u : 0u);
+            EXPECT_EQ(store.token.empty(), !stored);
+            if (!stored)
+            {
+                EXPECT_EQ(TKSDK::instance().getValueFromKeyChain(0), "|" + store.tkuuid);
+            }
+        }
+    }
+}
+
+// The outside payments hand the reply's fields as they are: a number stays a number, a text a
+// text, an absent field is null.
+TEST(NetWorkRouteTest, OutsidePaymentFieldsArriveUnconverted)
+{
+    SdkTest::FreshDevice("outside");
+    SdkTest::Server server(
+        SdkTest::Server::Bends({"get_wxpay_billid={\"timeStamp\": 1767225600, \"nonceStr\": \"n1\", \"sign\": null}",
+                                "get_unionpay_billid={\"tn\": 42.5, \"mmode\": [1]}"}),
+        SdkTest::Server::Hostile());
+    server.Use();
+    InnerObject::instance().load();
+    FetchSig();
+    NetWorkRoute& route = NetWorkRoute::instance();
+    NetWorkRoute::OutsideBill bill{"o", "1", "gems", "6", "", "wxpay", "1", "bob", std::nullopt};
+    std::optional<std::vector<Json>> wx, union_;
+    std::string failed;
+    auto fail = [&](const std::string& message, int code) { failed = message + " " + std::to_string(code); };
+    DispatchGlobalAsync([&] {
+        route.getWechatPayBindInfo(bill, [&](const std::vector<Json>& f) { wx = f; }, fail);
+        route.getUnionPayBindInfo(bill, [&](const std::vector<Json>& f) { union_ = f; }, fail);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return (wx && union_) || !failed.empty(); })) << "no answer to the outside payments";
+    ASSERT_EQ(failed, "");
+    ASSERT_EQ(wx->size(), 7u);
+    EXPECT_EQ((*wx)[0], Json("wx"));
+    EXPECT_EQ((*wx)[1], Json("p1"));
+    EXPECT_EQ((*wx)[3], Json("Sign=WXPay"));
+    EXPECT_EQ((*wx)[4], Json("n1"));
+    ASSERT_TRUE((*wx)[5].is_number_integer()) << (*wx)[5].dump();
+    EXPECT_EQ((*wx)[5].get<int64_t>(), 1767225600);
+    EXPECT_TRUE((*wx)[6].is_null());
+    ASSERT_EQ(union_->size(), 2u);
+    EXPECT_EQ((*union_)[0], Json(42.5));
+    EXPECT_EQ((*union_)[1], Json::array({1}));
+}
+
 // More calls at once than the global queue has workers, none with a sig: each waits for its
 // own sig request, which must not queue behind the waiting workers.
 TEST(NetWorkRouteTest, ManyCallsWithoutASigAllAnswer)
@@ -309,7 +422,7 @@ TEST(NetWorkRouteTest, SocialLoginBillsReceiptsAndPlatformSet)
     NetWorkRoute::OutsideBill outside{"o", "1", "gems", "6", "", "unionpay", "1", "bob", std::nullopt};
     DispatchGlobalAsync([&] {
         route.getUnionPayBindInfo(
-            outside, [&](const std::vector<Text>&) { payCode = -1; }, [&](const std::string&, int c) { payCode = c; });
+            outside, [&](const std::vector<Json>&) { payCode = -1; }, [&](const std::string&, int c) { payCode = c; });
     });
     ASSERT_TRUE(PumpUntil([&] { return payCode != 0 && events.size() >= 2; }));
     EXPECT_EQ(payCode, 10038);

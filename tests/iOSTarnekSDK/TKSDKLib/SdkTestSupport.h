@@ -120,12 +120,15 @@ inline std::string FreshDevice(const std::string& name, const std::string& appId
 class Server
 {
 public:
-    explicit Server(const std::vector<std::string>& options = {})
+    // program: what runs the server (the hostile one runs the stand-in under it).
+    explicit Server(const std::vector<std::string>& options = {},
+                    const std::vector<std::string>& program = {MOVRA_SDK_SERVER})
     {
         // A folder of its own: a test may run two servers.
         static int s_servers = 0;
         m_Log = TempFolder("server" + std::to_string(++s_servers)) + "/log.txt";
-        std::vector<std::string> argv = {MOVRA_SDK_SERVER, "--port", "0", "--keys", MOVRA_SDK_KEYS};
+        std::vector<std::string> argv = program;
+        argv.insert(argv.end(), {"--port", "0", "--keys", MOVRA_SDK_KEYS});
         argv.insert(argv.end(), options.begin(), options.end());
         m_Pid = ::fork();
         if (m_Pid == 0)
@@ -182,6 +185,17 @@ public:
         sdk.setUrlIndex(0);
         TKSDKLib::HttpManager::SetCaFile(std::string(MOVRA_SDK_KEYS) + "/ca.crt");
         TKSDKLib::InnerObject::instance().appSecret = Trim(ReadFile(std::string(MOVRA_SDK_KEYS) + "/app-secret.txt"));
+    }
+
+    // The stand-in with the replies of a call bent: "CALL={json members}" lays the members over
+    // the stand-in's own reply of CALL; several bends of one call serve its replies in turn.
+    static std::vector<std::string> Hostile() { return {MOVRA_SDK_HOSTILE_SERVER, MOVRA_SDK_SERVER}; }
+    static std::vector<std::string> Bends(const std::vector<std::string>& bends)
+    {
+        std::vector<std::string> out;
+        for (const std::string& bend : bends)
+            out.insert(out.end(), {"--bend", bend});
+        return out;
     }
 
 private:
