@@ -13,6 +13,7 @@
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/BindViews.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/RecoveryViews.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/RegisterViews.h"
+#include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkScreenRegistry.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/UserCenterView.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/UIControls.h"
@@ -229,6 +230,66 @@ TEST(AccountChecks, NamesPasswordsCodesNumbersAndAddresses)
         EXPECT_EQ(Utils::isMobileNumber(c.text), c.mobile) << c.text;
         EXPECT_EQ(Utils::isEmailAddress(c.text), c.email) << c.text;
     }
+}
+
+// The fast registration reads its four tab images from the SDK bundle when it opens; closing it
+// releases the first two (the bytes of the selected tabs) and stops its countdown, and the
+// image pairs of the two forms are the ones its tabs show.
+TEST_F(AccountScreens, FastRegistrationTabImagesFromOpenToClose)
+{
+    const std::string bundle = Utils::getCurrentSDKBundle();
+    ASSERT_FALSE(bundle.empty());
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 4; ++i)
+    {
+        bytes.push_back("\x89PNG tab " + std::to_string(i) + std::string(size_t(i) + 1, 'x'));
+        SdkViewsTest::WriteFile(bundle + "/" + kFastRegisterTabImages[i] + ".png", bytes.back());
+    }
+    // What the view holds once it has closed (it is freed right after).
+    struct Closed
+    {
+        int finished = 0;
+        bool countdownRunning = true;
+        std::vector<std::string> images;
+    };
+    static Closed closed;
+    closed = Closed();
+    struct Probe : FastRegisterView
+    {
+        void finiMe() override
+        {
+            FastRegisterView::finiMe();
+            ++closed.finished;
+            closed.countdownRunning = countdown().running();
+            for (int i = 0; i < 4; ++i)
+                closed.images.emplace_back(imagedata(i).begin(), imagedata(i).end());
+        }
+    };
+    EnsureSdkScreensRegistered();
+    RegisterSdkScreen("FastRegisterView", [] { return SdkViews::Make<Probe>(); });
+    auto* view = Open<FastRegisterView>("FastRegisterView");
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::string(view->imagedata(i).begin(), view->imagedata(i).end()), bytes[size_t(i)]) << i;
+    view->Switch2GXAccountUI();
+    EXPECT_EQ(view->segImage(), kFastRegisterTabImages[3]);
+    EXPECT_EQ(view->segImage1(), kFastRegisterTabImages[2]);
+    view->Switch2SJAccountUI();
+    EXPECT_EQ(view->segImage(), kFastRegisterTabImages[0]);
+    EXPECT_EQ(view->segImage1(), kFastRegisterTabImages[1]);
+    view->countdown().start(view->button(10));
+    ASSERT_TRUE(view->countdown().running());
+
+    view->onBackClick();
+    Seconds(1);
+    SdkViewsTest::DrainMainQueue();
+    ASSERT_FALSE(SdkViews::IsAlive(view));
+    ASSERT_EQ(closed.finished, 1);
+    EXPECT_FALSE(closed.countdownRunning);
+    const std::vector<std::string> kept = {"", "", bytes[2], bytes[3]};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(closed.images[size_t(i)], kept[size_t(i)]) << i;
+    RegisterAccountScreens();
 }
 
 TEST_F(AccountScreens, FastRegistrationChecksInTheirOrderBeforeSendingAnything)
