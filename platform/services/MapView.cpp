@@ -350,6 +350,18 @@ void MapView::ZoomByUser(double step)
 
 namespace
 {
+// A pixel index of a coordinate, clamped to [lo, hi] before it becomes an int: a shape far
+// beyond the canvas (a huge circle, a long line at a deep zoom) has coordinates no int holds.
+// NaN gives lo.
+int ClampedPixel(double v, int lo, int hi)
+{
+    if (!(v >= double(lo)))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    return static_cast<int>(v);
+}
+
 struct MapCanvas
 {
     std::vector<uint8_t>& pixels;
@@ -374,10 +386,10 @@ struct MapCanvas
     void Segment(double x0, double y0, double x1, double y1, double lineWidth, const UIColor& c)
     {
         const double half = std::max(0.5, lineWidth / 2.0);
-        const int left = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) - half)));
-        const int right = std::min(width - 1, static_cast<int>(std::ceil(std::max(x0, x1) + half)));
-        const int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) - half)));
-        const int bottom = std::min(height - 1, static_cast<int>(std::ceil(std::max(y0, y1) + half)));
+        const int left = ClampedPixel(std::floor(std::min(x0, x1) - half), 0, width);
+        const int right = ClampedPixel(std::ceil(std::max(x0, x1) + half), -1, width - 1);
+        const int top = ClampedPixel(std::floor(std::min(y0, y1) - half), 0, height);
+        const int bottom = ClampedPixel(std::ceil(std::max(y0, y1) + half), -1, height - 1);
         const double dx = x1 - x0, dy = y1 - y0;
         const double length2 = dx * dx + dy * dy;
         for (int y = top; y <= bottom; ++y)
@@ -395,10 +407,10 @@ struct MapCanvas
     void Disc(double cx, double cy, double radius, double lineWidth, const UIColor& fill, const UIColor& stroke)
     {
         const double outer = radius + lineWidth / 2.0;
-        const int left = std::max(0, static_cast<int>(std::floor(cx - outer - 1)));
-        const int right = std::min(width - 1, static_cast<int>(std::ceil(cx + outer + 1)));
-        const int top = std::max(0, static_cast<int>(std::floor(cy - outer - 1)));
-        const int bottom = std::min(height - 1, static_cast<int>(std::ceil(cy + outer + 1)));
+        const int left = ClampedPixel(std::floor(cx - outer - 1), 0, width);
+        const int right = ClampedPixel(std::ceil(cx + outer + 1), -1, width - 1);
+        const int top = ClampedPixel(std::floor(cy - outer - 1), 0, height);
+        const int bottom = ClampedPixel(std::ceil(cy + outer + 1), -1, height - 1);
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
             {
@@ -421,8 +433,8 @@ struct MapCanvas
             top = std::min(top, p.y);
             bottom = std::max(bottom, p.y);
         }
-        const int y0 = std::max(0, static_cast<int>(std::floor(top)));
-        const int y1 = std::min(height - 1, static_cast<int>(std::ceil(bottom)));
+        const int y0 = ClampedPixel(std::floor(top), 0, height);
+        const int y1 = ClampedPixel(std::ceil(bottom), -1, height - 1);
         std::vector<double> crossings;
         for (int y = y0; y <= y1; ++y)
         {
@@ -438,8 +450,8 @@ struct MapCanvas
             std::sort(crossings.begin(), crossings.end());
             for (size_t i = 0; i + 1 < crossings.size(); i += 2)
             {
-                const int xa = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5)));
-                const int xb = std::min(width - 1, static_cast<int>(std::floor(crossings[i + 1] - 0.5)));
+                const int xa = ClampedPixel(std::ceil(crossings[i] - 0.5), 0, width);
+                const int xb = ClampedPixel(std::floor(crossings[i + 1] - 0.5), -1, width - 1);
                 for (int x = xa; x <= xb; ++x)
                     Blend(x, y, fill, 1.0);
             }
