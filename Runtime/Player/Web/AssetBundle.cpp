@@ -382,8 +382,7 @@ AssetBundle* CreateFromMemoryImmediate(const uint8_t* bytes, size_t length, bool
     stream->Retain();
     stream->Feed(bytes, length, true);
     stream->WaitAndAdvance();
-    if (stream->HasError())
-        ErrorString(stream->GetError());
+    // A stream's own error is not logged: the bundle's refusal below names the failure.
     AssetBundle* bundle = CreateAssetBundleFromWebStream(stream, "<unknown>", checks);
     // The bundle holds its own reference to the stream.
     stream->Release();

@@ -160,6 +160,42 @@ TEST_F(WebTest, FromMemoryRefusals)
     EXPECT_NE(Output().find("newer version of the Movra runtime"), std::string::npos);
 }
 
+// A truncated or malformed container from memory: the stream's own error stays the stream's,
+// and the one line logged is the bundle's.
+TEST_F(WebTest, FromMemoryABrokenContainerLogsOneLine)
+{
+    AssetBundleWriterOptions stored;
+    stored.container.compressed = false;
+    const std::vector<uint8_t> raw = MakeBundle(stored);
+    const std::vector<uint8_t> web = MakeBundle(AssetBundleWriterOptions());
+    WebStreamHeader rawHeader, webHeader;
+    ASSERT_EQ(WebStream::ParseHeader(rawHeader, raw.data(), raw.data() + raw.size()), 0);
+    ASSERT_EQ(WebStream::ParseHeader(webHeader, web.data(), web.data() + web.size()), 0);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"stored body cut", std::vector<uint8_t>(raw.begin(), raw.end() - 10)});
+    cases.push_back({"LZMA header cut", std::vector<uint8_t>(web.begin(), web.begin() + long(webHeader.headerSize) + 5)});
+    {
+        std::vector<uint8_t> props = web;
+        props[webHeader.headerSize] = 0xFF;
+        cases.push_back({"bad LZMA properties", props});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Captured().clear();
+        EXPECT_EQ(FromMemory(c.bytes), nullptr);
+        EXPECT_EQ(CountOccurrences(Output(), "(Filename: "), 1) << Output();
+        EXPECT_NE(Output().find("The movra3d file is not a valid asset bundle."), std::string::npos) << Output();
+        for (const char* streamText : {"Bad file length.", "Invalid Movra Web File"})
+            EXPECT_EQ(Output().find(streamText), std::string::npos) << Output();
+    }
+}
+
 TEST_F(WebTest, NameChecksAndSecondFilePrefix)
 {
     for (const char* name : {"CAB-x", "CustomAssetBundle-1", "BuildPlayer-main"})
