@@ -70,6 +70,12 @@ bool Heightmap::IsConsistent() const
            m_PrecomputedError.size() == patches && m_MinMaxPatchHeights.size() == patches * 2;
 }
 
+bool Heightmap::IsEmpty() const
+{
+    return m_Width == 0 && m_Height == 0 && m_Levels == 0 && m_Heights.empty() && m_PrecomputedError.empty() &&
+           m_MinMaxPatchHeights.empty();
+}
+
 void Heightmap::Clear()
 {
     m_Heights.clear();

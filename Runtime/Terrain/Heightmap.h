@@ -58,6 +58,8 @@ public:
     // Whether the loaded arrays and sizes fit together (width = height = 16 * 2^levels + 1,
     // every sample present, one error and two range values per patch).
     bool IsConsistent() const;
+    // No sizes and no arrays at all, as a fresh terrain stores it.
+    bool IsEmpty() const;
     // Drops every sample and patch (a refused load): queries answer 0, nothing is drawn.
     void Clear();
 

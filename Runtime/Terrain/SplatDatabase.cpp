@@ -235,6 +235,19 @@ bool SplatDatabase::AreSourceTexturesLoaded() const
     return true;
 }
 
+void SplatDatabase::LimitBaseMapResolution()
+{
+    if (m_BaseMapResolution <= kMaxBaseMapResolution)
+        return;
+    char message[256];
+    std::snprintf(message, sizeof(message),
+                  "Terrain data \"%s\" has a base map resolution of %d, more than %d; %d is used.",
+                  m_TerrainData != nullptr ? m_TerrainData->GetName() : "", static_cast<int>(m_BaseMapResolution),
+                  kMaxBaseMapResolution, kMaxBaseMapResolution);
+    ErrorStringObject(message, TerrainDataID(m_TerrainData));
+    m_BaseMapResolution = kMaxBaseMapResolution;
+}
+
 void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
 {
     const int B = std::max(1, m_BaseMapResolution);

@@ -49,12 +49,11 @@ void TerrainData::NotifyUsers(int flags)
     }
 }
 
-void TerrainData::OnAfterLoad(int mode)
+void TerrainData::RefuseDamagedSizes()
 {
-    NamedObject::OnAfterLoad(mode);
     // Stored heights are trusted by every query and draw: a record whose sizes and arrays do
     // not fit together is refused whole rather than read out of bounds.
-    if (!m_Heightmap.IsConsistent() && (m_Heightmap.GetWidth() != 0 || !m_Heightmap.GetHeights().empty()))
+    if (!m_Heightmap.IsConsistent() && !m_Heightmap.IsEmpty())
     {
         char message[256];
         std::snprintf(message, sizeof(message),
@@ -66,6 +65,13 @@ void TerrainData::OnAfterLoad(int mode)
         m_Heightmap.Clear();
         m_HeightmapRefused = true;
     }
+    m_SplatDatabase.LimitBaseMapResolution();
+}
+
+void TerrainData::OnAfterLoad(int mode)
+{
+    NamedObject::OnAfterLoad(mode);
+    RefuseDamagedSizes();
     m_SplatDatabase.CreateMissingAlphamaps(mode);
     m_DetailDatabase.ValidatePatches();
     m_DetailDatabase.SetDirty();
@@ -91,6 +97,8 @@ void TerrainData::OnAfterLoad(int mode)
 
 void TerrainData::OnAfterLoadThreaded()
 {
+    // The loading thread builds the base map before the main thread wakes the data.
+    RefuseDamagedSizes();
     if (m_SplatDatabase.AreSourceTexturesLoaded())
         m_SplatDatabase.RecalculateBaseMap(false);
     m_DetailDatabase.SetDirty();

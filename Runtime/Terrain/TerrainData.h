@@ -61,6 +61,10 @@ public:
     bool IsHeightmapRefused() const { return m_HeightmapRefused; }
 
 private:
+    // Refuses stored sizes that cannot be used: heights that do not fit together, a base map
+    // past its largest resolution. Runs before anything reads them, once per load.
+    void RefuseDamagedSizes();
+
     SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
     DetailDatabase m_DetailDatabase;

@@ -296,6 +296,88 @@ TEST_F(TerrainTest, InconsistentHeightsAreRefusedAtLoad)
     EXPECT_EQ(map.GetHeightField(), nullptr);
 }
 
+// A stored record whose last fields (width, height, levels, then the scale) are given, its
+// arrays as the data holds them.
+MemoryStreamBytes StoredWithSizes(TerrainData& data, int32_t width, int32_t height, int32_t levels)
+{
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(data, bytes, 0);
+    const int32_t sizes[3] = {width, height, levels};
+    std::memcpy(bytes.data() + bytes.size() - 24, sizes, sizeof(sizes));
+    return bytes;
+}
+
+TEST_F(TerrainTest, HeightmapsWithoutSamplesAreRefusedUnlessTheyAreEmptyThroughout)
+{
+    struct Case
+    {
+        int32_t width, height, levels;
+        size_t errors;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false},
+        {0, 5, 0, 0, true},
+        {0, std::numeric_limits<int32_t>::min(), 0, 0, true},
+        {0, std::numeric_limits<int32_t>::max(), 0, 0, true},
+        {0, 0, 3, 0, true},
+        {0, 0, 0, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.levels << " levels, "
+                                        << c.errors << " errors");
+        TestConsoleText().clear();
+        TerrainData* written = NewTerrainData();
+        written->GetHeightmap().GetPrecomputedError().assign(c.errors, 1.0f);
+        TerrainData* data = NewTerrainData();
+        ReadObjectFromMemory(*data, StoredWithSizes(*written, c.width, c.height, c.levels), 0);
+        // The loading thread sees the record first.
+        data->OnAfterLoadThreaded();
+        data->OnAfterLoad(0);
+        EXPECT_EQ(data->IsHeightmapRefused(), c.refused);
+        EXPECT_EQ(TestConsoleText().find("do not fit together") != std::string::npos, c.refused) << TestConsoleText();
+        const Heightmap& map = data->GetHeightmap();
+        EXPECT_EQ(map.GetHeightCount(), 0);
+        EXPECT_EQ(map.GetLevels(), 0);
+        EXPECT_EQ(map.GetSize(), Vector3f(-1.0f, 1.0f, -1.0f));
+    }
+}
+
+TEST_F(TerrainTest, ABaseMapResolutionPastTheLargestIsToldAndBroughtDown)
+{
+    struct Case
+    {
+        int32_t stored, used;
+        bool told;
+    };
+    const Case cases[] = {
+        {-3, -3, false},
+        {SplatDatabase::kMaxBaseMapResolution, SplatDatabase::kMaxBaseMapResolution, false},
+        {SplatDatabase::kMaxBaseMapResolution + 1, SplatDatabase::kMaxBaseMapResolution, true},
+        {std::numeric_limits<int32_t>::max(), SplatDatabase::kMaxBaseMapResolution, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        TestConsoleText().clear();
+        TerrainData* written = NewTerrainData();
+        written->GetSplatDatabase().SetBaseMapResolution(c.stored);
+        MemoryStreamBytes bytes;
+        WriteObjectToMemory(*written, bytes, 0);
+        TerrainData* data = NewTerrainData();
+        ReadObjectFromMemory(*data, bytes, 0);
+        data->OnAfterLoadThreaded();
+        data->OnAfterLoad(0);
+        SplatDatabase& splats = data->GetSplatDatabase();
+        EXPECT_EQ(splats.GetBaseMapResolution(), c.used);
+        const size_t told = TestConsoleText().find("base map resolution of " + std::to_string(c.stored) + ", more than 2048; 2048 is used");
+        EXPECT_EQ(told != std::string::npos, c.told) << TestConsoleText();
+        ASSERT_NE(splats.GetBaseMap(), nullptr);
+        EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), std::max(1, c.used));
+    }
+}
+
 TEST_F(TerrainTest, ColliderRaysMeetTheInterpolatedHeights)
 {
     TerrainData* data = NewHills(2, Vector3f(1.5f, 40.0f, 2.0f));
