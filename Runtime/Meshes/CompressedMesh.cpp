@@ -603,8 +603,12 @@ void DecompressMesh(const CompressedMesh& in, Mesh& mesh)
         mask |= kVertexMaskNormal;
     if (hasUV)
         mask |= kVertexMaskTexCoord0;
-    if (hasUV && uint64_t(in.m_UV.m_NumItems) == uint64_t(n) * 4)
+    const bool twoUVSets = hasUV && uint64_t(in.m_UV.m_NumItems) == uint64_t(n) * 4;
+    if (twoUVSets)
         mask |= kVertexMaskTexCoord1;
+    // One pair per vertex, or two: any other count leaves pairs missing or unread.
+    if (hasUV && !twoUVSets && uint64_t(in.m_UV.m_NumItems) != uint64_t(n) * 2)
+        mismatch = true;
     if (hasTangents)
         mask |= kVertexMaskTangent;
     if (hasColors)

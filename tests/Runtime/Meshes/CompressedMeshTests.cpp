@@ -282,3 +282,35 @@ TEST_F(MeshTest, NormalsOutsideTheUnitCircleAreRenormalised)
     EXPECT_EQ(n.z, 0.0f);
     EXPECT_TRUE(std::signbit(n.z));
 }
+
+TEST_F(MeshTest, TextureCoordinatesOtherThanOneOrTwoPairsPerVertexAreReported)
+{
+    struct Case
+    {
+        int pairs;
+        bool second;
+        bool reported;
+    };
+    // Four vertices: four pairs are one set, eight are two.
+    const Case cases[] = {{4, false, false}, {8, true, false}, {3, false, true},
+                          {5, false, true},  {7, false, true}, {9, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pairs);
+        TestConsoleText().clear();
+        CompressedMesh packed;
+        const float positions[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+        packed.m_Vertices.PackFloats(positions, 3, 12, 4, 16, false);
+        std::vector<float> uv;
+        for (int i = 0; i < c.pairs; ++i)
+            uv.insert(uv.end(), {0.25f + 0.125f * float(i % 4), 0.5f});
+        packed.m_UV.PackFloats(uv.data(), 2, 8, c.pairs, 16, false);
+        Mesh* mesh = Make();
+        DecompressMesh(packed, *mesh);
+        ASSERT_EQ(mesh->GetVertexCount(), 4);
+        EXPECT_EQ((mesh->GetAvailableChannels() & kVertexMaskTexCoord1) != 0, c.second);
+        EXPECT_EQ(Logged("has streams that disagree with its vertex count"), c.reported) << TestConsoleText();
+        const Vector2f first = mesh->GetVertexData().GetChannelIterator<Vector2f>(kVertexChannelTexCoord0)[0];
+        EXPECT_NEAR(first.x, 0.25f, 1e-4f);
+    }
+}
