@@ -230,6 +230,20 @@ TEST_F(RigidbodyTest, FieldSettersFollowTheirRules)
     EXPECT_NEAR(body->GetPosition().y, 5.0f, 1e-4f) << "no gravity, no fall";
 }
 
+TEST_F(RigidbodyTest, PlacingAKinematicBodyHandsItsPoseBackToTheTransform)
+{
+    Rigidbody* body = Crate("Crate", Vector3f(0, 5, 0));
+    body->SetIsKinematic(true);
+    body->SetPoseFromTransform();
+    ASSERT_TRUE(body->IsTransformDriven()) << "placed from the transform";
+    body->SetPosition(Vector3f(3, 5, 0));
+    EXPECT_FALSE(body->IsTransformDriven()) << "placed by the body itself";
+    Steps(2);
+    const Vector3f p = TransformOf(*body->GetGameObject())->GetPosition();
+    EXPECT_NEAR(p.x, 3.0f, 1e-4f) << "the simulated pose is written back";
+    EXPECT_NEAR(p.y, 5.0f, 1e-4f);
+}
+
 TEST_F(RigidbodyTest, FrozenAxesHoldAndReleasingOneWakesTheBody)
 {
     Floor();
