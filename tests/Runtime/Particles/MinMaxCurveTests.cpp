@@ -193,6 +193,49 @@ TEST(MinMaxGradientTest, IntegerBlendsOfColoursAndGradients)
     EXPECT_EQ(gradient.Evaluate(0.3f, 128).r, 127);
 }
 
+TEST(MinMaxGradientTest, CachedWeightsUseTheLengthOfTheirOwnSegment)
+{
+    // Segments of 4096, 24576 and 36863: each cached weight must come from its own length.
+    MinMaxGradient gradient;
+    gradient.minMaxState = 1;
+    Gradient& g = gradient.maxGradient;
+    g.m_NumColorKeys = 4;
+    g.m_NumAlphaKeys = 2;
+    const uint16_t times[4] = {0, 4096, 28672, 65535};
+    const Gradient::ColorRGBA32 keys[4] = {{0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 0}, {255, 255, 255, 255}};
+    for (int i = 0; i < 4; ++i)
+    {
+        g.m_Keys[i] = keys[i];
+        g.m_ColorTimes[i] = times[i];
+    }
+    g.m_AlphaTimes[0] = 0;
+    g.m_AlphaTimes[1] = 65535;
+    MinMaxGradientCaches caches;
+    gradient.BuildEvaluationCaches(caches);
+    ASSERT_EQ(caches.max.count, 4);
+
+    // Half way along the third segment the weight is 128: red and green half way to white.
+    const uint32_t u = 28672 + 36863 / 2;
+    const uint32_t w = static_cast<uint32_t>((uint64_t(16777216u / 36863 + 1) * (u - 28672)) >> 16);
+    EXPECT_EQ(w, 128u);
+    const ColorRGBA32 middle = EvaluateGradientCache(caches.max, u);
+    EXPECT_EQ(middle.r, 127);
+    EXPECT_EQ(middle.b, 255);
+
+    // Everywhere else the cached form follows the direct one up to rounding.
+    for (uint32_t at = 0; at <= 65535; at += 1021)
+    {
+        SCOPED_TRACE(at);
+        const float t = static_cast<float>(at) / 65535.0f;
+        const ColorRGBA32 cached = gradient.EvaluateCached(caches, t, 0);
+        const ColorRGBA32 direct = gradient.Evaluate(t, 0);
+        EXPECT_NEAR(cached.r, direct.r, 2);
+        EXPECT_NEAR(cached.g, direct.g, 2);
+        EXPECT_NEAR(cached.b, direct.b, 2);
+        EXPECT_NEAR(cached.a, direct.a, 2);
+    }
+}
+
 TEST(MinMaxGradientTest, StoredFormRoundTripsAndDescribesItself)
 {
     MinMaxGradient gradient;

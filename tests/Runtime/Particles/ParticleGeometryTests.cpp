@@ -136,6 +136,35 @@ TEST(ParticleGeometryTest, SheetFramesRunLeftToRightFromTheTopRowDown)
     EXPECT_FLOAT_EQ(g.blend, 0.5f);
 }
 
+TEST(ParticleGeometryTest, ASheetOfOneRowSpansTheWholeHeight)
+{
+    // A row count of 0 counts as 1.
+    for (int rows : {1, 0})
+    {
+        SCOPED_TRACE(rows);
+        const ParticleGeometryParams params = GeometryParams(0, 100.0f, 1.0f, 4, rows);
+        EXPECT_EQ(params.tilesY, 1);
+        EXPECT_FLOAT_EQ(params.frames, 4.0f);
+        EXPECT_FLOAT_EQ(params.invTilesY, 1.0f);
+        const float frame = 0.5f; // f = 2: column 2 of the only row
+        const ParticleSheetFrame f = ComputeParticleSheetFrame(params, &frame, 0);
+        EXPECT_FLOAT_EQ(f.left, 0.5f);
+        EXPECT_FLOAT_EQ(f.right, 0.75f);
+        EXPECT_FLOAT_EQ(f.bottom, 0.0f);
+        EXPECT_FLOAT_EQ(f.top, 1.0f);
+        EXPECT_FLOAT_EQ(f.nextLeft, 0.75f);
+        EXPECT_FLOAT_EQ(f.nextBottom, 0.0f);
+        const float last = 0.875f; // f = 3.5: the last frame; the next is one row below the sheet
+        const ParticleSheetFrame g = ComputeParticleSheetFrame(params, &last, 0);
+        EXPECT_FLOAT_EQ(g.left, 0.75f);
+        EXPECT_FLOAT_EQ(g.bottom, 0.0f);
+        EXPECT_FLOAT_EQ(g.top, 1.0f);
+        EXPECT_FLOAT_EQ(g.nextLeft, 0.0f);
+        EXPECT_FLOAT_EQ(g.nextBottom, -1.0f);
+        EXPECT_FLOAT_EQ(g.blend, 0.5f);
+    }
+}
+
 TEST(ParticleGeometryTest, NormalsFaceTheViewerOrBendToTheCorners)
 {
     GeometryParticle one(Vector3f(0, 0, -10), 2.0f);
