@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Logging.h"
@@ -192,6 +193,26 @@ TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
     EXPECT_EQ(manager.GetSystem(), nullptr);
     EXPECT_EQ(manager.GetSystem(), manager.GetExistingSystem());
     manager.SetAudioDisabled(false);
+}
+
+TEST_F(AudioManagerTest, TheScriptFilterLengthIsTheKitsBlockOfEveryChannel)
+{
+    AudioManager& manager = GetAudioManager();
+    manager.Shutdown();
+    ASSERT_EQ(manager.GetExistingSystem(), nullptr);
+    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "without a system: the kit's 1,024 frames of 2 channels";
+    manager.SetAudioDisabled(true);
+    Start(2, 2);
+    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "disabled audio has no system either";
+    manager.SetAudioDisabled(false);
+    Start(2, 2);
+    AudioKit::System* system = manager.GetExistingSystem();
+    ASSERT_NE(system, nullptr);
+    uint32_t length = 0;
+    int buffers = 0, rate = 0, outputs = 0, inputs = 0;
+    system->GetDSPBufferSize(&length, &buffers);
+    system->GetSoftwareFormat(&rate, &outputs, &inputs);
+    EXPECT_EQ(AudioScriptBuffers::FilterLength(), static_cast<int>(length) * std::max(outputs, inputs));
 }
 
 // Clips by load mode and type.
