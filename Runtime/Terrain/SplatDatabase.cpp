@@ -235,17 +235,24 @@ bool SplatDatabase::AreSourceTexturesLoaded() const
     return true;
 }
 
-void SplatDatabase::LimitBaseMapResolution()
+namespace
 {
-    if (m_BaseMapResolution <= kMaxBaseMapResolution)
+void LimitResolution(int32_t& resolution, int largest, const char* what, TerrainData* owner)
+{
+    if (resolution <= largest)
         return;
     char message[256];
-    std::snprintf(message, sizeof(message),
-                  "Terrain data \"%s\" has a base map resolution of %d, more than %d; %d is used.",
-                  m_TerrainData != nullptr ? m_TerrainData->GetName() : "", static_cast<int>(m_BaseMapResolution),
-                  kMaxBaseMapResolution, kMaxBaseMapResolution);
-    ErrorStringObject(message, TerrainDataID(m_TerrainData));
-    m_BaseMapResolution = kMaxBaseMapResolution;
+    std::snprintf(message, sizeof(message), "Terrain data \"%s\" has %s resolution of %d, more than %d; %d is used.",
+                  owner != nullptr ? owner->GetName() : "", what, static_cast<int>(resolution), largest, largest);
+    ErrorStringObject(message, TerrainDataID(owner));
+    resolution = largest;
+}
+} // namespace
+
+void SplatDatabase::LimitResolutions()
+{
+    LimitResolution(m_AlphamapResolution, kMaxAlphamapResolution, "an alphamap", m_TerrainData);
+    LimitResolution(m_BaseMapResolution, kMaxBaseMapResolution, "a base map", m_TerrainData);
 }
 
 void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)

@@ -72,11 +72,12 @@ public:
     std::vector<PPtr<Texture2D>>& GetAlphaTextures() { return m_AlphaTextures; }
     int GetAlphamapResolution() const { return m_AlphamapResolution; }
     void SetAlphamapResolution(int resolution) { m_AlphamapResolution = resolution; }
-    // The largest base map a terrain asset is built with; a stored resolution above it is
-    // damage, and would cost its square in memory and time.
+    // The largest alphamap and base map a terrain asset is built with; a stored resolution
+    // above it is damage, and would cost its square in memory and time.
+    static constexpr int kMaxAlphamapResolution = 2048;
     static constexpr int kMaxBaseMapResolution = 2048;
-    // A stored resolution above the largest is told and brought down to it.
-    void LimitBaseMapResolution();
+    // A stored resolution above its largest is told and brought down to it.
+    void LimitResolutions();
     int GetBaseMapResolution() const { return m_BaseMapResolution; }
     void SetBaseMapResolution(int resolution) { m_BaseMapResolution = resolution; }
 

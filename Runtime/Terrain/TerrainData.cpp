@@ -65,7 +65,7 @@ void TerrainData::RefuseDamagedSizes()
         m_Heightmap.Clear();
         m_HeightmapRefused = true;
     }
-    m_SplatDatabase.LimitBaseMapResolution();
+    m_SplatDatabase.LimitResolutions();
 }
 
 void TerrainData::OnAfterLoad(int mode)

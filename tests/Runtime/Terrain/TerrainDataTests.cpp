@@ -344,25 +344,33 @@ TEST_F(TerrainTest, HeightmapsWithoutSamplesAreRefusedUnlessTheyAreEmptyThrougho
     }
 }
 
-TEST_F(TerrainTest, ABaseMapResolutionPastTheLargestIsToldAndBroughtDown)
+TEST_F(TerrainTest, ResolutionsPastTheLargestAreToldAndBroughtDown)
 {
+    const int largest = SplatDatabase::kMaxBaseMapResolution;
+    ASSERT_EQ(SplatDatabase::kMaxAlphamapResolution, largest);
     struct Case
     {
-        int32_t stored, used;
-        bool told;
+        int32_t alphamap, baseMap;
+        size_t splats;
+        int32_t alphamapUsed, baseMapUsed;
+        const char* told;
     };
     const Case cases[] = {
-        {-3, -3, false},
-        {SplatDatabase::kMaxBaseMapResolution, SplatDatabase::kMaxBaseMapResolution, false},
-        {SplatDatabase::kMaxBaseMapResolution + 1, SplatDatabase::kMaxBaseMapResolution, true},
-        {std::numeric_limits<int32_t>::max(), SplatDatabase::kMaxBaseMapResolution, true},
+        {-3, -3, 0, -3, -3, nullptr},
+        {largest, largest, 0, largest, largest, nullptr},
+        {64, largest + 1, 0, 64, largest, "a base map resolution of 2049, more than 2048; 2048 is used"},
+        {64, std::numeric_limits<int32_t>::max(), 0, 64, largest, "a base map resolution of 2147483647"},
+        {std::numeric_limits<int32_t>::max(), 16, 0, largest, 16, "an alphamap resolution of 2147483647"},
+        {largest + 1, 16, 1, largest, 16, "an alphamap resolution of 2049, more than 2048; 2048 is used"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(testing::Message() << c.alphamap << ", " << c.baseMap << ", " << c.splats << " splats");
         TestConsoleText().clear();
         TerrainData* written = NewTerrainData();
-        written->GetSplatDatabase().SetBaseMapResolution(c.stored);
+        written->GetSplatDatabase().SetAlphamapResolution(c.alphamap);
+        written->GetSplatDatabase().SetBaseMapResolution(c.baseMap);
+        written->GetSplatDatabase().GetSplatPrototypes().resize(c.splats);
         MemoryStreamBytes bytes;
         WriteObjectToMemory(*written, bytes, 0);
         TerrainData* data = NewTerrainData();
@@ -370,11 +378,21 @@ TEST_F(TerrainTest, ABaseMapResolutionPastTheLargestIsToldAndBroughtDown)
         data->OnAfterLoadThreaded();
         data->OnAfterLoad(0);
         SplatDatabase& splats = data->GetSplatDatabase();
-        EXPECT_EQ(splats.GetBaseMapResolution(), c.used);
-        const size_t told = TestConsoleText().find("base map resolution of " + std::to_string(c.stored) + ", more than 2048; 2048 is used");
-        EXPECT_EQ(told != std::string::npos, c.told) << TestConsoleText();
+        EXPECT_EQ(splats.GetAlphamapResolution(), c.alphamapUsed);
+        EXPECT_EQ(splats.GetBaseMapResolution(), c.baseMapUsed);
+        if (c.told != nullptr)
+            EXPECT_NE(TestConsoleText().find(c.told), std::string::npos) << TestConsoleText();
+        else
+            EXPECT_EQ(TestConsoleText().find("resolution of"), std::string::npos) << TestConsoleText();
         ASSERT_NE(splats.GetBaseMap(), nullptr);
-        EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), std::max(1, c.used));
+        EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), std::max(1, c.baseMapUsed));
+        if (c.splats != 0)
+        {
+            Texture2D* alphamap = splats.GetAlphamapTexture(0);
+            ASSERT_NE(alphamap, nullptr);
+            m_Made.push_back(alphamap->GetInstanceID());
+            EXPECT_EQ(alphamap->GetDataWidth(), c.alphamapUsed);
+        }
     }
 }
 
