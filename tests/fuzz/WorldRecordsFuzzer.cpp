@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -37,6 +38,7 @@
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace
@@ -110,7 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             object->OnAfterLoadThreaded();
         object->CheckConsistency();
         object->OnAfterLoad(mode);
+        // Alphamaps made for splats that had none are objects of their own, let go of with
+        // the data as unloading the unused assets does.
+        std::vector<int32_t> made;
+        if (auto* terrain = dynamic_cast<TerrainData*>(object))
+            for (const PPtr<Texture2D>& alphamap : terrain->GetSplatDatabase().GetAlphaTextures())
+                made.push_back(alphamap.GetInstanceID());
         DestroyObjectNoChecks(object);
+        for (int32_t id : made)
+            if (Object* alphamap = FindObjectByInstanceId(id))
+                DestroyObjectNoChecks(alphamap);
         return 0;
     }
     GameObject* gameObject = CreateGameObjectWithHideFlags("Fuzz", (how & 2) == 0, 0, "Transform", nullptr);
