@@ -61,8 +61,9 @@ public:
     bool IsHeightmapRefused() const { return m_HeightmapRefused; }
 
 private:
-    // Refuses stored sizes that cannot be used: heights that do not fit together, a base map
-    // past its largest resolution. Runs before anything reads them, once per load.
+    // Refuses stored sizes that cannot be used: heights that do not fit together, alphamap and
+    // base map resolutions past their largest. Both load steps run it before anything reads
+    // them; once applied, nothing is left for it to refuse.
     void RefuseDamagedSizes();
 
     SplatDatabase m_SplatDatabase;
