@@ -197,9 +197,11 @@ TEST(Readme, ItsExamplesAreClosedShBlocks)
 }
 
 // Each example runs, as pasted from the project's root after scripts/run.sh, in a root of its
-// own whose entries are links to the checkout's and whose build/ is this suite's build folder:
-// an example that writes into the root shows up as a new entry there. One test per example, so
-// that each has the whole test time of its own.
+// own whose entries are links to the checkout's: an example that writes into the root shows up
+// as a new entry there. Its build/ is a folder of its own whose entries are links to this
+// suite's build folder's, so that what an example writes into build/ stays its own while the
+// examples run at once; "cmake --build build" builds in the real folder. One test per example,
+// so that each has the whole test time of its own.
 class ReadmeExample : public ::testing::TestWithParam<size_t>
 {
 };
@@ -223,7 +225,9 @@ TEST_P(ReadmeExample, WorksAfterRunShAndWritesOnlyUnderBuild)
         fs::create_directory_symlink(entry.path(), root / name);
         entries.insert(name);
     }
-    fs::create_directory_symlink(BuildFolder(), root / "build");
+    fs::create_directories(root / "build");
+    for (const auto& entry : fs::directory_iterator(BuildFolder()))
+        fs::create_symlink(entry.path(), root / "build" / entry.path().filename());
     entries.insert("build");
     ASSERT_TRUE(fs::is_regular_file(root / "build/bin/movra-player")) << BuildFolder();
 
@@ -231,12 +235,16 @@ TEST_P(ReadmeExample, WorksAfterRunShAndWritesOnlyUnderBuild)
     // Examples that build a program run one at a time: two builds in one build folder at once
     // would race on its files.
     const std::string lock = (BuildFolder() / "readme-examples.lock").string();
-    std::ofstream(script) << "set -euo pipefail\ncmake() { flock '" << lock << "' cmake \"$@\"; }\n" << block;
-    // The player's user folders stay in the test's own folder.
+    std::ofstream(script) << "set -euo pipefail\ncmake() {\n  if [ \"${1:-}\" = --build ] && [ \"${2:-}\" = build ]; then\n"
+                          << "    shift 2\n    set -- --build '" << BuildFolder().string() << "' \"$@\"\n  fi\n"
+                          << "  flock '" << lock << "' cmake \"$@\"\n}\n"
+                          << block;
+    // The player's user folders stay in the test's own folder; a login on a loaded machine gets
+    // a limit long enough for it.
     const movra_test::ToolRun run = movra_test::RunTool(
         "/usr/bin/env", "-C '" + root.string() + "' XDG_DATA_HOME='" + (work / "data").string() +
-                            "' XDG_CACHE_HOME='" + (work / "cache").string() + "' timeout 900 bash '" + script +
-                            "' < /dev/null");
+                            "' XDG_CACHE_HOME='" + (work / "cache").string() +
+                            "' MOVRA_LOGIN_TIMEOUT=300 timeout 900 bash '" + script + "' < /dev/null");
     EXPECT_EQ(run.status, 0) << "the README example\n" << block << "failed:\n" << run.output;
 
     for (const auto& entry : fs::directory_iterator(root))

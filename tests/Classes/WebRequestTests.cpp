@@ -31,15 +31,20 @@ Request Get(const std::string& url, const WWW::Headers& headers = {}, uint32_t c
     return Request(WWWImpl::InitWWW(url.c_str(), nullptr, -1, headers, false, 0, crc));
 }
 
-bool WaitDone(WWW* www, double seconds = 30)
+// Pumps the transfers until the request is done; the limit only keeps a lost request from
+// hanging the suite, and is long enough for a loaded machine.
+::testing::AssertionResult WaitDone(WWW* www, int seconds = 300)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!www->IsDone() && std::chrono::steady_clock::now() < until)
     {
         WebRequestPoll(20);
         UpdateWebStreams();
     }
-    return www->IsDone();
+    if (www->IsDone())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the request for " << www->GetUrl() << " was not done within " << seconds
+                                         << " s (" << www->GetSize() << " bytes so far)";
 }
 
 std::string Body(WWW* www)

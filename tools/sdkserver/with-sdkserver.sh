@@ -11,17 +11,25 @@ shift 5
 "$server" --port 0 --keys "$keys" > "$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+# The server prints its port once it listens; a loaded machine may take long to start it
+# (python), so the wait ends when it does, when the server ends, or after five minutes.
 port=
-for _ in $(seq 1 500); do
+deadline=$(($(date +%s) + 300))
+while [ -z "$port" ]; do
   port=$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$log" | head -n 1)
   [ -n "$port" ] && break
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "with-sdkserver: the SDK server ended before it listened:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  if [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "with-sdkserver: the SDK server printed no port in five minutes:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
   sleep 0.01
 done
-if [ -z "$port" ]; then
-  echo "with-sdkserver: the SDK server did not start:" >&2
-  cat "$log" >&2
-  exit 1
-fi
 old_ifs=$IFS
 IFS=','
 for call in $calls; do

@@ -89,6 +89,9 @@ TEST_F(GarbageCollectorTest, UnreferencedAssetsGoAndKeptOnesStay)
     std::vector<Object*> keptObjects;
     for (int32_t base : {0, 5000, 70000})
     {
+        // What earlier tests of the process left unreferenced goes first: the count below is
+        // this test's own.
+        CollectUnusedAssets(true);
         Object* unused = Make("Texture2D", base == 0 ? 0 : base);
         Object* kept = Make("Texture2D", base == 0 ? 0 : base + 2);
         Object* scripted = Make("Material", base == 0 ? 0 : base + 4);

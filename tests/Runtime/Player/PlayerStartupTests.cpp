@@ -68,9 +68,7 @@ class PlayerStartupTest : public PlayerTest
 
 TEST_F(PlayerStartupTest, DemoDataStartsTheWorld)
 {
-    ASSERT_TRUE(StartDemoPlayer()) << Output();
-    if (DemoWorldChanged())
-        GTEST_SKIP() << "needs the freshly loaded first scene (CTest runs each test alone)";
+    REQUIRE_DEMO_WORLD_AS_LOADED(false);
 
     PlayerSettings* settings = GetPlayerSettings();
     ASSERT_NE(settings, nullptr);

@@ -1,17 +1,20 @@
 // Shared set-up of the player tests: the engine started once per process, console
 // capture, temporary folders, copies of the demo data folder and the start of the
 // player on it. CTest runs every test in a process of its own; a test that needs the
-// first scene as the demo data made it skips when an earlier test in the same process
-// changed the world.
+// first scene as the demo data made it runs again, alone, in a fresh copy of the program when
+// an earlier test in the same process changed the world.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -139,13 +142,67 @@ inline bool& DemoWorldChanged()
     return changed;
 }
 
-// The first scene as loaded from the demo data, for a test that will change it.
-#define REQUIRE_FRESH_DEMO_WORLD()                                                             \
-    do                                                                                         \
-    {                                                                                          \
-        ASSERT_TRUE(::PlayerTestSupport::StartDemoPlayer()) << Output();                       \
-        if (::PlayerTestSupport::DemoWorldChanged())                                           \
-            GTEST_SKIP() << "needs the freshly loaded first scene (CTest runs each test alone)"; \
-        ::PlayerTestSupport::DemoWorldChanged() = true;                                        \
+// Set in the copy of the program that runs one test in a fresh world.
+inline constexpr const char* kFreshWorldVariable = "MOVRA_PLAYER_TESTS_FRESH_WORLD";
+
+// Runs the current test alone in a fresh copy of this program; a failure there fails the test
+// here, with the copy's output.
+inline void RunCurrentTestInFreshProcess()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(length, 0) << "the test program's own path is unknown";
+    std::vector<std::string> texts = {self, std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    setenv(kFreshWorldVariable, "1", 1);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv(kFreshWorldVariable);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    ASSERT_EQ(spawned, 0) << "could not start " << self;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test failed in a fresh copy of the program (an earlier test here changed the world):\n"
+        << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << "the fresh copy ran no test:\n" << output;
+}
+
+// Goes on only with the first scene as loaded from the demo data; otherwise the test runs in a
+// fresh copy of the program and returns here. willChange: the test changes the world.
+#define REQUIRE_DEMO_WORLD_AS_LOADED(willChange)                                                      \
+    do                                                                                                \
+    {                                                                                                 \
+        ASSERT_TRUE(::PlayerTestSupport::StartDemoPlayer()) << Output();                              \
+        if (::PlayerTestSupport::DemoWorldChanged())                                                  \
+        {                                                                                             \
+            ASSERT_EQ(getenv(::PlayerTestSupport::kFreshWorldVariable), nullptr)                      \
+                << "the world was changed before the test in a fresh copy of the program";            \
+            ::PlayerTestSupport::RunCurrentTestInFreshProcess();                                      \
+            return;                                                                                   \
+        }                                                                                             \
+        if (willChange)                                                                               \
+            ::PlayerTestSupport::DemoWorldChanged() = true;                                           \
     } while (0)
+
+// The first scene as loaded from the demo data, for a test that will change it.
+#define REQUIRE_FRESH_DEMO_WORLD() REQUIRE_DEMO_WORLD_AS_LOADED(true)
 }

@@ -78,8 +78,9 @@ inline std::string TempFolder(const std::string& name)
     return base;
 }
 
-// Runs the main queue until done() or the time is up; answers done().
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 15000)
+// Runs the main queue until done() or the time is up (a safety limit long enough for a loaded
+// machine); answers done().
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 120000)
 {
     std::atomic<bool> running{true};
     // RunOnce waits for a block when nothing is queued: a ticker keeps it turning.
@@ -142,17 +143,28 @@ public:
             ::execv(args[0], args.data());
             std::_Exit(127);
         }
-        for (int i = 0; i < 500 && m_Port == 0; ++i)
+        // The server prints its port once it listens. Starting python on a loaded machine can
+        // take long: the wait ends when the port is there, when the server ends, or after
+        // five minutes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        bool ended = false;
+        while (m_Port == 0 && !ended && std::chrono::steady_clock::now() < deadline)
         {
             std::string log = ReadFile(m_Log);
             size_t at = log.find("127.0.0.1:");
             if (at != std::string::npos && log.find('\n', at) != std::string::npos)
                 m_Port = std::atoi(log.c_str() + at + 10);
+            else if (::waitpid(m_Pid, nullptr, WNOHANG) == m_Pid)
+            {
+                ended = true;
+                m_Pid = -1;
+            }
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (m_Port == 0)
-            ADD_FAILURE() << "movra-sdkserver did not start: " << ReadFile(m_Log);
+            ADD_FAILURE() << "movra-sdkserver " << (ended ? "ended before it listened" : "printed no port in five minutes")
+                          << ": " << ReadFile(m_Log);
     }
     ~Server()
     {

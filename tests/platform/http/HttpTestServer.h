@@ -1,6 +1,6 @@
 // Starts the loopback test server (tests/platform/http/http_test_server.py) for one test
 // and stops it at the end: closing its standard input ends it, and it ends by itself after
-// two minutes. TLS uses a certificate for 127.0.0.1 made with openssl for the test.
+// ten minutes. TLS uses a certificate for 127.0.0.1 made with openssl for the test.
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTP(S) server for the HTTP client tests.
 
-Prints the port on the first line, then serves until stdin closes or 120 seconds pass.
+Prints the port on the first line, then serves until stdin closes or ten minutes pass (a
+safety limit for a test that never closes it, long enough for a loaded machine).
 Arguments: [--tls CERT KEY] [--files FOLDER]
 Paths:
   /hello               200 "hello world" with a length
@@ -195,10 +196,10 @@ def main():
         server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
-    # Ends when the test closes stdin, or after two minutes at the latest.
+    # Ends when the test closes stdin, or after ten minutes at the latest.
     watcher = threading.Thread(target=lambda: sys.stdin.read(), daemon=True)
     watcher.start()
-    watcher.join(120)
+    watcher.join(600)
     server.shutdown()
 
 
