@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <openssl/sha.h>
+
 #include "platform/security/SealedBox.h"
 #include "platform/security/SecretServiceStore.h"
 
@@ -78,7 +80,24 @@ std::string KeychainItem::FileNameFor(const std::string& identifier)
             out += kHex[c & 15];
         }
     }
-    return out.empty() ? std::string("%") : out;
+    if (out.empty())
+        return std::string("%");
+    // A file name holds at most 255 bytes, and the item is first written as name + ".tmp": a
+    // longer escaped name keeps its start and ends with a digest of the whole identifier ('~'
+    // is never part of an escaped name, so no short name can equal one of these).
+    constexpr size_t kLongest = 200;
+    if (out.size() <= kLongest)
+        return out;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(identifier.data()), identifier.size(), digest);
+    out.resize(kLongest - 1 - 2 * SHA256_DIGEST_LENGTH);
+    out += '~';
+    for (unsigned char b : digest)
+    {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
 }
 
 KeychainItem::KeychainItem(std::string folder, std::string identifier)

@@ -10,7 +10,6 @@
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
 #include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
-#include "platform/security/KeychainItem.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -65,12 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.ResetForTesting();
     store.gameAppId = "1001";
     store.load();
-    // The token lives in a keychain item named after the account: a name whose item file name
-    // (written beside it as ".tmp" first) passes the file system's limit keeps no token (the
-    // keychain's own bound, not the reply's).
-    const bool tokenKept =
-        Security::KeychainItem::FileNameFor(InnerObject::TokenItemName(name)).size() + 4 <= 255 || token.empty();
-    if (store.users.empty() || store.users.front() != name || (tokenKept && store.token != token) ||
+    if (store.users.empty() || store.users.front() != name || store.token != token ||
         store.openid != openid)
     {
         std::fprintf(stderr, "sdk replies: the stored login of %s did not read back (%zu accounts, first %s; token %s / %s; openid %s / %s)\n", name.c_str(), store.users.size(), store.users.empty() ? "" : store.users.front().c_str(), token.c_str(), store.token.c_str(), openid.c_str(), store.openid.c_str());

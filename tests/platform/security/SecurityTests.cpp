@@ -165,6 +165,16 @@ TEST(KeychainItemTest, SealedPrivateFilesAndTheirKey)
     EXPECT_TRUE(LooksSealed(bytes));
     // Any identifier becomes one file name inside the folder.
     EXPECT_EQ(KeychainItem::FileNameFor("../a b/c"), "%2E.%2Fa%20b%2Fc");
+    // Long identifiers (escaped past the file system's 255-byte names) are kept too, each
+    // under a name of its own.
+    const std::string longA(300, '%'), longB = std::string(299, '%') + "b";
+    EXPECT_LE(KeychainItem::FileNameFor(longA).size(), 200u);
+    EXPECT_NE(KeychainItem::FileNameFor(longA), KeychainItem::FileNameFor(longB));
+    EXPECT_EQ(KeychainItem::FileNameFor(std::string(60, '%')).size(), 180u);
+    ASSERT_TRUE(KeychainItem(folder, longA).SetValueData("token-a"));
+    ASSERT_TRUE(KeychainItem(folder, longB).SetValueData("token-b"));
+    EXPECT_EQ(KeychainItem(folder, longA).GetValueData(), "token-a");
+    EXPECT_EQ(KeychainItem(folder, longB).GetValueData(), "token-b");
     KeychainItem odd(folder, "../escape");
     ASSERT_TRUE(odd.SetValueData("v"));
     EXPECT_EQ(odd.GetPath().rfind(folder + "/", 0), 0u);
