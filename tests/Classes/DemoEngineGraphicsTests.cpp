@@ -13,6 +13,7 @@
 
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
+#include "tests/TextCount.h"
 
 namespace
 {
@@ -22,14 +23,6 @@ std::string ReadGraphicsRunFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST(DemoEngineGraphics, TheColumnsCanvasIsTracedAndOnlyTheIconsOpaqueCentreTakesTheTap)
@@ -59,7 +52,7 @@ TEST(DemoEngineGraphics, TheColumnsCanvasIsTracedAndOnlyTheIconsOpaqueCentreTake
     EXPECT_NE(runs.find("material 'Stencil Id:1, Op:3 (Default UI Material)'"), std::string::npos) << runs;
     EXPECT_NE(runs.find("material 'Stencil Id:3, Op:3 (Default UI Material)'"), std::string::npos) << runs;
     EXPECT_NE(runs.find("material 'Mask Material (Default UI Material)'"), std::string::npos) << runs;
-    EXPECT_EQ(Occurrences(text, "DemoEngineUI: icon clicked\n"), 1u) << text;
+    EXPECT_EQ(CountOf(text, "DemoEngineUI: icon clicked\n"), 1u) << text;
     EXPECT_EQ(text.find("DemoEngineUI: Icon is missing"), std::string::npos);
 }
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
+#include "tests/TextCount.h"
 
 namespace
 {
@@ -20,14 +21,6 @@ std::string ReadLog(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // Pixels of the region whose colour lies within `tolerance` of (r, g, b).
@@ -46,7 +39,7 @@ TEST(DemoHudWorld, TheNamePlateRunsItsLuaFunctionOnce)
 {
     ASSERT_EQ(DemoTour::Missing("demo"), "");
     const std::string log = ReadLog(DemoTour::Log("demo"));
-    EXPECT_EQ(Count(log, "hud shown Player"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "hud shown Player"), 1u) << log;
     EXPECT_NE(log.find("DemoHudWorld: path of 3 curves snapped to y -1.50"), std::string::npos) << log;
 }
 

@@ -7,18 +7,11 @@
 #include <string>
 
 #include "tests/Classes/DemoTour.h"
+#include "tests/TextCount.h"
 
 namespace
 {
 const char* const kLogoTapped = "DemoText: logo tapped\n";
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 } // namespace
 
 // The engine UI tour ends with a tap on the logo and one at its x at the bottom of the frame.

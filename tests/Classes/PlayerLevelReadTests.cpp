@@ -12,18 +12,11 @@
 
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
+#include "tests/TextCount.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 struct LevelReadCase
 {
@@ -70,14 +63,14 @@ TEST(PlayerLevelRead, AStartLevelThatCannotBeReadEndsTheRunWithStatusOne)
         const std::string report = "/Data/" + std::string(c.file) + "' could not be read: the header's file size ";
         if (c.status != 0)
         {
-            EXPECT_EQ(Occurrences(output, report), 1u) << output;
-            EXPECT_EQ(Occurrences(output, "could not be read"), 1u) << output;
+            EXPECT_EQ(CountOf(output, report), 1u) << output;
+            EXPECT_EQ(CountOf(output, "could not be read"), 1u) << output;
             EXPECT_EQ(output.find("render-trace frame"), std::string::npos) << "ended before the first frame\n"
                                                                            << output;
         }
         else
         {
-            EXPECT_EQ(Occurrences(output, "could not be read"), 0u) << output;
+            EXPECT_EQ(CountOf(output, "could not be read"), 0u) << output;
             EXPECT_NE(output.find("render-trace frame 2 "), std::string::npos) << output;
         }
     }
