@@ -263,6 +263,14 @@ GateSDK* GateSDK_GetService()
     return g_Service;
 }
 
+void GateSDK_ResetForTesting()
+{
+    delete g_Service;
+    g_Service = nullptr;
+    g_State = nullptr;
+    g_LoginRequested = false;
+}
+
 lua_State* GateSDK_GetState()
 {
     return g_State;

@@ -101,6 +101,9 @@ const GateSDKSettings& GetGateSDKSettings();
 int GateSDK_OpenModule(lua_State* L);
 // The service, null before the first init.
 GateSDK* GateSDK_GetService();
+// Ends the service and forgets the state and the login request, as before the first init (for
+// tests that run in one process, after the SDK's own queued work is done).
+void GateSDK_ResetForTesting();
 // The Lua state events are delivered on (the last init's), null when none.
 lua_State* GateSDK_GetState();
 // The login-requested flag.

@@ -36,6 +36,7 @@ protected:
         NSUserDefaults::resetStandardUserDefaults();
         InnerObject::instance().ResetForTesting();
         TKSDK::instance().ResetForTesting();
+        GateSDK_ResetForTesting();
         TKSDK::instance().setKeychainFolder(home + "/Library/Keychains");
         SdkInterface::Reset();
         GateSDKSettings settings;
@@ -145,14 +146,12 @@ TEST_F(GateSDKTest, TheModuleHasItsThreeMembersAndNothingWorksBeforeInit)
                  "type(GateSDK.action) == 'function')\n"
                  "local n = 0 for _ in pairs(GateSDK) do n = n + 1 end assert(n == 3)"),
               "");
-    if (GateSDK_GetService() == nullptr)
-    {
-        // Before any init in this process: no values, whatever the arguments.
-        EXPECT_EQ(Do("assert(select('#', GateSDK.action('getChannelId')) == 0)\n"
-                     "assert(select('#', GateSDK.action({})) == 0)"),
-                  "");
-        EXPECT_EQ(Do("GateSDK.fini()"), "");
-    }
+    // Before any init: no values, whatever the arguments.
+    ASSERT_EQ(GateSDK_GetService(), nullptr);
+    EXPECT_EQ(Do("assert(select('#', GateSDK.action('getChannelId')) == 0)\n"
+                 "assert(select('#', GateSDK.action({})) == 0)"),
+              "");
+    EXPECT_EQ(Do("GateSDK.fini()"), "");
 }
 
 TEST_F(GateSDKTest, ActionsAnswerByExactName)
