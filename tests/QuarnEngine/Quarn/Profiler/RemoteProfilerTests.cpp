@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -249,24 +251,96 @@ TEST_F(RemoteProfilerTest, StopBreaksPendingAccept)
     EXPECT_EQ(log.find("create event channel failed!"), std::string::npos) << log;
 }
 
+namespace
+{
+struct ReportedRecord
+{
+    int64_t size = 0;
+    int32_t count = 0;
+    std::vector<std::string> stack;
+};
+struct ReportedSite
+{
+    int64_t bytes = 0;
+    int32_t count = 0;
+    std::vector<ReportedRecord> records;
+};
+
+// Reads a memory report back: its frame and its sites by name.
+std::map<std::string, ReportedSite> ReadMemReport(LBinaryBuffer* report, int32_t* frame)
+{
+    std::map<std::string, ReportedSite> sites;
+    int64_t siteCount = 0;
+    EXPECT_TRUE(report->PopBuffer(frame, 4));
+    EXPECT_TRUE(report->PopBuffer(&siteCount, 8));
+    for (int64_t i = 0; i < siteCount; ++i)
+    {
+        std::string name;
+        EXPECT_TRUE(report->PopString(name));
+        ReportedSite& site = sites[name];
+        int64_t records = 0;
+        report->PopBuffer(&site.bytes, 8);
+        report->PopBuffer(&site.count, 4);
+        report->PopBuffer(&records, 8);
+        for (int64_t r = 0; r < records; ++r)
+        {
+            ReportedRecord record;
+            int64_t frames = 0;
+            report->PopBuffer(&record.size, 8);
+            report->PopBuffer(&record.count, 4);
+            report->PopBuffer(&frames, 8);
+            record.stack.resize(static_cast<size_t>(frames));
+            for (std::string& f : record.stack)
+                EXPECT_TRUE(report->PopString(f));
+            site.records.push_back(record);
+        }
+    }
+    return sites;
+}
+}
+
 TEST_F(RemoteProfilerTest, MemProfilerGroupsBySiteAndStack)
 {
-    Run("function alloc() return {1, 2, 3} end");
+    Run("function alloc() return {1, 2, 3} end", "@f.lua");
     MemProfiler store;
     ASSERT_TRUE(store.Attach(L));
-    Run("a = alloc() b = alloc()", "@m.lua");
+    // Three allocations at one site: two through one call stack (the loop), one through another.
+    Run("for i = 1, 2 do a = alloc() end\nb = alloc()", "@m.lua");
     LBinaryBuffer* report = store.Collect(5);
     ASSERT_NE(report, nullptr);
     int32_t frame = 0;
-    int64_t sites = 0;
-    report->PopBuffer(&frame, 4);
-    report->PopBuffer(&sites, 8);
+    std::map<std::string, ReportedSite> sites = ReadMemReport(report, &frame);
     EXPECT_EQ(frame, 5);
-    EXPECT_GE(sites, 1);
+    // The site is named by alloc's frame (the line of a frame that is allocating is the one its
+    // last call or jump saved).
+    std::string names, siteName;
+    for (const auto& [name, site] : sites)
+    {
+        names += name + "\n";
+        if (name.rfind("[f.lua:", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ":alloc") == 0)
+            siteName = name;
+    }
+    ASSERT_FALSE(siteName.empty()) << names;
+    const ReportedSite& site = sites[siteName];
+    ASSERT_EQ(site.records.size(), 2u);
+    const auto called = [&](const char* line) {
+        for (const ReportedRecord& r : site.records)
+            if (r.stack.size() >= 2 && r.stack[0] == siteName && r.stack[1].rfind(line, 0) == 0)
+                return r;
+        ADD_FAILURE() << "no record of alloc called from " << line;
+        return ReportedRecord{};
+    };
+    const ReportedRecord loop = called("[m.lua:1]"), once = called("[m.lua:2]");
+    // The site totals its records; the loop's record sums its two calls' allocations.
+    EXPECT_EQ(site.count, loop.count + once.count);
+    EXPECT_EQ(site.bytes, loop.size + once.size);
+    EXPECT_EQ(loop.count, 2 * once.count);
+    EXPECT_EQ(loop.size, 2 * once.size);
+    EXPECT_GT(once.size, 0);
+    // Collecting hands the sites back: the next report starts empty.
     report = store.Collect(6);
-    report->PopBuffer(&frame, 4);
-    report->PopBuffer(&sites, 8);
-    EXPECT_EQ(sites, 0);
+    EXPECT_TRUE(ReadMemReport(report, &frame).empty());
+    EXPECT_EQ(frame, 6);
     store.Detach();
     void* ud = nullptr;
     EXPECT_NE(lua_getallocf(L, &ud), nullptr);
