@@ -405,7 +405,10 @@ bool CreateDirectoryAtPath(const std::string& path)
         if (S_ISDIR(status.st_mode))
             return true;
     }
-    return mkdir(absolute.c_str(), 0755) == 0;
+    if (mkdir(absolute.c_str(), 0755) == 0)
+        return true;
+    // Another process or thread may have made it since the check: a folder there is success.
+    return errno == EEXIST && stat(absolute.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int DeletePathRecursive(const std::string& absolutePath)

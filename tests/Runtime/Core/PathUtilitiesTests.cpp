@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/FileUtilities.h"
@@ -124,6 +127,31 @@ TEST(PathUtilities, SimplifyPathOfALongPath)
         path += "d/../";
     path += "end";
     EXPECT_EQ(SimplifyPath(path, true), "end");
+}
+
+// Programs started together (two players, parallel tests) create the same folders at once:
+// a folder that another one made between the check and the creation counts as made.
+TEST(PathUtilities, CreateDirectoryRecursiveRacingItselfSucceedsEverywhere)
+{
+    CoreTestTempDir temp;
+    ASSERT_FALSE(temp.Path().empty());
+    constexpr int kThreads = 8, kRounds = 200;
+    std::barrier start(kThreads);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                start.arrive_and_wait();
+                if (!CreateDirectoryRecursive(temp / ("r" + std::to_string(round) + "/share/movra")))
+                    failures.fetch_add(1);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(IsDirectoryAtPath(temp / "r199/share/movra"));
 }
 
 TEST(PathUtilities, CreateDirectoryRecursiveCreatesMissingParents)
