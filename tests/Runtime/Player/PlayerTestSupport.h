@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/FormatString.h"
@@ -159,6 +160,14 @@ inline void RunCurrentTestInFreshProcess()
         argv.push_back(text.data());
     argv.push_back(nullptr);
     setenv(kFreshWorldVariable, "1", 1);
+    // The copy runs the one test whatever shard of the program this is.
+    std::vector<std::pair<std::string, std::string>> shardSettings;
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        if (const char* value = getenv(name))
+        {
+            shardSettings.emplace_back(name, value);
+            unsetenv(name);
+        }
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     posix_spawn_file_actions_t actions;
@@ -171,6 +180,8 @@ inline void RunCurrentTestInFreshProcess()
     const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     unsetenv(kFreshWorldVariable);
+    for (const auto& [name, value] : shardSettings)
+        setenv(name.c_str(), value.c_str(), 1);
     close(pipeEnds[1]);
     std::string output;
     char buffer[4096];
