@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/CanvasUI/CanvasManagedCalls.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -217,11 +218,11 @@ void RectTransform::ApplySpriteSize(const Sprite* sprite)
 
 void RectTransform::Reset()
 {
-    // Only an item with a sprite renderer takes its size from it; the renderer has no sprite
-    // access of its own in this tree, so it counts as one without a sprite.
+    // Only an item with a sprite renderer takes its size (and pivot) from the renderer's sprite.
     GameObject* go = GetGameObject();
-    if (go != nullptr && go->FindComponentExact(212) != nullptr)
-        ApplySpriteSize(nullptr);
+    Component* renderer = go != nullptr ? go->FindComponentExact(SpriteRenderer::kClassId) : nullptr;
+    if (renderer != nullptr)
+        ApplySpriteSize(static_cast<SpriteRenderer*>(renderer)->GetSprite());
 }
 
 void RectTransform::OnAfterLoad(int mode)

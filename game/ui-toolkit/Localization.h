@@ -40,8 +40,13 @@ struct Localization
     static bool LoadCsv(const uint8_t* bytes, size_t size);
     static void LoadKeyValue(const std::string& assetName, const uint8_t* bytes, size_t size);
     static void SetLegacyTable(const std::string& languageName, const LegacyTable& table);
+    // Obsolete: the store is always active.
     static bool IsActive() { return true; }
+    static constexpr const char* kIsActiveObsoleteText =
+        "Localization is now always active. You no longer need to check this property.";
+    // Obsolete: Get under its former name.
     static std::string LookUp(const std::string& key) { return Get(key); }
+    static constexpr const char* kLookUpObsoleteText = "Use Localization.Get instead";
 
     // Forgets everything loaded (tests and a restart of the store).
     static void Reset();

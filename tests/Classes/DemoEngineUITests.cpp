@@ -65,19 +65,20 @@ TEST(DemoEngineUI, TheTourTapsTheCubeTwiceAndDragsTheCoin)
     ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
     const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
 
-    // Taps 0.2 s apart count as one double click; the count logged is the pointer's at each
-    // event (the press updates it after the down handlers ran).
+    // A lifted finger's pointer data is dropped, so the second tap 0.2 s later starts again at
+    // one click; the count logged is the pointer's at each event (the press updates it after the
+    // down handlers ran).
     const std::vector<std::string> expected = {
         "DemoEngineUI: Cube enter count 0 at (568, 224)\n",
         "DemoEngineUI: Cube down count 0 at (568, 224)\n",
         "DemoEngineUI: Cube up count 1 at (568, 224)\n",
         "DemoEngineUI: Cube click count 1 at (568, 224)\n",
         "DemoEngineUI: Cube exit count 1 at (568, 224)\n",
-        "DemoEngineUI: Cube enter count 1 at (568, 224)\n",
-        "DemoEngineUI: Cube down count 1 at (568, 224)\n",
-        "DemoEngineUI: Cube up count 2 at (568, 224)\n",
-        "DemoEngineUI: Cube click count 2 at (568, 224)\n",
-        "DemoEngineUI: Cube exit count 2 at (568, 224)\n",
+        "DemoEngineUI: Cube enter count 0 at (568, 224)\n",
+        "DemoEngineUI: Cube down count 0 at (568, 224)\n",
+        "DemoEngineUI: Cube up count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube click count 1 at (568, 224)\n",
+        "DemoEngineUI: Cube exit count 1 at (568, 224)\n",
         "DemoEngineUI: DemoDragCoin begin drag count 1 at (716, 258)\n",
         "DemoEngineUI: DemoDragCoin drag count 1 at (716, 258)\n",
         "DemoEngineUI: DemoDragCoin drag count 1 at (736, 258)\n",

@@ -129,7 +129,7 @@ ClassDef<Selectable, UIComponentBase> s_Selectable(kUIImageName, kUINamespace, "
     StoredSelectableField(c, "spriteState", &Selectable::spriteState);
     StoredSelectableField(c, "animationTriggers", &Selectable::animationTriggers);
     StoredSelectableField(c, "interactable", &Selectable::interactable);
-    StoredSelectableField(c, "highlightGraphic", &Selectable::highlightGraphic);
+    StoredSelectableField(c, "highlightGraphic", &Selectable::highlightGraphic, "m_HighlightGraphic");
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("groupsAllowInteraction", &Selectable::groupsAllowInteraction, kState);
     c.Field("currentState", &Selectable::currentState, kState);
@@ -187,6 +187,7 @@ ClassDef<Selectable, UIComponentBase> s_Selectable(kUIImageName, kUINamespace, "
     c.Method<&Selectable::set_image>("set_image");
     c.Method<&Selectable::get_animator>("get_animator");
     c.Method<static_cast<bool (Selectable::*)()>(&Selectable::IsPressed)>("IsPressed");
+    c.Method<static_cast<bool (Selectable::*)(BaseEventInfo*)>(&Selectable::IsPressed)>("IsPressed");
     c.Method<&Selectable::IsHighlightedBy>("IsHighlightedBy");
     c.Method<&Selectable::NeighbourInDirection>("NeighbourInDirection");
 });

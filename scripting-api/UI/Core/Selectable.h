@@ -213,6 +213,7 @@ struct Selectable : UIComponentBase
     bool IsPressed();
     // Obsolete form: the event data is not needed.
     bool IsPressed(BaseEventInfo* data) { return (void)data, IsPressed(); }
+    static constexpr const char* kIsPressedObsoleteText = "Is Pressed no longer requires eventData";
     bool IsHighlightedBy(BaseEventInfo* data);
     Selectable* NeighbourInDirection(Vector3 direction);
 

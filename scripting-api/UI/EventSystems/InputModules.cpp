@@ -72,7 +72,6 @@ ClassDef<PointerInputModuleBase, InputModuleBase> s_PointerInputModuleBase(
         using P = PointerInputModuleBase;
         c.Field("m_PointerData", &P::m_PointerData, kModuleState);
         c.Field("m_MouseState", &P::m_MouseState, kModuleState);
-        c.Field("m_ReleasedFingers", &P::m_ReleasedFingers, kModuleState);
         c.Constructor<&P::Construct>();
         c.Virtual<static_cast<MouseButtonStates* (P::*)()>(&P::GetMousePointerEventData)>("GetMousePointerEventData");
         c.Virtual<static_cast<MouseButtonStates* (P::*)(int32_t)>(&P::GetMousePointerEventData)>(
@@ -243,19 +242,6 @@ void PointerInputModuleBase::Construct()
     InputModuleBase::Construct();
     m_PointerData = tressel::NewList<PointerEventInfo*>();
     m_MouseState = MouseButtonStates::New();
-    m_ReleasedFingers = tressel::NewList<PointerEventInfo*>();
-}
-
-void PointerInputModuleBase::ReleaseFingerData(PointerEventInfo* data)
-{
-    RemovePointerData(data);
-    for (int32_t k = 0; k < m_ReleasedFingers->size; ++k)
-        if (m_ReleasedFingers->items->Items()[k]->get_pointerId() == data->get_pointerId())
-        {
-            m_ReleasedFingers->items->Items()[k] = data;
-            return;
-        }
-    tressel::ListAdd(m_ReleasedFingers, data);
 }
 
 bool PointerInputModuleBase::GetPointerData(int32_t id, PointerEventInfo*& data, bool create)
@@ -369,21 +355,6 @@ PointerEventInfo* PointerInputModuleBase::GetTouchPointerEventData(Touch input, 
 {
     PointerEventInfo* data = nullptr;
     const bool created = GetPointerData(input.get_fingerId(), data, true);
-    if (created)
-    {
-        // The finger's earlier taps still count towards this press's clicks.
-        for (int32_t k = 0; k < m_ReleasedFingers->size; ++k)
-        {
-            PointerEventInfo* earlier = m_ReleasedFingers->items->Items()[k];
-            if (earlier->get_pointerId() != input.get_fingerId())
-                continue;
-            data->set_lastPressTarget(earlier->get_lastPressTarget());
-            data->set_clickTime(earlier->get_clickTime());
-            data->set_clickCount(earlier->get_clickCount());
-            RemovePointerAt(m_ReleasedFingers, k);
-            break;
-        }
-    }
     data->Reset();
     pressed = created || input.get_phase() == kPhaseBegan;
     released = input.get_phase() == kPhaseEnded || input.get_phase() == kPhaseCanceled;
@@ -443,7 +414,6 @@ void PointerInputModuleBase::ClearSelection()
     for (int32_t k = 0; k < m_PointerData->size; ++k)
         HandlePointerExitAndEnter(m_PointerData->items->Items()[k], nullptr);
     tressel::ListClear(m_PointerData);
-    tressel::ListClear(m_ReleasedFingers);
     if (Live(m_EventSystem))
         m_EventSystem->SetSelectedGameObject(nullptr, base);
 }
@@ -814,7 +784,7 @@ void TouchInputModule::ProcessTouchEvents()
         }
         else
         {
-            ReleaseFingerData(data);
+            RemovePointerData(data); // a lifted finger is forgotten: its next touch starts afresh
         }
     }
     for (int32_t k = m_PointerData->size - 1; k >= 0; --k)

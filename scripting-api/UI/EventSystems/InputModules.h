@@ -71,15 +71,10 @@ struct PointerInputModuleBase : InputModuleBase
     // Pointer data in the order the ids were first seen.
     tressel::List<PointerEventInfo*>* m_PointerData;
     MouseButtonStates* m_MouseState;
-    // The last released data of each finger, for its click history only: a finger's pointer
-    // data is dropped at release, and its next press still counts as a multi-click.
-    tressel::List<PointerEventInfo*>* m_ReleasedFingers;
 
     void Construct();
     bool GetPointerData(int32_t id, PointerEventInfo*& data, bool create);
     void RemovePointerData(PointerEventInfo* data);
-    // Drops a released finger's data, keeping its click history for the finger's next press.
-    void ReleaseFingerData(PointerEventInfo* data);
     PointerEventInfo* GetLastPointerEventData(int32_t id);
     bool IsPointerOverEventSystemObject(int32_t pointerId);
     static void CopyFromTo(PointerEventInfo* from, PointerEventInfo* to);
@@ -131,7 +126,11 @@ struct StandaloneInputModule : PointerInputModuleBase
     void set_inputActionsPerSecond(float value) { m_InputActionsPerSecond = value; }
     bool get_allowActivationOnMobileDevice() { return m_AllowActivationOnMobileDevice; }
     void set_allowActivationOnMobileDevice(bool value) { m_AllowActivationOnMobileDevice = value; }
+    // Obsolete: the module handles the mouse and the keyboard at once; always 0.
     int32_t get_inputMode() { return 0; }
+    // The obsolete mark of the inputMode property and of its enumeration.
+    static constexpr const char* kInputModeObsoleteText =
+        "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
 
     void UpdateModule();
     bool IsModuleSupported();

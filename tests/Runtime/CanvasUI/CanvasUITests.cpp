@@ -19,6 +19,7 @@
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/Sprite.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 using namespace UI;
@@ -66,6 +68,9 @@ void StartCanvasClasses()
         RegisterShaderClass();
         RegisterMaterialClass();
         RegisterCanvasClasses();
+        RegisterRendererClass();
+        RegisterSpriteClass();
+        RegisterSpriteRendererClass();
         // A class identifier no class uses: only its start-up runs, after the messages exist.
         AddClassRegistration(1900, nullptr, &InstallDimensionSpy);
     });
@@ -250,6 +255,36 @@ TEST(RectTransform, ASpriteWithoutPixelsToUnitsCountsAsNoSprite)
     RectTransform* rt = CanvasWorld::RT(world.Make("item", nullptr));
     rt->ApplySpriteSize(nullptr);
     EXPECT_EQ(rt->GetSizeDelta(), Vector2f(1, 1));
+}
+
+TEST(RectTransform, ResetTakesTheSizeAndPivotOfTheSpriteRenderersSprite)
+{
+    CanvasWorld world;
+    RectTransform* plain = CanvasWorld::RT(world.Make("plain", nullptr));
+    plain->SetSizeDelta(Vector2f(7, 8));
+    plain->Reset();
+    EXPECT_EQ(plain->GetSizeDelta(), Vector2f(7, 8)) << "no sprite renderer: nothing changes";
+
+    RectTransform* empty = CanvasWorld::RT(world.Make("empty", nullptr, "SpriteRenderer"));
+    empty->SetSizeDelta(Vector2f(7, 8));
+    empty->Reset();
+    EXPECT_EQ(empty->GetSizeDelta(), Vector2f(1, 1)) << "a renderer without a sprite";
+
+    Sprite* sprite = dynamic_cast<Sprite*>(ProduceObject(Sprite::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(sprite, nullptr);
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    sprite->SetPixelsToUnits(50);
+    sprite->SetOffset(SpriteVector2{20, 10}); // centre (-0.4, -0.2), extent (2, 1)
+    GameObject* holder = world.Make("sprite", nullptr, "SpriteRenderer");
+    auto* renderer = ComponentOf<SpriteRenderer>(holder);
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetSprite(sprite->GetInstanceID());
+    RectTransform* rt = CanvasWorld::RT(holder);
+    rt->Reset();
+    EXPECT_EQ(rt->GetSizeDelta(), Vector2f(4, 2));
+    EXPECT_NEAR(rt->GetPivot().x, (2.0f + 0.4f) / 4.0f, 1e-5f);
+    EXPECT_NEAR(rt->GetPivot().y, (1.0f + 0.2f) / 2.0f, 1e-5f);
+    DestroyObjectNoChecks(sprite);
 }
 
 // Item lists.

@@ -77,6 +77,17 @@ TEST_F(LocalizationTest, LookupsFollowTheSelectedColumnAndVariants)
     EXPECT_EQ(Stored(), "Deutsch");
 }
 
+TEST_F(LocalizationTest, TheObsoleteMembersAnswerAsTheirReplacementsAndCarryTheirTexts)
+{
+    m_Assets["Localization"] = kTable;
+    EXPECT_TRUE(Localization::IsActive());
+    EXPECT_EQ(Localization::LookUp("Hello"), "Hi");
+    EXPECT_EQ(Localization::LookUp("Missing"), "Missing");
+    EXPECT_STREQ(Localization::kIsActiveObsoleteText,
+                 "Localization is now always active. You no longer need to check this property.");
+    EXPECT_STREQ(Localization::kLookUpObsoleteText, "Use Localization.Get instead");
+}
+
 TEST_F(LocalizationTest, TheLanguageComesBackFromThePreferences)
 {
     m_Assets["Localization"] = kTable;

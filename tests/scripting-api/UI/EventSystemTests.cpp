@@ -399,6 +399,7 @@ TEST_F(UIFormerFieldNameTest, StoredFieldsNameTheirOlderNames)
         {tressel::ClassOf<UI::ColorBlock>(), "highlightedColor", "m_SelectedColor"},
         {tressel::ClassOf<UI::AnimatorTriggerNames>(), "highlightedTrigger", "m_SelectedTrigger"},
         {tressel::ClassOf<UI::SpriteState>(), "highlightedSprite", "m_SelectedSprite"},
+        {tressel::ClassOf<UI::Selectable>(), "highlightGraphic", "m_HighlightGraphic"},
         {tressel::ClassOf<UI::Graphic>(), "m_Material", "m_Mat"},
         {tressel::ClassOf<UI::GraphicRaycaster>(), "m_IgnoreReversedGraphics", "ignoreReversedGraphics"},
         {tressel::ClassOf<UI::GraphicRaycaster>(), "m_BlockingObjects", "blockingObjects"},

@@ -270,21 +270,21 @@ TEST_F(UIInputModuleTest, ATapEntersPressesClicksAndExitsAndForgetsTheFinger)
     EXPECT_EQ(m_System->get_currentInputModule(), module);
 }
 
-TEST_F(UIInputModuleTest, PressesCloserThanAThirdOfASecondCountAsOneMultiClick)
+TEST_F(UIInputModuleTest, ALiftedFingerIsForgottenSoEveryNewTouchStartsAtOneClick)
 {
-    MakeEventSystem<UI::TouchInputModule>();
+    auto* module = MakeEventSystem<UI::TouchInputModule>();
     Target("Cube", 100, 100, 50, 50);
-    // Frames are 0.1 s apart: presses at frames 2 and 4 are 0.2 s apart, 4 and 8 0.4 s (a
-    // gap of exactly 0.3 s is not representable in the float clock).
+    // Frames are 0.1 s apart: the taps at frames 2 and 4 are 0.2 s apart, well inside the
+    // multi-click window, yet each is a new touch.
     Play(kRestingFinger + "2 touch began 1 120 120\n3 touch ended 1 120 120\n"
-                          "4 touch began 1 120 120\n5 touch ended 1 120 120\n"
-                          "8 touch began 1 120 120\n9 touch ended 1 120 120\n",
-         10);
+                          "4 touch began 1 120 120\n5 touch ended 1 120 120\n",
+         6);
     Strings clicks;
     for (const std::string& call : Calls())
         if (call.find("click") != std::string::npos)
             clicks.push_back(call);
-    EXPECT_EQ(clicks, (Strings{"Cube click 1", "Cube click 2", "Cube click 1"}));
+    EXPECT_EQ(clicks, (Strings{"Cube click 1", "Cube click 1"}));
+    EXPECT_EQ(module->GetLastPointerEventData(1), nullptr);
 }
 
 TEST_F(UIInputModuleTest, MovingOffTheObjectSendsUpToThePressTargetAndNoClick)
@@ -408,6 +408,14 @@ TEST_F(UIInputModuleTest, OnTheDeviceTheStandaloneModuleNeedsMobileActivation)
     auto* touch = AddScript<UI::TouchInputModule>(Make("Touch"));
     EXPECT_FALSE(touch->IsModuleSupported());
     EXPECT_TRUE(touch->UseFakeInput());
+}
+
+TEST_F(UIInputModuleTest, TheObsoleteInputModeAnswersZeroAndCarriesItsText)
+{
+    auto* standalone = MakeEventSystem<UI::StandaloneInputModule>();
+    EXPECT_EQ(standalone->get_inputMode(), 0);
+    EXPECT_STREQ(UI::StandaloneInputModule::kInputModeObsoleteText,
+                 "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.");
 }
 
 TEST_F(UIInputModuleTest, HeldAxesRepeatAtTheActionRateAndSubmitAndCancelShareAFrame)

@@ -200,6 +200,7 @@ TEST_F(UISelectableTest, StatesFollowThePointerAndTheDisabledLookKeepsTheRemembe
     widget->OnPointerDown(Pointer(UI::PointerButton::Left, widget->get_gameObject()));
     EXPECT_TRUE(widget->pointerDown);
     EXPECT_TRUE(widget->IsPressed());
+    EXPECT_TRUE(widget->IsPressed(Pointer())) << "the obsolete form ignores its event data";
     EXPECT_EQ(widget->currentState, UI::VisualState::Pressed);
     EXPECT_EQ(system->get_currentSelectedGameObject(), widget->get_gameObject());
     ExpectColor(Shown(widget), block.pressedColor);
@@ -212,6 +213,13 @@ TEST_F(UISelectableTest, StatesFollowThePointerAndTheDisabledLookKeepsTheRemembe
     EXPECT_FALSE(widget->pointerInside);
     EXPECT_FALSE(widget->selected);
     ExpectColor(Shown(widget), Color(1, 1, 1, 1));
+}
+
+TEST_F(UISelectableTest, TheObsoleteIsPressedFormTakingEventDataIsReachableAndMarked)
+{
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::Selectable>(), "IsPressed", 0).method, nullptr);
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::Selectable>(), "IsPressed", 1).method, nullptr);
+    EXPECT_STREQ(UI::Selectable::kIsPressedObsoleteText, "Is Pressed no longer requires eventData");
 }
 
 TEST_F(UISelectableTest, HighlightByPointerEventsFollowsThePressTarget)
