@@ -388,20 +388,37 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
     const netkit::PacketReliability reliability = delta ? netkit::RELIABLE_ORDERED : netkit::UNRELIABLE_SEQUENCED;
-    auto deliver = [&](const netkit::BitStream& message, const PlayerEntry& player, netkit::PacketReliability how) {
+    auto deliver = [&](const netkit::BitStream& message, const PlayerEntry& player, netkit::PacketReliability how,
+                       bool initial) {
         bool sent;
         if (player.relayed)
         {
             netkit::BitStream wrapped;
             WriteNetworkViewRelayHeader(wrapped, player);
             wrapped.WriteBytes(message.GetData(), message.GetNumberOfBytesUsed());
+            const std::string destination = player.address.ToString();
+            if (initial)
+                manager->NetworkLogFull(this, "Sending initial state relay message through proxy, destination is %s",
+                                        destination.c_str());
+            else
+                manager->NetworkLogFull(this, "Sending state update relay message through proxy, destination is %s",
+                                        destination.c_str());
             sent = manager->GetPeer().Send(wrapped, netkit::HIGH_PRIORITY, how, 0, manager->GetProxyAddress(), false);
         }
         else
             sent = manager->GetPeer().Send(message, netkit::HIGH_PRIORITY, how, 0, player.address, false);
-        // A send that failed leaves the player without this state: the next one goes whole.
         if (!sent)
+        {
+            if (initial)
+                manager->NetworkError(this, player.relayed ? "Failed to send relayed initial update"
+                                                           : "Failed to send initial update");
+            else
+                manager->NetworkError(this, player.relayed ? "Failed to send relayed state update"
+                                                           : "Failed to send state update");
+            // The player lacks this state, so a delta on top of it would be garbage: the next
+            // state it gets is whole again.
             SetInitialStateSent(player.initIndex, false);
+        }
     };
     if (!updates.empty())
     {
@@ -413,7 +430,7 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
         if (changed)
         {
             for (const PlayerEntry* player : updates)
-                deliver(stream, *player, reliability);
+                deliver(stream, *player, reliability, false);
             manager->NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n",
                                     broadcast ? "on" : "off", m_ViewID.ToString().c_str());
             m_LastSentState.swap(next);
@@ -425,7 +442,7 @@ void NetworkView::SendState(const netkit::SystemAddress& target, bool broadcast)
         std::vector<uint8_t> next;
         PackState(stream, delta ? &next : nullptr, nullptr, 0, kNetMsgInitialState);
         for (const PlayerEntry* player : initials)
-            deliver(stream, *player, netkit::RELIABLE_ORDERED);
+            deliver(stream, *player, netkit::RELIABLE_ORDERED, true);
         manager->NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                                 broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         m_LastSentState.swap(next);

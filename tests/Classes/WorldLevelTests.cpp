@@ -110,6 +110,11 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     // skip_patch: no server list was read, so the scripts are told to check for an update.
     EXPECT_EQ(count("[Lua] demo: NeedsUpdateCheck true\n"), 1) << run.log;
     EXPECT_EQ(count("[Lua] demo: entities Hero and Guard\n"), 1) << run.log;
+    // The scripts set the orbit camera's settings through its static properties and read them back.
+    EXPECT_EQ(count("[Lua] demo: orbit camera target Hero snap true locked false reset at 5.15 m, 1.00 m up, "
+                    "focus 1.45 m\n"),
+              1)
+        << run.log;
     EXPECT_EQ(count("demo: OnUpdate frame"), 0) << "the first scene's frame module does not run";
     EXPECT_EQ(count("demo: entities missing"), 0);
     const std::vector<std::string> areas = WorldLinesAfter(run.log, "[Lua] demo: area ");

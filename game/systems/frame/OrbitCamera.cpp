@@ -15,6 +15,7 @@ namespace
 {
 OrbitCameraWorld g_CameraWorld;
 tressel::GCHandle g_ViewCamera = 0;
+tressel::GCHandle g_Target = 0;
 constexpr float kDeg = 0.017453292f;
 const Vector3f kUp(0, 1, 0);
 
@@ -61,6 +62,14 @@ void OrbitCamera::SetViewCamera(tressel::Object* camera)
 }
 
 tressel::Object* OrbitCamera::GetViewCamera() { return g_ViewCamera ? tressel::GCHandleTarget(g_ViewCamera) : nullptr; }
+
+void OrbitCamera::SetTarget(tressel::Object* target)
+{
+    tressel::FreeGCHandle(g_Target);
+    g_Target = target ? tressel::NewGCHandle(target) : 0;
+}
+
+tressel::Object* OrbitCamera::GetTarget() { return g_Target ? tressel::GCHandleTarget(g_Target) : nullptr; }
 
 Vector3f CameraRigPose::Right() const { return Unit(Cross(kUp, forward)); }
 

@@ -52,6 +52,10 @@ public:
     // Held through a GC handle; null clears it.
     static void SetViewCamera(tressel::Object* camera);
     static tressel::Object* GetViewCamera();
+    // The followed object as stored (set from Lua, or cached by the engine side's lookup of
+    // kTargetName); held through a GC handle, null clears it. It may since have been destroyed.
+    static void SetTarget(tressel::Object* target);
+    static tressel::Object* GetTarget();
     static void SetWorld(const OrbitCameraWorld& world);
     static const OrbitCameraWorld& World();
 

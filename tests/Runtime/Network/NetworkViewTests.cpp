@@ -214,6 +214,51 @@ TEST_F(NetworkViewTest, ServerRefusesUpdatesFromAPlayerThatDoesNotOwnTheView)
     EXPECT_EQ(GetTransformOf(m_Cube)->GetLocalPosition().x, 0.0f);
 }
 
+// The bare peer joins directly and, as the server's proxy, relays a second client; then the
+// server drops its link to the bare peer without hearing of it, so every send to both fails.
+TEST_F(NetworkViewTest, FailedSendsAreReportedPerKindAndTheNextStateGoesWhole)
+{
+    MakeCube(NetworkView::kReliableDeltaCompressed);
+    ServeAndJoin();
+    ASSERT_TRUE(Next(kNetMsgInitialState));
+    const netkit::SystemAddress bare = m_Manager->GetPlayers().at(0).address;
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyAddress(bare);
+    m_Manager->SetDebugLevel(2);
+    const netkit::SystemAddress relayed = netkit::SystemAddress::Make("10.1.2.3", 4567);
+    netkit::BitStream init;
+    init.WriteUInt8(kNetMsgRelayedFromProxy);
+    const uint32_t inverted = ~relayed.binaryAddress;
+    init.WriteBytes(&inverted, 4);
+    init.WriteUInt16(relayed.port);
+    init.WriteUInt8(kNetMsgClientInit);
+    init.WriteUInt32(1); // the proxy's version
+    init.WriteInt32(1);  // the client's protocol version
+    ASSERT_TRUE(m_Raw.Send(init, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, m_Server, false));
+    const std::string relayLine = "Sending initial state relay message through proxy, destination is 10.1.2.3";
+    ASSERT_TRUE(PumpUntil([&] { return TestConsoleText().find(relayLine) != std::string::npos; }))
+        << TestConsoleText();
+    EXPECT_EQ(TestConsoleText().find("Failed to send"), std::string::npos) << "both links still work";
+
+    m_Manager->GetPeer().CloseConnection(bare, false);
+    ASSERT_EQ(m_Manager->GetPlayerCount(), 2);
+    GetTransformOf(m_Cube)->SetLocalPosition(Vector3f(4, 4, 4));
+    const std::vector<std::string> failures = {"Failed to send state update", "Failed to send relayed state update",
+                                               "Failed to send initial update",
+                                               "Failed to send relayed initial update"};
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& failure : failures)
+            if (TestConsoleText().find(failure) == std::string::npos)
+                return false;
+        return true;
+    })) << TestConsoleText();
+    EXPECT_NE(TestConsoleText().find("Sending state update relay message through proxy, destination is 10.1.2.3"),
+              std::string::npos);
+    // A failed update is followed by a whole state, not by a delta on a base the player lacks.
+    const std::string text = TestConsoleText();
+    EXPECT_LT(text.find("Failed to send state update"), text.find("Failed to send initial update"));
+}
+
 TEST_F(NetworkViewTest, ClientAppliesServerStateAndDropsShortMessages)
 {
     NetworkView* view = MakeCube(NetworkView::kReliableDeltaCompressed);

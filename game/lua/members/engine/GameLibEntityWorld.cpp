@@ -2,11 +2,13 @@
 // ground and obstacle casts through the physics scene, the engine's clock for the movement
 // commands, the view camera's rig and its target for the orbit camera, and the main
 // camera's picking and the UI's touches for the gestures.
+#include "game/lua/LuaBinder.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/systems/entities/EntityController.h"
 #include "game/systems/entities/GroundProbe.h"
 #include "game/systems/entities/MoveCommands.h"
 #include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/frame/OrbitCamera.h"
 #include "game/systems/input/TouchTracker.h"
 #include "game/ui-widgets/events/UICamera.h"
@@ -160,6 +162,65 @@ MovraEngine::Camera* PickingCamera(float x, float y)
     return Alive(main) ? main : nullptr;
 }
 
+// The orbit camera's followed object: the stored one while it lives, else the player's
+// character found by name, which is stored for the next frames.
+MovraEngine::GameObject* CameraTarget()
+{
+    MovraEngine::GameObject* target = EngineGameObject(OrbitCamera::GetTarget());
+    if (Alive(target))
+        return target;
+    target = MovraEngine::GameObject::Find(tressel::NewString(OrbitCamera::kTargetName));
+    OrbitCamera::SetTarget(Alive(target) ? target : nullptr);
+    return Alive(target) ? target : nullptr;
+}
+
+OrbitCamera& Camera() { return FrameServices::get_Instance().camera; }
+
+// The orbit camera's static properties as Lua reaches them, each on the instance the frame
+// services hold.
+struct OrbitCameraFace : tressel::Object
+{
+    static bool get_BehindMode() { return Camera().behindMode; }
+    static void set_BehindMode(bool value) { Camera().SetBehindMode(value); }
+    static bool get_SnapAlways() { return Camera().snapAlways; }
+    static void set_SnapAlways(bool value) { Camera().snapAlways = value; }
+    static float get_DefaultDistance() { return Camera().defaultDistance; }
+    static void set_DefaultDistance(float value) { Camera().defaultDistance = value; }
+    static float get_FocusHeight() { return Camera().focusHeight; }
+    static void set_FocusHeight(float value) { Camera().focusHeight = value; }
+    static float get_DefaultHeight() { return Camera().defaultHeight; }
+    static void set_DefaultHeight(float value) { Camera().defaultHeight = value; }
+    static bool get_Locked() { return Camera().locked; }
+    static void set_Locked(bool value) { Camera().locked = value; }
+    static MovraEngine::GameObject* get_Target() { return CameraTarget(); }
+    static void set_Target(MovraEngine::GameObject* value) { OrbitCamera::SetTarget(value); }
+    static void set_ResetRequested(bool value) { Camera().resetRequested = value; }
+};
+
+tressel::ClassDef<OrbitCameraFace> s_OrbitCameraFaceClass("Game.dll", "", "OrbitCamera",
+                                                          [](tressel::ClassBuilder<OrbitCameraFace>&) {});
+
+void BindOrbitCamera()
+{
+    LuaClass<OrbitCameraFace>("OrbitCamera")
+        .Static<&OrbitCameraFace::get_BehindMode>("get_BehindMode")
+        .Static<&OrbitCameraFace::set_BehindMode>("set_BehindMode")
+        .Static<&OrbitCameraFace::get_SnapAlways>("get_SnapAlways")
+        .Static<&OrbitCameraFace::set_SnapAlways>("set_SnapAlways")
+        .Static<&OrbitCameraFace::get_DefaultDistance>("get_DefaultDistance")
+        .Static<&OrbitCameraFace::set_DefaultDistance>("set_DefaultDistance")
+        .Static<&OrbitCameraFace::get_FocusHeight>("get_FocusHeight")
+        .Static<&OrbitCameraFace::set_FocusHeight>("set_FocusHeight")
+        .Static<&OrbitCameraFace::get_DefaultHeight>("get_DefaultHeight")
+        .Static<&OrbitCameraFace::set_DefaultHeight>("set_DefaultHeight")
+        .Static<&OrbitCameraFace::get_Locked>("get_Locked")
+        .Static<&OrbitCameraFace::set_Locked>("set_Locked")
+        .Static<&OrbitCameraFace::get_Target>("get_Target")
+        .Static<&OrbitCameraFace::set_Target>("set_Target")
+        .Static<&OrbitCameraFace::set_ResetRequested>("set_ResetRequested")
+        .Commit();
+}
+
 void InstallWorlds()
 {
     GroundProbe::SetCasters(&RayDown, &SphereDown);
@@ -192,19 +253,9 @@ void InstallWorlds()
         }
     };
     camera.getTarget = [](Vector3f& position, Vector3f& forward) {
-        static tressel::GCHandle cached = 0;
-        MovraEngine::GameObject* target =
-            cached ? static_cast<MovraEngine::GameObject*>(tressel::GCHandleTarget(cached)) : nullptr;
-        if (target == nullptr || !MovraEngine::Object::op_Implicit(target))
-        {
-            if (cached)
-                tressel::FreeGCHandle(cached);
-            cached = 0;
-            target = MovraEngine::GameObject::Find(tressel::NewString(OrbitCamera::kTargetName));
-            if (target == nullptr)
-                return false;
-            cached = tressel::NewGCHandle(target);
-        }
+        MovraEngine::GameObject* target = CameraTarget();
+        if (target == nullptr)
+            return false;
         MovraEngine::Transform* t = target->get_transform();
         position = FromEngine(t->get_position());
         forward = FromEngine(t->get_forward());
@@ -249,5 +300,6 @@ void GameLibEngineMembers::InstallEntityWorld()
     installed = true;
     InstallSceneObjects();
     InstallWorlds();
+    BindOrbitCamera();
 }
 } // namespace Game

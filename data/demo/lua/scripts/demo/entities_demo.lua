@@ -103,7 +103,19 @@ function M.Start()
   local orbitCamera = GameObject.Find("Orbit Camera")
   if orbitCamera ~= nil then
     EntityLib.CameraSetViewCamera(orbitCamera)
+    -- The camera's own settings, set to the values the corner camera is tuned for.
+    OrbitCamera.set_Target(heroObject)
+    OrbitCamera.set_SnapAlways(true)
+    OrbitCamera.set_Locked(false)
+    OrbitCamera.set_DefaultDistance(5.15)
+    OrbitCamera.set_DefaultHeight(1)
+    OrbitCamera.set_FocusHeight(1.45)
     EntityLib.CameraSetSpherical(cameraDistance, cameraYaw, cameraPitch)
+    local target = OrbitCamera.get_Target()
+    printlog(string.format("demo: orbit camera target %s snap %s locked %s reset at %.2f m, %.2f m up, focus %.2f m",
+      target and Object.get_name(target) or "none", tostring(OrbitCamera.get_SnapAlways()),
+      tostring(OrbitCamera.get_Locked()), OrbitCamera.get_DefaultDistance(), OrbitCamera.get_DefaultHeight(),
+      OrbitCamera.get_FocusHeight()))
   end
   installInput()
 end
