@@ -103,6 +103,14 @@ void NameplateFollower::Show(const NameplateText& text)
         g_PlateUi.show(plate, text);
 }
 
+void NameplateFollower::Setup(const NameplateSetup& setup)
+{
+    if (plate == nullptr)
+        Acquire();
+    if (plate != nullptr && g_PlateUi.setup)
+        g_PlateUi.setup(plate, setup);
+}
+
 void NameplateFollower::Acquire()
 {
     if (plate != nullptr)

@@ -6,12 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/Vector3.h"
 #include "game/systems/entities/EntityController.h"
 #include "platform/tressel/Object.h"
 
 namespace Game
 {
+// The widget's full set-up: what Show passes, and the colours of the title and the subtitle.
+struct NameplateSetup
+{
+    NameplateText text;
+    ColorRGBAf titleColor{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBAf subtitleColor{1.0f, 0.85f, 0.3f, 1.0f};
+};
+
 struct NameplateUi
 {
     // A new plate object under the active parent, with its head-text widget.
@@ -22,6 +31,7 @@ struct NameplateUi
     bool (*hasContent)(tressel::Object* plate) = nullptr;
     void (*clear)(tressel::Object* plate) = nullptr;
     void (*show)(tressel::Object* plate, const NameplateText& text) = nullptr;
+    void (*setup)(tressel::Object* plate, const NameplateSetup& setup) = nullptr;
     // The world camera's viewport point of a world point; false without a world camera.
     bool (*worldToViewport)(const Vector3f& world, Vector3f& viewport) = nullptr;
     // The UI camera's world point of a viewport point; null or false: placed in the world.
@@ -46,6 +56,8 @@ public:
 
     explicit NameplateFollower(tressel::Object* entity) : cachedTransform(entity) {}
     void Show(const NameplateText& text);
+    // As Show, with the widget's set-up operation.
+    void Setup(const NameplateSetup& setup);
     void Acquire();
     void Release();
     void Follow(int32_t frameCount);

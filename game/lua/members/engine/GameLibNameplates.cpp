@@ -32,6 +32,8 @@ struct HeadTextWidget : MovraEngine::MovraBehaviour
     bool HasContent();
     void Clear();
     void Show(const NameplateText& text);
+    // Show, then the labels' colours.
+    void Setup(const NameplateSetup& setup);
     // Makes the two labels under the widget's object the first time they are needed.
     void EnsureLabels();
 };
@@ -146,6 +148,10 @@ NameplateUi MakePlateUi()
     ui.show = [](tressel::Object* plate, const NameplateText& text) {
         if (HeadTextWidget* widget = WidgetOf(plate))
             widget->Show(text);
+    };
+    ui.setup = [](tressel::Object* plate, const NameplateSetup& setup) {
+        if (HeadTextWidget* widget = WidgetOf(plate))
+            widget->Setup(setup);
     };
     ui.worldToViewport = [](const Vector3f& world, Vector3f& viewport) {
         auto* camera = Held<MovraEngine::Camera>(g_Plates.worldCamera);
@@ -275,6 +281,14 @@ void HeadTextWidget::Show(const NameplateText& text)
     // The offset shifts both texts within the plate, in the UI's units.
     title->get_transform()->set_localPosition(Vector3(text.offset.x, kTitleY + text.offset.y, 0.0f));
     subtitle->get_transform()->set_localPosition(Vector3(text.offset.x, kSubtitleY + text.offset.y, 0.0f));
+}
+
+void HeadTextWidget::Setup(const NameplateSetup& setup)
+{
+    Show(setup.text);
+    auto engineColor = [](const ColorRGBAf& c) { return MovraEngine::Color(c.r, c.g, c.b, c.a); };
+    title->set_textColor(engineColor(setup.titleColor));
+    subtitle->set_textColor(engineColor(setup.subtitleColor));
 }
 
 void GameLibEngineMembers::InstallNameplateUi()

@@ -17,6 +17,7 @@ struct PlateState
     bool inPool = false;
     bool content = false;
     NameplateText text;
+    ColorRGBAf titleColor, subtitleColor;
     Vector3f position{0, 0, 0};
     float scale = 0;
     bool onUi = false;
@@ -55,6 +56,12 @@ protected:
         ui.show = [](tressel::Object* p, const NameplateText& text) {
             g_Plates[p].text = text;
             g_Plates[p].content = !text.title.empty();
+        };
+        ui.setup = [](tressel::Object* p, const NameplateSetup& setup) {
+            g_Plates[p].text = setup.text;
+            g_Plates[p].content = !setup.text.title.empty();
+            g_Plates[p].titleColor = setup.titleColor;
+            g_Plates[p].subtitleColor = setup.subtitleColor;
         };
         ui.worldToViewport = &ToViewport;
         ui.uiViewportToWorld = [](const Vector3f& v, Vector3f& w) {
@@ -99,6 +106,33 @@ TEST_F(NameplateTest, APlateShowsOnScreenAndHidesBehindTheCameraOrOnTheEdge)
     NameplateFollower::LateUpdateAll(3);
     EXPECT_FALSE(PlateOf(guard).active);
     EXPECT_EQ(NameplateFollower::LastFrame, 1) << "only visible updates note their frame";
+}
+
+TEST_F(NameplateTest, SetupTakesAPlateAndHandsTheWholeSetUpToItsWidget)
+{
+    auto* guard = Object("Guard", Vector3f(0, 0, 20));
+    NameplateFollower* follower = NameplateFollower::Of(guard);
+    ASSERT_NE(follower, nullptr);
+    NameplateSetup setup;
+    setup.text.title = "Guard";
+    setup.text.subtitle = "Lv 3";
+    setup.text.level = 3;
+    setup.titleColor = ColorRGBAf(1, 0, 0, 1);
+    setup.subtitleColor = ColorRGBAf(0, 0, 1, 0.5f);
+    follower->Setup(setup);
+    ASSERT_NE(follower->plate, nullptr);
+    EXPECT_EQ(g_PlatesMade, 1);
+    const PlateState& plate = g_Plates[follower->plate];
+    EXPECT_FALSE(plate.active) << "shown by the next late update";
+    EXPECT_EQ(plate.text.subtitle, "Lv 3");
+    EXPECT_EQ(plate.text.level, 3);
+    EXPECT_EQ(plate.titleColor.r, 1.0f);
+    EXPECT_EQ(plate.subtitleColor.b, 1.0f);
+    EXPECT_EQ(plate.subtitleColor.a, 0.5f);
+    follower->Setup(setup);
+    EXPECT_EQ(g_PlatesMade, 1) << "a follower with a plate keeps it";
+    NameplateFollower::LateUpdateAll(1);
+    EXPECT_TRUE(g_Plates[follower->plate].active);
 }
 
 TEST_F(NameplateTest, WorldPlacedPlatesScaleWithDepth)

@@ -500,6 +500,44 @@ TEST_F(EngineMembersTest, ScriptsReachTheSequenceSettersAndThePathPlayer)
     lua_settop(L, 0);
 }
 
+TEST_F(EngineMembersTest, ScriptsSetTheOrbitCamerasSettingsAndTargetThroughItsStaticProperties)
+{
+    Game::OrbitCamera& camera = Game::FrameServices::get_Instance().camera;
+    const Game::OrbitCamera saved = camera;
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, R"(
+        Test.Object("Hero")
+        local found = OrbitCamera.get_Target()
+        OrbitCamera.set_SnapAlways(false)
+        OrbitCamera.set_DefaultDistance(7.5)
+        OrbitCamera.set_FocusHeight(2)
+        OrbitCamera.set_DefaultHeight(0.5)
+        OrbitCamera.set_Locked(true)
+        OrbitCamera.set_Target(Test.Object("Other"))
+        local refused = pcall(OrbitCamera.set_Target, "Hero")
+        return found and Object.get_name(found), Object.get_name(OrbitCamera.get_Target()),
+          OrbitCamera.get_SnapAlways(), OrbitCamera.get_DefaultDistance(), OrbitCamera.get_FocusHeight(),
+          OrbitCamera.get_DefaultHeight(), OrbitCamera.get_Locked(), refused
+    )"), 0) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -8), "Hero") << "without a target the player's character is looked up";
+    EXPECT_STREQ(lua_tostring(L, -7), "Other");
+    EXPECT_FALSE(lua_toboolean(L, -6));
+    EXPECT_FLOAT_EQ(static_cast<float>(lua_tonumber(L, -5)), 7.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(lua_tonumber(L, -4)), 2.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(lua_tonumber(L, -3)), 0.5f);
+    EXPECT_TRUE(lua_toboolean(L, -2));
+    EXPECT_FALSE(lua_toboolean(L, -1)) << "a target that is no game object is refused";
+    lua_settop(L, 0);
+    // The settings live on the instance the frame services hold.
+    EXPECT_FALSE(camera.snapAlways);
+    EXPECT_FLOAT_EQ(camera.defaultDistance, 7.5f);
+    EXPECT_FLOAT_EQ(camera.focusHeight, 2.0f);
+    EXPECT_FLOAT_EQ(camera.defaultHeight, 0.5f);
+    EXPECT_TRUE(camera.locked);
+    camera = saved;
+    Game::OrbitCamera::SetTarget(nullptr);
+}
+
 TEST_F(EngineMembersTest, NoMemberOfTheseGroupsIsStillPending)
 {
     for (const char* name :
