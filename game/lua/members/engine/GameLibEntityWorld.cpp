@@ -1,7 +1,8 @@
 // The entity systems over the engine: game objects as entities (their transforms), the
 // ground and obstacle casts through the physics scene, the engine's clock for the movement
-// commands, the view camera's rig and its target for the orbit camera, and the main
-// camera's picking and the UI's touches for the gestures.
+// commands, the view camera's rig and its target for the orbit camera (and the camera's
+// static properties as Lua's OrbitCamera class), and the main camera's picking and the UI's
+// touches for the gestures.
 #include "game/lua/LuaBinder.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/systems/entities/EntityController.h"
