@@ -72,6 +72,10 @@ bool GameHost::GetKeyDown(int32_t) { return false; }
 bool GameHost::GetKey(int32_t) { return false; }
 void GameHost::DestroyGameMainObject() {}
 void GameHost::CollectAndUnload() {}
+std::function<bool()> GameHost::UnloadUnusedAssets()
+{
+    return [] { return true; };
+}
 void GameHost::ReloadFirstScene() {}
 
 uint64_t GameHost::TotalAllocatedMemory()

@@ -5,6 +5,7 @@
 // The player installs a host over the engine; tests install their own. The default host
 // keeps time with the steady clock and draws nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,9 @@ public:
     virtual void DestroyGameMainObject();
     // Full collection, unused assets, full collection.
     virtual void CollectAndUnload();
+    // Resources.UnloadUnusedAssets: starts the unload and answers a test that is true once
+    // it has finished. The default host has nothing to unload: its test is true at once.
+    virtual std::function<bool()> UnloadUnusedAssets();
     // After a restart teardown: the first scene comes back with a new start behaviour.
     virtual void ReloadFirstScene();
 

@@ -57,6 +57,9 @@ GameLibHooks::AssetServices GameLibAssetServices()
         ::Object* native = NativeObjectOf(static_cast<EngineObject*>(asset));
         return native ? GetScriptingWrapper(native) : nullptr;
     };
+    s.pauseRequests = [] { AssetLoader::Pause(); };
+    s.resumeRequests = [] { AssetLoader::Resume(); };
+    s.requestsInFlight = [] { return AssetLoader::inFlightCount; };
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/PathUtilities.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/Player.h"
@@ -35,6 +36,7 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -108,6 +110,31 @@ public:
         if (gameObjectId != 0)
             DestroyObjectDelayed(gameObjectId, 0.0f);
         gameObjectId = 0;
+    }
+    // Two full collections around the unload: the first lets go of the wrappers nothing
+    // holds, so their engine objects count as unused; the second takes what the unloaded
+    // objects held.
+    void CollectAndUnload() override
+    {
+        tressel::CollectGarbage();
+        AsyncOperation* operation = ResourcesImpl::UnloadUnusedAssets();
+        if (operation != nullptr)
+            operation->Release();
+        tressel::CollectGarbage();
+    }
+    std::function<bool()> UnloadUnusedAssets() override
+    {
+        AsyncOperation* operation = ResourcesImpl::UnloadUnusedAssets();
+        if (operation == nullptr)
+            return [] { return true; };
+        std::shared_ptr<AsyncOperation> held(operation, [](AsyncOperation* o) { o->Release(); });
+        return [held] { return held->IsDone(); };
+    }
+    uint64_t TotalAllocatedMemory() override { return MemoryManager::GetInstance().GetTotalUsedBytes(); }
+    uint64_t TotalReservedMemory() override { return MemoryManager::GetInstance().GetTotalReservedBytes(); }
+    uint64_t TotalUnusedReservedMemory() override
+    {
+        return MemoryManager::GetInstance().GetTotalUnusedReservedBytes();
     }
     void ReloadFirstScene() override
     {

@@ -2,6 +2,7 @@
 // version state and install marker, loader and package profiling, the shake detector,
 // and folders, which scripts may only touch under the data root and the cache folder.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "game/app/GameHost.h"
@@ -127,21 +128,32 @@ int32_t GameMainRoutines()
     return owner;
 }
 
-// Holds new asset requests back for the frame, unloads unused assets, then calls the function.
+// Holds new top-level asset requests back, waits for those already loading, unloads the
+// assets nothing uses any more, then lets the requests go and calls the function.
 int UnloadUnusedAssets(lua_State* L)
 {
     ::lua_pushvalue(L, ::lua_gettop(L));
     auto reference = std::make_shared<int32_t>(::luaL_ref(L, LUA_REGISTRYINDEX));
     auto routine = std::make_unique<LambdaRoutine>(
-        [reference, step = 0](LambdaRoutine&) mutable
+        [reference, paused = false, started = false, unloaded = std::function<bool()>()](LambdaRoutine&) mutable
         {
-            if (step++ == 0)
+            const GameLibHooks::AssetServices& assets = GameLibHooks::Assets();
+            if (!paused)
             {
-                AssetLoader::specialLoadBusy = true;
-                GameHost::Get().CollectAndUnload();
-                return true;
+                assets.pauseRequests();
+                paused = true;
             }
-            AssetLoader::specialLoadBusy = false;
+            if (!started)
+            {
+                if (assets.requestsInFlight() > 0)
+                    return true;
+                unloaded = GameHost::Get().UnloadUnusedAssets();
+                started = true;
+                return true; // the unload finishes in a later frame at the earliest
+            }
+            if (unloaded && !unloaded())
+                return true;
+            assets.resumeRequests();
             FinishWithCallback(*reference, LuaCallbackTest::SkipNonFunction, true, nullptr);
             return false;
         });

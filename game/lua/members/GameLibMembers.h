@@ -37,6 +37,11 @@ struct AssetServices
     // Loader entries whose cached asset is alive and passes the test.
     std::function<int32_t(const std::function<bool(tressel::Object*)>& test)> countMatchingAssets;
     std::function<tressel::Object*(void* asset)> toManaged;
+    // The loader's gate: while paused, new top-level requests wait; the count is of the
+    // top-level requests still loading.
+    std::function<void()> pauseRequests;
+    std::function<void()> resumeRequests;
+    std::function<int32_t()> requestsInFlight;
 };
 // Unset entries keep their stand-ins.
 void SetAssetServices(const AssetServices& services);

@@ -82,6 +82,9 @@ AssetServices MakeAssetStandIns()
     s.getProfileLog = [] { return std::string(); };
     s.countMatchingAssets = [](const std::function<bool(tressel::Object*)>&) { return 0; };
     s.toManaged = [](void* asset) { return static_cast<tressel::Object*>(asset); };
+    s.pauseRequests = [] {};
+    s.resumeRequests = [] {};
+    s.requestsInFlight = [] { return 0; };
     return s;
 }
 
@@ -111,6 +114,9 @@ void SetAssetServices(const AssetServices& services)
     Take(s.getProfileLog, services.getProfileLog);
     Take(s.countMatchingAssets, services.countMatchingAssets);
     Take(s.toManaged, services.toManaged);
+    Take(s.pauseRequests, services.pauseRequests);
+    Take(s.resumeRequests, services.resumeRequests);
+    Take(s.requestsInFlight, services.requestsInFlight);
 }
 
 const AssetServices& Assets() { return AssetSlots(); }

@@ -52,6 +52,13 @@ public:
     bool GetKey(int32_t key) override { return keysHeld.count(key) != 0; }
     void DestroyGameMainObject() override { ++destroyed; }
     void ReloadFirstScene() override { reloadRequested = true; }
+    void CollectAndUnload() override { ++collectAndUnloads; }
+    // Each unload finishes when unloadDone is set.
+    std::function<bool()> UnloadUnusedAssets() override
+    {
+        ++unloads;
+        return [this] { return unloadDone; };
+    }
     uint64_t TotalAllocatedMemory() override { return allocated; }
 
     struct Label_
@@ -70,6 +77,9 @@ public:
     int quits = 0;
     int destroyed = 0;
     bool reloadRequested = false;
+    int collectAndUnloads = 0;
+    int unloads = 0;
+    bool unloadDone = true;
     uint64_t allocated = 64ull << 20;
     std::vector<std::string> movies;
     std::vector<Label_> labels;

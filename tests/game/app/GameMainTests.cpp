@@ -244,6 +244,7 @@ function OnStartupComplete() GameLib.RequestRestart() end
 
     Frame(); // tears down and loads the first scene again
     EXPECT_EQ(m_Host->destroyed, 1);
+    EXPECT_EQ(m_Host->collectAndUnloads, 1);
     EXPECT_EQ(m_Boots, 2);
     EXPECT_FALSE(GameMain::restartRequested);
     EXPECT_GE(Find("Restart: tearing the game down"), 0);

@@ -64,6 +64,7 @@ using MovraEngine::Input;
 using MovraEngine::Time;
 using MovraEngine::Resources;
 using MovraEngine::SystemInfo;
+using MovraEngine::Profiler;
 using MovraEngine::Collider;
 using MovraEngine::BoxCollider;
 using MovraEngine::Color;
@@ -362,6 +363,10 @@ void AddFacadeClasses()
     if (Free("Resources"))
         LuaClass<Resources>("Resources")
             .Static<static_cast<Object* (*)(tressel::String*)>(&Resources::Load)>("Load")
+            .Commit();
+    if (Free("Profiler"))
+        LuaClass<Profiler>("Profiler")
+            .Static<&Profiler::GetTotalAllocatedMemory>("GetTotalAllocatedMemory")
             .Commit();
     if (Free("SystemInfo"))
         LuaClass<SystemInfo>("SystemInfo")

@@ -226,9 +226,40 @@ return Ticker
     ASSERT_NE(first, std::string::npos) << m_Output;
     const size_t teardown = m_Output.find("Restart: tearing the game down", first);
     ASSERT_NE(teardown, std::string::npos) << m_Output;
-    EXPECT_NE(m_Output.find("demo: OnAppStart demo 1 (skipPatch=true, objects=0)", teardown), std::string::npos)
-        << "a new GameMain starts a fresh state";
+    const size_t second = m_Output.find("demo: OnAppStart demo 1 (skipPatch=true, objects=0)", teardown);
+    ASSERT_NE(second, std::string::npos) << "a new GameMain starts a fresh state";
+    // The teardown's own unload of what the old game held, then the first scene's.
+    EXPECT_EQ(Occurrences(m_Output.substr(teardown, second - teardown), "unused Assets to reduce memory usage"), 2)
+        << m_Output.substr(teardown, second - teardown);
 }
+// Launched with option 1, the asset demo lets go of its three assets, then unloads the unused
+// ones: the engine's unload runs after the last asset came back out of the cache, finds unused
+// assets, and the engine's memory has shrunk by the time the script is called back. The demo's
+// tours launch without the option and unload nothing.
+TEST_F(PlayerRunTest, TheAssetsTheDemoLetGoOfAreUnloaded)
+{
+    std::ofstream(m_Dir / "Data" / "Raw" / "launch.json", std::ios::trunc)
+        << R"({"skip_patch": true, "option_e": true, "log_threshold": 3, "option_number": 1})";
+    ASSERT_EQ(Run(60), 0) << m_Output;
+    const std::string done = "assets demo: unused assets unloaded, ";
+    ASSERT_EQ(Count(done), 1) << m_Output;
+    const size_t reported = m_Output.find(done);
+    const long long freed = std::atoll(m_Output.c_str() + reported + done.size());
+    EXPECT_GT(freed, 0) << m_Output.substr(reported, 80);
+
+    const size_t lastTaken = m_Output.rfind("cache demo: took ", reported);
+    ASSERT_NE(lastTaken, std::string::npos) << m_Output;
+    const size_t unload = m_Output.find(" unused Assets to reduce memory usage", lastTaken);
+    ASSERT_LT(unload, reported) << "the engine's unload runs before the script hears of it";
+    const size_t count = m_Output.rfind("Unloading ", unload) + std::string("Unloading ").size();
+    EXPECT_GT(std::atoi(m_Output.c_str() + count), 0) << m_Output.substr(count, 80);
+}
+
+TEST_F(DemoRunLog, TheTourUnloadsNoAssetsOfItsOwn)
+{
+    EXPECT_EQ(Count("assets demo: unused assets unloaded"), 0) << m_Output;
+}
+
 TEST_F(PlayerRunTest, ADemoModuleThatReturnsNothingIsNamed)
 {
     RepackFiles({{"demo/ui_layout.lua", "local Layout = {}\nfunction Layout.Start() end\n"}});

@@ -64,6 +64,9 @@ std::vector<LoaderCall> g_LoaderCalls;
 std::string g_LoaderMode = "sync";
 std::vector<std::function<void(void*)>> g_Pending;
 HeldObject* g_Delivered = nullptr;
+// The loader's gate as the unload routine sees it.
+int32_t g_PauseCount = 0;
+int32_t g_InFlight = 0;
 
 void FakeLoad(const std::string& name, bool readSync, bool createImmediate, const std::function<void(void*)>& done,
               bool isStatic)
@@ -105,6 +108,11 @@ protected:
             g_LoaderCalls.push_back({n + "+unload", false, false, false});
             return n == "missing" ? nullptr : g_Delivered->Get();
         };
+        assets.pauseRequests = [] { ++g_PauseCount; };
+        assets.resumeRequests = [] { --g_PauseCount; };
+        assets.requestsInFlight = [] { return g_InFlight; };
+        g_PauseCount = 0;
+        g_InFlight = 0;
         GameLibHooks::SetAssetServices(assets);
         GameLibHooks::PatcherServices patcher;
         patcher.currentVersion = [](int32_t*) { return false; };
@@ -598,6 +606,46 @@ TEST_F(MembersTest, DataTablesClocksAndLibraries)
               (std::vector<std::string>{R"({"content":"c","date":1,"hour":9,"min":30})"}));
     EXPECT_EQ(Platform::LocalNotificationRecorder::ClearCount(), 1);
 }
+// The unload holds new requests back from the call on, waits for the loads in flight, waits
+// for the unload itself, and only then lets requests go and calls the function, once. A value
+// that is not a function is not called, and the requests still go on.
+TEST_F(MembersTest, UnloadUnusedAssetsWaitsForLoadsAndTheUnloadWithRequestsHeldBack)
+{
+    lua_State* L = LuaVmHolder::Get()->L;
+    const auto calls = [L] {
+        lua_getglobal(L, "unloaded");
+        const int n = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return n;
+    };
+    g_InFlight = 2;
+    Host().unloadDone = false;
+    ASSERT_EQ(luaL_dostring(L, "unloaded = 0 GameLib.UnloadUnusedAssets(function() unloaded = unloaded + 1 end)"),
+              0)
+        << lua_tostring(L, -1);
+    EXPECT_EQ(g_PauseCount, 1);
+    RunFrames(3, 1.0f / 30.0f);
+    EXPECT_EQ(Host().unloads, 0) << "loads are still in flight";
+    g_InFlight = 0;
+    RunFrames(1, 1.0f / 30.0f);
+    EXPECT_EQ(Host().unloads, 1);
+    RunFrames(3, 1.0f / 30.0f);
+    EXPECT_EQ(calls(), 0) << "the unload has not finished";
+    EXPECT_EQ(g_PauseCount, 1);
+    Host().unloadDone = true;
+    RunFrames(3, 1.0f / 30.0f);
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(g_PauseCount, 0);
+    EXPECT_EQ(Host().unloads, 1);
+
+    ASSERT_EQ(luaL_dostring(L, "GameLib.UnloadUnusedAssets({})"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(g_PauseCount, 1);
+    RunFrames(3, 1.0f / 30.0f);
+    EXPECT_EQ(g_PauseCount, 0);
+    EXPECT_EQ(Host().unloads, 2);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(MembersTest, ObjectCache)
 {
     InstallTestCache();

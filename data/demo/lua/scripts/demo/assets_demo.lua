@@ -1,7 +1,9 @@
 -- The asset loader demo: sets the bundle queue's per-frame time budget, then loads three
 -- bundles of the "models" package through GameLib.LoadAsset and logs each asset's name
 -- when it arrives; each arrived asset goes through the game's object cache once (put, the
--- counts the profiler shows, take).
+-- counts the profiler shows, take). Launched with option number 1 ("option_number" in the
+-- launch configuration), it then unloads the unused assets once all three are back out of the
+-- cache, and logs the engine memory that gave back.
 local M = {}
 
 local names = {"models/demo_plain", "models/demo_dep", "models/demo_cached"}
@@ -33,6 +35,15 @@ local function throughCache(name, asset)
     tostring(back ~= nil and GameLib.IsSameObject(back, asset)), GameLib.CountCachedObjects()))
 end
 
+local function unloadUnused()
+  collectgarbage("collect")
+  local before = Profiler.GetTotalAllocatedMemory()
+  GameLib.UnloadUnusedAssets(function()
+    printlog(string.format("assets demo: unused assets unloaded, %d bytes freed",
+      before - Profiler.GetTotalAllocatedMemory()))
+  end)
+end
+
 function M.Start()
   -- A host without the asset loader (a bare GameMain in tests) answers with an error.
   if not pcall(GameLib.SetBundleQueueTimeBudget, 0.005) then
@@ -40,10 +51,15 @@ function M.Start()
     return
   end
   printlog("assets demo: bundle queue time budget 0.005 s")
+  local arrived = 0
   for _, name in ipairs(names) do
     GameLib.LoadAsset(name, function(asset)
       printlog("assets demo: loaded " .. name .. " -> " .. describe(asset))
       throughCache(name, asset)
+      arrived = arrived + 1
+      if arrived == #names and require("LaunchParams").option == 1 then
+        unloadUnused()
+      end
     end)
   end
 end
