@@ -18,6 +18,7 @@
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLWindow.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace
@@ -110,6 +111,8 @@ void MovraAppController::releaseViewHierarchy()
         SetMainMovraView(nullptr);
     if (_movraView)
         _movraView->removeFromSuperview();
+    if (UIApplication* application = UIApplication::sharedApplication())
+        application->setIdleTimerObserver(nullptr);
     m_SDLWindow.reset();
     _movraView.reset();
     _window = nullptr;
@@ -257,6 +260,14 @@ void MovraAppController::OpenWindow()
         ConsolePrintf("   %s\n", error.c_str());
         gles::FinishDisplayPreparation();
         std::exit(1);
+    }
+    // Starting SDL's video holds the screen saver off; the window follows the idle timer,
+    // which the game's screen sleep requests set.
+    if (UIApplication* application = UIApplication::sharedApplication())
+    {
+        SDLWindow* window = m_SDLWindow.get();
+        window->SetScreenSaverEnabled(!application->isIdleTimerDisabled());
+        application->setIdleTimerObserver([window](bool disabled) { window->SetScreenSaverEnabled(!disabled); });
     }
     if (_movraView)
     {

@@ -61,6 +61,9 @@
     X(HasClipboardText)                                                                                          \
     X(GetClipboardText)                                                                                          \
     X(SetClipboardText)                                                                                          \
+    X(EnableScreenSaver)                                                                                         \
+    X(DisableScreenSaver)                                                                                        \
+    X(IsScreenSaverEnabled)                                                                                      \
     X(free)
 
 namespace sdl

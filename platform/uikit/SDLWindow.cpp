@@ -56,6 +56,19 @@ uint32_t SDLWindow::windowID() const
     return m_Sdl.GetWindowID(m_Window);
 }
 
+void SDLWindow::SetScreenSaverEnabled(bool enabled)
+{
+    if (enabled)
+        m_Sdl.EnableScreenSaver();
+    else
+        m_Sdl.DisableScreenSaver();
+}
+
+bool SDLWindow::IsScreenSaverEnabled() const
+{
+    return m_Sdl.IsScreenSaverEnabled() == SDL_TRUE;
+}
+
 void SDLWindow::Show(const uint8_t* rgba, int width, int height, bool bottomUp)
 {
     if (rgba == nullptr || width <= 0 || height <= 0)

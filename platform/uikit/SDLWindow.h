@@ -39,6 +39,11 @@ public:
     void Show(const uint8_t* rgba, int width, int height, bool bottomUp);
     uint64_t shownCount() const { return m_Shown; }
 
+    // The desktop's screen saver (and display blanking) may start while the window is open,
+    // or is held off.
+    void SetScreenSaverEnabled(bool enabled);
+    bool IsScreenSaverEnabled() const;
+
     // Touches and keys go to the view (none before it is attached).
     void AttachView(MovraView& view);
     std::function<void(int width, int height)> onResize;

@@ -33,6 +33,13 @@ UIApplication* UIApplication::sharedApplication()
     return g_SharedApplication;
 }
 
+void UIApplication::setIdleTimerDisabled(bool disabled)
+{
+    m_IdleTimerDisabled = disabled;
+    if (m_IdleTimerObserver)
+        m_IdleTimerObserver(disabled);
+}
+
 int UIApplication::Run()
 {
     m_Delegate.didFinishLaunchingWithOptions(*this, PlistValue::MakeDictionary());

@@ -4,6 +4,7 @@
 // the application is told to terminate or has run its frame limit; it then
 // tells the delegate that the application will terminate.
 #include <cstdint>
+#include <functional>
 
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/ShellOptions.h"
@@ -62,7 +63,10 @@ public:
     UIApplicationState applicationState() const { return m_State; }
 
     bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
+    void setIdleTimerDisabled(bool disabled);
+    // Told of every setting of the idle timer (a windowed shell holds the desktop's screen
+    // saver off with it); null for none.
+    void setIdleTimerObserver(std::function<void(bool disabled)> observer) { m_IdleTimerObserver = std::move(observer); }
     UIInterfaceOrientation statusBarOrientation() const { return m_StatusBarOrientation; }
     void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_StatusBarOrientation = orientation; }
     bool isStatusBarHidden() const { return m_StatusBarHidden; }
@@ -89,6 +93,7 @@ private:
     RunLoop& m_RunLoop;
     UIApplicationState m_State;
     bool m_IdleTimerDisabled;
+    std::function<void(bool)> m_IdleTimerObserver;
     UIInterfaceOrientation m_StatusBarOrientation;
     bool m_StatusBarHidden = true;
     uint64_t m_FrameLimit;

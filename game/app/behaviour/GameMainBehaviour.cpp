@@ -18,6 +18,7 @@
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetRegistration.h"
 #include "game/app/assets/ObjectCache.h"
+#include "game/app/services/SleepRequests.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/members/GameLibMembers.h"
@@ -38,6 +39,7 @@
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Game
@@ -355,6 +357,8 @@ void RegisterGameMainBehaviour()
         [] { return Game::LuaMarshal::StoredObjectCount(); },
         [] { return Game::Assets::ObjectCache::get_Instance().get_Count(); });
     Game::GameHost::Set(Game::Host());
+    // The winning screen sleep request sets the engine's screen timeout.
+    Game::ScreenSleep::SetHandler([](int32_t timeout) { MovraEngine::Screen::set_sleepTimeout(timeout); });
     // The boot flow's preparation: the start-up sequence, or nothing with skip_patch.
     if (Game::PreparationObject::get_Instance() == nullptr)
     {

@@ -329,6 +329,23 @@ TEST_F(SDLEventPumpTest, AWindowShowsAReadBackFrameTheRightWayUp)
     EXPECT_EQ(colour(60, 29), "255,0,0");
 }
 
+// Opening the window holds the desktop's screen saver off (SDL's video start does); the window
+// then lets it start again, or holds it off, as asked.
+TEST_F(SDLEventPumpTest, TheWindowHoldsTheScreenSaverOffOnlyWhenAsked)
+{
+    std::string error;
+    const std::unique_ptr<SDLWindow> window = SDLWindow::Open("saver", 64, 32, error);
+    ASSERT_NE(window, nullptr) << error;
+    window->SetScreenSaverEnabled(true);
+    EXPECT_TRUE(window->IsScreenSaverEnabled());
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
+    window->SetScreenSaverEnabled(false);
+    EXPECT_FALSE(window->IsScreenSaverEnabled());
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_FALSE);
+    window->SetScreenSaverEnabled(true);
+    EXPECT_TRUE(window->IsScreenSaverEnabled());
+}
+
 namespace
 {
 // The loader set to another library for one test, and back to SDL after it.

@@ -103,6 +103,28 @@ TEST(UIApplication, KeepsIdleTimerAndStatusBarOrientation)
     EXPECT_EQ(application.statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
 }
 
+// The observer hears every setting, the value the idle timer has at that moment, and nothing
+// once it is removed.
+TEST(UIApplication, TellsTheIdleTimerObserverOfEverySetting)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    UIApplicationDelegate delegate;
+    UIApplication application(delegate, loop);
+    std::vector<bool> heard;
+    application.setIdleTimerObserver([&heard, &application](bool disabled) {
+        EXPECT_EQ(application.isIdleTimerDisabled(), disabled);
+        heard.push_back(disabled);
+    });
+    application.setIdleTimerDisabled(true);
+    application.setIdleTimerDisabled(true);
+    application.setIdleTimerDisabled(false);
+    application.setIdleTimerObserver(nullptr);
+    application.setIdleTimerDisabled(true);
+    EXPECT_EQ(heard, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(application.isIdleTimerDisabled());
+}
+
 TEST(UIApplication, MainRefusesAWindowUntilWindowsExist)
 {
     UIApplicationDelegate delegate;

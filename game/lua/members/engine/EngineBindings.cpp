@@ -260,6 +260,7 @@ void AddRenderingClasses()
             .Static<&Screen::get_width>("get_width")
             .Static<&Screen::get_height>("get_height")
             .Static<&Screen::get_dpi>("get_dpi")
+            .Static<&Screen::get_sleepTimeout>("get_sleepTimeout")
             .Commit();
     if (Free("RenderSettings"))
         LuaClass<RenderSettings>("RenderSettings")

@@ -260,6 +260,34 @@ TEST_F(DemoRunLog, TheTourUnloadsNoAssetsOfItsOwn)
     EXPECT_EQ(Count("assets demo: unused assets unloaded"), 0) << m_Output;
 }
 
+// The winning sleep request reaches the engine's screen: the start-up's never-sleep request
+// (priority 20000) holds the screen on until a stronger request for a timeout outranks it, and
+// holds it again once that request is removed. (The screen reports 15 for any timeout but -1.)
+TEST_F(PlayerRunTest, TheWinningSleepRequestSetsTheEnginesScreenTimeout)
+{
+    RepackFiles({{"main.lua", R"LUA(
+local sleepFrames = 0
+local demoUpdate = OnUpdate
+function OnUpdate(dt)
+  demoUpdate(dt)
+  sleepFrames = sleepFrames + 1
+  if sleepFrames == 3 then
+    local id = GameLib.AddSleepRequest()
+    printlog("sleep check: start " .. Screen.get_sleepTimeout())
+    GameLib.SetSleepRequest(id, 30001, 300)
+    printlog("sleep check: held " .. Screen.get_sleepTimeout())
+    GameLib.RemoveSleepRequest(id)
+    printlog("sleep check: released " .. Screen.get_sleepTimeout())
+  end
+end
+)LUA"}},
+                true);
+    ASSERT_EQ(Run(60), 0) << m_Output;
+    EXPECT_EQ(Count("sleep check: start -1\n"), 1) << m_Output;
+    EXPECT_EQ(Count("sleep check: held 15\n"), 1) << m_Output;
+    EXPECT_EQ(Count("sleep check: released -1\n"), 1) << m_Output;
+}
+
 TEST_F(PlayerRunTest, ADemoModuleThatReturnsNothingIsNamed)
 {
     RepackFiles({{"demo/ui_layout.lua", "local Layout = {}\nfunction Layout.Start() end\n"}});
