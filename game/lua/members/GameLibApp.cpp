@@ -128,6 +128,16 @@ int32_t GameMainRoutines()
     return owner;
 }
 
+// Lets the loader's requests go when dropped: a routine stopped before it finishes (its owner
+// destroyed) must not leave every later load waiting.
+struct AssetPauseHold
+{
+    AssetPauseHold() { GameLibHooks::Assets().pauseRequests(); }
+    ~AssetPauseHold() { GameLibHooks::Assets().resumeRequests(); }
+    AssetPauseHold(const AssetPauseHold&) = delete;
+    AssetPauseHold& operator=(const AssetPauseHold&) = delete;
+};
+
 // Holds new top-level asset requests back, waits for those already loading, unloads the
 // assets nothing uses any more, then lets the requests go and calls the function.
 int UnloadUnusedAssets(lua_State* L)
@@ -135,17 +145,14 @@ int UnloadUnusedAssets(lua_State* L)
     ::lua_pushvalue(L, ::lua_gettop(L));
     auto reference = std::make_shared<int32_t>(::luaL_ref(L, LUA_REGISTRYINDEX));
     auto routine = std::make_unique<LambdaRoutine>(
-        [reference, paused = false, started = false, unloaded = std::function<bool()>()](LambdaRoutine&) mutable
+        [reference, hold = std::shared_ptr<AssetPauseHold>(), started = false,
+         unloaded = std::function<bool()>()](LambdaRoutine&) mutable
         {
-            const GameLibHooks::AssetServices& assets = GameLibHooks::Assets();
-            if (!paused)
-            {
-                assets.pauseRequests();
-                paused = true;
-            }
+            if (!hold && !started)
+                hold = std::make_shared<AssetPauseHold>();
             if (!started)
             {
-                if (assets.requestsInFlight() > 0)
+                if (GameLibHooks::Assets().requestsInFlight() > 0)
                     return true;
                 unloaded = GameHost::Get().UnloadUnusedAssets();
                 started = true;
@@ -153,7 +160,7 @@ int UnloadUnusedAssets(lua_State* L)
             }
             if (unloaded && !unloaded())
                 return true;
-            assets.resumeRequests();
+            hold.reset();
             FinishWithCallback(*reference, LuaCallbackTest::SkipNonFunction, true, nullptr);
             return false;
         });

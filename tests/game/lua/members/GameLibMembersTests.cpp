@@ -644,6 +644,15 @@ TEST_F(MembersTest, UnloadUnusedAssetsWaitsForLoadsAndTheUnloadWithRequestsHeldB
     EXPECT_EQ(g_PauseCount, 0);
     EXPECT_EQ(Host().unloads, 2);
     EXPECT_EQ(lua_gettop(L), 0);
+
+    // A routine dropped while it waits lets the requests go.
+    g_InFlight = 1;
+    ASSERT_EQ(luaL_dostring(L, "GameLib.UnloadUnusedAssets(function() unloaded = unloaded + 1 end)"), 0)
+        << lua_tostring(L, -1);
+    EXPECT_EQ(g_PauseCount, 1);
+    ServiceFrame::ResetForTests();
+    EXPECT_EQ(g_PauseCount, 0);
+    EXPECT_EQ(calls(), 1);
 }
 
 TEST_F(MembersTest, ObjectCache)
