@@ -31,7 +31,9 @@ void detail::AddToolkitLuaBindings()
         .Static<&Localization::SetLanguage>("set_language")
         .Release()
         .Commit();
+    // The widget and panel tools come from the widget library's class of that name.
     LuaClass<void>("XUITools")
+        .Base("UIWidgetTools")
         .Static<&GetSoundEnabled>("get_soundEnabled")
         .Static<&SetSoundEnabled>("set_soundEnabled")
         .Static<&XUITools::get_soundVolume>("get_soundVolume")

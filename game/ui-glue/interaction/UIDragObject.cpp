@@ -57,28 +57,6 @@ tressel::ClassDef<UIDragObject, MovraEngine::MovraBehaviour> s_UIDragObject(
 float RoundEven(float value) { return std::nearbyint(value); }
 } // namespace
 
-bool ConstrainTargetToPanelBounds(UIPanel* panel, Transform* target, Bounds& bounds, bool immediate)
-{
-    if (!DragObjectLive(panel) || !DragObjectLive(target))
-        return false;
-    const Vector3 offset = panel->ConstrainOffset(Vector2(bounds.get_min().x, bounds.get_min().y),
-                                                  Vector2(bounds.get_max().x, bounds.get_max().y));
-    if (Vector3::SqrMagnitude(offset) <= 0.0f)
-        return false;
-    if (immediate)
-    {
-        target->set_localPosition(target->get_localPosition() + offset);
-        bounds.set_center(bounds.get_center() + offset);
-    }
-    else
-    {
-        SpringPosition* spring = SpringPosition::StartOn(target->get_gameObject(), target->get_localPosition() + offset, 13.0f);
-        if (DragObjectLive(spring))
-            spring->ignoreTimeScale = true;
-    }
-    return true;
-}
-
 void UIDragObject::Ctor()
 {
     releaseEffect = 2;
@@ -198,7 +176,7 @@ void UIDragObject::OnPress(bool pressed)
         return;
     mPressed = false;
     if (keepInsidePanel && releaseEffect == 2 && DragObjectLive(mPanel) &&
-        ConstrainTargetToPanelBounds(mPanel, dragTarget, mBounds, false))
+        mPanel->ConstrainTarget(dragTarget, mBounds, false))
         CancelMovement();
 }
 
@@ -234,7 +212,7 @@ void UIDragObject::OnDrag(Vector2)
     if (keepInsidePanel)
     {
         mBounds.set_center(mBounds.get_center() + (dragTarget->get_localPosition() - before));
-        if (releaseEffect != 2 && ConstrainTargetToPanelBounds(mPanel, dragTarget, mBounds, true))
+        if (releaseEffect != 2 && DragObjectLive(mPanel) && mPanel->ConstrainTarget(dragTarget, mBounds, true))
             CancelMovement();
     }
 }
@@ -267,7 +245,7 @@ void UIDragObject::Step(float deltaTime)
         if (keepInsidePanel && DragObjectLive(mPanel))
         {
             UpdateBounds();
-            if (ConstrainTargetToPanelBounds(mPanel, dragTarget, mBounds, releaseEffect == 0))
+            if (mPanel->ConstrainTarget(dragTarget, mBounds, releaseEffect == 0))
                 CancelMovement();
             else
                 CancelSpring();

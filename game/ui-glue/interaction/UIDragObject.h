@@ -13,12 +13,6 @@ namespace XUI
 struct UIAnchoredRect;
 struct UIPanel;
 
-// The panel's constraint of a target to content bounds (in the panel's space): false when
-// nothing had to move; else moved at once (the bounds move with it), or sprung back at
-// strength 13 in unscaled time.
-bool ConstrainTargetToPanelBounds(UIPanel* panel, MovraEngine::Transform* target, MovraEngine::Bounds& bounds,
-                                  bool immediate);
-
 struct UIDragObject : MovraEngine::MovraBehaviour
 {
     MovraEngine::Transform* dragTarget;

@@ -237,7 +237,7 @@ void UIItemTable::Reposition()
     }
     if (keepWithinPanel && TableAlive(panel))
     {
-        interaction::ConstrainTargetToBounds(panel, get_transform());
+        panel->ConstrainTarget(get_transform(), true);
         if (UIScrollView* view = panel->GetComponent<UIScrollView>(); TableAlive(view))
             view->UpdateScrollbars(true);
     }

@@ -12,8 +12,6 @@ struct UIPanel;
 namespace interaction
 {
 inline bool Alive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
-// Moves the target at once so the widgets under it lie inside the panel's clip region.
-void ConstrainTargetToBounds(UIPanel* panel, MovraEngine::Transform* target);
 // The names in the class library's default order: case folded first, then by code unit.
 int32_t CompareNames(tressel::String* a, tressel::String* b);
 } // namespace interaction

@@ -125,22 +125,6 @@ const ContainerVirtuals UITable::kTableContainerVirtuals = {&TableReposition};
 
 namespace interaction
 {
-void ConstrainTargetToBounds(UIPanel* panel, Transform* target)
-{
-    if (!Alive(panel) || !Alive(target))
-        return;
-    Transform* panelTransform = panel->get_transform();
-    const Bounds b = UIWidgetMath::RelativeWidgetBounds(panelTransform, target);
-    const Vector3 offset = panel->ConstrainOffset(Vector2(b.get_min().x, b.get_min().y),
-                                                  Vector2(b.get_max().x, b.get_max().y));
-    if (Vector3::SqrMagnitude(offset) <= 0.0f)
-        return;
-    const Vector3 world = panelTransform->TransformDirection(offset);
-    Transform* parent = target->get_parent();
-    const Vector3 local = Alive(parent) ? parent->InverseTransformDirection(world) : world;
-    target->set_localPosition(target->get_localPosition() + local);
-}
-
 int32_t CompareNames(tressel::String* a, tressel::String* b)
 {
     if (a == nullptr || b == nullptr)
@@ -307,7 +291,7 @@ void UIGrid::Reposition()
 void UIGrid::ConstrainWithinPanel()
 {
     if (Alive(mPanel))
-        interaction::ConstrainTargetToBounds(mPanel, get_transform());
+        mPanel->ConstrainTarget(get_transform(), true);
 }
 
 void UIGrid::ResetPosition(GrowList<Transform*>* list)
@@ -480,7 +464,7 @@ void UITable::Reposition()
         RepositionVariableSize(children);
     if (keepWithinPanel && Alive(mPanel))
     {
-        interaction::ConstrainTargetToBounds(mPanel, get_transform());
+        mPanel->ConstrainTarget(get_transform(), true);
         UIScrollView* view = mPanel->get_gameObject()->GetComponent<UIScrollView>();
         if (Alive(view))
             view->UpdateScrollbars(true);

@@ -13,6 +13,10 @@
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/draw/PanelRendererGroup.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
+#include "game/ui-widgets/root/UIWidgetMath.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
+#include "game/ui-widgets/springs/Springs.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Exception.h"
@@ -131,6 +135,10 @@ tressel::ClassDef<UIPanel, UIAnchoredRect> s_UIPanel(
         c.Method<static_cast<bool (UIPanel::*)(UIWidget*)>(&UIPanel::IsVisible)>("IsVisible");
         c.Method<&UIPanel::ClipsWidget>("Affects");
         c.Method<&UIPanel::ConstrainOffset>("CalculateConstrainOffset");
+        c.Method<static_cast<bool (UIPanel::*)(MovraEngine::Transform*, MovraEngine::Bounds&, bool)>(
+            &UIPanel::ConstrainTarget)>("ConstrainTarget");
+        c.Method<static_cast<bool (UIPanel::*)(MovraEngine::Transform*, bool)>(&UIPanel::ConstrainTarget)>(
+            "ConstrainTarget");
         c.Method<&UIPanel::Awake>("Awake", MovraEngine::kPrivateMethod);
     });
 
@@ -311,11 +319,22 @@ void UIPanel::RefreshNow()
         list->items->Items()[0]->LateUpdate();
 }
 
-UIPanel* UIPanel::Find(MovraEngine::Transform* transform, bool, int32_t)
+UIPanel* UIPanel::Find(MovraEngine::Transform* transform, bool createIfMissing, int32_t layer)
 {
-    // No root is made here: a widget outside every panel stays without one.
-    return transform != nullptr ? FindComponentUpward<UIPanel>(static_cast<MovraEngine::Component*>(transform))
-                                : nullptr;
+    if (!RectAlive(transform))
+        return nullptr;
+    if (UIPanel* panel = FindComponentUpward<UIPanel>(static_cast<MovraEngine::Component*>(transform));
+        RectAlive(panel))
+        return panel;
+    if (!createIfMissing)
+        return nullptr;
+    // The tree goes under the UI root's panel; no root is made, so the layer is the root
+    // panel's and the one asked for is not used.
+    (void)layer;
+    MovraEngine::Transform* top = transform;
+    while (RectAlive(top->get_parent()))
+        top = top->get_parent();
+    return UIWidgetTools::CreateUI(top, false);
 }
 
 bool UIPanel::get_usesOrthoCamera() { return RectAlive(mCam) && mCam->get_orthographic(); }
@@ -494,7 +513,12 @@ void UIPanel::UpdateFrame()
             ++i;
         }
     }
-    mUpdateScroll = false;
+    if (mUpdateScroll)
+    {
+        mUpdateScroll = false;
+        if (UIScrollView* view = get_gameObjectCached()->GetComponent<UIScrollView>(); RectAlive(view))
+            view->UpdateScrollbars(true);
+    }
 }
 
 void UIPanel::SyncLayer()
@@ -974,6 +998,40 @@ MovraEngine::Vector3 UIPanel::ConstrainOffset(Vector2 min, Vector2 max)
     }
     const Vector2 offset = UIMath::KeepRectInside(min, max, low, high);
     return Vector3(offset.x, offset.y, 0.0f);
+}
+
+bool UIPanel::ConstrainTarget(MovraEngine::Transform* target, MovraEngine::Bounds& bounds, bool immediate)
+{
+    if (!RectAlive(target))
+        return false;
+    const Vector3 offset = ConstrainOffset(Vector2(bounds.get_min().x, bounds.get_min().y),
+                                           Vector2(bounds.get_max().x, bounds.get_max().y));
+    if (Vector3::SqrMagnitude(offset) == 0.0f)
+        return false;
+    if (immediate)
+    {
+        target->set_localPosition(target->get_localPosition() + offset);
+        bounds.set_center(bounds.get_center() + offset);
+        if (SpringPosition* spring = target->GetComponent<SpringPosition>(); RectAlive(spring))
+            spring->set_enabled(false);
+        return true;
+    }
+    SpringPosition* spring = SpringPosition::StartOn(target->get_gameObject(), target->get_localPosition() + offset,
+                                                     13.0f);
+    if (RectAlive(spring))
+    {
+        spring->worldSpace = false;
+        spring->ignoreTimeScale = true;
+    }
+    return true;
+}
+
+bool UIPanel::ConstrainTarget(MovraEngine::Transform* target, bool immediate)
+{
+    if (!RectAlive(target))
+        return false;
+    MovraEngine::Bounds bounds = UIWidgetMath::RelativeWidgetBounds(get_transformCached(), target);
+    return ConstrainTarget(target, bounds, immediate);
 }
 
 tressel::ArrayOf<Vector3>* UIPanel::IntersectCorners(tressel::ArrayOf<Vector3>* a, tressel::ArrayOf<Vector3>* b)

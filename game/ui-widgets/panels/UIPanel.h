@@ -8,6 +8,7 @@
 #include "game/ui-toolkit/GrowList.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/widgets/UIAnchoredRect.h"
+#include "scripting-api/MovraEngine/Maths/Bounds.h"
 #include "scripting-api/MovraEngine/Maths/Matrix4x4.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 
@@ -134,6 +135,12 @@ struct UIPanel : UIAnchoredRect
     bool IsVisible(UIWidget* widget);
     bool ClipsWidget(UIWidget* widget);
     MovraEngine::Vector3 ConstrainOffset(MovraEngine::Vector2 min, MovraEngine::Vector2 max);
+    // Moves the target so that the bounds (in the panel's space) lie inside the clip region:
+    // at once (the bounds move with it; a spring on the target stops) or by springing there at
+    // strength 13 in local space and unscaled time. False when nothing had to move.
+    bool ConstrainTarget(MovraEngine::Transform* target, MovraEngine::Bounds& bounds, bool immediate);
+    // The same for the bounds of the widgets under the target.
+    bool ConstrainTarget(MovraEngine::Transform* target, bool immediate);
     static tressel::ArrayOf<MovraEngine::Vector3>* IntersectCorners(tressel::ArrayOf<MovraEngine::Vector3>* a,
                                                                     tressel::ArrayOf<MovraEngine::Vector3>* b);
     static tressel::ArrayOf<MovraEngine::Vector3>* GetClippedCorners(UIPanel* panel);

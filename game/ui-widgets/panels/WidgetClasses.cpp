@@ -97,6 +97,7 @@ void RegisterWidgetClasses()
     TriggerInput::clearSelection = []() { UICamera::RequestSelection(nullptr, UICamera::inputMode); };
     TriggerInput::controlScheme = []() -> int32_t { return UICamera::inputMode; };
     AddWidgetLuaBindings();
+    AddWidgetToolsLuaBindings();
     AddSpriteLuaBindings();
     AddTweenLuaBindings();
     AddTextLuaBindings();

@@ -178,4 +178,29 @@ void UIWidgetTools::UpdateWidgetCollider(MovraEngine::GameObject* gameObject, bo
     else if (BoxCollider2D* box2D = FindBoxCollider2D(*native))
         FitWidgetBox2D(*box2D, gameObject, considerInactive);
 }
+
+void UIWidgetTools::UpdateWidgetCollider(MovraEngine::BoxCollider* box, bool considerInactive)
+{
+    if (!MovraEngine::Object::op_Implicit(box))
+        return;
+    if (auto* native = dynamic_cast<BoxCollider*>(FindObjectByInstanceId(box->GetInstanceID())))
+        FitWidgetBox(*native, box->get_gameObject(), considerInactive);
+}
+
+void UIWidgetTools::UpdateWidgetCollider(MovraEngine::BoxCollider2D* box, bool considerInactive)
+{
+    if (!MovraEngine::Object::op_Implicit(box))
+        return;
+    if (auto* native = dynamic_cast<BoxCollider2D*>(FindObjectByInstanceId(box->GetInstanceID())))
+        FitWidgetBox2D(*native, box->get_gameObject(), considerInactive);
+}
+
+bool UIWidgetTools::HasBoxCollider(MovraEngine::GameObject* gameObject)
+{
+    ::GameObject* native = ColliderNativeObject(gameObject);
+    return native != nullptr &&
+           (native->FindComponentDerived(BoxCollider::kClassId) != nullptr || FindBoxCollider2D(*native) != nullptr);
+}
+
+bool UIWidget::get_hasBoxCollider() { return UIWidgetTools::HasBoxCollider(get_gameObject()); }
 } // namespace XUI

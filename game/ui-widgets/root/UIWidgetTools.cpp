@@ -10,6 +10,8 @@
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIAnchor.h"
+#include "game/ui-widgets/sprites/UIAtlas.h"
+#include "game/ui-widgets/sprites/UISprite.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
@@ -553,6 +555,16 @@ UIPanel* UIWidgetTools::CreateUI(MovraEngine::Transform* transform, bool advance
         XUITools::SetLayer(transform->get_gameObject(), panel->get_gameObject()->get_layer());
     }
     return panel;
+}
+
+UISprite* UIWidgetTools::AddSprite(MovraEngine::GameObject* gameObject, UIAtlas* atlas, tressel::String* spriteName)
+{
+    UISpriteEntry* entry = ToolAlive(atlas) ? atlas->FindSprite(spriteName) : nullptr;
+    UISprite* sprite = CreateChildWidget<UISprite>(gameObject);
+    sprite->set_type(entry != nullptr && entry->get_hasBorder() ? UISpriteBase::Sliced : UISpriteBase::Simple);
+    sprite->set_atlas(atlas);
+    sprite->set_atlasSpriteName(spriteName);
+    return sprite;
 }
 
 void UIWidgetTools::MakePixelPerfect(MovraEngine::Transform* transform)

@@ -8,12 +8,15 @@
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 
 namespace XUI
 {
+struct UIAtlas;
 struct UIPanel;
+struct UISprite;
 
 struct UIWidgetTools
 {
@@ -56,6 +59,8 @@ struct UIWidgetTools
     static UIPanel* CreateUI(MovraEngine::Transform* transform, bool advanced3D);
     static UIPanel* CreateUI(bool advanced3D) { return CreateUI(nullptr, advanced3D); }
     static UIPanel* CreateUI(bool advanced3D, int32_t) { return CreateUI(nullptr, advanced3D); }
+    // A child sprite of the atlas's sprite of that name, sliced when that sprite has a border.
+    static UISprite* AddSprite(MovraEngine::GameObject* gameObject, UIAtlas* atlas, tressel::String* spriteName);
     // Widgets snap themselves; the rest of the tree gets whole positions and scales, except
     // objects that anchors or stretches place.
     static void MakePixelPerfect(MovraEngine::Transform* transform);
@@ -82,6 +87,11 @@ struct UIWidgetTools
     // Fits the object's box collider to its widget's drawn area (or to the widgets under
     // it); nothing without one.
     static void UpdateWidgetCollider(MovraEngine::GameObject* gameObject, bool considerInactive = false);
+    // Fits that box (3D or 2D) to the widget of its object, or to the widgets under it.
+    static void UpdateWidgetCollider(MovraEngine::BoxCollider* box, bool considerInactive);
+    static void UpdateWidgetCollider(MovraEngine::BoxCollider2D* box, bool considerInactive);
+    // Whether the object has a 3D box collider, else a 2D box collider.
+    static bool HasBoxCollider(MovraEngine::GameObject* gameObject);
 };
 
 // Logged when no root or no panel is there for new UI.

@@ -81,6 +81,7 @@ tressel::ClassDef<UIWidget, UIAnchoredRect> s_UIWidget(
         c.Method<&UIWidget::ComputeCornerBounds>("CalculateBounds");
         c.Method<&UIWidget::ComputeCornerBoundsLocal>("CalculateBounds");
         c.Method<&UIWidget::ResizeCollider>("ResizeCollider");
+        c.Method<&UIWidget::get_hasBoxCollider>("get_hasBoxCollider");
         c.Method<&UIWidget::get_relativeScale>("get_relativeSize");
         c.Method<&UIWidget::get_material>("get_material");
         c.Method<&UIWidget::set_material>("set_material");

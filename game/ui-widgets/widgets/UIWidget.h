@@ -122,6 +122,8 @@ struct UIWidget : UIAnchoredRect
     MovraEngine::Bounds ComputeCornerBounds(MovraEngine::Transform* relativeTo);
     MovraEngine::Bounds ComputeCornerBoundsLocal() { return ComputeCornerBounds(nullptr); }
     void ResizeCollider();
+    // A 3D box collider on the widget's object, else a 2D one.
+    bool get_hasBoxCollider();
     MovraEngine::Vector2 get_relativeScale() { return MovraEngine::Vector2(1.0f, 1.0f); }
     void UpgradeFromScale();
 

@@ -15,6 +15,7 @@
 #include "game/ui-widgets/sprites/UISprite.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
 #include "platform/tressel/ListOps.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -286,6 +287,41 @@ TEST_F(AtlasSpriteTest, SpritesResolveByNameAndAnEmptyNameTakesTheFirst)
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Invisible);
     named->set_fillCenter(true);
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Sliced9);
+}
+
+// A sprite added to an object is a child in front of the object's widgets, sliced exactly when
+// the atlas's sprite of that name has a border.
+TEST_F(AtlasSpriteTest, AnAddedSpriteIsSlicedOnlyForABorderedSprite)
+{
+    UIAtlas* atlas = MakeAtlas("AddIcons");
+    tressel::ListAdd(atlas->mSprites, AtlasTestEntry("plain", 0, 0, 8, 8));
+    UISpriteEntry* framed = AtlasTestEntry("framed", 8, 0, 8, 8);
+    framed->SetBorder(0, 0, 0, 2);
+    tressel::ListAdd(atlas->mSprites, framed);
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("AddHolder");
+    struct Case
+    {
+        UIAtlas* atlas;
+        const char* name;
+        int32_t type;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {atlas, "plain", XUI::UISpriteBase::Simple, 0},
+        {atlas, "framed", XUI::UISpriteBase::Sliced, 1},
+        {atlas, "missing", XUI::UISpriteBase::Simple, 2},
+        {nullptr, "framed", XUI::UISpriteBase::Simple, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UISprite* sprite = XUI::UIWidgetTools::AddSprite(holder, c.atlas, tressel::NewString(c.name));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->get_type(), c.type);
+        EXPECT_EQ(sprite->get_depth(), c.depth);
+        EXPECT_EQ(sprite->get_atlas(), c.atlas);
+        EXPECT_TRUE(MovraEngine::Object::op_Equality(sprite->get_transform()->get_parent(), holder->get_transform()));
+    }
 }
 
 // The game's scripts reach the atlas, its records and the sprite widget by their member names;

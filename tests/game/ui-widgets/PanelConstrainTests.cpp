@@ -1,0 +1,201 @@
+// Keeping content inside a panel's clip region (at once or by a spring), the panel a widget
+// outside every panel is put under, box colliders fitted through the collider itself, and the
+// scripts' reach of these members.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
+#include "game/ui-toolkit/UIRoot.h"
+#include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
+#include "game/ui-widgets/springs/Springs.h"
+#include "game/ui-widgets/widgets/UITexture.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
+#include "tests/game/ui-widgets/WidgetsTestSupport.h"
+
+namespace
+{
+using MovraEngine::Bounds;
+using MovraEngine::Vector2;
+using MovraEngine::Vector3;
+using MovraEngine::Vector4;
+using XUI::SpringPosition;
+using XUI::UIPanel;
+using XUI::UITexture;
+using XUI::UIWidgetTools;
+
+class PanelConstrainTest : public WidgetTest
+{
+protected:
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        UIPanel::mUpdateFrame = -1;
+    }
+    // A soft-clipping panel over (0, 0, 200, 200) with softness 4: the area is -96..96.
+    UIPanel* MakeClipPanel(const char* name)
+    {
+        MovraEngine::GameObject* object = WidgetTests::MakeObject(name);
+        UIPanel* panel = object->AddComponent<UIPanel>();
+        panel->Start();
+        panel->set_clipMode(UIPanel::kSoftClip);
+        panel->set_baseClipRegion(Vector4(0, 0, 200, 200));
+        panel->set_clipEdgeSoftness(Vector2(4, 4));
+        return panel;
+    }
+    // A content object under the panel whose one 50 x 50 widget spans (100, 0) to (150, 50).
+    MovraEngine::Transform* MakeContent(UIPanel* panel, const char* name)
+    {
+        MovraEngine::GameObject* content = WidgetTests::MakeObject(name, panel->get_gameObject());
+        MovraEngine::GameObject* item = WidgetTests::MakeObject("Item", content);
+        UITexture* widget = item->AddComponent<UITexture>();
+        widget->SetDimensions(50, 50);
+        item->get_transform()->set_localPosition(Vector3(125, 25, 0));
+        return content->get_transform();
+    }
+};
+
+void ExpectPoint(Vector3 actual, Vector3 expected)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x);
+    EXPECT_FLOAT_EQ(actual.y, expected.y);
+    EXPECT_FLOAT_EQ(actual.z, expected.z);
+}
+
+TEST_F(PanelConstrainTest, ContentIsMovedInsideAtOnceAndItsSpringStops)
+{
+    UIPanel* panel = MakeClipPanel("Clip");
+    ExpectPoint(panel->ConstrainOffset(Vector2(100, 0), Vector2(150, 50)), Vector3(-54, 0, 0));
+    MovraEngine::Transform* content = MakeContent(panel, "Content");
+    SpringPosition* spring = content->get_gameObject()->AddComponent<SpringPosition>();
+    ASSERT_TRUE(spring->get_enabled());
+
+    EXPECT_TRUE(panel->ConstrainTarget(content, true));
+    ExpectPoint(content->get_localPosition(), Vector3(-54, 0, 0));
+    EXPECT_FALSE(spring->get_enabled());
+    // Inside now: nothing more to do.
+    EXPECT_FALSE(panel->ConstrainTarget(content, true));
+    ExpectPoint(content->get_localPosition(), Vector3(-54, 0, 0));
+
+    // The bounds form moves the caller's bounds with the target.
+    Bounds bounds(Vector3(-200, 0, 0), Vector3(20, 20, 0));
+    EXPECT_TRUE(panel->ConstrainTarget(content, bounds, true));
+    ExpectPoint(bounds.get_center(), Vector3(-86, 0, 0));
+    ExpectPoint(content->get_localPosition(), Vector3(60, 0, 0));
+    EXPECT_FALSE(panel->ConstrainTarget(nullptr, true));
+}
+
+TEST_F(PanelConstrainTest, ContentSpringsInsideInLocalSpaceAndUnscaledTime)
+{
+    UIPanel* panel = MakeClipPanel("Clip");
+    MovraEngine::Transform* content = MakeContent(panel, "Content");
+    EXPECT_TRUE(panel->ConstrainTarget(content, false));
+    // Not moved yet: a spring carries it there.
+    ExpectPoint(content->get_localPosition(), Vector3(0, 0, 0));
+    SpringPosition* spring = content->get_gameObject()->GetComponent<SpringPosition>();
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(spring));
+    EXPECT_TRUE(spring->get_enabled());
+    ExpectPoint(spring->target, Vector3(-54, 0, 0));
+    EXPECT_FLOAT_EQ(spring->strength, 13.0f);
+    EXPECT_FALSE(spring->worldSpace);
+    EXPECT_TRUE(spring->ignoreTimeScale);
+}
+
+TEST_F(PanelConstrainTest, AWidgetOutsideEveryPanelGoesUnderTheRootsPanel)
+{
+    // Without a root the widget stays alone, with the tools' warning.
+    MovraEngine::GameObject* lone = WidgetTests::MakeObject("Lone");
+    UITexture* loneWidget = lone->AddComponent<UITexture>();
+    loneWidget->Start();
+    // Each attempt to attach it reports the missing root.
+    const auto warnings = WidgetTests::ConsoleCount(XUI::kCreateUINoRootWarning);
+    EXPECT_GE(warnings, 1);
+    EXPECT_EQ(loneWidget->AttachToPanel(), nullptr);
+    EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kCreateUINoRootWarning), warnings + 1);
+    EXPECT_EQ(UIPanel::Find(lone->get_transform(), false), nullptr);
+
+    MovraEngine::GameObject* rootObject = WidgetTests::MakeObject("Root");
+    rootObject->AddComponent<XUI::UIRoot>();
+    MovraEngine::GameObject* panelObject = WidgetTests::MakeObject("RootPanel", rootObject);
+    panelObject->set_layer(8);
+    UIPanel* panel = panelObject->AddComponent<UIPanel>();
+    panel->Start();
+    // Without the create flag nothing moves.
+    EXPECT_EQ(UIPanel::Find(lone->get_transform(), false, 8), nullptr);
+    EXPECT_TRUE(MovraEngine::Object::op_Equality(lone->get_transform()->get_parent(), nullptr));
+
+    MovraEngine::GameObject* window = WidgetTests::MakeObject("Window");
+    MovraEngine::GameObject* button = WidgetTests::MakeObject("Button", window);
+    UITexture* widget = button->AddComponent<UITexture>();
+    widget->Start();
+    EXPECT_EQ(widget->AttachToPanel(), panel);
+    EXPECT_EQ(widget->panel, panel);
+    EXPECT_TRUE(MovraEngine::Object::op_Equality(window->get_transform()->get_parent(), panelObject->get_transform()));
+    EXPECT_EQ(button->get_layer(), 8);
+    EXPECT_GE(panel->widgets->IndexOf(widget), 0);
+    EXPECT_EQ(loneWidget->AttachToPanel(), panel);
+}
+
+TEST_F(PanelConstrainTest, ABoxColliderIsFittedThroughItselfAndReportedByTheWidget)
+{
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Boxed");
+    UITexture* widget = object->AddComponent<UITexture>();
+    widget->SetDimensions(80, 40);
+    EXPECT_FALSE(widget->get_hasBoxCollider());
+    UIWidgetTools::AddWidgetCollider(object);
+    EXPECT_TRUE(widget->get_hasBoxCollider());
+    auto* box = object->GetComponent<MovraEngine::BoxCollider>();
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(box));
+    ExpectPoint(box->get_size(), Vector3(80, 40, 0));
+    // The collider stops following the widget, so only the collider form refits it.
+    widget->autoResizeCollider = false;
+    widget->set_drawRegion(Vector4(0, 0, 0.5f, 1));
+    ExpectPoint(box->get_size(), Vector3(80, 40, 0));
+    UIWidgetTools::UpdateWidgetCollider(box, false);
+    ExpectPoint(box->get_size(), Vector3(40, 40, 0));
+    ExpectPoint(box->get_center(), Vector3(-20, 0, 0));
+    UIWidgetTools::UpdateWidgetCollider(static_cast<MovraEngine::BoxCollider*>(nullptr), false);
+}
+
+// The scripts reach the panel's constraint, its cumulative clipping and the widget and panel
+// tools through XUITools.
+TEST_F(PanelConstrainTest, LuaScriptsReachTheConstraintAndTheTools)
+{
+    UIPanel* panel = MakeClipPanel("LuaClip");
+    MovraEngine::Transform* content = MakeContent(panel, "LuaContent");
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("LuaHolder");
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    Game::LuaMarshal::PushManaged(L, panel, "UIPanel");
+    lua_setglobal(L, "panel");
+    Game::LuaMarshal::PushManaged(L, content, "Transform");
+    lua_setglobal(L, "content");
+    Game::LuaMarshal::PushManaged(L, holder, "GameObject");
+    lua_setglobal(L, "holder");
+    const char* chunk = R"(
+        local failures = {}
+        local function check(ok, what) if not ok then failures[#failures + 1] = what end end
+        check(panel:get_hasCumulativeClipping(), "cumulative clipping")
+        local offset = panel:CalculateConstrainOffset({x = 100, y = 0}, {x = 150, y = 50})
+        check(offset.x == -54 and offset.y == 0, "offset")
+        check(panel:ConstrainTarget(content, true), "moved")
+        check(not panel:ConstrainTarget(content, true), "inside")
+        check(XUITools.NextWidgetDepth(holder) == 0, "next depth")
+        local sprite = XUITools.AddSprite(holder, nil, "none")
+        check(sprite ~= nil and sprite:get_depth() == 0 and XUITools.NextWidgetDepth(holder) == 1, "sprite")
+        XUITools.AddWidgetCollider(holder)
+        XUITools.UpdateWidgetCollider(holder, true)
+        check(XUITools.get_fileAccess ~= nil and XUITools.CreateUI ~= nil, "one class")
+        return table.concat(failures, ", ")
+    )";
+    ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_settop(L, 0);
+    Game::LuaVmHolder::Reset();
+    ExpectPoint(content->get_localPosition(), Vector3(-54, 0, 0));
+}
+} // namespace
