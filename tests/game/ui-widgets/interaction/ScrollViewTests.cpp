@@ -169,6 +169,30 @@ TEST_F(ScrollViewTest, BarsShowWhereTheContentIs)
     }
 }
 
+// A widget joining the view's panel has the bars refreshed after the panel's next frame step.
+TEST_F(ScrollViewTest, ThePanelsFrameStepRefreshesTheBarsWhenWidgetsJoin)
+{
+    UIScrollView* view =
+        View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
+    view->horizontalScrollBar = Bar(XUI::UIProgressBar::LeftToRight);
+    auto* bar = static_cast<UIScrollBar*>(view->horizontalScrollBar);
+    UIPanel* panel = view->get_panel();
+    panel->Start();
+    bar->set_barSize(1.0f);
+    content->Start();
+    ASSERT_EQ(content->panel, panel);
+    EXPECT_FLOAT_EQ(bar->get_barSize(), 1.0f);
+    UIPanel::mUpdateFrame = -1;
+    panel->LateUpdate();
+    EXPECT_NEAR(bar->get_barSize(), 0.4f, 1e-6f);
+    // Without a widget joining, the next frame step leaves the bars alone.
+    bar->set_barSize(1.0f);
+    UIPanel::mUpdateFrame = -1;
+    panel->LateUpdate();
+    EXPECT_FLOAT_EQ(bar->get_barSize(), 1.0f);
+    UIPanel::mUpdateFrame = -1;
+}
+
 TEST_F(ScrollViewTest, DragAmountsPlaceTheContentAndBarsDoNotFeedBack)
 {
     UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
