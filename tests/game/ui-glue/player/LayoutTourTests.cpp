@@ -67,6 +67,7 @@ TEST(DemoLayoutTour, TheLuaScriptFillsTheLayoutCornerAndThePagerSettlesOnItsSeco
     const std::vector<std::string> lines = LayoutLines(DemoTour::Log("ui-tour"));
     for (const char* line : {"demo layout: strip of 8 items, last at 7",
                              "demo layout: table of 5 medals in 2 columns, last Item 5",
+                             "demo layout: strip kept inside its view, moved false",
                              "demo layout: notifier on the endless list", "demo layout: bottom bar fitted"})
         EXPECT_TRUE(Has(lines, line)) << line;
     // The pager starts on its first page and, after the drag, is centred on its second.

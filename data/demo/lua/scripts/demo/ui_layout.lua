@@ -1,8 +1,8 @@
--- The layout demo (ui/hud-layout.txt): fills the item strip with its eight item buttons and
--- scrolls it to its end, sizes the medal table to five medals in two columns, watches the
--- endless list of the scroll corner with a clip notifier that logs each item entering and
--- leaving its view, refits the bottom bar once its guide has its width, and logs each page the
--- pager centres ("demo layout: <text>").
+-- The layout demo (ui/hud-layout.txt): fills the item strip with its eight item buttons,
+-- scrolls it to its end (where keeping it inside its view moves nothing), sizes the medal
+-- table to five medals in two columns, watches the endless list of the scroll corner with a
+-- clip notifier that logs each item entering and leaving its view, refits the bottom bar once
+-- its guide has its width, and logs each page the pager centres ("demo layout: <text>").
 local M = {}
 
 local kGems = 8
@@ -38,6 +38,12 @@ local function fillStrip()
   strip:ScrollToEnd()
   say(string.format("strip of %d items, last at %d", strip:GetItemCount(),
     strip:IndexOfItem(GameObject.GetComponent(GameObject.FindChild(stripObject, "LayoutGem" .. kGems), "Transform"))))
+  -- Scrolled to its end the strip still covers its view, so keeping it inside moves nothing.
+  local view = component("LayoutStripView", "UIPanel")
+  if view ~= nil then
+    local moved = view:ConstrainTarget(GameObject.GetComponent(stripObject, "Transform"), true)
+    say("strip kept inside its view, moved " .. tostring(moved))
+  end
 end
 
 local function fillTable()
