@@ -13,6 +13,7 @@
 #include "game/ui-widgets/springs/Springs.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -175,6 +176,8 @@ TEST_F(PanelConstrainTest, LuaScriptsReachTheConstraintAndTheTools)
     lua_setglobal(L, "content");
     Game::LuaMarshal::PushManaged(L, holder, "GameObject");
     lua_setglobal(L, "holder");
+    Game::LuaMarshal::PushManaged(L, WidgetTests::MakeCamera()->GetComponent<MovraEngine::Camera>(), "Camera");
+    lua_setglobal(L, "camera");
     const char* chunk = R"(
         local failures = {}
         local function check(ok, what) if not ok then failures[#failures + 1] = what end end
@@ -188,6 +191,11 @@ TEST_F(PanelConstrainTest, LuaScriptsReachTheConstraintAndTheTools)
         check(sprite ~= nil and sprite:get_depth() == 0 and XUITools.NextWidgetDepth(holder) == 1, "sprite")
         XUITools.AddWidgetCollider(holder)
         XUITools.UpdateWidgetCollider(holder, true)
+        local corners = XUITools.GetWorldCorners(camera)
+        local sides = XUITools.GetSides(camera, 5, nil)
+        check(#corners == 4 and corners[1].x == -corners[3].x and #sides == 4 and sides[2].x == 0, "view points")
+        check(not pcall(XUITools.GetSides, nil), "a camera is required")
+        check(XUITools.CreateUI(true) == nil and XUITools.CreateUI(nil, false) == nil, "no root")
         check(XUITools.get_fileAccess ~= nil and XUITools.CreateUI ~= nil, "one class")
         return table.concat(failures, ", ")
     )";
