@@ -38,6 +38,64 @@ void PushPointerClosure(lua_State* L, void* pointer, lua_CFunction dispatch)
 }
 
 const char* Cut(const std::string& text) { return text.c_str(); }
+
+// One lua_load over a managed reader. The native record comes first, so the data pointer Lua
+// hands the reader is the record's native form; the strings keep its text and the last piece
+// alive between reader calls.
+struct ReaderCall
+{
+    Game::LuaReaderStateNative native;
+    Game::LuaChunkReader reader;
+    std::string text;
+    std::string piece;
+};
+
+void StoreNative(ReaderCall& call, const Game::LuaReaderState& state)
+{
+    call.text = state.text != nullptr ? tressel::StringToUtf8(state.text) : std::string();
+    call.native.text = state.text != nullptr ? call.text.c_str() : nullptr;
+    call.native.flag = state.flag ? 1 : 0;
+}
+
+Game::LuaReaderState ManagedState(const Game::LuaReaderStateNative& native)
+{
+    Game::LuaReaderState state;
+    state.text = native.text != nullptr ? tressel::NewString(native.text) : nullptr;
+    state.flag = native.flag != 0;
+    return state;
+}
+
+// The native entry of the reader: the record's managed view in, its native form back out. A
+// failure of the reader is raised as a Lua error once its C++ frames have unwound; the load's
+// protected parse catches it.
+const char* ReaderEntry(lua_State* L, void* data, size_t* size)
+{
+    auto* call = static_cast<ReaderCall*>(data);
+    *size = 0;
+    if (!::lua_checkstack(L, 1))
+        return nullptr;
+    bool raise = false;
+    {
+        Game::LuaCallAttachment attachment;
+        try
+        {
+            Game::LuaReaderState state = ManagedState(call->native);
+            tressel::String* piece = call->reader(L, state);
+            StoreNative(*call, state);
+            call->piece = piece != nullptr ? tressel::StringToUtf8(piece) : std::string();
+        }
+        catch (...)
+        {
+            call->piece.clear();
+            Game::PushCurrentExceptionText(L);
+            raise = true;
+        }
+    }
+    if (raise)
+        ::lua_error(L);
+    *size = call->piece.size();
+    return call->piece.empty() ? nullptr : call->piece.data();
+}
 } // namespace
 
 extern "C" void lua_pushfunctionptr(lua_State* L, lua_CFunction f)
@@ -184,6 +242,18 @@ int luaL_loadstring(lua_State* L, const std::string& text)
 }
 
 int luaL_loadfile(lua_State* L, const std::string& path) { return ::luaL_loadfile(L, Cut(path)); }
+
+int lua_load(lua_State* L, LuaChunkReader reader, LuaReaderState& state, const std::string& chunkName)
+{
+    if (reader == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: reader");
+    ReaderCall call{};
+    call.reader = reader;
+    StoreNative(call, state);
+    int status = ::lua_load(L, &ReaderEntry, &call, Cut(chunkName));
+    state = ManagedState(call.native);
+    return status;
+}
 
 int (luaL_dostring)(lua_State* L, const std::string& text)
 {

@@ -33,6 +33,27 @@ struct LuaRaise
 {
 };
 
+// The record a chunk reader works on: a text and a flag, both the reader's to use (say, the
+// chunk and "handed out"). LuaApi::lua_load hands the reader the record's native form and
+// copies that form back into the record once the load is over.
+struct LuaReaderState
+{
+    tressel::String* text = nullptr;
+    bool flag = false;
+};
+
+// The native form of LuaReaderState: the text as zero-terminated UTF-8 (null for a null text;
+// an embedded zero cuts it there) and the flag as 32 bits.
+struct LuaReaderStateNative
+{
+    const char* text;
+    int32_t flag;
+};
+
+// A managed chunk reader: answers the next piece of the chunk, or null (or an empty text) at its
+// end, and may change the state. A managed failure ends the load with its text as the error.
+typedef tressel::String* (*LuaChunkReader)(lua_State* L, LuaReaderState& state);
+
 // Raising from a body: the message (pushed as a Lua string) is raised after unwinding.
 [[noreturn]] void LuaRaiseMessage(lua_State* L, const std::string& message);
 
@@ -162,6 +183,11 @@ int luaL_loadbuffer(lua_State* L, const void* buffer, size_t count, const std::s
 // The chunk name is the text itself.
 int luaL_loadstring(lua_State* L, const std::string& text);
 int luaL_loadfile(lua_State* L, const std::string& path);
+// lua_load over a managed reader: each piece crosses as UTF-8. Answers the load status (0, or 3
+// for a syntax error, 4 for memory, 2 when the reader failed) with the chunk or the error on the
+// top of the stack; the state holds what the reader left in it. A null reader raises
+// ArgumentNullException before anything is loaded.
+int lua_load(lua_State* L, LuaChunkReader reader, LuaReaderState& state, const std::string& chunkName);
 inline void lua_call(lua_State* L, int nargs, int nresults) { ::lua_call(L, nargs, nresults); }
 inline int lua_pcall(lua_State* L, int nargs, int nresults, int handler)
 {

@@ -10,29 +10,17 @@
 
 namespace Game
 {
-namespace
+LuaCallAttachment::LuaCallAttachment()
 {
-// Keeps a thread attached for one call when it was not attached before.
-class CallAttachment
-{
-public:
-    CallAttachment()
-    {
-        if (!tressel::CurrentThreadIsAttached() && tressel::IsInitialized())
-            m_Attached = tressel::AttachCurrentThread(tressel::GetDomain()) != nullptr;
-    }
-    ~CallAttachment()
-    {
-        if (m_Attached)
-            tressel::DetachCurrentThread();
-    }
-    CallAttachment(const CallAttachment&) = delete;
-    CallAttachment& operator=(const CallAttachment&) = delete;
+    if (!tressel::CurrentThreadIsAttached() && tressel::IsInitialized())
+        m_Attached = tressel::AttachCurrentThread(tressel::GetDomain()) != nullptr;
+}
 
-private:
-    bool m_Attached = false;
-};
-} // namespace
+LuaCallAttachment::~LuaCallAttachment()
+{
+    if (m_Attached)
+        tressel::DetachCurrentThread();
+}
 
 std::string DescribeCurrentException()
 {
@@ -69,7 +57,7 @@ int RunManagedBody(lua_State* L, LuaCFunction body)
     int results = 0;
     bool raise = false;
     {
-        CallAttachment attachment;
+        LuaCallAttachment attachment;
         try
         {
             results = body(L);

@@ -7,6 +7,20 @@
 
 namespace Game
 {
+// Keeps a thread the run time does not know attached for the scope's life; a no-op on a
+// known thread or before the run time starts.
+class LuaCallAttachment
+{
+public:
+    LuaCallAttachment();
+    ~LuaCallAttachment();
+    LuaCallAttachment(const LuaCallAttachment&) = delete;
+    LuaCallAttachment& operator=(const LuaCallAttachment&) = delete;
+
+private:
+    bool m_Attached = false;
+};
+
 // Attaches a thread the run time does not know for the call, runs the body, and turns
 // LuaRaise (error value on the top), a managed exception or any other C++ exception
 // into a Lua error. Answers the body's result count.

@@ -1,5 +1,5 @@
 // The API layer: texts both ways, 32-bit integer reads, closures of function pointers and
-// managed functions, references and error raising.
+// managed functions, references, error raising and loading through a managed reader.
 #include <cmath>
 #include <limits>
 
@@ -164,5 +164,140 @@ TEST_F(LuaApiTest, GlobalsGoThroughTheGlobalsTable)
     EXPECT_EQ(lua_tointeger(L(), -1), 3);
     EXPECT_EQ(LuaApi::luaL_gsub(L(), "a.b.c", ".", "/"), "a/b/c");
     EXPECT_EQ((LuaApi::luaL_dostring)(L(), "syntax error here"), LUA_ERRSYNTAX);
+}
+// Readers of lua_load. Each one counts its calls.
+int g_ReaderCalls = 0;
+
+std::string Utf8(tressel::String* s) { return s != nullptr ? tressel::StringToUtf8(s) : "<null>"; }
+
+// Hands out the state's text once and marks it handed out.
+tressel::String* ReadOnce(lua_State*, LuaReaderState& state)
+{
+    ++g_ReaderCalls;
+    if (state.flag)
+        return nullptr;
+    state.flag = true;
+    return state.text;
+}
+
+// One character per call, taken off the front of the state's text: what the reader leaves in
+// the state must come back to it on the next call.
+tressel::String* ReadCharacterByCharacter(lua_State*, LuaReaderState& state)
+{
+    ++g_ReaderCalls;
+    if (state.text == nullptr || state.text->length == 0)
+    {
+        state.flag = true;
+        return nullptr;
+    }
+    tressel::String* first = tressel::NewStringUtf16(state.text->Chars(), 1);
+    state.text = tressel::NewStringUtf16(state.text->Chars() + 1, state.text->length - 1);
+    return first;
+}
+
+// Leaves a text with an embedded zero in the state and ends the chunk.
+tressel::String* LeaveEmbeddedZero(lua_State*, LuaReaderState& state)
+{
+    ++g_ReaderCalls;
+    const std::u16string text(u"seen:\0hidden", 12);
+    state.text = tressel::NewStringUtf16(text.data(), int32_t(text.size()));
+    return nullptr;
+}
+
+tressel::String* FailOnSecondCall(lua_State*, LuaReaderState& state)
+{
+    if (++g_ReaderCalls == 2)
+        tressel::RaiseException("System", "InvalidOperationException", "the reader ran dry");
+    state.flag = true;
+    return tressel::NewString("return ");
+}
+
+TEST_F(LuaApiTest, LoadReadsTheChunkThroughTheManagedReader)
+{
+    struct Case
+    {
+        const char* name;
+        LuaChunkReader reader;
+        const char* chunk;
+        int calls;
+        std::string textAfter;
+    } cases[] = {
+        {"whole text once", &ReadOnce, "return 'caf\xc3\xa9' .. 1", 2, "return 'caf\xc3\xa9' .. 1"},
+        {"one character per call", &ReadCharacterByCharacter, "return 'caf\xc3\xa9' .. 1", 19, ""},
+    };
+    for (const Case& c : cases)
+    {
+        g_ReaderCalls = 0;
+        LuaReaderState state;
+        state.text = tressel::NewString(c.chunk);
+        ASSERT_EQ(LuaApi::lua_load(L(), c.reader, state, "=reader"), 0) << c.name << ": " << lua_tostring(L(), -1);
+        EXPECT_EQ(lua_gettop(L()), 1) << c.name;
+        ASSERT_EQ(lua_pcall(L(), 0, 1, 0), 0) << c.name;
+        EXPECT_EQ(std::string(lua_tostring(L(), -1)), "caf\xc3\xa9" "1") << c.name;
+        lua_pop(L(), 1);
+        EXPECT_EQ(g_ReaderCalls, c.calls) << c.name;
+        // The record holds what the reader left in the native form after the last call.
+        EXPECT_TRUE(state.flag) << c.name;
+        EXPECT_EQ(Utf8(state.text), c.textAfter) << c.name;
+    }
+}
+
+TEST_F(LuaApiTest, LoadCopiesTheStateBackInItsNativeForm)
+{
+    g_ReaderCalls = 0;
+    // The reader sees the text as far as its first zero, and so does the record afterwards.
+    LuaReaderState state;
+    const std::u16string text(u"before\0after", 12);
+    state.text = tressel::NewStringUtf16(text.data(), int32_t(text.size()));
+    state.flag = true;
+    // Lua may ask again after the end; a later call sees what the first one left, cut alike.
+    LuaChunkReader seeAndLeave = [](lua_State*, LuaReaderState& s) -> tressel::String*
+    {
+        EXPECT_EQ(Utf8(s.text), g_ReaderCalls == 0 ? "before" : "seen:");
+        EXPECT_TRUE(s.flag);
+        return LeaveEmbeddedZero(nullptr, s);
+    };
+    EXPECT_EQ(LuaApi::lua_load(L(), seeAndLeave, state, "=empty"), 0);
+    EXPECT_GE(g_ReaderCalls, 1);
+    EXPECT_EQ(Utf8(state.text), "seen:");
+    EXPECT_TRUE(state.flag);
+    // An empty chunk loads as a function that returns nothing.
+    ASSERT_EQ(lua_pcall(L(), 0, LUA_MULTRET, 0), 0);
+    EXPECT_EQ(lua_gettop(L()), 0);
+
+    // A null text stays null both ways.
+    LuaReaderState none;
+    EXPECT_EQ(LuaApi::lua_load(L(), &ReadOnce, none, "=none"), 0);
+    EXPECT_EQ(none.text, nullptr);
+    EXPECT_TRUE(none.flag);
+    lua_settop(L(), 0);
+}
+
+TEST_F(LuaApiTest, LoadFailuresLeaveOneErrorOnTheStack)
+{
+    lua_pushinteger(L(), 11);
+    // A syntax error names the chunk.
+    LuaReaderState state;
+    state.text = tressel::NewString("return +");
+    EXPECT_EQ(LuaApi::lua_load(L(), &ReadOnce, state, "=broken chunk"), LUA_ERRSYNTAX);
+    EXPECT_NE(std::string(lua_tostring(L(), -1)).find("broken chunk"), std::string::npos) << lua_tostring(L(), -1);
+    EXPECT_EQ(lua_gettop(L()), 2);
+    lua_pop(L(), 1);
+
+    // A managed failure of the reader ends the load with its text; the record keeps what the
+    // last call that finished left in it.
+    g_ReaderCalls = 0;
+    LuaReaderState failing;
+    EXPECT_EQ(LuaApi::lua_load(L(), &FailOnSecondCall, failing, "=failing"), LUA_ERRRUN);
+    const std::string error = lua_tostring(L(), -1);
+    EXPECT_NE(error.find("InvalidOperationException: the reader ran dry"), std::string::npos) << error;
+    EXPECT_EQ(lua_gettop(L()), 2);
+    EXPECT_TRUE(failing.flag);
+    lua_pop(L(), 1);
+
+    // No reader: the caller's error, before anything is loaded.
+    EXPECT_THROW(LuaApi::lua_load(L(), nullptr, state, "=none"), tressel::ManagedException);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    EXPECT_EQ(lua_tointeger(L(), 1), 11);
 }
 } // namespace
