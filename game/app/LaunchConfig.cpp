@@ -9,6 +9,8 @@
 
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
+#include "game/lua/LuaBinder.h"
+#include "platform/tressel/Registration.h"
 
 namespace Game::GameFiles
 {
@@ -32,7 +34,63 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& path)
         s.erase(0, 3);
     return s;
 }
+
+// The static class as scripts see it: texts cross as managed strings, no text as nil.
+struct GameFilesFace : tressel::Object
+{
+    static tressel::String* GetRoot() { return g_Root.empty() ? nullptr : tressel::NewString(g_Root.c_str()); }
+    static tressel::String* StreamingPath(tressel::String* name)
+    {
+        if (name == nullptr)
+            return nullptr;
+        return tressel::NewString(GameFiles::StreamingPath(tressel::StringToUtf8(name)).c_str());
+    }
+    // A name that would leave the two folders reads as no text, and says so.
+    static tressel::String* ReadText(tressel::String* name)
+    {
+        if (name == nullptr)
+            return nullptr;
+        const std::string utf8 = tressel::StringToUtf8(name);
+        if (!IsContainedName(utf8))
+        {
+            AppLog::Warning("GameFiles.ReadText: refused a name outside the data folders: " + utf8);
+            return nullptr;
+        }
+        std::optional<std::string> text = GameFiles::ReadText(utf8);
+        return text ? tressel::NewStringWithLength(text->data(), text->size()) : nullptr;
+    }
+};
+
+tressel::ClassDef<GameFilesFace> s_GameFilesFace("Game.dll", "", "GameFiles",
+                                                 [](tressel::ClassBuilder<GameFilesFace>&) {});
 } // namespace
+
+bool IsContainedName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    const std::filesystem::path path(name);
+    if (path.has_root_name() || path.has_root_directory())
+        return false;
+    for (const std::filesystem::path& part : path)
+        if (part == "..")
+            return false;
+    return true;
+}
+
+void AddLuaBinding()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    (void)s_GameFilesFace;
+    LuaClass<GameFilesFace>("GameFiles")
+        .Static<&GameFilesFace::GetRoot>("GetRoot")
+        .Static<&GameFilesFace::StreamingPath>("StreamingPath")
+        .Static<&GameFilesFace::ReadText>("ReadText")
+        .Commit();
+}
 
 std::string SetRoot(const std::string& dataRoot)
 {

@@ -18,6 +18,11 @@ std::string GetRoot();
 std::string StreamingPath(const std::string& name);
 // The whole text (UTF-8, a byte-order mark dropped), or nothing when neither file exists.
 std::optional<std::string> ReadText(const std::string& name);
+// Whether a name stays inside the folder it is joined to: relative, not empty, no "..".
+bool IsContainedName(const std::string& name);
+// The binding scripts use: GetRoot, StreamingPath and ReadText (nil for no text). Scripts name
+// files inside the two folders only; they cannot move the root.
+void AddLuaBinding();
 void ResetForTests();
 } // namespace Game::GameFiles
 

@@ -157,6 +157,7 @@ void GameLibMembers::ResetForTests() { GameLibState::Get().Reset(); }
 void RegisterGameLibMembers()
 {
     GameTextFiles::SetReader(&GameFiles::ReadText);
+    GameFiles::AddLuaBinding();
     GameLibMembers::InstallAssetMembers();
     GameLibMembers::InstallMotionMembers();
     GameLibMembers::InstallTimeMembers();

@@ -8,6 +8,7 @@
 #include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/interaction/UIWrapContent.h"
+#include "game/ui-widgets/springs/Springs.h"
 
 namespace XUI
 {
@@ -65,6 +66,15 @@ void AddInteractionLuaBindings()
         .Method<&UIScrollView::MoveRelative>("MoveRelative")
         .Method<&UIScrollView::MoveAbsolute>("MoveAbsolute")
         .StaticField<&UIScrollView::list>("list")
+        .Commit();
+    // Its two callbacks stay native: scripts hear of a spring's steps through the event bridge.
+    LuaClass<SpringPanel>("SpringPanel")
+        .Base("Behaviour")
+        .Static<&SpringPanel::StartOn>("StartOn")
+        .Method<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition")
+        .Field<&SpringPanel::target>("target")
+        .Field<&SpringPanel::strength>("strength")
+        .StaticField<&SpringPanel::current>("current", true)
         .Commit();
     LuaClass<UICamera>("UICamera")
         .StaticField<&UICamera::cameras>("list")

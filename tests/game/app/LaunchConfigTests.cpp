@@ -1,11 +1,12 @@
-// The launch configuration: fixtures written by Python's json module, typed reads and
-// the lookup order of the game's text files.
+// The launch configuration: fixtures written by Python's json module, typed reads, the
+// lookup order of the game's text files and the scripts' view of them.
 #include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "game/app/LaunchConfig.h"
+#include "game/lua/LuaVm.h"
 #include "tests/game/app/AppTestSupport.h"
 
 using namespace Game;
@@ -97,5 +98,60 @@ TEST_F(LaunchConfigTest, WritableRootHidesTheStreamingFile)
     std::ofstream(std::filesystem::path(root) / "table.txt") << "\xEF\xBB\xBFwritable";
     EXPECT_EQ(GameFiles::ReadText("table.txt").value_or(""), "writable");
     EXPECT_FALSE(GameFiles::ReadText("absent.txt"));
+}
+// Runs a chunk in the VM and answers its one result as text ("nil" for nil).
+std::string LuaResult(const std::string& chunk)
+{
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+    {
+        std::string error = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return "error: " + error;
+    }
+    std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return text;
+}
+
+TEST_F(LaunchConfigTest, ScriptsReadTextFilesInsideTheTwoFoldersOnly)
+{
+    GameFiles::AddLuaBinding();
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    EXPECT_EQ(LuaResult("return GameFilesClass.GetRoot()"), "nil") << "before SetRoot";
+    const std::string root = GameFiles::SetRoot(m_DataRoot.string());
+    std::filesystem::create_directories(std::filesystem::path(root) / "sub");
+    std::ofstream(std::filesystem::path(root) / "table.txt") << "writable";
+    std::ofstream(std::filesystem::path(root) / "sub" / "deep.txt") << "deep";
+    std::ofstream(m_Streaming / "only-streaming.txt") << "streaming \xC3\xA9";
+    // What "../" would reach from the writable folder: the data root itself.
+    std::ofstream(m_DataRoot / "outside.txt") << "outside";
+    EXPECT_EQ(LuaResult("return GameFilesClass.GetRoot()"), root);
+    EXPECT_EQ(LuaResult("return GameFilesClass.StreamingPath('a.txt')"), (m_Streaming / "a.txt").string());
+    struct Case
+    {
+        std::string chunk;
+        std::string expected;
+        bool refused;
+    } cases[] = {
+        {"return GameFilesClass.ReadText('table.txt')", "writable", false},
+        {"return GameFilesClass.ReadText('sub/deep.txt')", "deep", false},
+        {"return GameFilesClass.ReadText('only-streaming.txt')", "streaming \xC3\xA9", false},
+        {"return GameFilesClass.ReadText('absent.txt')", "nil", false},
+        {"return GameFilesClass.ReadText(nil)", "nil", false},
+        {"return GameFilesClass.ReadText('../outside.txt')", "nil", true},
+        {"return GameFilesClass.ReadText('sub/../../outside.txt')", "nil", true},
+        {"return GameFilesClass.ReadText('" + (m_DataRoot / "outside.txt").string() + "')", "nil", true},
+        {"return GameFilesClass.ReadText('table.txt\\0.x')", "nil", true},
+        {"return GameFilesClass.ReadText('')", "nil", true},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLogs();
+        EXPECT_EQ(LuaResult(c.chunk), c.expected) << c.chunk;
+        EXPECT_EQ(Find("refused a name outside the data folders") >= 0, c.refused) << c.chunk;
+    }
+    Game::LuaVmHolder::Reset();
 }
 } // namespace

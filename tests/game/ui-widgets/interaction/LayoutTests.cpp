@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
 #include "game/ui-toolkit/GrowList.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-widgets/events/UIEventListener.h"
@@ -370,6 +373,39 @@ TEST_F(LayoutTest, SpringsStepByTheDocumentedShareAndReportArrival)
     // Stopped, then started again: a new threshold is measured.
     XUI::SpringPosition::StartOn(still, Vector3(0, 50, 0), 10.0f);
     EXPECT_EQ(arrived->mThreshold, 0.0f);
+}
+
+// The scripts' view of a spring panel: started with a target table, read back and stepped.
+TEST_F(LayoutTest, ScriptsStartAndStepASpringPanel)
+{
+    InteractionTests::SetClock(0.1f);
+    XUI::UIPanel* panel = InteractionTests::MakeClipPanel("Scripted", 100, 100);
+    MovraEngine::GameObject* object = panel->get_gameObject();
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Game::LuaMarshal::PushManaged(L, object, "GameObject");
+    lua_setglobal(L, "object");
+    ASSERT_TRUE(vm->RunChunk("local spring = SpringPanel.StartOn(object, {x = 0, y = 100, z = 0}, 10) "
+                             "local t = spring:get_target() "
+                             "result = t.x .. ' ' .. t.y .. ' ' .. t.z .. ' ' .. spring.strength .. ' ' .. "
+                             "getmetatable(spring).__typename .. ' ' .. tostring(SpringPanel.get_current()) "
+                             "spring:AdvanceTowardsPosition() "
+                             "none = tostring(SpringPanel.StartOn(nil, {x = 0, y = 0, z = 0}, 1))"));
+    lua_getglobal(L, "result");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "0 100 0 10 SpringPanel nil");
+    lua_getglobal(L, "none");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "nil") << "no object, no spring";
+    lua_pop(L, 2);
+    XUI::SpringPanel* spring = object->GetComponent<XUI::SpringPanel>();
+    ASSERT_NE(spring, nullptr);
+    // The one step the script took: the documented share of the way, the clip offset opposite.
+    const float share = 1.0f - std::pow(0.99f, 100.0f);
+    EXPECT_NEAR(object->get_transform()->get_localPosition().y, 100.0f * share, 0.05f);
+    EXPECT_NEAR(panel->get_clipRegionOffset().y, -100.0f * share, 0.05f);
+    EXPECT_TRUE(spring->get_enabled());
+    Game::LuaVmHolder::Reset();
 }
 
 TEST_F(LayoutTest, WidgetMembersTheComponentsLeanOn)
