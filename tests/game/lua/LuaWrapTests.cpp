@@ -1,12 +1,12 @@
 // The binder and its registry: tables per class, the inheritance chain, instance
 // metatables, receiver and argument checks, results by runtime class, enumerations, and
-// which of the exposed engine classes are bound so far.
-#include <iostream>
+// which of the exposed classes this library binds itself.
 
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaWrapRegistry.h"
 #include "game/net/OctetsStream.h"
+#include "tests/game/lua/ExposedClasses.h"
 #include "tests/game/lua/LuaTestSupport.h"
 
 using namespace Game;
@@ -40,27 +40,18 @@ protected:
     }
 };
 
-TEST_F(LuaWrapTest, ListsTheExposedEngineClassesThatAreBound)
+// Of the classes the scripts are promised, this library binds the device class, the boxed
+// value types and the protocol client's; the running game binds the rest (the demo tour's
+// listing checks the whole list).
+TEST_F(LuaWrapTest, BindsItsShareOfTheExposedClasses)
 {
-    const char* engineClasses[] = {
-        "Animation", "AnimationClip", "AnimationEvent", "AnimationState", "Animator", "Application",
-        "AudioClip", "AudioSource", "Behaviour", "Bounds", "BoxCollider", "Camera", "Collider", "Color",
-        "Component", "GameObject", "Input", "LineRenderer", "Material", "Mesh", "Object",
-        "ParticleSystemRenderer", "QualitySettings", "Quaternion", "RaycastHit", "RenderSettings",
-        "RenderTexture", "Renderer", "Resources", "Screen", "Shader", "SkinnedMeshRenderer", "SpriteRenderer",
-        "SystemInfo", "TextAsset", "Texture", "Texture2D", "Time", "Transform", "iPhone",
-    };
-    std::vector<std::string> bound, waiting;
-    for (const char* name : engineClasses)
-        (LuaWrapRegistry::IsBound(name) ? bound : waiting).push_back(name);
-    std::string boundText;
-    for (const std::string& name : bound)
-        boundText += name + " ";
-    std::cout << "bound engine classes: " << boundText << "(" << waiting.size() << " wait for the engine interface)\n";
-    // The device class and the value types are this library's own.
-    EXPECT_EQ(bound, std::vector<std::string>({"Bounds", "Color", "Quaternion", "iPhone"}));
-    for (const char* name : {"Octets", "OctetsStream", "Protocol", "NetProtocol", "ByteArrayHandle", "BinaryReader",
-                             "BinaryWriter"})
+    std::vector<std::string> bound;
+    for (const char* name : LuaTest::kExposedClasses)
+        if (LuaWrapRegistry::IsBound(name))
+            bound.push_back(name);
+    EXPECT_EQ(bound, std::vector<std::string>(
+                         {"Bounds", "Color", "Quaternion", "iPhone", "NetProtocol", "Octets", "OctetsStream"}));
+    for (const char* name : {"Protocol", "ByteArrayHandle", "BinaryReader", "BinaryWriter"})
         EXPECT_TRUE(LuaWrapRegistry::IsBound(name)) << name;
 }
 
