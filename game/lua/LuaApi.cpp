@@ -39,9 +39,9 @@ void PushPointerClosure(lua_State* L, void* pointer, lua_CFunction dispatch)
 
 const char* Cut(const std::string& text) { return text.c_str(); }
 
-// One lua_load over a managed reader. The native record comes first, so the data pointer Lua
-// hands the reader is the record's native form; the strings keep its text and the last piece
-// alive between reader calls.
+// One lua_load over a managed reader: the record's native form travels with the call as the
+// reader's data; the strings keep its text and the last piece alive between reader calls (Lua
+// has used a piece up by the time it asks for the next).
 struct ReaderCall
 {
     Game::LuaReaderStateNative native;
