@@ -62,12 +62,20 @@ ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr type, Scripti
 {
     if (type == nullptr)
         ScriptApi::RaiseNullReference("(null)");
+    const std::string name = AssetUtf8(path);
+    if (name.empty())
+        ScriptApi::RaiseArgumentException("Invalid path");
+    ScriptingClassPtr wanted = ScriptApi::ClassFromSystemType(type);
     ScriptingManager* manager = GetScriptingManager();
-    const int classId = manager ? manager->NativeClassIDFor(ScriptApi::ClassFromSystemType(type)) : -1;
+    const int classId = manager ? manager->NativeClassIDFor(wanted) : -1;
     if (classId < 0)
         return nullptr;
-    ::Object* object = GetBuiltinResourceTable().GetResource(classId, AssetUtf8(path));
-    return object ? GetScriptingWrapper(object) : nullptr;
+    ::Object* object = GetBuiltinResourceTable().GetResource(classId, name);
+    ScriptingObjectPtr wrapper = object ? GetScriptingWrapper(object) : nullptr;
+    // Script records share one engine class, so the managed class decides.
+    if (wrapper == nullptr || !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), wanted))
+        return nullptr;
+    return wrapper;
 }
 
 void Resources_UnloadAsset(ScriptingObjectPtr asset)

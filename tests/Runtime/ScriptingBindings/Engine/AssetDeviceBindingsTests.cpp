@@ -13,16 +13,20 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TagManager.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "platform/media/FullScreenMovie.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/ScriptingBindings/Engine/EngineBindingsTestSupport.h"
 
 using namespace BindingTests;
@@ -152,6 +156,59 @@ TEST_F(AssetDeviceBindingsTest, UnloadAssetRefusesSceneObjects)
     Call<void>("MovraEngine.Resources::UnloadAsset", GetScriptingWrapper(asset));
     EXPECT_EQ(FindObjectByInstanceId(assetId), nullptr);
     Call<void>("MovraEngine.Resources::UnloadAsset", Ref(nullptr));
+}
+
+namespace
+{
+struct BuiltinSkin : MovraEngine::ScriptableObject
+{
+};
+struct OtherAsset : MovraEngine::ScriptableObject
+{
+};
+tressel::ClassDef<BuiltinSkin, MovraEngine::ScriptableObject> s_BuiltinSkin("AssetTests.dll", "AssetTests", "BuiltinSkin");
+tressel::ClassDef<OtherAsset, MovraEngine::ScriptableObject> s_OtherAsset("AssetTests.dll", "AssetTests", "OtherAsset");
+} // namespace
+
+TEST_F(AssetDeviceBindingsTest, BuiltinResourceChecksTheNameAndTheManagedClass)
+{
+    const bool madeManager = GetPersistentManagerIfExists() == nullptr;
+    if (madeManager)
+        CreatePersistentManager();
+    BuiltinResourceTable& table = GetBuiltinResourceTable();
+    table.Populate();
+    const char* const skinName = "GameSkin/GameSkin.guiskin";
+    const int32_t id = table.GetInstanceID(MovraBehaviour::kClassId, skinName);
+    ASSERT_NE(id, 0);
+    // The skin's script record, its managed side a skin class.
+    ::Object* record = ProduceObject(MovraBehaviour::kClassId, id, 40, kCreateObjectDefault);
+    ASSERT_NE(record, nullptr);
+    Ref skin = BindScriptingWrapper(ScriptApi::NewObject(tressel::ClassOf<BuiltinSkin>()), record);
+    auto type = [](ScriptingClassPtr klass) { return ScriptApi::TypeObjectForClass(klass); };
+    ScriptingStringPtr path = ScriptApi::NewString(skinName);
+    EXPECT_EQ(Call<Ref>("MovraEngine.Resources::GetBuiltinResource", type(tressel::ClassOf<BuiltinSkin>()), path),
+              skin);
+    EXPECT_EQ(Call<Ref>("MovraEngine.Resources::GetBuiltinResource",
+                        type(tressel::ClassOf<MovraEngine::ScriptableObject>()), path),
+              skin);
+    // The same engine class, but the object is not of the managed class asked for.
+    EXPECT_EQ(Call<Ref>("MovraEngine.Resources::GetBuiltinResource", type(tressel::ClassOf<OtherAsset>()), path),
+              nullptr);
+    EXPECT_EQ(Call<Ref>("MovraEngine.Resources::GetBuiltinResource", type(tressel::ClassOf<BuiltinSkin>()),
+                        ScriptApi::NewString("NoSkin")),
+              nullptr);
+
+    Ref skinType = type(tressel::ClassOf<BuiltinSkin>());
+    EXPECT_EQ(Raised([&] { Call<Ref>("MovraEngine.Resources::GetBuiltinResource", skinType, ScriptApi::NewString("")); }),
+              "ArgumentException: Invalid path");
+    // A missing type is reported before the name.
+    EXPECT_EQ(Raised([&] { Call<Ref>("MovraEngine.Resources::GetBuiltinResource", Ref(nullptr), ScriptApi::NewString("")); })
+                  .rfind("NullReferenceException", 0),
+              0u);
+    DestroyObjectImmediately(record);
+    table.Clear();
+    if (madeManager)
+        DestroyPersistentManager();
 }
 
 TEST_F(AssetDeviceBindingsTest, ScriptPathsStayInsideTheAppFolders)
