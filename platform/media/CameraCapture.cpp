@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "Runtime/Core/Logging.h"
+#include "platform/media/CaptureConsent.h"
 
 namespace CameraCapture
 {
@@ -301,6 +302,9 @@ std::unique_ptr<Controller::Device> OpenV4L2(const std::string& path, int width,
 std::unique_ptr<Controller> Controller::Open(int device, int requestedWidth, int requestedHeight, int requestedFPS,
                                              FrameCallback callback, void* userData)
 {
+    // A denied camera stays closed; an undetermined one may still open (the request is the caller's).
+    if (CaptureConsent::GetStatus(1) == CaptureConsent::kDenied)
+        return nullptr;
     const std::vector<DeviceInfo> devices = EnumerateDevices();
     if (device < 0 || device >= static_cast<int>(devices.size()))
         return nullptr;

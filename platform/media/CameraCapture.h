@@ -57,7 +57,7 @@ class Controller
 {
 public:
     // A capture of the device (an index into EnumerateDevices), stopped; null when there is no
-    // such device. Sizes of 0 ask for the device's own (160 x 120); others are kept within
+    // such device or when the camera's consent is denied. Sizes of 0 ask for the device's own (160 x 120); others are kept within
     // 16..1024.
     static std::unique_ptr<Controller> Open(int device, int requestedWidth, int requestedHeight, int requestedFPS,
                                             FrameCallback callback, void* userData);

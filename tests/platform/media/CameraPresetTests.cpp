@@ -78,6 +78,22 @@ TEST(CameraCapture, ReadsTheBottomRowFirstAndRefusesAnotherSize)
     CameraCapture::SetDeviceSelectionForTests(nullptr);
 }
 
+TEST(CameraCapture, OpensOnlyWhileTheCameraIsNotDenied)
+{
+    CameraCapture::SetDeviceSelectionForTests("pattern");
+    CaptureConsent::SetRememberedFile("");
+    CaptureConsent::Reset(true);
+    // Undetermined: the capture opens, the request being the caller's.
+    EXPECT_TRUE(CameraCapture::Controller::Open(0, 16, 16, 30, nullptr, nullptr));
+    CaptureConsent::Answer(2, false);
+    EXPECT_TRUE(CameraCapture::Controller::Open(0, 16, 16, 30, nullptr, nullptr)) << "only the microphone is denied";
+    CaptureConsent::Answer(1, false);
+    EXPECT_FALSE(CameraCapture::Controller::Open(0, 16, 16, 30, nullptr, nullptr));
+    CaptureConsent::Reset(false);
+    EXPECT_TRUE(CameraCapture::Controller::Open(0, 16, 16, 30, nullptr, nullptr));
+    CameraCapture::SetDeviceSelectionForTests(nullptr);
+}
+
 TEST(CameraCapture, StreamsAV4L2CameraWhereThereIsOne)
 {
     if (!std::filesystem::exists("/dev/video0"))
