@@ -313,7 +313,8 @@ std::vector<std::string> GetJoystickNames()
     const int count = MovraGetJoystickCount();
     for (int i = 0; i < count; ++i)
     {
-        char buffer[256];
+        // A description is at most 127 characters.
+        char buffer[128];
         MovraGetJoystickName(i, buffer, sizeof(buffer));
         names.push_back(buffer);
     }

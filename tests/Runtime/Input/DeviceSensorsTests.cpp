@@ -166,6 +166,14 @@ TEST_F(DeviceSensorsTest, VirtualControllersBecomeJoysticks)
     basic.Detach();
     MovraPollGameControllers();
     EXPECT_EQ(MovraGetJoystickCount(), 1);
+    extended.Detach();
+    const std::string vendor(150, 'v');
+    ASSERT_TRUE(extended.Attach(true, vendor.c_str(), error)) << error;
+    MovraPollGameControllers();
+    ASSERT_EQ(MovraGetJoystickCount(), 1);
+    const std::string longName = InputImpl::GetJoystickNames().at(0);
+    EXPECT_EQ(longName.size(), 127u);
+    EXPECT_EQ(longName.rfind("[extended,wireless] joystick 1 by vvv", 0), 0u) << longName;
     char buffer[12];
     MovraGetJoystickName(0, buffer, sizeof(buffer));
     EXPECT_STREQ(buffer, "[extended,w");
