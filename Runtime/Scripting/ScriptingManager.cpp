@@ -378,6 +378,15 @@ MovraScript* ScriptingManager::FindScriptByClassName(const std::string& classNam
     return FindScriptWhere(m_Scripts, [&](MovraScript& script) { return script.GetScriptClassName() == className; });
 }
 
+MovraScript* ScriptingManager::FindScriptByFullName(const std::string& className, const std::string& nameSpace,
+                                                    const std::string& assemblyName)
+{
+    return FindScriptWhere(m_Scripts, [&](MovraScript& script) {
+        return script.GetScriptClassName() == className && script.GetNameSpace() == nameSpace &&
+               script.GetAssemblyName() == assemblyName;
+    });
+}
+
 MovraScript* ScriptingManager::FindScriptForClass(ScriptingClassPtr klass)
 {
     if (klass == nullptr)

@@ -101,6 +101,9 @@ public:
     // Searches of the script set in ascending instance-ID order; entries whose script is
     // gone are dropped on the way. The first live match, or null.
     MovraScript* FindScriptByClassName(const std::string& className);
+    // All three names equal; nothing is created when none matches.
+    MovraScript* FindScriptByFullName(const std::string& className, const std::string& nameSpace,
+                                      const std::string& assemblyName);
     MovraScript* FindScriptForClass(ScriptingClassPtr klass);
 
     // Class search: the core library first, then every opened image in order.

@@ -1071,6 +1071,41 @@ TEST_F(ScriptBehaviourTest, ScriptAssetsShareTheirClassCacheAndTheSetDropsDestro
     DestroyObjectImmediately(second);
 }
 
+TEST_F(ScriptBehaviourTest, FullNameSearchMatchesAllThreeNamesAndCreatesNothing)
+{
+    MovraScript* first = CreateMovraScriptObject(tressel::ClassOf<GlobalScript>());
+    MovraScript* second = CreateMovraScriptObject(tressel::ClassOf<GlobalScript>());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (MovraScript* script : {first, second})
+        script->Init("", "Probe", "Probe.Space", "Probe.dll", false);
+    // The set is walked in ascending instance-ID order.
+    if (second->GetInstanceID() < first->GetInstanceID())
+        std::swap(first, second);
+    EXPECT_EQ(Manager()->FindScriptByFullName("Probe", "Probe.Space", "Probe.dll"), first);
+    // A whole walk drops the entries of scripts destroyed before; then the set is counted.
+    EXPECT_EQ(Manager()->FindScriptByFullName("", "", ""), nullptr);
+    const size_t scripts = Manager()->GetScripts().size();
+    struct
+    {
+        const char* className;
+        const char* nameSpace;
+        const char* assembly;
+    } const misses[] = {
+        {"Probe", "Probe.Space", "Probe"}, {"Probe", "Probe.Space", "Probe.dll "}, {"Probe", "Probe", "Probe.dll"},
+        {"Probe", "", "Probe.dll"},        {"Prob", "Probe.Space", "Probe.dll"},   {"probe", "Probe.Space", "Probe.dll"},
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(Manager()->FindScriptByFullName(miss.className, miss.nameSpace, miss.assembly), nullptr)
+            << miss.className << "|" << miss.nameSpace << "|" << miss.assembly;
+    EXPECT_EQ(Manager()->GetScripts().size(), scripts);
+    // A destroyed script is passed over for the next live one.
+    DestroyObjectImmediately(first);
+    EXPECT_EQ(Manager()->FindScriptByFullName("Probe", "Probe.Space", "Probe.dll"), second);
+    DestroyObjectImmediately(second);
+    EXPECT_EQ(Manager()->FindScriptByFullName("Probe", "Probe.Space", "Probe.dll"), nullptr);
+}
+
 TEST_F(ScriptBehaviourTest, ScriptableObjectKindsWakeAtLoadAndDisableAtDestruction)
 {
     auto* behaviour = static_cast<MovraBehaviour*>(ProduceObject(MovraBehaviour::kClassId, 0, 40, kCreateObjectDefault));
