@@ -19,7 +19,8 @@ std::atomic<AF_LogCallback> g_LogCallback{nullptr};
 std::atomic<AF_TaskLogCallback> g_TaskLogCallback{nullptr};
 ALog* g_pLog = nullptr;
 lua_State* g_MainState = nullptr;
-float g_SavedBrightness = 1.0f;
+// Never recorded until the first save.
+float g_SavedBrightness = -1.0f;
 float g_ScreenBrightness = 1.0f;
 
 bool SameChar(char a, char b)
@@ -311,6 +312,11 @@ void device_SetScreenBrightness(float brightness)
 float device_GetSavedScreenBrightness()
 {
     return g_SavedBrightness;
+}
+
+void device_ForgetSavedScreenBrightness()
+{
+    g_SavedBrightness = -1.0f;
 }
 
 float device_GetScreenBrightness()

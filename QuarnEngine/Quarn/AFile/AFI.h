@@ -48,6 +48,8 @@ void device_SetScreenBrightness(float brightness);
 
 // The brightness stored by device_SaveScreenBrightness (the utility Lua module reads it).
 float device_GetSavedScreenBrightness();
+// Back to never recorded: the saved brightness reads -1.
+void device_ForgetSavedScreenBrightness();
 // The screen's brightness now (0..1).
 float device_GetScreenBrightness();
 

@@ -1,6 +1,9 @@
 // The Lua module "utility": small diagnostic and device services for scripts.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,6 +20,9 @@
 namespace
 {
 char g_clipboard[100];
+
+// Larger than any memory a phone or this machine could hand out.
+constexpr uint64_t kLargestBlock = uint64_t(1) << 40;
 
 // Blocks handed out by malloc and not yet freed: free accepts nothing else.
 std::set<void*>& LiveBlocks()
@@ -63,9 +69,12 @@ int L_AFileSetLogOutput(lua_State* L)
 
 int L_malloc(lua_State* L)
 {
-    lua_Integer n = luaL_checkinteger(L, 1);
-    luaL_argcheck(L, n >= 0, 1, "size must not be negative");
-    void* block = std::malloc(static_cast<size_t>(n));
+    // A size no allocation can serve (negative, not finite, beyond kLargestBlock) answers the
+    // null block, as a failed allocation does; a fraction is cut off.
+    void* block = nullptr;
+    const lua_Number n = luaL_checknumber(L, 1);
+    if (n >= 0 && n <= static_cast<lua_Number>(kLargestBlock))
+        block = std::malloc(static_cast<size_t>(n));
     if (block)
         LiveBlocks().insert(block);
     lua_pushlightuserdata(L, block);
@@ -86,7 +95,11 @@ int L_free(lua_State* L)
 int L_screenBright(lua_State* L)
 {
     if (lua_gettop(L) >= 1)
-        device_SetScreenBrightness(static_cast<float>(luaL_checknumber(L, 1)));
+    {
+        // Converted to a float without leaving its range; the screen clamps to 0..1 itself.
+        const lua_Number value = luaL_checknumber(L, 1);
+        device_SetScreenBrightness(std::isnan(value) ? 0.0f : static_cast<float>(std::clamp<lua_Number>(value, -1, 2)));
+    }
     else
         device_SaveScreenBrightness();
     return 0;

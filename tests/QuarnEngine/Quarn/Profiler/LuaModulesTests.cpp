@@ -94,7 +94,7 @@ TEST_F(LuaModulesTest, UtilityFunctions)
     Run("p = utility.malloc(64) utility.free(p) utility.free(42)");
     EXPECT_NE(RunError("utility.free(p)").find("not a live block"), std::string::npos);
     EXPECT_NE(RunError("utility.free(io.stdout)").find("not a live block"), std::string::npos);
-    EXPECT_NE(RunError("utility.malloc(-1)").find("bad argument"), std::string::npos);
+    EXPECT_NE(RunError("utility.malloc('many')").find("bad argument"), std::string::npos);
 
     Run("utility.screenBright(0.25) utility.screenBright() saved = utility.oldScreenBright()"
         " utility.screenBright(0.75) kept = utility.oldScreenBright()");

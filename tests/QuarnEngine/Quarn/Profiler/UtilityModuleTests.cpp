@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "tests/QuarnEngine/Quarn/Profiler/ProfilerTestUtil.h"
 
@@ -74,6 +75,51 @@ TEST_F(UtilityModuleTest, SixteenMembers)
     EXPECT_EQ(Global("all"), "AFileSetLogOutput,AFileSetMainThreadId,GetCppMem,IsFileExist,MakeDirectory,alloctest,"
                              "dummy,dumpluamem,dumpmem,free,getClipboard,malloc,oldScreenBright,screenBright,"
                              "setClipboard,settz");
+}
+
+TEST_F(UtilityModuleTest, SavedBrightnessIsMinusOneUntilRecorded)
+{
+    device_ForgetSavedScreenBrightness();
+    device_SetScreenBrightness(0.5f);
+    Run("before = utility.oldScreenBright() utility.screenBright(0.25) still = utility.oldScreenBright()"
+        " utility.screenBright() saved = utility.oldScreenBright()");
+    EXPECT_EQ(Number("before"), -1);
+    EXPECT_EQ(Number("still"), -1);
+    EXPECT_FLOAT_EQ(static_cast<float>(Number("saved")), 0.25f);
+    device_ForgetSavedScreenBrightness();
+}
+
+TEST_F(UtilityModuleTest, BrightnessArgumentsConvertWithinTheScreenRange)
+{
+    struct
+    {
+        const char* argument;
+        float screen;
+    } const cases[] = {{"0.5", 0.5f},        {"'0.75'", 0.75f}, {"3", 1.0f},         {"1e300", 1.0f},
+                       {"-1e300", 0.0f},     {"0/0", 0.0f},     {"math.huge", 1.0f}, {"-7", 0.0f}};
+    for (const auto& row : cases)
+    {
+        device_SetScreenBrightness(0.3f);
+        Run(std::string("utility.screenBright(") + row.argument + ")");
+        EXPECT_FLOAT_EQ(device_GetScreenBrightness(), row.screen) << row.argument;
+    }
+    EXPECT_NE(RunError("utility.screenBright({})").find("bad argument"), std::string::npos);
+    device_SetScreenBrightness(1.0f);
+}
+
+TEST_F(UtilityModuleTest, MallocAnswersNullForSizesItCannotServe)
+{
+    for (const char* size : {"-1", "-0.5", "math.huge", "-math.huge", "0/0", "1e30", "2^41"})
+    {
+        Run(std::string("p = utility.malloc(") + size + ")");
+        lua_getglobal(L, "p");
+        EXPECT_TRUE(lua_islightuserdata(L, -1)) << size;
+        EXPECT_EQ(lua_touserdata(L, -1), nullptr) << size;
+        lua_pop(L, 1);
+        Run("utility.free(p)");
+    }
+    Run("p = utility.malloc(16.9) ok = type(p) == 'userdata' utility.free(p)");
+    EXPECT_TRUE(Boolean("ok"));
 }
 
 TEST_F(UtilityModuleTest, ClipboardRoundTrips)
