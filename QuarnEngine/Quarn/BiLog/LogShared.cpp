@@ -16,6 +16,7 @@
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "platform/uikit/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace PV
 {
@@ -124,7 +125,12 @@ namespace
 DeviceValueSource DefaultSource()
 {
     DeviceValueSource s;
-    s.screenSize = [](int32_t* w, int32_t* h) { *w = *h = 0; };
+    // The main screen's bounds in points, truncated toward zero.
+    s.screenSize = [](int32_t* w, int32_t* h) {
+        const CGRect bounds = UIScreen::mainScreen().bounds();
+        *w = static_cast<int32_t>(bounds.size.width);
+        *h = static_cast<int32_t>(bounds.size.height);
+    };
     s.systemVersion = [] { return UIDevice::currentDevice().systemVersion(); };
     s.modelName = [] { return UIDevice::currentDevice().systemName(); };
     s.machine = [] { return UIDevice::currentDevice().machine(); };

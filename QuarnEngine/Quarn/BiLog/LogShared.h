@@ -75,7 +75,7 @@ protected:
 // and the shell may replace them before the first use.
 struct DeviceValueSource
 {
-    std::function<void(int32_t* width, int32_t* height)> screenSize; // points; 0 when unknown
+    std::function<void(int32_t* width, int32_t* height)> screenSize; // points: the main screen's
     std::function<std::string()> systemVersion;                      // kernel release numbers
     std::function<std::string()> modelName;                          // the device's model
     std::function<std::string()> machine;                            // uname's machine

@@ -11,6 +11,7 @@
 #include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
 #include "platform/security/SealedBox.h"
+#include "platform/uikit/UIScreen.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaCommon.h"
 #include "tests/QuarnEngine/Quarn/BiLog/BiLogTestSupport.h"
 
@@ -184,6 +185,27 @@ TEST(BiLogApiTest, SharedTextBufferAndResolution)
     EXPECT_EQ(std::string(b), LogShared::Instance()->GetOSVersion());
     EXPECT_STREQ(BiLog_GetResolution(), "375 X 667");
     EXPECT_EQ(BiLog_GetScreenWidth(), 375);
+}
+
+TEST(LogSharedTest, ScreenSizeComesFromTheMainScreen)
+{
+    const CGRect before = UIScreen::mainScreen().bounds();
+    UIScreen::SetMainScreenSize(414.0, 896.75);
+    const std::string keychain = TempFolder("k8");
+    DeviceValueSource s;
+    s.keychainFolder = [keychain] { return keychain; };
+    IOSLogShared::SetDeviceValueSource(s);
+    LogShared::Instance()->Reset();
+    EXPECT_EQ(LogShared::Instance()->GetScreenWidth(), 414);
+    EXPECT_EQ(LogShared::Instance()->GetScreenHeight(), 896);
+    EXPECT_STREQ(BiLog_GetResolution(), "414 X 896");
+    // Cached once positive: a later change of the screen is not read until a reset.
+    UIScreen::SetMainScreenSize(320.0, 480.0);
+    EXPECT_EQ(LogShared::Instance()->GetScreenWidth(), 414);
+    LogShared::Instance()->Reset();
+    EXPECT_EQ(LogShared::Instance()->GetScreenWidth(), 320);
+    UIScreen::SetMainScreenSize(before.size.width, before.size.height);
+    LogShared::Instance()->Reset();
 }
 
 TEST(BiLogLuaTest, ModuleFunctionsAndLines)
