@@ -254,86 +254,129 @@ int L_tokeystring(lua_State* L)
     return 1;
 }
 
-// A table's size measure from its content: the array part's length plus the hash term
-// (1 for at most two hash nodes, else half the node count, the node count being the
-// power of two that holds the remaining entries).
-lua_Integer TableMeasure(lua_State* L, int index)
+// `bigtable` walks the core's own list of collectable objects, so it also finds tables held
+// only by locals, coroutines or nothing at all (garbage the collector has not reached yet).
+// The list and the table header are not part of Lua's public interface: the offsets below are
+// those of the shared Lua 5.1 core on 64-bit Linux, and every call first proves them against
+// objects it makes itself, raising an error instead of reading memory it does not understand.
+namespace core
 {
-    lua_Integer array = static_cast<lua_Integer>(lua_objlen(L, index));
-    lua_Integer entries = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0)
-    {
-        ++entries;
-        lua_pop(L, 1);
-    }
-    lua_Integer hash = entries - array;
-    lua_Integer nodes = 1;
-    while (nodes < hash)
-        nodes *= 2;
-    return array + (nodes <= 2 ? 1 : nodes / 2);
+constexpr size_t kHeaderType = 8;      // GCObject: next pointer, then its type byte
+constexpr size_t kHeaderMarked = 9;    // then the collector's mark bits
+constexpr size_t kStateTop = 16;       // lua_State: first free stack slot
+constexpr size_t kStateGlobal = 32;    // lua_State: the shared global state
+constexpr size_t kGlobalAlloc = 16;    // global state: allocator function
+constexpr size_t kGlobalAllocUd = 24;  // global state: allocator's user data
+constexpr size_t kGlobalWhite = 32;    // global state: the current white
+constexpr size_t kGlobalPhase = 33;    // global state: collector phase
+constexpr size_t kGlobalRoot = 40;     // global state: newest collectable object
+constexpr size_t kTableNodeLog = 11;   // Table: log2 of its hash node count
+constexpr size_t kTableArray = 56;     // Table: array part's allocated size
+constexpr size_t kValueSize = 16;      // TValue: value, then its type tag
+constexpr size_t kValueType = 8;
+// Collector phases from which on objects still carrying the other white are being freed.
+constexpr unsigned char kPhaseSweepFirst = 2;
+constexpr unsigned char kWhiteBits = 3;
+
+template <typename T> T Read(const void* base, size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof(T));
+    return value;
 }
 
-void CollectTables(lua_State* L, std::set<const void*>& seen, lua_Integer n, int result, int& count)
+template <typename T> void Write(void* base, size_t offset, T value)
 {
-    luaL_checkstack(L, 6, "snapshot: stack overflow");
-    int self = lua_gettop(L);
-    int type = lua_type(L, self);
-    if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA)
-        return;
-    if (!seen.insert(lua_topointer(L, self)).second)
-        return;
-    if (type == LUA_TTABLE)
+    std::memcpy(static_cast<char*>(base) + offset, &value, sizeof(T));
+}
+
+const void* Global(lua_State* L)
+{
+    return Read<const void*>(L, kStateGlobal);
+}
+
+// True when the layout matches: the allocator the API reports sits where expected, a fresh
+// table heads the object list with the sizes it was made with, and the stack top slot holds
+// what was just pushed.
+bool LayoutHolds(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(L, &ud);
+    const void* g = Global(L);
+    if (g == nullptr || Read<lua_Alloc>(g, kGlobalAlloc) != alloc || Read<void*>(g, kGlobalAllocUd) != ud)
+        return false;
+    lua_createtable(L, 5, 3);
+    const void* probe = lua_topointer(L, -1);
+    bool holds = Read<const void*>(g, kGlobalRoot) == probe &&
+                 Read<unsigned char>(probe, kHeaderType) == LUA_TTABLE &&
+                 Read<int>(probe, kTableArray) == 5 && Read<unsigned char>(probe, kTableNodeLog) == 2;
+    lua_pop(L, 1);
+    static int marker;
+    lua_pushlightuserdata(L, &marker);
+    const char* top = Read<const char*>(L, kStateTop);
+    holds = holds && Read<void*>(top - kValueSize, 0) == &marker &&
+            Read<int>(top - kValueSize, kValueType) == LUA_TLIGHTUSERDATA;
+    lua_pop(L, 1);
+    return holds;
+}
+
+// Array part plus hash term: 1 for at most two hash nodes, else half the node count.
+lua_Integer Measure(const void* table)
+{
+    lua_Integer nodes = lua_Integer(1) << Read<unsigned char>(table, kTableNodeLog);
+    return Read<int>(table, kTableArray) + (nodes <= 2 ? 1 : nodes / 2);
+}
+
+// A table the sweep is about to free: its contents may already be gone, so it must not be
+// handed back to Lua.
+bool BeingFreed(const void* g, const void* object)
+{
+    if (Read<unsigned char>(g, kGlobalPhase) < kPhaseSweepFirst)
+        return false;
+    unsigned char otherWhite = Read<unsigned char>(g, kGlobalWhite) ^ kWhiteBits;
+    return (Read<unsigned char>(object, kHeaderMarked) & otherWhite & kWhiteBits) != 0;
+}
+
+template <typename F> void ForEachTable(lua_State* L, const void* skip, F&& visit)
+{
+    const void* g = Global(L);
+    for (const void* o = Read<const void*>(g, kGlobalRoot); o != nullptr; o = Read<const void*>(o, 0))
     {
-        if (TableMeasure(L, self) >= n)
-        {
-            lua_pushvalue(L, self);
-            lua_rawseti(L, result, ++count);
-        }
-        lua_pushnil(L);
-        while (lua_next(L, self) != 0)
-        {
-            CollectTables(L, seen, n, result, count);
-            lua_pop(L, 1);
-            lua_pushvalue(L, -1);
-            CollectTables(L, seen, n, result, count);
-            lua_pop(L, 1);
-        }
+        if (o != skip && Read<unsigned char>(o, kHeaderType) == LUA_TTABLE && !BeingFreed(g, o))
+            visit(o);
     }
-    else if (type == LUA_TFUNCTION)
-    {
-        for (int i = 1; lua_getupvalue(L, self, i); ++i)
-        {
-            CollectTables(L, seen, n, result, count);
-            lua_pop(L, 1);
-        }
-    }
-    if (type != LUA_TFUNCTION || !lua_iscfunction(L, self))
-    {
-        lua_getfenv(L, self);
-        CollectTables(L, seen, n, result, count);
-        lua_pop(L, 1);
-    }
-    if (lua_getmetatable(L, self))
-    {
-        CollectTables(L, seen, n, result, count);
-        lua_pop(L, 1);
-    }
+}
+
+// Pushes the table at `table` the way the core stores any collectable value.
+void PushTable(lua_State* L, const void* table)
+{
+    lua_pushlightuserdata(L, const_cast<void*>(table));
+    char* top = Read<char*>(L, kStateTop);
+    Write<int>(top - kValueSize, kValueType, LUA_TTABLE);
+}
 }
 
 int L_bigtable(lua_State* L)
 {
     lua_Integer n = luaL_checkinteger(L, 1);
     lua_settop(L, 0);
-    lua_newtable(L);
-    int result = lua_gettop(L);
-    std::set<const void*> seen;
-    // The result array itself is not part of the picture.
-    seen.insert(lua_topointer(L, result));
+    luaL_checkstack(L, 4, "bigtable: stack overflow");
+    if (!core::LayoutHolds(L))
+        return luaL_error(L, "bigtable: the Lua core's object layout is not the one expected");
     int count = 0;
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    CollectTables(L, seen, n, result, count);
-    lua_settop(L, result);
+    core::ForEachTable(L, nullptr, [&](const void* t) { count += core::Measure(t) >= n ? 1 : 0; });
+    // Made at full size first, so filling it allocates nothing and no collector step runs
+    // while the list is walked (a step can only free tables, never add them).
+    lua_createtable(L, count, 0);
+    const void* result = lua_topointer(L, -1);
+    int filled = 0;
+    core::ForEachTable(L, result, [&](const void* t) {
+        if (filled < count && core::Measure(t) >= n)
+        {
+            core::PushTable(L, t);
+            lua_rawseti(L, -2, ++filled);
+        }
+    });
     return 1;
 }
 

@@ -86,6 +86,60 @@ TEST_F(LuaModulesTest, SnapshotReferencesAndKeys)
     EXPECT_NE(RunError("snapshot.bigtable('x')").find("bad argument #1 to 'bigtable'"), std::string::npos);
 }
 
+// `bigtable` sees tables the registry cannot reach, sizes them by what they hold allocated
+// and lists them newest first.
+TEST_F(LuaModulesTest, BigTableFindsEveryLiveTable)
+{
+    Run("collectgarbage('stop')\n"
+        "local function has(list, t) for _, v in ipairs(list) do if v == t then return true end end return false end\n"
+        "local function index(list, t) for i, v in ipairs(list) do if v == t then return i end end end\n"
+        "local localOnly = {}\n"
+        "inLocal = has(snapshot.bigtable(0), localOnly)\n"
+        "local co = coroutine.create(function() local inCo = {} marker = tostring(inCo) coroutine.yield() end)\n"
+        "coroutine.resume(co)\n"
+        "local found = false\n"
+        "for _, t in ipairs(snapshot.bigtable(0)) do if tostring(t) == marker then found = true end end\n"
+        "inCoroutine = found\n"
+        "do local garbage = {} garbageText = tostring(garbage) end\n"
+        "found = false\n"
+        "for _, t in ipairs(snapshot.bigtable(0)) do if tostring(t) == garbageText then found = true end end\n"
+        "inGarbage = found\n"
+        "local emptied = {} for i = 1, 100 do emptied[i] = i end for i = 1, 100 do emptied[i] = nil end\n"
+        "local sized = table.concat({'return {', string.rep('0,', 40), '}'})\n"
+        "local presized = loadstring(sized)()\n"
+        "local list = snapshot.bigtable(40)\n"
+        "emptiedIn, presizedIn = has(list, emptied), has(list, presized)\n"
+        "older, newer = {}, {}\n"
+        "local all = snapshot.bigtable(0)\n"
+        "newestFirst = index(all, newer) < index(all, older)\n"
+        "collectgarbage('restart')");
+    for (const char* name : {"inLocal", "inCoroutine", "inGarbage", "emptiedIn", "presizedIn", "newestFirst"})
+    {
+        lua_getglobal(L, name);
+        EXPECT_TRUE(lua_toboolean(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+}
+
+// Tables found in the middle of a collection cycle are handed back safely: the collector may
+// sit in any phase when the list is walked.
+TEST_F(LuaModulesTest, BigTableDuringCollection)
+{
+    Run("local keep = {}\n"
+        "for round = 1, 200 do\n"
+        "  for i = 1, 50 do local t = {i} if i % 5 == 0 then keep[#keep + 1] = t end end\n"
+        "  collectgarbage('step', 1)\n"
+        "  local list = snapshot.bigtable(1)\n"
+        "  for _, t in ipairs(list) do local _ = t[1] end\n"
+        "  if #keep > 500 then keep = {} end\n"
+        "end\n"
+        "collectgarbage('collect')\n"
+        "survived = #snapshot.bigtable(0) > 0");
+    lua_getglobal(L, "survived");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+}
+
 TEST_F(LuaModulesTest, UtilityFunctions)
 {
     Run("n = utility.GetCppMem() utility.dumpmem() utility.dummy() utility.AFileSetLogOutput(true)"
