@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -97,8 +98,16 @@ bool QProfiler::Listen()
         sockaddr_in addr;
         std::memset(&addr, 0, sizeof(addr));
         addr.sin_family = AF_INET;
-        // Profiling data and control stay on this machine.
+        // Profiling data and control stay on this machine unless a listen address is named,
+        // for a client on another machine.
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char* named = std::getenv("MOVRA_PROFILER_ADDRESS");
+        if (named != nullptr && *named != '\0' && ::inet_pton(AF_INET, named, &addr.sin_addr) != 1)
+        {
+            ::close(fd);
+            QLOG("%sbad listen address:%s", kTag, named);
+            return false;
+        }
         addr.sin_port = htons(m_port);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
         {

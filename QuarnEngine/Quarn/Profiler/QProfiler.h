@@ -1,7 +1,8 @@
 #pragma once
 // QProfiler: the remote profiler server. A desktop client opens an event and a command
 // connection; commands start and stop the profiler kinds, and the running one reports once
-// per frame. Listens on 127.0.0.1 only and only after Start.
+// per frame. Listens only after Start, on 127.0.0.1 unless the environment variable
+// "MOVRA_PROFILER_ADDRESS" names an IPv4 address to listen on instead (0.0.0.0: every one).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -146,16 +147,17 @@ public:
     void TearDown() override
     {
         QProfiler::Instance()->Stop();
+        unsetenv("MOVRA_PROFILER_ADDRESS");
         LuaStateTest::TearDown();
     }
 
     // Starts the server (threaded) and the Python client with its commands; waits for both
     // connections.
-    FILE* StartWithClient(const std::string& commands)
+    FILE* StartWithClient(const std::string& commands, const std::string& host = "127.0.0.1")
     {
         port = FreePort();
         EXPECT_TRUE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
-        std::string cmd = "python3 tests/QuarnEngine/Quarn/Profiler/profiler_client.py " + std::to_string(port) + " " +
+        std::string cmd = "PROFILER_HOST=" + host + " python3 tests/QuarnEngine/Quarn/Profiler/profiler_client.py " + std::to_string(port) + " " +
                           commands;
         FILE* client = popen(cmd.c_str(), "r");
         for (int i = 0; i < 200 && !QProfiler::Instance()->IsRunning(); ++i)
@@ -238,6 +240,33 @@ TEST_F(RemoteProfilerTest, OversizeFrameClosesCommandConnection)
     std::vector<std::string> lines = Lines(client);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "END");
+}
+
+// A named listen address lets a client reach the server through an address other than
+// 127.0.0.1 (every 127.x address is this machine's, but a server bound to 127.0.0.1 refuses
+// the others).
+TEST_F(RemoteProfilerTest, ListensOnTheNamedAddress)
+{
+    setenv("MOVRA_PROFILER_ADDRESS", "127.0.0.2", 1);
+    FILE* client = StartWithClient("0:2", "127.0.0.2");
+    QProfiler::Instance()->OnFrame(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QProfiler::Instance()->Stop();
+    std::vector<std::string> lines = Lines(client);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "CONNECTED");
+    EXPECT_EQ(lines[1], "0 2 0");
+}
+
+TEST_F(RemoteProfilerTest, BadListenAddressRefusesToStart)
+{
+    for (const char* bad : {"localhost", "127.0.0", "::1", "0.0.0.0:80"})
+    {
+        setenv("MOVRA_PROFILER_ADDRESS", bad, 1);
+        EXPECT_FALSE(QProfiler::Instance()->Start(false, static_cast<uint16_t>(FreePort()))) << bad;
+        std::string log = ReadFile((TestProcessTempDir() / "LuaProfiler.log").string());
+        EXPECT_NE(log.find(std::string("bad listen address:") + bad), std::string::npos) << log;
+    }
 }
 
 TEST_F(RemoteProfilerTest, StopBreaksPendingAccept)

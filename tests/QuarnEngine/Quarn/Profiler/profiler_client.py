@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Remote profiler test client: opens the event connection, then the command connection,
 sends the commands given as CMD:ARG (or RAW:HEX for raw bytes), and prints one line per
-event frame "kind id length [frame recordtype]" until the end-of-run frame or EOF."""
+event frame "kind id length [frame recordtype]" until the end-of-run frame or EOF.
+The server's address comes from PROFILER_HOST (default 127.0.0.1)."""
+import os
 import socket
 import struct
 import sys
@@ -12,7 +14,7 @@ def connect(port):
     deadline = time.time() + 10
     while True:
         try:
-            return socket.create_connection(("127.0.0.1", port), timeout=30)
+            return socket.create_connection((os.environ.get("PROFILER_HOST", "127.0.0.1"), port), timeout=30)
         except OSError:
             if time.time() > deadline:
                 raise
