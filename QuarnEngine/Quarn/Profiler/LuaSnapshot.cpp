@@ -300,6 +300,8 @@ const void* Global(lua_State* L)
 // what was just pushed.
 bool LayoutHolds(lua_State* L)
 {
+    if constexpr (sizeof(void*) != 8 || LUA_VERSION_NUM != 501)
+        return false;
     void* ud = nullptr;
     lua_Alloc alloc = lua_getallocf(L, &ud);
     const void* g = Global(L);
