@@ -39,6 +39,7 @@
 #include "platform/media/CameraCapture.h"
 #include "platform/services/AdKit.h"
 #include "platform/uikit/UIWebView.h"
+#include "Runtime/Core/Word.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -516,10 +517,13 @@ int main(int argc, char** argv)
         return 1;
     SetupShellProcess(options);
     SetupNativeViewServices();
-    // In a window the scripts' clipboard is the desktop's; headless it stays in memory. A GET
-    // the browsers open shows in the desktop's browser too.
+    // In a window the scripts' and the text fields' clipboard is the desktop's; headless it
+    // stays in memory. A GET the browsers open shows in the desktop's browser too.
     if (!options.headless)
+    {
         device_SetClipboardBackend(&SDLClipboardGetText, &SDLClipboardSetText);
+        SetSystemCopyBufferBackend(&SDLClipboardGetText, &SDLClipboardSetText);
+    }
     SetBrowserOpensDesktopBrowser(!options.headless);
     InstallFullScreenMoviePlayer();
     // A camera's picture turns with the interface orientation.

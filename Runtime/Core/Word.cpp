@@ -51,6 +51,8 @@ int HexDigitValue(unsigned char c)
 }
 
 std::string g_SystemCopyBuffer;
+bool (*g_CopyBufferGet)(std::string* text) = nullptr;
+void (*g_CopyBufferSet)(const char* text) = nullptr;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix)
@@ -287,10 +289,28 @@ uint32_t MurmurHash2(const void* bytes, size_t length, uint32_t seed)
 
 std::string GetSystemCopyBuffer()
 {
+    if (g_CopyBufferGet != nullptr)
+    {
+        std::string text;
+        return g_CopyBufferGet(&text) ? text : std::string();
+    }
     return g_SystemCopyBuffer;
 }
 
 void SetSystemCopyBuffer(std::string_view text)
 {
+    if (g_CopyBufferSet != nullptr)
+    {
+        // The desktop takes a terminated text.
+        const std::string copy(text);
+        g_CopyBufferSet(copy.c_str());
+        return;
+    }
     g_SystemCopyBuffer.assign(text.data(), text.size());
+}
+
+void SetSystemCopyBufferBackend(bool (*get)(std::string* text), void (*set)(const char* text))
+{
+    g_CopyBufferGet = get;
+    g_CopyBufferSet = set;
 }

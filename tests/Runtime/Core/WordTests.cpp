@@ -152,6 +152,39 @@ TEST(Word, SystemCopyBuffer)
     EXPECT_EQ(GetSystemCopyBuffer(), "");
 }
 
+namespace
+{
+std::string g_DesktopClipboard;
+bool g_DesktopHasText = false;
+bool DesktopGet(std::string* text)
+{
+    if (g_DesktopHasText)
+        *text = g_DesktopClipboard;
+    return g_DesktopHasText;
+}
+void DesktopSet(const char* text)
+{
+    g_DesktopClipboard = text;
+    g_DesktopHasText = *text != '\0';
+}
+}
+
+// An installed desktop clipboard takes every read and write; removing it brings back the
+// process's own buffer with what it held.
+TEST(Word, SystemCopyBufferThroughDesktopClipboard)
+{
+    SetSystemCopyBuffer("kept in process");
+    SetSystemCopyBufferBackend(&DesktopGet, &DesktopSet);
+    EXPECT_EQ(GetSystemCopyBuffer(), "");
+    SetSystemCopyBuffer(std::string_view("copied text and more", 11));
+    EXPECT_EQ(g_DesktopClipboard, "copied text");
+    g_DesktopClipboard = "from another program";
+    EXPECT_EQ(GetSystemCopyBuffer(), "from another program");
+    SetSystemCopyBufferBackend(nullptr, nullptr);
+    EXPECT_EQ(GetSystemCopyBuffer(), "kept in process");
+    SetSystemCopyBuffer("");
+}
+
 TEST(Word, FormatStringCutsAtItsBuffer)
 {
     std::string longText(20000, 'x');
