@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "platform/gles/GlesPlatform.h"
+#include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NSBundle.h"
@@ -261,6 +262,8 @@ void MovraAppController::OpenWindow()
         gles::FinishDisplayPreparation();
         std::exit(1);
     }
+    // The screen's density is the display's when the device has none of its own.
+    SetMovraDisplayDPI(m_SDLWindow->displayDPI());
     // Starting SDL's video holds the screen saver off; the window follows the idle timer,
     // which the game's screen sleep requests set.
     if (UIApplication* application = UIApplication::sharedApplication())

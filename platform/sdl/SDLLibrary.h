@@ -20,6 +20,8 @@
     X(CreateWindow)                                                                                              \
     X(DestroyWindow)                                                                                             \
     X(GetWindowID)                                                                                               \
+    X(GetWindowDisplayIndex)                                                                                     \
+    X(GetDisplayDPI)                                                                                             \
     X(GetWindowSurface)                                                                                          \
     X(UpdateWindowSurface)                                                                                       \
     X(CreateRGBSurfaceWithFormat)                                                                                \

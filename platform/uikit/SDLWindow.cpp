@@ -56,6 +56,15 @@ uint32_t SDLWindow::windowID() const
     return m_Sdl.GetWindowID(m_Window);
 }
 
+float SDLWindow::displayDPI() const
+{
+    const int display = m_Sdl.GetWindowDisplayIndex(m_Window);
+    float diagonal = 0.0f;
+    if (display < 0 || m_Sdl.GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0 || !(diagonal > 0.0f))
+        return 0.0f;
+    return diagonal;
+}
+
 void SDLWindow::SetScreenSaverEnabled(bool enabled)
 {
     if (enabled)

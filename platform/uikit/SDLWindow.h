@@ -33,6 +33,9 @@ public:
     int width() const { return m_Width; }
     int height() const { return m_Height; }
     uint32_t windowID() const;
+    // The diagonal dots per inch of the display the window is on; 0 when the display does not
+    // tell.
+    float displayDPI() const;
 
     // Copies RGBA pixels to the window and shows them; rows from the bottom up when
     // bottomUp (a read-back frame), else from the top. The picture is scaled to the window.

@@ -68,7 +68,7 @@ protected:
         {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x1136x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x1136x24", "-dpi", "120", "-nolisten", "tcp",
                    nullptr);
             _exit(127);
         }
@@ -85,6 +85,9 @@ protected:
         }
         const std::string name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
+        // The virtual server gives its outputs no physical size: SDL reads the core X
+        // screen's, which the server derives from its density.
+        setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
         {
             s_Error = std::string("SDL video did not start under Xvfb: ") + SDL_GetError();
@@ -327,6 +330,15 @@ TEST_F(SDLEventPumpTest, AWindowShowsAReadBackFrameTheRightWayUp)
     };
     EXPECT_EQ(colour(4, 2), "0,0,255");
     EXPECT_EQ(colour(60, 29), "255,0,0");
+}
+
+// The window reads the density of the display it is on (the server's is 120 dots per inch).
+TEST_F(SDLEventPumpTest, TheWindowKnowsItsDisplaysDensity)
+{
+    std::string error;
+    const std::unique_ptr<SDLWindow> window = SDLWindow::Open("dpi", 64, 32, error);
+    ASSERT_NE(window, nullptr) << error;
+    EXPECT_NEAR(window->displayDPI(), 120.0f, 1.0f);
 }
 
 // Opening the window holds the desktop's screen saver off (SDL's video start does); the window
