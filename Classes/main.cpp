@@ -38,6 +38,7 @@
 #include "platform/services/DeviceStatus.h"
 #include "platform/media/CameraCapture.h"
 #include "platform/services/AdKit.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIWebView.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Input/TouchInput.h"
@@ -441,6 +442,8 @@ void SetupNativeViewServices()
 void SetupShellProcess(const ShellOptions& options)
 {
     g_PreviousTerminateHandler = std::set_terminate(&UncaughtExceptionHandler);
+    // The device facts every reader asks, once, before anything reads them.
+    UIDevice::currentDevice().SetRecord(DeviceRecordFromEnvironment());
     SetupSystemVersionFlags();
     // There is only one console hook: a log file named on the command line keeps it.
     fputc('\n', stdout);

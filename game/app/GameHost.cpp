@@ -1,13 +1,13 @@
 #include "game/app/GameHost.h"
 
 #include <sys/resource.h>
-#include <sys/utsname.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "game/lua/LuaLog.h"
+#include "platform/uikit/UIDevice.h"
 
 namespace Game
 {
@@ -47,9 +47,8 @@ bool GameHost::IsDebugBuild()
 
 std::string GameHost::OperatingSystem()
 {
-    struct utsname names = {};
-    uname(&names);
-    return std::string(names.sysname) + " " + names.release;
+    const DeviceRecord device = UIDevice::currentDevice().record();
+    return device.systemName + " " + device.systemVersion;
 }
 
 std::string GameHost::DataPath() { return std::filesystem::current_path().string(); }

@@ -258,7 +258,7 @@ std::string HttpManager::UserAgent()
     char text[512];
     std::snprintf(text, sizeof text, "%s/%s (%s; iOS %s; Scale/%0.2f)", program_invocation_short_name,
                   TKSDK::instance().localVersion().c_str(), device.machine().c_str(), device.systemVersion().c_str(),
-                  1.0);
+                  device.scale());
     return text;
 }
 

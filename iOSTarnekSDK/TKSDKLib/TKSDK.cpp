@@ -1,7 +1,6 @@
 #include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
 
 #include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/sysinfo.h>
 
@@ -47,35 +46,6 @@ bool SystemMemory(uint64_t& total, uint64_t& free, uint64_t& wired, uint64_t& in
     inactive = kb["Inactive:"] << 10;
     active = kb["Active:"] << 10;
     return true;
-}
-
-bool SystemHardwareAddress(uint8_t mac[6])
-{
-    struct ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return false;
-    bool found = false;
-    // "en0" when the machine has one, else the first interface with a real address.
-    for (int pass = 0; pass < 2 && !found; ++pass)
-        for (struct ifaddrs* it = list; it && !found; it = it->ifa_next)
-        {
-            if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK))
-                continue;
-            if (pass == 0 && std::string(it->ifa_name) != "en0")
-                continue;
-            const auto* ll = reinterpret_cast<const struct sockaddr_ll*>(it->ifa_addr);
-            if (ll->sll_halen != 6)
-                continue;
-            bool zero = true;
-            for (int i = 0; i < 6; ++i)
-                zero = zero && ll->sll_addr[i] == 0;
-            if (zero)
-                continue;
-            std::copy(ll->sll_addr, ll->sll_addr + 6, mac);
-            found = true;
-        }
-    ::freeifaddrs(list);
-    return found;
 }
 
 int SystemReachability(const std::string& host)
@@ -177,8 +147,10 @@ DeviceFacts TKSDK::Facts() const
         f.machine = [] { return UIDevice::currentDevice().machine(); };
     if (!f.memory)
         f.memory = SystemMemory;
-    if (!f.hardwareAddress)
-        f.hardwareAddress = SystemHardwareAddress;
+    if (!f.advertisingIdentifier)
+        f.advertisingIdentifier = [] { return UIDevice::currentDevice().advertisingIdentifier(); };
+    if (!f.carrier)
+        f.carrier = [] { return UIDevice::currentDevice().carrier(); };
     if (!f.reachability)
         f.reachability = SystemReachability;
     if (!f.idiom)
@@ -246,8 +218,7 @@ std::string TKSDK::getDeviceModel() const
 
 std::string TKSDK::getNetworkCarrier() const
 {
-    // No telephony here: there is never a subscriber's provider.
-    return "WIFI";
+    return Facts().carrier();
 }
 
 std::string TKSDK::realCarrier(const std::string& code)
@@ -277,20 +248,15 @@ std::string TKSDK::MemoryInfo() const
 
 std::string TKSDK::getUserMacAdress() const
 {
-    uint8_t mac[6];
-    if (!Facts().hardwareAddress(mac))
-        return std::string();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
+    // A network card's address identifies the machine to anyone it is sent to: it is never read.
+    return std::string();
 }
 
 std::string TKSDK::GetIDFAIdentifier() const
 {
-    // No advertising support here: its identifier is the all-zero UUID.
-    if (std::strtod(Facts().systemVersion().c_str(), nullptr) > 6.9)
-        return "00000000-0000-0000-0000-000000000000";
-    return getUserMacAdress();
+    // The older systems' fallback would be the hardware address; the stored identifier stands
+    // for it too, so the answer is the same on every system version.
+    return Facts().advertisingIdentifier();
 }
 
 std::string TKSDK::GetBIInfo() const

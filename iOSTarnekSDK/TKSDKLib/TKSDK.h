@@ -51,8 +51,8 @@ struct DeviceFacts
     std::function<std::string()> systemName, systemVersion, machine;
     // Total and free physical memory in bytes; false when unreadable.
     std::function<bool(uint64_t& total, uint64_t& free, uint64_t& wired, uint64_t& inactive, uint64_t& active)> memory;
-    // Six bytes of the hardware address of the first network interface; false without one.
-    std::function<bool(uint8_t mac[6])> hardwareAddress;
+    // The advertising identifier (the device's stored UUID) and the SIM's carrier code.
+    std::function<std::string()> advertisingIdentifier, carrier;
     // Whether the host of the base URL can be reached (1 Wi-Fi, 2 cellular, 0 not).
     std::function<int(const std::string& host)> reachability;
     // The interface idiom: 0 phone, any other known value a tablet, negative unspecified.
@@ -167,8 +167,9 @@ public:
     static std::string realCarrier(const std::string& code);
     std::string getNetworkType() const;
     std::string MemoryInfo() const;
+    // The device's stored advertising UUID, on every system version.
     std::string GetIDFAIdentifier() const;
-    // Empty when there is no hardware address.
+    // Always empty: no hardware address is read or sent.
     std::string getUserMacAdress() const;
     std::string GetBIInfo() const;
     // The "ServerInfo" the game submitted to the account store, or empty.

@@ -69,6 +69,7 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_HTTPDNS", "NAME=ADDRESS,... answers of the account SDK's name resolution (ADDRESS may end in :PORT)"},
         {"MOVRA_SOCIAL_KITS", "PLATFORM=ANSWER,... what the stand-in QQ, WeChat and Weibo applications answer a login with "
                               "(grant, deny, cancel, network, none; grant when unnamed)"},
+        {"MOVRA_SYSTEM_VERSION", "the device's system version, dotted numbers (default \"12.0\")"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
         {"MOVRA_MICROPHONE_WAV", "the WAV file the microphone records (default: the demo's recording)"},
         {"MOVRA_AUDIO_OUTPUT", "a WAV file that receives the mixer's output (default: none)"},

@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/random.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/uikit/NSUserDefaults.h"
@@ -29,6 +29,42 @@ std::string NewUuidText()
              bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
+
+bool IsDottedNumbers(const std::string& text)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.')
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '.' ? text[i + 1] == '.' : (c < '0' || c > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The UUID kept under the key, made and saved when there is none (or what is there is not one).
+std::string StoredUuid(const char* key)
+{
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    PlistValue stored;
+    if (defaults.objectForKey(key, stored) && stored.Is(PlistValue::kString) && stored.AsString()->size() == 36)
+        return *stored.AsString();
+    std::string identifier = NewUuidText();
+    if (identifier.empty())
+        return identifier;
+    defaults.setString(key, identifier);
+    defaults.synchronize();
+    return identifier;
+}
+}
+
+DeviceRecord DeviceRecordFromEnvironment()
+{
+    DeviceRecord record;
+    if (const char* version = std::getenv("MOVRA_SYSTEM_VERSION"); version != nullptr && IsDottedNumbers(version))
+        record.systemVersion = version;
+    return record;
 }
 
 UIDevice::UIDevice() : m_Orientation(UIDeviceOrientationUnknown), m_GeneratingOrientation(0)
@@ -49,45 +85,26 @@ std::string UIDevice::name() const
     return host;
 }
 
-std::string UIDevice::systemName() const
+void UIDevice::SetRecord(const DeviceRecord& record)
 {
-    utsname info;
-    return uname(&info) == 0 ? std::string(info.sysname) : std::string();
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    m_Record = record;
 }
 
-std::string UIDevice::systemVersion() const
+DeviceRecord UIDevice::record() const
 {
-    utsname info;
-    if (uname(&info) != 0)
-        return std::string();
-    std::string release = info.release;
-    size_t end = 0;
-    while (end < release.size() && ((release[end] >= '0' && release[end] <= '9') || release[end] == '.'))
-        ++end;
-    while (end > 0 && release[end - 1] == '.')
-        --end;
-    return release.substr(0, end);
-}
-
-std::string UIDevice::machine() const
-{
-    utsname info;
-    return uname(&info) == 0 ? std::string(info.machine) : std::string();
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    return m_Record;
 }
 
 std::string UIDevice::identifierForVendor()
 {
-    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    PlistValue stored;
-    if (defaults.objectForKey(kVendorIdentifierKey, stored) && stored.Is(PlistValue::kString) &&
-        stored.AsString()->size() == 36)
-        return *stored.AsString();
-    std::string identifier = NewUuidText();
-    if (identifier.empty())
-        return identifier;
-    defaults.setString(kVendorIdentifierKey, identifier);
-    defaults.synchronize();
-    return identifier;
+    return StoredUuid(kVendorIdentifierKey);
+}
+
+std::string UIDevice::advertisingIdentifier()
+{
+    return StoredUuid(kAdvertisingIdentifierKey);
 }
 
 void UIDevice::endGeneratingDeviceOrientationNotifications()

@@ -1,8 +1,29 @@
 #pragma once
-// The device the application runs on, answered from the Linux machine: its
-// host name, the kernel's name and version, the hardware name, a
-// per-application vendor identifier, and the device-orientation state.
+// The device the application runs on. What the game and the SDK compare and send (system name
+// and version, model, hardware identifier, carrier, screen scale) comes from one record the
+// shell fills once at start-up; the kernel's release is never taken for the system version,
+// since every check of the game compares it with a phone's. The host name, the identifiers kept
+// in the user defaults and the device-orientation state are answered here as well.
+#include <mutex>
 #include <string>
+
+// The device facts everything reads. The defaults describe a phone whose system version every
+// check accepts.
+struct DeviceRecord
+{
+    std::string systemName = "iOS";
+    std::string systemVersion = "12.0";
+    std::string model = "iPhone";
+    // The hardware identifier the SDK's model table is read with.
+    std::string machine = "x86_64";
+    // The SIM's carrier code as the telephony answers it: "WIFI" without a SIM.
+    std::string carrier = "WIFI";
+    double scale = 1.0;
+};
+
+// The record of the shell: the defaults with MOVRA_SYSTEM_VERSION in place of the version when
+// it is set to dotted numbers ("10.3"); any other text keeps the default.
+DeviceRecord DeviceRecordFromEnvironment();
 
 // Device orientations: 0 unknown, 1 portrait, 2 portrait upside down,
 // 3 landscape left, 4 landscape right, 5 face up, 6 face down.
@@ -22,17 +43,25 @@ class UIDevice
 public:
     static UIDevice& currentDevice();
 
+    // The record every device fact comes from; set once by the shell (and by tests).
+    void SetRecord(const DeviceRecord& record);
+    DeviceRecord record() const;
+
     // The host name.
     std::string name() const;
-    // The kernel's name ("Linux").
-    std::string systemName() const;
-    // The leading dotted numbers of the kernel release ("6.1.0" of "6.1.0-18-amd64").
-    std::string systemVersion() const;
-    // The hardware name ("x86_64"), empty when it cannot be read.
-    std::string machine() const;
+    std::string systemName() const { return record().systemName; }
+    std::string systemVersion() const { return record().systemVersion; }
+    std::string model() const { return record().model; }
+    std::string machine() const { return record().machine; }
+    std::string carrier() const { return record().carrier; }
+    double scale() const { return record().scale; }
     // A random UUID made on first use and kept in the user defaults, so it
     // stays the same for this application until its defaults are removed.
     std::string identifierForVendor();
+    // The advertising identifier: a random UUID of its own, made once and kept in the user
+    // defaults under kAdvertisingIdentifierKey (removing that entry makes a new one). It never
+    // derives from the machine's hardware.
+    std::string advertisingIdentifier();
 
     UIDeviceOrientation orientation() const { return m_Orientation; }
     void SetOrientation(UIDeviceOrientation orientation) { m_Orientation = orientation; }
@@ -49,7 +78,11 @@ private:
     UIDeviceOrientation m_Orientation;
     int m_GeneratingOrientation;
     int m_Idiom = 0;
+    mutable std::mutex m_RecordLock;
+    DeviceRecord m_Record;
 };
 
 // The user-defaults key of the vendor identifier.
 inline constexpr const char* kVendorIdentifierKey = "MovraIdentifierForVendor";
+// The user-defaults key of the advertising identifier.
+inline constexpr const char* kAdvertisingIdentifierKey = "MovraAdvertisingIdentifier";

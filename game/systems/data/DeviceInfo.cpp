@@ -6,7 +6,6 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/systems/boot/GameSettings.h"
+#include "platform/uikit/UIDevice.h"
 
 namespace Game::DeviceInfo
 {
@@ -121,13 +121,12 @@ void ResetChannel()
 
 std::string Description()
 {
-    struct utsname names = {};
-    uname(&names);
+    const DeviceRecord device = UIDevice::currentDevice().record();
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
-    return FormatString("model: %s\nsystem: %s %s\nprocessors: %u\nmemory: %lld MB", names.machine, names.sysname,
-                        names.release, std::thread::hardware_concurrency(), memoryMb);
+    return FormatString("model: %s\nsystem: %s %s\nprocessors: %u\nmemory: %lld MB", device.machine.c_str(),
+                        device.systemName.c_str(), device.systemVersion.c_str(), std::thread::hardware_concurrency(), memoryMb);
 }
 std::string IdentifierHash(const std::string& installationId)
 {
@@ -145,8 +144,7 @@ void SetCarrierReader(bool (*reader)()) { g_Carrier = reader; }
 
 std::string Describe()
 {
-    struct utsname names = {};
-    uname(&names);
+    const DeviceRecord device = UIDevice::currentDevice().record();
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
@@ -154,11 +152,11 @@ std::string Describe()
     const bool carrier = g_Carrier != nullptr && g_Carrier();
     std::string report;
     report += FormatString("group: %s\n", ReportGroupName().c_str());
-    report += FormatString("model: %s\n", names.machine);
+    report += FormatString("model: %s\n", device.machine.c_str());
     report += FormatString("name: %s\n", id.c_str());
     report += FormatString("type: %s\n", "Desktop");
     report += FormatString("id: %s\n", id.c_str());
-    report += FormatString("system: %s %s\n", names.sysname, names.release);
+    report += FormatString("system: %s %s\n", device.systemName.c_str(), device.systemVersion.c_str());
     report += FormatString("processors: %u\n", std::thread::hardware_concurrency());
     report += FormatString("memory: %lld\n", memoryMb);
     report += ReportScriptPart();

@@ -16,6 +16,7 @@
 #include "platform/uikit/NSUserDefaults.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 TEST(PlatformUtilities, LanguageCodesMapToLanguageNumbers)
@@ -109,8 +110,11 @@ TEST(PlatformUtilities, MachineFiguresAreTheRealOnes)
     utsname machine;
     ASSERT_EQ(uname(&machine), 0);
     EXPECT_EQ(SystemInfoImpl::get_processorType(), machine.machine);
-    EXPECT_EQ(SystemInfoImpl::get_operatingSystem(), std::string(machine.sysname) + " " + GetSystemVersion());
-    EXPECT_EQ(std::string(SystemInfoImpl::get_deviceModel()), machine.machine);
+    // The system and the model are the device record's, not the kernel's.
+    const DeviceRecord device = UIDevice::currentDevice().record();
+    EXPECT_EQ(GetSystemVersion(), device.systemVersion);
+    EXPECT_EQ(SystemInfoImpl::get_operatingSystem(), device.systemName + " " + device.systemVersion);
+    EXPECT_EQ(std::string(SystemInfoImpl::get_deviceModel()), device.machine);
     EXPECT_FALSE(IsIPhone());
     EXPECT_FALSE(SystemInfoImpl::get_supportsVibration());
     EXPECT_EQ(GetDeviceGeneration(), 0);

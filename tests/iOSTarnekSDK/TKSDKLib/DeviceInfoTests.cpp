@@ -1,4 +1,5 @@
 #include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
 using namespace TKSDKLib;
@@ -16,11 +17,7 @@ TEST(DeviceInfoTest, DictionaryAndBIInfo)
     facts.systemName = [] { return std::string("Linux"); };
     facts.systemVersion = [] { return std::string("6.1"); };
     facts.machine = [] { return std::string("iPad4,7"); };
-    facts.hardwareAddress = [](uint8_t mac[6]) {
-        const uint8_t v[6] = {0x0a, 0xbc, 0x01, 0x02, 0xfe, 0x9d};
-        std::copy(v, v + 6, mac);
-        return true;
-    };
+    facts.advertisingIdentifier = [] { return std::string("5A0C3E1B-7D2F-4E8A-9B61-C4D0F2A7E935"); };
     // More free than physical memory: the total is rebuilt from the page kinds.
     facts.memory = [](uint64_t& total, uint64_t& free, uint64_t& wired, uint64_t& inactive, uint64_t& active) {
         total = uint64_t(100) << 20;
@@ -40,16 +37,16 @@ TEST(DeviceInfoTest, DictionaryAndBIInfo)
     EXPECT_EQ(sdk.deviceValue("device_type"), "iphone/ipod touch");
     EXPECT_EQ(sdk.deviceValue("device_model"), "iPad mini3(WIFI)");
     EXPECT_EQ(sdk.MemoryInfo(), "260_60");
-    // Below 6.9 the identifier is the upper-case hardware address.
-    EXPECT_EQ(sdk.GetBIInfo(), "{  \"idfa\" : \"0A:BC:01:02:FE:9D\",  \"memory\" : \"260_60\",  \"network_access\" : \"wifi\"}");
+    // Below 6.9 too the identifier is the stored one: no hardware address is ever sent.
+    EXPECT_EQ(sdk.GetBIInfo(), "{  \"idfa\" : \"5A0C3E1B-7D2F-4E8A-9B61-C4D0F2A7E935\",  \"memory\" : \"260_60\",  "
+                               "\"network_access\" : \"wifi\"}");
+    EXPECT_EQ(sdk.getUserMacAdress(), "");
     facts.systemVersion = [] { return std::string("17.2"); };
-    facts.hardwareAddress = [](uint8_t*) { return false; };
     facts.memory = [](uint64_t&, uint64_t&, uint64_t&, uint64_t&, uint64_t&) { return false; };
     TKSDK::SetDeviceFacts(facts);
     sdk.setBaseUrl("https://10.1.2.3/");
-    EXPECT_EQ(sdk.getUserMacAdress(), "");
     EXPECT_EQ(sdk.GetBIInfo(),
-              "{  \"idfa\" : \"00000000-0000-0000-0000-000000000000\",  \"memory\" : \"\",  \"network_access\" : \"\"}");
+              "{  \"idfa\" : \"5A0C3E1B-7D2F-4E8A-9B61-C4D0F2A7E935\",  \"memory\" : \"\",  \"network_access\" : \"\"}");
     // The device type follows the interface idiom.
     const struct
     {
@@ -67,6 +64,27 @@ TEST(DeviceInfoTest, DictionaryAndBIInfo)
         EXPECT_EQ(sdk.deviceValue("device_model"), row.model) << row.idiom;
     }
     TKSDK::SetDeviceFacts(DeviceFacts{});
+    // The carrier of the SIM and the advertising identifier come from the device.
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    const struct
+    {
+        const char* carrier;
+        const char* sent;
+    } kCarriers[] = {{"WIFI", ""}, {"unknown", ""}, {"China Tietong", ""}, {"cm", "cm"}, {"cu", "cu"}, {"ct", "ct"}};
+    for (const auto& row : kCarriers)
+    {
+        DeviceRecord record = saved;
+        record.carrier = row.carrier;
+        record.systemVersion = "6.0";
+        record.machine = "iPhone8,1";
+        device.SetRecord(record);
+        sdk.updateDeviceInfo();
+        EXPECT_EQ(sdk.deviceValue("device_carrier"), row.sent) << row.carrier;
+        EXPECT_EQ(sdk.deviceValue("device_model"), "iPhone 6s");
+        EXPECT_EQ(sdk.deviceValue("device_sys"), saved.systemName + " 6.0");
+    }
+    device.SetRecord(saved);
     // The system's own figures.
     std::string memory = sdk.MemoryInfo();
     EXPECT_NE(memory.find('_'), std::string::npos);

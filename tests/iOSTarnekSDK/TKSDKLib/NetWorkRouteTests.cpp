@@ -9,6 +9,7 @@
 #include "platform/security/KeychainItem.h"
 #include "platform/uikit/DispatchQueue.h"
 #include "platform/uikit/NSNotificationCenter.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
 using namespace TKSDKLib;
@@ -253,6 +254,50 @@ TEST(NetWorkRouteTest, LoginsWithAMalformedCodeStoreNothing)
             }
         }
     }
+}
+
+// A login describes the device with the advertising identifier kept in the user folder, on a
+// system version below the old hardware-address fallback as on a current one; the headers carry
+// the record's version and hardware identifier.
+TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecordsFacts)
+{
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    SdkTest::Server server({"--echo"});
+    for (const char* version : {"6.0", "12.0"})
+    {
+        SCOPED_TRACE(version);
+        DeviceRecord record = saved;
+        record.systemVersion = version;
+        record.machine = "iPhone7,2";
+        record.scale = 2.0;
+        device.SetRecord(record);
+        SdkTest::FreshDevice(std::string("idfa-") + version);
+        server.Use();
+        InnerObject::instance().load();
+        FetchSig();
+        const std::string idfa = device.advertisingIdentifier();
+        ASSERT_EQ(idfa.size(), 36u);
+        Outcome out;
+        NetWorkRoute::instance().accessToken([&](Text token) { out = {true, 0, std::nullopt, token}; },
+                                             [&](const std::string& message, int code) {
+                                                 out = {true, code, message, std::nullopt};
+                                             });
+        ASSERT_TRUE(PumpUntil([&] { return out.done; }));
+        EXPECT_NE(server.Log().find("extend_info guestlogin idfa " + idfa + "\n"), std::string::npos) << server.Log();
+
+        const std::vector<std::pair<std::string, std::string>> headers = NetWorkRoute::instance().getHttpHeaderInfo();
+        ASSERT_FALSE(headers.empty());
+        EXPECT_EQ(headers[0].first, "headerdata");
+        const Json header = Json::parse(headers[0].second, nullptr, false);
+        ASSERT_TRUE(header.is_object()) << headers[0].second;
+        EXPECT_EQ(header.at("phoneSystemVersion"), version);
+        EXPECT_EQ(header.at("deviceString"), "iPhone7,2");
+        const std::string agent = HttpManager::UserAgent();
+        EXPECT_NE(agent.find("(iPhone7,2; iOS " + std::string(version) + "; Scale/2.00)"), std::string::npos) << agent;
+        EXPECT_EQ(TKSDK::instance().deviceValue("device_model"), "iPhone6");
+    }
+    device.SetRecord(saved);
 }
 
 // The outside payments hand the reply's fields as they are: a number stays a number, a text a

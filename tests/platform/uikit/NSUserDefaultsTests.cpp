@@ -216,3 +216,28 @@ TEST_F(UserDefaultsTest, TheVendorIdentifierIsAStableUuidKeptInTheDefaults)
     EXPECT_EQ(UIDevice::currentDevice().identifierForVendor(), first);
     NSUserDefaults::resetStandardUserDefaults();
 }
+
+TEST_F(UserDefaultsTest, TheAdvertisingIdentifierIsItsOwnUuidKeptPerUserFolderUntilRemoved)
+{
+    ScopedEnvironment env;
+    env.Set("XDG_CONFIG_HOME", temp / "config");
+    NSUserDefaults::resetStandardUserDefaults();
+    const std::string first = UIDevice::currentDevice().advertisingIdentifier();
+    ASSERT_EQ(first.size(), 36u);
+    EXPECT_EQ(first[14], '4');
+    EXPECT_NE(first, UIDevice::currentDevice().identifierForVendor());
+    NSUserDefaults::resetStandardUserDefaults();  // as after a restart
+    EXPECT_EQ(UIDevice::currentDevice().advertisingIdentifier(), first);
+
+    // Another user folder has its own; removing the entry makes a new one.
+    env.Set("XDG_CONFIG_HOME", temp / "other");
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_NE(UIDevice::currentDevice().advertisingIdentifier(), first);
+    env.Set("XDG_CONFIG_HOME", temp / "config");
+    NSUserDefaults::resetStandardUserDefaults();
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(kAdvertisingIdentifierKey);
+    const std::string renewed = UIDevice::currentDevice().advertisingIdentifier();
+    EXPECT_EQ(renewed.size(), 36u);
+    EXPECT_NE(renewed, first);
+    NSUserDefaults::resetStandardUserDefaults();
+}

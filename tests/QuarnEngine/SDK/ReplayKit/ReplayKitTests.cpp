@@ -12,6 +12,7 @@
 #include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
 #include "platform/media/MovieDecoder.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIDevice.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,35 @@ TEST(SystemVersionNotBelow, ComparesNumberByNumber)
     EXPECT_TRUE(SystemVersionNotBelow("10.0", "10.0"));
     EXPECT_TRUE(SystemVersionNotBelow("10.0.1", "10.0"));
     EXPECT_TRUE(SystemVersionNotBelow("12", "9.0"));
+}
+
+// The scripts' support checks answer from the device record's version: recording from 9.0,
+// broadcasting from 10.0; the shell's default version supports both.
+TEST_F(ReplayKitTest, SupportFollowsTheRecordsSystemVersion)
+{
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    const std::string shellDefault = DeviceRecord().systemVersion;
+    const struct
+    {
+        const char* version;
+        bool replay, live;
+    } kCases[] = {{shellDefault.c_str(), true, true},
+                  {"8.4", false, false},
+                  {"9.0", true, false},
+                  {"9.3.5", true, false},
+                  {"10.0", true, true},
+                  {"17.2", true, true}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.version);
+        DeviceRecord record = saved;
+        record.systemVersion = c.version;
+        device.SetRecord(record);
+        EXPECT_EQ(Boolean("ReplayKit.isSupportReplay()"), c.replay);
+        EXPECT_EQ(Boolean("ReplayKit.isSupportReplayLive()"), c.live);
+    }
+    device.SetRecord(saved);
 }
 
 TEST_F(ReplayKitTest, ACancelledPickerStartsNothingAndStoppingIdleStillRaisesOnStop)
