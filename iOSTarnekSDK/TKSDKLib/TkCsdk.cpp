@@ -45,9 +45,19 @@ void TkCsdk::registerXg(const std::map<std::string, std::string>& launchOptions)
 
 void TkCsdk::registerPushForIOS8()
 {
-    // One category, "INVITE_CATEGORY", whose one action "ACCEPT_IDENTIFIER" ("Accept") opens the
-    // application without authentication, in the default and the minimal context.
-    Platform::PushService::RegisterUserNotificationSettings(kAllTypes, {"INVITE_CATEGORY:ACCEPT_IDENTIFIER"});
+    // One category whose one action opens the application without authentication, in the
+    // default and the minimal context.
+    Platform::PushService::NotificationAction accept;
+    accept.identifier = "ACCEPT_IDENTIFIER";
+    accept.title = "Accept";
+    accept.activationMode = 0;
+    accept.destructive = false;
+    accept.authenticationRequired = false;
+    Platform::PushService::NotificationCategory invite;
+    invite.identifier = "INVITE_CATEGORY";
+    invite.actions[0] = {accept};
+    invite.actions[1] = {accept};
+    Platform::PushService::RegisterUserNotificationSettings(kAllTypes, {invite});
     Platform::PushService::RegisterForRemoteNotifications(kAllTypes);
 }
 

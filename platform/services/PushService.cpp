@@ -106,13 +106,14 @@ void HandleLaunching(const std::map<std::string, std::string>& /*launchOptions*/
     ++g_Record.launchesHandled;
 }
 
-void RegisterUserNotificationSettings(int types, const std::vector<std::string>& categories)
+void RegisterUserNotificationSettings(int types, const std::vector<NotificationCategory>& categories)
 {
     std::string line = "settings types " + Decimal(types) + " categories";
-    for (const std::string& c : categories)
-        line += " " + c;
+    for (const NotificationCategory& c : categories)
+        line += " " + c.identifier;
     std::lock_guard<std::mutex> hold(g_Lock);
     g_Record.registrations.push_back(line);
+    g_Record.categories = categories;
 }
 
 void RegisterForRemoteNotifications(int types)

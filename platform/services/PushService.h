@@ -20,6 +20,23 @@ namespace Platform::PushService
 {
 using LocalNotification = PushServiceInbox::LocalNotification;
 
+// An action of a notification category: its identifier, its button title, how it activates
+// the application (0 foreground, 1 background) and its two flags.
+struct NotificationAction
+{
+    std::string identifier, title;
+    int activationMode = 0;
+    bool destructive = false;
+    bool authenticationRequired = false;
+};
+
+// A category of notifications with its actions for each context (0 default, 1 minimal).
+struct NotificationCategory
+{
+    std::string identifier;
+    std::map<int, std::vector<NotificationAction>> actions;
+};
+
 struct Record
 {
     bool started = false;
@@ -27,12 +44,14 @@ struct Record
     int launchesHandled = 0;
     // The registrations asked for, in order: "remote types N", "settings types N categories ...".
     std::vector<std::string> registrations;
+    // The categories of the last registration of user-notification settings.
+    std::vector<NotificationCategory> categories;
 };
 
 void Start(const std::string& accessId, const std::string& appKey);
 void HandleLaunching(const std::map<std::string, std::string>& launchOptions);
 // Types: the bit mask of badge (1), sound (2) and alert (4).
-void RegisterUserNotificationSettings(int types, const std::vector<std::string>& categories);
+void RegisterUserNotificationSettings(int types, const std::vector<NotificationCategory>& categories);
 void RegisterForRemoteNotifications(int types);
 // The token the platform delivered, handed over by the application delegate.
 void RegisterDeviceToken(const std::vector<uint8_t>& token);

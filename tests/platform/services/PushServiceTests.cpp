@@ -197,7 +197,7 @@ TEST_F(PushServiceTest, RegistrationsAreRecordedAndTheTokenReachesTheInboxUnlogg
 {
     Push::Start("6517093428", "W4NC6TXJ2LKD");
     Push::HandleLaunching({});
-    Push::RegisterUserNotificationSettings(7, {"INVITE_CATEGORY"});
+    Push::RegisterUserNotificationSettings(7, {Push::NotificationCategory{"INVITE_CATEGORY", {}}});
     Push::RegisterForRemoteNotifications(7);
     loop.RunOnce();
     const Push::Record r = Push::Registration();
