@@ -173,6 +173,19 @@ TEST(PlayThrough, TheWholeGameFromAColdStartToTheHandedInTask)
     const std::string user = registered.substr(openid + 7, registered.find('\n', openid) - openid - 7);
     EXPECT_EQ(steps[1].rfind("login: account demo (user " + user + ") at ", 0), 0u) << steps[1];
     EXPECT_NE(ReadFile(run.folder / "sdkserver.log").find("api/loginwithtoken 0"), std::string::npos);
+    // The login described the device with the advertising identifier the player keeps in its
+    // user defaults (in its Documents folder under the run's data home).
+    const std::string sdkLog = ReadFile(run.folder / "sdkserver.log");
+    const std::string mark = "extend_info loginwithtoken idfa ";
+    const size_t idfaAt = sdkLog.find(mark);
+    ASSERT_NE(idfaAt, std::string::npos) << sdkLog;
+    const std::string idfa = sdkLog.substr(idfaAt + mark.size(), sdkLog.find('\n', idfaAt) - idfaAt - mark.size());
+    EXPECT_EQ(idfa.size(), 36u) << idfa;
+    const std::string defaults = ReadFile(run.folder / "home/data/movra/Documents/movra/UserDefaults.plist");
+    const std::string key = "<key>MovraAdvertisingIdentifier</key>";
+    const size_t keyAt = defaults.find(key);
+    ASSERT_NE(keyAt, std::string::npos) << defaults;
+    EXPECT_NE(defaults.find("<string>" + idfa + "</string>", keyAt + key.size()), std::string::npos) << defaults;
     // The login went through the SDK's screen of stored accounts, not a login without one.
     const std::string playerLog = ReadFile(run.folder / "log.txt");
     const size_t screen = playerLog.find("sdk: MainView2 opened");
