@@ -117,6 +117,7 @@
 #include "data/demo/scripts/DemoWalker.h"
 #include "data/demo/scripts/DemoXUI.h"
 #include "game/app/behaviour/GameMainBehaviour.h"
+#include "game/app/services/BiLogNative.h"
 #include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/lua/LuaVm.h"
@@ -533,6 +534,8 @@ int main(int argc, char** argv)
     CameraCapture::SetContentOrientationQuery([] { return static_cast<int>(GetIPhoneScreenState().currentOrientation); });
     InstallScreenRecordingAndDictation(options.dataFolder, GetShellFolders().documents, options.screenWidth,
                                        options.screenHeight);
+    // The game's analytics events go to the event log's uploader and its saved queue.
+    Game::BiLogNative::UseNativeLog();
     // The push service and the registration for notifications, before the engine starts.
     TKSDKLib::TkCsdk::registerXg({});
     // The scripts' maps and location; overlay images only from the game's own folders.

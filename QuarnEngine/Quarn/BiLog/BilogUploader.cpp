@@ -35,6 +35,21 @@ bool IsHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool StartsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+    {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 // The run of the worker on this thread; 0 on any other thread.
 thread_local uint64_t t_WorkerRun = 0;
 }
@@ -44,8 +59,10 @@ CurlHttpGetter::CurlHttpGetter() = default;
 
 bool CurlHttpGetter::Get(const std::string& url, int timeoutSeconds, long* status, std::string* response)
 {
-    // Without libcurl every upload fails as one without an answer does.
-    const CurlApi* api = Curl();
+    // Without libcurl, or for an address that is not an absolute http(s) one (which libcurl
+    // would otherwise take for a host name to look up), the upload fails as one without an
+    // answer does.
+    const CurlApi* api = IOSBilogUploader::IsUploadAddress(url) ? Curl() : nullptr;
     CURL* curl = api != nullptr ? api->easy_init() : nullptr;
     if (!curl)
     {
@@ -121,6 +138,14 @@ std::string IOSBilogUploader::EncodeUrl(const std::string& text)
     });
 }
 
+bool IOSBilogUploader::IsUploadAddress(const std::string& text)
+{
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+        if (StartsWithNoCase(text, scheme))
+            return text.size() > scheme.size() && text[scheme.size()] != '/' && text[scheme.size()] != '?';
+    return false;
+}
+
 void IOSBilogUploader::Push(const std::string& text)
 {
     if (queue)
@@ -160,6 +185,10 @@ bool IOSBilogUploader::Start(const std::string& baseUrl, const std::string& fall
     }
     pauseCondition.notify_all();
     queue->Load();
+    // Without an address to send to, the texts wait in the saved queue for a run that has
+    // one: no worker runs and nothing leaves the process.
+    if (!IsUploadAddress(baseUrl) && !IsUploadAddress(fallbackBase))
+        return true;
     for (int32_t i = 0; i < workerCount; ++i)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);

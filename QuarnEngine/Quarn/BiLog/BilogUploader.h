@@ -60,7 +60,8 @@ public:
     ~IOSBilogUploader() override;
 
     void Push(const std::string& text) override;
-    // The first Start runs the workers; a Start while they run changes nothing; a Start
+    // The first Start runs the workers (none when neither base is an upload address: the
+    // texts stay in the saved queue); a Start while they run changes nothing; a Start
     // after Stop runs fresh ones with the texts given, without waiting for the stopped ones.
     bool Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId) override;
     // Workers end after their current iteration (Stop does not wait for them).
@@ -80,6 +81,8 @@ public:
     // The whole URL text encoded for the request: every character outside the URL query
     // set is percent-encoded, escapes already in the text are kept.
     static std::string EncodeUrl(const std::string& text);
+    // An absolute http or https address with a host: the only kind a request is sent to.
+    static bool IsUploadAddress(const std::string& text);
 
 private:
     struct Worker

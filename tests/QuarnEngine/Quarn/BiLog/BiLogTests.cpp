@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -365,6 +366,60 @@ public:
     bool release = false;
     bool released = false;
 };
+
+TEST(UploaderTest, UploadAddresses)
+{
+    const struct
+    {
+        const char* text;
+        bool address;
+    } cases[] = {
+        {"http://a/?", true},        {"HTTPS://host:81/log?", true}, {"https://h", true},
+        {"movra-analytics-store", false}, {"", false},           {"http://", false},
+        {"http:///x", false},        {"ftp://h/", false},          {"file:///tmp/x", false},
+        {"httpx://h/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IOSBilogUploader::IsUploadAddress(c.text), c.address) << c.text;
+    // libcurl would take a text without a scheme for a host name to look up.
+    long status = -1;
+    std::string response;
+    EXPECT_FALSE(CurlHttpGetter().Get("movra-analytics-storegameId=g", 1, &status, &response));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(response, "(null)");
+}
+
+TEST(UploaderTest, WithoutAnUploadAddressTextsWaitInTheSavedQueue)
+{
+    FreshStorePath("u5");
+    auto getter = std::make_shared<HeldGetter>();
+    getter->Release();
+    {
+        IOSBilogUploader up(IOSKVFile::Instance(), getter);
+        ASSERT_TRUE(up.Start("movra-analytics-store", "movra-analytics-key-store", "g"));
+        EXPECT_FALSE(up.IsRunning());
+        up.Push("m=1");
+        up.Push("m=2");
+        EXPECT_EQ(up.Queue()->Count(), 2);
+    }
+    {
+        std::lock_guard lock(getter->mutex);
+        EXPECT_TRUE(getter->urls.empty());
+    }
+    // A later run with an address sends what the earlier one kept.
+    IOSBilogUploader up(IOSKVFile::Instance(), getter);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(up.Start("http://a/?", "http://b/?", "g"));
+    EXPECT_TRUE(up.IsRunning());
+    getter->WaitForRequests(2);
+    up.Stop();
+    up.WaitForStoppedWorkers();
+    testing::internal::GetCapturedStdout();
+    std::lock_guard lock(getter->mutex);
+    std::vector<std::string> urls = getter->urls;
+    std::sort(urls.begin(), urls.end());
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://a/?m=1", "http://a/?m=2"}));
+}
 
 TEST(UploaderTest, StartAfterStopDoesNotWaitForARequestInFlight)
 {
