@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,8 @@
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/NSNotificationCenter.h"
+#include "platform/services/PushService.h"
 
 namespace
 {
@@ -37,6 +40,53 @@ void FramePresented(const MovraFrameStats& stats)
 {
     if (MovraAppControllerRendering* controller = MovraAppControllerRendering::Current())
         controller->callbackPresent(&stats);
+}
+
+MovraAppController::OpenURLAdapters& OpenURLAdaptersSlot()
+{
+    static MovraAppController::OpenURLAdapters adapters;
+    return adapters;
+}
+
+std::function<void(const char*)>& QuickActionSlot()
+{
+    static std::function<void(const char*)> handler;
+    return handler;
+}
+
+// A JSON value as the property list the notification carries; null becomes an empty string.
+PlistValue JsonToPlist(const nlohmann::json& value)
+{
+    switch (value.type())
+    {
+    case nlohmann::json::value_t::object:
+    {
+        PlistValue::Dictionary entries;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            entries.emplace(it.key(), JsonToPlist(it.value()));
+        return PlistValue::MakeDictionary(std::move(entries));
+    }
+    case nlohmann::json::value_t::array:
+    {
+        PlistValue::Array items;
+        for (const nlohmann::json& item : value)
+            items.push_back(JsonToPlist(item));
+        return PlistValue::MakeArray(std::move(items));
+    }
+    case nlohmann::json::value_t::string:
+        return PlistValue::String(value.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+        return PlistValue::Boolean(value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+        return PlistValue::Integer(value.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+        return value.get<uint64_t>() <= uint64_t(INT64_MAX) ? PlistValue::Integer(int64_t(value.get<uint64_t>()))
+                                                            : PlistValue::Real(value.get<double>());
+    case nlohmann::json::value_t::number_float:
+        return PlistValue::Real(value.get<double>());
+    default:
+        return PlistValue();
+    }
 }
 
 void FramerateChanged(int framesPerSecond)
@@ -229,14 +279,128 @@ void MovraAppController::applicationWillTerminate(UIApplication& /*application*/
 
 bool MovraAppController::CheckForceTouchCapability()
 {
-    // No screen of this platform reports force touch, whatever the system version.
-    return false;
+    if (!IsSystemVersionAtLeast(kSystemVersion9_0))
+        return false;
+    return UIScreen::mainScreen().forceTouchCapability() == 2;
 }
 
 void MovraAppController::createShortcutItems()
 {
     if (!CheckForceTouchCapability())
+    {
         ConsolePrintf("do not support touch.\n");
+        return;
+    }
+    UIApplication* application = m_Application != nullptr ? m_Application : UIApplication::sharedApplication();
+    if (application == nullptr)
+        return;
+    // The first title is a localisation key; the bundle has no table for it, so the key is
+    // its own text.
+    const struct
+    {
+        const char* title;
+        const char* icon;
+        const char* scene;
+    } items[] = {{"火爆战争", "war", "nation"}, {"精彩活动", "activity", "activity"}, {"丰厚福利", "reward", "reward"}};
+    std::vector<UIApplicationShortcutItem> shortcuts;
+    for (const auto& item : items)
+        shortcuts.push_back(
+            UIApplicationShortcutItem{"one", item.title, "", item.icon, {{"scene", PlistValue::String(item.scene)}}});
+    application->setShortcutItems(std::move(shortcuts));
+}
+
+bool MovraAppController::handleShortCutItem(const UIApplicationShortcutItem& item)
+{
+    auto scene = item.userInfo.find("scene");
+    if (scene == item.userInfo.end() || scene->second.AsString() == nullptr)
+        return false;
+    if (QuickActionSlot())
+        QuickActionSlot()(scene->second.AsString()->c_str());
+    return true;
+}
+
+void MovraAppController::performActionForShortcutItem(UIApplication& /*application*/,
+                                                      const UIApplicationShortcutItem& item,
+                                                      const std::function<void(bool)>& completionHandler)
+{
+    const bool handled = handleShortCutItem(item);
+    if (completionHandler)
+        completionHandler(handled);
+}
+
+void MovraAppController::didReceiveLocalNotification(const Platform::PushServiceInbox::LocalNotification& notification)
+{
+    PlistValue::Dictionary userInfo;
+    for (const auto& [key, value] : notification.userInfo)
+        userInfo.emplace(key, PlistValue::String(value));
+    const PlistValue info = PlistValue::MakeDictionary({
+        {"fireDate", PlistValue::Integer(notification.fireDate)},
+        {"alertBody", PlistValue::String(notification.alertBody)},
+        {"applicationIconBadgeNumber", PlistValue::Integer(notification.applicationIconBadgeNumber)},
+        {"alertAction", PlistValue::String(notification.alertAction)},
+        {"userInfo", PlistValue::MakeDictionary(std::move(userInfo))},
+    });
+    NSNotificationCenter::defaultCenter().postNotification(kMovraDidReceiveLocalNotification, this, &info);
+    Platform::PushServiceInbox::AddLocalNotification(notification);
+}
+
+void MovraAppController::didReceiveRemoteNotification(const nlohmann::json& notification)
+{
+    const PlistValue info = JsonToPlist(notification);
+    NSNotificationCenter::defaultCenter().postNotification(kMovraDidReceiveRemoteNotification, this, &info);
+    Platform::PushServiceInbox::AddRemoteNotification(notification);
+}
+
+void MovraAppController::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token)
+{
+    Platform::PushService::RegisterDeviceToken(token);
+    const PlistValue info = PlistValue::Data(token);
+    NSNotificationCenter::defaultCenter().postNotification(kMovraDidRegisterForRemoteNotificationsWithDeviceToken,
+                                                           this, &info);
+    Platform::PushServiceInbox::SetDeviceToken(token);
+}
+
+void MovraAppController::didFailToRegisterForRemoteNotificationsWithError(
+    const std::optional<std::string>& description)
+{
+    const PlistValue info = PlistValue::String(description.value_or(std::string()));
+    NSNotificationCenter::defaultCenter().postNotification(kMovraDidFailToRegisterForRemoteNotificationsWithError,
+                                                           this, &info);
+    Platform::PushServiceInbox::SetRegistrationError(description);
+}
+
+bool MovraAppController::openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                                 const std::optional<std::string>& annotation, bool* adaptersHandled)
+{
+    PlistValue::Dictionary entries;
+    entries.emplace("url", PlistValue::String(url));
+    if (sourceApplication)
+        entries.emplace("sourceApplication", PlistValue::String(*sourceApplication));
+    if (annotation)
+        entries.emplace("annotation", PlistValue::String(*annotation));
+    const PlistValue info = PlistValue::MakeDictionary(std::move(entries));
+    NSNotificationCenter::defaultCenter().postNotification(kMovraOnOpenURL, this, &info);
+    const bool handled = OpenURLAdaptersSlot() && OpenURLAdaptersSlot()("movra", url, sourceApplication.value_or(""),
+                                                                         annotation.value_or(""));
+    if (adaptersHandled)
+        *adaptersHandled = handled;
+    return true;
+}
+
+void MovraAppController::SetOpenURLAdapters(OpenURLAdapters adapters)
+{
+    OpenURLAdaptersSlot() = std::move(adapters);
+}
+
+void MovraAppController::SetQuickActionHandler(std::function<void(const char*)> handler)
+{
+    QuickActionSlot() = std::move(handler);
+}
+
+MovraAppController* MovraAppController::Current()
+{
+    UIApplication* application = UIApplication::sharedApplication();
+    return application != nullptr ? dynamic_cast<MovraAppController*>(&application->delegate()) : nullptr;
 }
 
 bool MovraAppController::paused()

@@ -4,12 +4,17 @@
 // first becomes active) and turns activation and deactivation into focus, pause and
 // resume of the player. Its rendering side, the frame driver, is the base class.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Classes/MovraAppController+Rendering.h"
+#include "platform/services/PushServiceInbox.h"
 #include "platform/uikit/UIApplication.h"
 
 class MovraShellView;
@@ -41,6 +46,16 @@ bool IsGyroscopeFeatureEnabled();
 // Every interface orientation: portrait, upside down and both landscapes.
 inline constexpr int kAllInterfaceOrientationsMask = 30;
 
+// Posted on the default notification centre by the delegate (the object is the delegate),
+// before it hands the event on.
+inline constexpr const char* kMovraDidReceiveLocalNotification = "kMovraDidReceiveLocalNotification";
+inline constexpr const char* kMovraDidReceiveRemoteNotification = "kMovraDidReceiveRemoteNotification";
+inline constexpr const char* kMovraDidRegisterForRemoteNotificationsWithDeviceToken =
+    "kMovraDidRegisterForRemoteNotificationsWithDeviceToken";
+inline constexpr const char* kMovraDidFailToRegisterForRemoteNotificationsWithError =
+    "kMovraDidFailToRegisterForRemoteNotificationsWithError";
+inline constexpr const char* kMovraOnOpenURL = "kMovraOnOpenURL";
+
 class MovraAppController : public UIApplicationDelegate, public MovraAppControllerRendering
 {
 public:
@@ -65,6 +80,30 @@ public:
     int supportedInterfaceOrientationsForWindow() const { return kAllInterfaceOrientationsMask; }
     bool CheckForceTouchCapability();
     void createShortcutItems();
+    // False when the item names no "scene"; else the scene goes to the quick-action handler.
+    bool handleShortCutItem(const UIApplicationShortcutItem& item);
+    void performActionForShortcutItem(UIApplication& application, const UIApplicationShortcutItem& item,
+                                      const std::function<void(bool succeeded)>& completionHandler);
+
+    // Notifications and opened URLs: each is posted, then handed on.
+    void didReceiveLocalNotification(const Platform::PushServiceInbox::LocalNotification& notification);
+    void didReceiveRemoteNotification(const nlohmann::json& notification);
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const std::optional<std::string>& description);
+    // Always true; *adaptersHandled (when given) holds the social-login adapters' answer.
+    bool openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                 const std::optional<std::string>& annotation, bool* adaptersHandled = nullptr);
+
+    // Where opened URLs and quick actions go: the social-login adapters (application, url,
+    // source application, annotation) and the scripts' quick-action handler. Unset, a URL
+    // is not handled and a quick action goes nowhere.
+    typedef std::function<bool(const std::string& application, const std::string& url,
+                               const std::string& sourceApplication, const std::string& annotation)>
+        OpenURLAdapters;
+    static void SetOpenURLAdapters(OpenURLAdapters adapters);
+    static void SetQuickActionHandler(std::function<void(const char* scene)> handler);
+    // The delegate of the shared application, when it is this class.
+    static MovraAppController* Current();
 
     bool paused();
     void setPaused(bool paused);

@@ -170,6 +170,7 @@
 #include "iOSTarnekSDK/TKSDKLib/TkCsdk.h"
 #include "platform/uikit/ShellEnvironment.h"
 #include "platform/uikit/ShellOptions.h"
+#include "platform/services/PushService.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/tressel/Runtime.h"
@@ -536,6 +537,30 @@ int main(int argc, char** argv)
                                        options.screenHeight);
     // The game's analytics events go to the event log's uploader and its saved queue.
     Game::BiLogNative::UseNativeLog();
+    // The push service's answers reach the game through the application delegate.
+    Platform::PushService::ApplicationDelivery delivery;
+    delivery.localNotification = [](const Platform::PushService::LocalNotification& notification) {
+        if (MovraAppController* controller = MovraAppController::Current())
+            controller->didReceiveLocalNotification(notification);
+        else
+            Platform::PushServiceInbox::AddLocalNotification(notification);
+    };
+    delivery.registered = [](const std::vector<uint8_t>& token) {
+        if (MovraAppController* controller = MovraAppController::Current())
+            controller->didRegisterForRemoteNotificationsWithDeviceToken(token);
+        else
+        {
+            Platform::PushServiceInbox::SetDeviceToken(token);
+            Platform::PushService::RegisterDeviceToken(token);
+        }
+    };
+    delivery.registrationFailed = [](const std::string& description) {
+        if (MovraAppController* controller = MovraAppController::Current())
+            controller->didFailToRegisterForRemoteNotificationsWithError(description);
+        else
+            Platform::PushServiceInbox::SetRegistrationError(description);
+    };
+    Platform::PushService::SetApplicationDelivery(std::move(delivery));
     // The push service and the registration for notifications, before the engine starts.
     TKSDKLib::TkCsdk::registerXg({});
     // The scripts' maps and location; overlay images only from the game's own folders.
@@ -548,14 +573,31 @@ int main(int argc, char** argv)
     // Once per install, and only when enabled and given an address.
     InstallHardwareStatsReport();
     TKUtil_SetForceTouchAvailable(options.forceTouch);
+    UIScreen::mainScreen().setForceTouchCapability(options.forceTouch ? 2 : 1);
+    MovraAppController::SetQuickActionHandler(&TKUtil_HandleQuickAction);
     if (const char* supply = std::getenv("MOVRA_POWER_SUPPLY"); supply != nullptr && *supply != 0)
         DeviceStatus::SetPowerSupplyRoot(supply);
     if (!options.quickAction.empty())
-        DispatchMainAsync([scene = options.quickAction] { TKUtil_HandleQuickAction(scene.c_str()); });
+        DispatchMainAsync([scene = options.quickAction] {
+            MovraAppController* controller = MovraAppController::Current();
+            if (controller == nullptr || UIApplication::sharedApplication() == nullptr)
+                return;
+            UIApplicationShortcutItem item{"one", "", "", "", {{"scene", PlistValue::String(scene)}}};
+            controller->performActionForShortcutItem(*UIApplication::sharedApplication(), item, nullptr);
+        });
     // The social framework's world from the data folder; the external platforms' answers come
     // back through the application's URL handler (--open-url hands it one once the game runs).
     GameCenterBindings::SetUpPlayer(options.dataFolder);
-    TKSDKLib::ITKAuthon::InstallURLHandler();
+    // Opened URLs go through the application delegate, which posts them before the adapters
+    // see them.
+    MovraAppController::SetOpenURLAdapters(&TKSDKLib::ITKAuthon::application_openURL);
+    SocialKits::SetApplicationURLHandler([](const std::string& url) {
+        MovraAppController* controller = MovraAppController::Current();
+        bool handled = false;
+        if (controller != nullptr)
+            controller->openURL(url, std::nullopt, std::nullopt, &handled);
+        return handled;
+    });
     if (!options.openUrl.empty())
         DispatchMainAsync([url = options.openUrl] {
             ConsolePrintf("open-url: %s\n", SocialKits::OpenApplicationURL(url) ? "handled" : "not handled");

@@ -27,6 +27,7 @@ Record g_Record;
 std::vector<Scheduled> g_Pending;
 RunLoop* g_Loop = nullptr;
 std::function<int64_t()> g_WallClock;
+ApplicationDelivery g_Delivery;
 // Set on the main thread once the views' clock checks what is due.
 bool g_Watching = false;
 
@@ -47,7 +48,15 @@ void Fire(const LocalNotification& n)
 {
     const bool shown = LocalNotificationDisplay::Show("Notification", n.alertBody);
     LogStringMsg("notification: %s%s", n.alertBody.c_str(), shown ? " (shown on the desktop)" : "");
-    PushServiceInbox::AddLocalNotification(n);
+    std::function<void(const LocalNotification&)> deliver;
+    {
+        std::lock_guard<std::mutex> hold(g_Lock);
+        deliver = g_Delivery.localNotification;
+    }
+    if (deliver)
+        deliver(n);
+    else
+        PushServiceInbox::AddLocalNotification(n);
 }
 
 // Fires what is due, in deadline order; called at every advance of the views' clock.
@@ -124,15 +133,29 @@ void RegisterForRemoteNotifications(int types)
     }
     // The platform answers later, on the main queue, with the device's token.
     Loop().Dispatch([] {
+        ApplicationDelivery delivery;
+        {
+            std::lock_guard<std::mutex> hold(g_Lock);
+            delivery = g_Delivery;
+        }
         std::vector<uint8_t> token(32);
         if (::getrandom(token.data(), token.size(), 0) != ssize_t(token.size()))
         {
-            PushServiceInbox::SetRegistrationError(std::string("no random bytes for a device token"));
             LogStringMsg("push: registration for remote notifications failed");
+            const std::string description = "no random bytes for a device token";
+            if (delivery.registrationFailed)
+                delivery.registrationFailed(description);
+            else
+                PushServiceInbox::SetRegistrationError(description);
             return;
         }
-        PushServiceInbox::SetDeviceToken(token);
-        RegisterDeviceToken(token);
+        if (delivery.registered)
+            delivery.registered(token);
+        else
+        {
+            PushServiceInbox::SetDeviceToken(token);
+            RegisterDeviceToken(token);
+        }
     });
 }
 
@@ -146,6 +169,12 @@ Record Registration()
 {
     std::lock_guard<std::mutex> hold(g_Lock);
     return g_Record;
+}
+
+void SetApplicationDelivery(ApplicationDelivery delivery)
+{
+    std::lock_guard<std::mutex> hold(g_Lock);
+    g_Delivery = std::move(delivery);
 }
 
 void ScheduleLocalNotification(const LocalNotification& notification)
@@ -188,5 +217,6 @@ void ResetForTests()
     std::lock_guard<std::mutex> hold(g_Lock);
     g_Record = Record();
     g_Pending.clear();
+    g_Delivery = ApplicationDelivery();
 }
 } // namespace Platform::PushService

@@ -57,6 +57,18 @@ void RegisterForRemoteNotifications(int types);
 void RegisterDeviceToken(const std::vector<uint8_t>& token);
 Record Registration();
 
+// Where the platform's answers go: a fired local notification, the token of a registration
+// for remote notifications and the text of a failed one. The shell sets the application
+// delegate here, which posts each before it hands it to the inbox; an unset member goes to
+// the inbox directly.
+struct ApplicationDelivery
+{
+    std::function<void(const LocalNotification&)> localNotification;
+    std::function<void(const std::vector<uint8_t>& token)> registered;
+    std::function<void(const std::string& description)> registrationFailed;
+};
+void SetApplicationDelivery(ApplicationDelivery delivery);
+
 void ScheduleLocalNotification(const LocalNotification& notification);
 void ClearLocalNotifications();
 // The scheduled notifications that have not fired yet.

@@ -10,6 +10,14 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter()
 
 void NSNotificationCenter::addObserver(const void* owner, const std::string& name, Block block)
 {
+    m_Entries.push_back(Entry{owner, name,
+                              [block = std::move(block)](const std::string& n, void* object, const PlistValue*) {
+                                  block(n, object);
+                              }});
+}
+
+void NSNotificationCenter::addObserverWithUserInfo(const void* owner, const std::string& name, InfoBlock block)
+{
     m_Entries.push_back(Entry{owner, name, std::move(block)});
 }
 
@@ -29,13 +37,18 @@ void NSNotificationCenter::removeObserver(const void* owner, const std::string& 
 
 void NSNotificationCenter::postNotification(const std::string& name, void* object)
 {
+    postNotification(name, object, nullptr);
+}
+
+void NSNotificationCenter::postNotification(const std::string& name, void* object, const PlistValue* userInfo)
+{
     // Blocks may add or remove observers: run a copy.
-    std::vector<Block> blocks;
+    std::vector<InfoBlock> blocks;
     for (const Entry& entry : m_Entries)
         if (entry.name == name)
             blocks.push_back(entry.block);
-    for (const Block& block : blocks)
-        block(name, object);
+    for (const InfoBlock& block : blocks)
+        block(name, object, userInfo);
 }
 
 int NSNotificationCenter::observerCount(const std::string& name) const

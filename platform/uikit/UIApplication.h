@@ -5,6 +5,9 @@
 // tells the delegate that the application will terminate.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/ShellOptions.h"
@@ -28,6 +31,16 @@ enum UIApplicationState
     UIApplicationStateActive = 0,
     UIApplicationStateInactive = 1,
     UIApplicationStateBackground = 2,
+};
+
+// A home-screen quick action.
+struct UIApplicationShortcutItem
+{
+    std::string type;
+    std::string localizedTitle;
+    std::string localizedSubtitle;
+    std::string iconTemplateName;
+    PlistValue::Dictionary userInfo;
 };
 
 // Every event has an empty default, so a delegate answers only those it needs.
@@ -70,6 +83,8 @@ public:
     UIInterfaceOrientation statusBarOrientation() const { return m_StatusBarOrientation; }
     void setStatusBarOrientation(UIInterfaceOrientation orientation) { m_StatusBarOrientation = orientation; }
     bool isStatusBarHidden() const { return m_StatusBarHidden; }
+    const std::vector<UIApplicationShortcutItem>& shortcutItems() const { return m_ShortcutItems; }
+    void setShortcutItems(std::vector<UIApplicationShortcutItem> items) { m_ShortcutItems = std::move(items); }
     void setStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
 
     // Display-link frames after which Run ends; 0 for none.
@@ -96,6 +111,7 @@ private:
     std::function<void(bool)> m_IdleTimerObserver;
     UIInterfaceOrientation m_StatusBarOrientation;
     bool m_StatusBarHidden = true;
+    std::vector<UIApplicationShortcutItem> m_ShortcutItems;
     uint64_t m_FrameLimit;
 };
 

@@ -27,6 +27,10 @@ public:
     int overscanCompensation() const { return m_Overscan; }
     void setOverscanCompensation(int value) { m_Overscan = value; }
     void setBounds(double widthPoints, double heightPoints);
+    // The trait collection's force-touch capability: 0 unknown, 1 unavailable, 2 available.
+    // A screen reports it unavailable unless the shell says otherwise.
+    int forceTouchCapability() const { return m_ForceTouch; }
+    void setForceTouchCapability(int capability) { m_ForceTouch = capability; }
 
     // The main screen's size in points.
     static void SetMainScreenSize(double widthPoints, double heightPoints);
@@ -46,6 +50,7 @@ private:
     double m_Height;
     double m_Scale;
     int m_Overscan = 0;
+    int m_ForceTouch = 1;
 };
 
 class UIWindow : public UIView

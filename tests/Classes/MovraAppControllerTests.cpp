@@ -9,7 +9,9 @@
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
 #include "platform/uikit/CADisplayLink.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace
@@ -227,4 +229,164 @@ TEST_F(MovraAppControllerTest, TheOtherLifecycleEventsOnlyReport)
     EXPECT_NE(g_ControllerConsole.find("-> applicationWillEnterForeground()\n"), std::string::npos);
     EXPECT_NE(g_ControllerConsole.find("WARNING -> applicationDidReceiveMemoryWarning()\n"), std::string::npos);
     EXPECT_EQ(controller.supportedInterfaceOrientationsForWindow(), 30);
+}
+
+namespace
+{
+// Every notification the delegate posts, with its object and user information.
+struct PostedNotification
+{
+    std::string name;
+    void* object;
+    PlistValue userInfo;
+    bool hadUserInfo;
+};
+
+class DelegateNotificationsTest : public MovraAppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        MovraAppControllerTest::SetUp();
+        Platform::PushServiceInbox::ResetForTests();
+        for (const char* name :
+             {kMovraDidReceiveLocalNotification, kMovraDidReceiveRemoteNotification,
+              kMovraDidRegisterForRemoteNotificationsWithDeviceToken,
+              kMovraDidFailToRegisterForRemoteNotificationsWithError, kMovraOnOpenURL})
+            NSNotificationCenter::defaultCenter().addObserverWithUserInfo(
+                this, name, [this](const std::string& n, void* object, const PlistValue* info) {
+                    posted.push_back(PostedNotification{n, object, info ? *info : PlistValue(), info != nullptr});
+                });
+    }
+    void TearDown() override
+    {
+        NSNotificationCenter::defaultCenter().removeObserver(this);
+        MovraAppController::SetOpenURLAdapters(nullptr);
+        MovraAppController::SetQuickActionHandler(nullptr);
+        UIScreen::mainScreen().setForceTouchCapability(1);
+        Platform::PushServiceInbox::ResetForTests();
+        MovraAppControllerTest::TearDown();
+    }
+    const PlistValue* Entry(const PlistValue& dictionary, const std::string& key)
+    {
+        const PlistValue::Dictionary* entries = dictionary.AsDictionary();
+        if (entries == nullptr)
+            return nullptr;
+        auto it = entries->find(key);
+        return it != entries->end() ? &it->second : nullptr;
+    }
+    std::vector<PostedNotification> posted;
+};
+}
+
+TEST_F(DelegateNotificationsTest, NotificationsArePostedBeforeTheyAreHandedOn)
+{
+    Platform::PushServiceInbox::LocalNotification local;
+    local.fireDate = 1700000000;
+    local.alertBody = "body";
+    local.userInfo = {{"k", "v"}};
+    controller.didReceiveLocalNotification(local);
+    controller.didReceiveRemoteNotification(nlohmann::json::parse(R"({"aps":{"alert":"hi","badge":3},"x":[1,"y"]})"));
+    controller.didRegisterForRemoteNotificationsWithDeviceToken({1, 2, 3});
+    controller.didFailToRegisterForRemoteNotificationsWithError(std::string("no network"));
+
+    ASSERT_EQ(posted.size(), 4u);
+    for (const PostedNotification& p : posted)
+    {
+        EXPECT_EQ(p.object, &controller) << p.name;
+        EXPECT_TRUE(p.hadUserInfo) << p.name;
+    }
+    EXPECT_EQ(posted[0].name, kMovraDidReceiveLocalNotification);
+    ASSERT_NE(Entry(posted[0].userInfo, "alertBody"), nullptr);
+    EXPECT_EQ(*Entry(posted[0].userInfo, "alertBody")->AsString(), "body");
+    ASSERT_NE(Entry(posted[0].userInfo, "fireDate"), nullptr);
+    EXPECT_EQ(*Entry(posted[0].userInfo, "fireDate")->AsInteger(), 1700000000);
+    ASSERT_NE(Entry(posted[0].userInfo, "userInfo"), nullptr);
+    EXPECT_EQ(*Entry(*Entry(posted[0].userInfo, "userInfo"), "k")->AsString(), "v");
+
+    EXPECT_EQ(posted[1].name, kMovraDidReceiveRemoteNotification);
+    const PlistValue* aps = Entry(posted[1].userInfo, "aps");
+    ASSERT_NE(aps, nullptr);
+    EXPECT_EQ(*Entry(*aps, "alert")->AsString(), "hi");
+    EXPECT_EQ(*Entry(*aps, "badge")->AsInteger(), 3);
+    ASSERT_NE(Entry(posted[1].userInfo, "x"), nullptr);
+    EXPECT_EQ(Entry(posted[1].userInfo, "x")->AsArray()->size(), 2u);
+
+    EXPECT_EQ(posted[2].name, kMovraDidRegisterForRemoteNotificationsWithDeviceToken);
+    ASSERT_NE(posted[2].userInfo.AsData(), nullptr);
+    EXPECT_EQ(*posted[2].userInfo.AsData(), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(posted[3].name, kMovraDidFailToRegisterForRemoteNotificationsWithError);
+    EXPECT_EQ(*posted[3].userInfo.AsString(), "no network");
+
+    // Then handed to the engine's inbox.
+    ASSERT_EQ(Platform::PushServiceInbox::LocalNotifications().size(), 1u);
+    EXPECT_EQ(Platform::PushServiceInbox::LocalNotifications()[0], local);
+    ASSERT_EQ(Platform::PushServiceInbox::RemoteNotifications().size(), 1u);
+    EXPECT_EQ(Platform::PushServiceInbox::RemoteNotifications()[0].alertBody, "hi");
+    EXPECT_EQ(Platform::PushServiceInbox::DeviceToken(), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(Platform::PushServiceInbox::RegistrationError(), "no network");
+}
+
+TEST_F(DelegateNotificationsTest, OpenedURLsCarryOnlyTheirGivenPartsAndAreAlwaysAccepted)
+{
+    std::vector<std::string> seen;
+    MovraAppController::SetOpenURLAdapters(
+        [&](const std::string& app, const std::string& url, const std::string& source, const std::string& note) {
+            seen.push_back(app + "|" + url + "|" + source + "|" + note);
+            return url.rfind("tencent", 0) == 0;
+        });
+    bool handled = true;
+    EXPECT_TRUE(controller.openURL("other://x", std::nullopt, std::nullopt, &handled));
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(controller.openURL("tencent1://y", std::string("com.src"), std::string("note"), &handled));
+    EXPECT_TRUE(handled);
+
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].name, kMovraOnOpenURL);
+    ASSERT_NE(posted[0].userInfo.AsDictionary(), nullptr);
+    EXPECT_EQ(posted[0].userInfo.AsDictionary()->size(), 1u);
+    EXPECT_EQ(*Entry(posted[0].userInfo, "url")->AsString(), "other://x");
+    EXPECT_EQ(posted[1].userInfo.AsDictionary()->size(), 3u);
+    EXPECT_EQ(*Entry(posted[1].userInfo, "sourceApplication")->AsString(), "com.src");
+    EXPECT_EQ(*Entry(posted[1].userInfo, "annotation")->AsString(), "note");
+    EXPECT_EQ(seen, std::vector<std::string>({"movra|other://x||", "movra|tencent1://y|com.src|note"}));
+}
+
+TEST_F(DelegateNotificationsTest, ShortcutItemsNeedForceTouchAndTheirSceneGoesToTheQuickActionHandler)
+{
+    SetupSystemVersionFlags();
+    UIScreen::mainScreen().setForceTouchCapability(1);
+    EXPECT_FALSE(controller.CheckForceTouchCapability());
+    controller.createShortcutItems();
+    EXPECT_TRUE(application.shortcutItems().empty());
+    EXPECT_NE(g_ControllerConsole.find("do not support touch.\n"), std::string::npos);
+
+    g_ControllerConsole.clear();
+    UIScreen::mainScreen().setForceTouchCapability(2);
+    EXPECT_TRUE(controller.CheckForceTouchCapability());
+    controller.didFinishLaunchingWithOptions(application, PlistValue::MakeDictionary());
+    EXPECT_EQ(g_ControllerConsole.find("do not support touch."), std::string::npos);
+    const std::vector<UIApplicationShortcutItem>& items = application.shortcutItems();
+    ASSERT_EQ(items.size(), 3u);
+    const char* titles[] = {"火爆战争", "精彩活动", "丰厚福利"};
+    const char* icons[] = {"war", "activity", "reward"};
+    const char* scenes[] = {"nation", "activity", "reward"};
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ(items[i].type, "one");
+        EXPECT_EQ(items[i].localizedTitle, titles[i]);
+        EXPECT_EQ(items[i].localizedSubtitle, "");
+        EXPECT_EQ(items[i].iconTemplateName, icons[i]);
+        ASSERT_EQ(items[i].userInfo.count("scene"), 1u);
+        EXPECT_EQ(*items[i].userInfo.at("scene").AsString(), scenes[i]);
+    }
+
+    std::vector<std::string> scenesHandled;
+    MovraAppController::SetQuickActionHandler([&](const char* scene) { scenesHandled.push_back(scene); });
+    std::vector<bool> answers;
+    controller.performActionForShortcutItem(application, items[1], [&](bool ok) { answers.push_back(ok); });
+    UIApplicationShortcutItem noScene{"one", "t", "", "", {{"other", PlistValue::String("x")}}};
+    controller.performActionForShortcutItem(application, noScene, [&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool>({true, false}));
+    EXPECT_EQ(scenesHandled, std::vector<std::string>({"activity"}));
 }

@@ -217,6 +217,26 @@ TEST_F(PushServiceTest, RegistrationsAreRecordedAndTheTokenReachesTheInboxUnlogg
     EXPECT_NE(g_Console.find("push: device token registered (32 bytes)"), std::string::npos) << g_Console;
 }
 
+TEST_F(PushServiceTest, WithAnApplicationDeliveryTheAnswersGoToItInsteadOfTheInbox)
+{
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ScopedZone zone("UTC0");
+    std::vector<std::string> delivered;
+    Push::ApplicationDelivery delivery;
+    delivery.localNotification = [&](const Push::LocalNotification& n) { delivered.push_back("local " + n.alertBody); };
+    delivery.registered = [&](const std::vector<uint8_t>& token) {
+        delivered.push_back("token " + std::to_string(token.size()));
+    };
+    Push::SetApplicationDelivery(std::move(delivery));
+    Push::RegisterForRemoteNotifications(7);
+    ASSERT_EQ(TkCsdk_ScheduleLocalNotification(R"({"content":"Past","date":"20240104","hour":"09","min":"30"})"), 0);
+    RunFor(200000000);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"token 32", "local Past"}));
+    // The delegate hands them to the inbox itself.
+    EXPECT_TRUE(Inbox::LocalNotifications().empty());
+    EXPECT_TRUE(Inbox::DeviceToken().empty());
+}
+
 TEST(PushServiceInbox, RemoteRecordsTheErrorTextAndTheCalendarTable)
 {
     Inbox::ResetForTests();
