@@ -14,6 +14,7 @@
 #include "Classes/UI/MovraViewController.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Classes/MoviePlayerContext.h"
 #include "Runtime/Player/Screenshot.h"
 #include "platform/uikit/EAGLContext.h"
@@ -89,6 +90,13 @@ PlistValue JsonToPlist(const nlohmann::json& value)
     }
 }
 
+// The screen manager's enabled orientations changed: the device's orientation is looked at again.
+void EnabledOrientationsChanged()
+{
+    if (auto* controller = dynamic_cast<MovraAppController*>(MovraAppControllerRendering::Current()))
+        controller->attemptRotationToDeviceOrientation();
+}
+
 void FramerateChanged(int framesPerSecond)
 {
     if (MovraAppControllerRendering* controller = MovraAppControllerRendering::Current())
@@ -127,10 +135,12 @@ MovraAppController::MovraAppController(RunLoop& runLoop, const std::string& bund
     callbacks.framerateChange = &FramerateChanged;
     callbacks.renderingAPI = &MovraSelectedRenderingAPI;
     MovraSetDelegateCallbacks(callbacks);
+    SetEnabledOrientationsChangedHook(&EnabledOrientationsChanged);
 }
 
 MovraAppController::~MovraAppController()
 {
+    SetEnabledOrientationsChangedHook(nullptr);
     WaitForScreenshotWriter();
     SetScreenshotCaptureHooks(nullptr, nullptr);
     SetFrameResolvedNotification(nullptr);

@@ -122,6 +122,10 @@ public:
     void orientMovra(int orientation);
     void onForcedOrientation(int orientation);
     void checkOrientationRequest();
+    // Rotates the root controller to the device's orientation when the controller allows it,
+    // or to the first orientation it allows when its current one is no longer allowed. The
+    // device's orientation is the window's aspect.
+    void attemptRotationToDeviceOrientation();
 
     MovraShellView* movraView() const { return _movraView.get(); }
     UIWindow* window() const { return _window; }

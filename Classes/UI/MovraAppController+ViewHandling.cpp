@@ -222,6 +222,20 @@ void MovraAppController::checkOrientationRequest()
     m_AutorotationControllerInPlace = false;
 }
 
+void MovraAppController::attemptRotationToDeviceOrientation()
+{
+    if (!_movraView || !_rootController)
+        return;
+    const CGRect bounds = _movraView->bounds();
+    const int current = _rootController->interfaceOrientation();
+    const int target = RotationForDeviceOrientation(_rootController->supportedInterfaceOrientations(), current,
+                                                    OrientationForAspect(bounds.size.width, bounds.size.height));
+    if (target == 0)
+        return;
+    _rootController->willRotateToInterfaceOrientation(target, 0.0);
+    _rootController->didRotateFromInterfaceOrientation(current);
+}
+
 void MovraAppController::ResizeMainScreen(int width, int height)
 {
     if (width <= 0 || height <= 0)

@@ -166,6 +166,24 @@ void MovraViewControllerBase::viewDidDisappear(bool)
     NSNotificationCenter::defaultCenter().postNotification(kMovraMainViewDidDisappear, this);
 }
 
+int RotationForDeviceOrientation(int allowedMask, int current, int deviceOrientation)
+{
+    auto allowed = [allowedMask](int orientation) {
+        return orientation >= 1 && orientation <= 4 && (allowedMask & (1 << orientation)) != 0;
+    };
+    int target = deviceOrientation;
+    if (!allowed(target))
+    {
+        if (allowed(current))
+            return 0;
+        target = 0;
+        for (int orientation = 1; orientation <= 4 && target == 0; ++orientation)
+            if (allowed(orientation))
+                target = orientation;
+    }
+    return target != current ? target : 0;
+}
+
 int MovraDefaultViewController::supportedInterfaceOrientations() const
 {
     const int requested = MovraRequestedOrientation();

@@ -29,6 +29,10 @@ UIInterfaceOrientation ConvertToIosScreenOrientation(int orientation);
 // manager's enabled bits: under request 5 the union of the enabled ones, for 1..4 the single
 // mask, otherwise portrait.
 int AutorotationSupportedOrientations(int requestedOrientation, int enabledBits);
+// Where a controller allowing `allowedMask` and showing interface orientation `current`
+// turns when the device is in `deviceOrientation` (1..4): there when allowed; else nowhere
+// while `current` is allowed, or to the first allowed of 1..4. 0 when it stays.
+int RotationForDeviceOrientation(int allowedMask, int current, int deviceOrientation);
 // The fixed controller's mask for an engine orientation 1..4 (0 for others).
 int FixedControllerOrientations(int orientation);
 

@@ -112,12 +112,25 @@ void ScreenManager::SetAllowCursorLock(bool allowed)
         SetLockCursor(false);
 }
 
+namespace
+{
+void (*g_EnabledOrientationsChanged)() = nullptr;
+}
+
+void SetEnabledOrientationsChangedHook(void (*hook)())
+{
+    g_EnabledOrientationsChanged = hook;
+}
+
 void ScreenManager::SetAllowedOrientation(int bit, bool enabled)
 {
+    const int before = m_EnabledOrientations;
     if (enabled)
         m_EnabledOrientations |= bit;
     else
         m_EnabledOrientations &= ~bit;
+    if (m_EnabledOrientations != before && g_EnabledOrientationsChanged != nullptr)
+        g_EnabledOrientationsChanged();
 }
 
 IPhoneScreenState& GetIPhoneScreenState()

@@ -79,6 +79,10 @@ protected:
     LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
 };
 
+// Run when a screen manager's enabled orientations change (the shell re-evaluates the
+// device's orientation against them); null for none.
+void SetEnabledOrientationsChangedHook(void (*hook)());
+
 // The texture module's maker and destroyer of the lower-resolution blit texture.
 void SetLowerResBlitTextureFactory(LowerResBlitTexture* (*create)(), void (*destroy)(LowerResBlitTexture*));
 

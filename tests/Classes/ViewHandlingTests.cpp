@@ -143,6 +143,27 @@ TEST(ViewHandling, AutorotationAndFixedControllerMasks)
     EXPECT_TRUE(MovraDefaultViewController().shouldAutorotate());
 }
 
+TEST(ViewHandling, RotationToTheDeviceOrientationFollowsTheAllowedMask)
+{
+    const struct
+    {
+        int allowedMask, current, device, target;
+    } cases[] = {
+        {30, 1, 3, 3},  // allowed: turned to the device
+        {30, 3, 3, 0},  // already there
+        {2, 3, 3, 1},   // landscape no longer allowed: to the first allowed
+        {24, 1, 1, 3},  // portrait no longer allowed, device portrait: first landscape
+        {6, 2, 3, 0},   // device's not allowed, current still is: stays
+        {16, 1, 3, 4},
+        {0, 1, 3, 0},   // nothing allowed: stays
+        {30, 1, 0, 0},  // unknown device orientation, current allowed
+        {8, 1, 7, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RotationForDeviceOrientation(c.allowedMask, c.current, c.device), c.target)
+            << c.allowedMask << "/" << c.current << "/" << c.device;
+}
+
 TEST(ViewHandling, StatusBarAnswersFromTheInformationDictionary)
 {
     const struct

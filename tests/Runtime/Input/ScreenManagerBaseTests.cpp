@@ -72,3 +72,27 @@ TEST(ScreenManagerBase, DefaultOrientationsAndCursorLock)
     EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 0);
     EXPECT_EQ(screen.GetScreenTimeout(), -1);
 }
+
+namespace
+{
+int g_OrientationChanges = 0;
+}
+
+TEST(ScreenManagerBase, ChangingTheEnabledOrientationsRunsTheHookOnlyOnAChange)
+{
+    RecordingScreen screen;
+    g_OrientationChanges = 0;
+    SetEnabledOrientationsChangedHook([] { ++g_OrientationChanges; });
+    screen.SetAllowedOrientation(1, true);  // already enabled
+    EXPECT_EQ(g_OrientationChanges, 0);
+    screen.SetAllowedOrientation(4, false);
+    EXPECT_EQ(screen.GetEnabledOrientations(), 11);
+    EXPECT_EQ(g_OrientationChanges, 1);
+    screen.SetAllowedOrientation(4, false);
+    EXPECT_EQ(g_OrientationChanges, 1);
+    screen.SetAllowedOrientation(4, true);
+    EXPECT_EQ(g_OrientationChanges, 2);
+    SetEnabledOrientationsChangedHook(nullptr);
+    screen.SetAllowedOrientation(8, false);
+    EXPECT_EQ(g_OrientationChanges, 2);
+}
