@@ -13,16 +13,11 @@
 #include "QuarnEngine/Quarn/BiLog/ThreadSafeQueue.h"
 #include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
+#include "tests/TextFile.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The code field of a queued text: the twelfth of its '|'-separated fields, after the
 // address part and the host, module, game, server, event, log type, platform, channel,

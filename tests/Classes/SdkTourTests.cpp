@@ -11,16 +11,11 @@
 
 #include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
+#include "tests/TextFile.h"
 
 namespace
 {
 const char* const kSdkTour = "sdk-tour";
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 TEST(SdkTour, AGuestLogsInFromTheEntryScreen)

@@ -76,9 +76,9 @@ protected:
 struct DeviceValueSource
 {
     std::function<void(int32_t* width, int32_t* height)> screenSize; // points: the main screen's
-    std::function<std::string()> systemVersion;                      // kernel release numbers
+    std::function<std::string()> systemVersion;                      // the device record's version
     std::function<std::string()> modelName;                          // the device's model
-    std::function<std::string()> machine;                            // uname's machine
+    std::function<std::string()> machine;                            // the device record's machine
     std::function<std::string()> bundlePath;                         // the application folder
     std::function<std::string()> bundleIdentifier;                   // Info.plist's identifier
     std::function<std::string()> keychainFolder;                     // folder of the 0600 items
