@@ -6,8 +6,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -33,6 +31,7 @@
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/TestTempDir.h"
+#include "tests/ToolProcess.h"
 
 namespace PlayerTestSupport
 {
@@ -154,11 +153,6 @@ inline void RunCurrentTestInFreshProcess()
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0) << "the test program's own path is unknown";
-    std::vector<std::string> texts = {self, std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
     setenv(kFreshWorldVariable, "1", 1);
     // The copy runs the one test whatever shard of the program this is.
     std::vector<std::pair<std::string, std::string>> shardSettings;
@@ -168,33 +162,16 @@ inline void RunCurrentTestInFreshProcess()
             shardSettings.emplace_back(name, value);
             unsetenv(name);
         }
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const movra_test::ToolRun run = movra_test::RunTool(
+        self, std::string("'--gtest_filter=") + info->test_suite_name() + "." + info->name() + "'");
     unsetenv(kFreshWorldVariable);
     for (const auto& [name, value] : shardSettings)
         setenv(name.c_str(), value.c_str(), 1);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    ASSERT_EQ(spawned, 0) << "could not start " << self;
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the test failed in a fresh copy of the program (an earlier test here changed the world):\n"
-        << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << "the fresh copy ran no test:\n" << output;
+    EXPECT_EQ(run.status, 0) << "the test failed in a fresh copy of the program (an earlier test here changed the "
+                                "world):\n"
+                             << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << "the fresh copy ran no test:\n"
+                                                                          << run.output;
 }
 
 // Goes on only with the first scene as loaded from the demo data; otherwise the test runs in a
