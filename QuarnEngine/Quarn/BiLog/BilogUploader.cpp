@@ -4,6 +4,7 @@
 
 #include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
+#include "Runtime/Core/Word.h"
 #include "platform/http/CurlLibrary.h"
 
 namespace PV
@@ -33,21 +34,6 @@ bool IsQueryAllowed(unsigned char c)
 bool IsHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-    {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 // The run of the worker on this thread; 0 on any other thread.
@@ -141,7 +127,8 @@ std::string IOSBilogUploader::EncodeUrl(const std::string& text)
 bool IOSBilogUploader::IsUploadAddress(const std::string& text)
 {
     for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
-        if (StartsWithNoCase(text, scheme))
+        if (text.size() >= scheme.size() &&
+            CompareCaseInsensitive(std::string_view(text).substr(0, scheme.size()), scheme) == 0)
             return text.size() > scheme.size() && text[scheme.size()] != '/' && text[scheme.size()] != '?';
     return false;
 }
