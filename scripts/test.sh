@@ -89,10 +89,26 @@ if [ -n "${MOVRA_SHADER_CACHE_FROM:-}" ] && [ -d "$MOVRA_SHADER_CACHE_FROM" ]; t
   cp -a "$MOVRA_SHADER_CACHE_FROM" "$MESA_SHADER_CACHE_DIR"
 fi
 if [ "$sanitize" = 1 ]; then
+  # The leak checker's own tracer thread has crashed (rarely, at a process's exit, in the
+  # sanitizer's run time rather than the program): a failed test whose every report is that
+  # crash runs once more; any other failure fails the suite as it stands.
+  sanitized_ctest() {
+    local log="$build/ctest-sanitize.log"
+    if ctest "$@" 2>&1 | tee "$log"; then
+      return 0
+    fi
+    local others
+    others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
+    if [ -n "$others" ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+      return 1
+    fi
+    echo "test: the leak checker itself crashed; running the tests it stopped once more"
+    ctest "$@" --rerun-failed
+  }
   # Suites labelled "world" load whole worlds whose objects live until the process exits, and
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
   # and undefined behaviour, without leak checking.
-  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
+  sanitized_ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
   # The suites that start the player over and over to check its command line, its failures,
   # the README's examples and the data builder's refusals, and the HUD and GUI tours with the
   # suites that read them, run the same code as scripts/run.sh's tour and
