@@ -23,6 +23,7 @@
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
 #include "Classes/MoviePlayerContext.h"
+#include "Classes/PlayerStandIns.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/NativeViewCompositor.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
@@ -40,6 +41,7 @@
 #include "platform/services/AdKit.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIWebView.h"
+#include "Runtime/Core/StandIns.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Platform/ShellGlue.h"
@@ -448,8 +450,11 @@ void SetupShellProcess(const ShellOptions& options)
     UIDevice::currentDevice().SetRecord(DeviceRecordFromEnvironment());
     SetupSystemVersionFlags();
     // There is only one console hook: a log file named on the command line keeps it.
-    fputc('\n', stdout);
-    fflush(stdout);
+    if (!options.listStandIns)
+    {
+        fputc('\n', stdout);
+        fflush(stdout);
+    }
     if (options.logPath.empty() && ftell(stdout) < 0)
         SetConsoleOutputHook(&SystemLogHook);
 }
@@ -521,6 +526,7 @@ int main(int argc, char** argv)
     if (!SetupShell(options))
         return 1;
     SetupShellProcess(options);
+    RegisterPlayerStandIns(options);
     SetupNativeViewServices();
     // In a window the scripts' and the text fields' clipboard is the desktop's; headless it
     // stays in memory. A GET the browsers open shows in the desktop's browser too.
@@ -832,6 +838,11 @@ int main(int argc, char** argv)
     applicationOptions.headless = true;
     int status = UIApplicationMain(controller, applicationOptions);
     FinishShellMetal();
+    if (status == 0 && options.listStandIns)
+    {
+        fputs(StandIns::FormatList().c_str(), stdout);
+        fflush(stdout);
+    }
     if (status == 0 && !CheckScreenshotsWritten(options, controller.CurrentFrame(), error))
     {
         fprintf(stderr, "movra-player: %s\n", error.c_str());

@@ -116,7 +116,7 @@ if [ "$sanitize" = 1 ]; then
   # the other builds (MOVRA_SANITIZE_ALL=1 runs them here too). Each instrumented player start
   # costs seconds, and CI has two cores.
   tours='ui-tour|gui-tap'
-  suites='Readme|PlayerRunTest|MovraPlayerProcess|ProctexCacheRun|DemoDataBuilderTest'
+  suites='Readme|PlayerRunTest|MovraPlayerProcess|ProctexCacheRun|DemoDataBuilderTest|PlayerStandIns'
   suites="$suites"'|DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
   suites="$suites"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText'
   # World's golden run plays the whole level (audio, physics, particles, tweens, the dancer,

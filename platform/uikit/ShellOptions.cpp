@@ -20,6 +20,9 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--help", "", "print this usage and exit"},
         {"--data", "DIR",
          "the data folder, named \"Data\" and laid out as the bundle's (default: the build's demo data)"},
+        {"--list-stand-ins", "",
+         "start on the data, play one frame, then print one \"NAME: reason\" line for each stand-in in effect (a "
+         "service Linux does not have) and nothing else"},
         {"--headless", "", "run without a window, on an off-screen surface (the default)"},
         {"--window", "", "show the frames in an SDL window (under X or Xvfb)"},
         {"--size", "WxH", "the screen's size in pixels (default 1136x640)"},
@@ -155,6 +158,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         if (name == "--help")
         {
             options.help = true;
+            continue;
+        }
+        if (name == "--list-stand-ins")
+        {
+            options.listStandIns = true;
             continue;
         }
         if (name == "--headless")
@@ -341,6 +349,14 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             }
             options.frameLimit = frames;
         }
+    }
+    // The list is the run's only output: one frame, and the console goes to --log's file or nowhere.
+    if (options.listStandIns)
+    {
+        if (options.frameLimit == 0)
+            options.frameLimit = 1;
+        if (options.logPath.empty())
+            options.logPath = "/dev/null";
     }
     // The recording layer keeps no rasterised pixels: nothing to show or write.
     if (!options.metalRecordPath.empty() &&

@@ -21,6 +21,7 @@ struct ShellOptions
     std::string dataFolder;
     bool headless = true;
     bool help = false;  // --help: print the usage and start nothing
+    bool listStandIns = false;  // --list-stand-ins: start, play one frame, print the stand-ins in effect
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
     std::string server;   // empty: no stand-in connection

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/UnicodeText.h"
 #include "game/rich-text/core/LayoutCompiler.h"
 #include "game/rich-text/core/MarkupChunks.h"
@@ -19,11 +20,8 @@ std::string TraceLink(const LinkInfo* link) { return link ? TraceText(link->targ
 std::string RichUtf8(std::u16string_view text) { return Utf16ToUtf8(text.data(), text.size()); }
 std::u16string RichUtf16(std::string_view text) { return Utf8ToUtf16(text.data(), text.size()); }
 
-void WriteRichTrace(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
+// Through the console, so that a run's log file (--log) has the trace with the engine's lines.
+void WriteRichTrace(const std::string& line) { ConsolePrintf("%s\n", line.c_str()); }
 
 std::string RichRect::ToString() const { return FormatString("(x:%d, y:%d, width:%d, height:%d)", x, y, width, height); }
 std::string RichSize::ToString() const { return FormatString("(width:%d, height:%d)", width, height); }
