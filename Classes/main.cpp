@@ -23,6 +23,7 @@
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
 #include "Classes/MoviePlayerContext.h"
+#include "Classes/ClassCounts.h"
 #include "Classes/PlayerStandIns.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/NativeViewCompositor.h"
@@ -527,6 +528,8 @@ int main(int argc, char** argv)
         return 1;
     SetupShellProcess(options);
     RegisterPlayerStandIns(options);
+    if (!options.classCountsPath.empty())
+        StartClassCounts();
     SetupNativeViewServices();
     // In a window the scripts' and the text fields' clipboard is the desktop's; headless it
     // stays in memory. A GET the browsers open shows in the desktop's browser too.
@@ -838,6 +841,11 @@ int main(int argc, char** argv)
     applicationOptions.headless = true;
     int status = UIApplicationMain(controller, applicationOptions);
     FinishShellMetal();
+    if (!options.classCountsPath.empty() && !WriteClassCounts(options.classCountsPath, error))
+    {
+        fprintf(stderr, "movra-player: %s\n", error.c_str());
+        status = status == 0 ? 1 : status;
+    }
     if (status == 0 && options.listStandIns)
     {
         fputs(StandIns::FormatList().c_str(), stdout);

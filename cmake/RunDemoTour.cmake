@@ -1,6 +1,6 @@
 # Runs the demo player once, through a tour of scripted input or without input, and keeps what
 # it leaves for the tests that check it: the log, pictures of chosen frames, the mixer's output and the player's
-# user folders. Called by CTest as a fixture: cmake -DPLAYER=... -DDATA=... -DINPUT=... -DOUT=...
+# user folders and the objects it made per class (class-counts.txt). Called by CTest as a fixture: cmake -DPLAYER=... -DDATA=... -DINPUT=... -DOUT=...
 #   -DFRAMES=N -DSHOTS=F1,F2 -DARGS="--option ..." [-DSDK_SERVER=... -DSDK_KEYS=... -DSDK_TOOL=...
 #   -DSDK_CALLS=call,call] -P RunDemoTour.cmake
 foreach(var PLAYER DATA OUT FRAMES)
@@ -38,7 +38,8 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME
           "XDG_DATA_HOME=${OUT}/home/data" "XDG_CACHE_HOME=${OUT}/home/cache" "MOVRA_AUDIO_OUTPUT=${OUT}/audio.wav"
           ${sdk_wrapper} "${PLAYER}" --data "${DATA}" --headless --frames "${FRAMES}" --capture-framerate 30 ${input}
-          --log "${OUT}/log.txt" --screenshot "${OUT}/frame-${FRAMES}.png" ${shots} ${extra}
+          --log "${OUT}/log.txt" --screenshot "${OUT}/frame-${FRAMES}.png" --class-counts "${OUT}/class-counts.txt"
+          ${shots} ${extra}
   OUTPUT_FILE "${OUT}/player.out" ERROR_FILE "${OUT}/player.out"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -110,13 +110,14 @@ if [ "$sanitize" = 1 ]; then
   # and undefined behaviour, without leak checking.
   sanitized_ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
   # The suites that start the player over and over to check its command line, its failures,
-  # the README's examples and the data builder's refusals, and the HUD and GUI tours with the
+  # its stand-ins, the README's examples and the data builder's refusals, the check of what the
+  # tours made (it reads every tour), and the HUD and GUI tours with the
   # suites that read them, run the same code as scripts/run.sh's tour and
   # the World level, which stay here (the UI code has its unit suites here too); they run in
   # the other builds (MOVRA_SANITIZE_ALL=1 runs them here too). Each instrumented player start
   # costs seconds, and CI has two cores.
   tours='ui-tour|gui-tap'
-  suites='Readme|PlayerRunTest|MovraPlayerProcess|ProctexCacheRun|DemoDataBuilderTest|PlayerStandIns'
+  suites='Readme|PlayerRunTest|MovraPlayerProcess|ProctexCacheRun|DemoDataBuilderTest|PlayerStandIns|DemoReach'
   suites="$suites"'|DemoButtonTour|DemoDragTour|DemoLayoutTour|DemoLuaUiTour|DemoScrollTour'
   suites="$suites"'|DemoGuiPlayer|GUITracePlayer|DemoChoiceTour|DemoEventTour|DemoTweens|DemoXUI|DemoXUIText'
   # World's golden run plays the whole level (audio, physics, particles, tweens, the dancer,

@@ -1,7 +1,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
@@ -294,6 +296,31 @@ void SetClassPlaceholderFactory(int classId, PlaceholderFactory factory, size_t 
     it->second.size = size;
 }
 
+namespace
+{
+std::atomic<bool> g_CountingProduced{false};
+std::mutex g_ProducedLock;
+std::map<int, uint64_t>& ProducedCounts()
+{
+    static auto* counts = new std::map<int, uint64_t>();
+    return *counts;
+}
+} // namespace
+
+void SetCountingProducedObjects(bool counting) { g_CountingProduced.store(counting, std::memory_order_relaxed); }
+
+std::vector<std::pair<std::string, uint64_t>> CountedProducedObjects()
+{
+    std::map<std::string, uint64_t> byName;
+    std::lock_guard<std::mutex> hold(g_ProducedLock);
+    for (const auto& [classId, count] : ProducedCounts())
+    {
+        const char* name = ClassIdToName(classId);
+        byName[name != nullptr && *name != 0 ? name : "class " + std::to_string(classId)] += count;
+    }
+    return {byName.begin(), byName.end()};
+}
+
 Object* ProduceObject(int classId, int32_t instanceId, MemoryLabel label, int mode)
 {
     const ClassRecord* record = FindClassRecord(classId);
@@ -303,6 +330,11 @@ Object* ProduceObject(int classId, int32_t instanceId, MemoryLabel label, int mo
                                                 : record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
+    if (g_CountingProduced.load(std::memory_order_relaxed))
+    {
+        std::lock_guard<std::mutex> hold(g_ProducedLock);
+        ++ProducedCounts()[classId];
+    }
     if (instanceId != 0)
     {
         object->SetInstanceID(instanceId);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Memory/MemoryLabel.h"
@@ -66,6 +67,10 @@ int GetRegisteredClassCount();
 int GetBuiltinClassCount();
 
 Object* ProduceObject(int classId, int32_t instanceId, MemoryLabel label, int mode);
+// Counting of the objects ProduceObject makes, per class (off unless asked for: a run that
+// reports which classes it reached). The counts are by class name, ordered by it.
+void SetCountingProducedObjects(bool counting);
+std::vector<std::pair<std::string, uint64_t>> CountedProducedObjects();
 
 // A unit whose class has code (possibly abstract) names the type that classes registered
 // below it without code of their own are built on; see SetPlaceholderBase.

@@ -1,6 +1,10 @@
 #include "platform/tressel/Object.h"
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Collector.h"
@@ -37,7 +41,34 @@ void FinalizeObject(void* object, void*)
 {
     RunFinalizer(static_cast<Object*>(object));
 }
+
+std::atomic<bool> g_Counting{false};
+std::mutex g_CountLock;
+std::unordered_map<const Class*, uint64_t>& Counts()
+{
+    static auto* counts = new std::unordered_map<const Class*, uint64_t>();
+    return *counts;
+}
+
+void CountObject(const Class* klass)
+{
+    std::lock_guard<std::mutex> hold(g_CountLock);
+    ++Counts()[klass];
+}
 } // namespace
+
+void SetCountingObjects(bool counting) { g_Counting.store(counting, std::memory_order_relaxed); }
+
+std::vector<std::pair<std::string, uint64_t>> CountedObjects()
+{
+    std::map<std::string, uint64_t> byName;
+    {
+        std::lock_guard<std::mutex> hold(g_CountLock);
+        for (const auto& [klass, count] : Counts())
+            byName[ClassFullName(klass)] += count;
+    }
+    return {byName.begin(), byName.end()};
+}
 
 void RegisterForFinalization(Object* object)
 {
@@ -60,6 +91,8 @@ Object* NewObject(Class* klass)
         return nullptr;
     Object* object = static_cast<Object*>(Allocate(static_cast<size_t>(klass->instanceSize), false));
     object->klass = klass;
+    if (g_Counting.load(std::memory_order_relaxed))
+        CountObject(klass);
     if (klass->finalizer)
         RegisterForFinalization(object);
     return object;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tressel
 {
@@ -74,6 +76,10 @@ Class* ObjectClass(const Object* object);
 // Allocates a zeroed instance of the class; no constructor runs. Objects of classes
 // with a finalizer are registered with the collector for finalization.
 Object* NewObject(Class* klass);
+// Counting of the objects NewObject makes, per class (off unless asked for: a run that
+// reports which classes it reached). The counts are by full class name, ordered by it.
+void SetCountingObjects(bool counting);
+std::vector<std::pair<std::string, uint64_t>> CountedObjects();
 Object* Box(Class* valueClass, const void* value);
 
 String* NewString(const char* utf8);

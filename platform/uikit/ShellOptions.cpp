@@ -23,6 +23,9 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--list-stand-ins", "",
          "start on the data, play one frame, then print one \"NAME: reason\" line for each stand-in in effect (a "
          "service Linux does not have) and nothing else"},
+        {"--class-counts", "FILE",
+         "count the engine and managed objects made per class and write them to FILE at the end of the run, one "
+         "\"KIND NAME COUNT\" line each (KIND: native or managed)"},
         {"--headless", "", "run without a window, on an off-screen surface (the default)"},
         {"--window", "", "show the frames in an SDL window (under X or Xvfb)"},
         {"--size", "WxH", "the screen's size in pixels (default 1136x640)"},
@@ -241,7 +244,9 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
             return false;
         }
         const char* value = argv[++i];
-        if (name == "--data")
+        if (name == "--class-counts")
+            options.classCountsPath = value;
+        else if (name == "--data")
             options.dataFolder = value;
         else if (name == "--log")
             options.logPath = value;

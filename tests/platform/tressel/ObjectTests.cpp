@@ -242,3 +242,30 @@ TEST_F(ObjectTests, StringBuilderGrowsAndFormats)
     EXPECT_EQ(StringToUtf8(static_cast<String*>(text)), "abcabc");
     EXPECT_EQ(FormatValue(made, ""), "abcabc"); // formatting uses the class's own ToString
 }
+
+namespace
+{
+uint64_t CountOfClass(const std::string& name)
+{
+    for (const auto& [counted, count] : CountedObjects())
+        if (counted == name)
+            return count;
+    return 0;
+}
+} // namespace
+
+TEST_F(ObjectTests, ObjectsAreCountedPerClassOnlyWhileCountingIsOn)
+{
+    const std::string dog = ClassFullName(ClassOf<Dog>());
+    const uint64_t before = CountOfClass(dog);
+    NewObject(ClassOf<Dog>());
+    EXPECT_EQ(CountOfClass(dog), before);
+    SetCountingObjects(true);
+    NewObject(ClassOf<Dog>());
+    NewObject(ClassOf<Dog>());
+    NewObject(ClassOf<Animal>());
+    SetCountingObjects(false);
+    NewObject(ClassOf<Dog>());
+    EXPECT_EQ(CountOfClass(dog), before + 2);
+    EXPECT_GE(CountOfClass(ClassFullName(ClassOf<Animal>())), 1u);
+}
