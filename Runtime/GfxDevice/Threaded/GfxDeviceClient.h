@@ -294,6 +294,8 @@ private:
                               int face, bool withFlags, uint32_t flags);
     RenderSurfaceHandle RealSurface(RenderSurfaceBase* surface, bool depth) const;
     bool StatsGathering() const { return m_Stats.IsMeasuring(); }
+    // Makes a program's parameter set for a fog mode on the real device, waiting for the worker.
+    void CreateShaderParameters(Prismel::SubProgram* program, int fogMode);
     void ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                       ThreadedStreamBuffer& stream);
     void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 
@@ -358,4 +360,163 @@ TEST(ThreadedPixelTests, RecordedShaderValuesReplayAsTheDirectPath)
     threaded_test::DestroyDevice(device);
     threaded_test::StopShell();
 }
+
+// A lit program: one directional light and the ambient colour from the device's built-in
+// values, a tint from the material's sheet; the device adds its fog variant.
+const char kLitProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute mediump vec3 _glesNormal;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform highp mat4 glstate_matrix_modelview0;\n"
+    "uniform mediump vec4 glstate_light0_position;\n"
+    "uniform lowp vec4 glstate_light0_diffuse;\n"
+    "uniform lowp vec4 glstate_lightmodel_ambient;\n"
+    "uniform lowp vec4 _LitTint;\n"
+    "varying lowp vec4 xlv_color;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  mediump vec3 n = normalize(mat3(glstate_matrix_modelview0) * _glesNormal);\n"
+    "  lowp float d = max(dot(n, normalize(glstate_light0_position.xyz)), 0.0);\n"
+    "  xlv_color = _LitTint * (glstate_lightmodel_ambient + glstate_light0_diffuse * d);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying lowp vec4 xlv_color;\n"
+    "void main() { gl_FragColor = xlv_color; }\n"
+    "#endif\n";
+
+// Quads facing different ways at growing depths, so that light and fog both vary.
+void DrawLitFoggedScene(GfxDevice& device, Prismel::SubProgram& program, const Prismel::PropertySheet& sheet,
+                        bool fog)
+{
+    PrepareStates(device);
+    RenderSurfaceHandle back = device.GetBackBufferColorSurface();
+    device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, 0);
+    device.SetViewport(0, 0, kSceneSize, kSceneSize);
+    const float clear[4] = {0.05f, 0.05f, 0.1f, 1.0f};
+    device.Clear(7, clear, 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetPerspective(50.0f, 1.0f, 0.5f, 50.0f);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.6f, -0.3f, -6.0f));
+    Matrix4x4f turn;
+    turn.SetBasis(Vector3f(0.866f, 0.0f, -0.5f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 0.0f, 0.866f));
+    view.Multiply(turn);
+    device.SetViewMatrix(view);
+    const float ambient[4] = {0.15f, 0.1f, 0.2f, 1.0f};
+    device.SetAmbient(ambient);
+    VertexLightData light;
+    light.type = kLightTypeDirectional;
+    light.position[0] = 0.4f;
+    light.position[1] = -0.6f;
+    light.position[2] = -0.7f;
+    light.color = ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f);
+    device.SetLight(0, light);
+    if (fog)
+    {
+        GfxFogParams params;
+        params.mode = kFogLinear;
+        params.color = ColorRGBAf(0.6f, 0.65f, 0.7f, 1.0f);
+        params.start = 3.0f;
+        params.end = 12.0f;
+        params.density = 0.1f;
+        device.EnableFog(params);
+    }
+    else
+        device.DisableFog();
+    Prismel::SubProgram* programs[kShaderKindCount] = {};
+    programs[kShaderVertex] = &program;
+    GraphicsHelper::SetShaders(device, programs, &sheet);
+    const float normals[4][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {-0.6f, 0.3f, 0.7f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = -1.2f + 1.6f * static_cast<float>(i);
+        const float z = 1.0f - 2.5f * static_cast<float>(i);
+        device.ImmediateBegin(kPrimitiveQuads);
+        device.ImmediateNormal(normals[i][0], normals[i][1], normals[i][2]);
+        device.ImmediateVertex(x - 0.7f, -0.8f, z);
+        device.ImmediateVertex(x + 0.7f, -0.8f, z);
+        device.ImmediateVertex(x + 0.7f, 1.2f, z);
+        device.ImmediateVertex(x - 0.7f, 1.2f, z);
+        device.ImmediateEnd();
+    }
+    Prismel::SubProgram* none[kShaderKindCount] = {};
+    GraphicsHelper::SetShaders(device, none, nullptr);
+}
+
+struct LitPictures
+{
+    std::vector<uint8_t> fogged;
+    std::vector<uint8_t> clear;
+};
+
+// Client flags, or -1 for the OpenGL ES 2.0 device called directly.
+LitPictures DrawLitPictures(int clientFlags)
+{
+    LitPictures pictures;
+    if (!threaded_test::StartShell())
+        return pictures;
+    GfxDevice* device = nullptr;
+    if (clientFlags < 0)
+        device = threaded_test::CreateDirectGLES2();
+    else
+        device = threaded_test::CreateClientGLES2(static_cast<uint32_t>(clientFlags));
+    EXPECT_NE(device, nullptr);
+    if (device)
+    {
+        // The program is compiled on this thread, which therefore holds the context meanwhile.
+        if (clientFlags > 0)
+            device->AcquireContext();
+        std::unique_ptr<Prismel::SubProgram> program(
+            Prismel::SubProgram::CreateFromText(std::string("!!GLES") + kLitProgram, nullptr));
+        if (clientFlags > 0)
+            device->ReleaseContext();
+        EXPECT_NE(program->GetGpuProgram(), nullptr);
+        Prismel::PropertySheet sheet;
+        sheet.SetVector(FastPropertyName("_LitTint").index, 0.9f, 0.8f, 1.0f, 1.0f);
+        if (program->GetGpuProgram())
+        {
+            DrawLitFoggedScene(*device, *program, sheet, true);
+            pictures.fogged = Capture(*device);
+            DrawLitFoggedScene(*device, *program, sheet, false);
+            pictures.clear = Capture(*device);
+        }
+        device->FinishRendering();
+        if (clientFlags > 0)
+            device->AcquireContext();
+        program.reset();
+        if (clientFlags > 0)
+            device->ReleaseContext();
+    }
+    threaded_test::DestroyDevice(device);
+    threaded_test::StopShell();
+    return pictures;
+}
+
+class LitFoggedProgram : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+// The client binds the program with the values of the main thread: lights, ambient, the
+// sheet's tint and the fog mode's variant draw as on the device called directly.
+TEST_P(LitFoggedProgram, ThroughTheClientDrawsTheDirectDevicesPixels)
+{
+    const LitPictures direct = DrawLitPictures(-1);
+    const LitPictures client = DrawLitPictures(static_cast<int>(GetParam()));
+    ASSERT_EQ(direct.fogged.size(), static_cast<size_t>(kSceneSize * kSceneSize * 4));
+    ASSERT_EQ(client.fogged.size(), direct.fogged.size());
+    ASSERT_EQ(client.clear.size(), direct.clear.size());
+    EXPECT_EQ(DifferingBytes(direct.fogged, client.fogged), 0u);
+    EXPECT_EQ(DifferingBytes(direct.clear, client.clear), 0u);
+    // Fog changed the picture, and the program drew more than the background.
+    EXPECT_GT(DifferingBytes(direct.fogged, direct.clear), static_cast<size_t>(kSceneSize));
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < direct.clear.size(); i += 4)
+        drawn += (direct.clear[i] != direct.clear[0] || direct.clear[i + 2] != direct.clear[2]) ? 1 : 0;
+    EXPECT_GT(drawn, static_cast<size_t>(kSceneSize * kSceneSize / 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, LitFoggedProgram, ::testing::Values(0u, 1u));
 }
