@@ -757,3 +757,91 @@ TEST(BuffersGLES20, TheCpuCopyIsTheBufferedBlockDrawnFromEitherPath)
         device->DeleteVBO(vbo);
     }
 }
+
+// A dynamic stream in buffer objects is mapped through whichever mapping extension the caps
+// allow (the range one, or the whole-buffer one when the stream is all the vertex data) and
+// written in place; without either, the CPU copy is handed out and uploaded on unmap.
+TEST(BuffersGLES20, DynamicStreamsMapTheBufferObjectWhereAnExtensionAllows)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    ASSERT_TRUE(gl.bufferRangeMapping) << "Mesa offers GL_EXT_map_buffer_range";
+    ASSERT_TRUE(gl.bufferMapping) << "Mesa offers GL_OES_mapbuffer";
+    const bool savedRange = gl.bufferRangeMapping;
+    const bool savedBuffer = gl.bufferMapping;
+    // Over 1024 bytes, so that the dynamic stream lives in a ring of buffer objects.
+    constexpr int kVertices = 100;
+    std::vector<float> positions(kVertices * 3, 0.0f);
+    std::vector<uint32_t> colors(kVertices, 0xFF00FF00u);
+    const float left[4][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
+    const float right[4][3] = {{0, -1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::memcpy(positions.data(), left, sizeof(left));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    const struct
+    {
+        bool range;
+        bool buffer;
+        bool secondStream;
+        bool direct;
+    } cases[] = {
+        {true, true, false, true},    {false, true, false, true}, {true, false, true, true},
+        {false, true, true, false},   {false, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << ", buffer " << c.buffer << ", second stream "
+                                        << c.secondStream);
+        gl.bufferRangeMapping = c.range;
+        gl.bufferMapping = c.buffer;
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+        if (c.secondStream)
+        {
+            data.channels[kShaderChannelColor] = {1, 0, kChannelFormatColor, 4};
+            data.streams[1] = {kShaderChannelMaskColor, static_cast<uint32_t>(positions.size() * 4), 4};
+        }
+        std::vector<uint8_t> block(positions.size() * 4 + colors.size() * 4);
+        std::memcpy(block.data(), positions.data(), positions.size() * 4);
+        std::memcpy(block.data() + positions.size() * 4, colors.data(), colors.size() * 4);
+        data.vertexCount = kVertices;
+        data.buffer = block.data();
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        vbo->SetStreamUsage(0, 2);
+        vbo->UpdateVertexData(data);
+        vbo->UpdateIndexData(indexData);
+        ASSERT_FALSE(vbo->KeepsVerticesInClientMemory());
+        ASSERT_EQ(vbo->GetVertexBufferCount(), 3);
+
+        VertexStreamMapping mapping;
+        ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+        EXPECT_TRUE(vbo->StreamIsMapped(0));
+        EXPECT_EQ(mapping.stride, 12);
+        EXPECT_EQ(mapping.vertexCount, kVertices);
+        EXPECT_EQ(mapping.channelMask, static_cast<uint32_t>(kShaderChannelMaskVertex));
+        ASSERT_NE(mapping.pointer, nullptr);
+        // Mapped in place, the CPU copy is gone; else the copy itself is handed out.
+        EXPECT_EQ(vbo->GetData() == nullptr, c.direct);
+        if (!c.direct)
+        {
+            EXPECT_EQ(mapping.pointer, vbo->GetData());
+        }
+        std::memcpy(mapping.pointer, right, sizeof(right));
+        vbo->UnmapVertexStream(0);
+        EXPECT_FALSE(vbo->StreamIsMapped(0));
+
+        BeginPlainPass();
+        const float white[4] = {1, 1, 1, 1};
+        device->SetColor(white);
+        vbo->DrawVBO(BindingsFor(kShaderChannelMaskVertex), 0, 6, kPrimitiveTriangles, 0, 4);
+        EXPECT_EQ(Pixel(48, 32)[0], 255) << "the written quad on the right";
+        EXPECT_EQ(Pixel(16, 32)[0], 0) << "nothing left of the first quad";
+        device->EndFrame();
+        device->DeleteVBO(vbo);
+    }
+    gl.bufferRangeMapping = savedRange;
+    gl.bufferMapping = savedBuffer;
+}
