@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -44,6 +46,20 @@ DeviceCapabilities g_Capabilities;
 DeviceCapabilities& GetDeviceCapabilities()
 {
     return g_Capabilities;
+}
+
+void WriteDeviceCapabilitiesFixedPart(const DeviceCapabilitiesFixed& caps, uint8_t out[kDeviceCapabilitiesFixedBytes])
+{
+    std::memset(out, 0, kDeviceCapabilitiesFixedBytes);
+    std::memcpy(out, &caps, sizeof(DeviceCapabilitiesFixed));
+}
+
+bool ReadDeviceCapabilitiesFixedPart(const uint8_t* bytes, size_t size, DeviceCapabilitiesFixed& caps)
+{
+    if (bytes == nullptr || size < sizeof(DeviceCapabilitiesFixed))
+        return false;
+    std::memcpy(&caps, bytes, sizeof(DeviceCapabilitiesFixed));
+    return true;
 }
 
 int RendererKindForShellInterface(int shellInterface)

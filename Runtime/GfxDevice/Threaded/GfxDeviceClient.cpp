@@ -39,15 +39,6 @@ const uint8_t* GetSharedDeviceStats(uint32_t* outSize)
     return g_SharedStats;
 }
 
-int32_t GetSharedDeviceStat(int slot)
-{
-    if (slot < 0 || static_cast<uint32_t>(slot + 1) * 4u > g_SharedStatsSize)
-        return 0;
-    int32_t value = 0;
-    std::memcpy(&value, g_SharedStats + slot * 4, 4);
-    return value;
-}
-
 void RegisterThreadedGfxDeviceClient()
 {
     SetClientGfxDeviceFactory(&CreateClientFromFactory);

@@ -2,8 +2,11 @@
 // called directly; display lists replay with fresh global values.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Classes/OffscreenShellGLES2.h"
 #include "Runtime/Concurrency/Thread.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -77,9 +80,9 @@ TEST(ThreadedPixelTests, SceneThroughDirectClientEqualsDirectDevice)
     EXPECT_EQ(DifferingBytes(direct, client), 0u);
 }
 
-// The statistics the worker writes back through the stream are the counters the device
-// called directly gathers for the same scene.
-TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
+// The worker writes the fixed part of the real device's capabilities back through the stream;
+// the frame counters reach the client through the statistics copy instead.
+TEST(ThreadedPixelTests, CapabilitiesReadBackFromTheWorkerAreTheRealDevicesAndCountersSynchronize)
 {
     if (!threaded_test::StartShell())
         return;
@@ -87,7 +90,6 @@ TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
     ASSERT_NE(device, nullptr);
     threaded_test::DrawShapesScene(*device);
     const GfxDeviceStats direct = device->GetCurrentStats();
-    const int renderer = device->GetRenderer();
     threaded_test::DestroyDevice(device);
     threaded_test::StopShell();
     ASSERT_GT(direct.GetDrawStats().calls, 0);
@@ -96,32 +98,33 @@ TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
         return;
     GfxDeviceClient* client = threaded_test::CreateClientGLES2(kGfxClientThreaded);
     ASSERT_NE(client, nullptr);
+    // What the worker's device detection filled (one record in this process).
+    uint8_t expected[kDeviceCapabilitiesFixedBytes];
+    WriteDeviceCapabilitiesFixedPart(GetDeviceCapabilities(), expected);
     threaded_test::DrawShapesScene(*client);
     StoreSharedDeviceStats(nullptr, 0);
     client->ReadbackStats();
     uint32_t size = 0;
-    GetSharedDeviceStats(&size);
-    EXPECT_EQ(size, static_cast<uint32_t>(kGfxSharedStatsSize)) << "the whole record came back";
-    const struct
-    {
-        int slot;
-        int32_t expected;
-    } cases[] = {
-        {kGfxSharedStatsRenderer, renderer},
-        {kGfxSharedStatsDrawCalls, direct.GetDrawStats().calls},
-        {kGfxSharedStatsTriangles, direct.GetDrawStats().triangles},
-        {kGfxSharedStatsPrimitives, direct.GetDrawStats().primitives},
-        {kGfxSharedStatsVertices, direct.GetDrawStats().vertices},
-        {kGfxSharedStatsBatches, direct.GetBatchStats().batches},
-        {kGfxSharedStatsBatchedCalls, direct.GetBatchStats().batchedCalls},
-        {kGfxSharedStatsScreenWidth, direct.GetScreenWidth()},
-        {kGfxSharedStatsScreenHeight, direct.GetScreenHeight()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(GetSharedDeviceStat(c.slot), c.expected) << "slot " << c.slot;
-    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSlotCount), 0) << "the rest of the record is zero";
-    EXPECT_EQ(GetSharedDeviceStat(-1), 0);
-    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSize / 4), 0) << "beyond the record";
+    const uint8_t* shared = GetSharedDeviceStats(&size);
+    ASSERT_EQ(size, static_cast<uint32_t>(kGfxSharedStatsSize)) << "the whole record came back";
+    EXPECT_EQ(std::memcmp(shared, expected, sizeof(expected)), 0);
+    DeviceCapabilitiesFixed readBack;
+    readBack.rendererKind = -1;
+    ASSERT_TRUE(ReadDeviceCapabilitiesFixedPart(shared, size, readBack));
+    EXPECT_EQ(readBack.rendererKind, kGfxRendererOpenGLES20);
+    EXPECT_EQ(readBack.shaderLevel, 30);
+    EXPECT_EQ(readBack.maxTextureSize, GetDeviceCapabilities().maxTextureSize);
+    EXPECT_FALSE(ReadDeviceCapabilitiesFixedPart(shared, sizeof(DeviceCapabilitiesFixed) - 1, readBack));
+
+    // Two synchronisations around the worker finishing bring its counters over.
+    client->SynchronizeStats();
+    client->FinishRendering();
+    client->SynchronizeStats();
+    GfxDeviceStats worker;
+    client->GetWorker()->GetFrameStats(worker);
+    EXPECT_EQ(worker.GetDrawStats().calls, direct.GetDrawStats().calls);
+    EXPECT_EQ(worker.GetDrawStats().triangles, direct.GetDrawStats().triangles);
+    EXPECT_EQ(worker.GetBatchStats().batches, direct.GetBatchStats().batches);
     threaded_test::DestroyDevice(client);
     threaded_test::StopShell();
     StoreSharedDeviceStats(nullptr, 0);
