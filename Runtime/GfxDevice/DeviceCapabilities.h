@@ -11,12 +11,13 @@
 // graphics worker hands it back through its command stream).
 struct DeviceCapabilitiesFixed
 {
+    // Until a device fills the record in: a modest device of shader level 20.
     int rendererKind = 4;
-    int shaderLevel = 0;
-    int maxRenderTextureSize = 0;
-    int maxTextureSize = 0;
-    int maxCubeMapSize = 0;
-    int maxTextureUnits = 0;
+    int shaderLevel = 20;
+    int maxRenderTextureSize = 128;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxTextureUnits = 8;
     int textureUnitLimit = 1;
     int varyingVectorLimit = 8;
     int maxLights = 8;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 
 namespace
 {
@@ -126,11 +127,9 @@ void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory)
 
 void ComputeDeferredLightingCapability()
 {
-    DeviceCapabilities& caps = g_Capabilities;
     const int memory = g_PhysicalMemory ? g_PhysicalMemory() : 0;
-    caps.hasDeferredLighting = caps.shaderLevel >= 30 && caps.hasRenderToTexture && caps.hasStencil &&
-                               caps.hasTwoSidedStencil && caps.hasNativeDepthTexture &&
-                               (memory >= 450 || memory == 0);
+    // The record's two-sided stencil flag is what says depth-stencil targets work.
+    InitDeferredSupport(g_Capabilities, g_Capabilities.hasTwoSidedStencil, memory);
 }
 
 bool InitializeGfxDevice()
