@@ -2,19 +2,22 @@
 // DeviceCapabilities: the one capability record the chosen device's detection fills before
 // the device exists, read by the devices and by the rendering, texture and shader code.
 // The devices' detection adds its own fields; these are the ones the device core reads.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
-struct DeviceCapabilities
+// The fixed part of the record: plain values only, so that it can be copied as bytes (the
+// graphics worker hands it back through its command stream).
+struct DeviceCapabilitiesFixed
 {
-    std::string rendererText;
-    std::string vendorText;
-    std::string versionText;
+    // Until a device fills the record in: a modest device of shader level 20.
     int rendererKind = 4;
-    int shaderLevel = 0;
-    int maxRenderTextureSize = 0;
-    int maxTextureSize = 0;
-    int maxCubeMapSize = 0;
-    int maxTextureUnits = 0;
+    int shaderLevel = 20;
+    int maxRenderTextureSize = 128;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxTextureUnits = 8;
     int textureUnitLimit = 1;
     int varyingVectorLimit = 8;
     int maxLights = 8;
@@ -51,5 +54,22 @@ struct DeviceCapabilities
     bool hasSampleableDepthBuffer = false;
     bool renderTextureMipMaps = false;
 };
+
+struct DeviceCapabilities : DeviceCapabilitiesFixed
+{
+    std::string rendererText;
+    std::string vendorText;
+    std::string versionText;
+};
+
+// Bytes the fixed part takes when copied out: its values, zero after them.
+constexpr size_t kDeviceCapabilitiesFixedBytes = 288;
+static_assert(std::is_trivially_copyable_v<DeviceCapabilitiesFixed> &&
+                  sizeof(DeviceCapabilitiesFixed) <= kDeviceCapabilitiesFixedBytes,
+              "the fixed part of the capabilities is copied as bytes");
+void WriteDeviceCapabilitiesFixedPart(const DeviceCapabilitiesFixed& caps, uint8_t out[kDeviceCapabilitiesFixedBytes]);
+// Fills caps from bytes written by the writer above; false (caps untouched) when fewer bytes than
+// the fixed part's values are given.
+bool ReadDeviceCapabilitiesFixedPart(const uint8_t* bytes, size_t size, DeviceCapabilitiesFixed& caps);
 
 DeviceCapabilities& GetDeviceCapabilities();

@@ -3,10 +3,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 
 namespace
 {
@@ -44,6 +47,20 @@ DeviceCapabilities g_Capabilities;
 DeviceCapabilities& GetDeviceCapabilities()
 {
     return g_Capabilities;
+}
+
+void WriteDeviceCapabilitiesFixedPart(const DeviceCapabilitiesFixed& caps, uint8_t out[kDeviceCapabilitiesFixedBytes])
+{
+    std::memset(out, 0, kDeviceCapabilitiesFixedBytes);
+    std::memcpy(out, &caps, sizeof(DeviceCapabilitiesFixed));
+}
+
+bool ReadDeviceCapabilitiesFixedPart(const uint8_t* bytes, size_t size, DeviceCapabilitiesFixed& caps)
+{
+    if (bytes == nullptr || size < sizeof(DeviceCapabilitiesFixed))
+        return false;
+    std::memcpy(&caps, bytes, sizeof(DeviceCapabilitiesFixed));
+    return true;
 }
 
 int RendererKindForShellInterface(int shellInterface)
@@ -110,11 +127,9 @@ void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory)
 
 void ComputeDeferredLightingCapability()
 {
-    DeviceCapabilities& caps = g_Capabilities;
     const int memory = g_PhysicalMemory ? g_PhysicalMemory() : 0;
-    caps.hasDeferredLighting = caps.shaderLevel >= 30 && caps.hasRenderToTexture && caps.hasStencil &&
-                               caps.hasTwoSidedStencil && caps.hasNativeDepthTexture &&
-                               (memory >= 450 || memory == 0);
+    // The record's two-sided stencil flag is what says depth-stencil targets work.
+    InitDeferredSupport(g_Capabilities, g_Capabilities.hasTwoSidedStencil, memory);
 }
 
 bool InitializeGfxDevice()

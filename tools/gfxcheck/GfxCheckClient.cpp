@@ -4,10 +4,12 @@
 // two pictures byte for byte and writes the client's as a PNG. Threaded, it also reads the
 // worker's frame statistics back through the stream and compares them with the device's.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Classes/OffscreenShellGLES2.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
@@ -35,12 +37,6 @@ SceneCounts CountsOf(const GfxDeviceStats& stats)
 {
     return {stats.GetDrawStats().calls, stats.GetDrawStats().triangles, stats.GetDrawStats().vertices,
             stats.GetBatchStats().batches};
-}
-
-SceneCounts SharedCounts()
-{
-    return {GetSharedDeviceStat(kGfxSharedStatsDrawCalls), GetSharedDeviceStat(kGfxSharedStatsTriangles),
-            GetSharedDeviceStat(kGfxSharedStatsVertices), GetSharedDeviceStat(kGfxSharedStatsBatches)};
 }
 
 void PrintCounts(const char* whose, const SceneCounts& c)
@@ -149,17 +145,25 @@ bool DrawThroughClient(bool gles3, int kind, bool threaded, std::vector<unsigned
     ok = ok && client->IsValidState();
     if (ok && threaded)
     {
-        // The worker answers through the stream with the real device's counters.
+        // The worker answers through the stream with the fixed part of its device's capabilities.
         StoreSharedDeviceStats(nullptr, 0);
         client->ReadbackStats();
         uint32_t size = 0;
-        GetSharedDeviceStats(&size);
-        if (size < kGfxSharedStatsSlotCount * 4u)
+        const uint8_t* shared = GetSharedDeviceStats(&size);
+        uint8_t expected[kDeviceCapabilitiesFixedBytes];
+        WriteDeviceCapabilitiesFixedPart(GetDeviceCapabilities(), expected);
+        if (size != sizeof(expected) || std::memcmp(shared, expected, sizeof(expected)) != 0)
         {
-            error = "the worker's statistics could not be read back";
+            error = "the worker's capabilities could not be read back";
             ok = false;
         }
-        counts = SharedCounts();
+        // Its counters come over with two synchronisations around its finishing the frame.
+        client->SynchronizeStats();
+        client->FinishRendering();
+        client->SynchronizeStats();
+        GfxDeviceStats worker;
+        client->GetWorker()->GetFrameStats(worker);
+        counts = CountsOf(worker);
     }
     if (gles3)
     {
@@ -212,7 +216,8 @@ int RunClientCheck(const std::string& device, const std::string& clientMode, con
     if (clientMode == "threaded")
     {
         PrintCounts("device", directCounts);
-        PrintCounts("worker (read back)", workerCounts);
+        printf("the capabilities read back from the worker equal the device's\n");
+        PrintCounts("worker", workerCounts);
         if (!(workerCounts == directCounts) || directCounts.drawCalls == 0)
         {
             fprintf(stderr, "movra-gfxcheck: the worker's statistics differ from the device's\n");

@@ -93,7 +93,13 @@ struct GLESCapabilities
     bool packedDepthStencil = false;
     bool twoSidedStencil = false;
     bool depthTextures = false;
+    // A depth texture also takes the stencil attachment; both together.
+    bool stencilInDepthTexture = false;
+    bool depthStencilTextures = false;
     bool depth24 = false;
+    bool nonlinearDepth = false;
+    bool srgbTextures = false;
+    bool halfFloatLinearFiltering = false;
     bool shadowSamplers = false;
     bool halfFloatVertexData = false;
     bool bufferMapping = false;

@@ -139,10 +139,16 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     caps.hasTwoSidedStencil = gl.twoSidedStencil;
     gl.depthTextures = Ext("GL_OES_depth_texture") || Ext("GL_GOOGLE_depth_texture");
     caps.hasNativeDepthTexture = gl.depthTextures;
+    gl.stencilInDepthTexture =
+        Ext("GL_OES_packed_depth_stencil") && !(gl.rendererAdreno && !Ext("GL_OES_depth_texture_cube_map"));
+    gl.depthStencilTextures = gl.stencilInDepthTexture && gl.depthTextures;
     gl.depth24 = Ext("GL_OES_depth24");
     gl.shadowSamplers = Ext("GL_EXT_shadow_samplers");
     gl.halfFloatVertexData = Ext("GL_OES_vertex_half_float");
     caps.halfFloatVertices = gl.halfFloatVertexData;
+    // sRGB textures stay off on this device whatever the driver offers.
+    gl.srgbTextures = false;
+    gl.nonlinearDepth = Ext("GL_NV_depth_nonlinear");
 
     bool* rt = gl.renderTextureFormats;
     std::fill(rt, rt + 20, false);
@@ -196,6 +202,7 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     gl.fullColorMaskWhenMultisampled = false;
     gl.skipNearZeroAlphaTest = gl.rendererPowerVR || gl.rendererAdreno;
     gl.framebufferDiscard = Ext("GL_EXT_discard_framebuffer") && GetGLESEntryPoints().discardFramebuffer;
+    gl.halfFloatLinearFiltering = Ext("GL_OES_texture_half_float_linear");
     if (gl.rendererPowerVR || gl.rendererAdreno)
     {
         gl.dynamicDataInClientArrays = true;
@@ -570,7 +577,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* baseState)
 
 void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
-    m_BackBufferKnown = true;
+    EnsureBackBufferKnown();
     ApplyPendingTargets();
     if (!TargetTakesColor())
         clearFlags &= ~1u;

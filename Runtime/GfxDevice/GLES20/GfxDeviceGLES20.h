@@ -76,6 +76,10 @@ RenderSurfaceBase* CreateRenderDepthSurfaceGLES2(RenderSurfaceBase* record, GLui
 void DestroyRenderSurfaceGLES2(RenderSurfaceBase* record);
 void SetRenderTargetsGLES2(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
 void SetBackBufferSurfacesGLES2(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// The back buffer's render texture format from its channel bits, and its depth format (0 none,
+// 1 16-bit, 2 more) from its depth bits.
+int BackBufferColorFormatGLES2(int red, int green, int blue, int alpha);
+int BackBufferDepthFormatGLES2(int depthBits);
 
 // The shell services the device calls (context make-current, present, recreation report);
 // the off-screen shell installs them.
@@ -261,6 +265,8 @@ public:
     void DropFramebuffersHolding(const RenderSurfaceGLES2* surface);
     bool IsPendingTarget(const RenderSurfaceGLES2* surface) const;
     int GetRenderTargetChangeCount() const { return m_RenderTargetChanges; }
+    // The shell installed the back buffer: its records describe it.
+    void SetBackBufferDescribed();
 
 protected:
     // A device built on this one (the OpenGL ES 3.0 device) announces itself.
@@ -326,6 +332,14 @@ protected:
     int m_UnitsBound = 0;
 
     // Render targets.
+    // Describes the bound framebuffer as the back buffer unless that is known already.
+    void EnsureBackBufferKnown();
+    // Whether reads of the surface go through a resolve first.
+    bool IsResolvedBeforeReading(const RenderSurfaceGLES2* surface) const;
+    // Resolves the applied multisampled target into a temporary surface and binds it; null
+    // (nothing done) when the target needs no resolve. The end rebinds and destroys it.
+    RenderSurfaceGLES2* BeginTemporaryResolve(GLint& previousFramebuffer);
+    void EndTemporaryResolve(RenderSurfaceGLES2* temporary, GLint previousFramebuffer);
     RenderSurfaceGLES2 m_BackColor, m_BackDepth, m_NullColor, m_NullDepth;
     RenderTargetSetGLES2 m_Pending, m_Applied;
     bool m_TargetsApplied = false;

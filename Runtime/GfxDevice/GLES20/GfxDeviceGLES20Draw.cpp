@@ -249,7 +249,7 @@ bool GfxDeviceGLES20::IsShaderActive(int) const
 
 void GfxDeviceGLES20::DestroySubProgram(Prismel::SubProgram*)
 {
-    // Sub-programs belong to the shader module, which is not part of this build yet.
+    // Sub-programs belong to the shader module, which deletes their GPU programs with them.
 }
 
 void GfxDeviceGLES20::CreateShaderParameters(Prismel::SubProgram*, int)

@@ -72,6 +72,98 @@ GLint BoundFramebuffer()
     GLES_CALL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer));
     return framebuffer;
 }
+
+GLint IntegerState(GLenum name)
+{
+    GLint value = 0;
+    GLES_CALL(glGetIntegerv(name, &value));
+    return value;
+}
+}
+
+int BackBufferColorFormatGLES2(int red, int green, int blue, int alpha)
+{
+    if (red == 4 && green == 4 && blue == 4 && alpha == 4)
+        return 5;
+    if (red == 5 && green == 5 && blue == 5 && alpha == 1)
+        return 6;
+    if (red == 5 && green == 6 && blue == 5 && alpha == 0)
+        return 4;
+    return 0;
+}
+
+int BackBufferDepthFormatGLES2(int depthBits)
+{
+    return depthBits == 0 ? 0 : depthBits == 16 ? 1 : 2;
+}
+
+void GfxDeviceGLES20::EnsureBackBufferKnown()
+{
+    if (m_BackBufferKnown)
+        return;
+    m_BackBufferKnown = true;
+    // No shell installed the back buffer: it is what is bound now.
+    RenderTargetSetGLES2 back;
+    back.colors[0] = &m_BackColor;
+    back.depth = &m_BackDepth;
+    const GLint bound = BoundFramebuffer();
+    GLuint& entry = m_Framebuffers[back];
+    if (entry == 0)
+        entry = static_cast<GLuint>(bound);
+    m_BackColor.format = BackBufferColorFormatGLES2(IntegerState(GL_RED_BITS), IntegerState(GL_GREEN_BITS),
+                                                    IntegerState(GL_BLUE_BITS), IntegerState(GL_ALPHA_BITS));
+    m_BackDepth.format = BackBufferDepthFormatGLES2(IntegerState(GL_DEPTH_BITS));
+    m_FramebufferDepthFormat = m_BackDepth.format;
+}
+
+void GfxDeviceGLES20::SetBackBufferDescribed()
+{
+    m_BackBufferKnown = true;
+    m_FramebufferDepthFormat = m_BackDepth.format;
+}
+
+bool GfxDeviceGLES20::IsResolvedBeforeReading(const RenderSurfaceGLES2* surface) const
+{
+    // Multisampled renderbuffers cannot be read or copied from; a texture target is resolved
+    // by the driver itself.
+    return surface && surface->isColor && surface->samples > 1 && surface->renderbuffer && !surface->textureID &&
+           GetGLESCaps().appleMultisample && GetGLESEntryPoints().resolveMultisampleFramebuffer;
+}
+
+RenderSurfaceGLES2* GfxDeviceGLES20::BeginTemporaryResolve(GLint& previousFramebuffer)
+{
+    RenderSurfaceGLES2* current = m_Applied.colors[0];
+    if (!IsResolvedBeforeReading(current))
+        return nullptr;
+    previousFramebuffer = BoundFramebuffer();
+    const TextureID texture = CreateTextureID();
+    RenderSurfaceHandle temporary =
+        CreateRenderColorSurface(texture, current->width, current->height, 1, 0, kTexDim2D, current->format, 0);
+    RenderSurfaceGLES2* surface = static_cast<RenderSurfaceGLES2*>(temporary.object);
+    if (!surface)
+    {
+        FreeTextureID(texture);
+        return nullptr;
+    }
+    ResolveColorSurface(RenderSurfaceHandle(current), temporary);
+    RenderTargetSetGLES2 key;
+    key.colors[0] = surface;
+    key.depth = &m_NullDepth;
+    GLES_CALL(glBindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(key)));
+    return surface;
+}
+
+void GfxDeviceGLES20::EndTemporaryResolve(RenderSurfaceGLES2* temporary, GLint previousFramebuffer)
+{
+    if (!temporary)
+        return;
+    GLES_CALL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer)));
+    DropFramebuffersHolding(temporary);
+    if (temporary->textureID)
+        DeleteTexture(temporary->textureID);
+    if (temporary->renderbuffer)
+        GLES_CALL(glDeleteRenderbuffers(1, &temporary->renderbuffer));
+    delete temporary;
 }
 
 RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
@@ -137,7 +229,8 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture,
     surface->flags = flags;
     surface->isColor = false;
     surface->format = depthFormat;
-    GLenum storage = GL_DEPTH_COMPONENT16, texFormat = GL_DEPTH_COMPONENT, texType = GL_UNSIGNED_SHORT;
+    GLenum storage = gl.nonlinearDepth ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
+    GLenum texFormat = GL_DEPTH_COMPONENT, texType = GL_UNSIGNED_SHORT;
     if (depthFormat == 2 && gl.packedDepthStencil)
     {
         surface->hasStencil = true;
@@ -305,7 +398,7 @@ GLuint GfxDeviceGLES20::FramebufferFor(const RenderTargetSetGLES2& key)
         else
         {
             GLES_CALL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0));
-            if (depth->hasStencil && gl.packedDepthStencil)
+            if (depth->hasStencil && gl.stencilInDepthTexture)
                 GLES_CALL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture, 0));
         }
     }
@@ -316,7 +409,7 @@ GLuint GfxDeviceGLES20::FramebufferFor(const RenderTargetSetGLES2& key)
 
 void GfxDeviceGLES20::MakeBackBufferPending()
 {
-    m_BackBufferKnown = true;
+    EnsureBackBufferKnown();
     m_Pending = RenderTargetSetGLES2();
     m_Pending.colors[0] = &m_BackColor;
     m_Pending.depth = &m_BackDepth;
@@ -407,7 +500,7 @@ void GfxDeviceGLES20::SetRenderTargets(int count, const RenderSurfaceHandle* col
     if (key == m_Pending)
         return;
     ++m_RenderTargetChanges;
-    m_BackBufferKnown = true;
+    EnsureBackBufferKnown();
     DiscardAppliedContents(true, true);
     m_Pending = key;
     m_TargetsApplied = false;
@@ -496,11 +589,14 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int left, int bottom,
     if (width <= 0 || height <= 0 || !image.GetImageData())
         return false;
     ApplyPendingTargets();
+    GLint previous = 0;
+    RenderSurfaceGLES2* resolved = BeginTemporaryResolve(previous);
     GLES_CALL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     // Read into scratch RGBA and blit: the blit clips to the image, so nothing is written
     // outside it whatever the rectangle and destination position.
     std::vector<uint8_t> scratch(static_cast<size_t>(width) * height * 4);
     GLES_CALL(glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data()));
+    EndTemporaryResolve(resolved, previous);
     ImageReference source(width, height, width * 4, kTexFormatRGBA32, scratch.data());
     return BlitImageAt(image, destX, destY, source);
 }
@@ -515,8 +611,24 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     const GLuint texture = GetTextureName(surface->textureID, false);
     if (!texture)
         return;
+    RenderSurfaceGLES2* current = m_Applied.colors[0];
+    GLint previous = 0;
+    RenderSurfaceGLES2* resolved = nullptr;
+    if (IsResolvedBeforeReading(current))
+    {
+        // The whole target resolves straight into the surface.
+        if (x == 0 && y == 0 && width == current->width && height == current->height)
+        {
+            previous = BoundFramebuffer();
+            ResolveColorSurface(RenderSurfaceHandle(current), color);
+            GLES_CALL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
+            return;
+        }
+        resolved = BeginTemporaryResolve(previous);
+    }
     SetTexture(kShaderFragment, 0, 0, surface->textureID, kTexDim2D, 0.0f);
     GLES_CALL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height));
+    EndTemporaryResolve(resolved, previous);
 }
 
 // Shell entry points.
@@ -613,6 +725,7 @@ void SetBackBufferSurfacesGLES2(RenderSurfaceBase* color, RenderSurfaceBase* dep
     back.colors[0] = backColor;
     back.depth = backDepth;
     device->EnterFramebuffer(back, device->FramebufferFor(shellKey));
+    device->SetBackBufferDescribed();
     backColor->clearOnBind = backDepth->clearOnBind = true;
     device->MakeBackBufferPending();
 }

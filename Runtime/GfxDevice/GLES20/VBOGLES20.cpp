@@ -321,13 +321,51 @@ void GLES2VBO::RebuildAfterContextLoss()
 
 bool GLES2VBO::MapVertexStream(VertexStreamMapping& out, int stream)
 {
-    if (stream < 0 || stream >= kMaxVertexStreams || GetStreamMode(stream) == 0 || GetData() == nullptr)
+    if (stream < 0 || stream >= kMaxVertexStreams || GetStreamMode(stream) == 0)
         return false;
     if (HasDynamicStream() && m_BufferCount == 3)
         m_CurrentBuffer = (m_CurrentBuffer + 1) % 3;
-    // The CPU copy is written and uploaded again on unmap: Mesa offers no OES mapping.
     m_MappedDirectly = false;
-    return BufferedVBO::MapVertexStream(out, stream);
+    const GLESCapabilities& gl = GetGLESCaps();
+    const GLESEntryPointTable& api = GetGLESEntryPoints();
+    const VertexStreamInfo& info = GetBufferedStream(stream);
+    const uint32_t size = info.stride * GetBufferedVertexCount();
+    const bool whole = info.offset == 0 && size == GetDataSize();
+    const GLuint buffer = m_BufferCount > 0 ? m_VertexBuffers[m_CurrentBuffer] : 0;
+    const bool byRange = gl.bufferRangeMapping && api.mapBufferRange && api.unmapBuffer;
+    const bool byBuffer = gl.bufferMapping && whole && api.mapBuffer && api.unmapBuffer;
+    if (buffer == 0 || size == 0 || (!byRange && !byBuffer))
+    {
+        // Written into the CPU copy and uploaded again on unmap.
+        if (GetData() == nullptr)
+            return false;
+        return BufferedVBO::MapVertexStream(out, stream);
+    }
+    GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, buffer));
+    uint8_t* pointer = nullptr;
+    if (byRange)
+    {
+        const GLbitfield access =
+            GL_MAP_WRITE_BIT_EXT | (whole ? GL_MAP_INVALIDATE_BUFFER_BIT_EXT : GL_MAP_INVALIDATE_RANGE_BIT_EXT);
+        // The range's own address: it already starts at the stream.
+        pointer = static_cast<uint8_t*>(GLES_CALL(api.mapBufferRange(GL_ARRAY_BUFFER, info.offset, size, access)));
+    }
+    else if (void* mapped = GLES_CALL(api.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)))
+        pointer = static_cast<uint8_t*>(mapped) + info.offset;
+    if (pointer == nullptr)
+    {
+        GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        return false;
+    }
+    out.pointer = pointer;
+    out.channelMask = info.channelMask;
+    out.stride = static_cast<int>(info.stride);
+    out.vertexCount = static_cast<int>(GetBufferedVertexCount());
+    // The buffer object holds the vertices from now on.
+    DropVertexCopy();
+    m_StreamMapped[stream] = 1;
+    m_MappedDirectly = true;
+    return true;
 }
 
 void GLES2VBO::UnmapVertexStream(int stream)
@@ -335,7 +373,17 @@ void GLES2VBO::UnmapVertexStream(int stream)
     if (stream < 0 || stream >= kMaxVertexStreams)
         return;
     BufferedVBO::UnmapVertexStream(stream);
-    if (m_BufferCount == 0 || GetData() == nullptr)
+    if (m_BufferCount == 0)
+        return;
+    if (m_MappedDirectly)
+    {
+        m_MappedDirectly = false;
+        GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]));
+        GLES_CALL(GetGLESEntryPoints().unmapBuffer(GL_ARRAY_BUFFER));
+        GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
+        return;
+    }
+    if (GetData() == nullptr)
         return;
     const GLenum usage = m_BufferCount == 3 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]));

@@ -76,5 +76,6 @@ private:
     int m_CurrentBuffer = 0;
     GLuint m_IndexBuffer = 0;
     std::vector<uint16_t> m_Indices;
+    // Mapped through the buffer-mapping extensions; else the CPU copy was handed out.
     bool m_MappedDirectly = false;
 };

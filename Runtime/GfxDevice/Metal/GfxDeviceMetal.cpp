@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -134,15 +135,19 @@ void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName)
 
 GfxDevice* CreateGfxDeviceMetal()
 {
+    // The shell's display renders first and tells its size; without one the size is the window
+    // rectangle the shell already gave the render manager.
+    RenderManager& renderManager = GetRenderManager();
+    int width = static_cast<int>(renderManager.GetWindowRect().width);
+    int height = static_cast<int>(renderManager.GetWindowRect().height);
+    if (MetalDisplayRenderingFunction initDisplay = GetMetalDisplayRenderingFunction())
+        initDisplay(width, height);
+    ConsolePrintf("Init: screen size %ix%i\n", width, height);
+    renderManager.SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+    // The Metal device is the shell's, made at start-up; without it there is no device.
     mtl::Device* system = GetMetalSystemDevice();
     if (system == nullptr)
-    {
-        mtl::DeviceRef created = mtl::CreateSystemDefaultDevice();
-        if (!created)
-            return nullptr;
-        SetMetalSystemDevice(created);
-        system = GetMetalSystemDevice();
-    }
+        return nullptr;
     InitMetalCaps(GetDeviceCapabilities(), system->label.empty() ? "Metal recording device" : system->label.c_str());
     return new GfxDeviceMetal();
 }

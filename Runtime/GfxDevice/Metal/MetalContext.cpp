@@ -4,10 +4,14 @@ namespace
 {
 mtl::DeviceRef g_Device;
 MetalConstantBufferRing* g_Ring = nullptr;
+MetalDisplayRenderingFunction g_DisplayRendering = nullptr;
 } // namespace
 
 mtl::Device* GetMetalSystemDevice() { return g_Device.get(); }
 void SetMetalSystemDevice(const mtl::DeviceRef& device) { g_Device = device; }
+
+void SetMetalDisplayRenderingFunction(MetalDisplayRenderingFunction function) { g_DisplayRendering = function; }
+MetalDisplayRenderingFunction GetMetalDisplayRenderingFunction() { return g_DisplayRendering; }
 
 MetalConstantBufferRing* GetMetalConstantRing() { return g_Ring; }
 void SetMetalConstantRing(MetalConstantBufferRing* ring) { g_Ring = ring; }

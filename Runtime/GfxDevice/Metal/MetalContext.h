@@ -9,5 +9,11 @@ class MetalConstantBufferRing;
 mtl::Device* GetMetalSystemDevice();
 void SetMetalSystemDevice(const mtl::DeviceRef& device);
 
+// The shell's main display: initialises its rendering and gives the screen size in pixels.
+// The device asks it first when it is created.
+using MetalDisplayRenderingFunction = void (*)(int& width, int& height);
+void SetMetalDisplayRenderingFunction(MetalDisplayRenderingFunction function);
+MetalDisplayRenderingFunction GetMetalDisplayRenderingFunction();
+
 MetalConstantBufferRing* GetMetalConstantRing();
 void SetMetalConstantRing(MetalConstantBufferRing* ring);

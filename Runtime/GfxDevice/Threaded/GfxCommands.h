@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -159,30 +160,12 @@ enum
     kGfxDefaultStreamSize = 8 * 1024 * 1024,
     kGfxDisplayListMaxDepth = 4,
     kGfxReadbackStatsChunk = 16384,
+    // The shared device statistics record: what 10155 reads back, the fixed part of the
+    // real device's capabilities.
     kGfxSharedStatsSize = 288,
 };
 
-// The shared device statistics record as the worker writes it: signed 32-bit values at
-// these slots (the real device's kind and buffered frames, then its frame counters), the
-// rest of the 288 bytes zero.
-enum GfxSharedStatsSlot
-{
-    kGfxSharedStatsRenderer = 0,
-    kGfxSharedStatsMaxBufferedFrames,
-    kGfxSharedStatsDrawCalls,
-    kGfxSharedStatsTriangles,
-    kGfxSharedStatsPrimitives,
-    kGfxSharedStatsVertices,
-    kGfxSharedStatsBatches,
-    kGfxSharedStatsBatchedCalls,
-    kGfxSharedStatsBatchedTriangles,
-    kGfxSharedStatsBatchedVertices,
-    kGfxSharedStatsShadowCasters,
-    kGfxSharedStatsScreenWidth,
-    kGfxSharedStatsScreenHeight,
-    kGfxSharedStatsScreenBytes,
-    kGfxSharedStatsSlotCount,
-};
+static_assert(kGfxSharedStatsSize == kDeviceCapabilitiesFixedBytes, "10155 reads back the capabilities' fixed part");
 
 // No single block of the stream may ask for more: a record claiming more is malformed.
 constexpr uint32_t kGfxMaxBlockBytes = 256u * 1024u * 1024u;

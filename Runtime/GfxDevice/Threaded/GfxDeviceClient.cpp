@@ -9,6 +9,8 @@
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 
 namespace
@@ -35,15 +37,6 @@ const uint8_t* GetSharedDeviceStats(uint32_t* outSize)
     if (outSize)
         *outSize = g_SharedStatsSize;
     return g_SharedStats;
-}
-
-int32_t GetSharedDeviceStat(int slot)
-{
-    if (slot < 0 || static_cast<uint32_t>(slot + 1) * 4u > g_SharedStatsSize)
-        return 0;
-    int32_t value = 0;
-    std::memcpy(&value, g_SharedStats + slot * 4, 4);
-    return value;
 }
 
 void RegisterThreadedGfxDeviceClient()
@@ -531,6 +524,8 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_View = matrix;
+    // Light positions are turned into eye space with it, as the devices do.
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatView, matrix);
     m_ViewProjection = m_DeviceProjection;
     m_ViewProjection.Multiply(m_View);
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_ViewProjection);
@@ -843,31 +838,92 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateG
     return answered ? reply : nullptr;
 }
 
+void GfxDeviceClient::CreateShaderParameters(Prismel::SubProgram* program, int fogMode)
+{
+    if (!m_Threaded || m_Remote || !m_Worker || !m_Worker->IsThreaded())
+    {
+        if (m_RealDevice && m_RealDevice->IsThreadable())
+            static_cast<GfxThreadableDevice*>(m_RealDevice)->CreateShaderParameters(program, fogMode);
+        return;
+    }
+    // The main stream, also while recording: the set must be complete before any record uses it.
+    ThreadedStreamBuffer* saved = m_CurrentStream;
+    m_CurrentStream = &m_Buffers[0].stream;
+    WriteCommand(kGfxCmd_CreateShaderParameters);
+    Write(gfxrec::CreateShaderParameters{program, fogMode, 0});
+    Submit();
+    WaitForReply();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_CurrentStream = saved;
+}
+
 void GfxDeviceClient::SetShadersMainThread(Prismel::SubProgram* const programs[kShaderKindCount],
                                            const Prismel::PropertySheet* sheet)
 {
-    // Sub-programs are not part of this build: no program binds, and every kind is inactive.
-    for (bool& flag : m_CurrentRecording->shaderActive)
+    const int fogIndex = std::max(m_FogParams.mode, 0);
+    DisplayListRecorder& recording = *m_CurrentRecording;
+    for (bool& flag : recording.shaderActive)
         flag = false;
-    m_CurrentRecording->shadersSet = true;
-    (void)programs;
-    (void)sheet;
+    gfxrec::SetShaders rec{};
+    GpuProgramParameters* sets[kShaderKindCount] = {};
+    for (int k = 0; k < kShaderKindCount; ++k)
+    {
+        Prismel::SubProgram* sub = programs ? programs[k] : nullptr;
+        if (sub == nullptr)
+            continue;
+        GpuProgramParameters* set = sub->GetParameters(fogIndex);
+        if (set == nullptr || set->GetState() != GpuProgramParameters::kStateReady)
+        {
+            CreateShaderParameters(sub, fogIndex);
+            set = sub->GetParameters(fogIndex);
+            if (set)
+                set->MakeReady();
+        }
+        GpuProgram* program = sub->GetGpuProgram();
+        sets[k] = set;
+        rec.programs[k] = program;
+        rec.params[k] = set;
+        rec.sizes[k] = set ? std::max(set->GetValuesSize(), 0) : 0;
+        if (program)
+        {
+            const int type = program->GetProgramType();
+            if (type == k)
+                recording.shaderActive[k] = true;
+            if (type == kGpuProgramGLSLES)
+                recording.shaderActive[kShaderVertex] = recording.shaderActive[kShaderFragment] = true;
+        }
+    }
+    recording.shadersSet = true;
     if (!m_Serializing)
     {
-        // The same as the worker does with the record: no program of any kind.
-        if (m_RealDevice && m_RealDevice->IsThreadable())
-        {
-            GpuProgram* const noPrograms[kShaderKindCount] = {};
-            const GpuProgramParameters* const noParams[kShaderKindCount] = {};
-            const uint8_t* const noValues[kShaderKindCount] = {};
-            static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(nullptr, noPrograms, noParams,
-                                                                                 noValues);
-        }
+        if (m_RealDevice)
+            GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet);
         return;
     }
     WriteCommand(kGfxCmd_SetShadersMainThread);
-    gfxrec::SetShaders rec{};
     Write(rec);
+    ThreadedStreamBuffer* s = Writer();
+    if (s == nullptr)
+        return;
+    for (int k = 0; k < kShaderKindCount; ++k)
+    {
+        if (rec.sizes[k] <= 0)
+            continue;
+        // Gathered straight into the record; while recording, values that change between plays
+        // are patched, and a texture no sheet has makes the list unfit for replay.
+        uint8_t* block = static_cast<uint8_t*>(s->GetWriteDataPointer(static_cast<uint32_t>(rec.sizes[k]), 1));
+        if (block == nullptr)
+            return;
+        bool missingTexture = false;
+        if (IsRecording())
+        {
+            sets[k]->PrepareValues(sheet, m_BuiltinParamValues, block, &recording, &missingTexture, s->GetBuffer());
+            if (missingTexture)
+                recording.notReplayable = true;
+        }
+        else
+            sets[k]->PrepareValues(sheet, m_BuiltinParamValues, block, nullptr, nullptr);
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(int programKind) const
@@ -896,6 +952,12 @@ void GfxDeviceClient::DisableLights(int startLight)
 {
     for (int i = std::max(startLight, 0); i < 8; ++i)
         m_Lights[i] = VertexLightData();
+    // The values programs read for the lights, as the OpenGL ES devices leave them.
+    for (int i = std::max(startLight, 0); i < 4; ++i)
+    {
+        m_BuiltinParamValues.SetVectorParam(kShaderVecLightColor0 + i, 0, 0, 0, 0);
+        m_BuiltinParamValues.SetVectorParam(kShaderVecLightPosition0 + i, 0, 0, 1, 0);
+    }
     CLIENT_FORWARD(DisableLights(startLight));
     WriteCommand(kGfxCmd_DisableLights);
     Write<int32_t>(startLight);
@@ -906,6 +968,9 @@ void GfxDeviceClient::SetLight(int light, const VertexLightData& data)
     if (light < 0 || light > 7)
         return;
     m_Lights[light] = data;
+    // Programs gather their values on this thread: the light's built-in values live here too.
+    if (light < 4)
+        SetupVertexLightParams(*this, light, data);
     CLIENT_FORWARD(SetLight(light, data));
     WriteCommand(kGfxCmd_SetLight);
     Write<int32_t>(light);

@@ -28,11 +28,10 @@ enum GfxClientCreateFlags
 GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSize = 0);
 // Installs the client factory of device creation (CreateClientGfxDevice).
 void RegisterThreadedGfxDeviceClient();
-// The record the remote client's statistics read-back fills.
+// The record the client's statistics read-back fills: the fixed part of the real device's
+// capabilities as the worker wrote it (DeviceCapabilitiesFixed), at most 288 bytes.
 const uint8_t* GetSharedDeviceStats(uint32_t* outSize);
 void StoreSharedDeviceStats(const uint8_t* data, size_t size);
-// One value of the shared record (GfxSharedStatsSlot); 0 beyond what was stored.
-int32_t GetSharedDeviceStat(int slot);
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -294,6 +293,8 @@ private:
                               int face, bool withFlags, uint32_t flags);
     RenderSurfaceHandle RealSurface(RenderSurfaceBase* surface, bool depth) const;
     bool StatsGathering() const { return m_Stats.IsMeasuring(); }
+    // Makes a program's parameter set for a fog mode on the real device, waiting for the worker.
+    void CreateShaderParameters(Prismel::SubProgram* program, int fogMode);
     void ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                       ThreadedStreamBuffer& stream);
     void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
@@ -1368,23 +1369,9 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         uint8_t* cell = static_cast<uint8_t*>(const_cast<void*>(stream.GetReadDataPointer(cellBytes, 4)));
         if (!cell)
             return malformed("stream ends inside the read-back cell");
-        // The statistics record: the device's kind and the frame's counters as they stand.
-        int32_t values[kGfxSharedStatsSize / 4] = {};
-        const GfxDeviceStats& stats = device.GetCurrentStats();
-        values[kGfxSharedStatsRenderer] = device.GetRenderer();
-        values[kGfxSharedStatsMaxBufferedFrames] = device.GetMaxBufferedFrames();
-        values[kGfxSharedStatsDrawCalls] = stats.GetDrawStats().calls;
-        values[kGfxSharedStatsTriangles] = stats.GetDrawStats().triangles;
-        values[kGfxSharedStatsPrimitives] = stats.GetDrawStats().primitives;
-        values[kGfxSharedStatsVertices] = stats.GetDrawStats().vertices;
-        values[kGfxSharedStatsBatches] = stats.GetBatchStats().batches;
-        values[kGfxSharedStatsBatchedCalls] = stats.GetBatchStats().batchedCalls;
-        values[kGfxSharedStatsBatchedTriangles] = stats.GetBatchStats().batchedTriangles;
-        values[kGfxSharedStatsBatchedVertices] = stats.GetBatchStats().batchedVertices;
-        values[kGfxSharedStatsShadowCasters] = stats.GetShadowCasters();
-        values[kGfxSharedStatsScreenWidth] = stats.GetScreenWidth();
-        values[kGfxSharedStatsScreenHeight] = stats.GetScreenHeight();
-        values[kGfxSharedStatsScreenBytes] = stats.GetScreenBytes();
+        // The fixed part of the capabilities the real device's detection filled.
+        uint8_t values[kDeviceCapabilitiesFixedBytes];
+        WriteDeviceCapabilitiesFixedPart(GetDeviceCapabilities(), values);
         const int32_t length = std::min<int32_t>(maxChunk, static_cast<int32_t>(sizeof(values)));
         std::memcpy(cell + 4, values, static_cast<size_t>(length));
         std::atomic_thread_fence(std::memory_order_seq_cst);

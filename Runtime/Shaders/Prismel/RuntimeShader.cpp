@@ -1142,13 +1142,23 @@ void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKi
     const GpuProgramParameters* params[kShaderKindCount] = {};
     const uint8_t* values[kShaderKindCount] = {};
     const ShaderChannelBindings* bindings = nullptr;
-    const int fogMode = device.GetFogParams().mode;
+    // Only the OpenGL ES kinds keep parameter sets per fog mode; an unknown mode (-1) is none.
+    const int renderer = device.GetRenderer();
+    const bool fogVariants = renderer == kGfxRendererClientWithoutDevice || renderer == kGfxRendererOpenGLES20 ||
+                             renderer == kGfxRendererOpenGLES2xReserved || renderer == kGfxRendererOpenGLES30;
+    const int fogIndex = fogVariants ? std::max(device.GetFogParams().mode, 0) : 0;
+    GfxThreadableDevice& threadable = static_cast<GfxThreadableDevice&>(device);
     for (int i = 0; i < kShaderKindCount; ++i)
     {
         Prismel::SubProgram* sub = programs[i];
-        if (!sub || !sub->GetGpuProgram())
+        if (!sub)
             continue;
-        GpuProgramParameters* set = sub->GetParameters(fogMode);
+        GpuProgramParameters* set = sub->GetParameters(fogIndex);
+        if (!set || set->GetState() != GpuProgramParameters::kStateReady)
+        {
+            threadable.CreateShaderParameters(sub, fogIndex);
+            set = sub->GetParameters(fogIndex);
+        }
         gpuPrograms[i] = sub->GetGpuProgram();
         if (i == kShaderVertex)
             bindings = &sub->GetChannels();
@@ -1161,7 +1171,7 @@ void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKi
         params[i] = set;
         values[i] = buffer.data();
     }
-    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(bindings, gpuPrograms, params, values);
+    threadable.SetShadersThreadable(bindings, gpuPrograms, params, values);
 }
 
 void SetTextureCombiners(GfxDevice& device, TextureCombinersHandle combiners, const Prismel::TextureStage* stages,

@@ -109,6 +109,27 @@ TEST_F(GfxDeviceSetupTest, ApplyTextureUnitBinding)
     EXPECT_EQ(device->calls[0], "SetTexture 2 8 8 77 3 0.5");
 }
 
+// What the record says before any device has filled it in.
+TEST(DeviceCapabilitiesDefaults, AModestDeviceOfShaderLevelTwenty)
+{
+    const DeviceCapabilities fresh;
+    const struct
+    {
+        const char* name;
+        int value;
+        int expected;
+    } cases[] = {
+        {"shaderLevel", fresh.shaderLevel, 20},           {"maxTextureSize", fresh.maxTextureSize, 256},
+        {"maxCubeMapSize", fresh.maxCubeMapSize, 64},     {"maxRenderTextureSize", fresh.maxRenderTextureSize, 128},
+        {"maxTextureUnits", fresh.maxTextureUnits, 8},    {"textureUnitLimit", fresh.textureUnitLimit, 1},
+        {"rendererKind", fresh.rendererKind, kGfxRendererNull},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    EXPECT_FALSE(fresh.hasDeferredLighting);
+    EXPECT_TRUE(fresh.rendererText.empty());
+}
+
 TEST_F(GfxDeviceSetupTest, DeferredLightingCapability)
 {
     DeviceCapabilities& caps = GetDeviceCapabilities();

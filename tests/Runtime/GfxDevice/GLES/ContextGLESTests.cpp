@@ -61,6 +61,28 @@ TEST(ContextGLES, MesaIsDetectedWithTheForcedVendorFlag)
     EXPECT_TRUE(gl.dxt5Textures);
 }
 
+// Mesa's llvmpipe offers packed depth-stencil, depth textures and linear filtering of half
+// floats, but no non-linear depth; sRGB textures stay off on this device.
+TEST(ContextGLES, DepthStencilAndFilteringFlagsFollowMesasExtensions)
+{
+    REQUIRE_DEVICE();
+    const GLESCapabilities& gl = GetGLESCaps();
+    const struct
+    {
+        const char* name;
+        bool value;
+        bool expected;
+    } cases[] = {
+        {"stencilInDepthTexture", gl.stencilInDepthTexture, true},
+        {"depthStencilTextures", gl.depthStencilTextures, true},
+        {"halfFloatLinearFiltering", gl.halfFloatLinearFiltering, true},
+        {"nonlinearDepth", gl.nonlinearDepth, false},
+        {"srgbTextures", gl.srgbTextures, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+}
+
 TEST(ContextGLES, ExtensionsMatchWholeNames)
 {
     EXPECT_TRUE(HasGLExtension("GL_A GL_B_long GL_C", "GL_B_long"));

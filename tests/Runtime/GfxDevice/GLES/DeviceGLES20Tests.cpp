@@ -528,6 +528,153 @@ TEST(RenderSurfacesGLES20, ReadbackWritesOnlyInsideTheImage)
     device->EndFrame();
 }
 
+TEST(RenderSurfacesGLES20, BackBufferFormatsFromChannelAndDepthBits)
+{
+    const struct
+    {
+        int red, green, blue, alpha;
+        int format;
+    } colors[] = {{8, 8, 8, 8, 0}, {4, 4, 4, 4, 5}, {5, 5, 5, 1, 6},
+                  {5, 6, 5, 0, 4}, {8, 8, 8, 0, 0}, {10, 10, 10, 2, 0}};
+    for (const auto& c : colors)
+        EXPECT_EQ(BackBufferColorFormatGLES2(c.red, c.green, c.blue, c.alpha), c.format)
+            << c.red << "/" << c.green << "/" << c.blue << "/" << c.alpha;
+    const int depths[][2] = {{0, 0}, {16, 1}, {24, 2}, {32, 2}, {8, 2}};
+    for (const auto& d : depths)
+        EXPECT_EQ(BackBufferDepthFormatGLES2(d[0]), d[1]) << d[0];
+}
+
+TEST(RenderSurfacesGLES20, TheInstalledBackBufferGivesTheBaseItsDepthFormat)
+{
+    REQUIRE_DEVICE();
+    // The shell's back buffer has a 24-bit depth-stencil renderbuffer.
+    EXPECT_EQ(device->GetBackBufferDepthRecord()->format, 2);
+    EXPECT_EQ(device->GetFramebufferDepthFormat(), 2);
+}
+
+namespace
+{
+// Mesa has no vendor resolve: this stands for it, blitting the read framebuffer's samples
+// into the draw framebuffer over the size the test sets.
+int g_ResolveSize = 0;
+int g_Resolves = 0;
+void ResolveByBlit()
+{
+    using Blit = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    static const Blit blit = reinterpret_cast<Blit>(LookupGLEntryPoint("glBlitFramebuffer"));
+    ++g_Resolves;
+    if (blit)
+        blit(0, 0, g_ResolveSize, g_ResolveSize, 0, 0, g_ResolveSize, g_ResolveSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// Multisampled renderbuffers with a resolve, as a device with the vendor extension has them.
+class MultisampleCaps
+{
+public:
+    MultisampleCaps()
+        : m_Gl(GetGLESCaps()), m_Table(GetGLESEntryPoints()), m_SavedGl(m_Gl),
+          m_SavedStorage(m_Table.renderbufferStorageMultisample), m_SavedResolve(m_Table.resolveMultisampleFramebuffer)
+    {
+        m_Gl.multisampleBuffers = true;
+        m_Gl.multisampleToTexture = false;
+        m_Gl.appleMultisample = true;
+        m_Gl.sampleCountLimit = 4;
+        m_Table.renderbufferStorageMultisample =
+            reinterpret_cast<void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei)>(
+                LookupGLEntryPoint("glRenderbufferStorageMultisample"));
+        m_Table.resolveMultisampleFramebuffer = &ResolveByBlit;
+    }
+    ~MultisampleCaps()
+    {
+        m_Gl = m_SavedGl;
+        m_Table.renderbufferStorageMultisample = m_SavedStorage;
+        m_Table.resolveMultisampleFramebuffer = m_SavedResolve;
+    }
+    bool Usable() const { return m_Table.renderbufferStorageMultisample != nullptr; }
+
+private:
+    GLESCapabilities& m_Gl;
+    GLESEntryPointTable& m_Table;
+    GLESCapabilities m_SavedGl;
+    void (*m_SavedStorage)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+    void (*m_SavedResolve)();
+};
+}
+
+// Reads and grabs from a multisampled target resolve first: a grab of the whole target straight
+// into the surface, a read or a smaller grab through a temporary surface that is gone afterwards.
+TEST(RenderSurfacesGLES20, MultisampledTargetsResolveForReadbackAndGrab)
+{
+    REQUIRE_DEVICE();
+    MultisampleCaps multisample;
+    ASSERT_TRUE(multisample.Usable()) << "Mesa exports glRenderbufferStorageMultisample";
+    constexpr int kSize = 32;
+    g_ResolveSize = kSize;
+    RenderSurfaceHandle target = device->CreateRenderColorSurface(0, kSize, kSize, 4, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle targetDepth = device->CreateRenderDepthSurface(0, kSize, kSize, 4, kTexDim2D, 1, 0);
+    ASSERT_TRUE(target.IsValid());
+    ASSERT_EQ(static_cast<RenderSurfaceGLES2*>(target.object)->samples, 4);
+    const TextureID wholeTexture = device->CreateTextureID();
+    const TextureID cornerTexture = device->CreateTextureID();
+    RenderSurfaceHandle whole = device->CreateRenderColorSurface(wholeTexture, kSize, kSize, 1, 0, kTexDim2D, 0, 0);
+    RenderSurfaceHandle corner = device->CreateRenderColorSurface(cornerTexture, kSize, kSize, 1, 0, kTexDim2D, 0, 0);
+    const auto drawInto = [&](RenderSurfaceHandle color, RenderSurfaceHandle depth, const float rgba[4]) {
+        device->SetRenderTargets(1, &color, depth, 0, 0);
+        device->SetViewport(0, 0, kSize, kSize);
+        device->Clear(7, rgba, 1.0f, 0);
+    };
+    const float red[4] = {1, 0, 0, 1};
+    const float green[4] = {0, 1, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    drawInto(whole, RenderSurfaceHandle(), blue);
+    drawInto(corner, RenderSurfaceHandle(), blue);
+    drawInto(target, targetDepth, red);
+    const size_t cached = device->GetFramebufferCacheSize();
+
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    ImageReference image(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data());
+    g_Resolves = 0;
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+    EXPECT_EQ(g_Resolves, 1);
+    EXPECT_EQ(image.GetRowPtr(5)[5 * 4], 255);
+    EXPECT_EQ(image.GetRowPtr(5)[5 * 4 + 2], 0);
+    EXPECT_EQ(device->GetFramebufferCacheSize(), cached) << "the temporary surface is gone";
+
+    // The whole target resolves into the surface's own framebuffer, which stays cached.
+    device->GrabIntoRenderTexture(whole, RenderSurfaceHandle(), 0, 0, kSize, kSize);
+    EXPECT_EQ(g_Resolves, 2);
+    EXPECT_EQ(device->GetFramebufferCacheSize(), cached + 1);
+    drawInto(target, targetDepth, green);
+    device->GrabIntoRenderTexture(corner, RenderSurfaceHandle(), 0, 0, kSize / 2, kSize / 2);
+    EXPECT_EQ(g_Resolves, 3);
+    EXPECT_EQ(device->GetFramebufferCacheSize(), cached + 1) << "the temporary surface is gone";
+
+    // Read the grabbed textures back through their own framebuffers.
+    const struct
+    {
+        RenderSurfaceHandle surface;
+        int x, y;
+        uint8_t rgb[3];
+    } expected[] = {{whole, 20, 20, {255, 0, 0}}, {corner, 4, 4, {0, 255, 0}}, {corner, 24, 24, {0, 0, 255}}};
+    for (const auto& e : expected)
+    {
+        RenderSurfaceHandle surface = e.surface;
+        device->SetRenderTargets(1, &surface, RenderSurfaceHandle(), 0, 0);
+        const float none[4] = {0, 0, 0, 0};
+        device->Clear(0, none, 1.0f, 0);
+        const std::vector<uint8_t> pixel = Pixel(e.x, e.y);
+        EXPECT_EQ(pixel[0], e.rgb[0]) << e.x << "," << e.y;
+        EXPECT_EQ(pixel[1], e.rgb[1]) << e.x << "," << e.y;
+        EXPECT_EQ(pixel[2], e.rgb[2]) << e.x << "," << e.y;
+    }
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, 0);
+    device->DestroyRenderSurface(whole);
+    device->DestroyRenderSurface(corner);
+    device->DestroyRenderSurface(target);
+    device->DestroyRenderSurface(targetDepth);
+}
+
 TEST(BuffersGLES20, VertexBufferRules)
 {
     REQUIRE_DEVICE();
@@ -756,4 +903,92 @@ TEST(BuffersGLES20, TheCpuCopyIsTheBufferedBlockDrawnFromEitherPath)
         }
         device->DeleteVBO(vbo);
     }
+}
+
+// A dynamic stream in buffer objects is mapped through whichever mapping extension the caps
+// allow (the range one, or the whole-buffer one when the stream is all the vertex data) and
+// written in place; without either, the CPU copy is handed out and uploaded on unmap.
+TEST(BuffersGLES20, DynamicStreamsMapTheBufferObjectWhereAnExtensionAllows)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    ASSERT_TRUE(gl.bufferRangeMapping) << "Mesa offers GL_EXT_map_buffer_range";
+    ASSERT_TRUE(gl.bufferMapping) << "Mesa offers GL_OES_mapbuffer";
+    const bool savedRange = gl.bufferRangeMapping;
+    const bool savedBuffer = gl.bufferMapping;
+    // Over 1024 bytes, so that the dynamic stream lives in a ring of buffer objects.
+    constexpr int kVertices = 100;
+    std::vector<float> positions(kVertices * 3, 0.0f);
+    std::vector<uint32_t> colors(kVertices, 0xFF00FF00u);
+    const float left[4][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
+    const float right[4][3] = {{0, -1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::memcpy(positions.data(), left, sizeof(left));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    const struct
+    {
+        bool range;
+        bool buffer;
+        bool secondStream;
+        bool direct;
+    } cases[] = {
+        {true, true, false, true},    {false, true, false, true}, {true, false, true, true},
+        {false, true, true, false},   {false, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << ", buffer " << c.buffer << ", second stream "
+                                        << c.secondStream);
+        gl.bufferRangeMapping = c.range;
+        gl.bufferMapping = c.buffer;
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+        if (c.secondStream)
+        {
+            data.channels[kShaderChannelColor] = {1, 0, kChannelFormatColor, 4};
+            data.streams[1] = {kShaderChannelMaskColor, static_cast<uint32_t>(positions.size() * 4), 4};
+        }
+        std::vector<uint8_t> block(positions.size() * 4 + colors.size() * 4);
+        std::memcpy(block.data(), positions.data(), positions.size() * 4);
+        std::memcpy(block.data() + positions.size() * 4, colors.data(), colors.size() * 4);
+        data.vertexCount = kVertices;
+        data.buffer = block.data();
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        vbo->SetStreamUsage(0, 2);
+        vbo->UpdateVertexData(data);
+        vbo->UpdateIndexData(indexData);
+        ASSERT_FALSE(vbo->KeepsVerticesInClientMemory());
+        ASSERT_EQ(vbo->GetVertexBufferCount(), 3);
+
+        VertexStreamMapping mapping;
+        ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+        EXPECT_TRUE(vbo->StreamIsMapped(0));
+        EXPECT_EQ(mapping.stride, 12);
+        EXPECT_EQ(mapping.vertexCount, kVertices);
+        EXPECT_EQ(mapping.channelMask, static_cast<uint32_t>(kShaderChannelMaskVertex));
+        ASSERT_NE(mapping.pointer, nullptr);
+        // Mapped in place, the CPU copy is gone; else the copy itself is handed out.
+        EXPECT_EQ(vbo->GetData() == nullptr, c.direct);
+        if (!c.direct)
+        {
+            EXPECT_EQ(mapping.pointer, vbo->GetData());
+        }
+        std::memcpy(mapping.pointer, right, sizeof(right));
+        vbo->UnmapVertexStream(0);
+        EXPECT_FALSE(vbo->StreamIsMapped(0));
+
+        BeginPlainPass();
+        const float white[4] = {1, 1, 1, 1};
+        device->SetColor(white);
+        vbo->DrawVBO(BindingsFor(kShaderChannelMaskVertex), 0, 6, kPrimitiveTriangles, 0, 4);
+        EXPECT_EQ(Pixel(48, 32)[0], 255) << "the written quad on the right";
+        EXPECT_EQ(Pixel(16, 32)[0], 0) << "nothing left of the first quad";
+        device->EndFrame();
+        device->DeleteVBO(vbo);
+    }
+    gl.bufferRangeMapping = savedRange;
+    gl.bufferMapping = savedBuffer;
 }

@@ -6,9 +6,11 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
@@ -118,11 +120,59 @@ protected:
 };
 } // namespace
 
-TEST(GfxDeviceMetalCreation, NoDeviceWithoutTheSystemDevice)
+TEST(GfxDeviceMetalCreation, NoDeviceWithoutTheShellsDevice)
 {
-    mtl::DisableRecordingDevice();
+    // Even where a system device could be made, the device makes none of its own.
+    mtl::EnableRecordingDevice("");
     SetMetalSystemDevice(nullptr);
     EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+    EXPECT_EQ(GetMetalSystemDevice(), nullptr);
+    mtl::DisableRecordingDevice();
+    EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+}
+
+namespace
+{
+int g_DisplayInits = 0;
+void InitTestDisplay(int& width, int& height)
+{
+    ++g_DisplayInits;
+    width = 320;
+    height = 200;
+}
+}
+
+// Creation first has the shell's display set up its rendering, prints the screen size and makes
+// it the render manager's window; without a display the window the shell gave stays.
+TEST_F(GfxDeviceMetalTest, CreationTakesTheScreenSizeFromTheShellsDisplay)
+{
+    EXPECT_NE(g_DevicePrinted.find("Init: screen size "), std::string::npos);
+    const Rectf saved = GetRenderManager().GetWindowRect();
+    device.reset();
+    g_DevicePrinted.clear();
+    g_DisplayInits = 0;
+    SetMetalDisplayRenderingFunction(&InitTestDisplay);
+    GetRenderManager().SetWindowRect(Rectf(5.0f, 6.0f, 64.0f, 48.0f));
+    device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+    SetMetalDisplayRenderingFunction(nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(g_DisplayInits, 1);
+    EXPECT_EQ(g_DevicePrinted.find("Init: screen size 320x200\n"), 0u) << g_DevicePrinted;
+    const Rectf window = GetRenderManager().GetWindowRect();
+    EXPECT_EQ(window.x, 0.0f);
+    EXPECT_EQ(window.y, 0.0f);
+    EXPECT_EQ(window.width, 320.0f);
+    EXPECT_EQ(window.height, 200.0f);
+
+    device.reset();
+    g_DevicePrinted.clear();
+    GetRenderManager().SetWindowRect(Rectf(5.0f, 6.0f, 64.0f, 48.0f));
+    device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(g_DevicePrinted.find("Init: screen size 64x48\n"), 0u) << g_DevicePrinted;
+    EXPECT_EQ(GetRenderManager().GetWindowRect().width, 64.0f);
+    EXPECT_EQ(GetRenderManager().GetWindowRect().x, 0.0f);
+    GetRenderManager().SetWindowRect(saved);
 }
 
 TEST_F(GfxDeviceMetalTest, CreationFillsTheCapabilities)

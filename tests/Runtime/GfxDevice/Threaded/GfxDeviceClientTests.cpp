@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 
@@ -421,6 +425,115 @@ TEST_P(ThreadedClient, ProgramCreationWhileRecordingGoesToTheWorkerAtOnce)
     ThreadedDisplayList* list = nullptr;
     ASSERT_TRUE(client->CloseRecording(list));
     EXPECT_EQ(list->GetBytes().size(), 4u) << "only the list's end";
+    list->Release();
+}
+
+// A program of a given type that the recording device never runs.
+class TypedGpuProgram : public GpuProgram
+{
+public:
+    explicit TypedGpuProgram(int type) { m_ProgramType = type; }
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+
+// A sub-program with one parameter set per fog mode, each reading the named vector.
+std::unique_ptr<Prismel::SubProgram> MakeFogSubProgram(int type, const char* vectorName)
+{
+    auto sub = std::make_unique<Prismel::SubProgram>(new TypedGpuProgram(type));
+    sub->CreateParameterSets(true);
+    for (int f = 0; f < 4; ++f)
+        sub->GetParameters(f)->AddVectorParam(0, 0, 4, vectorName, -1, nullptr);
+    return sub;
+}
+
+TEST_P(ClientOverFake, BindingMakesEachFogModesSetOnceAndAnUnknownModeUsesTheFirst)
+{
+    auto sub = MakeFogSubProgram(kGpuProgramGLSLES, "_ClientTint");
+    Prismel::SubProgram* programs[kShaderKindCount] = {};
+    programs[kShaderVertex] = sub.get();
+    client->InvalidateState();
+    ASSERT_EQ(client->GetFogModeCache(), -1);
+    client->SetShadersMainThread(programs, nullptr);
+    client->SetShadersMainThread(programs, nullptr);
+    GfxFogParams fog;
+    fog.mode = kFogExp2;
+    client->EnableFog(fog);
+    client->SetShadersMainThread(programs, nullptr);
+    client->SetShadersMainThread(programs, nullptr);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("CreateShaderParameters 0"), 1);
+    EXPECT_EQ(fake->CountCalls("CreateShaderParameters 3"), 1);
+    EXPECT_EQ(fake->CountCalls("CreateShaderParameters"), 2);
+    EXPECT_EQ(fake->CountCalls("SetShadersThreadable"), 4);
+    const int expectedStates[4] = {GpuProgramParameters::kStateReady, GpuProgramParameters::kStateChanged,
+                                   GpuProgramParameters::kStateChanged, GpuProgramParameters::kStateReady};
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(sub->GetParameters(f)->GetState(), expectedStates[f]) << "fog mode " << f;
+}
+
+TEST_P(ClientOverFake, ShaderKindsAreActiveByTheBoundProgramsTypes)
+{
+    const struct
+    {
+        int kind;
+        int type;
+        bool active[kShaderKindCount];
+    } cases[] = {
+        {kShaderVertex, kGpuProgramGLSLES, {false, true, true, false, false, false}},
+        {kShaderVertex, kGpuProgramMetalVS, {false, true, false, false, false, false}},
+        {kShaderFragment, kGpuProgramMetalFS, {false, false, true, false, false, false}},
+        {kShaderFragment, kGpuProgramMetalVS, {false, false, false, false, false, false}},
+    };
+    for (const auto& c : cases)
+    {
+        auto sub = MakeFogSubProgram(c.type, "_ClientTint");
+        Prismel::SubProgram* programs[kShaderKindCount] = {};
+        programs[c.kind] = sub.get();
+        client->SetShadersMainThread(programs, nullptr);
+        for (int k = 0; k < kShaderKindCount; ++k)
+            EXPECT_EQ(client->IsShaderActive(k), c.active[k])
+                << "type " << c.type << " in kind " << c.kind << ": " << k;
+        Prismel::SubProgram* none[kShaderKindCount] = {};
+        client->SetShadersMainThread(none, nullptr);
+        for (int k = 0; k < kShaderKindCount; ++k)
+            EXPECT_FALSE(client->IsShaderActive(k)) << k;
+        client->FinishRendering();
+    }
+}
+
+// A bind recorded into a list carries its values, and a global value in them is patched at
+// every play; making the set goes to the worker at once, outside the list.
+TEST_P(ThreadedClient, RecordedBindCarriesItsValuesWithGlobalsPatched)
+{
+    auto sub = MakeFogSubProgram(kGpuProgramGLSLES, "_ClientListTint");
+    const int tint = FastPropertyName("_ClientListTint").index;
+    Prismel::GetGlobalProperties().SetVector(tint, 0.25f, 0.5f, 0.75f, 1.0f);
+    Prismel::SubProgram* programs[kShaderKindCount] = {};
+    programs[kShaderVertex] = sub.get();
+    ASSERT_TRUE(client->OpenRecording());
+    client->SetShadersMainThread(programs, nullptr);
+    EXPECT_TRUE(client->IsShaderActive(kShaderFragment));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->CloseRecording(list));
+    ASSERT_NE(list, nullptr);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("CreateShaderParameters"), 1);
+    EXPECT_EQ(fake->CountCalls("SetShadersThreadable"), 1) << "closing played the list once";
+    const DisplayListRecorder& recorded = list->GetRecorder();
+    EXPECT_TRUE(recorded.shadersSet);
+    ASSERT_EQ(recorded.vectorPatches.size(), 1u);
+    const DisplayListPatch& patch = recorded.vectorPatches[0];
+    EXPECT_EQ(patch.nameID, tint);
+    ASSERT_LE(patch.offset + 16, list->GetBytes().size());
+    float value[4];
+    std::memcpy(value, list->GetBytes().data() + patch.offset, sizeof(value));
+    EXPECT_EQ(value[0], 0.25f);
+    EXPECT_EQ(value[2], 0.75f);
+    Prismel::GetGlobalProperties().SetVector(tint, 1.0f, 0.0f, 0.0f, 1.0f);
+    list->ApplyDirect();
+    std::memcpy(value, list->GetBytes().data() + patch.offset, sizeof(value));
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(value[2], 0.0f);
     list->Release();
 }
 

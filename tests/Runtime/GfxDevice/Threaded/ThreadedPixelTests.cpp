@@ -2,13 +2,18 @@
 // called directly; display lists replay with fresh global values.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Classes/OffscreenShellGLES2.h"
 #include "Runtime/Concurrency/Thread.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 
@@ -75,9 +80,9 @@ TEST(ThreadedPixelTests, SceneThroughDirectClientEqualsDirectDevice)
     EXPECT_EQ(DifferingBytes(direct, client), 0u);
 }
 
-// The statistics the worker writes back through the stream are the counters the device
-// called directly gathers for the same scene.
-TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
+// The worker writes the fixed part of the real device's capabilities back through the stream;
+// the frame counters reach the client through the statistics copy instead.
+TEST(ThreadedPixelTests, CapabilitiesReadBackFromTheWorkerAreTheRealDevicesAndCountersSynchronize)
 {
     if (!threaded_test::StartShell())
         return;
@@ -85,7 +90,6 @@ TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
     ASSERT_NE(device, nullptr);
     threaded_test::DrawShapesScene(*device);
     const GfxDeviceStats direct = device->GetCurrentStats();
-    const int renderer = device->GetRenderer();
     threaded_test::DestroyDevice(device);
     threaded_test::StopShell();
     ASSERT_GT(direct.GetDrawStats().calls, 0);
@@ -94,32 +98,33 @@ TEST(ThreadedPixelTests, StatisticsReadBackFromTheWorkerEqualTheDirectDevices)
         return;
     GfxDeviceClient* client = threaded_test::CreateClientGLES2(kGfxClientThreaded);
     ASSERT_NE(client, nullptr);
+    // What the worker's device detection filled (one record in this process).
+    uint8_t expected[kDeviceCapabilitiesFixedBytes];
+    WriteDeviceCapabilitiesFixedPart(GetDeviceCapabilities(), expected);
     threaded_test::DrawShapesScene(*client);
     StoreSharedDeviceStats(nullptr, 0);
     client->ReadbackStats();
     uint32_t size = 0;
-    GetSharedDeviceStats(&size);
-    EXPECT_EQ(size, static_cast<uint32_t>(kGfxSharedStatsSize)) << "the whole record came back";
-    const struct
-    {
-        int slot;
-        int32_t expected;
-    } cases[] = {
-        {kGfxSharedStatsRenderer, renderer},
-        {kGfxSharedStatsDrawCalls, direct.GetDrawStats().calls},
-        {kGfxSharedStatsTriangles, direct.GetDrawStats().triangles},
-        {kGfxSharedStatsPrimitives, direct.GetDrawStats().primitives},
-        {kGfxSharedStatsVertices, direct.GetDrawStats().vertices},
-        {kGfxSharedStatsBatches, direct.GetBatchStats().batches},
-        {kGfxSharedStatsBatchedCalls, direct.GetBatchStats().batchedCalls},
-        {kGfxSharedStatsScreenWidth, direct.GetScreenWidth()},
-        {kGfxSharedStatsScreenHeight, direct.GetScreenHeight()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(GetSharedDeviceStat(c.slot), c.expected) << "slot " << c.slot;
-    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSlotCount), 0) << "the rest of the record is zero";
-    EXPECT_EQ(GetSharedDeviceStat(-1), 0);
-    EXPECT_EQ(GetSharedDeviceStat(kGfxSharedStatsSize / 4), 0) << "beyond the record";
+    const uint8_t* shared = GetSharedDeviceStats(&size);
+    ASSERT_EQ(size, static_cast<uint32_t>(kGfxSharedStatsSize)) << "the whole record came back";
+    EXPECT_EQ(std::memcmp(shared, expected, sizeof(expected)), 0);
+    DeviceCapabilitiesFixed readBack;
+    readBack.rendererKind = -1;
+    ASSERT_TRUE(ReadDeviceCapabilitiesFixedPart(shared, size, readBack));
+    EXPECT_EQ(readBack.rendererKind, kGfxRendererOpenGLES20);
+    EXPECT_EQ(readBack.shaderLevel, 30);
+    EXPECT_EQ(readBack.maxTextureSize, GetDeviceCapabilities().maxTextureSize);
+    EXPECT_FALSE(ReadDeviceCapabilitiesFixedPart(shared, sizeof(DeviceCapabilitiesFixed) - 1, readBack));
+
+    // Two synchronisations around the worker finishing bring its counters over.
+    client->SynchronizeStats();
+    client->FinishRendering();
+    client->SynchronizeStats();
+    GfxDeviceStats worker;
+    client->GetWorker()->GetFrameStats(worker);
+    EXPECT_EQ(worker.GetDrawStats().calls, direct.GetDrawStats().calls);
+    EXPECT_EQ(worker.GetDrawStats().triangles, direct.GetDrawStats().triangles);
+    EXPECT_EQ(worker.GetBatchStats().batches, direct.GetBatchStats().batches);
     threaded_test::DestroyDevice(client);
     threaded_test::StopShell();
     StoreSharedDeviceStats(nullptr, 0);
@@ -358,4 +363,163 @@ TEST(ThreadedPixelTests, RecordedShaderValuesReplayAsTheDirectPath)
     threaded_test::DestroyDevice(device);
     threaded_test::StopShell();
 }
+
+// A lit program: one directional light and the ambient colour from the device's built-in
+// values, a tint from the material's sheet; the device adds its fog variant.
+const char kLitProgram[] =
+    "#ifdef VERTEX\n"
+    "attribute highp vec4 _glesVertex;\n"
+    "attribute mediump vec3 _glesNormal;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform highp mat4 glstate_matrix_modelview0;\n"
+    "uniform mediump vec4 glstate_light0_position;\n"
+    "uniform lowp vec4 glstate_light0_diffuse;\n"
+    "uniform lowp vec4 glstate_lightmodel_ambient;\n"
+    "uniform lowp vec4 _LitTint;\n"
+    "varying lowp vec4 xlv_color;\n"
+    "void main() {\n"
+    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+    "  mediump vec3 n = normalize(mat3(glstate_matrix_modelview0) * _glesNormal);\n"
+    "  lowp float d = max(dot(n, normalize(glstate_light0_position.xyz)), 0.0);\n"
+    "  xlv_color = _LitTint * (glstate_lightmodel_ambient + glstate_light0_diffuse * d);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "varying lowp vec4 xlv_color;\n"
+    "void main() { gl_FragColor = xlv_color; }\n"
+    "#endif\n";
+
+// Quads facing different ways at growing depths, so that light and fog both vary.
+void DrawLitFoggedScene(GfxDevice& device, Prismel::SubProgram& program, const Prismel::PropertySheet& sheet,
+                        bool fog)
+{
+    PrepareStates(device);
+    RenderSurfaceHandle back = device.GetBackBufferColorSurface();
+    device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, 0);
+    device.SetViewport(0, 0, kSceneSize, kSceneSize);
+    const float clear[4] = {0.05f, 0.05f, 0.1f, 1.0f};
+    device.Clear(7, clear, 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetPerspective(50.0f, 1.0f, 0.5f, 50.0f);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.6f, -0.3f, -6.0f));
+    Matrix4x4f turn;
+    turn.SetBasis(Vector3f(0.866f, 0.0f, -0.5f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.5f, 0.0f, 0.866f));
+    view.Multiply(turn);
+    device.SetViewMatrix(view);
+    const float ambient[4] = {0.15f, 0.1f, 0.2f, 1.0f};
+    device.SetAmbient(ambient);
+    VertexLightData light;
+    light.type = kLightTypeDirectional;
+    light.position[0] = 0.4f;
+    light.position[1] = -0.6f;
+    light.position[2] = -0.7f;
+    light.color = ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f);
+    device.SetLight(0, light);
+    if (fog)
+    {
+        GfxFogParams params;
+        params.mode = kFogLinear;
+        params.color = ColorRGBAf(0.6f, 0.65f, 0.7f, 1.0f);
+        params.start = 3.0f;
+        params.end = 12.0f;
+        params.density = 0.1f;
+        device.EnableFog(params);
+    }
+    else
+        device.DisableFog();
+    Prismel::SubProgram* programs[kShaderKindCount] = {};
+    programs[kShaderVertex] = &program;
+    GraphicsHelper::SetShaders(device, programs, &sheet);
+    const float normals[4][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {-0.6f, 0.3f, 0.7f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = -1.2f + 1.6f * static_cast<float>(i);
+        const float z = 1.0f - 2.5f * static_cast<float>(i);
+        device.ImmediateBegin(kPrimitiveQuads);
+        device.ImmediateNormal(normals[i][0], normals[i][1], normals[i][2]);
+        device.ImmediateVertex(x - 0.7f, -0.8f, z);
+        device.ImmediateVertex(x + 0.7f, -0.8f, z);
+        device.ImmediateVertex(x + 0.7f, 1.2f, z);
+        device.ImmediateVertex(x - 0.7f, 1.2f, z);
+        device.ImmediateEnd();
+    }
+    Prismel::SubProgram* none[kShaderKindCount] = {};
+    GraphicsHelper::SetShaders(device, none, nullptr);
+}
+
+struct LitPictures
+{
+    std::vector<uint8_t> fogged;
+    std::vector<uint8_t> clear;
+};
+
+// Client flags, or -1 for the OpenGL ES 2.0 device called directly.
+LitPictures DrawLitPictures(int clientFlags)
+{
+    LitPictures pictures;
+    if (!threaded_test::StartShell())
+        return pictures;
+    GfxDevice* device = nullptr;
+    if (clientFlags < 0)
+        device = threaded_test::CreateDirectGLES2();
+    else
+        device = threaded_test::CreateClientGLES2(static_cast<uint32_t>(clientFlags));
+    EXPECT_NE(device, nullptr);
+    if (device)
+    {
+        // The program is compiled on this thread, which therefore holds the context meanwhile.
+        if (clientFlags > 0)
+            device->AcquireContext();
+        std::unique_ptr<Prismel::SubProgram> program(
+            Prismel::SubProgram::CreateFromText(std::string("!!GLES") + kLitProgram, nullptr));
+        if (clientFlags > 0)
+            device->ReleaseContext();
+        EXPECT_NE(program->GetGpuProgram(), nullptr);
+        Prismel::PropertySheet sheet;
+        sheet.SetVector(FastPropertyName("_LitTint").index, 0.9f, 0.8f, 1.0f, 1.0f);
+        if (program->GetGpuProgram())
+        {
+            DrawLitFoggedScene(*device, *program, sheet, true);
+            pictures.fogged = Capture(*device);
+            DrawLitFoggedScene(*device, *program, sheet, false);
+            pictures.clear = Capture(*device);
+        }
+        device->FinishRendering();
+        if (clientFlags > 0)
+            device->AcquireContext();
+        program.reset();
+        if (clientFlags > 0)
+            device->ReleaseContext();
+    }
+    threaded_test::DestroyDevice(device);
+    threaded_test::StopShell();
+    return pictures;
+}
+
+class LitFoggedProgram : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+// The client binds the program with the values of the main thread: lights, ambient, the
+// sheet's tint and the fog mode's variant draw as on the device called directly.
+TEST_P(LitFoggedProgram, ThroughTheClientDrawsTheDirectDevicesPixels)
+{
+    const LitPictures direct = DrawLitPictures(-1);
+    const LitPictures client = DrawLitPictures(static_cast<int>(GetParam()));
+    ASSERT_EQ(direct.fogged.size(), static_cast<size_t>(kSceneSize * kSceneSize * 4));
+    ASSERT_EQ(client.fogged.size(), direct.fogged.size());
+    ASSERT_EQ(client.clear.size(), direct.clear.size());
+    EXPECT_EQ(DifferingBytes(direct.fogged, client.fogged), 0u);
+    EXPECT_EQ(DifferingBytes(direct.clear, client.clear), 0u);
+    // Fog changed the picture, and the program drew more than the background.
+    EXPECT_GT(DifferingBytes(direct.fogged, direct.clear), static_cast<size_t>(kSceneSize));
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < direct.clear.size(); i += 4)
+        drawn += (direct.clear[i] != direct.clear[0] || direct.clear[i + 2] != direct.clear[2]) ? 1 : 0;
+    EXPECT_GT(drawn, static_cast<size_t>(kSceneSize * kSceneSize / 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, LitFoggedProgram, ::testing::Values(0u, 1u));
 }

@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using Prismel::KeywordMask;
 using Prismel::Program;
@@ -149,4 +151,61 @@ TEST(RuntimeSubProgram, ParameterSetsSharedOrPerFogMode)
     sub.CreateParameterSets(true);
     EXPECT_NE(sub.GetParameters(0), sub.GetParameters(1));
     EXPECT_NE(sub.GetParameters(1), sub.GetParameters(3));
+}
+
+// Keeps the vertex kind's parameter set the helper hands to the device.
+class SetCapturingDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    void SetShadersThreadable(const ShaderChannelBindings*, GpuProgram* const* programs,
+                              const GpuProgramParameters* const* params, const uint8_t* const* values) override
+    {
+        boundProgram = programs[kShaderVertex];
+        boundSet = params[kShaderVertex];
+        boundValues = values[kShaderVertex];
+    }
+    const GpuProgram* boundProgram = nullptr;
+    const GpuProgramParameters* boundSet = nullptr;
+    const uint8_t* boundValues = nullptr;
+};
+
+// The OpenGL ES kinds take the set of the device's fog mode (an unknown, negative mode is the
+// first); every other kind the first. A set that is not ready is made once by the device.
+TEST(GraphicsHelperSetShaders, FogModePicksTheParameterSetAndUnreadySetsAreMadeOnce)
+{
+    const struct
+    {
+        int renderer;
+        int fogMode;
+        int expectedSet;
+    } cases[] = {
+        {kGfxRendererOpenGLES30, -1, 0}, {kGfxRendererOpenGLES30, 2, 2}, {kGfxRendererOpenGLES20, 3, 3},
+        {kGfxRendererOpenGLES20, 0, 0},  {kGfxRendererMetal, 2, 0},      {kGfxRendererNull, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SetCapturingDevice device(c.renderer);
+        GfxFogParams fog;
+        fog.mode = c.fogMode;
+        device.EnableFog(fog);
+        SubProgram sub(new StubGpuProgram(true));
+        sub.CreateParameterSets(true);
+        for (int f = 0; f < 4; ++f)
+            sub.GetParameters(f)->AddVectorParam(0, 0, 4, "_HelperTint", -1, nullptr);
+        SubProgram* programs[kShaderKindCount] = {};
+        programs[kShaderVertex] = &sub;
+        const std::string created = "CreateShaderParameters " + std::to_string(c.expectedSet);
+        for (int bind = 0; bind < 2; ++bind)
+        {
+            GraphicsHelper::SetShaders(device, programs, nullptr);
+            EXPECT_EQ(device.boundProgram, sub.GetGpuProgram());
+            EXPECT_EQ(device.boundSet, sub.GetParameters(c.expectedSet))
+                << "renderer " << c.renderer << " fog " << c.fogMode;
+            EXPECT_NE(device.boundValues, nullptr);
+        }
+        EXPECT_EQ(device.CountCalls(created), 1) << "renderer " << c.renderer << " fog " << c.fogMode;
+        EXPECT_EQ(device.CountCalls("CreateShaderParameters"), 1);
+        EXPECT_EQ(sub.GetParameters(c.expectedSet)->GetState(), GpuProgramParameters::kStateReady);
+    }
 }
