@@ -822,6 +822,7 @@ int main(int argc, char** argv)
     if (!options.metalRecordPath.empty())
     {
         RegisterGfxDeviceMetal();
+        InstallShellMetalDisplay();
         SetMetalRecordPath(options.metalRecordPath);
         SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     }

@@ -96,6 +96,19 @@ void RefreshMetalHandle(MetalRenderSurface* record)
 }
 } // namespace
 
+void InstallShellMetalDisplay()
+{
+    // The shell set its main display up before the device (the application's graphics start):
+    // the device takes that display's size; headless there is none and the window rectangle stays.
+    SetMetalDisplayRenderingFunction([](int& width, int& height) {
+        if (!DisplayManager::Exists() || DisplayManager::Instance().mainDisplay() == nullptr)
+            return;
+        const CGSize size = DisplayManager::Instance().mainDisplay()->screenSize();
+        width = static_cast<int>(size.width);
+        height = static_cast<int>(size.height);
+    });
+}
+
 void SetMetalRecordPath(const std::string& path)
 {
     g_MetalRecordPath = path;

@@ -20,6 +20,8 @@ class Texture;
 
 // The shell's Metal device exists only over the recording layer, when a record path was set
 // before launch (the player's --metal-record): then interface selection takes Metal first.
+// The Metal device's creation asks the shell's main display for the screen size.
+void InstallShellMetalDisplay();
 void SetMetalRecordPath(const std::string& path);
 const std::string& GetMetalRecordPath();
 // Enables the recording layer, makes the system device (also the back end's) and its command
