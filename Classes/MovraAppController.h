@@ -56,6 +56,11 @@ inline constexpr const char* kMovraDidFailToRegisterForRemoteNotificationsWithEr
     "kMovraDidFailToRegisterForRemoteNotificationsWithError";
 inline constexpr const char* kMovraOnOpenURL = "kMovraOnOpenURL";
 
+// Keys of the launch options that carry the notification the application was launched from:
+// a local one (its posted form) and a remote one (its dictionary).
+inline constexpr const char* kLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+
 class MovraAppController : public UIApplicationDelegate, public MovraAppControllerRendering
 {
 public:
