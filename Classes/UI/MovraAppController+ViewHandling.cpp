@@ -20,6 +20,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLWindow.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace
@@ -90,7 +91,8 @@ void MovraAppController::createViewHierarchy()
     device.phone = true;
     device.screenWidth = bounds.size.width;
     device.screenHeight = bounds.size.height;
-    device.scale = UIScreen::mainScreen().scale();
+    // The launch image is the device's: its scale is the record's, not the desktop screen's.
+    device.scale = UIDevice::currentDevice().scale();
     device.systemMajor = IsSystemVersionAtLeast(kSystemVersion9_0) ? 9 : 8;
     ShowSplashScreen(_window, device, NSBundle::mainBundle().infoDictionary());
     if (SplashScreenController* splash = SplashScreenController::Instance())
