@@ -173,8 +173,10 @@ void FramerateChanged(int framesPerSecond)
 
 void SetupSystemVersionFlags()
 {
-    for (bool& flag : g_SystemVersionFlags)
-        flag = true;
+    static const char* const kVersions[kShellSystemVersionCount] = {"6.0", "7.0", "8.0", "8.1", "8.2", "9.0"};
+    const std::string version = UIDevice::currentDevice().systemVersion();
+    for (int i = 0; i < kShellSystemVersionCount; ++i)
+        g_SystemVersionFlags[i] = SystemVersionAtLeast(version, kVersions[i]);
 }
 
 bool IsSystemVersionAtLeast(ShellSystemVersion version)

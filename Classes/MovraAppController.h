@@ -35,8 +35,8 @@ enum ShellSystemVersion
     kShellSystemVersionCount,
 };
 
-// Process-wide shell flags, set once by the process entry. Every version test
-// passes here: the kernel's version says nothing about the features they stand for.
+// Process-wide shell flags, set once by the process entry from the device record's system
+// version (never the kernel's, which says nothing about the features they stand for).
 void SetupSystemVersionFlags();
 bool IsSystemVersionAtLeast(ShellSystemVersion version);
 // Lets the motion code start gyroscope and device-motion updates.

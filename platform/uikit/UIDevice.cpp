@@ -112,6 +112,26 @@ DeviceRecord DeviceRecordFromEnvironment()
     return record;
 }
 
+bool SystemVersionAtLeast(const std::string& version, const std::string& minimum)
+{
+    size_t a = 0, b = 0;
+    while (a < version.size() || b < minimum.size())
+    {
+        const auto part = [](const std::string& text, size_t& at) {
+            unsigned long value = 0;
+            for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+                value = value < 100000000ul ? value * 10 + unsigned(text[at] - '0') : value;
+            while (at < text.size() && (text[at] < '0' || text[at] > '9'))
+                ++at;
+            return value;
+        };
+        const unsigned long x = part(version, a), y = part(minimum, b);
+        if (x != y)
+            return x > y;
+    }
+    return true;
+}
+
 UIDevice::UIDevice() : m_Orientation(UIDeviceOrientationUnknown), m_GeneratingOrientation(0)
 {
 }

@@ -34,6 +34,10 @@ struct DeviceRecord
 // MOVRA_SCREEN_SCALE, the screen's scale: 1, 2 or 3.
 DeviceRecord DeviceRecordFromEnvironment();
 
+// True when the dotted version is at least the minimum, compared number by number (a missing
+// part counts as 0: "9" is at least "9.0", "10.3" at least "9.1").
+bool SystemVersionAtLeast(const std::string& version, const std::string& minimum);
+
 // Device orientations: 0 unknown, 1 portrait, 2 portrait upside down,
 // 3 landscape left, 4 landscape right, 5 face up, 6 face down.
 enum UIDeviceOrientation

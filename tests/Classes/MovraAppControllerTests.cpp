@@ -11,6 +11,7 @@
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
@@ -436,4 +437,27 @@ TEST_F(DelegateNotificationsTest, ShortcutItemsNeedForceTouchAndTheirSceneGoesTo
     controller.performActionForShortcutItem(application, noScene, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, std::vector<bool>({true, false}));
     EXPECT_EQ(scenesHandled, std::vector<std::string>({"activity"}));
+}
+
+TEST(ShellVersionFlags, TheFlagsFollowTheDeviceRecordsSystemVersion)
+{
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    const struct
+    {
+        const char* version;
+        int atLeast;  // how many of 6.0, 7.0, 8.0, 8.1, 8.2, 9.0 it reaches
+    } kCases[] = {{"5.1.1", 0}, {"6", 1},    {"7.1", 2},  {"8.0", 3}, {"8.1.3", 4},
+                  {"8.2", 5},   {"9.0", 6}, {"12.0", 6}, {"10", 6}};
+    for (const auto& c : kCases)
+    {
+        DeviceRecord record = saved;
+        record.systemVersion = c.version;
+        device.SetRecord(record);
+        SetupSystemVersionFlags();
+        for (int v = 0; v < kShellSystemVersionCount; ++v)
+            EXPECT_EQ(IsSystemVersionAtLeast(ShellSystemVersion(v)), v < c.atLeast) << c.version << " flag " << v;
+    }
+    device.SetRecord(saved);
+    SetupSystemVersionFlags();
 }
