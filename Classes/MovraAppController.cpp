@@ -90,6 +90,73 @@ PlistValue JsonToPlist(const nlohmann::json& value)
     }
 }
 
+// A property-list value as the JSON of a remote notification; dates and data become texts.
+nlohmann::json PlistToJson(const PlistValue& value)
+{
+    if (const PlistValue::Dictionary* entries = value.AsDictionary())
+    {
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& [key, entry] : *entries)
+            object[key] = PlistToJson(entry);
+        return object;
+    }
+    if (const PlistValue::Array* items = value.AsArray())
+    {
+        nlohmann::json array = nlohmann::json::array();
+        for (const PlistValue& item : *items)
+            array.push_back(PlistToJson(item));
+        return array;
+    }
+    if (const std::string* text = value.AsString())
+        return *text;
+    if (const int64_t* number = value.AsInteger())
+        return *number;
+    if (const double* real = value.AsReal())
+        return *real;
+    if (const bool* flag = value.AsBoolean())
+        return *flag;
+    if (const std::vector<uint8_t>* bytes = value.AsData())
+        return std::string(bytes->begin(), bytes->end());
+    return nullptr;
+}
+
+// A local notification of the launch options, in the form the delegate posts one: "fireDate",
+// "alertBody", "applicationIconBadgeNumber", "alertAction" and "userInfo" (texts kept).
+std::optional<Platform::PushServiceInbox::LocalNotification> LocalNotificationFromPlist(const PlistValue& value)
+{
+    const PlistValue::Dictionary* entries = value.AsDictionary();
+    if (entries == nullptr)
+        return std::nullopt;
+    Platform::PushServiceInbox::LocalNotification notification;
+    const auto entry = [entries](const char* key) -> const PlistValue* {
+        auto it = entries->find(key);
+        return it != entries->end() ? &it->second : nullptr;
+    };
+    if (const PlistValue* date = entry("fireDate"); date != nullptr && date->AsInteger() != nullptr)
+        notification.fireDate = *date->AsInteger();
+    if (const PlistValue* body = entry("alertBody"); body != nullptr && body->Is(PlistValue::kString))
+        notification.alertBody = *body->AsString();
+    if (const PlistValue* badge = entry("applicationIconBadgeNumber");
+        badge != nullptr && badge->AsInteger() != nullptr)
+        notification.applicationIconBadgeNumber = int32_t(*badge->AsInteger());
+    if (const PlistValue* action = entry("alertAction"); action != nullptr && action->Is(PlistValue::kString))
+        notification.alertAction = *action->AsString();
+    if (const PlistValue* info = entry("userInfo"); info != nullptr && info->AsDictionary() != nullptr)
+        for (const auto& [key, item] : *info->AsDictionary())
+            if (item.Is(PlistValue::kString))
+                notification.userInfo.emplace(key, *item.AsString());
+    return notification;
+}
+
+const PlistValue* LaunchOption(const PlistValue& options, const char* key)
+{
+    const PlistValue::Dictionary* entries = options.AsDictionary();
+    if (entries == nullptr)
+        return nullptr;
+    auto it = entries->find(key);
+    return it != entries->end() ? &it->second : nullptr;
+}
+
 // The screen manager's enabled orientations changed: the device's orientation is looked at again.
 void EnabledOrientationsChanged()
 {
@@ -106,8 +173,10 @@ void FramerateChanged(int framesPerSecond)
 
 void SetupSystemVersionFlags()
 {
-    for (bool& flag : g_SystemVersionFlags)
-        flag = true;
+    static const char* const kVersions[kShellSystemVersionCount] = {"6.0", "7.0", "8.0", "8.1", "8.2", "9.0"};
+    const std::string version = UIDevice::currentDevice().systemVersion();
+    for (int i = 0; i < kShellSystemVersionCount; ++i)
+        g_SystemVersionFlags[i] = SystemVersionAtLeast(version, kVersions[i]);
 }
 
 bool IsSystemVersionAtLeast(ShellSystemVersion version)
@@ -157,12 +226,22 @@ uint64_t MovraAppController::CurrentFrame() const
     return m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount;
 }
 
-bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& application, const PlistValue& /*options*/)
+bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& application, const PlistValue& options)
 {
     m_Application = &application;
     m_FirstFireCount = m_RunLoop.GetDisplayLinkFireCount();
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
     createShortcutItems();
+
+    // A launch from a notification hands it straight to the inbox: the engine is not running
+    // yet, so there is nobody to post it to.
+    if (const PlistValue* local = LaunchOption(options, kLaunchOptionsLocalNotificationKey))
+    {
+        if (auto notification = LocalNotificationFromPlist(*local))
+            Platform::PushServiceInbox::AddLocalNotification(*notification);
+    }
+    if (const PlistValue* remote = LaunchOption(options, kLaunchOptionsRemoteNotificationKey))
+        Platform::PushServiceInbox::AddRemoteNotification(PlistToJson(*remote));
 
     UIDevice& device = UIDevice::currentDevice();
     if (!device.isGeneratingDeviceOrientationNotifications())

@@ -35,8 +35,8 @@ enum ShellSystemVersion
     kShellSystemVersionCount,
 };
 
-// Process-wide shell flags, set once by the process entry. Every version test
-// passes here: the kernel's version says nothing about the features they stand for.
+// Process-wide shell flags, set once by the process entry from the device record's system
+// version (never the kernel's, which says nothing about the features they stand for).
 void SetupSystemVersionFlags();
 bool IsSystemVersionAtLeast(ShellSystemVersion version);
 // Lets the motion code start gyroscope and device-motion updates.
@@ -55,6 +55,11 @@ inline constexpr const char* kMovraDidRegisterForRemoteNotificationsWithDeviceTo
 inline constexpr const char* kMovraDidFailToRegisterForRemoteNotificationsWithError =
     "kMovraDidFailToRegisterForRemoteNotificationsWithError";
 inline constexpr const char* kMovraOnOpenURL = "kMovraOnOpenURL";
+
+// Keys of the launch options that carry the notification the application was launched from:
+// a local one (its posted form) and a remote one (its dictionary).
+inline constexpr const char* kLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 
 class MovraAppController : public UIApplicationDelegate, public MovraAppControllerRendering
 {

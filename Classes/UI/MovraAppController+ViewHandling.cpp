@@ -13,6 +13,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "platform/gles/GlesPlatform.h"
 #include "Runtime/Platform/DeviceModel.h"
+#include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NSBundle.h"
@@ -20,6 +21,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLWindow.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace
@@ -40,6 +42,25 @@ int IntegerInfoValue(const char* key, int fallback)
         return atoi(text->c_str());
     return fallback;
 }
+}
+
+SplashDevice ShellSplashDevice()
+{
+    const CGRect bounds = UIScreen::mainScreen().bounds();
+    SplashDevice device;
+    device.phone = true;
+    device.screenWidth = bounds.size.width;
+    device.screenHeight = bounds.size.height;
+    // The launch image is the device's: its scale is the record's, not the desktop screen's.
+    device.scale = UIDevice::currentDevice().scale();
+    device.systemMajor = IsSystemVersionAtLeast(kSystemVersion9_0)   ? 9
+                         : IsSystemVersionAtLeast(kSystemVersion8_0) ? 8
+                         : IsSystemVersionAtLeast(kSystemVersion7_0) ? 7
+                         : IsSystemVersionAtLeast(kSystemVersion6_0) ? 6
+                                                                     : 5;
+    if (const char* name = GetLaunchStoryboardName())
+        device.launchScreenName = name;
+    return device;
 }
 
 MovraShellView* MovraAppController::initMovraViewImpl()
@@ -85,21 +106,14 @@ void MovraAppController::createViewHierarchy()
     if (m_Windowed)
         OpenWindow();
 
+    // The splash under a controller turned as the window is; the indicator over it.
     const CGRect bounds = UIScreen::mainScreen().bounds();
-    SplashDevice device;
-    device.phone = true;
-    device.screenWidth = bounds.size.width;
-    device.screenHeight = bounds.size.height;
-    device.scale = UIScreen::mainScreen().scale();
-    device.systemMajor = IsSystemVersionAtLeast(kSystemVersion9_0) ? 9 : 8;
-    ShowSplashScreen(_window, device, NSBundle::mainBundle().infoDictionary());
-    if (SplashScreenController* splash = SplashScreenController::Instance())
-        splash->setInterfaceOrientation(OrientationForAspect(bounds.size.width, bounds.size.height));
-    ShowSplashInWindow();
-
+    ShowSplashScreen(_window, ShellSplashDevice(), NSBundle::mainBundle().infoDictionary(),
+                     OrientationForAspect(bounds.size.width, bounds.size.height));
     const int style = IntegerInfoValue("Movra_LoadingActivityIndicatorStyle", -1);
     if (style >= 0)
         ActivityIndicator::Show(_window, style);
+    ShowSplashInWindow();
 }
 
 void MovraAppController::releaseViewHierarchy()
@@ -316,7 +330,11 @@ void MovraAppController::OpenWindow()
 void MovraAppController::ShowSplashInWindow()
 {
     SplashScreen* splash = SplashScreen::Instance();
-    if (!m_SDLWindow || splash == nullptr || !splash->hasImage())
+    if (!m_SDLWindow || splash == nullptr)
         return;
-    m_SDLWindow->Show(splash->pixels().data(), splash->imageWidth(), splash->imageHeight(), false);
+    const CGSize size = UIScreen::mainScreen().currentModeSize();
+    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    const std::vector<uint8_t> picture = splash->Compose(width, height, UIScreen::mainScreen().scale());
+    if (!picture.empty())
+        m_SDLWindow->Show(picture.data(), width, height, false);
 }

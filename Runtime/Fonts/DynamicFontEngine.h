@@ -15,12 +15,15 @@ struct FT_LibraryRec_;
 typedef struct FT_LibraryRec_* FT_Library;
 
 // What the application shell tells the font engine: the folders of the installed fonts and
-// the platform's fallback family names, both null-terminated lists. Without a shell both are
+// the platform's fallback family names, both null-terminated lists, and for a face of the system
+// font table (file base name, FreeType style flags) the file names of installed fonts that stand
+// for it, best first (null-terminated; null or empty when none does). Without a shell all are
 // empty.
 struct FontShellServices
 {
     const char* const* (*getSystemFontFolders)() = nullptr;
     const char* const* (*getPlatformFallbackFontNames)() = nullptr;
+    const char* const* (*getSystemFontStandIns)(const char* fileBaseName, int32_t styleFlags) = nullptr;
 };
 FontShellServices& GetFontShellServices();
 

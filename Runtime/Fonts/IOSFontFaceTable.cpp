@@ -88,3 +88,14 @@ size_t IOSFontFaceTable::CountRows()
             rows += file.second.size();
     return rows;
 }
+
+void IOSFontFaceTable::ListFiles(std::vector<std::string>& fileBaseNames)
+{
+    fileBaseNames.clear();
+    if (g_IOSFontTable == nullptr)
+        return;
+    FillIOSFontTable(*g_IOSFontTable);
+    for (const auto& file : *g_IOSFontTable)
+        if (!file.second.empty())
+            fileBaseNames.push_back(file.first);
+}

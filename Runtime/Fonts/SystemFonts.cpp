@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ft2build.h>
+#include <map>
 #include <set>
 #include FT_FREETYPE_H
 
@@ -57,6 +58,49 @@ void ListSubfoldersOnce(const std::string& folder, std::vector<std::string>& fol
 bool ContainsFace(FT_Face face, uint32_t code)
 {
     return face != nullptr && FT_Get_Char_Index(face, code) != 0;
+}
+
+// The system font table's families that no installed file carries, each on the installed file
+// that stands for its face: a game asking for a system family by name gets a face that looks
+// alike instead of none. Installed families keep their own files.
+void AddStandInFaces(SystemFontMapType& map, const std::vector<std::string>& paths)
+{
+    const auto standIns = GetFontShellServices().getSystemFontStandIns;
+    if (standIns == nullptr)
+        return;
+    std::map<std::string, std::string> pathByFileName;
+    for (const std::string& path : paths)
+        pathByFileName.emplace(GetLastPathNameComponent(path), path);
+    std::set<std::string> installedFamilies;
+    for (const auto& entry : map)
+        installedFamilies.insert(entry.first.first);
+    std::vector<std::string> files;
+    IOSFontFaceTable::ListFiles(files);
+    for (const std::string& file : files)
+    {
+        int32_t faceCount = 1;
+        for (int32_t faceIndex = 0; faceIndex < faceCount; ++faceIndex)
+        {
+            std::string family, style;
+            int32_t styleFlags = 0, faceFlags = 0;
+            bool faceFound = false;
+            if (!IOSFontFaceTable::Find(file, family, style, styleFlags, faceFlags, faceIndex, faceCount, faceFound) ||
+                !faceFound || (faceFlags & FT_FACE_FLAG_SCALABLE) == 0 || installedFamilies.count(family) != 0)
+                continue;
+            const FontFaceKey key(family, StyleFromFaceFlags(styleFlags));
+            if (map.count(key) != 0)
+                continue;
+            const char* const* names = standIns(file.c_str(), styleFlags);
+            for (; names != nullptr && *names != nullptr; ++names)
+            {
+                auto installed = pathByFileName.find(*names);
+                if (installed == pathByFileName.end())
+                    continue;
+                map.emplace(key, std::make_pair(installed->second, 0));
+                break;
+            }
+        }
+    }
 }
 
 std::string RemoveFirst(const std::string& text, const std::string& part, bool& removed)
@@ -219,6 +263,7 @@ void BuildSystemFontMap()
                 found->second = std::make_pair(path, faceIndex);
         }
     }
+    AddStandInFaces(*g_SystemFontMap, paths);
 }
 
 void FreeSystemFontMap()

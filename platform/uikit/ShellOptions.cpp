@@ -76,6 +76,12 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_SOCIAL_KITS", "PLATFORM=ANSWER,... what the stand-in QQ, WeChat and Weibo applications answer a login with "
                               "(grant, deny, cancel, network, none; grant when unnamed)"},
         {"MOVRA_SYSTEM_VERSION", "the device's system version, dotted numbers (default \"12.0\")"},
+        {"MOVRA_DEVICE_MODEL", "the device's hardware identifier, such as \"iPhone7,2\" or \"iPad4,7\"; its family "
+                               "gives the model name (default \"x86_64\", an \"iPhone\")"},
+        {"MOVRA_CARRIER", "the SIM's carrier code: \"WIFI\" (no SIM, the default), \"cm\", \"cu\", \"ct\", "
+                          "\"China Tietong\" or \"unknown\""},
+        {"MOVRA_SCREEN_SCALE", "the device screen's scale, 1, 2 or 3 (default 1): the launch image and the SDK's "
+                               "screen size follow it"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
         {"MOVRA_MICROPHONE_WAV", "the WAV file the microphone records (default: the demo's recording)"},
         {"MOVRA_AUDIO_OUTPUT", "a WAV file that receives the mixer's output (default: none)"},

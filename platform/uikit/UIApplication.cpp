@@ -42,7 +42,7 @@ void UIApplication::setIdleTimerDisabled(bool disabled)
 
 int UIApplication::Run()
 {
-    m_Delegate.didFinishLaunchingWithOptions(*this, PlistValue::MakeDictionary());
+    m_Delegate.didFinishLaunchingWithOptions(*this, m_LaunchOptions);
     NSNotificationCenter::defaultCenter().postNotification("UIApplicationDidFinishLaunchingNotification", this);
     BecomeActive();
 

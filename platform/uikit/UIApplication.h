@@ -90,6 +90,9 @@ public:
     // Display-link frames after which Run ends; 0 for none.
     void SetFrameLimit(uint64_t frames) { m_FrameLimit = frames; }
 
+    // The dictionary the delegate is launched with (empty unless set).
+    void SetLaunchOptions(PlistValue options) { m_LaunchOptions = std::move(options); }
+
     // Launch, activation, the run loop, termination. Answers the exit status.
     int Run();
     // Ends Run after the current turn of the run loop; any thread.
@@ -113,6 +116,7 @@ private:
     bool m_StatusBarHidden = true;
     std::vector<UIApplicationShortcutItem> m_ShortcutItems;
     uint64_t m_FrameLimit;
+    PlistValue m_LaunchOptions = PlistValue::MakeDictionary();
 };
 
 // The process's application on the main run loop with the shell's options.

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIDevice.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,36 @@ std::string StoredUuid(const char* key)
     defaults.synchronize();
     return identifier;
 }
+
+
+// "iPhone7,2", "iPad4,7", "x86_64": letters first, then letters, digits, ',' and '_'.
+bool IsHardwareIdentifier(const std::string& text)
+{
+    if (text.empty() || text.size() > 32 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ',' && c != '_')
+            return false;
+    return true;
+}
+
+// The model name the system gives the family of a hardware identifier.
+std::string ModelOfMachine(const std::string& machine)
+{
+    if (machine.rfind("iPad", 0) == 0)
+        return "iPad";
+    if (machine.rfind("iPod", 0) == 0)
+        return "iPod touch";
+    return "iPhone";
+}
+
+bool IsCarrierCode(const std::string& text)
+{
+    for (const char* code : {"WIFI", "cm", "cu", "ct", "China Tietong", "unknown"})
+        if (text == code)
+            return true;
+    return false;
+}
 }
 
 DeviceRecord DeviceRecordFromEnvironment()
@@ -64,7 +95,41 @@ DeviceRecord DeviceRecordFromEnvironment()
     DeviceRecord record;
     if (const char* version = std::getenv("MOVRA_SYSTEM_VERSION"); version != nullptr && IsDottedNumbers(version))
         record.systemVersion = version;
+    if (const char* machine = std::getenv("MOVRA_DEVICE_MODEL"); machine != nullptr && IsHardwareIdentifier(machine))
+    {
+        record.machine = machine;
+        record.model = ModelOfMachine(record.machine);
+    }
+    if (const char* carrier = std::getenv("MOVRA_CARRIER"); carrier != nullptr && IsCarrierCode(carrier))
+        record.carrier = carrier;
+    if (const char* scale = std::getenv("MOVRA_SCREEN_SCALE"); scale != nullptr)
+    {
+        // Only the scales screens have: 1, 2 or 3.
+        const std::string text = scale;
+        if (text == "1" || text == "2" || text == "3")
+            record.scale = double(text[0] - '0');
+    }
     return record;
+}
+
+bool SystemVersionAtLeast(const std::string& version, const std::string& minimum)
+{
+    size_t a = 0, b = 0;
+    while (a < version.size() || b < minimum.size())
+    {
+        const auto part = [](const std::string& text, size_t& at) {
+            unsigned long value = 0;
+            for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+                value = value < 100000000ul ? value * 10 + unsigned(text[at] - '0') : value;
+            while (at < text.size() && (text[at] < '0' || text[at] > '9'))
+                ++at;
+            return value;
+        };
+        const unsigned long x = part(version, a), y = part(minimum, b);
+        if (x != y)
+            return x > y;
+    }
+    return true;
 }
 
 UIDevice::UIDevice() : m_Orientation(UIDeviceOrientationUnknown), m_GeneratingOrientation(0)

@@ -19,11 +19,24 @@ struct DeviceRecord
     // The SIM's carrier code as the telephony answers it: "WIFI" without a SIM.
     std::string carrier = "WIFI";
     double scale = 1.0;
+    // The network hardware address every reader is told: one locally administered constant, as
+    // a phone's system answers every application, so that no card's address leaves the machine.
+    std::string hardwareAddress = "02:00:00:00:00:00";
 };
 
-// The record of the shell: the defaults with MOVRA_SYSTEM_VERSION in place of the version when
-// it is set to dotted numbers ("10.3"); any other text keeps the default.
+// The record of the shell: the defaults with the player's device settings in their place, each
+// only when it is well formed (any other text keeps the default):
+// MOVRA_SYSTEM_VERSION, dotted numbers ("10.3");
+// MOVRA_DEVICE_MODEL, the hardware identifier ("iPhone7,2"), which also gives the model name
+// ("iPhone", "iPad" or "iPod touch");
+// MOVRA_CARRIER, the telephony's carrier code: "WIFI" (no SIM), "cm", "cu", "ct",
+// "China Tietong" or "unknown";
+// MOVRA_SCREEN_SCALE, the screen's scale: 1, 2 or 3.
 DeviceRecord DeviceRecordFromEnvironment();
+
+// True when the dotted version is at least the minimum, compared number by number (a missing
+// part counts as 0: "9" is at least "9.0", "10.3" at least "9.1").
+bool SystemVersionAtLeast(const std::string& version, const std::string& minimum);
 
 // Device orientations: 0 unknown, 1 portrait, 2 portrait upside down,
 // 3 landscape left, 4 landscape right, 5 face up, 6 face down.

@@ -11,6 +11,7 @@
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
@@ -327,6 +328,53 @@ TEST_F(DelegateNotificationsTest, NotificationsArePostedBeforeTheyAreHandedOn)
     EXPECT_EQ(Platform::PushServiceInbox::RegistrationError(), "no network");
 }
 
+TEST_F(DelegateNotificationsTest, ALaunchFromANotificationHandsItToTheInboxWithoutPostingIt)
+{
+    const PlistValue local = PlistValue::MakeDictionary({
+        {"fireDate", PlistValue::Integer(1700000000)},
+        {"alertBody", PlistValue::String("come back")},
+        {"applicationIconBadgeNumber", PlistValue::Integer(2)},
+        {"userInfo", PlistValue::MakeDictionary({{"quest", PlistValue::String("7")}})},
+    });
+    const PlistValue remote = PlistValue::MakeDictionary({
+        {"aps", PlistValue::MakeDictionary({{"alert", PlistValue::String("war")}, {"badge", PlistValue::Integer(4)}})},
+        {"scene", PlistValue::String("nation")},
+    });
+    application.SetLaunchOptions(PlistValue::MakeDictionary({
+        {kLaunchOptionsLocalNotificationKey, local},
+        {kLaunchOptionsRemoteNotificationKey, remote},
+    }));
+    application.SetFrameLimit(1);
+    application.Run();
+
+    EXPECT_TRUE(posted.empty());
+    ASSERT_EQ(Platform::PushServiceInbox::LocalNotifications().size(), 1u);
+    const Platform::PushServiceInbox::LocalNotification kept = Platform::PushServiceInbox::LocalNotifications()[0];
+    EXPECT_EQ(kept.fireDate, 1700000000);
+    EXPECT_EQ(kept.alertBody, "come back");
+    EXPECT_EQ(kept.applicationIconBadgeNumber, 2);
+    EXPECT_EQ(kept.userInfo, (std::map<std::string, std::string>{{"quest", "7"}}));
+    ASSERT_EQ(Platform::PushServiceInbox::RemoteNotifications().size(), 1u);
+    const Platform::PushServiceInbox::RemoteNotificationRecord record =
+        Platform::PushServiceInbox::RemoteNotifications()[0];
+    EXPECT_EQ(record.alertBody, "war");
+    EXPECT_EQ(record.applicationIconBadgeNumber, 4);
+    EXPECT_EQ(record.userInfo, nlohmann::json::parse(R"({"scene":"nation"})"));
+}
+
+TEST_F(DelegateNotificationsTest, ALaunchWithoutNotificationsOrWithMalformedOnesKeepsTheInboxEmpty)
+{
+    for (const PlistValue& options :
+         {PlistValue::MakeDictionary(), PlistValue::MakeDictionary({{kLaunchOptionsLocalNotificationKey,
+                                                                    PlistValue::String("not a notification")}})})
+    {
+        RecordingController launched{loop};
+        launched.didFinishLaunchingWithOptions(application, options);
+    }
+    EXPECT_TRUE(Platform::PushServiceInbox::LocalNotifications().empty());
+    EXPECT_TRUE(Platform::PushServiceInbox::RemoteNotifications().empty());
+}
+
 TEST_F(DelegateNotificationsTest, OpenedURLsCarryOnlyTheirGivenPartsAndAreAlwaysAccepted)
 {
     std::vector<std::string> seen;
@@ -389,4 +437,27 @@ TEST_F(DelegateNotificationsTest, ShortcutItemsNeedForceTouchAndTheirSceneGoesTo
     controller.performActionForShortcutItem(application, noScene, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, std::vector<bool>({true, false}));
     EXPECT_EQ(scenesHandled, std::vector<std::string>({"activity"}));
+}
+
+TEST(ShellVersionFlags, TheFlagsFollowTheDeviceRecordsSystemVersion)
+{
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    const struct
+    {
+        const char* version;
+        int atLeast;  // how many of 6.0, 7.0, 8.0, 8.1, 8.2, 9.0 it reaches
+    } kCases[] = {{"5.1.1", 0}, {"6", 1},    {"7.1", 2},  {"8.0", 3}, {"8.1.3", 4},
+                  {"8.2", 5},   {"9.0", 6}, {"12.0", 6}, {"10", 6}};
+    for (const auto& c : kCases)
+    {
+        DeviceRecord record = saved;
+        record.systemVersion = c.version;
+        device.SetRecord(record);
+        SetupSystemVersionFlags();
+        for (int v = 0; v < kShellSystemVersionCount; ++v)
+            EXPECT_EQ(IsSystemVersionAtLeast(ShellSystemVersion(v)), v < c.atLeast) << c.version << " flag " << v;
+    }
+    device.SetRecord(saved);
+    SetupSystemVersionFlags();
 }

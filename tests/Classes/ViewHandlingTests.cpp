@@ -2,7 +2,10 @@
 // delegates: the shell's answers as tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,11 +17,18 @@
 #include "Classes/UI/MovraViewController.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/SystemFolders.h"
+#include "Runtime/Platform/PlatformUtilities.h"
+#include "Runtime/Textures/ImageFileIO.h"
+#include "Runtime/Textures/ImageReference.h"
 #include "platform/uikit/EAGLContext.h"
+#include "platform/uikit/NSBundle.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/TestTempDir.h"
 #include "tests/platform/gles/GlesTestDisplay.h"
 
 namespace view_handling_tests
@@ -258,6 +268,219 @@ TEST(SplashScreen, ControllerFlagsNibAndIndicator)
     EXPECT_EQ(ActivityIndicator::Instance()->parent(), &parent);
     ActivityIndicator::Hide();
     EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
+}
+
+namespace view_handling_tests
+{
+struct Pixel
+{
+    int r, g, b;
+    bool operator==(const Pixel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
+    return out << "(" << p.r << "," << p.g << "," << p.b << ")";
+}
+
+Pixel At(const std::vector<uint8_t>& picture, int width, int x, int y)
+{
+    const uint8_t* p = &picture[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// A bundle folder holding one launch image, its rows (top-down) given as RGBA.
+struct LaunchImageBundle
+{
+    LaunchImageBundle(const std::string& name, int width, int height, const std::vector<uint8_t>& topDown)
+        : previous(GetApplicationFolder())
+    {
+        // Engine images keep their rows bottom-up.
+        std::vector<uint8_t> bottomUp(topDown.size());
+        const size_t row = static_cast<size_t>(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&topDown[y * row], row, &bottomUp[(height - 1 - y) * row]);
+        std::string error;
+        EXPECT_TRUE(WritePNGFile(ImageReference(width, height, width * 4, 4, bottomUp.data()),
+                                 folder.String() + "/" + name + ".png", error))
+            << error;
+        SetApplicationFolder(folder.String());
+    }
+    ~LaunchImageBundle() { SetApplicationFolder(previous); }
+    TestTempDir folder{"movra-splash-bundle"};
+    std::string previous;
+};
+}
+
+TEST(SplashScreen, TheTransformUndoesTheControllersTurnAndTurnsTheBoundsWithIt)
+{
+    using view_handling_tests::Info;
+    using view_handling_tests::Orientations;
+    const PlistValue none = Info({});
+    const PlistValue landscapeOnly = Info({{"UISupportedInterfaceOrientations",
+                                            Orientations({"UIInterfaceOrientationLandscapeRight"})}});
+    const PlistValue any = Info({{"UISupportedInterfaceOrientations",
+                                  Orientations({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationPortraitUpsideDown",
+                                                "UIInterfaceOrientationLandscapeLeft",
+                                                "UIInterfaceOrientationLandscapeRight"})}});
+    const struct
+    {
+        const char* name;
+        SplashDevice device;
+        const PlistValue& info;
+        int controllerOrientation;
+        SplashTransform transform;
+        double width, height;
+    } cases[] = {
+        // A portrait phone splash under a landscape window is turned back a quarter.
+        {"phone under landscape", {true, 568, 320, 2.0, 9, ""}, none, 3, {0, -1, 1, 0}, 320, 568},
+        {"phone under landscape left", {true, 568, 320, 2.0, 9, ""}, none, 4, {0, 1, -1, 0}, 320, 568},
+        {"phone upright", {true, 320, 568, 2.0, 9, ""}, none, 1, {1, 0, 0, 1}, 320, 568},
+        {"phone upside down", {true, 320, 568, 2.0, 9, ""}, none, 2, {-1, 0, 0, -1}, 320, 568},
+        // Before system 8 the wanted orientation's rotation stands alone.
+        {"system 7 under landscape", {true, 568, 320, 2.0, 7, ""}, none, 3, {1, 0, 0, 1}, 568, 320},
+        // A landscape-only nib turns to landscape right, from a portrait controller.
+        {"landscape nib", {true, 320, 568, 2.0, 9, "LaunchScreen"}, landscapeOnly, 1, {0, 1, -1, 0}, 568, 320},
+        {"landscape nib on system 7", {true, 320, 568, 2.0, 7, "LaunchScreen"}, landscapeOnly, 1, {1, 0, 0, 1}, 320, 568},
+        // A rotating splash shows in the controller's own orientation: nothing to undo.
+        {"tablet in landscape", {false, 1024, 768, 2.0, 9, ""}, any, 3, {1, 0, 0, 1}, 1024, 768},
+        {"outside 1..4 counts as portrait", {true, 320, 568, 2.0, 9, ""}, none, 0, {1, 0, 0, 1}, 320, 568},
+    };
+    for (const auto& c : cases)
+    {
+        ShowSplashScreen(nullptr, c.device, c.info, c.controllerOrientation);
+        SplashScreen* splash = SplashScreen::Instance();
+        ASSERT_NE(splash, nullptr) << c.name;
+        EXPECT_EQ(splash->transform(), c.transform) << c.name;
+        EXPECT_EQ(splash->boundsWidth(), c.width) << c.name;
+        EXPECT_EQ(splash->boundsHeight(), c.height) << c.name;
+        // Re-applied after a rotation, the same transform leaves the bounds as they are.
+        SplashScreenController::Instance()->didRotateFromInterfaceOrientation(c.controllerOrientation);
+        EXPECT_EQ(splash->boundsWidth(), c.width) << c.name;
+        EXPECT_EQ(splash->boundsHeight(), c.height) << c.name;
+        HideSplashScreen();
+    }
+    EXPECT_EQ(SplashTransformFor(2, 3, 9), (SplashTransform{0, -1, 1, 0}));
+}
+
+TEST(SplashScreen, TheComposedScreenShowsTheTurnedImageAndTheIndicatorOverIt)
+{
+    // A 2 x 4 portrait image: red top-left, green top-right, the rest blue, the bottom row half
+    // transparent.
+    std::vector<uint8_t> image;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+        {
+            const bool top = y == 0;
+            const uint8_t alpha = y == 3 ? 128 : 255;
+            const std::vector<uint8_t> p = top ? (x == 0 ? std::vector<uint8_t>{255, 0, 0, alpha}
+                                                         : std::vector<uint8_t>{0, 255, 0, alpha})
+                                               : std::vector<uint8_t>{0, 0, 255, alpha};
+            image.insert(image.end(), p.begin(), p.end());
+        }
+    view_handling_tests::LaunchImageBundle bundle("LaunchImage-700", 2, 4, image);
+    using view_handling_tests::At;
+    using view_handling_tests::Pixel;
+
+    // Upright on a 2 x 4 screen the image fills it as it is.
+    ShowSplashScreen(nullptr, SplashDevice{true, 2, 4, 1.0, 9, ""}, view_handling_tests::Info({}), 1);
+    ASSERT_TRUE(SplashScreen::Instance()->hasImage());
+    std::vector<uint8_t> screen = SplashScreen::Instance()->Compose(2, 4);
+    EXPECT_EQ(At(screen, 2, 0, 0), (Pixel{255, 0, 0}));
+    EXPECT_EQ(At(screen, 2, 1, 0), (Pixel{0, 255, 0}));
+    EXPECT_EQ(At(screen, 2, 1, 3), (Pixel{0, 0, 128})) << "over black";
+    // Scaled to fill: twice the points at 2 pixels a point.
+    screen = SplashScreen::Instance()->Compose(4, 8, 2.0);
+    EXPECT_EQ(At(screen, 4, 1, 1), (Pixel{255, 0, 0}));
+    EXPECT_EQ(At(screen, 4, 2, 1), (Pixel{0, 255, 0}));
+
+    // Under a landscape controller (4 x 2 screen) it is turned back a quarter: its top-left
+    // corner lands bottom-left, its top-right top-left.
+    ShowSplashScreen(nullptr, SplashDevice{true, 4, 2, 1.0, 9, ""}, view_handling_tests::Info({}), 3);
+    screen = SplashScreen::Instance()->Compose(4, 2);
+    EXPECT_EQ(At(screen, 4, 0, 1), (Pixel{255, 0, 0}));
+    EXPECT_EQ(At(screen, 4, 0, 0), (Pixel{0, 255, 0}));
+    EXPECT_EQ(At(screen, 4, 3, 0), (Pixel{0, 0, 128}));
+
+    // The indicator over the image: its leading spoke straight up from the parent's centre,
+    // the one behind it (counter-clockwise) fainter; the centre itself stays clear.
+    UIView parent(CGRectMake(0, 0, 100, 60));
+    ShowSplashScreen(nullptr, SplashDevice{true, 100, 60, 1.0, 9, ""}, view_handling_tests::Info({}), 3);
+    ActivityIndicator::Show(&parent, 0);
+    ASSERT_NE(ActivityIndicator::Instance(), nullptr);
+    EXPECT_EQ(ActivityIndicator::Instance()->centerX(), 50.0);
+    EXPECT_EQ(ActivityIndicator::Instance()->centerY(), 30.0);
+    EXPECT_EQ(ActivityIndicator::Instance()->diameter(), 37.0);
+    screen = SplashScreen::Instance()->Compose(100, 60);
+    const Pixel leading = At(screen, 100, 50, 30 - 14);
+    const Pixel trailing = At(screen, 100, 50 - 12, 30 - 7);
+    const Pixel centre = At(screen, 100, 50, 30);
+    EXPECT_EQ(leading, (Pixel{255, 255, 255}));
+    EXPECT_GT(trailing.r, 0);
+    EXPECT_LT(trailing.r, 255);
+    EXPECT_EQ(centre, (Pixel{0, 0, 255})) << "the image shows inside the spokes";
+    ActivityIndicator::Hide();
+    // The grey style, smaller.
+    ActivityIndicator::Show(&parent, 2);
+    EXPECT_EQ(ActivityIndicator::Instance()->diameter(), 20.0);
+    screen = SplashScreen::Instance()->Compose(100, 60);
+    EXPECT_EQ(At(screen, 100, 50, 30 - 8), (Pixel{128, 128, 128}));
+    EXPECT_EQ(At(screen, 100, 50, 30 - 14), (Pixel{0, 0, 255})) << "beyond the small indicator's rim";
+    ActivityIndicator::Hide();
+    HideSplashScreen();
+    EXPECT_TRUE(SplashScreenController::Instance() == nullptr);
+}
+
+TEST(SplashScreen, TheShellsDeviceIsTheRecordsWithTheLaunchScreenName)
+{
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    DeviceRecord record = saved;
+    record.scale = 2.0;
+    device.SetRecord(record);
+    UIScreen::SetMainScreenSize(1136, 640);
+    const SplashDevice splash = ShellSplashDevice();
+    EXPECT_TRUE(splash.phone);
+    EXPECT_EQ(splash.screenWidth, 1136.0);
+    EXPECT_EQ(splash.screenHeight, 640.0);
+    EXPECT_EQ(splash.scale, 2.0);
+    const char* name = GetLaunchStoryboardName();
+    EXPECT_EQ(splash.launchScreenName, name != nullptr ? name : "");
+    device.SetRecord(saved);
+}
+
+TEST(SplashScreen, TheDemoBundleShowsItsLaunchImageUprightUnderTheLandscapeWindowWithTheIndicator)
+{
+    const std::string bundle = std::filesystem::path(MOVRA_DEMO_DATA_FOLDER).parent_path().string();
+    ASSERT_TRUE(std::filesystem::exists(bundle + "/LaunchImage-700.png")) << "build the demo data (demo_launch_data)";
+    const std::string previous = GetApplicationFolder();
+    SetApplicationFolder(bundle);
+    const PlistValue& info = NSBundle::mainBundle().infoDictionary();
+    const PlistValue* style = info.Find("Movra_LoadingActivityIndicatorStyle");
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(style->AsInteger(), nullptr);
+    // The player's screen: 1136 x 640 points, scale 1, system 9 and later.
+    ShowSplashScreen(nullptr, SplashDevice{true, 1136, 640, 1.0, 9, ""}, info, 3);
+    SplashScreen* splash = SplashScreen::Instance();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->imageName(), "LaunchImage-700");
+    ASSERT_TRUE(splash->hasImage());
+    EXPECT_EQ(splash->imageWidth(), 640);
+    EXPECT_EQ(splash->imageHeight(), 1136);
+    UIView window(CGRectMake(0, 0, 1136, 640));
+    ActivityIndicator::Show(&window, static_cast<int>(*style->AsInteger()));
+    const std::vector<uint8_t> screen = splash->Compose(1136, 640);
+    using view_handling_tests::At;
+    using view_handling_tests::Pixel;
+    // The gold ring's top and bottom above the centre, the pale bars below it: the picture
+    // reads upright in the window.
+    EXPECT_EQ(At(screen, 1136, 568, 115), (Pixel{236, 184, 72}));
+    EXPECT_EQ(At(screen, 1136, 568, 285), (Pixel{236, 184, 72}));
+    EXPECT_EQ(At(screen, 1136, 500, 468), (Pixel{200, 214, 236}));
+    EXPECT_EQ(At(screen, 1136, 568, 320 - 14), (Pixel{255, 255, 255})) << "the indicator's leading spoke";
+    ActivityIndicator::Hide();
+    HideSplashScreen();
+    SetApplicationFolder(previous);
 }
 
 TEST(RenderPluginDelegate, NotificationsArriveInOrderAndOnlyWhenAnswered)

@@ -1,9 +1,6 @@
 #include "game/systems/data/DeviceInfo.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,18 +76,6 @@ std::string ReportScriptPart()
     }
     ::lua_settop(L, top);
     return text;
-}
-
-std::string MacText(const unsigned char* bytes, int length)
-{
-    bool zero = true;
-    std::string text;
-    for (int i = 0; i < length; ++i)
-    {
-        zero = zero && bytes[i] == 0;
-        text += FormatString(i == 0 ? "%02x" : ":%02x", bytes[i]);
-    }
-    return zero ? std::string() : text;
 }
 } // namespace
 
@@ -173,22 +158,8 @@ std::string GetHardwareAddress()
     if (!g_CachedHardwareAddress.empty())
         return g_CachedHardwareAddress;
     ++g_Walks;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return std::string();
-    std::string address;
-    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next)
-    {
-        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_PACKET)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
-        address = MacText(link->sll_addr, std::min<int>(link->sll_halen, 8));
-        if (std::string(a->ifa_name) == kPreferredInterface || !address.empty())
-            break;
-    }
-    freeifaddrs(list);
-    g_CachedHardwareAddress = address;
-    return address;
+    g_CachedHardwareAddress = UIDevice::currentDevice().record().hardwareAddress;
+    return g_CachedHardwareAddress;
 }
 
 void ResetHardwareAddressForTests()

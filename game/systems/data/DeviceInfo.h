@@ -32,10 +32,10 @@ std::string Description();
 std::string Describe();
 // The last IPv4 address of the host's own name ("" for none).
 std::string GetLocalIPv4();
-// The first interface named kPreferredInterface or with a non-zero hardware address, as
-// "aa:bb:..", kept after the first walk (an all-zero address counts as empty).
+// The device's hardware address as "aa:bb:..", kept after the first read. It is the device
+// record's, never a network card's: the scripts may send it anywhere, and a card's address
+// would identify the machine.
 std::string GetHardwareAddress();
-inline constexpr const char* kPreferredInterface = "eth0";
 inline constexpr const char* kReportGlobal = "DeviceReportExtra";
 // A 16-digit hex hash of the installation identifier, what the report carries in place of
 // every device identifier.
@@ -45,7 +45,7 @@ std::string IdentifierHash(const std::string& installationId);
 // engine's reachability); without them the identifier is empty and the network "wifi".
 void SetInstallationIdReader(std::string (*reader)());
 void SetCarrierReader(bool (*reader)());
-// Tests: forget the cached address and count the interface walks.
+// Tests: forget the cached address and count the reads of the record.
 void ResetHardwareAddressForTests();
 int HardwareAddressWalks();
 } // namespace Game::DeviceInfo

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -271,7 +272,7 @@ TEST(IOSFontFaceTable, AKnownFileIsNeverOpenedWhileScanning)
     EXPECT_FALSE(GetSystemFontFaceInfo("/nowhere/Other.ttf", family, style, styleFlags, faceFlags, 0, faceCount));
 }
 
-TEST(IOSFontFaceTable, LinuxHasNoRows)
+TEST(IOSFontFaceTable, WithoutTheShellsVersionFlagsTheTableHasNoRows)
 {
     font_test::StartFontClasses();
     std::string family, style;
@@ -279,4 +280,198 @@ TEST(IOSFontFaceTable, LinuxHasNoRows)
     bool found = false;
     EXPECT_FALSE(IOSFontFaceTable::Find("AlNile", family, style, styleFlags, faceFlags, 0, faceCount, found));
     EXPECT_EQ(IOSFontFaceTable::CountRows(), 0u);
+}
+
+namespace
+{
+// Every edition's rows through the engine's own row source, one edition at a time.
+struct EngineRows
+{
+    explicit EngineRows(int edition)
+    {
+        AddIOSFontEditionRows(edition, table);
+        for (const auto& file : table)
+            rows += file.second.size();
+    }
+    const IOSFontFaceRecord* Row(const std::string& file, int32_t face) const
+    {
+        auto f = table.find(file);
+        if (f == table.end())
+            return nullptr;
+        auto r = f->second.find(face);
+        return r != f->second.end() ? &r->second : nullptr;
+    }
+    IOSFontFaceTableData table;
+    size_t rows = 0;
+};
+
+std::string RowText(const IOSFontFaceRecord* row)
+{
+    if (row == nullptr)
+        return "(none)";
+    char flags[32];
+    std::snprintf(flags, sizeof flags, " %d 0x%x", row->styleFlags, row->faceFlags);
+    return std::string(row->familyName) + " / " + row->styleName + flags;
+}
+}
+
+TEST(IOSFontFaceTable, EachEditionHoldsItsFilesAndRowsWithFacesFromZeroAndScalable)
+{
+    const struct
+    {
+        int edition;
+        size_t files;
+        size_t rows;
+    } kEditions[] = {{kIOSFontEditionBelow6, 95, 187}, {kIOSFontEdition6, 96, 221},   {kIOSFontEdition7, 119, 301},
+                     {kIOSFontEdition8, 123, 297},      {kIOSFontEdition8_1, 121, 314}, {kIOSFontEdition8_2, 165, 358},
+                     {kIOSFontEdition9, 238, 499}};
+    const std::set<int32_t> kFaceFlags = {0x859, 0x819, 0x219, 0x259, 0x39, 0x839, 0x83b, 0x81d, 0x81f, 0x81b, 0x85b};
+    std::set<std::string> everyFile;
+    for (const auto& e : kEditions)
+    {
+        const EngineRows rows(e.edition);
+        EXPECT_EQ(rows.table.size(), e.files) << "E" << e.edition;
+        EXPECT_EQ(rows.rows, e.rows) << "E" << e.edition;
+        for (const auto& [file, faces] : rows.table)
+        {
+            everyFile.insert(file);
+            int32_t expected = 0;
+            for (const auto& [face, record] : faces)
+            {
+                EXPECT_EQ(face, expected++) << file << " E" << e.edition;
+                EXPECT_TRUE(record.faceFlags & 1) << file << " face " << face;
+                EXPECT_EQ(kFaceFlags.count(record.faceFlags), 1u) << file << " face " << face;
+                EXPECT_GE(record.styleFlags, 0);
+                EXPECT_LE(record.styleFlags, 3);
+                ASSERT_NE(record.familyName, nullptr);
+                ASSERT_NE(record.styleName, nullptr);
+            }
+        }
+    }
+    EXPECT_EQ(everyFile.size(), 374u);
+    EXPECT_EQ(EngineRows(0).rows, 0u);
+    EXPECT_EQ(EngineRows(8).rows, 0u);
+}
+
+TEST(IOSFontFaceTable, TheEnginesRowsHoldTheNamedFacesOfTheirEditions)
+{
+    const struct
+    {
+        int edition;
+        const char* file;
+        int32_t face;
+        const char* row;  // "(none)" when the edition lacks it
+    } kCases[] = {
+        {kIOSFontEdition9, "AcademyEngraved", 0, "Academy Engraved LET / Plain 0 0x819"},
+        {kIOSFontEditionBelow6, "ArialBoldItalic", 0, "Arial / Bold Italic 3 0x859"},
+        {kIOSFontEdition9, "Fallback", 0, ".PhoneFallback / Regular 0 0x819"},
+        {kIOSFontEdition9, "LockClock", 0, ".Lock Clock / Light 0 0x859"},
+        {kIOSFontEdition9, "Zapfino", 0, "Zapfino / Regular 1 0x819"},
+        {kIOSFontEdition8, "AlNile", 1, "Al Nile / Bold 2 0x819"},
+        {kIOSFontEdition8, "AlNile", 2, "(none)"},
+        {kIOSFontEdition8_1, "AlNile", 3, ".Al Nile PUA / Bold 2 0x819"},
+        {kIOSFontEdition8_2, "HelveticaNeue", 8, ".Helvetica Neue ATV / Regular 0 0x859"},
+        {kIOSFontEdition9, "HelveticaNeue", 10, "Helvetica Neue / Medium Italic 0 0x859"},
+        {kIOSFontEdition9, "AvenirNext", 1, "Avenir Next / Bold Italic 0 0x859"},
+        {kIOSFontEdition9, "AvenirNext", 9, "Avenir Next / Heavy Italic 1 0x859"},
+        {kIOSFontEdition7, "STHeiti-Medium", 0, ".HeitiUI TC / Medium 2 0x839"},
+        {kIOSFontEdition7, "STHeiti-Medium", 9, ".Heiti J / Medium 2 0x839"},
+        {kIOSFontEdition8, "STHeiti-Medium", 1, "Heiti SC / Medium 2 0x839"},
+        {kIOSFontEdition8, "STHeiti-Medium", 5, "(none)"},
+        {kIOSFontEdition9, "PingFang", 0, "PingFang HK / Regular 0 0x39"},
+        {kIOSFontEdition9, "PingFang", 5, "PingFang SC / Medium 0 0x39"},
+        {kIOSFontEdition9, "PingFang", 17, "PingFang SC / Ultralight 0 0x39"},
+        {kIOSFontEdition9, "PingFang", 19, ".PingFang TC / Regular 0 0x39"},
+        {kIOSFontEdition9, "PingFang", 35, ".PingFang SC / Ultralight 0 0x39"},
+        {kIOSFontEdition8, "Kohinoor", 0, "Kohinoor / Regular 0 0x259"},
+        {kIOSFontEdition8_1, "Kohinoor", 0, "Kohinoor / Regular 0 0x219"},
+        {kIOSFontEdition8_1, "STHeiti-UltraLight", 4, ".Heiti J / UltraLight 0 0x83b"},
+        {kIOSFontEdition7, "STHeiti-UltraLight", 4, ".Heiti J / UltraLight 0 0x839"},
+        {kIOSFontEdition9, "CourierNew", 0, "Courier New / Regular 0 0x81f"},
+        {kIOSFontEdition9, "Courier", 1, "Courier / Bold 2 0x819"},
+        {kIOSFontEdition9, "Courier", 2, "Courier / Italic 1 0x81d"},
+        {kIOSFontEdition8_2, "Cochin", 3, "Cochin / Bold Italic 3 0x85b"},
+        {kIOSFontEdition6, "Symbol", 0, "Symbol / Regular 0 0x81b"},
+        {kIOSFontEdition9, "Symbol", 0, "Symbol / Regular 0 0x819"},
+        {kIOSFontEdition9, "AppleColorEmoji@2x", 0, "Apple Color Emoji / Regular 0 0x839"},
+        {kIOSFontEdition9, "AppleColorEmoji_2x", 0, "(none)"},
+        {kIOSFontEdition8_2, "AppleColorEmoji_2x", 0, "Apple Color Emoji / Regular 0 0x839"},
+        {kIOSFontEdition8_2, "AppleColorEmoji@2x", 0, "(none)"},
+        {kIOSFontEdition9, "_H_Helvetica", 0, "(none)"},
+        {kIOSFontEdition8_1, "_H_Helvetica", 1, "Helvetica / Bold 2 0x859"},
+        {kIOSFontEditionBelow6, "_UH_Helvetica", 1, "Helvetica / Bold 2 0x859"},
+        {kIOSFontEdition9, "SFUIText-BoldItalicG1", 0, ".SFUI Text / Bold Italic G1 3 0x219"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(RowText(EngineRows(c.edition).Row(c.file, c.face)), c.row)
+            << c.file << " face " << c.face << " E" << c.edition;
+}
+
+TEST(IOSFontFaceTable, TheShellsVersionFlagsChooseTheEngineRowsOnceOnFirstLookup)
+{
+    font_test::StartFontClasses();
+    TableSourceScope scope({true, true, true, true, true, false});
+    GetIOSFontTableSource().addEditionRows = &AddIOSFontEditionRows;
+    std::string family, style;
+    int32_t styleFlags = 0, faceFlags = 0, faceCount = 0;
+    bool found = false;
+    EXPECT_TRUE(IOSFontFaceTable::Find("AppleColorEmoji_2x", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_EQ(IOSFontFaceTable::CountRows(), 358u);
+    // Later flags change nothing: the edition stays.
+    g_VersionFlags[5] = true;
+    EXPECT_FALSE(IOSFontFaceTable::Find("AppleColorEmoji@2x", family, style, styleFlags, faceFlags, 0, faceCount, found));
+    EXPECT_EQ(IOSFontFaceTable::CountRows(), 358u);
+    std::vector<std::string> files;
+    IOSFontFaceTable::ListFiles(files);
+    EXPECT_EQ(files.size(), 165u);
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+}
+
+namespace
+{
+// Stand-ins for the test table's families: the Box Test file for every face, or a file the scan
+// never finds for the hidden ones.
+const char* const kBoxStandIn[] = {"Missing.ttf", "BoxTest.ttf", nullptr};
+const char* const kMissingStandIn[] = {"Missing.ttf", nullptr};
+const char* const* TestStandIns(const char* fileBaseName, int32_t /*styleFlags*/)
+{
+    return std::string(fileBaseName) == "Fallback" ? kMissingStandIn : kBoxStandIn;
+}
+}
+
+TEST(SystemFontMap, TableFamiliesNoInstalledFileCarriesStandOnTheShellsFiles)
+{
+    font_test::StartFontClasses();
+    TableSourceScope scope({true, true, true, true, true, true});
+    font_test::UseFontFolders({font_test::FixtureFolder() + "/box", Fonts()});
+    GetFontShellServices().getSystemFontStandIns = &TestStandIns;
+    BuildSystemFontMap();
+    const SystemFontMapType* map = GetSystemFontMap();
+    ASSERT_NE(map, nullptr);
+    const auto at = [map](const std::string& family, int style) -> std::string {
+        auto it = map->find(FontFaceKey(family, style));
+        return it != map->end() ? it->second.first + "#" + std::to_string(it->second.second) : "(none)";
+    };
+    const std::string box = font_test::BoxFontPath() + "#0";
+    EXPECT_EQ(at("Al Nile", 0), box);
+    EXPECT_EQ(at("Al Nile", 1), box) << "bold by its style flags";
+    EXPECT_EQ(at(".Al Nile PUA", 1), box);
+    EXPECT_EQ(at("Apple Color Emoji", 0), box);
+    EXPECT_EQ(at(".PhoneFallback", 0), "(none)") << "no stand-in file was found";
+    // Installed families keep their own files.
+    EXPECT_EQ(at("Box Test", 0), box);
+    EXPECT_EQ(at("Gap Sans", 0), Fonts() + "/sub/GapSans.ttf#0");
+
+    // A dynamic font naming a table family renders from the stand-in.
+    {
+        CacheHolder holder;
+        EXPECT_EQ(FamilyOf(Find(holder.cache, {"Al Nile"}, 0, 'A')), "Box Test");
+    }
+
+    // Without the shell's stand-ins the table's families find nothing.
+    GetFontShellServices().getSystemFontStandIns = nullptr;
+    BuildSystemFontMap();
+    EXPECT_EQ(GetSystemFontMap()->count(FontFaceKey("Al Nile", 0)), 0u);
+    FreeSystemFontMap();
+    GetFontShellServices() = FontShellServices();
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/uikit/UIDevice.h"
@@ -58,6 +61,58 @@ TEST(UIDevice, TheShellsRecordTakesTheVersionSettingWhenItIsDottedNumbers)
         setenv("MOVRA_SYSTEM_VERSION", kept.c_str(), 1);
     else
         unsetenv("MOVRA_SYSTEM_VERSION");
+}
+
+TEST(UIDevice, TheShellsRecordTakesTheModelCarrierAndScaleSettingsWhenWellFormed)
+{
+    const char* const kVariables[] = {"MOVRA_DEVICE_MODEL", "MOVRA_CARRIER", "MOVRA_SCREEN_SCALE"};
+    std::vector<std::optional<std::string>> kept;
+    for (const char* name : kVariables)
+        kept.push_back(std::getenv(name) != nullptr ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+
+    const DeviceRecord defaults;
+    const struct
+    {
+        const char* machineSetting;  // null: unset
+        const char* carrierSetting;
+        const char* scaleSetting;
+        const char* machine;
+        const char* model;
+        const char* carrier;
+        double scale;
+    } kCases[] = {
+        {nullptr, nullptr, nullptr, "x86_64", "iPhone", "WIFI", 1.0},
+        {"iPhone7,2", "cm", "2", "iPhone7,2", "iPhone", "cm", 2.0},
+        {"iPad4,7", "China Tietong", "3", "iPad4,7", "iPad", "China Tietong", 3.0},
+        {"iPod5,1", "unknown", "1", "iPod5,1", "iPod touch", "unknown", 1.0},
+        {"", "", "", "x86_64", "iPhone", "WIFI", 1.0},
+        {"7,2", "CM", "4", "x86_64", "iPhone", "WIFI", 1.0},
+        {"iPhone 7", "cm ", "2.5", "x86_64", "iPhone", "WIFI", 1.0},
+        {"iPhone7,2;rm", "ct", "0", "x86_64", "iPhone", "ct", 1.0},
+    };
+    for (const auto& c : kCases)
+    {
+        const char* settings[] = {c.machineSetting, c.carrierSetting, c.scaleSetting};
+        for (size_t i = 0; i < 3; ++i)
+            if (settings[i] != nullptr)
+                setenv(kVariables[i], settings[i], 1);
+            else
+                unsetenv(kVariables[i]);
+        const DeviceRecord record = DeviceRecordFromEnvironment();
+        const std::string label = std::string(c.machineSetting ? c.machineSetting : "(unset)") + " / " +
+                                  (c.carrierSetting ? c.carrierSetting : "(unset)") + " / " +
+                                  (c.scaleSetting ? c.scaleSetting : "(unset)");
+        EXPECT_EQ(record.machine, c.machine) << label;
+        EXPECT_EQ(record.model, c.model) << label;
+        EXPECT_EQ(record.carrier, c.carrier) << label;
+        EXPECT_EQ(record.scale, c.scale) << label;
+        EXPECT_EQ(record.systemName, defaults.systemName) << label;
+    }
+    for (size_t i = 0; i < 3; ++i)
+        if (kept[i])
+            setenv(kVariables[i], kept[i]->c_str(), 1);
+        else
+            unsetenv(kVariables[i]);
 }
 
 TEST(UIDevice, OrientationNotificationsAreCounted)

@@ -1,6 +1,6 @@
 // The device report: its lines, whose identifiers are one hash of the installation
-// identifier, the script's part, the hardware address walk (kept after the first), and the
-// local IPv4 address against the system's own list.
+// identifier, the script's part, the hardware address (the device record's, kept after the
+// first read), and the local IPv4 address against the system's own list.
 #include "game/systems/data/DeviceInfo.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/lua/LuaVm.h"
+#include "platform/uikit/UIDevice.h"
 #include "tests/game/systems/data/DataTestSupport.h"
 
 namespace DataTests
@@ -96,17 +97,40 @@ TEST_F(DeviceInfoTest, TheScriptPartComesFromTheGlobalAndLeavesTheStackAsItWas)
     EXPECT_EQ(lua_gettop(L), top);
 }
 
-TEST_F(DeviceInfoTest, HardwareAddressIsWalkedOnceAndMatchesTheSystem)
+TEST_F(DeviceInfoTest, HardwareAddressIsTheDeviceRecordsReadOnceAndNeverACards)
 {
+    UIDevice& device = UIDevice::currentDevice();
+    const DeviceRecord saved = device.record();
+    DeviceRecord record = saved;
+    record.hardwareAddress = "02:00:00:00:00:07";
+    device.SetRecord(record);
     DeviceInfo::ResetHardwareAddressForTests();
     const std::string first = DeviceInfo::GetHardwareAddress();
+    // A later change of the record is not seen: the first answer is kept.
+    record.hardwareAddress = "02:00:00:00:00:08";
+    device.SetRecord(record);
     const std::string second = DeviceInfo::GetHardwareAddress();
-    EXPECT_EQ(first, second);
-    if (!first.empty())
+    EXPECT_EQ(first, "02:00:00:00:00:07");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(DeviceInfo::HardwareAddressWalks(), 1);
+
+    // The shell's record answers the locally administered constant, which no card of this
+    // machine carries.
+    device.SetRecord(DeviceRecord());
+    DeviceInfo::ResetHardwareAddressForTests();
+    const std::string shell = DeviceInfo::GetHardwareAddress();
+    EXPECT_EQ(shell, "02:00:00:00:00:00");
+    for (std::istringstream cards(Command("cat /sys/class/net/*/address")); !cards.eof();)
     {
-        EXPECT_EQ(DeviceInfo::HardwareAddressWalks(), 1);
-        EXPECT_NE(Command("cat /sys/class/net/*/address").find(first), std::string::npos) << first;
+        std::string card;
+        std::getline(cards, card);
+        if (!card.empty() && card != "00:00:00:00:00:00")
+        {
+            EXPECT_NE(card, shell);
+        }
     }
+    device.SetRecord(saved);
+    DeviceInfo::ResetHardwareAddressForTests();
     const std::string ipv4 = DeviceInfo::GetLocalIPv4();
     if (!ipv4.empty())
     {
