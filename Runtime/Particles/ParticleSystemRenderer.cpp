@@ -454,6 +454,18 @@ void ParticleSystemRenderer::BecameInvisible()
         system->OnRendererBecameInvisible();
 }
 
+void ParticleSystemRenderer::UpdateSceneRegistration()
+{
+    if (SystemOf(GetGameObject()) != nullptr)
+    {
+        SetVisible(true);
+        SetBoundsDirty();
+    }
+    else
+        UpdatePendingRegistration(false);
+    Renderer::UpdateSceneRegistration();
+}
+
 void ParticleSystemRenderer::SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax)
 {
     SetParticleBounds(AABB((boundsMin + boundsMax) * 0.5f, (boundsMax - boundsMin) * 0.5f));

@@ -76,6 +76,9 @@ public:
     float GetSortingFudge() const { return m_SortingFudge; }
     void BecameVisible() override;
     void BecameInvisible() override;
+    // With a system on its game object the renderer is shown and its bounds refreshed; a
+    // renderer left without one draws nothing and stops asking for the per-frame update.
+    void UpdateSceneRegistration() override;
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { ParticleSystem::SyncJobs(); m_RenderMode = mode; }
