@@ -461,8 +461,8 @@ void ParticleSystemRenderer::UpdateSceneRegistration()
         SetVisible(true);
         SetBoundsDirty();
     }
-    else
-        UpdatePendingRegistration(false);
+    // This is the update the renderer waited for; the step below does what showing it asked.
+    UpdatePendingRegistration(false);
     Renderer::UpdateSceneRegistration();
 }
 
@@ -474,6 +474,8 @@ void ParticleSystemRenderer::SetParticleBounds(const Vector3f& boundsMin, const 
 void ParticleSystemRenderer::SetParticleBounds(const AABB& box)
 {
     m_Bounds = box;
+    // A renderer whose system ran this frame is looked at again before culling.
+    UpdatePendingRegistration(true);
     if (LocalAABB() == box)
         return;
     LocalAABB() = box;

@@ -62,7 +62,8 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The box of the system's particles in its local space, from the system's finished update.
+    // The box of the system's particles in its local space, from the system's finished update;
+    // the renderer then waits for the scene update before culling.
     void SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax);
     void SetParticleBounds(const AABB& box);
     AABB GetParticleLocalAABB() const { return m_Bounds; }

@@ -339,6 +339,12 @@ TEST_F(ParticleRendererTest, TheSceneUpdateShowsARendererWithASystemAndDropsOneW
     ASSERT_NE(renderer, nullptr);
     Renderer::ProcessPendingSceneRegistrations();
     ASSERT_TRUE(renderer->IsInScene());
+    ASSERT_FALSE(renderer->IsPendingRegistration());
+    // The system's finished update hands over its bounds and asks for the scene update.
+    system->Play(false);
+    Frame(0.02f);
+    EXPECT_TRUE(renderer->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
     renderer->SetVisible(false);
     ASSERT_FALSE(renderer->IsInScene());
     renderer->UpdateSceneRegistration();
