@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurveKeys.h"
@@ -35,6 +36,9 @@ const float kStateInfinity = std::numeric_limits<float>::infinity();
 
 constexpr int kRendererClassId = 25;
 constexpr int kMaterialClassId = 21;
+// Change-mask bit of transforms that animation moves inside the physics step: bodies on them
+// are moved there rather than placed.
+constexpr int kTransformAnimatedByPhysics = 0x10;
 
 // The animation manager's two update lists: components animated per frame and per fixed
 // step. New members go to the front.
@@ -789,6 +793,7 @@ void Animation::ReleaseStates()
         m_Retired.clear();
     }
     m_BoundCurves.clear();
+    m_AnimatedTransforms.clear();
     m_DirtyMask |= kDirtyRebind;
 }
 
@@ -967,6 +972,7 @@ void Animation::Deactivate(int mode)
         state->Stop();
     m_Queue.clear();
     m_BoundCurves.clear();
+    m_AnimatedTransforms.clear();
     m_DirtyMask |= kDirtyRebind;
 }
 
@@ -1578,63 +1584,46 @@ uint32_t LegacyCurveKeyHash(const char* path, const char* attribute)
     return hash < 2 ? 2 : hash;
 }
 
-void Animation::RebuildBoundCurves()
+int Animation::BindCurves(const std::vector<LegacyCurveKey>& keys, Transform* root,
+                          std::vector<LegacyBoundCurve>& boundCurves, std::vector<Transform*>& animatedTransforms)
 {
-    m_BoundCurves.clear();
-    m_ActiveCount = 0;
-    m_DirtyMask &= ~kDirtyRebind;
-    GameObject* gameObject = GetGameObject();
-    Transform* root = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
-    // Identical curves of all clips share one bound curve: keys by hash, then compared whole.
-    struct Key
-    {
-        std::string path;
-        int classID;
-        std::string attribute;
-        int32_t script;
-    };
-    std::vector<Key> keys;
-    std::unordered_multimap<uint32_t, int> lookup;
-    auto indexOf = [&keys, &lookup](const Key& key) {
-        auto [first, last] = lookup.equal_range(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()));
-        for (auto it = first; it != last; ++it)
-        {
-            const Key& k = keys[size_t(it->second)];
-            if (k.classID == key.classID && k.script == key.script && k.path == key.path && k.attribute == key.attribute)
-                return it->second;
-        }
-        return -1;
-    };
+    boundCurves.assign(keys.size(), LegacyBoundCurve());
+    animatedTransforms.clear();
+    int kinds = 0;
+    if (root == nullptr)
+        return kinds;
     AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
-    auto bind = [&](const Key& key) {
-        int index = indexOf(key);
-        if (index >= 0)
-            return index;
-        index = static_cast<int>(keys.size());
-        keys.push_back(key);
-        lookup.emplace(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()), index);
-        LegacyBoundCurve bound;
-        Transform* target = root == nullptr ? nullptr
-                            : key.path.empty() ? root
-                                               : root->FindByPath(key.path.c_str());
+    std::unordered_set<Transform*> animated;
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        const LegacyCurveKey& key = keys[k];
+        LegacyBoundCurve& bound = boundCurves[k];
+        Transform* target = key.path.empty() ? root : root->FindByPath(key.path.c_str());
+        if (target == nullptr)
+            continue;
         int slot = 0, kind = 0, component = 0;
         std::string property;
-        if (target != nullptr && key.attribute == "m_LocalRotation" && IsTransformClassID(key.classID))
+        if (key.classID == Transform::kClassId &&
+            (key.attribute == "m_LocalRotation" || key.attribute == "m_LocalPosition" ||
+             key.attribute == "m_LocalScale"))
         {
-            bound.rotation = true;
             bound.bound.targetObject = target;
-            bound.bound.targetType = kBindLocalRotation;
             bound.targetID = target->GetInstanceID();
+            if (key.attribute == "m_LocalRotation")
+            {
+                bound.rotation = true;
+                bound.bound.targetType = kBindLocalRotation;
+                kinds |= kBoundRotation;
+            }
+            else
+            {
+                bound.vectorKind = key.attribute == "m_LocalPosition" ? kBindLocalPosition : kBindLocalScale;
+                bound.bound.targetType = bound.vectorKind;
+                kinds |= bound.vectorKind == kBindLocalPosition ? kBoundPosition : kBoundScale;
+            }
+            animated.insert(target);
         }
-        else if (target != nullptr && key.classID == 4 &&
-                 (key.attribute == "m_LocalPosition" || key.attribute == "m_LocalScale"))
-        {
-            bound.vectorKind = key.attribute == "m_LocalPosition" ? kBindLocalPosition : kBindLocalScale;
-            bound.bound.targetObject = target;
-            bound.bound.targetType = bound.vectorKind;
-            bound.targetID = target->GetInstanceID();
-        }
-        else if (target != nullptr && key.classID == kMaterialClassId)
+        else if (key.classID == kMaterialClassId)
         {
             // Material values go to the first renderer's own material of the slot.
             GameObject* holder = target->GetGameObject();
@@ -1651,7 +1640,7 @@ void Animation::RebuildBoundCurves()
                 bound.targetID = renderer->GetInstanceID();
             }
         }
-        else if (target != nullptr)
+        else
         {
             GenericBinding generic;
             generic.path = key.path.empty() ? 0 : AnimationAttributeHash(key.path);
@@ -1662,10 +1651,60 @@ void Animation::RebuildBoundCurves()
                 generic.attribute = AnimationAttributeHash(key.attribute);
             registry.BindFloat(generic, *target, bound.bound);
             if (bound.bound.targetObject != nullptr)
+            {
                 bound.targetID = bound.bound.targetObject->GetInstanceID();
+                if (key.classID == Transform::kClassId)
+                    animated.insert(target);
+            }
         }
-        m_BoundCurves.push_back(bound);
-        return index;
+    }
+    // Change handling starts at the topmost animated transforms: what lies below them hears it
+    // through them.
+    std::vector<Transform*> pending{root};
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        if (animated.count(transform) != 0)
+        {
+            animatedTransforms.push_back(transform);
+            continue;
+        }
+        for (int i = transform->GetChildCount(); i-- > 0;)
+            if (Transform* child = transform->GetChild(i))
+                pending.push_back(child);
+    }
+    return kinds;
+}
+
+void Animation::RebuildBoundCurves()
+{
+    m_BoundCurves.clear();
+    m_AnimatedTransforms.clear();
+    m_AnimatedTransformKinds = 0;
+    m_ActiveCount = 0;
+    m_DirtyMask &= ~kDirtyRebind;
+    GameObject* gameObject = GetGameObject();
+    Transform* root = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+    // Identical curves of all clips share one bound curve: keys by hash, then compared whole.
+    using Key = LegacyCurveKey;
+    std::vector<Key> keys;
+    std::unordered_multimap<uint32_t, int> lookup;
+    auto indexOf = [&keys, &lookup](const Key& key) {
+        auto [first, last] = lookup.equal_range(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()));
+        for (auto it = first; it != last; ++it)
+        {
+            const Key& k = keys[size_t(it->second)];
+            if (k.classID == key.classID && k.script == key.script && k.path == key.path && k.attribute == key.attribute)
+                return it->second;
+        }
+        return -1;
+    };
+    auto bind = [&](const Key& key) {
+        if (indexOf(key) >= 0)
+            return;
+        lookup.emplace(LegacyCurveKeyHash(key.path.c_str(), key.attribute.c_str()), static_cast<int>(keys.size()));
+        keys.push_back(key);
     };
     // Keys in state order (rotations, positions, scales, then float curves), then each
     // state's slots.
@@ -1683,6 +1722,10 @@ void Animation::RebuildBoundCurves()
         for (const FloatCurve& c : clip->GetFloatCurves())
             bind(Key{c.path, c.classID, c.attribute, c.script});
     }
+    std::vector<Transform*> animated;
+    m_AnimatedTransformKinds = BindCurves(keys, root, m_BoundCurves, animated);
+    for (Transform* transform : animated)
+        m_AnimatedTransforms.push_back(transform->GetInstanceID());
     for (AnimationState* state : m_States)
     {
         std::vector<AnimationState::CurveSlot>& slots = state->GetCurveSlots();
@@ -1749,7 +1792,7 @@ void Animation::WriteBlendedCurve(size_t c, const AnimationState* const* states,
             sum = Accumulate(sum,
                              EvaluateCachedSegment(*states[k]->m_Slots[c].rotationCurve, states[k]->GetWrappedTime()),
                              weights[k]);
-        static_cast<Transform*>(curve.bound.targetObject)->SetLocalRotation(NormalizeOrIdentity(sum));
+        static_cast<Transform*>(curve.bound.targetObject)->SetLocalRotationDeferred(NormalizeOrIdentity(sum));
         return;
     }
     if (curve.vectorKind != kUnbound)
@@ -1762,9 +1805,9 @@ void Animation::WriteBlendedCurve(size_t c, const AnimationState* const* states,
         }
         Transform* transform = static_cast<Transform*>(curve.bound.targetObject);
         if (curve.vectorKind == kBindLocalPosition)
-            transform->SetLocalPosition(sum);
+            transform->SetLocalPositionDeferred(sum);
         else
-            transform->SetLocalScale(sum);
+            transform->SetLocalScaleDeferred(sum);
         return;
     }
     float value = 0.0f;
@@ -1897,7 +1940,7 @@ void Animation::ApplyAdditiveStates()
                 contributed = true;
             }
             if (contributed)
-                transform->SetLocalRotation(NormalizeOrIdentity(target));
+                transform->SetLocalRotationDeferred(NormalizeOrIdentity(target));
             continue;
         }
         Vector3f target = curve.vectorKind == kBindLocalPosition ? transform->GetLocalPosition()
@@ -1917,9 +1960,9 @@ void Animation::ApplyAdditiveStates()
         if (!contributed)
             continue;
         if (curve.vectorKind == kBindLocalPosition)
-            transform->SetLocalPosition(target);
+            transform->SetLocalPositionDeferred(target);
         else
-            transform->SetLocalScale(target);
+            transform->SetLocalScaleDeferred(target);
     }
 }
 
@@ -1988,6 +2031,15 @@ void Animation::SampleInternal()
             BlendActiveStates();
     }
     ApplyAdditiveStates();
+    NotifyAnimatedTransforms();
+}
+
+void Animation::NotifyAnimatedTransforms()
+{
+    const int mask = m_AnimatedTransformKinds | (m_AnimatePhysics ? kTransformAnimatedByPhysics : 0);
+    for (int32_t id : m_AnimatedTransforms)
+        if (Transform* transform = dynamic_cast<Transform*>(FindObjectByInstanceId(id)))
+            transform->SendTransformChanged(mask);
 }
 
 void Animation::Sample()

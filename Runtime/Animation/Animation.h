@@ -322,6 +322,42 @@ public:
     // The animation module's hook: the physics list inside a fixed step, else the frame list.
     static void UpdateAll();
 
+    // A curve bound for sampling: a transform rotation, position or scale, a material value, or
+    // a property through the registry.
+    struct LegacyBoundCurve
+    {
+        BoundCurve bound;
+        int32_t targetID = 0;
+        bool rotation = false;
+        int vectorKind = kUnbound; // kBindLocalPosition or kBindLocalScale for vector curves
+        int materialKind = 0;      // 11 float, 12 colour or vector component, 13 scale and offset
+        int materialSlot = 0;
+        int materialProperty = -1;
+        int materialComponent = 0;
+        uint32_t stateMask = 0; // fast path: bit k when active state k drives this curve
+    };
+    // What a clip curve animates, as the clips name it: the transform path below the
+    // component, the class, the attribute and the script of a script component (0 otherwise).
+    struct LegacyCurveKey
+    {
+        std::string path;
+        int classID = 0;
+        std::string attribute;
+        int32_t script = 0;
+    };
+    // Which of the transform kinds were bound, as the change mask handed to the transforms.
+    enum
+    {
+        kBoundPosition = 1,
+        kBoundRotation = 2,
+        kBoundScale = 8,
+    };
+    // Binds every key below root, one record per key (a key that does not bind stays unbound),
+    // and lists the topmost transforms whose position, rotation or scale is bound: a bound
+    // transform below another listed one is reached through it. Answers the kinds bound.
+    static int BindCurves(const std::vector<LegacyCurveKey>& keys, Transform* root,
+                          std::vector<LegacyBoundCurve>& bound, std::vector<Transform*>& animatedTransforms);
+
 private:
     void BuildAnimationStates();
     void UpdateAnimationStates(double currentTime);
@@ -341,6 +377,9 @@ private:
     void BlendActiveStates();
     void BlendAllStates();
     void ApplyAdditiveStates();
+    // Tells the topmost animated transforms (and so everything below them) that they moved;
+    // with animate physics the change carries 0x10, so bodies are moved rather than placed.
+    void NotifyAnimatedTransforms();
     // Writes one bound curve from the states that drive it with their weights (in order).
     void WriteBlendedCurve(size_t curve, const AnimationState* const* states, const float* weights, size_t count,
                            Object*& pendingNotify);
@@ -350,20 +389,6 @@ private:
     // event handler or from the queue starts there).
     double TimeNow() const;
 
-    // A curve bound for sampling: a transform rotation, position or scale, a material value, or
-    // a property through the registry.
-    struct LegacyBoundCurve
-    {
-        BoundCurve bound;
-        int32_t targetID = 0;
-        bool rotation = false;
-        int vectorKind = kUnbound; // kBindLocalPosition or kBindLocalScale for vector curves
-        int materialKind = 0;      // 11 float, 12 colour or vector component, 13 scale and offset
-        int materialSlot = 0;
-        int materialProperty = -1;
-        int materialComponent = 0;
-        uint32_t stateMask = 0; // fast path: bit k when active state k drives this curve
-    };
     bool WriteMaterialValue(const LegacyBoundCurve& curve, float value) const;
 
     struct QueuedAnimation
@@ -391,6 +416,8 @@ private:
     std::vector<QueuedAnimation> m_Queue;
     std::vector<int> m_SyncedLayers;
     std::vector<LegacyBoundCurve> m_BoundCurves;
+    std::vector<int32_t> m_AnimatedTransforms;
+    int m_AnimatedTransformKinds = 0;
     AnimationState* m_ActiveStates[32] = {};
     int m_ActiveCount = 0;
     uint32_t m_DirtyMask = 1;

@@ -1155,6 +1155,10 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         transfer.m_UserData = nullptr;
     }
 
+    // The bindings of the muscle clip's values and the objects its reference values name are
+    // one record of the stored form; the stream holds its two vectors back to back.
+    if constexpr (TransferFunction::kIsTypeTree)
+        transfer.BeginField("m_ClipBindingConstant", "AnimationClipBindingConstant", nullptr, 0);
     TransferRecordVector(transfer, m_GenericBindings, "genericBindings", "GenericBinding", 20,
                          [](GenericBinding& b, TransferFunction& t) { TransferGenericBinding(b, t); }, 0);
     TransferRecordVector(transfer, m_PPtrCurveMapping, "pptrCurveMapping", "PPtr<Object>", 8,
@@ -1169,6 +1173,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
                                  TransferPPtrInstanceId(id, t);
                          },
                          0);
+    if constexpr (TransferFunction::kIsTypeTree)
+        transfer.EndField();
     TransferRecordVector(transfer, m_Events, "m_Events", "AnimationEvent", 36,
                          [](AnimationEvent& e, TransferFunction& t) { e.Transfer(t); });
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Animator/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -242,6 +243,12 @@ void Animator::OnAfterLoad(int mode)
 void Animator::Deactivate(int operation)
 {
     Behaviour::Deactivate(operation);
+    // The property overrides the controller wrote leave with it.
+    for (int32_t id : m_MaterialPropertyTargets)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(FindObjectByInstanceId(id)))
+            renderer->ClearPropertyBlock();
+    m_MaterialPropertyTargets.clear();
+    m_MaterialPropertyTargets.shrink_to_fit();
     ClearBindings();
     ReleaseRenderers();
 }
@@ -388,6 +395,29 @@ void Animator::BindController()
     if (constant == nullptr || set == nullptr || set->m_ClipSet == nullptr)
         return;
     CreateControllerRuntime(constant, set, m_Bindings, m_Allocator);
+    CollectMaterialPropertyTargets();
+}
+
+void Animator::CollectMaterialPropertyTargets()
+{
+    const Kelvo::AnimatorGenericBindings* bindings = m_Bindings.genericBindings;
+    if (bindings == nullptr)
+        return;
+    // Curves of one renderer follow each other; a renderer kept from an earlier binding (its
+    // properties were written then) is not listed twice.
+    const Object* previous = nullptr;
+    for (uint64_t i = 0; i < bindings->m_FloatCount; ++i)
+    {
+        const BoundCurve& curve = bindings->m_FloatCurves[i];
+        if (curve.targetType != kBindRendererMaterialProperty || curve.targetObject == nullptr ||
+            curve.targetObject == previous)
+            continue;
+        previous = curve.targetObject;
+        const int32_t id = previous->GetInstanceID();
+        if (std::find(m_MaterialPropertyTargets.begin(), m_MaterialPropertyTargets.end(), id) ==
+            m_MaterialPropertyTargets.end())
+            m_MaterialPropertyTargets.push_back(id);
+    }
 }
 
 void Animator::CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant, AnimatorBindingSet& b,

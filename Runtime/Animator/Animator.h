@@ -192,6 +192,9 @@ public:
     void SetVisible(bool visible);
     void OnRendererEvent(Renderer* renderer, int event);
     int GetWatchedRendererCount() const { return static_cast<int>(m_Renderers.size()); }
+    // Renderers whose material properties the controller's curves write; their property blocks
+    // are cleared when the Animator is deactivated.
+    int GetMaterialPropertyTargetCount() const { return static_cast<int>(m_MaterialPropertyTargets.size()); }
 
     // Parameters by name hash.
     ParameterResult SetFloatID(uint32_t id, float value);
@@ -266,6 +269,7 @@ private:
     void CreateControllerRuntime(const Kelvo::ControllerConstant* controller, const Kelvo::AnimationSetBindings* set,
                                  AnimatorBindingSet& b, Kelvo::memory::Allocator& allocator);
     void ResetSampleBindings();
+    void CollectMaterialPropertyTargets();
     void ApplyBuiltinRootMotion();
     void ReleaseRenderers();
     void CollectRenderers(Transform& transform);
@@ -296,6 +300,8 @@ private:
     AnimatorBindingSet m_SampleBindings;
     Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
     std::vector<Renderer*> m_Renderers;
+    // Instance ids: a renderer may go away before the Animator is deactivated.
+    std::vector<int32_t> m_MaterialPropertyTargets;
     UserListNode m_AvatarUser;
     UserListNode m_ControllerUser;
 

@@ -46,6 +46,13 @@ Vector3f ShapeConeDirection(float sinAngle, float cosAngle, float k, float phi)
     return Vector3f(sinAngle * k * std::cos(phi), sinAngle * k * std::sin(phi), cosAngle);
 }
 
+// A flat cone has no direction at the centre of its disk (cos 90° is zero); the particle
+// keeps the cone's axis instead of losing its speed.
+Vector3f ShapeDirectionOrAxis(const Vector3f& direction)
+{
+    return Magnitude(direction) > 1e-5f ? direction : Vector3f(0, 0, 1);
+}
+
 uint8_t ShapeColorByte(float v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -368,6 +375,7 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
                 const float k2 = std::sqrt(random.Range(0.0f, 1.0f));
                 d = ParticleShapeUnit::ShapeConeDirection(sinA, cosA, k2, phi2);
             }
+            d = ParticleShapeUnit::ShapeDirectionOrAxis(d);
             passRandom = false;
             break;
         }
@@ -395,7 +403,8 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
             {
                 const float phi2 = random.Range(0.0f, ParticleShapeUnit::kTwoPi);
                 const float k2 = std::sqrt(random.Range(0.0f, 1.0f));
-                d = ParticleShapeUnit::ShapeConeDirection(sinA, cosA, k2, phi2);
+                d = ParticleShapeUnit::ShapeDirectionOrAxis(
+                    ParticleShapeUnit::ShapeConeDirection(sinA, cosA, k2, phi2));
             }
             passRandom = false;
             break;
@@ -410,6 +419,8 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
             const float dl = Magnitude(d);
             if (dl > 1e-5f)
                 p += d * (q / dl);
+            else
+                d = Vector3f(0, 0, 1);
             break;
         }
         default:

@@ -454,6 +454,18 @@ void ParticleSystemRenderer::BecameInvisible()
         system->OnRendererBecameInvisible();
 }
 
+void ParticleSystemRenderer::UpdateSceneRegistration()
+{
+    if (SystemOf(GetGameObject()) != nullptr)
+    {
+        SetVisible(true);
+        SetBoundsDirty();
+    }
+    // This is the update the renderer waited for; the step below does what showing it asked.
+    UpdatePendingRegistration(false);
+    Renderer::UpdateSceneRegistration();
+}
+
 void ParticleSystemRenderer::SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax)
 {
     SetParticleBounds(AABB((boundsMin + boundsMax) * 0.5f, (boundsMax - boundsMin) * 0.5f));
@@ -462,6 +474,8 @@ void ParticleSystemRenderer::SetParticleBounds(const Vector3f& boundsMin, const 
 void ParticleSystemRenderer::SetParticleBounds(const AABB& box)
 {
     m_Bounds = box;
+    // A renderer whose system ran this frame is looked at again before culling.
+    UpdatePendingRegistration(true);
     if (LocalAABB() == box)
         return;
     LocalAABB() = box;

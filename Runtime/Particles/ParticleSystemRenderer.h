@@ -62,7 +62,8 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The box of the system's particles in its local space, from the system's finished update.
+    // The box of the system's particles in its local space, from the system's finished update;
+    // the renderer then waits for the scene update before culling.
     void SetParticleBounds(const Vector3f& boundsMin, const Vector3f& boundsMax);
     void SetParticleBounds(const AABB& box);
     AABB GetParticleLocalAABB() const { return m_Bounds; }
@@ -76,6 +77,9 @@ public:
     float GetSortingFudge() const { return m_SortingFudge; }
     void BecameVisible() override;
     void BecameInvisible() override;
+    // With a system on its game object the renderer is shown and its bounds refreshed; a
+    // renderer left without one draws nothing and stops asking for the per-frame update.
+    void UpdateSceneRegistration() override;
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { ParticleSystem::SyncJobs(); m_RenderMode = mode; }

@@ -304,3 +304,47 @@ TEST_F(AnimationTest, RendererMaterialSlotsAndPropertiesBindThroughTheirSlots)
     misplaced.classID = 4;
     EXPECT_EQ(registry.BindFloat(misplaced, *TransformOf(object), scalar), kBindNoValue);
 }
+
+TEST_F(AnimationTest, LegacyCurvesBindBelowTheRootAndListTheTopmostAnimatedTransforms)
+{
+    GameObject* root = MakeObject("Root");
+    GameObject* arm = MakeChild(root, "Arm");
+    GameObject* hand = MakeChild(arm, "Hand");
+    GameObject* leg = MakeChild(root, "Leg");
+    using Key = Animation::LegacyCurveKey;
+    const std::vector<Key> keys = {
+        {"Arm", 4, "m_LocalRotation", 0},
+        {"Arm/Hand", 4, "m_LocalPosition", 0},
+        {"Leg", 4, "m_LocalScale", 0},
+        {"Missing", 4, "m_LocalPosition", 0},
+        {"Leg", 224, "m_LocalRotation", 0}, // only class 4 names the transform's own values
+        {"Arm", 4, "probe.v", 0},
+    };
+    std::vector<Animation::LegacyBoundCurve> bound;
+    std::vector<Transform*> animated;
+    const int kinds = Animation::BindCurves(keys, TransformOf(root), bound, animated);
+    EXPECT_EQ(kinds, Animation::kBoundPosition | Animation::kBoundRotation | Animation::kBoundScale);
+    ASSERT_EQ(bound.size(), keys.size()) << "one record per key, bound or not";
+    EXPECT_TRUE(bound[0].rotation);
+    EXPECT_EQ(bound[0].bound.targetObject, TransformOf(arm));
+    EXPECT_EQ(bound[1].vectorKind, kBindLocalPosition);
+    EXPECT_EQ(bound[1].bound.targetObject, TransformOf(hand));
+    EXPECT_EQ(bound[2].vectorKind, kBindLocalScale);
+    EXPECT_EQ(bound[3].bound.targetType, kUnbound);
+    EXPECT_FALSE(bound[4].rotation);
+    EXPECT_NE(bound[4].bound.targetType, kBindLocalRotation);
+    EXPECT_EQ(bound[5].bound.targetObject, TransformOf(arm)) << "a component property binds through the registry";
+    // The hand is reached through the arm.
+    EXPECT_EQ(animated, (std::vector<Transform*>{TransformOf(arm), TransformOf(leg)}));
+
+    // Only the root's position: the root alone, kind 1; no root, nothing.
+    const int rootKinds =
+        Animation::BindCurves({{"", 4, "m_LocalPosition", 0}, {"Leg", 4, "probe.v", 0}}, TransformOf(root), bound,
+                              animated);
+    EXPECT_EQ(rootKinds, Animation::kBoundPosition);
+    EXPECT_EQ(animated, (std::vector<Transform*>{TransformOf(root)}));
+    EXPECT_EQ(Animation::BindCurves(keys, nullptr, bound, animated), 0);
+    EXPECT_TRUE(animated.empty());
+    ASSERT_EQ(bound.size(), keys.size());
+    EXPECT_EQ(bound[0].bound.targetType, kUnbound);
+}

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Serialize/CopySerializedData.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeConversion.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 #include "tests/Runtime/Animator/Kelvo/KelvoTestSupport.h"
 #include "tests/TestTempDir.h"
@@ -76,6 +79,284 @@ Vector3Curve MakeBob(const char* path)
     b.value = Vector3f{0.0f, 1.0f, 0.0f};
     bob.curve.keys = {a, b};
     return bob;
+}
+// The clip's stored form, one node a line: type and name indented by depth, then "v<n>" for
+// a version other than 1, "align" for the align flag and "[hex]" for meta bits that must be
+// set. "..." ends a line whose subtree is another record's own (the muscle clip, the event).
+const char* const kClipTree = R"(AnimationClip Base v4
+  string m_Name
+    Array Array align [1]
+      int size
+      char data
+  int m_AnimationType
+  bool m_Compressed [10]
+  bool m_UseHighQualityCurve align [10]
+  vector m_RotationCurves [1]
+    Array Array
+      int size
+      QuaternionCurve data
+        AnimationCurve curve v2
+          vector m_Curve [1]
+            Array Array
+              int size
+              Keyframe data
+                float time
+                Quaternionf value [200000]
+                  float x
+                  float y
+                  float z
+                  float w
+                Quaternionf inSlope [200000]
+                  float x
+                  float y
+                  float z
+                  float w
+                Quaternionf outSlope [200000]
+                  float x
+                  float y
+                  float z
+                  float w
+          int m_PreInfinity [1]
+          int m_PostInfinity [1]
+        string path
+          Array Array align [1]
+            int size
+            char data
+  vector m_CompressedRotationCurves [1]
+    Array Array
+      int size
+      CompressedAnimationCurve data
+        string m_Path
+          Array Array align [1]
+            int size
+            char data
+        PackedBitVector m_Times
+          unsigned int m_NumItems
+          vector m_Data align
+            Array Array
+              int size
+              UInt8 data
+          UInt8 m_BitSize align
+        PackedBitVector m_Values
+          unsigned int m_NumItems
+          vector m_Data align
+            Array Array
+              int size
+              UInt8 data
+        PackedBitVector m_Slopes
+          unsigned int m_NumItems
+          float m_Range
+          float m_Start
+          vector m_Data align
+            Array Array
+              int size
+              UInt8 data
+          UInt8 m_BitSize align
+        int m_PreInfinity
+        int m_PostInfinity
+  vector m_PositionCurves [1]
+    Array Array
+      int size
+      Vector3Curve data
+        AnimationCurve curve v2
+          vector m_Curve [1]
+            Array Array
+              int size
+              Keyframe data
+                float time
+                Vector3f value [200000]
+                  float x
+                  float y
+                  float z
+                Vector3f inSlope [200000]
+                  float x
+                  float y
+                  float z
+                Vector3f outSlope [200000]
+                  float x
+                  float y
+                  float z
+          int m_PreInfinity [1]
+          int m_PostInfinity [1]
+        string path
+          Array Array align [1]
+            int size
+            char data
+  vector m_ScaleCurves [1]
+    Array Array
+      int size
+      Vector3Curve data
+        AnimationCurve curve v2
+          vector m_Curve [1]
+            Array Array
+              int size
+              Keyframe data
+                float time
+                Vector3f value [200000]
+                  float x
+                  float y
+                  float z
+                Vector3f inSlope [200000]
+                  float x
+                  float y
+                  float z
+                Vector3f outSlope [200000]
+                  float x
+                  float y
+                  float z
+          int m_PreInfinity [1]
+          int m_PostInfinity [1]
+        string path
+          Array Array align [1]
+            int size
+            char data
+  vector m_FloatCurves [1]
+    Array Array
+      int size
+      FloatCurve data
+        AnimationCurve curve v2
+          vector m_Curve [1]
+            Array Array
+              int size
+              Keyframe data
+                float time
+                float value
+                float inSlope
+                float outSlope
+          int m_PreInfinity [1]
+          int m_PostInfinity [1]
+        string attribute
+          Array Array align [1]
+            int size
+            char data
+        string path
+          Array Array align [1]
+            int size
+            char data
+        int classID
+        PPtr<MovraScript> script
+          int m_FileID [1]
+          int m_PathID [1]
+  vector m_PPtrCurves [1]
+    Array Array
+      int size
+      PPtrCurve data
+        vector curve
+          Array Array
+            int size
+            PPtrKeyframe data
+              float time
+              PPtr<Object> value
+                int m_FileID [1]
+                int m_PathID [1]
+        string attribute
+          Array Array align [1]
+            int size
+            char data
+        string path
+          Array Array align [1]
+            int size
+            char data
+        int classID
+        PPtr<MovraScript> script
+          int m_FileID [1]
+          int m_PathID [1]
+  float m_SampleRate
+  int m_WrapMode
+  AABB m_Bounds
+    Vector3f m_Center [200000]
+      float x
+      float y
+      float z
+    Vector3f m_Extent [200000]
+      float x
+      float y
+      float z
+  unsigned int m_MuscleClipSize
+  ClipMuscleConstant m_MuscleClip v2 ...
+  AnimationClipBindingConstant m_ClipBindingConstant
+    vector genericBindings
+      Array Array
+        int size
+        GenericBinding data
+          unsigned int path
+          unsigned int attribute
+          PPtr<Object> script
+            int m_FileID [1]
+            int m_PathID [1]
+          UInt16 classID
+          UInt8 customType
+          UInt8 isPPtrCurve
+    vector pptrCurveMapping
+      Array Array
+        int size
+        PPtr<Object> data
+          int m_FileID [1]
+          int m_PathID [1]
+  vector m_Events [1]
+    Array Array
+      int size
+      AnimationEvent data ...
+)";
+
+struct ExpectedNode
+{
+    int depth = 0;
+    std::string type, name;
+    int version = 1;
+    bool align = false;
+    uint32_t flags = 0;
+    bool subtreeElsewhere = false;
+};
+
+std::vector<ExpectedNode> ParseExpectedTree(const std::string& text)
+{
+    std::vector<ExpectedNode> nodes;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.empty())
+            continue;
+        ExpectedNode node;
+        node.depth = static_cast<int>(line.find_first_not_of(' ') / 2);
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;)
+            tokens.push_back(word);
+        // Two-word types ("unsigned int") come before the name.
+        size_t at = 0;
+        node.type = tokens[at++];
+        if (node.type == "unsigned")
+            node.type += " " + tokens[at++];
+        node.name = tokens[at++];
+        for (; at < tokens.size(); ++at)
+        {
+            const std::string& t = tokens[at];
+            if (t == "align")
+                node.align = true;
+            else if (t == "...")
+                node.subtreeElsewhere = true;
+            else if (t[0] == 'v')
+                node.version = std::stoi(t.substr(1));
+            else if (t[0] == '[')
+                node.flags = static_cast<uint32_t>(std::stoul(t.substr(1, t.size() - 2), nullptr, 16));
+        }
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// The generated tree in walk order; subtrees the expectation leaves to their own records are cut.
+void FlattenTree(const TypeTreeNode& node, int depth, const std::vector<ExpectedNode>& expected,
+                 std::vector<std::pair<int, const TypeTreeNode*>>& out)
+{
+    out.emplace_back(depth, &node);
+    const size_t index = out.size() - 1;
+    if (index < expected.size() && expected[index].subtreeElsewhere)
+        return;
+    for (const TypeTreeNode& child : node.m_Children)
+        FlattenTree(child, depth + 1, expected, out);
 }
 } // namespace
 
@@ -586,5 +867,65 @@ TEST_F(AnimationClipStoredTest, AMuscleClipSizeBeyondTheRestOfTheRecordIsRefused
         EXPECT_EQ(Logged(refusal), !c.accepted) << c.size << ": " << TestConsoleText();
         EXPECT_EQ(read->GetMuscleClipSize(), c.accepted ? c.size : 0u) << c.size;
         EXPECT_EQ(read->GetMuscleClip() != nullptr, c.accepted) << c.size;
+    }
+}
+
+TEST_F(AnimationClipStoredTest, TheTypeTreeIsTheStoredFormNodeForNode)
+{
+    AnimationClip* clip = MakeClip("Full");
+    TypeTreeNode root;
+    GenerateTypeTree(*clip, root, 0);
+    const std::vector<ExpectedNode> expected = ParseExpectedTree(kClipTree);
+    std::vector<std::pair<int, const TypeTreeNode*>> actual;
+    FlattenTree(root, 0, expected, actual);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const ExpectedNode& e = expected[i];
+        const TypeTreeNode& n = *actual[i].second;
+        SCOPED_TRACE("node " + std::to_string(i) + ": " + e.type + " " + e.name);
+        EXPECT_EQ(actual[i].first, e.depth);
+        EXPECT_EQ(n.m_Type, e.type);
+        EXPECT_EQ(n.m_Name, e.name);
+        EXPECT_EQ(n.m_Version, e.version);
+        EXPECT_EQ((n.m_MetaFlag & 0x4000u) != 0, e.align);
+        EXPECT_EQ(n.m_MetaFlag & e.flags, e.flags);
+        EXPECT_EQ(n.m_IsArray != 0, n.m_Name == "Array");
+    }
+
+    // The tree walks a written clip with something in every vector to its last byte, and for
+    // a compressed one too.
+    clip->AddPositionCurve(MakeBob("Body"));
+    clip->AddScaleCurve(MakeBob("Body"));
+    QuaternionCurve turn;
+    turn.path = "Head";
+    QuaternionKeyframe a, b;
+    b.time = 1.0f;
+    turn.curve.keys = {a, b};
+    clip->AddRotationCurve(turn);
+    AnimationCurve line = MakeLine(0.0f, 0.0f, 1.0f, 1.0f);
+    clip->SetCurve("Body", 23, 0, "m_Enabled", &line);
+    PPtrCurve swap;
+    swap.path = "Body";
+    swap.attribute = "m_Sprite";
+    swap.classID = 212;
+    swap.curve.push_back(PPtrKeyframe{0.5f, 0});
+    clip->AddPPtrCurve(swap);
+    GenericBinding binding;
+    binding.path = 7;
+    binding.classID = 4;
+    clip->GetGenericBindings() = {binding, binding};
+    clip->GetPPtrCurveMapping() = {0};
+    clip->AddEvent(MakeEvent(0.5f, "OnStep"));
+    for (bool compressed : {false, true})
+    {
+        clip->SetCompressed(compressed);
+        MemoryStreamBytes written;
+        WriteObjectToMemory(*clip, written, 0);
+        std::vector<uint8_t> rewritten;
+        std::string error;
+        ASSERT_TRUE(ConvertToCurrentLayout(root, written.data(), written.size(), root, nullptr, 0, rewritten, error))
+            << error;
+        EXPECT_EQ(rewritten, std::vector<uint8_t>(written.begin(), written.end())) << "compressed " << compressed;
     }
 }

@@ -546,3 +546,37 @@ TEST_F(AnimationPlayerTest, AHierarchyPlaysCrossFadesAndQueuesAsScipyComputes)
     EXPECT_GT(steps, 0);
     EXPECT_NE(TransformOf(arm)->GetLocalPosition().x, before);
 }
+
+TEST_F(AnimationPlayerTest, ASampleTellsTheTopmostAnimatedTransformsOnceAndPhysicsHearsIt)
+{
+    Animation* animation = MakeAnimated("Body");
+    GameObject* root = animation->GetGameObject();
+    GameObject* arm = MakeChild(root, "Arm");
+    AnimationClip* clip = MakeClip("Swing");
+    AnimationCurve x = MakeLine(0.0f, 0.0f, 1.0f, 2.0f);
+    clip->SetCurve("", 4, 0, "m_LocalPosition.x", &x);
+    AnimationCurve y = MakeLine(0.0f, 0.0f, 1.0f, 0.5f);
+    AnimationCurve w = MakeCurve({{0.0f, 1.0f}, {1.0f, 1.0f}});
+    clip->SetCurve("Arm", 4, 0, "m_LocalRotation.y", &y);
+    clip->SetCurve("Arm", 4, 0, "m_LocalRotation.w", &w);
+    clip->SetWrapMode(kWrapLoop);
+    animation->AddClip(clip, "Swing");
+    animation->Play("Swing", kStopSameLayer);
+    animation->GetState("Swing")->SetTime(0.5f);
+
+    for (bool physics : {false, true})
+    {
+        animation->SetAnimatePhysics(physics);
+        TransformChangesHeard().clear();
+        animation->Sample();
+        ASSERT_EQ(TransformChangesHeard().size(), 1u) << "one change for the whole sample";
+        const int mask = TransformChangesHeard()[0];
+        EXPECT_EQ(mask & (kPositionChanged | kRotationChanged), kPositionChanged | kRotationChanged)
+            << "the kinds bound anywhere below";
+        EXPECT_EQ((mask & 0x10) != 0, physics);
+    }
+    EXPECT_NEAR(TransformOf(root)->GetLocalPosition().x, 1.0f, 1e-5f);
+    EXPECT_GT(TransformOf(arm)->GetLocalRotation().y, 0.1f);
+    // The arm was reached through the root: its world values follow at once.
+    EXPECT_NEAR(TransformOf(arm)->GetPosition().x, 1.0f, 1e-5f);
+}

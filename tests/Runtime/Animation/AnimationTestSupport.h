@@ -76,6 +76,15 @@ inline int& MotionChangesHeard()
 
 inline void CountMotionChange(void*, int, MessageData&) { ++MotionChangesHeard(); }
 
+// The change masks of the transform changes Animation components heard, in order.
+inline std::vector<int>& TransformChangesHeard()
+{
+    static std::vector<int> masks;
+    return masks;
+}
+
+inline void RecordTransformChange(void*, int, MessageData& data) { TransformChangesHeard().push_back(data.data.intValue); }
+
 // A class slot no class uses, for the test's own class initialisation step.
 constexpr int kTestHandlersClassSlot = 9901;
 
@@ -92,6 +101,8 @@ public:
             AddClassRegistration(kTestHandlersClassSlot, nullptr, [] {
                 RegisterMessageHandler(Animation::kClassId, kDidModifyMotion, &CountMotionChange,
                                        kMessageParameterNone);
+                RegisterMessageHandler(Animation::kClassId, kTransformChanged, &RecordTransformChange,
+                                       kMessageParameterInt);
             });
         });
     }

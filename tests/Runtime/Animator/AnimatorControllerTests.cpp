@@ -197,13 +197,15 @@ void ControllerNoticeHandler(void* receiver, int, MessageData&)
 }
 } // namespace
 
+// Installed with the classes at start-up, as rebuilding the dispatch tables later would drop
+// every other suite's handlers.
+void RegisterControllerNoticeRecorder()
+{
+    RegisterMessageHandler(RuntimeAnimatorController::kClassId, kDidModifyAnimatorController, ControllerNoticeHandler, 0);
+}
+
 TEST_F(AnimatorControllerTest, ClipNoticesReachTheUsersAndDestructionTellsThemFirst)
 {
-    // A rebuild of the dispatch tables keeps only the handlers registered since the last one:
-    // the class's own handler is registered again with the test's.
-    AnimatorController::InitializeClass();
-    RegisterMessageHandler(RuntimeAnimatorController::kClassId, kDidModifyAnimatorController, ControllerNoticeHandler, 0);
-    BuildMessageDispatchTables();
     // An animation clip (class 74); its header stays out of this batch of suites.
     Object* clip = ProduceObject(74, 0, 40, kCreateObjectDefault);
     ASSERT_NE(clip, nullptr);

@@ -59,11 +59,6 @@ protected:
     {
         TestConsoleText().clear();
         SetConsoleOutputHook(CaptureTestConsole);
-        // Other suites rebuild the dispatch tables with handlers of their own: the controllers'
-        // handlers are put back.
-        AnimatorController::InitializeClass();
-        AnimatorOverrideController::InitializeClass();
-        BuildMessageDispatchTables();
         const GenericBinding position = TransformBindingOf(1, 1);
         for (const char* name : {"P", "Q", "R", "S", "T"})
             m_ClipIds[name[0]] = m_Clips.Make(name, {position}, 3)->GetInstanceID();

@@ -12,13 +12,21 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
+#include "tests/Runtime/Animator/AnimatorMessageProbe.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 // The clip class, without its header's maths names next to the Kelvo suites of this batch.
 void RegisterAnimationClipClass();
 
+// The notice recorders of the avatar and controller suites.
+void RegisterAvatarNoticeRecorder();
+void RegisterControllerNoticeRecorder();
+
 namespace
 {
+// A class slot no class uses, for the suites' own handlers.
+constexpr int kTestHandlersClassSlot = 9903;
+
 class AnimatorEnvironment : public ::testing::Environment
 {
 public:
@@ -30,6 +38,11 @@ public:
             RegisterAvatarClass();
             RegisterAnimationClipClass();
             RegisterMeshClasses();
+            AnimatorMessageTests::RegisterAnimatorMessageProbe();
+            AddClassRegistration(kTestHandlersClassSlot, nullptr, [] {
+                RegisterAvatarNoticeRecorder();
+                RegisterControllerNoticeRecorder();
+            });
         });
     }
 };

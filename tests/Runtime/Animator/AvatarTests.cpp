@@ -403,10 +403,15 @@ void AvatarNoticeHandler(void* receiver, int, MessageData&)
 }
 } // namespace
 
-TEST_F(AvatarTest, LoadAndDestructionNotifyEveryUserLastLinkedFirst)
+// Installed with the classes at start-up (a later rebuild of the dispatch tables would keep
+// only the handlers registered since, and the other suites' messages would stop arriving).
+void RegisterAvatarNoticeRecorder()
 {
     RegisterMessageHandler(RuntimeAnimatorController::kClassId, kDidModifyAvatar, AvatarNoticeHandler, 0);
-    BuildMessageDispatchTables();
+}
+
+TEST_F(AvatarTest, LoadAndDestructionNotifyEveryUserLastLinkedFirst)
+{
     auto* first = static_cast<RuntimeAnimatorController*>(
         ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     auto* second = static_cast<RuntimeAnimatorController*>(

@@ -23,6 +23,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
+#include "tests/Runtime/Animator/AnimatorMessageProbe.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
@@ -566,5 +567,44 @@ TEST_F(DancerWorkersTest, TwentyDancersPoseAlikeOnNoneOneAndFourWorkers)
             differing += pooled[i] != alone[i] ? 1 : 0;
         EXPECT_EQ(differing, 0) << "with " << workers << " workers";
     }
+}
+
+TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
+{
+    using AnimatorMessageTests::AnimatorMessagesHeard;
+    const Skeleton& skeleton = *m_Rig.skeleton;
+    std::vector<GameObject*> made(skeleton.m_Count, nullptr);
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+    {
+        const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
+        const xform& x = m_Rig.bind->m_X.Get()[i];
+        made[i] = Node(m_Rig.names[i].c_str(), parent >= 0 ? made[static_cast<size_t>(parent)] : nullptr,
+                       Vector3f{x.t.x, x.t.y, x.t.z});
+        TransformOf(made[i])->SetLocalRotation(Quaternionf{x.q.x, x.q.y, x.q.z, x.q.w});
+    }
+    Animator* animator = AddAnimator(made[0]);
+    animator->SetAvatar(m_Avatar);
+    animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(animator->HumanoidBound());
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*made[0], "AnimatorMessageProbe", &error), nullptr) << error;
+    Animator* list[] = {animator};
+
+    LayerConstant& layer = *const_cast<LayerConstant*>(m_Controller->GetControllerConstant()->Layer(0));
+    const bool wasIK = layer.m_IKPass;
+    for (bool ik : {true, false})
+    {
+        layer.m_IKPass = ik;
+        AnimatorMessagesHeard().clear();
+        Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        Animator::UpdateAnimators(list, 1, false, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        // The script moves the body ("OnAnimatorMove" of the first pass); each second pass
+        // asks it for IK goals when the layer has an IK pass.
+        EXPECT_EQ(AnimatorMessagesHeard(), ik ? (std::vector<std::string>{"move", "ik 0", "ik 0"})
+                                              : (std::vector<std::string>{"move"}));
+    }
+    layer.m_IKPass = wasIK;
+    DestroyObjectImmediately(made[0]);
 }
 } // namespace

@@ -168,6 +168,19 @@ TEST(ParticleShapeTest, DirectionsAndOffsetsOfTheAnalyticShapes)
             }
         }
         EXPECT_GT(rim, 50);
+        // The disk's centre has no sideways direction: it keeps the axis. A generator whose
+        // second draw is 1.0 puts the particle there (k = √Range(0, 1) = 0); the volume cone
+        // takes the same first two draws.
+        for (int type : {4, 8})
+        {
+            ShapeModule flat;
+            flat.type = type;
+            flat.angle = 90.0f;
+            flat.random = Rand(0, 0, 0, 0x007FFFFFu);
+            ShapeEmit(flat, ps, 1);
+            EXPECT_NEAR(std::hypot(ps.position[0].x, ps.position[0].y), 0.0f, 1e-6f) << "shape " << type;
+            EXPECT_EQ(ShapeDirection(ps, 0), Vector3f(0, 0, 1)) << "shape " << type;
+        }
         // With angle 45 the direction leans out by the particle's distance from the centre.
         cone.angle = 45.0f;
         ShapeEmit(cone, ps, 50);

@@ -331,3 +331,34 @@ TEST_F(ParticleRendererTest, TheTraceReportsDrawsAndBatchesPerRenderer)
     EXPECT_NE(text.find("renderer \"TraceB\" mode billboard draws 1 batches 1"), std::string::npos) << text;
     EXPECT_EQ(RendererOf(*a)->GetLastDrawCount(), 0) << "the counters start again";
 }
+
+TEST_F(ParticleRendererTest, TheSceneUpdateShowsARendererWithASystemAndDropsOneWithout)
+{
+    ParticleSystem* system = SystemWith(2);
+    ParticleSystemRenderer* renderer = RendererOf(*system);
+    ASSERT_NE(renderer, nullptr);
+    Renderer::ProcessPendingSceneRegistrations();
+    ASSERT_TRUE(renderer->IsInScene());
+    ASSERT_FALSE(renderer->IsPendingRegistration());
+    // The system's finished update hands over its bounds and asks for the scene update.
+    system->Play(false);
+    Frame(0.02f);
+    EXPECT_TRUE(renderer->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
+    renderer->SetVisible(false);
+    ASSERT_FALSE(renderer->IsInScene());
+    renderer->UpdateSceneRegistration();
+    EXPECT_TRUE(renderer->GetVisible()) << "its system makes it visible again";
+    EXPECT_TRUE(renderer->IsInScene());
+
+    // Without a system there is nothing to draw: the renderer leaves the list of renderers
+    // updated before culling.
+    GameObject* lone = Track(CreateGameObject("Lone", "ParticleSystemRenderer", nullptr));
+    auto* orphan = dynamic_cast<ParticleSystemRenderer*>(lone->FindComponentExact(ParticleSystemRenderer::kClassId));
+    ASSERT_NE(orphan, nullptr);
+    ASSERT_EQ(lone->FindComponentExact(ParticleSystem::kClassId), nullptr);
+    orphan->UpdatePendingRegistration(true);
+    ASSERT_TRUE(orphan->IsPendingRegistration());
+    orphan->UpdateSceneRegistration();
+    EXPECT_FALSE(orphan->IsPendingRegistration());
+}
