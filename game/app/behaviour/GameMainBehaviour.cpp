@@ -18,6 +18,7 @@
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetRegistration.h"
 #include "game/app/assets/ObjectCache.h"
+#include "game/app/patcher/PatcherBridge.h"
 #include "game/app/services/SleepRequests.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaMarshal.h"
@@ -25,6 +26,7 @@
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/boot/PreparationObject.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
@@ -38,8 +40,10 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Game
@@ -330,6 +334,39 @@ void StartGameUI(lua_State* L)
         Game::LogFailure("UI start-up");
     }
 }
+
+bool ToVersion(const Game::PatchVersion& version, int32_t out[3])
+{
+    out[0] = version.major, out[1] = version.minor, out[2] = version.build;
+    return true;
+}
+
+// The game library's version and preview members answer from the native patcher.
+Game::GameLibHooks::PatcherServices PatcherLuaServices()
+{
+    Game::GameLibHooks::PatcherServices services;
+    services.currentVersion = [](int32_t out[3]) { return ToVersion(Game::PatcherBridge::GetCurrentVersion(), out); };
+    services.localVersion = [](int32_t out[3]) { return ToVersion(Game::PatcherBridge::ReadLocalVersion(), out); };
+    services.localPreviewText = [] { return Game::PatcherBridge::GetLocalPreviewText(); };
+    services.serverPreviewText = [] { return Game::PatcherBridge::GetServerPreviewText(); };
+    return services;
+}
+
+// The scripts' lightmaps become the scene's: one record per pair, far as the lightmap and
+// near (absent when it is far itself) as the indirect one.
+void SetSceneLightmaps(const Game::GameLibHooks::LightmapList& lightmaps)
+{
+    auto* records = tressel::NewArrayOf<MovraEngine::LightmapData*>(tressel::ClassOf<MovraEngine::LightmapData>(),
+                                                                    static_cast<int32_t>(lightmaps.size()));
+    for (size_t i = 0; i < lightmaps.size(); ++i)
+    {
+        MovraEngine::LightmapData* record = MovraEngine::LightmapData::New();
+        record->set_lightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].first));
+        record->set_indirectLightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].second));
+        tressel::SetArrayElementRef(records, static_cast<int32_t>(i), record);
+    }
+    MovraEngine::LightmapSettings::set_lightmaps(records);
+}
 } // namespace
 
 void RegisterGameMainBehaviour()
@@ -349,6 +386,11 @@ void RegisterGameMainBehaviour()
     Game::Assets::RegisterEngineAssetLoader();
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());
+    Game::GameLibHooks::SetPatcherServices(PatcherLuaServices());
+    Game::GameLibHooks::SetLightmapSink(&SetSceneLightmaps);
+    Game::GameLibHooks::SetUsedHeapSource([] { return static_cast<double>(MovraEngine::Profiler::get_usedHeapSize()); });
+    // Object timers run on the engine's game time, as GameMain's own timer sets do.
+    Game::ObjectAgent::SetTimeSource([] { return Game::GameHost::Get().Time(); });
     // What the profiler's counters show: GameMain's two timer sets, the Lua object store
     // and the object cache.
     Game::ProfilerHooks::SetCountSources(
