@@ -70,7 +70,7 @@ AssetServices MakeAssetStandIns()
     AssetServices s;
     s.loadAsyncStatic = [](const std::string& name, bool, bool, const std::function<void(void*)>& callback)
     {
-        LuaLog::Warning("Asset loader: no static load for " + name + " in this build");
+        LuaLog::Warning("Asset loader: no asset loader is installed to load " + name);
         if (callback)
             callback(nullptr);
     };

@@ -357,6 +357,13 @@ protected:
     std::unique_ptr<Game::GameMain> m_Main;
 };
 
+// The player's two registrations leave no member of GameLib without its body.
+TEST_F(EngineMembersTest, EveryGameLibMemberHasItsBody)
+{
+    for (int i = 0; i < Game::LuaGameLib::kMemberCount; ++i)
+        EXPECT_TRUE(Game::LuaGameLib::IsImplemented(i)) << "GameLib." << Game::LuaGameLib::MemberName(i);
+}
+
 TEST_F(EngineMembersTest, WidgetMembersFollowTheirCaseTable) { RunScript("widgets.lua"); }
 
 TEST_F(EngineMembersTest, EngineMembersFollowTheirCaseTable) { RunScript("engine.lua"); }
