@@ -32,6 +32,11 @@
 #include "game/ui-glue/lua-events/UIGlueLua.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
+#include "game/ui-toolkit/XUITools.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "game/ui-widgets/text/UILabel.h"
+#include "platform/tressel/GCHandle.h"
 #include "game/ui-glue/services/ServiceLuaBindings.h"
 #include "game/rich-text/kit/XUIHTML.h"
 #include "game/rich-text/kit/XUIHTMLEntry.h"
@@ -150,8 +155,73 @@ public:
         else
             operation->Release();
     }
+    bool ShowSplash() override
+    {
+        DestroySplash();
+        MovraEngine::Object* loaded = MovraEngine::Resources::Load(tressel::NewString(kSplashResource));
+        if (loaded == nullptr || tressel::ObjectClass(loaded) != tressel::ClassOf<MovraEngine::GameObject>())
+            return false;
+        MovraEngine::GameObject* instance = XUI::XUITools::InstantiateChild(XUI::UICameraRig::get_Camera(), loaded);
+        if (!MovraEngine::Object::IsAlive(instance))
+            return false;
+        splashObject = Hold(instance);
+        MovraEngine::Transform* child = instance->get_transform()->Find(tressel::NewString(kSplashProgressChild));
+        if (MovraEngine::Object::IsAlive(child))
+        {
+            MovraEngine::GameObject* progress = child->get_gameObject();
+            progress->SetActive(false);
+            progressObject = Hold(progress);
+        }
+        return true;
+    }
+    bool TakeSplashProgressLabel(std::string& text) override
+    {
+        auto* progress = static_cast<MovraEngine::GameObject*>(Target(progressObject));
+        if (!MovraEngine::Object::IsAlive(progress))
+            return false;
+        progress->SetActive(true);
+        XUI::UILabel* label = progress->GetComponentInChildren<XUI::UILabel>();
+        if (!MovraEngine::Object::IsAlive(label))
+            return false;
+        Release(progressLabel);
+        progressLabel = Hold(label);
+        text = Text(label->get_text());
+        return true;
+    }
+    bool SplashProgressLabelAlive() override { return MovraEngine::Object::IsAlive(Label()); }
+    void SetSplashProgressText(const std::string& text) override
+    {
+        if (XUI::UILabel* label = Label(); MovraEngine::Object::IsAlive(label))
+            label->set_text(tressel::NewString(text.c_str()));
+    }
+    void DestroySplash() override
+    {
+        auto* splash = static_cast<MovraEngine::Object*>(Target(splashObject));
+        if (MovraEngine::Object::IsAlive(splash))
+            MovraEngine::Object::Destroy(splash);
+        Release(splashObject);
+        Release(progressObject);
+        Release(progressLabel);
+    }
 
     int32_t gameObjectId = 0;
+
+private:
+    static tressel::GCHandle Hold(tressel::Object* object) { return tressel::NewGCHandle(object); }
+    static tressel::Object* Target(tressel::GCHandle handle) { return handle != 0 ? tressel::GCHandleTarget(handle) : nullptr; }
+    static void Release(tressel::GCHandle& handle)
+    {
+        if (handle != 0)
+            tressel::FreeGCHandle(handle);
+        handle = 0;
+    }
+    XUI::UILabel* Label() { return static_cast<XUI::UILabel*>(Target(progressLabel)); }
+    static std::string Text(tressel::String* value) { return value != nullptr ? tressel::StringToUtf8(value) : std::string(); }
+
+    // The splash's objects, held while the host refers to them.
+    tressel::GCHandle splashObject = 0;
+    tressel::GCHandle progressObject = 0;
+    tressel::GCHandle progressLabel = 0;
 };
 
 std::shared_ptr<EngineGameHost>& Host()

@@ -80,6 +80,57 @@ TEST_F(GameMainTest, DemoStartsInOrderAndTicksEveryFrame)
     EXPECT_EQ(m_Host->movies.size(), 2u);
 }
 
+// The splash's progress label counts the start-up's steps after the label's own text, from
+// the end of the preparation on; without a splash nothing is counted. Destroying the splash
+// lets go of the label.
+TEST_F(GameMainTest, TheSplashsProgressLabelCountsTheStartUpSteps)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    m_Host->hasSplash = true;
+    m_Host->hasProgressLabel = true;
+    Game::GameMain::progressStep = 0;
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(m_Host->splashesShown, 1);
+    EXPECT_TRUE(m_Main->splash);
+    ASSERT_FALSE(m_Host->progressTexts.empty());
+    EXPECT_EQ(m_Host->progressTexts.front(), "Loading 1%");
+    const size_t steps = m_Host->progressTexts.size();
+    EXPECT_EQ(m_Host->progressTexts.back(),
+              "Loading " + std::to_string(static_cast<int>(steps) * 100 / Game::GameMain::kProgressSteps) + "%");
+
+    m_Main->DestroySplash();
+    EXPECT_EQ(m_Host->splashesDestroyed, 1);
+    m_Main->UpdateProgress();
+    EXPECT_EQ(m_Host->progressTexts.size(), steps);
+    m_Main->DestroySplash();
+    EXPECT_EQ(m_Host->splashesDestroyed, 1) << "a splash is destroyed once";
+}
+
+TEST_F(GameMainTest, WithoutASplashOrWithADeadLabelNothingIsCounted)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    m_Host->hasSplash = false;
+    m_Host->hasProgressLabel = true;
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(m_Host->splashesShown, 1);
+    EXPECT_FALSE(m_Host->labelTaken);
+    EXPECT_TRUE(m_Host->progressTexts.empty());
+
+    m_Host->labelTaken = true;
+    m_Host->labelAlive = false;
+    m_Main->progressLabel = true;
+    const int32_t step = Game::GameMain::progressStep;
+    m_Main->UpdateProgress();
+    EXPECT_TRUE(m_Host->progressTexts.empty());
+    EXPECT_EQ(Game::GameMain::progressStep, step);
+}
+
 TEST_F(GameMainTest, LaunchParamsAreARequirableModule)
 {
     PackScripts(AppTest::DemoScripts(R"LUA(
