@@ -48,7 +48,6 @@
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
-#include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Game
@@ -421,22 +420,6 @@ Game::GameLibHooks::PatcherServices PatcherLuaServices()
     services.serverPreviewText = [] { return Game::PatcherBridge::GetServerPreviewText(); };
     return services;
 }
-
-// The scripts' lightmaps become the scene's: one record per pair, far as the lightmap and
-// near (absent when it is far itself) as the indirect one.
-void SetSceneLightmaps(const Game::GameLibHooks::LightmapList& lightmaps)
-{
-    auto* records = tressel::NewArrayOf<MovraEngine::LightmapData*>(tressel::ClassOf<MovraEngine::LightmapData>(),
-                                                                    static_cast<int32_t>(lightmaps.size()));
-    for (size_t i = 0; i < lightmaps.size(); ++i)
-    {
-        MovraEngine::LightmapData* record = MovraEngine::LightmapData::New();
-        record->set_lightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].first));
-        record->set_indirectLightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].second));
-        tressel::SetArrayElementRef(records, static_cast<int32_t>(i), record);
-    }
-    MovraEngine::LightmapSettings::set_lightmaps(records);
-}
 } // namespace
 
 void RegisterGameMainBehaviour()
@@ -457,7 +440,6 @@ void RegisterGameMainBehaviour()
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());
     Game::GameLibHooks::SetPatcherServices(PatcherLuaServices());
-    Game::GameLibHooks::SetLightmapSink(&SetSceneLightmaps);
     Game::GameLibHooks::SetUsedHeapSource([] { return static_cast<double>(MovraEngine::Profiler::get_usedHeapSize()); });
     // Object timers run on the engine's game time, as GameMain's own timer sets do.
     Game::ObjectAgent::SetTimeSource([] { return Game::GameHost::Get().Time(); });

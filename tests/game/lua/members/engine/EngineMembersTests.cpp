@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "game/app/GameMain.h"
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/behaviours/EffectComponents.h"
@@ -605,6 +608,44 @@ TEST(RibbonMeshBuilderTest, BandsFollowThePathAndClose)
         EXPECT_EQ(std::vector<int32_t>(band.triangles.end() - 6, band.triangles.end()), row.lastSix);
     }
     EXPECT_TRUE(Game::RibbonMeshBuilder::MakeBand({Vector3(1, 2, 3)}).vertices.empty());
+}
+
+// SetLightmaps reaches the scene's lightmap settings: each pair a record of the far texture
+// as the lightmap and the near one as the indirect lightmap, none when near is far itself;
+// nil clears them.
+TEST_F(EngineMembersTest, SetLightmapsSetsTheScenesLightmaps)
+{
+    if (GetLightmapSettings() == nullptr)
+        SetManagerInTable(kLightmapSettings, ProduceObject(LightmapSettings::kClassId, 0, 40, kCreateObjectDefault));
+    LightmapSettings* settings = GetLightmapSettings();
+    ASSERT_NE(settings, nullptr);
+    MovraEngine::Texture2D* far = WidgetTests::MakeTexture(4, 4);
+    MovraEngine::Texture2D* near = WidgetTests::MakeTexture(4, 4);
+    lua_State* L = State();
+    auto setLightmaps = [&](std::vector<MovraEngine::Texture2D*> textures)
+    {
+        lua_getglobal(L, "GameLib");
+        lua_getfield(L, -1, "SetLightmaps");
+        lua_newtable(L);
+        for (size_t i = 0; i < textures.size(); ++i)
+        {
+            Game::LuaMarshal::PushManaged(L, textures[i], "Texture2D");
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        const int status = lua_pcall(L, 1, 0, 0);
+        EXPECT_EQ(status, 0) << (status != 0 ? lua_tostring(L, -1) : "");
+        lua_settop(L, 0);
+    };
+    setLightmaps({far, near, near, near});
+    ASSERT_EQ(settings->GetLightmaps().size(), 2u);
+    EXPECT_EQ(settings->GetLightmaps()[0].m_Lightmap.GetInstanceID(), far->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[0].m_IndirectLightmap.GetInstanceID(), near->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), near->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.SetLightmaps(nil)"), 0) << lua_tostring(L, -1);
+    EXPECT_TRUE(settings->GetLightmaps().empty());
+    MovraEngine::Object::DestroyImmediate(far);
+    MovraEngine::Object::DestroyImmediate(near);
 }
 
 TEST_F(EngineMembersTest, ATextureWithAlphaReadsBackItsAlpha)
