@@ -3,8 +3,9 @@
 // application, record files, diagnostics and versions groups. RegisterGameLibMembers
 // installs them into LuaGameLib (before LuaGameLib::Register runs). Services that live
 // above this library are reached through the hooks below, which the player's start-up
-// (RegisterGameMainBehaviour) installs; each has a stand-in that logs or answers neutrally
-// for tests and tools that run the members without the engine.
+// (RegisterGameMainBehaviour, RegisterEngineGameLibMembers) installs; each has a stand-in
+// that logs or answers neutrally for tests and tools that run the members without the
+// engine.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,7 +52,7 @@ const AssetServices& Assets();
 // The scene's lightmaps: (far, near) texture pairs, near null when it is far itself.
 typedef std::vector<std::pair<tressel::Object*, tressel::Object*>> LightmapList;
 void SetLightmapSink(std::function<void(const LightmapList&)> sink);
-// What the stand-in sink holds (without a sink installed).
+// The pairs of the last SetLightmaps, kept whether or not a sink is installed.
 const LightmapList& CurrentLightmaps();
 
 // The screen capture component: captures the whole screen into a JPG file named after the

@@ -1,5 +1,5 @@
 // Registration of the members, their shared argument reading, the library's static
-// state and the stand-ins of the services that have not landed yet.
+// state and the stand-ins behind the hooks, which the player's start-up replaces.
 #include <fstream>
 #include <optional>
 
