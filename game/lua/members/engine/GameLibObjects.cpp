@@ -14,6 +14,7 @@
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/members/engine/VoiceLuaLibrary.h"
 #include "game/systems/behaviours/ValueBehaviours.h"
+#include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
@@ -329,6 +330,7 @@ void GameLibEngineMembers::InstallEngineMembers()
 void RegisterEngineGameLibMembers()
 {
     GameLibHooks::SetLightmapSink(&SetSceneLightmaps);
+    GameLibHooks::SetDrawCallPoolTrimmer(&XUI::UIDrawCall::ReleaseInactive);
     GameLibEngineMembers::InstallWidgetMembers();
     GameLibEngineMembers::InstallEngineMembers();
     GameLibEngineMembers::InstallSoundMembers();

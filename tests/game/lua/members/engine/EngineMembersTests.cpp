@@ -648,6 +648,26 @@ TEST_F(EngineMembersTest, SetLightmapsSetsTheScenesLightmaps)
     MovraEngine::Object::DestroyImmediate(near);
 }
 
+// TrimDrawCallPool shortens the UI toolkit's pool of inactive draw calls.
+TEST_F(EngineMembersTest, TrimDrawCallPoolShortensTheInactivePool)
+{
+    XUI::UIDrawCall::ReleaseInactive(0);
+    std::vector<XUI::UIDrawCall*> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(XUI::UIDrawCall::Create(tressel::NewString("pooled")));
+    for (XUI::UIDrawCall* drawCall : made)
+        XUI::UIDrawCall::Destroy(drawCall);
+    ASSERT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 3);
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(5)"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 3);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(1)"), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->items->Items()[0], made[0]);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(0)"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 0);
+}
+
 TEST_F(EngineMembersTest, ATextureWithAlphaReadsBackItsAlpha)
 {
     auto* source = WidgetTests::MakeTexture(4, 2, [](int x, int y)
