@@ -98,10 +98,12 @@ bool InternalCallHasBody(const char* name)
     return false;
 }
 
+// The player supplies a body for every listed call; a program that registers only some
+// modules (a tool, a test) raises this rather than calling through nothing.
 void RaiseMissingInternalCallBody(size_t index)
 {
     ScriptApi::RaiseException("System", "MissingMethodException",
-                              "The internal call %s has no native body in this build",
+                              "The internal call %s has no native body registered",
                               index < kInternalCallCount ? kInternalCallNames[index] : "(unknown)");
 }
 

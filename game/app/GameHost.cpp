@@ -76,6 +76,11 @@ std::function<bool()> GameHost::UnloadUnusedAssets()
     return [] { return true; };
 }
 void GameHost::ReloadFirstScene() {}
+bool GameHost::ShowSplash() { return false; }
+bool GameHost::TakeSplashProgressLabel(std::string&) { return false; }
+bool GameHost::SplashProgressLabelAlive() { return false; }
+void GameHost::SetSplashProgressText(const std::string&) {}
+void GameHost::DestroySplash() {}
 
 uint64_t GameHost::TotalAllocatedMemory()
 {

@@ -62,6 +62,21 @@ public:
     // After a restart teardown: the first scene comes back with a new start behaviour.
     virtual void ReloadFirstScene();
 
+    // The splash: the splash prefab (Resources.Load of kSplashResource, kept only when it is
+    // exactly a game object) instantiated under the UI camera, its progress child
+    // (kSplashProgressChild) hidden. False when there is no splash.
+    virtual bool ShowSplash();
+    // Shows the splash's progress child and takes its first label; false when the child is
+    // gone or has no label. text is the label's current text.
+    virtual bool TakeSplashProgressLabel(std::string& text);
+    // Whether the taken label is still alive; setting the text of a dead one does nothing.
+    virtual bool SplashProgressLabelAlive();
+    virtual void SetSplashProgressText(const std::string& text);
+    // Destroys the splash when it is alive and lets go of it and its label.
+    virtual void DestroySplash();
+    static constexpr const char* kSplashResource = "ui/Splash";
+    static constexpr const char* kSplashProgressChild = "Progress";
+
     // Memory of the engine's profiler, in bytes.
     virtual uint64_t TotalAllocatedMemory();
     virtual uint64_t TotalReservedMemory();

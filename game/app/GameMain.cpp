@@ -251,7 +251,9 @@ void GameMain::ResetTimer(int32_t id)
 
 void GameMain::DestroySplash()
 {
-    progressLabel = nullptr;
+    progressLabel = false;
+    if (splash)
+        GameHost::Get().DestroySplash();
     splash = false;
 }
 
@@ -278,10 +280,11 @@ void GameMain::AddResidentBundle(const std::string& name)
 
 void GameMain::UpdateProgress()
 {
-    if (!progressLabel)
+    GameHost& host = GameHost::Get();
+    if (!progressLabel || !host.SplashProgressLabelAlive())
         return;
     progressStep = std::min(progressStep + 1, kProgressSteps);
-    progressLabel(progressPrefix + FormatString("%d%%", progressStep * 100 / kProgressSteps));
+    host.SetSplashProgressText(progressPrefix + FormatString("%d%%", progressStep * 100 / kProgressSteps));
 }
 
 void GameMain::PublishLaunchParams()
@@ -392,8 +395,8 @@ GameMain::Yield GameMain::StepIntro()
             m_RoutineState = 2;
             return Yield::EndOfFrame;
         }
-        // The splash (the UI toolkit is not part of the program yet: none), then screen awake.
-        splash = false;
+        // The splash, then screen awake.
+        splash = host.ShowSplash();
         m_AwakeId = IdRegistry::Add();
         IdRegistry::Set(m_AwakeId, 20000, -1.0f);
         m_RoutineState = 3;
@@ -412,6 +415,9 @@ GameMain::Yield GameMain::StepIntro()
         if (m_Preparation && m_Preparation->MoveNext())
             return Yield::NextFrame;
         m_Preparation.reset();
+        // The splash's progress label counts the start-up's steps from here.
+        if (splash)
+            progressLabel = host.TakeSplashProgressLabel(progressPrefix);
         m_RoutineState = 5;
         return Yield::NextFrame;
     case 5:

@@ -134,8 +134,9 @@ public:
     bool showDebugLabels = false;
     bool showMemorySamples = false;
     std::string progressPrefix;
-    // The splash's progress label (the UI toolkit is not part of the program yet: none).
-    std::function<void(const std::string&)> progressLabel;
+    // Whether the splash's progress label is taken (the host holds it) and whether the
+    // splash was shown.
+    bool progressLabel = false;
     bool splash = false;
     bool touchActive = false;
 

@@ -295,5 +295,7 @@ public:
     static void Close(int32_t handle);
     // The first text of the last kept text protocol, or false when none or it does not inflate.
     static bool GetKeptTextA(std::string& text);
+    // The same for the kept protocol's second text.
+    static bool GetKeptTextB(std::string& text);
 };
 } // namespace Game

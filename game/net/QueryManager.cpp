@@ -109,12 +109,19 @@ void NetClientManager::Close(int32_t handle)
         NetSession::Instance().Disconnect();
 }
 
-bool NetClientManager::GetKeptTextA(std::string& text)
+namespace
 {
-    std::optional<std::string> t = QueryManager::Instance().GetText1();
+bool KeptText(int n, std::string& text)
+{
+    std::optional<std::string> t = QueryManager::Instance().GetText(n);
     if (!t)
         return false;
     text = std::move(*t);
     return true;
 }
+} // namespace
+
+bool NetClientManager::GetKeptTextA(std::string& text) { return KeptText(1, text); }
+
+bool NetClientManager::GetKeptTextB(std::string& text) { return KeptText(2, text); }
 } // namespace Game

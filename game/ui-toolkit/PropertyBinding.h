@@ -62,6 +62,7 @@ struct PropertyBinding : MovraEngine::MovraBehaviour
     void OnValidate() {}
 };
 
-inline constexpr const char* kPropertyAccessError = "Property values cannot be read or written in this build";
+// Property references never read or write a value: every access reports this and fails.
+inline constexpr const char* kPropertyAccessError = "Property references cannot read or write property values";
 inline constexpr const char* kPropertyNullText = "null";
 } // namespace XUI

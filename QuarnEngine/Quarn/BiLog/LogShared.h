@@ -72,7 +72,7 @@ protected:
 };
 
 // Where the device values come from on this platform. Every member has a default; tests
-// and the shell may replace them before the first use.
+// may replace them before the first use.
 struct DeviceValueSource
 {
     std::function<void(int32_t* width, int32_t* height)> screenSize; // points: the main screen's
@@ -108,7 +108,8 @@ public:
     std::string GetHardwareInfo() override;
 
     // Replaces the device sources (members left empty keep their defaults) and forgets the
-    // cached device identifier and channel value; for tests and the shell's start-up.
+    // cached device identifier and channel value. The defaults read the platform's own device
+    // record and screen: the hook is a test seam.
     static void SetDeviceValueSource(const DeviceValueSource& source);
     static const DeviceValueSource& Source();
 

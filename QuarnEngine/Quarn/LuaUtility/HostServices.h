@@ -39,7 +39,6 @@ void luahost_SetTKUtilOpener(lua_CFunction opener);
 int luaopen_profiler(lua_State* L);
 int luaopen_snapshot(lua_State* L);
 int luaopen_LuaAllocProfiler(lua_State* L);
-// The task system's module (a stand-in registers an empty "task" table when the task
-// system is not part of the build).
+// The task system's module (QuarnEngine/Quarn/Task).
 int luaopen_task(lua_State* L);
 }

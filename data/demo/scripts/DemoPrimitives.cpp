@@ -43,15 +43,7 @@ std::string CubeMaterialName(MovraEngine::GameObject* gameObject)
     auto* renderer = static_cast<MovraEngine::Renderer*>(gameObject->get_renderer());
     if (!MovraEngine::Object::op_Implicit(renderer))
         return "none";
-    try
-    {
-        return PrimitiveObjectName(renderer->get_sharedMaterial());
-    }
-    catch (const tressel::ManagedException&)
-    {
-        // Builds without the renderer's material call cannot name it from a script.
-        return "(not reachable from scripts in this build)";
-    }
+    return PrimitiveObjectName(renderer->get_sharedMaterial());
 }
 
 constexpr int32_t kCheckerSize = 64;

@@ -18,6 +18,7 @@
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetRegistration.h"
 #include "game/app/assets/ObjectCache.h"
+#include "game/app/patcher/PatcherBridge.h"
 #include "game/app/services/SleepRequests.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaMarshal.h"
@@ -25,11 +26,17 @@
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/boot/PreparationObject.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
+#include "game/ui-toolkit/XUITools.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "game/ui-widgets/text/UILabel.h"
+#include "platform/tressel/GCHandle.h"
 #include "game/ui-glue/services/ServiceLuaBindings.h"
 #include "game/rich-text/kit/XUIHTML.h"
 #include "game/rich-text/kit/XUIHTMLEntry.h"
@@ -38,6 +45,7 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -146,8 +154,73 @@ public:
         else
             operation->Release();
     }
+    bool ShowSplash() override
+    {
+        DestroySplash();
+        MovraEngine::Object* loaded = MovraEngine::Resources::Load(tressel::NewString(kSplashResource));
+        if (loaded == nullptr || tressel::ObjectClass(loaded) != tressel::ClassOf<MovraEngine::GameObject>())
+            return false;
+        MovraEngine::GameObject* instance = XUI::XUITools::InstantiateChild(XUI::UICameraRig::get_Camera(), loaded);
+        if (!MovraEngine::Object::IsAlive(instance))
+            return false;
+        splashObject = Hold(instance);
+        MovraEngine::Transform* child = instance->get_transform()->Find(tressel::NewString(kSplashProgressChild));
+        if (MovraEngine::Object::IsAlive(child))
+        {
+            MovraEngine::GameObject* progress = child->get_gameObject();
+            progress->SetActive(false);
+            progressObject = Hold(progress);
+        }
+        return true;
+    }
+    bool TakeSplashProgressLabel(std::string& text) override
+    {
+        auto* progress = static_cast<MovraEngine::GameObject*>(Target(progressObject));
+        if (!MovraEngine::Object::IsAlive(progress))
+            return false;
+        progress->SetActive(true);
+        XUI::UILabel* label = progress->GetComponentInChildren<XUI::UILabel>();
+        if (!MovraEngine::Object::IsAlive(label))
+            return false;
+        Release(progressLabel);
+        progressLabel = Hold(label);
+        text = Text(label->get_text());
+        return true;
+    }
+    bool SplashProgressLabelAlive() override { return MovraEngine::Object::IsAlive(Label()); }
+    void SetSplashProgressText(const std::string& text) override
+    {
+        if (XUI::UILabel* label = Label(); MovraEngine::Object::IsAlive(label))
+            label->set_text(tressel::NewString(text.c_str()));
+    }
+    void DestroySplash() override
+    {
+        auto* splash = static_cast<MovraEngine::Object*>(Target(splashObject));
+        if (MovraEngine::Object::IsAlive(splash))
+            MovraEngine::Object::Destroy(splash);
+        Release(splashObject);
+        Release(progressObject);
+        Release(progressLabel);
+    }
 
     int32_t gameObjectId = 0;
+
+private:
+    static tressel::GCHandle Hold(tressel::Object* object) { return tressel::NewGCHandle(object); }
+    static tressel::Object* Target(tressel::GCHandle handle) { return handle != 0 ? tressel::GCHandleTarget(handle) : nullptr; }
+    static void Release(tressel::GCHandle& handle)
+    {
+        if (handle != 0)
+            tressel::FreeGCHandle(handle);
+        handle = 0;
+    }
+    XUI::UILabel* Label() { return static_cast<XUI::UILabel*>(Target(progressLabel)); }
+    static std::string Text(tressel::String* value) { return value != nullptr ? tressel::StringToUtf8(value) : std::string(); }
+
+    // The splash's objects, held while the host refers to them.
+    tressel::GCHandle splashObject = 0;
+    tressel::GCHandle progressObject = 0;
+    tressel::GCHandle progressLabel = 0;
 };
 
 std::shared_ptr<EngineGameHost>& Host()
@@ -330,6 +403,23 @@ void StartGameUI(lua_State* L)
         Game::LogFailure("UI start-up");
     }
 }
+
+bool ToVersion(const Game::PatchVersion& version, int32_t out[3])
+{
+    out[0] = version.major, out[1] = version.minor, out[2] = version.build;
+    return true;
+}
+
+// The game library's version and preview members answer from the native patcher.
+Game::GameLibHooks::PatcherServices PatcherLuaServices()
+{
+    Game::GameLibHooks::PatcherServices services;
+    services.currentVersion = [](int32_t out[3]) { return ToVersion(Game::PatcherBridge::GetCurrentVersion(), out); };
+    services.localVersion = [](int32_t out[3]) { return ToVersion(Game::PatcherBridge::ReadLocalVersion(), out); };
+    services.localPreviewText = [] { return Game::PatcherBridge::GetLocalPreviewText(); };
+    services.serverPreviewText = [] { return Game::PatcherBridge::GetServerPreviewText(); };
+    return services;
+}
 } // namespace
 
 void RegisterGameMainBehaviour()
@@ -349,6 +439,10 @@ void RegisterGameMainBehaviour()
     Game::Assets::RegisterEngineAssetLoader();
     Game::GameLibHooks::SetAssetServices(Game::Assets::GameLibAssetServices());
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());
+    Game::GameLibHooks::SetPatcherServices(PatcherLuaServices());
+    Game::GameLibHooks::SetUsedHeapSource([] { return static_cast<double>(MovraEngine::Profiler::get_usedHeapSize()); });
+    // Object timers run on the engine's game time, as GameMain's own timer sets do.
+    Game::ObjectAgent::SetTimeSource([] { return Game::GameHost::Get().Time(); });
     // What the profiler's counters show: GameMain's two timer sets, the Lua object store
     // and the object cache.
     Game::ProfilerHooks::SetCountSources(

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "QuarnEngine/Quarn/BiLog/BiLogApi.h"
+#include "QuarnEngine/Quarn/Patcher/UpdateListMap.h"
 #include "game/app/AppLog.h"
 
 namespace Game::BiLogNative
@@ -89,9 +90,9 @@ const BiLogEntries kNative = {
     BiLog_GetScreenWidth,
     BiLog_GetScreenHeight,
     nullptr, // the native log's getters share one buffer of their own
-    // The patcher's native objects are not part of this program: none is ever live.
-    [](void*) -> int32_t { return 0; },
-    [](void*) {},
+    // The patcher's native objects.
+    [](void* handle) -> int32_t { return nativeobj_CallSlot2(handle) ? 1 : 0; },
+    nativeobj_Delete,
 };
 
 const BiLogEntries* g_Entries = &kRecording;

@@ -16,11 +16,12 @@ constexpr const char* kNames[] = {
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kMemberCount, "GameLib has 204 entries");
 
-// Until its service lands, a member raises a Lua error that names it.
+// The player installs every member's body; a tool or test that installs only some groups
+// gets a Lua error naming the member instead of a call into nothing.
 template <size_t N>
 int Pending(lua_State* L)
 {
-    LuaRaiseMessage(L, std::string("GameLib.") + kNames[N] + " is not available in this build");
+    LuaRaiseMessage(L, std::string("GameLib.") + kNames[N] + kNotInstalled);
 }
 
 template <size_t... N>
@@ -68,6 +69,12 @@ bool Implement(const std::string& name, LuaCFunction body)
 }
 
 LuaCFunction MemberFunction(int index) { return Functions()[static_cast<size_t>(index)]; }
+
+bool IsImplemented(int index)
+{
+    static const std::array<LuaCFunction, kMemberCount> guards = MakePending(std::make_index_sequence<kMemberCount>());
+    return index >= 0 && index < kMemberCount && Functions()[static_cast<size_t>(index)] != guards[static_cast<size_t>(index)];
+}
 
 void Register(lua_State* L)
 {

@@ -1,9 +1,11 @@
 #pragma once
 // The GameLib members of the assets, motions, timers, clocks, binary messages,
 // application, record files, diagnostics and versions groups. RegisterGameLibMembers
-// installs them into LuaGameLib (before LuaGameLib::Register runs). Services that have
-// not landed yet are reached through the hooks below; each has a stand-in that logs or
-// answers neutrally until the owner installs the real operation.
+// installs them into LuaGameLib (before LuaGameLib::Register runs). Services that live
+// above this library are reached through the hooks below, which the player's start-up
+// (RegisterGameMainBehaviour, RegisterEngineGameLibMembers) installs; each has a stand-in
+// that logs or answers neutrally for tests and tools that run the members without the
+// engine.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,7 +52,7 @@ const AssetServices& Assets();
 // The scene's lightmaps: (far, near) texture pairs, near null when it is far itself.
 typedef std::vector<std::pair<tressel::Object*, tressel::Object*>> LightmapList;
 void SetLightmapSink(std::function<void(const LightmapList&)> sink);
-// What the stand-in sink holds (without a sink installed).
+// The pairs of the last SetLightmaps, kept whether or not a sink is installed.
 const LightmapList& CurrentLightmaps();
 
 // The screen capture component: captures the whole screen into a JPG file named after the
@@ -92,9 +94,8 @@ void SetObjectCacheServices(const ObjectCacheServices& services);
 void SetDrawCallPoolTrimmer(std::function<void(int32_t n)> trimmer);
 // Managed heap in use as the engine's profiler reports it (stand-in: the collector's).
 void SetUsedHeapSource(std::function<double()> source);
-// The kept type-7101 protocol's second text (the network client has the first only).
-void SetKeptTextBSource(std::function<bool(std::string&)> source);
-// The engine's analytics service for custom events (stand-in: the JSON-lines recorder).
+// Where custom events go. The default, the JSON-lines recorder, is the platform's analytics
+// service itself: the hook is a test seam.
 void SetCustomEventSink(
     std::function<void(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields)>
         sink);

@@ -31,12 +31,6 @@ const char* const kFormat502 = "protocol 502 value %d at %d ms";
 const char* const kFormat34 = "protocol 34 message %u at %d ms";
 const char* const kLineSeparator = "\n";
 
-std::function<bool(std::string&)>& KeptTextB()
-{
-    static std::function<bool(std::string&)> source;
-    return source;
-}
-
 std::string RecordPath() { return DataRoot() + kRecordFileName; }
 
 // Closes whatever stream the record static holds.
@@ -257,7 +251,7 @@ int GetKeptTextA(lua_State* L)
 int GetKeptTextB(lua_State* L)
 {
     std::string text;
-    if (KeptTextB() && KeptTextB()(text))
+    if (NetClientManager::GetKeptTextB(text))
         LuaApi::lua_pushstring(L, text);
     else
         ::lua_pushnil(L);
@@ -270,8 +264,6 @@ int GetClientText(lua_State* L)
     return 1;
 }
 } // namespace
-
-void GameLibHooks::SetKeptTextBSource(std::function<bool(std::string&)> source) { KeptTextB() = std::move(source); }
 
 void GameLibMembers::InstallRecordMembers()
 {

@@ -1,5 +1,5 @@
 // Registration of the members, their shared argument reading, the library's static
-// state and the stand-ins of the services that have not landed yet.
+// state and the stand-ins behind the hooks, which the player's start-up replaces.
 #include <fstream>
 #include <optional>
 
@@ -70,7 +70,7 @@ AssetServices MakeAssetStandIns()
     AssetServices s;
     s.loadAsyncStatic = [](const std::string& name, bool, bool, const std::function<void(void*)>& callback)
     {
-        LuaLog::Warning("Asset loader: no static load for " + name + " in this build");
+        LuaLog::Warning("Asset loader: no asset loader is installed to load " + name);
         if (callback)
             callback(nullptr);
     };

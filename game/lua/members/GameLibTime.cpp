@@ -266,7 +266,7 @@ int CaptureScreenToFile(lua_State* L)
         Capture()(name, done);
     else
     {
-        LuaLog::Warning("GameLib.CaptureScreenToFile: no screen capture in this build");
+        LuaLog::Warning("GameLib.CaptureScreenToFile: no screen capture is installed");
         done(false, DataRoot() + "/" + name + ".png");
     }
     ::lua_pushvalue(L, 2);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
+#include "QuarnEngine/Quarn/Patcher/Gif2Png.h"
 #include "game/lua/LuaLog.h"
 
 namespace Game::NativeFiles
@@ -54,7 +55,6 @@ namespace Game::NativeFiles
 {
 namespace
 {
-GifConverter g_GifConverter = nullptr;
 const char* const kMissingFileText = "Package file not found: ";
 const char* const kRefusedPathText = "Path refused by the file layer (1024 bytes or more): ";
 
@@ -120,12 +120,10 @@ bool ReadDiskFile(const std::string& path, unsigned char*& buffer, int32_t& size
 
 int ConvertGifToPng(const std::string& gifPath)
 {
-    if (!Accept(gifPath) || g_GifConverter == nullptr)
+    if (!Accept(gifPath))
         return 1;
-    return g_GifConverter(gifPath.c_str()) == 0 ? 0 : 1;
+    return gif2png_ConvertFile(gifPath.c_str()) == 0 ? 0 : 1;
 }
-
-void SetGifConverter(GifConverter converter) { g_GifConverter = converter; }
 int FreeBufferCallCount() { return g_FreeCallsCounter; }
 
 bool ReadPackageBytes(const std::string& path, std::vector<unsigned char>& out)

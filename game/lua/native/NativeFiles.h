@@ -69,11 +69,6 @@ private:
 // The file as a stream over the native buffer, without a copy; missing: std::runtime_error.
 std::unique_ptr<PackageBufferStream> OpenPackageStream(const std::string& path);
 
-// Hook of the GIF converter (the patcher's converter is not part of the program yet; the
-// default answers 1, failure).
-typedef int (*GifConverter)(const char* path);
-void SetGifConverter(GifConverter converter);
-
 // Test seam: counts FreeBuffer calls (null buffers included).
 int FreeBufferCallCount();
 // Owns one buffer of the file layer and hands it back once, on every path.

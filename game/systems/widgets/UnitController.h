@@ -1,8 +1,8 @@
 #pragma once
-// UnitController: the game's per-unit behaviour, in its least form: floating-text
-// requests. FloatingTextSpawner puts a copy of the style's UI template (from the template
-// registry) at the offset from its unit, shows the text in the copy's first label and
-// removes the copy after d seconds.
+// UnitController: the game's per-unit behaviour; what the game asks of it is its
+// floating-text request. FloatingTextSpawner puts a copy of the style's UI template (from
+// the template registry) at the offset from its unit, shows the text in the copy's first
+// label and removes the copy after d seconds.
 #include <cstdint>
 
 #include "scripting-api/MovraEngine/Maths/Vector.h"

@@ -43,7 +43,8 @@ public:
     void FinishPending();
     bool IsPending() const { return !requests.empty(); }
 
-    // The screen's size in pixels (default: the screen manager's, else the active target's).
+    // The screen's size in pixels (default: the screen manager's, else the active target's;
+    // a test seam).
     static void SetScreenSizeSource(std::function<void(int& width, int& height)> source);
     // Called with each ticket StartCapture hands out; the engine's face starts the
     // end-of-frame routine there. Without it the requests wait for FinishCapture.

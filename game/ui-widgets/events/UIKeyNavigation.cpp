@@ -100,8 +100,8 @@ bool UIKeyBinding::IsModifierActive()
 
 void UIKeyBinding::Start()
 {
-    // Text input fields are not part of this build: no object carries one unless the
-    // input-field layer says so.
+    // The input-field layer sits above this one and answers whether the object carries a
+    // text input field.
     isInput = UICamera::hasTextInput != nullptr && UICamera::hasTextInput(get_gameObject());
 }
 

@@ -1,7 +1,7 @@
 // The engine-image helpers that native code calls by class and method name: stack
 // traces, the unhandled-exception catcher and the attribute queries of adding
-// components; and the bare classes the scripting manager resolves by name whose own
-// libraries are not part of this program.
+// components; and bare classes for the names the scripting manager resolves, for
+// programs that link the engine image without the library that owns a class.
 #include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 #include <cstring>
@@ -190,9 +190,9 @@ ClassDef<UnhandledExceptionHandler> s_Catcher(kEngineImageName, "MovraEngine", "
                                                                            kPrivateMethod);
 });
 
-// Bare classes: what the scripting manager resolves by name, for the areas whose own
-// managed classes are not part of this program yet. Each is added only when no library
-// of the program registered the name.
+// Bare classes: what the scripting manager resolves by name. Each is added only when no
+// library of the program registered the name (a tool or test that links only part of the
+// engine), so the manager's start-up finds every class it asks for.
 enum ShellKind
 {
     kShellEngineObject,

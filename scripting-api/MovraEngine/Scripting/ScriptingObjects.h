@@ -90,8 +90,7 @@ struct Debug : tressel::Object
 tressel::String* ObjectToString(tressel::Object* value);
 
 // Adds the classes of this library to the program's image (their registrations live
-// in this library's units) and the bare classes that the scripting manager resolves
-// by name but whose own libraries are not part of the program. Call before the run
-// time starts.
+// in this library's units) and bare classes for the names the scripting manager
+// resolves that no linked library registered. Call before the run time starts.
 void RegisterMovraEngineScripting();
 } // namespace MovraEngine

@@ -109,7 +109,7 @@ TEST_F(InternalCallRegistryTest, CallingANameWithoutBodyRaisesAManagedExceptionN
     ASSERT_NE(invocation.exception, nullptr);
     EXPECT_EQ(ExceptionClassName(invocation.exception), "System.MissingMethodException");
     EXPECT_EQ(ExceptionMessage(invocation.exception),
-              "The internal call MovraEngine.Camera::Render has no native body in this build");
+              "The internal call MovraEngine.Camera::Render has no native body registered");
     EXPECT_TRUE(ConsoleContains("MovraEngine.Camera::Render has no native body"));
 
     // Every stub names its own call.

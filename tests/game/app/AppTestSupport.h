@@ -60,6 +60,22 @@ public:
         return [this] { return unloadDone; };
     }
     uint64_t TotalAllocatedMemory() override { return allocated; }
+    bool ShowSplash() override
+    {
+        ++splashesShown;
+        return hasSplash;
+    }
+    bool TakeSplashProgressLabel(std::string& text) override
+    {
+        if (!hasProgressLabel)
+            return false;
+        text = progressPrefix;
+        labelTaken = true;
+        return true;
+    }
+    bool SplashProgressLabelAlive() override { return labelTaken && labelAlive; }
+    void SetSplashProgressText(const std::string& text) override { progressTexts.push_back(text); }
+    void DestroySplash() override { ++splashesDestroyed; }
 
     struct Label_
     {
@@ -82,6 +98,11 @@ public:
     bool unloadDone = true;
     uint64_t allocated = 64ull << 20;
     std::vector<std::string> movies;
+    // The splash: whether the prefab and its progress label exist, what the label first says.
+    bool hasSplash = false, hasProgressLabel = false, labelAlive = true, labelTaken = false;
+    std::string progressPrefix = "Loading ";
+    int splashesShown = 0, splashesDestroyed = 0;
+    std::vector<std::string> progressTexts;
     std::vector<Label_> labels;
     std::set<int32_t> keysDown, keysHeld;
 };

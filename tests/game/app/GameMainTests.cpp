@@ -80,6 +80,57 @@ TEST_F(GameMainTest, DemoStartsInOrderAndTicksEveryFrame)
     EXPECT_EQ(m_Host->movies.size(), 2u);
 }
 
+// The splash's progress label counts the start-up's steps after the label's own text, from
+// the end of the preparation on; without a splash nothing is counted. Destroying the splash
+// lets go of the label.
+TEST_F(GameMainTest, TheSplashsProgressLabelCountsTheStartUpSteps)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    m_Host->hasSplash = true;
+    m_Host->hasProgressLabel = true;
+    Game::GameMain::progressStep = 0;
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(m_Host->splashesShown, 1);
+    EXPECT_TRUE(m_Main->splash);
+    ASSERT_FALSE(m_Host->progressTexts.empty());
+    EXPECT_EQ(m_Host->progressTexts.front(), "Loading 1%");
+    const size_t steps = m_Host->progressTexts.size();
+    EXPECT_EQ(m_Host->progressTexts.back(),
+              "Loading " + std::to_string(static_cast<int>(steps) * 100 / Game::GameMain::kProgressSteps) + "%");
+
+    m_Main->DestroySplash();
+    EXPECT_EQ(m_Host->splashesDestroyed, 1);
+    m_Main->UpdateProgress();
+    EXPECT_EQ(m_Host->progressTexts.size(), steps);
+    m_Main->DestroySplash();
+    EXPECT_EQ(m_Host->splashesDestroyed, 1) << "a splash is destroyed once";
+}
+
+TEST_F(GameMainTest, WithoutASplashOrWithADeadLabelNothingIsCounted)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    m_Host->hasSplash = false;
+    m_Host->hasProgressLabel = true;
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(m_Host->splashesShown, 1);
+    EXPECT_FALSE(m_Host->labelTaken);
+    EXPECT_TRUE(m_Host->progressTexts.empty());
+
+    m_Host->labelTaken = true;
+    m_Host->labelAlive = false;
+    m_Main->progressLabel = true;
+    const int32_t step = Game::GameMain::progressStep;
+    m_Main->UpdateProgress();
+    EXPECT_TRUE(m_Host->progressTexts.empty());
+    EXPECT_EQ(Game::GameMain::progressStep, step);
+}
+
 TEST_F(GameMainTest, LaunchParamsAreARequirableModule)
 {
     PackScripts(AppTest::DemoScripts(R"LUA(
@@ -304,6 +355,9 @@ TEST_F(GameMainTest, LaunchOptionsOverwriteTheConstructorValues)
 namespace
 {
 // The demo's own scripts and launch configuration, as the player's data folder carries them.
+// This library links neither the shell's dictation and recording modules nor GameLib's
+// members: the demos' start stops with an error at the first demo that needs them (the
+// player's run covers the rest), and that is the only error.
 TEST_F(GameMainTest, DemoScriptsRunClean)
 {
     const std::filesystem::path demo = std::filesystem::path(MOVRA_SOURCE_DIR) / "data/demo/lua";
@@ -325,7 +379,12 @@ TEST_F(GameMainTest, DemoScriptsRunClean)
     EXPECT_GE(Find("demo: OnAppStart demo 7 (skipPatch=true"), 0);
     EXPECT_EQ(Count("demo: OnUpdate frame"), 5);
     EXPECT_EQ(Count("demo: OnLateUpdate frame"), 6) << "the late update of the frame the start-up ended in";
+    std::vector<std::string> errors;
     for (const auto& line : Logs())
-        EXPECT_TRUE(line.type != 0 && line.type != 4) << line.message;
+        if (line.type == 0 || line.type == 4)
+            errors.push_back(line.message);
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? std::string() : errors.front());
+    EXPECT_NE(errors.front().find("media demo: the speech or ReplayKit module is missing"), std::string::npos)
+        << errors.front();
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "QuarnEngine/Quarn/Patcher/UpdateListMap.h"
 #include "game/app/services/BiLogNative.h"
 #include "game/app/services/ShakeDetector.h"
 #include "game/app/services/SleepRequests.h"
@@ -78,6 +79,33 @@ TEST_F(BiLogTest, ReturnedTextsAreCopiedThenFreedOnce)
     EXPECT_EQ(BiLogCapture::frees, 1);
     EXPECT_EQ(Game::BiLogNative::GetMacAddress(), std::nullopt);
     EXPECT_EQ(BiLogCapture::frees, 1);
+}
+
+struct NativeProbe : NativeHandleObject
+{
+    int32_t value;
+    bool* deleted;
+    NativeProbe(int32_t v, bool* d) : value(v), deleted(d) {}
+    ~NativeProbe() override { *deleted = true; }
+    int32_t Query() override { return value; }
+};
+
+// The native entries reach the patcher's native objects: the query answers the object's own
+// value and the delete ends it (a null handle is ignored).
+TEST(BiLogNativeObjects, QueryAndDeleteReachThePatchersObjects)
+{
+    Game::BiLogNative::UseNativeLog();
+    bool yesDeleted = false, noDeleted = false;
+    NativeProbe* yes = new NativeProbe(5, &yesDeleted);
+    NativeProbe* no = new NativeProbe(0, &noDeleted);
+    EXPECT_TRUE(Game::BiLogNative::QueryNativeObject(yes));
+    EXPECT_FALSE(Game::BiLogNative::QueryNativeObject(no));
+    Game::BiLogNative::DeleteNativeObject(yes);
+    Game::BiLogNative::DeleteNativeObject(no);
+    Game::BiLogNative::DeleteNativeObject(nullptr);
+    EXPECT_TRUE(yesDeleted);
+    EXPECT_TRUE(noDeleted);
+    Game::BiLogNative::SetEntries(nullptr);
 }
 
 TEST_F(BiLogTest, RecordingStandInKeepsTheCalls)

@@ -29,13 +29,16 @@ TEST_F(LuaGameLibTest, RegistersAll204MembersInOrder)
         EXPECT_EQ(LuaGameLib::Entries()[size_t(i)].function, LuaGameLib::MemberFunction(i));
 }
 
-TEST_F(LuaGameLibTest, PendingMembersRaiseAnErrorNamingThemselves)
+TEST_F(LuaGameLibTest, MembersWithoutABodyRaiseAnErrorNamingThemselves)
 {
     LuaGameLib::Register(L());
     std::string error = Eval("local ok, e = pcall(GameLib.ConnectServer, 'host', 1) return e");
-    EXPECT_NE(error.find("GameLib.ConnectServer"), std::string::npos);
+    EXPECT_NE(error.find(std::string("GameLib.ConnectServer") + LuaGameLib::kNotInstalled), std::string::npos) << error;
     error = Eval("local ok, e = pcall(GameLib.Md5Hex, 'x') return e");
     EXPECT_NE(error.find("GameLib.Md5Hex"), std::string::npos);
+    EXPECT_FALSE(LuaGameLib::IsImplemented(LuaGameLib::MemberIndex("ConnectServer")));
+    EXPECT_FALSE(LuaGameLib::IsImplemented(-1));
+    EXPECT_FALSE(LuaGameLib::IsImplemented(LuaGameLib::kMemberCount));
 }
 
 int Answer(lua_State* L)
@@ -50,6 +53,7 @@ TEST_F(LuaGameLibTest, KeepsAnExistingTableAndInstalledMembers)
     LuaCFunction previous = LuaGameLib::MemberFunction(LuaGameLib::MemberIndex("ReturnFalse"));
     ASSERT_TRUE(LuaGameLib::Implement("ReturnFalse", &Answer));
     EXPECT_FALSE(LuaGameLib::Implement("NoSuchMember", &Answer));
+    EXPECT_TRUE(LuaGameLib::IsImplemented(LuaGameLib::MemberIndex("ReturnFalse")));
     LuaGameLib::Register(L());
     EXPECT_EQ(Eval("return GameLib.mine .. ' ' .. GameLib.ReturnFalse()"), "kept 42");
     LuaGameLib::Implement("ReturnFalse", previous);

@@ -32,6 +32,8 @@ TEST_F(QueryLive, FetchesTheThreeTextsAndClosesTheConnection)
     std::string kept;
     EXPECT_TRUE(Game::NetClientManager::GetKeptTextA(kept));
     EXPECT_EQ(kept, "first text");
+    EXPECT_TRUE(Game::NetClientManager::GetKeptTextB(kept));
+    EXPECT_EQ(kept, "zweiter Text \xC3\xA4");
     ASSERT_TRUE(PumpUntil([this] { return server->ClosedCount() >= 1; }));
 
     QueryManager::Query("127.0.0.1", server->Port());

@@ -14,10 +14,13 @@
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/members/engine/VoiceLuaLibrary.h"
 #include "game/systems/behaviours/ValueBehaviours.h"
+#include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/GCHandle.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Rendering/Texture.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/MovraEngine/Terrain/Terrain.h"
@@ -28,6 +31,22 @@ namespace Game
 namespace
 {
 using namespace GameLibEngineMembers;
+
+// SetLightmaps' pairs become the scene's lightmaps: one record per pair, far as the lightmap
+// and near (absent when it is far itself) as the indirect one.
+void SetSceneLightmaps(const GameLibHooks::LightmapList& lightmaps)
+{
+    auto* records = tressel::NewArrayOf<MovraEngine::LightmapData*>(tressel::ClassOf<MovraEngine::LightmapData>(),
+                                                                    static_cast<int32_t>(lightmaps.size()));
+    for (size_t i = 0; i < lightmaps.size(); ++i)
+    {
+        MovraEngine::LightmapData* record = MovraEngine::LightmapData::New();
+        record->set_lightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].first));
+        record->set_indirectLightmap(static_cast<MovraEngine::Texture2D*>(lightmaps[i].second));
+        tressel::SetArrayElementRef(records, static_cast<int32_t>(i), record);
+    }
+    MovraEngine::LightmapSettings::set_lightmaps(records);
+}
 using MovraEngine::GameObject;
 
 float FloatArg(lua_State* L, int index) { return static_cast<float>(::lua_tonumber(L, index)); }
@@ -310,6 +329,8 @@ void GameLibEngineMembers::InstallEngineMembers()
 
 void RegisterEngineGameLibMembers()
 {
+    GameLibHooks::SetLightmapSink(&SetSceneLightmaps);
+    GameLibHooks::SetDrawCallPoolTrimmer(&XUI::UIDrawCall::ReleaseInactive);
     GameLibEngineMembers::InstallWidgetMembers();
     GameLibEngineMembers::InstallEngineMembers();
     GameLibEngineMembers::InstallSoundMembers();

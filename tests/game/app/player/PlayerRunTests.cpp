@@ -68,7 +68,7 @@ protected:
     int Run(int frames)
     {
         const fs::path out = m_Dir / "player.log";
-        const std::string cmd = "HOME='" + m_Dir.string() + "' XDG_CACHE_HOME='" + (m_Dir / "cache").string() +
+        const std::string cmd = "cd '" + m_Dir.string() + "' && HOME='" + m_Dir.string() + "' XDG_CACHE_HOME='" + (m_Dir / "cache").string() +
                                 "' '" + MOVRA_PLAYER_PATH + "' --data '" + (m_Dir / "Data").string() +
                                 "' --headless --size 320x180 --frames " + std::to_string(frames) + " > '" +
                                 out.string() + "' 2>&1";
@@ -210,6 +210,31 @@ return Ticker
     EXPECT_NE(m_Output.find("demo: OnUpdate frame 6", error), std::string::npos);
     EXPECT_EQ(Count("demo failure at frame"), 1);
 }
+// The game library's version members answer from the native patcher: the installed version
+// record it reads (under the working folder: the start-up skipped the patcher's set-up), and
+// the engine profiler's heap figure, which the player reports as 0.
+TEST_F(PlayerRunTest, VersionMembersAnswerFromThePatcher)
+{
+    fs::create_directories(m_Dir / "patcher" / "config");
+    std::ofstream(m_Dir / "patcher" / "config" / "game_ver.sw", std::ios::binary)
+        << "version:2\ncurrent:3.4.5\nbase:3.4.0\npreview:p7";
+    RepackScripts(R"LUA(local Ticker = {frames = 0}
+function Ticker.Update(dt)
+  Ticker.frames = Ticker.frames + 1
+  if Ticker.frames == 2 then
+    local v = GameLib.GetLocalVersion()
+    printlog(string.format("versions: local %d.%d.%d preview %s server preview '%s' current %s heap %d", v[1], v[2],
+      v[3], GameLib.GetLocalPreviewText(), GameLib.GetServerPreviewText(), GameLib.GetCurrentVersionText(),
+      GameLib.GetUsedHeapSize()))
+  end
+end
+function Ticker.LateUpdate(dt) end
+return Ticker
+)LUA");
+    ASSERT_EQ(Run(60), 0) << m_Output;
+    EXPECT_EQ(Count("versions: local 3.4.5 preview p7 server preview '' current none heap 0\n"), 1) << m_Output;
+}
+
 TEST_F(PlayerRunTest, RestartLoadsTheFirstSceneAgainWithAFreshState)
 {
     RepackScripts(R"LUA(local Ticker = {frames = 0}

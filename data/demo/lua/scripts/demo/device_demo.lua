@@ -27,12 +27,7 @@ end
 -- Click --------------------------------------------------------------------------------
 
 local function click()
-  -- A build without the sound members answers with an error: the demo says so and goes on.
-  local found, sound = pcall(GameLib.PlaySound, "models/chime", "device", 128)
-  if not found then
-    printlog("device demo: no click in this build")
-    return
-  end
+  local sound = GameLib.PlaySound("models/chime", "device", 128)
   if sound == nil then
     printlog("device demo: click refused")
     return
@@ -63,15 +58,11 @@ local function pngSize(file)
 end
 
 local function capture()
-  local rooted, root = pcall(GameLib.GetDataRoot)
-  local path = (rooted and root or "") .. "/device_capture.png"
-  local found = rooted and pcall(GameLib.CaptureScreenRect, 0, 0, 200, 100, 0, path, function(ok, file)
+  local path = GameLib.GetDataRoot() .. "/device_capture.png"
+  GameLib.CaptureScreenRect(0, 0, 200, 100, 0, path, function(ok, file)
     printlog("device demo: capture " .. tostring(ok) .. " " .. (string.match(file, "[^/]+$") or "") .. " " ..
       (ok and pngSize(file) or ""))
   end)
-  if not found then
-    printlog("device demo: no capture in this build")
-  end
 end
 
 -- Reminder and payment -------------------------------------------------------------------

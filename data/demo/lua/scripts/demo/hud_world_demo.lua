@@ -4,8 +4,7 @@ local M = {}
 
 function M.Start()
   if UIWorldFollower == nil then
-    printlog("hud world: no follower bindings in this build")
-    return
+    error("hud world: the UIWorldFollower bindings are missing")
   end
   local plate = GameObject.Find("HUDPlayerPlate")
   local follower = plate and GameObject.GetComponent(plate, "UIWorldFollower")

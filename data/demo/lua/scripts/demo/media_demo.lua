@@ -28,8 +28,7 @@ local handlers = {
 
 function M.Start()
   if speech == nil or speech.init == nil or ReplayKit == nil or ReplayKit.startRecording == nil then
-    printlog("media demo: no speech or ReplayKit module in this build")
-    return
+    error("media demo: the speech or ReplayKit module is missing")
   end
   engine = speech.init(1, handlers, 16000, 5000, "speech.pcm;movra-demo;6000")
   GameLib.AddTimer(1.0, false, function()

@@ -424,7 +424,7 @@ end
 -- ticked and fetched every frame.
 local function connectGame(done)
   if NetSession == nil or NetSession.LevelServer == nil then
-    fail("net", "no game session in this build")
+    fail("net", "the game session's bindings (NetSession.LevelServer) are missing")
     return
   end
   local server = NetSession.LevelServer()
@@ -514,7 +514,7 @@ function M.Start()
   end
   installTaskInterface()
   if task == nil or task.task_Load == nil or TaskBridge == nil then
-    fail("task", "no task system in this build")
+    fail("task", "the task system's module or its bridge (task.task_Load, TaskBridge) is missing")
   else
     -- The task system's clock and its notifications to the server go through the game session.
     TaskBridge.Init()

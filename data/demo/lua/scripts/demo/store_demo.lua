@@ -6,8 +6,7 @@ local M = {}
 
 function M.ScheduleReminder()
   if NotifyLib == nil then
-    printlog("store demo: no notifications in this build")
-    return
+    error("store demo: the notification library NotifyLib is missing")
   end
   local at = os.date("*t", os.time() + 2)
   local request = string.format(

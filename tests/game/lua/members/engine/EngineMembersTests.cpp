@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "game/app/GameMain.h"
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/behaviours/EffectComponents.h"
@@ -357,6 +360,13 @@ protected:
     std::unique_ptr<Game::GameMain> m_Main;
 };
 
+// The player's two registrations leave no member of GameLib without its body.
+TEST_F(EngineMembersTest, EveryGameLibMemberHasItsBody)
+{
+    for (int i = 0; i < Game::LuaGameLib::kMemberCount; ++i)
+        EXPECT_TRUE(Game::LuaGameLib::IsImplemented(i)) << "GameLib." << Game::LuaGameLib::MemberName(i);
+}
+
 TEST_F(EngineMembersTest, WidgetMembersFollowTheirCaseTable) { RunScript("widgets.lua"); }
 
 TEST_F(EngineMembersTest, EngineMembersFollowTheirCaseTable) { RunScript("engine.lua"); }
@@ -598,6 +608,64 @@ TEST(RibbonMeshBuilderTest, BandsFollowThePathAndClose)
         EXPECT_EQ(std::vector<int32_t>(band.triangles.end() - 6, band.triangles.end()), row.lastSix);
     }
     EXPECT_TRUE(Game::RibbonMeshBuilder::MakeBand({Vector3(1, 2, 3)}).vertices.empty());
+}
+
+// SetLightmaps reaches the scene's lightmap settings: each pair a record of the far texture
+// as the lightmap and the near one as the indirect lightmap, none when near is far itself;
+// nil clears them.
+TEST_F(EngineMembersTest, SetLightmapsSetsTheScenesLightmaps)
+{
+    if (GetLightmapSettings() == nullptr)
+        SetManagerInTable(kLightmapSettings, ProduceObject(LightmapSettings::kClassId, 0, 40, kCreateObjectDefault));
+    LightmapSettings* settings = GetLightmapSettings();
+    ASSERT_NE(settings, nullptr);
+    MovraEngine::Texture2D* far = WidgetTests::MakeTexture(4, 4);
+    MovraEngine::Texture2D* near = WidgetTests::MakeTexture(4, 4);
+    lua_State* L = State();
+    auto setLightmaps = [&](std::vector<MovraEngine::Texture2D*> textures)
+    {
+        lua_getglobal(L, "GameLib");
+        lua_getfield(L, -1, "SetLightmaps");
+        lua_newtable(L);
+        for (size_t i = 0; i < textures.size(); ++i)
+        {
+            Game::LuaMarshal::PushManaged(L, textures[i], "Texture2D");
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        const int status = lua_pcall(L, 1, 0, 0);
+        EXPECT_EQ(status, 0) << (status != 0 ? lua_tostring(L, -1) : "");
+        lua_settop(L, 0);
+    };
+    setLightmaps({far, near, near, near});
+    ASSERT_EQ(settings->GetLightmaps().size(), 2u);
+    EXPECT_EQ(settings->GetLightmaps()[0].m_Lightmap.GetInstanceID(), far->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[0].m_IndirectLightmap.GetInstanceID(), near->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), near->GetInstanceID());
+    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.SetLightmaps(nil)"), 0) << lua_tostring(L, -1);
+    EXPECT_TRUE(settings->GetLightmaps().empty());
+    MovraEngine::Object::DestroyImmediate(far);
+    MovraEngine::Object::DestroyImmediate(near);
+}
+
+// TrimDrawCallPool shortens the UI toolkit's pool of inactive draw calls.
+TEST_F(EngineMembersTest, TrimDrawCallPoolShortensTheInactivePool)
+{
+    XUI::UIDrawCall::ReleaseInactive(0);
+    std::vector<XUI::UIDrawCall*> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(XUI::UIDrawCall::Create(tressel::NewString("pooled")));
+    for (XUI::UIDrawCall* drawCall : made)
+        XUI::UIDrawCall::Destroy(drawCall);
+    ASSERT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 3);
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(5)"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 3);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(1)"), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->items->Items()[0], made[0]);
+    ASSERT_EQ(luaL_dostring(L, "GameLib.TrimDrawCallPool(0)"), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(XUI::UIDrawCall::get_inactiveList()->count, 0);
 }
 
 TEST_F(EngineMembersTest, ATextureWithAlphaReadsBackItsAlpha)

@@ -1,5 +1,5 @@
 -- After registration GameLib holds every member of these groups, in the library's
--- order, and none of them is the stand-in that names itself as unavailable.
+-- order, and none of them is the guard that names itself as having no body.
 local Groups = {
   "IsSameObject", "DebugTrace", "SetDefaultReadSync", "SetDefaultCreateImmediate", "SetBundleQueueTimeBudget", "SetBundleSizeSetting",
   "SetSimulatedLoadDelay", "GetSimulatedLoadDelay", "LoadAsset", "LoadAssetNow", "LogLoadedBundles", "UnloadAllAssets",
@@ -44,7 +44,7 @@ run_cases({
       if not NotCalled[name] then
         local ok, err = pcall(GameLib[name])
         if not ok then
-          expect(not string.find(tostring(err), "not available in this build", 1, true), name .. " is built")
+          expect(not string.find(tostring(err), "has no body installed", 1, true), name .. " is built")
         end
       end
     end

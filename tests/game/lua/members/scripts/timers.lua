@@ -133,7 +133,7 @@ run_cases({
     local returned = GameLib.CaptureScreenToFile("shot", cb)
     expect_eq(returned, cb, "returns the callback")
     expect(result ~= nil, "called back once")
-    expect_eq(result[1], false, "no capture component in this build")
+    expect_eq(result[1], false, "no capture component installed")
     expect(string.find(result[2], "shot.png", 1, true) ~= nil, "path from the name")
   end},
 })

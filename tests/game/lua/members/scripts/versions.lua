@@ -60,6 +60,14 @@ run_cases({
     expect_error(function() GameLib.ReadDataFile(5) end, "argument 1", "not a path")
     expect_eq(GameLib.ReadDataFile("no/such/file.bin"), nil, "missing file")
     expect_eq(GameLib.ConvertGifToPng(dir .. "/missing.gif"), 1, "failed conversion")
+    -- One black pixel: the patcher's converter writes its PNG beside it.
+    local gif = io.open(dir .. "/dot.gif", "wb")
+    gif:write("GIF89a\1\0\1\0\128\0\0\0\0\0\255\255\255,\0\0\0\0\1\0\1\0\0\2\2\68\1\0;")
+    gif:close()
+    expect_eq(GameLib.ConvertGifToPng(dir .. "/dot.gif"), 0, "converted")
+    local png = io.open(dir .. "/dot.gif.png", "rb")
+    expect_eq(png and png:read(4), "\137PNG", "the PNG beside the GIF")
+    if png then png:close() end
     GameLib.CreateFolder(root .. "/made/deep")
     expect(os.execute("test -d '" .. root .. "/made/deep'") == 0, "created")
     expect_error(function() GameLib.CreateFolder("/tmp/not-ours") end, "outside the game's folders", "confined")
