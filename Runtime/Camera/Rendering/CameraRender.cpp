@@ -85,6 +85,16 @@ int32_t AttenuationTextureID()
     return texture != nullptr ? static_cast<Object*>(texture)->GetInstanceID() : 0;
 }
 
+bool TextureSize(int32_t instanceID, int& width, int& height)
+{
+    const Texture* texture = dynamic_cast<const Texture*>(PPtrResolve(instanceID));
+    if (texture == nullptr)
+        return false;
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    return true;
+}
+
 int32_t DefaultSpotCookieID()
 {
     RenderSettings* settings = GetRenderSettings();
@@ -796,6 +806,7 @@ void InstallCameraRendering()
     hooks.haloStrength = &CameraRenderUnit::HaloStrength;
     hooks.flareStrength = &CameraRenderUnit::FlareStrength;
     hooks.flareFadeSpeed = &CameraRenderUnit::FlareFadeSpeed;
+    hooks.textureSize = &CameraRenderUnit::TextureSize;
     SetLightTextureResolver(&CameraRenderUnit::ResolveLightTexture);
     Prismel::GrabPassHooks grab;
     grab.getCurrentCamera = &CameraRenderUnit::GrabCurrentCamera;
