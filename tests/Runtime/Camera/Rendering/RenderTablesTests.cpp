@@ -40,6 +40,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/TagManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
@@ -1058,4 +1059,77 @@ TEST_F(RenderTablesTest, StereoEyesSitHalfTheSeparationApart)
     EXPECT_TRUE(camera->IsProjectionImplicit());
     EXPECT_TRUE(CompareApproximately(camera->GetWorldToCameraMatrix(), view, 1e-6f));
     EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), projection, 1e-6f));
+}
+
+// The sorting key carries the layer's value (its place relative to the default layer), not its
+// unique ID: a layer above the default draws after it, one below before it, in the replacement
+// loop whatever their depths.
+TEST_F(RenderTablesTest, ReplacementLoopDrawsSortingLayersInTheirOrder)
+{
+    Scene& scene = *m_Scene;
+    TagManager* tags = GetTagManagerPtr();
+    TagManager* ownTags = nullptr;
+    if (tags == nullptr)
+    {
+        ownTags = dynamic_cast<TagManager*>(ProduceObject(TagManager::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(ownTags, nullptr);
+        SetManagerInTable(kTagManager, ownTags);
+        tags = ownTags;
+    }
+    const std::vector<SortingLayerEntry> savedLayers = tags->GetSortingLayers();
+    const int savedDefault = tags->GetDefaultSortingLayerIndex();
+    // Unique IDs whose low halves, read as signed values, would order the layers the other way.
+    const uint32_t kBack = 5u, kFront = 0x8001u;
+    std::vector<SortingLayerEntry>& layers = tags->GetSortingLayers();
+    layers.clear();
+    for (const auto& [name, id] : {std::pair("Back", kBack), std::pair("Default", 0u), std::pair("Front", kFront)})
+    {
+        SortingLayerEntry entry;
+        entry.name = name;
+        entry.uniqueID = id;
+        entry.userID = id;
+        layers.push_back(entry);
+    }
+    tags->SetDefaultSortingLayerIndex(1);
+
+    Shader* unlit = scene.LoadShader("Unlit-Color.shader");
+    Shader* replacement = scene.MakeShader("Shader \"Test/Layered\" { Properties { _Color (\"c\", Color) = (1,1,1,1) }"
+                                           " SubShader { Pass { ZTest Always Cull Off Color [_Color] } } }");
+    ASSERT_NE(replacement, nullptr);
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    camera->SetEnabled(false);
+    // The front layer's quad is the farthest, the back layer's the nearest.
+    MeshRenderer* front = scene.AddMesh("Front", kPrimitiveQuad, Vector3f(0, 0, 2), Vector3f(8, 8, 1),
+                                        scene.MakeMaterial(unlit, ColorRGBAf(1, 0, 0, 1)));
+    scene.AddMesh("Middle", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(8, 8, 1),
+                  scene.MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1)));
+    MeshRenderer* back = scene.AddMesh("Back", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(8, 8, 1),
+                                       scene.MakeMaterial(unlit, ColorRGBAf(0, 0, 1, 1)));
+    front->SetSortingLayerID(kFront);
+    back->SetSortingLayerID(kBack);
+    EXPECT_EQ(front->GetSortingLayer(), 1);
+    EXPECT_EQ(back->GetSortingLayer(), -1);
+    EXPECT_EQ(front->GetSortingData() & 0xFFFFu, 1u);
+    back->SetSortingOrder(-3);
+    EXPECT_EQ(back->GetSortingData(), 0xFFFDFFFFu) << "order in the high half, layer value in the low half";
+
+    // A script's render draws into the current viewport.
+    GetGfxDevice().SetViewport(0, 0, 64, 64);
+    camera->StandaloneRender(0, replacement->GetInstanceID(), std::string());
+    const std::vector<uint8_t> pixel = scene.Pixel(32, 32);
+    EXPECT_EQ(pixel[0], 255) << "the layer above the default draws last";
+    EXPECT_EQ(pixel[2], 0);
+
+    // Without the front layer's quad the default layer draws after the one below it.
+    front->SetEnabled(false);
+    camera->StandaloneRender(0, replacement->GetInstanceID(), std::string());
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 255);
+
+    layers = savedLayers;
+    tags->SetDefaultSortingLayerIndex(savedDefault);
+    if (ownTags != nullptr)
+    {
+        SetManagerInTable(kTagManager, nullptr);
+        DestroyObjectImmediately(ownTags);
+    }
 }
