@@ -17,6 +17,7 @@
 #include "Runtime/Scene/Behaviour.h"
 
 struct CullResults;
+struct RenderLoopContext;
 class RenderTexture;
 class Transform;
 
@@ -214,7 +215,10 @@ public:
     void RenderStereo(int renderFlags);
     // The eye's world-to-camera and projection matrices (eye 0 left, 1 right).
     void GetStereoEyeMatrices(int eye, Matrix4x4f& worldToCamera, Matrix4x4f& projection);
-    void DoRender(CullResults& results, int renderFlags);
+    // What renders the scene objects between "OnPreRender" and "OnPostRender"; the queues of
+    // the rendering path when none is given.
+    typedef void (*RenderFunction)(Camera& camera, RenderLoopContext& context, CullResults& results);
+    void DoRender(CullResults& results, RenderFunction renderFunction, int renderFlags);
     void SetupRender(int renderFlags);
     void SetupShaderGlobals();
     void Clear(bool colorOnly);

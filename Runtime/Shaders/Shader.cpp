@@ -360,7 +360,7 @@ void Shader::QueueErrorFallback(Shader* shader)
     ShaderAssetUnit::g_ErrorFallbackQueue.push_back(shader ? shader->GetInstanceID() : 0);
 }
 
-void Shader::ApplyErrorFallbacks()
+void Shader::ReleaseQueuedParsedShaders()
 {
     std::vector<int32_t>& queue = ShaderAssetUnit::g_ErrorFallbackQueue;
     if (queue.empty())

@@ -78,9 +78,11 @@ public:
     static void ReparseShaders(const std::vector<int32_t>& shaders);
     static void ReloadAll();
 
-    // A shader whose program cannot be used draws with the error shader from the next frame.
+    // A shader whose program cannot be used is queued; after each camera's render (and once a
+    // frame) the queued shaders give up their parsed form for the error shader's, and materials
+    // drop their recorded passes.
     static void QueueErrorFallback(Shader* shader);
-    static void ApplyErrorFallbacks();
+    static void ReleaseQueuedParsedShaders();
     static size_t GetQueuedErrorFallbackCount();
     static void CleanupAll();
 

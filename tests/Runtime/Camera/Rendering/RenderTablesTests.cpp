@@ -33,6 +33,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -1132,4 +1133,81 @@ TEST_F(RenderTablesTest, ReplacementLoopDrawsSortingLayersInTheirOrder)
         SetManagerInTable(kTagManager, nullptr);
         DestroyObjectImmediately(ownTags);
     }
+}
+
+namespace render_tables_test
+{
+int g_FilterSamples = -1;
+void RecordSourceSamples(Behaviour*, void* source, void*)
+{
+    g_FilterSamples = source != nullptr ? static_cast<RenderTexture*>(source)->GetAntiAliasing() : 0;
+}
+
+int g_RenderFunctionCalls = 0;
+Camera* g_RenderFunctionCamera = nullptr;
+void CountingRenderFunction(Camera& camera, RenderLoopContext& context, CullResults&)
+{
+    ++g_RenderFunctionCalls;
+    g_RenderFunctionCamera = context.camera == &camera ? &camera : nullptr;
+}
+} // namespace render_tables_test
+
+// The image filter chain renders at the camera target's sample count.
+TEST_F(RenderTablesTest, FilterChainTakesTheTargetTexturesSampleCount)
+{
+    Scene& scene = *m_Scene;
+    ASSERT_TRUE(GetDeviceCapabilities().hasMultisampleRenderTextures) << "Mesa's OpenGL ES 3 multisamples";
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetAntiAliasing(4);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Behaviour* owner = camera;
+    AddImageEffect(camera, owner, &render_tables_test::RecordSourceSamples, false, false);
+    RenderTexturePool::InitializeModule();
+    render_tables_test::g_FilterSamples = -1;
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_EQ(render_tables_test::g_FilterSamples, 4) << g_Console;
+    RemoveImageEffect(camera, owner, &render_tables_test::RecordSourceSamples);
+    RenderTexturePool::CleanupModule();
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// A render function replaces the queues; the shaders queued for the error fallback give up
+// their parsed form once the camera has rendered.
+TEST_F(RenderTablesTest, DoRenderRunsTheRenderFunctionAndReleasesQueuedShaders)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    Shader* failing = scene.MakeShader("Shader \"Test/Failing\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(failing->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    Shader::QueueErrorFallback(failing);
+    ASSERT_EQ(Shader::GetQueuedErrorFallbackCount(), 1u);
+
+    CullResults results;
+    RenderManager::UpdateAllRenderers();
+    camera->CullForRendering(results);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(0, 0, 64, 64);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(7, black, 1.0f, 0);
+    render_tables_test::g_RenderFunctionCalls = 0;
+    camera->SetupRender(2);
+    camera->DoRender(results, &render_tables_test::CountingRenderFunction, 0);
+    EXPECT_EQ(render_tables_test::g_RenderFunctionCalls, 1);
+    EXPECT_EQ(render_tables_test::g_RenderFunctionCamera, camera);
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 0) << "the queues were not drawn";
+    EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 0u);
+    EXPECT_EQ(failing->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+
+    camera->DoRender(results, nullptr, 0);
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 255) << "without a function the queues draw";
 }
