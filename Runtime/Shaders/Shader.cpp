@@ -300,6 +300,13 @@ Shader* Shader::GetClearShader()
     return shader;
 }
 
+void Shader::InstallClearShader(Shader* shader)
+{
+    ShaderAssetUnit::g_ClearShaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    if (shader != nullptr)
+        EnsureParsed(shader);
+}
+
 Prismel::Shader* Shader::GetSharedDefaultRuntimeShader() { return ShaderAssetUnit::g_SharedDefault; }
 
 void Shader::SetGlobalMaximumLOD(int lod)

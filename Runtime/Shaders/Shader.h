@@ -68,7 +68,9 @@ public:
     static Shader* GetDefault();
     // Makes the shader the error shader: its runtime shader becomes the shared fallback.
     static void InstallErrorShader(Shader* shader);
+    // "Internal-Clear.shader" of the built-in resources, unless one was installed.
     static Shader* GetClearShader();
+    static void InstallClearShader(Shader* shader);
     static Prismel::Shader* GetSharedDefaultRuntimeShader();
     static void SetGlobalMaximumLOD(int lod);
     static int GetGlobalMaximumLOD();

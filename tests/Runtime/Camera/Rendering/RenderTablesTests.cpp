@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -1210,4 +1211,47 @@ TEST_F(RenderTablesTest, DoRenderRunsTheRenderFunctionAndReleasesQueuedShaders)
 
     camera->DoRender(results, nullptr, 0);
     EXPECT_EQ(scene.Pixel(32, 32)[1], 255) << "without a function the queues draw";
+}
+
+// A clear of part of the target draws the clear shader's pass for the flags over the viewport
+// alone; a shader without its eight passes clears nothing.
+TEST_F(RenderTablesTest, PartialViewportClearsDrawTheClearShader)
+{
+    Scene& scene = *m_Scene;
+    Shader* clear = scene.LoadShader("Internal-Clear.shader");
+    ASSERT_NE(clear, nullptr);
+    GfxDevice& device = GetGfxDevice();
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool partial = caps.partialViewportClear;
+    caps.partialViewportClear = false;
+    const float black[4] = {0, 0, 0, 1};
+    const float red[4] = {1, 0, 0, 1};
+    struct Case
+    {
+        Shader* shader;
+        uint32_t flags;
+        int left;
+    };
+    Shader* onePass = scene.MakeShader("Shader \"Test/OnePassClear\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    const Case cases[] = {
+        {clear, kClearColor | kClearDepth, 255},
+        {clear, kClearDepth, 0},
+        {onePass, kClearColor, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Shader::InstallClearShader(c.shader);
+        device.BeginFrame();
+        RenderTexture::SetActive(nullptr);
+        device.SetViewport(0, 0, 64, 64);
+        ClearRenderTarget(kClearColor | kClearDepth, black, 1.0f, 0);
+        device.SetViewport(0, 0, 32, 64);
+        ClearRenderTarget(c.flags, red, 1.0f, 0);
+        device.SetViewport(0, 0, 64, 64);
+        device.EndFrame();
+        EXPECT_EQ(scene.Pixel(16, 32)[0], c.left) << c.shader->GetName() << " flags " << c.flags;
+        EXPECT_EQ(scene.Pixel(48, 32)[0], 0) << "outside the viewport";
+    }
+    Shader::InstallClearShader(nullptr);
+    caps.partialViewportClear = partial;
 }
