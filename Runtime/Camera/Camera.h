@@ -220,6 +220,8 @@ public:
     typedef void (*RenderFunction)(Camera& camera, RenderLoopContext& context, CullResults& results);
     void DoRender(CullResults& results, RenderFunction renderFunction, int renderFlags);
     void SetupRender(int renderFlags);
+    // Gives the screen the render manager's current viewport as its render area.
+    void ApplyDisplayViewport();
     void SetupShaderGlobals();
     void Clear(bool colorOnly);
     void RenderSkybox();
@@ -329,3 +331,6 @@ void Camera::Transfer(TransferFunction& transfer)
 
 // Adds the class registration of Camera (class ID 20) and its transform-change handler.
 void RegisterCameraClass();
+
+// Where the screen takes its render area (the screen manager installs it); null for none.
+void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport));

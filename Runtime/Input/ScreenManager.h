@@ -64,6 +64,15 @@ public:
     void SetAllowCursorLock(bool allowed);
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
     int GetRequestedOrientationBase() const { return m_RequestedOrientation; }
+    // The area of the screen the camera being rendered draws into (x, y, width, height).
+    void SetRenderArea(int x, int y, int width, int height)
+    {
+        m_RenderArea[0] = x;
+        m_RenderArea[1] = y;
+        m_RenderArea[2] = width;
+        m_RenderArea[3] = height;
+    }
+    const int* GetRenderArea() const { return m_RenderArea; }
     // The texture through which a frame rendered below the screen's resolution is presented;
     // made on first use by the factory the texture module installs (null without one).
     LowerResBlitTexture* GetLowerResBlitTexture();
@@ -82,6 +91,7 @@ protected:
     int m_ScreenOrientation = 1;
     int m_RequestedOrientation = 0;
     LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
+    int m_RenderArea[4] = {0, 0, 0, 0};
 };
 
 // Run when a screen manager's enabled orientations change (the shell re-evaluates the

@@ -289,6 +289,7 @@ void Camera::SetupRender(int flags)
     GfxDevice& device = GetGfxDevice();
     if (flags & 2)
     {
+        ApplyDisplayViewport();
         RenderTexture::CreateIfNeeded(m_CurrentTargetTexture);
         RenderTexture::SetActive(m_CurrentTargetTexture);
         RectInt32 viewport;
@@ -302,6 +303,23 @@ void Camera::SetupRender(int flags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetupShaderGlobals();
+}
+
+namespace CameraRenderUnit
+{
+void (*g_ApplyDisplayViewport)(const RectInt32&) = nullptr;
+}
+
+void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport))
+{
+    CameraRenderUnit::g_ApplyDisplayViewport = apply;
+}
+
+void Camera::ApplyDisplayViewport()
+{
+    // Only the main display exists here, so no other display is selected on the device.
+    if (CameraRenderUnit::g_ApplyDisplayViewport != nullptr)
+        CameraRenderUnit::g_ApplyDisplayViewport(GetRenderManager().GetCurrentViewport());
 }
 
 void Camera::SetupShaderGlobals()

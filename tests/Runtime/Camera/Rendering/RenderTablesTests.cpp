@@ -1255,3 +1255,30 @@ TEST_F(RenderTablesTest, PartialViewportClearsDrawTheClearShader)
     Shader::InstallClearShader(nullptr);
     caps.partialViewportClear = partial;
 }
+
+namespace render_tables_test
+{
+std::vector<RectInt32> g_DisplayViewports;
+void RecordDisplayViewport(const RectInt32& viewport) { g_DisplayViewports.push_back(viewport); }
+} // namespace render_tables_test
+
+// The full set-up hands the screen the camera's pixel rectangle as its render area; a set-up of
+// matrices only does not.
+TEST_F(RenderTablesTest, FullSetupAppliesTheDisplayViewport)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    SetDisplayViewportFunction(&render_tables_test::RecordDisplayViewport);
+    render_tables_test::g_DisplayViewports.clear();
+    camera->SetupRender(0);
+    EXPECT_TRUE(render_tables_test::g_DisplayViewports.empty());
+    camera->SetupRender(2);
+    ASSERT_EQ(render_tables_test::g_DisplayViewports.size(), 1u);
+    const RectInt32 area = render_tables_test::g_DisplayViewports[0];
+    EXPECT_EQ(area.x, 32);
+    EXPECT_EQ(area.y, 16);
+    EXPECT_EQ(area.width, 32);
+    EXPECT_EQ(area.height, 32);
+    SetDisplayViewportFunction(nullptr);
+}
