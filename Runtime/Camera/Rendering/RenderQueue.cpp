@@ -310,7 +310,8 @@ void SortAndDrawReplacementItems(std::vector<ReplacementItem>& items, Prismel::S
 // The material of a slot, the shared empty material for an empty or lost one.
 Material* SlotMaterial(int32_t id)
 {
-    Material* material = id != 0 ? static_cast<Material*>(ObjectIfDerived(PPtrResolve(id), Material::kClassId)) : nullptr;
+    Object* object = id != 0 ? ObjectIfDerived(PPtrResolve(id), Material::kClassId) : nullptr;
+    Material* material = static_cast<Material*>(object);
     return material != nullptr ? material : Material::GetEmptyMaterial();
 }
 } // namespace RenderQueueUnit

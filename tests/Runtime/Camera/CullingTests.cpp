@@ -101,7 +101,8 @@ TEST(CullShadowCastersWithOcclusion, CastersKeepToWhatTheCameraSaw)
     const AABB statics[5] = {AABB(Vector3f(0, 0, 0), Vector3f(5, 0.1f, 5)), AABB(Vector3f(0, 10, 0), Vector3f(1, 1, 1)),
                              AABB(Vector3f(9, 10, 0), Vector3f(1, 1, 1)),
                              AABB(Vector3f(22, 10, 0), Vector3f(1, 1, 1)), AABB(Vector3f(1, 10, 0), Vector3f(1, 1, 1))};
-    const AABB dynamics[2] = {AABB(Vector3f(14, 1, 0), Vector3f(1, 1, 1)), AABB(Vector3f(14, 6, 0), Vector3f(0.5f, 0.5f, 0.5f))};
+    const AABB dynamics[2] = {AABB(Vector3f(14, 1, 0), Vector3f(1, 1, 1)),
+                              AABB(Vector3f(14, 6, 0), Vector3f(0.5f, 0.5f, 0.5f))};
     std::vector<SceneNode> staticNodes(5), dynamicNodes(2);
     for (SceneNode& node : staticNodes)
         node.renderer = &renderer;
