@@ -49,6 +49,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Classes/Movra/MetalHelper.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
@@ -799,6 +800,11 @@ int main(int argc, char** argv)
     // The screen density and idle timer the screen manager and the keyboard report.
     SetScreenDPIQuery(&MovraScreenDPI);
     KeyboardDelegate::SetScreenDPIQuery(&MovraScreenDPI);
+    // Each camera's set-up gives the screen its render area.
+    SetDisplayViewportFunction([](const RectInt32& viewport) {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetRenderArea(viewport.x, viewport.y, viewport.width, viewport.height);
+    });
     SetIdleTimerHooks(&IsIdleTimerEnabled, &SetIdleTimerEnabled);
     signal(SIGPIPE, SIG_IGN);
 

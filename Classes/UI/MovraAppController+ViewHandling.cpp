@@ -2,6 +2,7 @@
 // view controllers and the orientation requests of the engine, and the shell's window.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/MovraAppController.h"
@@ -62,6 +63,20 @@ SplashDevice ShellSplashDevice()
         device.launchScreenName = name;
     return device;
 }
+
+namespace MovraAppControllerUnit
+{
+SDLWindow* g_ModesWindow = nullptr;
+
+bool WindowDisplayModes(std::vector<Resolution>& modes)
+{
+    if (g_ModesWindow == nullptr)
+        return false;
+    for (const SDLWindow::DisplayMode& mode : g_ModesWindow->displayModes())
+        modes.push_back({mode.width, mode.height, mode.refreshRate});
+    return !modes.empty();
+}
+} // namespace MovraAppControllerUnit
 
 MovraShellView* MovraAppController::initMovraViewImpl()
 {
@@ -128,6 +143,11 @@ void MovraAppController::releaseViewHierarchy()
         _movraView->removeFromSuperview();
     if (UIApplication* application = UIApplication::sharedApplication())
         application->setIdleTimerObserver(nullptr);
+    if (MovraAppControllerUnit::g_ModesWindow == m_SDLWindow.get())
+    {
+        SetDisplayModesQuery(nullptr);
+        MovraAppControllerUnit::g_ModesWindow = nullptr;
+    }
     m_SDLWindow.reset();
     _movraView.reset();
     _window = nullptr;
@@ -292,6 +312,9 @@ void MovraAppController::OpenWindow()
     }
     // The screen's density is the display's when the device has none of its own.
     SetMovraDisplayDPI(m_SDLWindow->displayDPI());
+    // Scripts list the resolutions of the display the window is on.
+    MovraAppControllerUnit::g_ModesWindow = m_SDLWindow.get();
+    SetDisplayModesQuery(&MovraAppControllerUnit::WindowDisplayModes);
     // Starting SDL's video holds the screen saver off; the window follows the idle timer,
     // which the game's screen sleep requests set.
     if (UIApplication* application = UIApplication::sharedApplication())

@@ -17,6 +17,7 @@
 #include "Runtime/Scene/Behaviour.h"
 
 struct CullResults;
+struct RenderLoopContext;
 class RenderTexture;
 class Transform;
 
@@ -214,8 +215,13 @@ public:
     void RenderStereo(int renderFlags);
     // The eye's world-to-camera and projection matrices (eye 0 left, 1 right).
     void GetStereoEyeMatrices(int eye, Matrix4x4f& worldToCamera, Matrix4x4f& projection);
-    void DoRender(CullResults& results, int renderFlags);
+    // What renders the scene objects between "OnPreRender" and "OnPostRender"; the queues of
+    // the rendering path when none is given.
+    typedef void (*RenderFunction)(Camera& camera, RenderLoopContext& context, CullResults& results);
+    void DoRender(CullResults& results, RenderFunction renderFunction, int renderFlags);
     void SetupRender(int renderFlags);
+    // Gives the screen the render manager's current viewport as its render area.
+    void ApplyDisplayViewport();
     void SetupShaderGlobals();
     void Clear(bool colorOnly);
     void RenderSkybox();
@@ -325,3 +331,6 @@ void Camera::Transfer(TransferFunction& transfer)
 
 // Adds the class registration of Camera (class ID 20) and its transform-change handler.
 void RegisterCameraClass();
+
+// Where the screen takes its render area (the screen manager installs it); null for none.
+void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport));

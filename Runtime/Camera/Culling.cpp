@@ -193,6 +193,48 @@ void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& 
         CullingUnit::CullSet(parameters.sets[set], parameters, results.visible[set]);
 }
 
+void CullShadowCastersWithOcclusion(const SceneCullingParameters& parameters,
+                                    const std::vector<int32_t> cameraVisible[kVisibleListCount], CullResults& output)
+{
+    auto toBox = [](const AABB& bounds) {
+        const Vector3f minimum = bounds.m_Center - bounds.m_Extent;
+        const Vector3f maximum = bounds.m_Center + bounds.m_Extent;
+        return occlusionkit::Box{{minimum.x, minimum.y, minimum.z}, {maximum.x, maximum.y, maximum.z}};
+    };
+    std::vector<occlusionkit::Box> receivers;
+    std::vector<occlusionkit::Box> casters;
+    int start[kVisibleListCount + 1] = {};
+    for (int set = 0; set < kVisibleListCount; ++set)
+    {
+        const CullingNodeSet& nodes = parameters.sets[set];
+        for (int32_t index : cameraVisible[set])
+            if (index >= 0 && index < nodes.count)
+                receivers.push_back(toBox(nodes.bounds[index]));
+        start[set] = static_cast<int>(casters.size());
+        for (int i = 0; i < nodes.count; ++i)
+            casters.push_back(toBox(nodes.bounds[i]));
+    }
+    start[kVisibleListCount] = static_cast<int>(casters.size());
+    // The light travels along its forward axis, the opposite of the stored backward one.
+    const float direction[3] = {-parameters.lightDir.x, -parameters.lightDir.y, -parameters.lightDir.z};
+    std::vector<int32_t> kept;
+    occlusionkit::QueryShadowCasters(casters.data(), casters.size(), receivers.data(), receivers.size(), direction,
+                                     kept);
+    for (int set = 0; set < kVisibleListCount; ++set)
+        output.visible[set].clear();
+    int set = 0;
+    for (int32_t caster : kept)
+    {
+        while (caster >= start[set + 1])
+            ++set;
+        const int index = caster - start[set];
+        const CullingNodeSet& nodes = parameters.sets[set];
+        if (IntersectAABBPlanes(nodes.bounds[index], parameters.cullingPlanes, parameters.cullingPlaneCount) &&
+            IsSceneNodeVisible(nodes.nodes[index], nodes.bounds[index], parameters))
+            output.visible[set].push_back(index);
+    }
+}
+
 void CullScene(CullResults& results)
 {
     if (results.parameters.useOcclusionCulling)
@@ -348,6 +390,7 @@ bool DrawnForwardInDeferred(const BaseRenderer& renderer)
 void CullLightsForResults(Camera& camera, CullResults& results)
 {
     SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
+    results.cameraParameters.cameraVisible = results.visible;
     CullLights(results.parameters.cullingPlanes, results.parameters.cullingPlaneCount, results.cameraParameters,
                results.visibleLights);
     results.objectLightIndices.clear();

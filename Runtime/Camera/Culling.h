@@ -102,6 +102,11 @@ void CullNodeSetsByFrustum(const SceneCullingParameters& parameters, CullResults
 // frustum), the other sets by frustum; a position outside the data switches occlusion off
 // for this cull and culls every set by frustum.
 void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& results);
+// Shadow casters of a directional light (parameters.lightDir is its backward axis) for a camera
+// culled with the occlusion data: the nodes inside the caster planes whose shadow can fall on
+// what the camera saw (cameraVisible: its five visible lists).
+void CullShadowCastersWithOcclusion(const SceneCullingParameters& parameters,
+                                    const std::vector<int32_t> cameraVisible[kVisibleListCount], CullResults& output);
 bool IsSceneNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
 // Fills the visible nodes from the index lists, announces newly visible renderers and
 // sends "OnWillRenderObject".

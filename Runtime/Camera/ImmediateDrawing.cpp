@@ -15,11 +15,28 @@
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
-ClearShaderPassFunction g_ClearShaderPass = nullptr;
+// Pass n of "Internal-Clear.shader" clears what the flags n name.
+bool ApplyClearShaderPass(int pass)
+{
+    Shader* shader = Shader::GetClearShader();
+    Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const int active = shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
+    if (runtime == nullptr || active < 0 || static_cast<size_t>(active) >= runtime->subShaders.size())
+        return false;
+    Prismel::SubShader& sub = *runtime->subShaders[static_cast<size_t>(active)];
+    if (sub.passCount != 8 || pass < 0 || pass >= 8)
+        return false;
+    return Prismel::Pass::ApplyPass(*sub.passes[static_cast<size_t>(pass)], 0, runtime->defaultSheet, shader) !=
+           nullptr;
+}
+
+ClearShaderPassFunction g_ClearShaderPass = &ApplyClearShaderPass;
 
 uint32_t WantedChannels(const ShaderChannelBindings& channels)
 {
@@ -73,7 +90,7 @@ void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* s
 
 void SetClearShaderPassFunction(ClearShaderPassFunction function)
 {
-    g_ClearShaderPass = function;
+    g_ClearShaderPass = function != nullptr ? function : &ApplyClearShaderPass;
 }
 
 void DrawVBOSubMesh(VBO& vbo, Mesh& mesh, const ShaderChannelBindings& channels, int subMesh)

@@ -24,8 +24,9 @@ void DrawMeshAtPositionRotation(const ShaderChannelBindings& channels, Mesh& mes
                                 const Quaternionf& rotation, int subMesh);
 void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMesh);
 
-// Applies pass `pass` of the clear shader; false when the shader is missing or its active
-// sub-shader does not have exactly 8 passes. The shader module installs it.
+// Applies pass `pass` of the clear shader ("Internal-Clear.shader"); false when the shader is
+// missing or its active sub-shader does not have exactly 8 passes. Tools that draw without the
+// shader library put their own in (null: the clear shader again).
 typedef bool (*ClearShaderPassFunction)(int pass);
 void SetClearShaderPassFunction(ClearShaderPassFunction function);
 

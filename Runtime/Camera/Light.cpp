@@ -146,12 +146,20 @@ void Light::CheckConsistency()
 {
     Behaviour::CheckConsistency();
     // A cookie of the wrong kind is dropped without a message: point lights take cube maps,
-    // every other kind 2D textures.
+    // every other kind 2D textures. A spot light's cookie must also be square.
     if (m_Cookie.instanceID != 0)
     {
         const bool cube = LightUnit::CookieIsCubemap(m_Cookie.instanceID);
+        int width = 0, height = 0;
+        const auto textureSize = GetLightEnvironmentHooks().textureSize;
         if ((m_Type == kLightPoint) != cube)
             m_Cookie.instanceID = 0;
+        else if (m_Type == kLightSpot && textureSize != nullptr && textureSize(m_Cookie.instanceID, width, height) &&
+                 width != height)
+        {
+            ErrorStringObject("Spotlight cookies must be square (width and height must be equal)", GetInstanceID());
+            m_Cookie.instanceID = 0;
+        }
     }
     m_Range = std::max(m_Range, 0.0f);
     m_CookieSize = std::max(m_CookieSize, 0.0f);

@@ -266,8 +266,8 @@ void Light::Transfer(TransferFunction& transfer)
 }
 
 // What lights take from modules loaded above them: the built-in attenuation texture, the
-// render settings' default spot cookie and halo and flare values, and the halo and flare
-// managers. Each may be null: the light then goes without.
+// render settings' default spot cookie and halo and flare values, the halo and flare
+// managers and the size of a cookie texture. Each may be null: the light then goes without.
 struct LightEnvironmentHooks
 {
     int32_t (*attenuationTexture)() = nullptr;
@@ -284,6 +284,8 @@ struct LightEnvironmentHooks
                         const ColorRGBAf& color, float brightness, float fadeSpeed, uint32_t layerBit,
                         uint32_t ignoreLayers) = nullptr;
     void (*removeFlare)(int32_t handle) = nullptr;
+    // Width and height of a texture; false when the ID is no texture.
+    bool (*textureSize)(int32_t instanceID, int& width, int& height) = nullptr;
 };
 LightEnvironmentHooks& GetLightEnvironmentHooks();
 // Turns a light texture (instance ID) into the device texture and dimension for the

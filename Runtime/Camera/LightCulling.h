@@ -75,6 +75,9 @@ struct CameraCullingParameters
     float projectionFar = 0.0f;
     float shadowDistanceRatio = 0.0f;
     const SceneCullingParameters* cull = nullptr;
+    // The camera's five visible lists of the same cull (shadow casters culled with the
+    // occlusion data keep to what they can shadow); null when not given.
+    const std::vector<int32_t>* cameraVisible = nullptr;
     const void* replacementShader = nullptr;
     int32_t replacementTag = 0;
     uint8_t replacementTagSet = 0;

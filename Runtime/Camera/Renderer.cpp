@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/TagManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -113,6 +114,30 @@ void Renderer::OnAfterLoad(int mode)
     SetBoundsDirty();
     m_TransformDirty = true;
     SetVisible(m_Visible);
+    UpdateSortingKey();
+}
+
+void Renderer::SetSortingOrder(int16_t order)
+{
+    if (order == m_SortingOrder)
+        return;
+    m_SortingOrder = order;
+    UpdateSortingKey();
+}
+
+void Renderer::SetSortingLayerID(uint32_t id)
+{
+    if (id == m_SortingLayerID)
+        return;
+    m_SortingLayerID = id;
+    UpdateSortingKey();
+}
+
+void Renderer::UpdateSortingKey()
+{
+    m_SortingLayer = static_cast<int16_t>(SortingLayerIdToValue(m_SortingLayerID));
+    m_SortingKey = static_cast<uint32_t>(static_cast<uint16_t>(m_SortingLayer)) |
+                   (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingOrder)) << 16);
 }
 
 void Renderer::Deactivate(int operation)

@@ -126,15 +126,16 @@ public:
     // The transform a statically batched renderer draws with; stored as given, unchecked.
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = PPtr<Transform>(transformID); }
     int16_t GetSortingOrder() const { return m_SortingOrder; }
-    void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
+    void SetSortingOrder(int16_t order);
+    // The sorting layer's unique ID as stored in files; its value is the layer's position
+    // relative to the default layer, as the tag manager lists them.
     uint32_t GetSortingLayerID() const { return m_SortingLayerID; }
-    void SetSortingLayerID(uint32_t id) { m_SortingLayerID = id; }
+    void SetSortingLayerID(uint32_t id);
+    int16_t GetSortingLayer() const { return m_SortingLayer; }
     // The sorting key: the sorting-layer value in the low 16 bits, the order in the high 16.
-    uint32_t GetSortingData() const
-    {
-        return (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingLayerID)) & 0xFFFFu) |
-               (static_cast<uint32_t>(static_cast<uint16_t>(m_SortingOrder)) << 16);
-    }
+    uint32_t GetSortingData() const { return m_SortingKey; }
+    // Derives the layer value from the unique ID and rebuilds the key.
+    void UpdateSortingKey();
 
     // The renderer's property block, created empty on first use. Whoever writes into it
     // recomputes the hash afterwards.
@@ -178,6 +179,8 @@ private:
     PPtr<Transform> m_LightProbeAnchor;
     uint32_t m_SortingLayerID = 0;
     int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayer = 0;
+    uint32_t m_SortingKey = 0;
     AABB m_LocalAABB;
     std::unique_ptr<PropertyBlock> m_OwnedProperties;
 };
@@ -201,6 +204,8 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
     transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        UpdateSortingKey();
 }
 
 // Adds the class registration of Renderer (class ID 25, abstract).

@@ -155,6 +155,7 @@ void InstallInputModule(const InputModuleOptions& options)
     hooks.screenApplyPendingResolution = &ScreenApplyPendingResolution;
     hooks.dispatchPendingScreenEvents = &DispatchPendingScreenEvents;
     hooks.screenManagerCreate = &CreateScreenManager;
+    hooks.screenOrientationsFromSettings = &ApplyPlayerSettingsOrientations;
     hooks.screenManagerCleanup = &CleanupScreenManager;
     hooks.inputEventQueueClear = &ClearInputEvents;
     InstallIMGUIPlayerHooks();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ bool (*g_IdleTimerEnabled)() = nullptr;
 void (*g_SetIdleTimerEnabled)(bool) = nullptr;
 float (*g_ScreenDPI)() = nullptr;
 void (*g_SetWindowRect)(int, int) = nullptr;
+bool (*g_DisplayModes)(std::vector<Resolution>&) = nullptr;
 bool g_IdleTimerFallback = true;
 LowerResBlitTexture* (*g_CreateBlitTexture)() = nullptr;
 void (*g_DestroyBlitTexture)(LowerResBlitTexture*) = nullptr;
@@ -105,6 +107,33 @@ void ScreenManager::RequestDefaultOrientation(int defaultOrientation)
         SetRequestedOrientation(kRequests[defaultOrientation]);
 }
 
+void ScreenManager::EnableOrientationsFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    static const int kBits[4] = {1, 2, 8, 4};
+    for (unsigned orientation = 0; orientation < 4; ++orientation)
+        SetAllowedOrientation(kBits[orientation], settings != nullptr && settings->IsOrientationAllowed(orientation));
+}
+
+void ApplyPlayerSettingsOrientations()
+{
+    ScreenManager* manager = GetScreenManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->EnableOrientationsFromPlayerSettings();
+    const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
+    const int defaultOrientation = settings != nullptr ? settings->defaultScreenOrientation : 4;
+    if (defaultOrientation == 4)
+        manager->SetRequestedOrientation(5);
+    else
+        manager->RequestDefaultOrientation(defaultOrientation);
+}
+
+void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>&))
+{
+    g_DisplayModes = query;
+}
+
 void ScreenManager::SetAllowCursorLock(bool allowed)
 {
     m_AllowCursorLock = allowed;
@@ -162,6 +191,17 @@ void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScre
 Resolution ScreenManagerIPhone::GetCurrentResolution() const
 {
     return {g_State.currentWidth, g_State.currentHeight, 60};
+}
+
+std::vector<Resolution> ScreenManagerIPhone::GetResolutions() const
+{
+    std::vector<Resolution> modes;
+    if (g_DisplayModes != nullptr && g_DisplayModes(modes))
+        return modes;
+    modes.clear();
+    if (g_State.currentWidth > 0 && g_State.currentHeight > 0)
+        modes.push_back(GetCurrentResolution());
+    return modes;
 }
 
 int ScreenManagerIPhone::GetScreenTimeout() const

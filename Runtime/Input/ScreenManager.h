@@ -4,6 +4,7 @@
 // orientation and sleep-timeout queries from the screen state the shell reports, and
 // delivers the pending platform events to scripts once per frame.
 #include <cstdint>
+#include <vector>
 
 struct Resolution
 {
@@ -23,6 +24,8 @@ public:
     virtual void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
     virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
     virtual Resolution GetCurrentResolution() const;
+    // The resolutions the display offers; none here.
+    virtual std::vector<Resolution> GetResolutions() const { return {}; }
     virtual bool GetShowCursor() const { return true; }
     virtual void SetShowCursor(bool) {}
     virtual bool GetLockCursor() const { return false; }
@@ -48,6 +51,8 @@ public:
     void SetScreenSize(float width, float height);
     // Player-settings default orientation 0..3 requests 1, 2, 4 or 3; others request nothing.
     void RequestDefaultOrientation(int defaultOrientation);
+    // The orientations the player settings allow (0 to 3) become the allowed bits 1, 2, 8, 4.
+    void EnableOrientationsFromPlayerSettings();
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     void SetAllowedOrientation(int bit, bool enabled);
     bool GetCursorInsideWindow() const { return m_CursorInside; }
@@ -59,6 +64,15 @@ public:
     void SetAllowCursorLock(bool allowed);
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
     int GetRequestedOrientationBase() const { return m_RequestedOrientation; }
+    // The area of the screen the camera being rendered draws into (x, y, width, height).
+    void SetRenderArea(int x, int y, int width, int height)
+    {
+        m_RenderArea[0] = x;
+        m_RenderArea[1] = y;
+        m_RenderArea[2] = width;
+        m_RenderArea[3] = height;
+    }
+    const int* GetRenderArea() const { return m_RenderArea; }
     // The texture through which a frame rendered below the screen's resolution is presented;
     // made on first use by the factory the texture module installs (null without one).
     LowerResBlitTexture* GetLowerResBlitTexture();
@@ -73,10 +87,11 @@ protected:
     bool m_FullScreen = false;
     int m_Width = 0;
     int m_Height = 0;
-    int m_EnabledOrientations = 15;
+    int m_EnabledOrientations = 0;
     int m_ScreenOrientation = 1;
     int m_RequestedOrientation = 0;
     LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
+    int m_RenderArea[4] = {0, 0, 0, 0};
 };
 
 // Run when a screen manager's enabled orientations change (the shell re-evaluates the
@@ -106,6 +121,9 @@ public:
     void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override;
     bool SetResolutionImmediate(int, int, bool, int) override { return true; }
     Resolution GetCurrentResolution() const override;
+    // The display's modes when the shell can list them (a window's display), else the screen's
+    // own size.
+    std::vector<Resolution> GetResolutions() const override;
     int GetScreenTimeout() const override;
     void SetScreenTimeout(int value) override;
     int GetWidth() const override { return GetIPhoneScreenState().currentWidth; }
@@ -151,5 +169,10 @@ void SetCaptureAuthorizationFinished(void (*finished)());
 // The idle timer and the screen density the manager reports (the platform's answers).
 void SetIdleTimerHooks(bool (*isEnabled)(), void (*setEnabled)(bool));
 void SetScreenDPIQuery(float (*dpi)());
+// Lists the display's modes (false: the shell cannot tell); null for none.
+void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>& modes));
+// Start-up after the player settings are loaded: their allowed orientations, then the default
+// orientation (automatic rotation, 5, for their default 4).
+void ApplyPlayerSettingsOrientations();
 // Sets the render manager's window rectangle after the rendering size changed.
 void SetRenderWindowRectHook(void (*setWindowRect)(int width, int height));

@@ -136,6 +136,7 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
     g_ClothPassRenderers.erase(std::remove(g_ClothPassRenderers.begin(), g_ClothPassRenderers.end(), this),
                                g_ClothPassRenderers.end());
     UpdateSkinListMembership(false);
+    DropSkeletonMapping();
     if (m_CachedMesh != nullptr && m_Mesh.Get() == m_CachedMesh)
         m_CachedMesh->RemoveObjectUser(this);
     DeleteSkinBuffer();
@@ -172,6 +173,7 @@ void SkinnedMeshRenderer::Deactivate(int operation)
 {
     Renderer::Deactivate(operation);
     UpdateSkinListMembership(false);
+    DropSkeletonMapping();
 }
 
 bool SkinnedMeshRenderer::IsActiveInHierarchy()
@@ -195,6 +197,7 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         MarkTransformDirty();
     }
     m_BlendShapeCount = mesh != nullptr ? uint32_t(mesh->GetBlendShapeChannelCount()) : 0u;
+    DropSkeletonMapping();
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted()
@@ -208,6 +211,8 @@ void SkinnedMeshRenderer::SetBones(const std::vector<int32_t>& transformIDs)
     m_Bones.clear();
     for (int32_t id : transformIDs)
         m_Bones.push_back(PPtr<Transform>(id));
+    if (!m_Bones.empty())
+        DropSkeletonMapping();
 }
 
 std::vector<int32_t> SkinnedMeshRenderer::GetBones() const
@@ -339,25 +344,61 @@ Object* SkinnedMeshRenderer::StrippedAnimator(int count)
 {
     IAnimation* animation = GetAnimationInterface();
     Mesh* mesh = m_CachedMesh != nullptr ? m_CachedMesh : m_Mesh.Get();
-    if (animation == nullptr || mesh == nullptr || count <= 0)
+    // Bone transforms the renderer lists (and scripts move) drive the skin whenever there are any.
+    if (!m_Bones.empty() || mesh == nullptr || mesh->GetBindPose().empty() || count <= 0)
         return nullptr;
+    if (mesh->m_BoneNameHashes.size() != mesh->GetBindPose().size())
+    {
+        DropSkeletonMapping();
+        ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
+        return nullptr;
+    }
     constexpr int kAnimatorClassId = 95;
     Object* animator = nullptr;
     for (Transform* t = GetTransformForRendering(); t != nullptr && animator == nullptr; t = t->GetParent())
         if (GameObject* holder = t->GetGameObject())
-            animator = holder->FindComponentDerived(kAnimatorClassId);
-    if (animator == nullptr)
+            animator = holder->FindComponentExact(kAnimatorClassId);
+    if (animator == nullptr || animation == nullptr)
+    {
+        DropSkeletonMapping();
         return nullptr;
+    }
+    // A mapping that failed is not tried again for the same Animator and mesh: the module has
+    // said why once.
     if (animator->GetInstanceID() != m_AnimatorID || mesh->GetInstanceID() != m_AnimatorMeshID)
     {
+        DropSkeletonMapping();
         m_AnimatorID = animator->GetInstanceID();
         m_AnimatorMeshID = mesh->GetInstanceID();
         const std::vector<uint32_t>& hashes = mesh->m_BoneNameHashes;
         std::vector<int16_t> nodes(hashes.size(), -1);
         m_AnimatorMapped = animation->MapBoneHashes(*animator, hashes.data(), int(hashes.size()), nodes.data());
-        m_AnimatorNodes.assign(nodes.begin(), nodes.end());
+        if (m_AnimatorMapped)
+            m_AnimatorNodes.assign(nodes.begin(), nodes.end());
+        animator->AddEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);
     }
     return m_AnimatorMapped && size_t(count) <= m_AnimatorNodes.size() ? animator : nullptr;
+}
+
+void SkinnedMeshRenderer::DropSkeletonMapping()
+{
+    if (m_AnimatorID != 0)
+    {
+        if (Object* animator = FindObjectByInstanceId(m_AnimatorID))
+            animator->RemoveEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);
+    }
+    m_AnimatorNodes.clear();
+    m_AnimatorID = 0;
+    m_AnimatorMeshID = 0;
+    m_AnimatorMapped = false;
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int eventNumber)
+{
+    // Event 3: the Animator let go of its bindings, and with them the skeleton the mapping names.
+    constexpr int kAnimatorBindingsCleared = 3;
+    if (eventNumber == kAnimatorBindingsCleared)
+        static_cast<SkinnedMeshRenderer*>(userData)->DropSkeletonMapping();
 }
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int count)

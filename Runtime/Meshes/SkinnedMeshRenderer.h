@@ -108,6 +108,9 @@ public:
     void OnMeshModified() { m_MeshModified = true; }
     void OnMeshDeleted();
 
+    // The mesh's bones are mapped onto the nodes of an Animator's skeleton.
+    bool HasSkeletonMapping() const { return m_AnimatorMapped; }
+
 protected:
     void UpdateLocalAABB() override;
 
@@ -116,9 +119,13 @@ private:
     void UpdateSkinListMembership(bool active);
     bool UpdateSkinBuffer(bool skinned, bool blending, bool gpu, int flags);
     bool GetBoneWorldMatrices(Matrix4x4f* out, int count);
-    // The Animator (above or at this renderer) whose stripped skeleton serves `count` bones,
-    // once the mesh's bone hashes mapped onto its nodes; null when bones are transforms.
+    // The Animator (above or at this renderer) whose skeleton serves `count` bones when the
+    // renderer lists no bone transforms, once the mesh's bone hashes mapped onto its nodes;
+    // null when the bones are transforms or no mapping can be made.
     Object* StrippedAnimator(int count);
+    // Forgets the mapping and stops listening to its Animator.
+    void DropSkeletonMapping();
+    static void OnAnimatorEvent(void* userData, Object* animator, int eventNumber);
     bool CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out);
     void DeleteSkinBuffer();
     bool IsActiveInHierarchy();

@@ -117,6 +117,8 @@ void MovraInitApplicationNoGraphics(const char* bundlePath)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
+    if (const PlayerLoopHook orientations = GetEngineModuleHooks().screenOrientationsFromSettings)
+        orientations();
 }
 
 void MovraInitApplicationGraphics(bool headless)

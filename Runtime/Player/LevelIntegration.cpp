@@ -163,8 +163,9 @@ void AfterLevelLoad()
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
     CollectUnusedAssets(true);
     CallHook(hooks.textMeshFlush);
+    // The new scene's cameras ask for their own temporaries: none of the old ones is kept.
     if (hooks.renderTexturePoolGarbageCollect)
-        hooks.renderTexturePoolGarbageCollect(15);
+        hooks.renderTexturePoolGarbageCollect(0);
     CallHook(hooks.gfxInvalidateState);
     CallHook(hooks.collectManagedGarbage);
     CallHook(hooks.particlesBeginUpdateAll);

@@ -97,6 +97,8 @@ struct EngineModuleHooks
     PlayerLoopHook renderTexturePoolCreate = nullptr;
     PlayerLoopHook renderTexturePoolCleanup = nullptr;
     PlayerLoopHook screenManagerCreate = nullptr;
+    // Start-up, once the player settings are loaded: their orientations reach the screen manager.
+    PlayerLoopHook screenOrientationsFromSettings = nullptr;
     PlayerLoopHook screenManagerCleanup = nullptr;
     PlayerLoopHook imguiCreate = nullptr;
     PlayerLoopHook imguiCleanup = nullptr;

@@ -300,6 +300,13 @@ Shader* Shader::GetClearShader()
     return shader;
 }
 
+void Shader::InstallClearShader(Shader* shader)
+{
+    ShaderAssetUnit::g_ClearShaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    if (shader != nullptr)
+        EnsureParsed(shader);
+}
+
 Prismel::Shader* Shader::GetSharedDefaultRuntimeShader() { return ShaderAssetUnit::g_SharedDefault; }
 
 void Shader::SetGlobalMaximumLOD(int lod)
@@ -360,7 +367,7 @@ void Shader::QueueErrorFallback(Shader* shader)
     ShaderAssetUnit::g_ErrorFallbackQueue.push_back(shader ? shader->GetInstanceID() : 0);
 }
 
-void Shader::ApplyErrorFallbacks()
+void Shader::ReleaseQueuedParsedShaders()
 {
     std::vector<int32_t>& queue = ShaderAssetUnit::g_ErrorFallbackQueue;
     if (queue.empty())

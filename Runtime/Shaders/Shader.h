@@ -68,7 +68,9 @@ public:
     static Shader* GetDefault();
     // Makes the shader the error shader: its runtime shader becomes the shared fallback.
     static void InstallErrorShader(Shader* shader);
+    // "Internal-Clear.shader" of the built-in resources, unless one was installed.
     static Shader* GetClearShader();
+    static void InstallClearShader(Shader* shader);
     static Prismel::Shader* GetSharedDefaultRuntimeShader();
     static void SetGlobalMaximumLOD(int lod);
     static int GetGlobalMaximumLOD();
@@ -78,9 +80,11 @@ public:
     static void ReparseShaders(const std::vector<int32_t>& shaders);
     static void ReloadAll();
 
-    // A shader whose program cannot be used draws with the error shader from the next frame.
+    // A shader whose program cannot be used is queued; after each camera's render (and once a
+    // frame) the queued shaders give up their parsed form for the error shader's, and materials
+    // drop their recorded passes.
     static void QueueErrorFallback(Shader* shader);
-    static void ApplyErrorFallbacks();
+    static void ReleaseQueuedParsedShaders();
     static size_t GetQueuedErrorFallbackCount();
     static void CleanupAll();
 

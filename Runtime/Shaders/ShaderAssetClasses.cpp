@@ -18,7 +18,7 @@ void RegisterShaderAssetModule()
     RegisterShaderAssetClasses();
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.loadDefaultShader = [] { Shader::GetDefault(); };
-    hooks.shaderApplyErrorFallbacks = &Shader::ApplyErrorFallbacks;
+    hooks.shaderApplyErrorFallbacks = &Shader::ReleaseQueuedParsedShaders;
     hooks.cleanupShaderSystem = &Shader::CleanupAll;
     hooks.resetGrabPassTextures = &Prismel::ResetGrabPassTextures;
 }

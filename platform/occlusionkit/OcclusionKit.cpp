@@ -1,6 +1,8 @@
 #include "platform/occlusionkit/OcclusionKit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace occlusionkit
 {
@@ -98,5 +100,59 @@ int DataSet::QueryVisible(const float position[3], const uint8_t* gateOpen, std:
         return 0;
     }
     return kErrorOutsideData;
+}
+namespace
+{
+// Whether the ray from the origin along direction (t >= 0) meets the box: the slab test.
+bool RayMeetsBox(const float direction[3], const float minimum[3], const float maximum[3])
+{
+    float enter = 0.0f;
+    float leave = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (!(minimum[axis] <= maximum[axis]))
+            return false;
+        if (direction[axis] == 0.0f)
+        {
+            if (minimum[axis] > 0.0f || maximum[axis] < 0.0f)
+                return false;
+            continue;
+        }
+        float near = minimum[axis] / direction[axis];
+        float far = maximum[axis] / direction[axis];
+        if (near > far)
+            std::swap(near, far);
+        enter = std::max(enter, near);
+        leave = std::min(leave, far);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void QueryShadowCasters(const Box* casters, size_t casterCount, const Box* receivers, size_t receiverCount,
+                        const float lightDirection[3], std::vector<int32_t>& out)
+{
+    out.clear();
+    for (size_t c = 0; c < casterCount; ++c)
+    {
+        for (size_t r = 0; r < receiverCount; ++r)
+        {
+            // The caster swept along the direction meets the receiver when the ray from the
+            // origin meets the receiver's box less the caster's (the Minkowski difference).
+            float minimum[3], maximum[3];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                minimum[axis] = receivers[r].minimum[axis] - casters[c].maximum[axis];
+                maximum[axis] = receivers[r].maximum[axis] - casters[c].minimum[axis];
+            }
+            if (RayMeetsBox(lightDirection, minimum, maximum))
+            {
+                out.push_back(static_cast<int32_t>(c));
+                break;
+            }
+        }
+    }
 }
 } // namespace occlusionkit

@@ -58,4 +58,17 @@ private:
 
 // A data set from a blob; out is left empty unless kLoaded.
 LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out);
+
+// An axis-aligned box: minimum corner, then maximum corner.
+struct Box
+{
+    float minimum[3];
+    float maximum[3];
+};
+
+// The casters (indices into casters, ascending) whose box, swept along the light's direction,
+// meets one of the receivers' boxes: the only ones whose shadow can fall on what the camera
+// sees. A zero direction keeps the casters that overlap a receiver.
+void QueryShadowCasters(const Box* casters, size_t casterCount, const Box* receivers, size_t receiverCount,
+                        const float lightDirection[3], std::vector<int32_t>& out);
 } // namespace occlusionkit

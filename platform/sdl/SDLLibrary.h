@@ -22,6 +22,8 @@
     X(GetWindowID)                                                                                               \
     X(GetWindowDisplayIndex)                                                                                     \
     X(GetDisplayDPI)                                                                                             \
+    X(GetNumDisplayModes)                                                                                        \
+    X(GetDisplayMode)                                                                                            \
     X(GetWindowSurface)                                                                                          \
     X(UpdateWindowSurface)                                                                                       \
     X(CreateRGBSurfaceWithFormat)                                                                                \

@@ -65,6 +65,20 @@ float SDLWindow::displayDPI() const
     return diagonal;
 }
 
+std::vector<SDLWindow::DisplayMode> SDLWindow::displayModes() const
+{
+    std::vector<DisplayMode> modes;
+    const int display = m_Sdl.GetWindowDisplayIndex(m_Window);
+    const int count = display >= 0 ? m_Sdl.GetNumDisplayModes(display) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_DisplayMode mode = {};
+        if (m_Sdl.GetDisplayMode(display, i, &mode) == 0)
+            modes.push_back({mode.w, mode.h, mode.refresh_rate});
+    }
+    return modes;
+}
+
 void SDLWindow::SetScreenSaverEnabled(bool enabled)
 {
     if (enabled)

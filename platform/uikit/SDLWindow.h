@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MovraView;
 class SDLEventPump;
@@ -36,6 +37,15 @@ public:
     // The diagonal dots per inch of the display the window is on; 0 when the display does not
     // tell.
     float displayDPI() const;
+    struct DisplayMode
+    {
+        int width;
+        int height;
+        int refreshRate;
+    };
+    // The modes of the display the window is on, as the display lists them (largest first);
+    // empty when it does not tell.
+    std::vector<DisplayMode> displayModes() const;
 
     // Copies RGBA pixels to the window and shows them; rows from the bottom up when
     // bottomUp (a read-back frame), else from the top. The picture is scaled to the window.

@@ -85,6 +85,16 @@ int32_t AttenuationTextureID()
     return texture != nullptr ? static_cast<Object*>(texture)->GetInstanceID() : 0;
 }
 
+bool TextureSize(int32_t instanceID, int& width, int& height)
+{
+    const Texture* texture = dynamic_cast<const Texture*>(PPtrResolve(instanceID));
+    if (texture == nullptr)
+        return false;
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    return true;
+}
+
 int32_t DefaultSpotCookieID()
 {
     RenderSettings* settings = GetRenderSettings();
@@ -225,9 +235,14 @@ bool Camera::GetImageFilterForce() const
 {
     Camera& self = const_cast<Camera&>(*this);
     const ImageFilters& filters = GetRenderLoopContext(self).filters;
-    // Without multisampled render textures, after-opaque filters need the image in a texture;
+    // Without multisampled rendering, after-opaque filters need the image in a texture;
     // deferred lighting needs a target whose depth and stencil it can pair with its buffers.
-    return GetRenderingPath() == kRenderPathDeferred || !filters.GetAfterOpaqueFilters().empty();
+    if (GetRenderingPath() == kRenderPathDeferred)
+        return true;
+    const QualitySettings* quality = GetQualitySettings();
+    const bool multisampled = GetDeviceCapabilities().hasMultisampleRenderTextures && quality != nullptr &&
+                              quality->GetCurrent().antiAliasing > 1;
+    return !multisampled && !filters.GetAfterOpaqueFilters().empty();
 }
 
 bool Camera::ImageFiltersReadBackBuffer(bool force)
@@ -245,7 +260,11 @@ void Camera::SetupRender(int flags)
         filters.SyncWithRegistry(this);
     const bool force = GetImageFilterForce();
     RenderTexture* target = GetTargetTexture();
-    const int samples = 1;
+    // The chain renders at the target's sample count; deferred lighting never multisamples.
+    const int samples = target != nullptr && GetDeviceCapabilities().hasMultisampleRenderTextures &&
+                                GetRenderingPath() != kRenderPathDeferred
+                            ? target->GetAntiAliasing()
+                            : 1;
     if (flags & 4)
         filters.Prepare(force, UsesHDR(), samples);
 
@@ -270,6 +289,7 @@ void Camera::SetupRender(int flags)
     GfxDevice& device = GetGfxDevice();
     if (flags & 2)
     {
+        ApplyDisplayViewport();
         RenderTexture::CreateIfNeeded(m_CurrentTargetTexture);
         RenderTexture::SetActive(m_CurrentTargetTexture);
         RectInt32 viewport;
@@ -283,6 +303,23 @@ void Camera::SetupRender(int flags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetupShaderGlobals();
+}
+
+namespace CameraRenderUnit
+{
+void (*g_ApplyDisplayViewport)(const RectInt32&) = nullptr;
+}
+
+void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport))
+{
+    CameraRenderUnit::g_ApplyDisplayViewport = apply;
+}
+
+void Camera::ApplyDisplayViewport()
+{
+    // Only the main display exists here, so no other display is selected on the device.
+    if (CameraRenderUnit::g_ApplyDisplayViewport != nullptr)
+        CameraRenderUnit::g_ApplyDisplayViewport(GetRenderManager().GetCurrentViewport());
 }
 
 void Camera::SetupShaderGlobals()
@@ -447,17 +484,23 @@ void Camera::RenderDepthTextures(CullResults& results)
         RenderTexture::SetActive(m_CurrentTargetTexture);
 }
 
-void Camera::DoRender(CullResults& results, int flags)
+void Camera::DoRender(CullResults& results, RenderFunction renderFunction, int flags)
 {
     if (!IsValidToRender())
         return;
     MessageData data;
     if (!(flags & 32))
         SendMessage(kPreRender, data);
-    RenderSceneObjects(GetRenderLoopContext(*this), results.renderingPath, results, false);
+    RenderLoopContext& context = GetRenderLoopContext(*this);
+    if (renderFunction != nullptr)
+        renderFunction(*this, context, results);
+    else
+        RenderSceneObjects(context, results.renderingPath, results, false);
     if (!(flags & 32))
         SendMessage(kPostRender, data);
     GetGfxDevice().SetWorldTransformKind(0, false);
+    // Shaders whose programs failed during this render draw with the error shader from now on.
+    Shader::ReleaseQueuedParsedShaders();
 }
 
 void Camera::Render(CullResults& results, int flags)
@@ -487,14 +530,18 @@ void Camera::Render(CullResults& results, int flags)
 
     RenderDepthTextures(results);
     SetupRender(flags | 4);
-    DoRender(results, flags);
-    if (CameraDrawsFlares(*this))
-        GetFlareManager().RenderFlares();
+    DoRender(results, nullptr, flags);
     RenderLoopContext& context = GetRenderLoopContext(*this);
     if ((flags & 1) || GetEnabled())
     {
-        if (!(flags & 32))
+        // Flares and the render-object callbacks belong to the camera's own image, not to a
+        // replacement-shader render of it.
+        if (!(flags & 32) && GetReplacementShaderID() == 0)
+        {
+            if (CameraDrawsFlares(*this))
+                GetFlareManager().RenderFlares();
             InvokeRenderObjectReceivers();
+        }
         RenderImageFiltersStep(context, GetTargetTexture(), false);
     }
     m_CurrentTargetTexture = GetTargetTexture();
@@ -796,6 +843,7 @@ void InstallCameraRendering()
     hooks.haloStrength = &CameraRenderUnit::HaloStrength;
     hooks.flareStrength = &CameraRenderUnit::FlareStrength;
     hooks.flareFadeSpeed = &CameraRenderUnit::FlareFadeSpeed;
+    hooks.textureSize = &CameraRenderUnit::TextureSize;
     SetLightTextureResolver(&CameraRenderUnit::ResolveLightTexture);
     Prismel::GrabPassHooks grab;
     grab.getCurrentCamera = &CameraRenderUnit::GrabCurrentCamera;

@@ -937,14 +937,14 @@ void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& l
 }
 // The camera's depth-normals texture from the scene depth and the normals texture, for a
 // camera that asks for one; none while the combine shader is missing.
-void CombineDepthNormals(RenderLoopContext& context, RenderTexture* target)
+RenderTexture* CombineDepthNormals(RenderLoopContext& context, RenderTexture* target)
 {
     Material* combine = CombineMaterial();
     RenderTexture* combined =
         combine != nullptr ? TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormatNone, kRTFormatARGB32)
                            : nullptr;
     if (combined == nullptr)
-        return;
+        return nullptr;
     AddRenderLoopTemporary(context, combined);
     RenderTexture::SetActive(combined);
     const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
@@ -954,6 +954,7 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* target)
     combined->SetGlobalShaderProperty(s_DepthNormals.index);
     ++context.stats.deferredDepthNormals;
     context.camera->SetupRender(2);
+    return combined;
 }
 } // namespace PrePassLoopUnit
 
@@ -1167,7 +1168,11 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     }
     RenderFinalPass(context, list, lightBuffer, in.hdr, linear);
     if ((camera.GetDepthTextureMode() & 2) != 0)
-        CombineDepthNormals(context, target);
+        context.deferredDepthNormals = CombineDepthNormals(context, target);
+    // What is drawn forward after this loop is added to its depth textures: the depth pass's
+    // texture is a target of its own, the copy of the target's depth is drawn with that depth.
+    context.deferredDepth = depth;
+    context.deferredDepthBindOnlyColor = RendersDepthPass(kind);
     device.SetViewMatrix(context.viewMatrix);
     device.SetWorldTransformKind(0, false);
     ++context.stats.deferredRenders;

@@ -94,6 +94,12 @@ struct RenderLoopContext
     RenderTexture* deferredMainShadowMap = nullptr;
     const Light* deferredMainShadowLight = nullptr;
     Matrix4x4f deferredMainWorldToShadow;
+    // The depth and depth-normals textures the deferred loop made in this render (null when it
+    // made none), and whether the depth texture is bound as a target of its own; what is drawn
+    // forward after it is added to them.
+    RenderTexture* deferredDepth = nullptr;
+    RenderTexture* deferredDepthNormals = nullptr;
+    bool deferredDepthBindOnlyColor = false;
 };
 
 // The context of the camera, made on first use and kept with the camera.
@@ -113,6 +119,14 @@ void RegisterLODFadeKeyword();
 // Draws the nodes with the replacement shader: per material the sub-shader whose value of the
 // tag matches the material's (sub-shader 0 without a tag), every pass of it.
 void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag);
+// The same over the items of a queue list.
+void RenderWithReplacementShader(std::vector<RenderQueueItem>& items, Shader* replacement, const std::string& tag);
+// Adds a list drawn forward after a deferred opaque pass to the deferred loop's depth texture
+// (not on the first pass: the deferred loop drew its leftovers there) and depth-normals texture,
+// as far as the camera asks for them; the camera is set up again afterwards (with `setup`
+// flags 2, else 18).
+void RenderDepthTexturesFromQueue(Camera& camera, RenderTexture* depth, RenderTexture* depthNormals,
+                                  std::vector<RenderQueueItem>& list, bool bindOnlyColor, bool firstPass, bool setup);
 
 void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>& list, bool opaque,
                              bool noBatching, RenderTexture* collectedShadows, const VisibleLightList& lights,

@@ -11,11 +11,13 @@
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/ColorSpace.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
@@ -71,6 +73,9 @@ void PrepareRenderLoopContext(RenderLoopContext& context, bool noQueueCallbacks,
     context.temporaryCount = 0;
     context.stats = RenderLoopStats();
     context.forwardAddRenderers.clear();
+    context.deferredDepth = nullptr;
+    context.deferredDepthNormals = nullptr;
+    context.deferredDepthBindOnlyColor = false;
 }
 
 namespace RenderQueueUnit
@@ -185,8 +190,12 @@ void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResul
              PrePassRenderLoop(context, context.opaque, leftovers, collectedShadows, results.visibleLights, linear))
     {
         if (!leftovers.empty())
+        {
             ForwardShaderRenderLoop(context, leftovers, true, true, collectedShadows, results.visibleLights, linear,
                                     false);
+            RenderDepthTexturesFromQueue(*context.camera, context.deferredDepth, context.deferredDepthNormals,
+                                         leftovers, context.deferredDepthBindOnlyColor, true, true);
+        }
     }
     else
         ForwardShaderRenderLoop(context, context.opaque, true, false, nullptr, results.visibleLights, linear, true);
@@ -205,6 +214,8 @@ void RenderSceneObjects(RenderLoopContext& context, int renderingPath, CullResul
     else
         ForwardShaderRenderLoop(context, context.transparent, false, false, nullptr, results.visibleLights, linear,
                                 false);
+    RenderDepthTexturesFromQueue(camera, context.deferredDepth, context.deferredDepthNormals, context.transparent,
+                                 context.deferredDepthBindOnlyColor, false, false);
 
     context.results = nullptr;
     device.SetWireframe(wireframe);
@@ -291,6 +302,20 @@ struct ReplacementItem
 };
 } // namespace RenderQueueUnit
 
+namespace RenderQueueUnit
+{
+void SortAndDrawReplacementItems(std::vector<ReplacementItem>& items, Prismel::Shader& runtime, Shader* replacement,
+                                 const Matrix4x4f& view);
+
+// The material of a slot, the shared empty material for an empty or lost one.
+Material* SlotMaterial(int32_t id)
+{
+    Object* object = id != 0 ? ObjectIfDerived(PPtrResolve(id), Material::kClassId) : nullptr;
+    Material* material = static_cast<Material*>(object);
+    return material != nullptr ? material : Material::GetEmptyMaterial();
+}
+} // namespace RenderQueueUnit
+
 void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag)
 {
     using RenderQueueUnit::ReplacementItem;
@@ -310,10 +335,7 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
         const Renderer* owner = renderer->AsRendererComponent();
         for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
         {
-            const int32_t id = renderer->GetMaterialID(slot);
-            Material* material = id != 0 ? static_cast<Material*>(ObjectIfDerived(PPtrResolve(id), Material::kClassId)) : nullptr;
-            if (material == nullptr)
-                material = Material::GetEmptyMaterial();
+            Material* material = RenderQueueUnit::SlotMaterial(renderer->GetMaterialID(slot));
             if (material == nullptr)
                 continue;
             const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, material->GetShader());
@@ -324,6 +346,39 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
                              renderer->GetDistanceSortingOrder()});
         }
     }
+    RenderQueueUnit::SortAndDrawReplacementItems(items, *runtime, replacement, view);
+}
+
+void RenderWithReplacementShader(std::vector<RenderQueueItem>& list, Shader* replacement, const std::string& tag)
+{
+    using RenderQueueUnit::ReplacementItem;
+    Prismel::Shader* runtime = replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (runtime == nullptr || camera == nullptr)
+        return;
+    const int tagID = tag.empty() ? -1 : Prismel::GetTagID(tag);
+    const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
+    std::vector<ReplacementItem> items;
+    items.reserve(list.size());
+    for (RenderQueueItem& item : list)
+    {
+        if (item.node == nullptr || item.material == nullptr)
+            continue;
+        const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, item.material->GetShader());
+        if (sub < 0)
+            continue;
+        items.push_back({item.distance, sub, item.material, item.node, item.materialIndex, item.sortingData,
+                         static_cast<int32_t>(item.distanceSortingOrder)});
+    }
+    RenderQueueUnit::SortAndDrawReplacementItems(items, *runtime, replacement, view);
+}
+
+namespace RenderQueueUnit
+{
+void SortAndDrawReplacementItems(std::vector<ReplacementItem>& items, Prismel::Shader& shader, Shader* replacement,
+                                 const Matrix4x4f& view)
+{
+    Prismel::Shader* runtime = &shader;
     std::sort(items.begin(), items.end(), [](const ReplacementItem& a, const ReplacementItem& b) {
         const int16_t layerA = static_cast<int16_t>(a.sortingData & 0xFFFF), layerB = static_cast<int16_t>(b.sortingData & 0xFFFF);
         if (layerA != layerB)
@@ -352,6 +407,65 @@ void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replac
                               static_cast<uint32_t>(item.node->transformInfo.transformType));
             SetupCustomProperties(*item.node->renderer);
             item.node->renderer->Render(item.node->renderer->GetSubsetIndex(item.materialIndex), *bindings);
+        }
+    }
+}
+} // namespace RenderQueueUnit
+
+namespace RenderQueueUnit
+{
+Shader* SupportedShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+// The texture's colour with the depth of the camera's current target, or the texture alone
+// without a target.
+void BindColorWithTargetDepth(RenderTexture* texture, RenderTexture* target)
+{
+    if (target == nullptr)
+    {
+        RenderTexture::SetActive(texture);
+        return;
+    }
+    const RenderSurfaceHandle surface = texture->GetColorSurfaceHandle();
+    RenderTexture* textures[1] = {texture};
+    RenderTexture::SetActiveBuffers(1, &surface, target->GetDepthSurfaceHandle(), textures, 0, -1, 0);
+}
+} // namespace RenderQueueUnit
+
+void RenderDepthTexturesFromQueue(Camera& camera, RenderTexture* depth, RenderTexture* depthNormals,
+                                  std::vector<RenderQueueItem>& list, bool bindOnlyColor, bool firstPass, bool setup)
+{
+    using namespace RenderQueueUnit;
+    if (depth == nullptr || list.empty())
+        return;
+    const int mode = camera.GetDepthTextureMode();
+    const int setupFlags = setup ? 2 : 18;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    if (GetDeviceCapabilities().hasNativeDepthTexture && !firstPass && (mode & 1) != 0)
+    {
+        if (Shader* shader = SupportedShader("Hidden/Camera-DepthTexture"))
+        {
+            if (bindOnlyColor)
+                RenderTexture::SetActive(depth);
+            else
+                BindColorWithTargetDepth(depth, target);
+            RenderWithReplacementShader(list, shader, "RenderType");
+            GetGfxDevice().SetWorldTransformKind(0, false);
+            camera.SetupRender(setupFlags);
+        }
+    }
+    if (depthNormals != nullptr && (mode & 2) != 0)
+    {
+        if (Shader* shader = SupportedShader("Hidden/Camera-DepthNormalTexture"))
+        {
+            BindColorWithTargetDepth(depthNormals, target);
+            RenderWithReplacementShader(list, shader, "RenderType");
+            GetGfxDevice().SetWorldTransformKind(0, false);
+            camera.SetupRender(setupFlags);
         }
     }
 }

@@ -502,7 +502,12 @@ void CullShadowCasters(const Light& light, const ShadowCullingParameters& parame
     cull.layerCullMode = kLayerCullNone;
     cull.lightDir = -forward;
     CullResults found;
-    CullNodeSetsByFrustum(cull, found);
+    // Behind the occlusion data only the casters that can shadow what the camera saw matter.
+    if (type == kLightDirectional && cull.useOcclusionCulling && cull.occlusionData != nullptr &&
+        parameters.cameraVisible != nullptr)
+        CullShadowCastersWithOcclusion(cull, parameters.cameraVisible, found);
+    else
+        CullNodeSetsByFrustum(cull, found);
 
     ShadowCasterTest test;
     test.layerMask = cull.cullingMask;

@@ -182,9 +182,15 @@ bool g_FullScreen = true;
 
 ScriptingArrayPtr Screen_get_resolutions()
 {
-    // The platform lists no resolutions.
     ScriptingClassPtr resolution = ScriptApi::FindClassInEngineAssembly("Resolution", true);
-    return resolution ? ScriptApi::NewArray(resolution, 0) : nullptr;
+    if (!resolution)
+        return nullptr;
+    const std::vector<Resolution> modes = Screen() ? Screen()->GetResolutions() : std::vector<Resolution>();
+    ScriptingArrayPtr array = ScriptApi::NewArray(resolution, static_cast<int>(modes.size()));
+    for (size_t i = 0; i < modes.size(); ++i)
+        *static_cast<Resolution*>(ScriptApi::ArrayElementAddress(array, static_cast<int>(i), sizeof(Resolution))) =
+            modes[i];
+    return array;
 }
 
 Resolution Screen_get_currentResolution()

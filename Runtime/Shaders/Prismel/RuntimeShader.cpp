@@ -709,6 +709,11 @@ void ResetGrabPassTextures()
     gNamedGrabTextures.clear();
 }
 
+bool IsTexEnvDimensionSupported(int dimension)
+{
+    return dimension != kTexDim3D || GetDeviceCapabilities().volumeTextures;
+}
+
 bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps, const PropertySheet* sheet)
 {
     if (pass.m_Kind == kUse)
@@ -728,6 +733,16 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
     }
     if (pass.m_Combiners.object)
         return true;
+    const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
+    for (const TextureStage& stage : pass.stages)
+    {
+        const TexEnv* environment = from.FindTexEnvOrGlobal(stage.textureName);
+        if (environment != nullptr && !IsTexEnvDimensionSupported(environment->dimension))
+        {
+            PrintUnsupported("Invalid texture combiner");
+            return false;
+        }
+    }
     GfxDevice* device = CurrentGfxDevice();
     // Without a device there is nothing to make combiners on; the pass is judged by the rest.
     if (!device)
@@ -739,7 +754,6 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
     // The threadable devices take each unit's texture when the pass is applied; the others
     // keep (copies of) the environments the stages name now.
     std::vector<const TexEnv*> environments(pass.stages.size());
-    const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
     for (size_t i = 0; i < pass.stages.size(); ++i)
     {
         words[2 * i] = pass.stages[i].colorCombiner;

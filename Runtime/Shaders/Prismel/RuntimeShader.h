@@ -33,6 +33,9 @@ struct PassSupportCaps
     bool nativeShadowMaps = true;
 };
 PassSupportCaps& GetPassSupportCaps();
+// Whether the current device can bind a texture of the dimension: only 3D textures may be
+// missing. A pass with a stage it cannot bind is refused.
+bool IsTexEnvDimensionSupported(int dimension);
 // Fills the record from the current device's capabilities (renderer kind and extensions).
 void InitPassSupportCaps();
 

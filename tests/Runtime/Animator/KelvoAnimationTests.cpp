@@ -25,6 +25,7 @@
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
 #include "tests/Runtime/Animator/AnimatorMessageProbe.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TextCount.h"
 
 namespace
 {
@@ -432,6 +433,70 @@ TEST_F(KelvoAnimationTest, ASkinnedMeshUnderAStrippedAnimatorSkinsFromTheSkeleto
     const size_t first = text.find("do not match the skeleton");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find("do not match the skeleton", first + 1), std::string::npos);
+
+    // Name hashes that do not pair with the bind poses: refused on every attempt.
+    TestConsoleText().clear();
+    other->m_BoneNameHashes = {Crc("Arm"), Crc("Arm/Hand")};
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetSharedMesh(other->GetInstanceID());
+    EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    const size_t once = CountOf(TestConsoleText(), "Bones do not match bindpose.");
+    EXPECT_GE(once, 1u) << TestConsoleText();
+    EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    EXPECT_EQ(CountOf(TestConsoleText(), "Bones do not match bindpose."), 2 * once) << TestConsoleText();
+    EXPECT_FALSE(renderer->HasSkeletonMapping());
+    SetConsoleOutputHook(nullptr);
+}
+
+// The mapping onto the skeleton lasts until the Animator lets go of its bindings; bone
+// transforms the renderer lists drive the skin instead of the skeleton.
+TEST_F(KelvoAnimationTest, TheSkeletonMappingFollowsTheAnimatorAndGivesWayToListedBones)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject* rig = Node("ArmRig", nullptr, Vector3f{2.0f, 0.0f, 0.0f});
+    Animator* animator = AddAnimator(rig);
+    animator->SetAvatar(avatar);
+    animator->SetHasTransformHierarchy(false);
+    std::string error;
+    auto* renderer = dynamic_cast<SkinnedMeshRenderer*>(AddComponentByClassName(*rig, "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error;
+    auto* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    const Vector3f points[3] = {Vector3f{0, 0, 0}, Vector3f{0, 0, 0}, Vector3f{0, 0, 0}};
+    mesh->SetVertices(points, 3);
+    const uint16_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, kTopologyTriangles);
+    mesh->GetBindPose().assign(2, Matrix4x4f());
+    std::vector<BoneInfluence> skin(3);
+    for (BoneInfluence& b : skin)
+        b.weight[0] = 1.0f;
+    mesh->SetSkin(skin);
+    mesh->m_BoneNameHashes = {Crc("Arm/Hand"), Crc("Arm")};
+    mesh->RecalculateBounds();
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetQuality(1);
+
+    SkinMeshInfo info;
+    ASSERT_TRUE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    info.Release();
+    EXPECT_TRUE(renderer->HasSkeletonMapping());
+    animator->ClearBindings();
+    EXPECT_FALSE(renderer->HasSkeletonMapping()) << "event 3 drops the mapping";
+    ASSERT_TRUE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    info.Release();
+    EXPECT_TRUE(renderer->HasSkeletonMapping()) << "made again on the next use";
+
+    // Two bone transforms a script placed: the skin follows them, not the skeleton.
+    GameObject* first = Node("First", rig, Vector3f{0.0f, 5.0f, 0.0f});
+    GameObject* second = Node("Second", rig, Vector3f{0.0f, 7.0f, 0.0f});
+    renderer->SetBones({TransformOf(first)->GetInstanceID(), TransformOf(second)->GetInstanceID()});
+    EXPECT_FALSE(renderer->HasSkeletonMapping());
+    ASSERT_TRUE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    ASSERT_EQ(info.boneCount, 2);
+    EXPECT_NEAR(info.cachedPose[0].Get(1, 3), 5.0f, 1e-4f);
+    EXPECT_NEAR(info.cachedPose[1].Get(1, 3), 7.0f, 1e-4f);
+    info.Release();
+    EXPECT_FALSE(renderer->HasSkeletonMapping());
 }
 } // namespace
 

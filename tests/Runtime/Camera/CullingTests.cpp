@@ -83,3 +83,50 @@ TEST(CullNodeSets, EachSetAnswersAsThePlainTestOfEveryBox)
     }
 }
 } // namespace
+
+namespace
+{
+// Behind the occlusion data a directional light's casters are those whose shadow can fall on
+// what the camera saw, static or dynamic, and still inside the caster planes and the mask.
+TEST(CullShadowCastersWithOcclusion, CastersKeepToWhatTheCameraSaw)
+{
+    StandInRenderer renderer;
+    SceneCullingParameters parameters;
+    parameters.cullingPlanes[0] = Plane(Vector3f(-1, 0, 0), 20); // x <= 20
+    parameters.cullingPlaneCount = 1;
+    parameters.cullingMask = ~0u & ~(1u << 3);
+    parameters.lightDir = Vector3f(0, 1, 0); // the backward axis: the light shines down
+    // Static: a floor the camera sees, a roof above it, a roof above nothing, a roof beyond the
+    // planes, a roof on a masked layer. Dynamic: a crate seen on the floor, a ball above it.
+    const AABB statics[5] = {AABB(Vector3f(0, 0, 0), Vector3f(5, 0.1f, 5)), AABB(Vector3f(0, 10, 0), Vector3f(1, 1, 1)),
+                             AABB(Vector3f(9, 10, 0), Vector3f(1, 1, 1)),
+                             AABB(Vector3f(22, 10, 0), Vector3f(1, 1, 1)), AABB(Vector3f(1, 10, 0), Vector3f(1, 1, 1))};
+    const AABB dynamics[2] = {AABB(Vector3f(14, 1, 0), Vector3f(1, 1, 1)),
+                              AABB(Vector3f(14, 6, 0), Vector3f(0.5f, 0.5f, 0.5f))};
+    std::vector<SceneNode> staticNodes(5), dynamicNodes(2);
+    for (SceneNode& node : staticNodes)
+        node.renderer = &renderer;
+    for (SceneNode& node : dynamicNodes)
+        node.renderer = &renderer;
+    staticNodes[4].layer = 3;
+    parameters.sets[kStaticRenderers] = {statics, staticNodes.data(), 5};
+    parameters.sets[kDynamicRenderers] = {dynamics, dynamicNodes.data(), 2};
+
+    std::vector<int32_t> cameraVisible[kVisibleListCount];
+    cameraVisible[kStaticRenderers] = {0};
+    cameraVisible[kDynamicRenderers] = {0};
+    CullResults output;
+    CullShadowCastersWithOcclusion(parameters, cameraVisible, output);
+    EXPECT_EQ(output.visible[kStaticRenderers], (std::vector<int32_t>{0, 1})) << "the floor shadows itself";
+    EXPECT_EQ(output.visible[kDynamicRenderers], (std::vector<int32_t>{0, 1}));
+
+    // Seen nothing but the crate: only what lies above the crate casts onto it.
+    cameraVisible[kStaticRenderers].clear();
+    CullShadowCastersWithOcclusion(parameters, cameraVisible, output);
+    EXPECT_TRUE(output.visible[kStaticRenderers].empty());
+    EXPECT_EQ(output.visible[kDynamicRenderers], (std::vector<int32_t>{0, 1}));
+    cameraVisible[kDynamicRenderers].clear();
+    CullShadowCastersWithOcclusion(parameters, cameraVisible, output);
+    EXPECT_TRUE(output.visible[kDynamicRenderers].empty()) << "nothing seen, nothing to shadow";
+}
+} // namespace

@@ -1,6 +1,6 @@
-// Shared set-up of the input tests: the class registry with the scene classes and the
-// input manager, a fresh input manager and time manager in the manager table for every
-// test, a clock the tests move, and console capture.
+// Shared set-up of the input tests: the class registry with the scene classes, the input
+// manager and the player settings, a fresh input manager and time manager in the manager
+// table for every test, a clock the tests move, and console capture.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -32,6 +33,7 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterInputManagerClass();
+            RegisterPlayerSettingsClass();
         });
     }
 };

@@ -82,6 +82,10 @@ TEST(ScreenManagerBase, ChangingTheEnabledOrientationsRunsTheHookOnlyOnAChange)
 {
     RecordingScreen screen;
     g_OrientationChanges = 0;
+    // Nothing is allowed until the player settings are applied.
+    EXPECT_EQ(screen.GetEnabledOrientations(), 0);
+    for (int bit : {1, 2, 4, 8})
+        screen.SetAllowedOrientation(bit, true);
     SetEnabledOrientationsChangedHook([] { ++g_OrientationChanges; });
     screen.SetAllowedOrientation(1, true);  // already enabled
     EXPECT_EQ(g_OrientationChanges, 0);

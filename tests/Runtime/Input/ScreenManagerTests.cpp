@@ -86,3 +86,75 @@ TEST_F(ScreenManagerTest, PendingEventsDeliveredInOrderOnce)
     SetScreenEventInvoker(nullptr);
     SetCaptureAuthorizationFinished(nullptr);
 }
+
+// Start-up gives the screen manager the orientations the player settings allow, then their
+// default orientation; nothing is allowed before.
+TEST_F(ScreenManagerTest, StartUpTakesTheOrientationsOfThePlayerSettings)
+{
+    ScreenManagerIPhone fresh;
+    EXPECT_EQ(fresh.GetEnabledOrientations(), 0);
+
+    auto* settings = static_cast<PlayerSettings*>(ProduceObject(PlayerSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    SetManagerInTable(kPlayerSettings, settings);
+    settings->allowedAutorotateToPortrait = true;
+    settings->allowedAutorotateToPortraitUpsideDown = false;
+    settings->allowedAutorotateToLandscapeRight = true;
+    settings->allowedAutorotateToLandscapeLeft = false;
+    struct Case
+    {
+        int defaultOrientation;
+        int requested;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{2, 4}, Case{3, 3}, Case{4, 5}})
+    {
+        settings->defaultScreenOrientation = c.defaultOrientation;
+        screen->SetRequestedOrientation(0);
+        ApplyPlayerSettingsOrientations();
+        EXPECT_EQ(screen->GetEnabledOrientations(), 1 | 8) << "portrait and landscape right";
+        EXPECT_EQ(GetIPhoneScreenState().requestedOrientation, c.requested) << c.defaultOrientation;
+    }
+    settings->allowedAutorotateToLandscapeLeft = true;
+    settings->allowedAutorotateToLandscapeRight = false;
+    ApplyPlayerSettingsOrientations();
+    EXPECT_EQ(screen->GetEnabledOrientations(), 1 | 4);
+    SetManagerInTable(kPlayerSettings, nullptr);
+    DestroyObjectImmediately(settings);
+}
+
+namespace screen_manager_test
+{
+bool TwoModes(std::vector<Resolution>& modes)
+{
+    modes.push_back({1920, 1080, 60});
+    modes.push_back({1280, 720, 30});
+    return true;
+}
+bool NoModes(std::vector<Resolution>&) { return false; }
+} // namespace screen_manager_test
+
+// The resolutions scripts list: the display's modes when the shell can tell them, else the
+// screen's own size.
+TEST_F(ScreenManagerTest, ResolutionsComeFromTheDisplayOrTheScreen)
+{
+    UpdateScreenState(640, 1136, 1);
+    std::vector<Resolution> modes = screen->GetResolutions();
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].width, 640);
+    EXPECT_EQ(modes[0].height, 1136);
+    EXPECT_EQ(modes[0].refreshRate, 60);
+
+    SetDisplayModesQuery(&screen_manager_test::TwoModes);
+    modes = screen->GetResolutions();
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[1].width, 1280);
+    EXPECT_EQ(modes[1].refreshRate, 30);
+    SetDisplayModesQuery(&screen_manager_test::NoModes);
+    EXPECT_EQ(screen->GetResolutions().size(), 1u);
+    SetDisplayModesQuery(nullptr);
+
+    GetIPhoneScreenState() = IPhoneScreenState();
+    EXPECT_TRUE(screen->GetResolutions().empty()) << "no screen yet";
+    ScreenManager base;
+    EXPECT_TRUE(base.GetResolutions().empty());
+}

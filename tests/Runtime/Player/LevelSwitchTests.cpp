@@ -11,6 +11,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/RenderTexturePool.h"
 
 using namespace PlayerTestSupport;
 
@@ -143,10 +145,19 @@ TEST_F(LevelSwitchTest, AdditiveLevelJoinsTheWorld)
 TEST_F(LevelSwitchTest, MustCompleteNextFrameFinishesWithinOneFrame)
 {
     REQUIRE_FRESH_DEMO_WORLD();
+    // A temporary released just before the load is younger than the frame collection's limit:
+    // only the clean-up after the load, which keeps no free texture, destroys it.
+    RenderTexturePool* pool = GetRenderTexturePoolPtr();
+    ASSERT_NE(pool, nullptr) << "the player has no render-texture pool";
+    RenderTexture* temporary = pool->GetTempBuffer(16, 16, 0, kRTFormatARGB32, 0, 0, 1);
+    ASSERT_NE(temporary, nullptr) << "the device gives no temporary render texture";
+    const int32_t temporaryID = temporary->GetInstanceID();
+    pool->ReleaseTempBuffer(temporary);
     AsyncOperation* operation = ApplicationImpl::LoadLevelAsyncByName("", 1, false, true);
     ASSERT_NE(operation, nullptr);
     PlayerLoop(true, false, nullptr);
     EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(FindObjectByInstanceId(temporaryID), nullptr) << "free pool textures are destroyed after a load";
     EXPECT_FALSE(ApplicationImpl::get_isLoadingLevel());
     operation->Release();
     EXPECT_NE(FindGameObject("Enemy"), nullptr);

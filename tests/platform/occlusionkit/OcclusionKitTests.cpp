@@ -82,3 +82,37 @@ TEST(OcclusionKit, DamagedAndOutdatedDataLoadNothing)
     EXPECT_EQ(occlusionkit::Load(old.data(), old.size(), data), occlusionkit::kOutdated);
     EXPECT_EQ(data, nullptr);
 }
+
+// A caster is kept when its box, swept along the light, meets a receiver's box.
+TEST(OcclusionKitShadows, CastersWhoseSweptBoxesMeetAReceiver)
+{
+    using occlusionkit::Box;
+    const Box receivers[1] = {{{-1, 0, -1}, {1, 0.5f, 1}}};
+    const Box casters[5] = {
+        {{-0.5f, 5, -0.5f}, {0.5f, 6, 0.5f}},  // straight above the receiver
+        {{4, 5, -0.5f}, {5, 6, 0.5f}},         // above, beside it
+        {{-0.5f, -6, -0.5f}, {0.5f, -5, 0.5f}}, // below: the light points away from it
+        {{0.5f, 0.2f, 0.5f}, {2, 0.4f, 2}},     // overlapping it
+        {{3, 3, -0.5f}, {4, 4, 0.5f}},          // up and to the side, on a slanted light's line
+    };
+    struct Case
+    {
+        float direction[3];
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {{0, -1, 0}, {0, 3}},
+        {{-1, -1, 0}, {1, 3, 4}},
+        {{0, 0, 0}, {3}},
+        {{0, 1, 0}, {2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int32_t> kept = {99};
+        occlusionkit::QueryShadowCasters(casters, 5, receivers, 1, c.direction, kept);
+        EXPECT_EQ(kept, c.kept) << c.direction[0] << "," << c.direction[1] << "," << c.direction[2];
+    }
+    std::vector<int32_t> none = {1};
+    occlusionkit::QueryShadowCasters(casters, 5, nullptr, 0, cases[0].direction, none);
+    EXPECT_TRUE(none.empty()) << "nothing visible: no caster matters";
+}

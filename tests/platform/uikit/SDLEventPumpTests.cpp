@@ -341,6 +341,18 @@ TEST_F(SDLEventPumpTest, TheWindowKnowsItsDisplaysDensity)
     EXPECT_NEAR(window->displayDPI(), 120.0f, 1.0f);
 }
 
+// The window lists the modes of its display; the server's screen is 640 by 1136.
+TEST_F(SDLEventPumpTest, TheWindowListsItsDisplaysModes)
+{
+    std::string error;
+    const std::unique_ptr<SDLWindow> window = SDLWindow::Open("modes", 64, 32, error);
+    ASSERT_NE(window, nullptr) << error;
+    const std::vector<SDLWindow::DisplayMode> modes = window->displayModes();
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes[0].width, 640);
+    EXPECT_EQ(modes[0].height, 1136);
+}
+
 // Opening the window holds the desktop's screen saver off (SDL's video start does); the window
 // then lets it start again, or holds it off, as asked.
 TEST_F(SDLEventPumpTest, TheWindowHoldsTheScreenSaverOffOnlyWhenAsked)

@@ -915,6 +915,51 @@ TEST_F(DeferredLoopMesaTest, DepthNormalsAreCombinedForACameraThatAsksForThem)
     DestroyObjectImmediately(show);
 }
 
+// What the forward loop draws after a deferred opaque pass (its leftovers, the transparent
+// list) joins the deferred loop's depth-normals texture, drawn with the depth-normals
+// replacement shader for "RenderType".
+TEST_F(DeferredLoopMesaTest, ForwardDrawnObjectsJoinTheDeferredDepthNormals)
+{
+    Scene& scene = *m_Scene;
+    m_Mapper->AddShader(m_Scene->LoadShader("Internal-CombineDepthNormals.shader"),
+                        "Hidden/Internal-CombineDepthNormals");
+    // Marks what it draws in red, so the texture tells which objects reached it.
+    Shader* marker = scene.MakeShader("Shader \"Test/DepthNormalsMarker\" { SubShader { Tags { \"RenderType\" = "
+                                      "\"Opaque\" } Pass { Color (1,0,0,1) } } }");
+    ASSERT_NE(marker, nullptr);
+    m_Mapper->AddShader(marker, "Hidden/Camera-DepthNormalTexture");
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+    camera->SetDepthTextureMode(2);
+    camera->SetFar(100.0f);
+    scene.AddMesh("Wall", kPrimitiveQuad, Vector3f(-1, 0, 0), Vector3f(2, 6, 1),
+                  scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1)));
+    Shader* unlit = scene.LoadShader("Unlit-Color.shader");
+    scene.AddMesh("Leftover", kPrimitiveQuad, Vector3f(1, 1, 0), Vector3f(1, 1, 1),
+                  scene.MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1)));
+    Material* glass = scene.MakeMaterial(unlit, ColorRGBAf(0, 0, 1, 1));
+    glass->SetCustomRenderQueue(3000);
+    scene.AddMesh("Glass", kPrimitiveQuad, Vector3f(1, -1, 0), Vector3f(1, 1, 1), glass);
+    scene.Render();
+    RenderLoopContext& context = GetRenderLoopContext(*camera);
+    EXPECT_EQ(context.stats.deferredLeftovers, 1);
+    ASSERT_NE(context.deferredDepthNormals, nullptr) << "the deferred loop made no depth-normals texture";
+
+    RenderTexture::SetActive(context.deferredDepthNormals);
+    std::vector<uint8_t> wall(4), leftover(4), glassPixel(4), empty(4);
+    GfxDevice& device = GetGfxDevice();
+    // Screen positions: the wall left of the centre, the leftover above right, the glass below right.
+    device.CaptureScreenshot(20, 32, 1, 1, wall.data());
+    device.CaptureScreenshot(44, 44, 1, 1, leftover.data());
+    device.CaptureScreenshot(44, 20, 1, 1, glassPixel.data());
+    device.CaptureScreenshot(62, 62, 1, 1, empty.data());
+    RenderTexture::SetActive(nullptr);
+    EXPECT_NEAR(wall[0], 128, 2) << "the deferred wall keeps its combined normal";
+    EXPECT_EQ(leftover[0], 255) << "the leftover drawn forward";
+    EXPECT_EQ(leftover[1], 0);
+    EXPECT_EQ(glassPixel[0], 255) << "the transparent object";
+    EXPECT_EQ(std::vector<int>(empty.begin(), empty.end()), (std::vector<int>{128, 128, 255, 255}));
+}
+
 // The volume meshes enclose what they stand for: every point of the unit sphere (icosphere,
 // icosahedron) or of a spot cone with cot(half angle) 1 (pyramid) lies inside every face's
 // plane, so the faces also point outwards. The spheres stay within 1.3 of the centre.

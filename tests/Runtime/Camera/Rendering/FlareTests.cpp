@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/Flare.h"
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -249,6 +253,26 @@ TEST(Flares, LensFlareDrawsOverTheCameraWithAFlareLayerOnlyWithItsShader)
     EXPECT_NEAR(centre[1], 102, 3);
     EXPECT_NEAR(centre[2], 51, 3);
     EXPECT_EQ(scene.Pixel(1, 1)[0], 0) << "outside the element";
+
+    // A script's render of the disabled camera draws its flares; a render of it from the
+    // loops, or with a replacement shader, does not.
+    GfxDevice& device = GetGfxDevice();
+    camera->SetEnabled(false);
+    device.SetViewport(0, 0, 64, 64);
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_NEAR(scene.Pixel(32, 32)[0], 204, 3) << "standalone render";
+    camera->StandaloneRender(0, scene.LoadShader("Unlit-Color.shader")->GetInstanceID(), std::string());
+    EXPECT_EQ(scene.Pixel(32, 32)[0], 0) << "replacement-shader render";
+    {
+        CullResults results;
+        RenderManager::UpdateAllRenderers();
+        camera->CullForRendering(results);
+        device.BeginFrame();
+        camera->Render(results, 2);
+        device.EndFrame();
+    }
+    EXPECT_EQ(scene.Pixel(32, 32)[0], 0) << "disabled camera in the loops";
+    camera->SetEnabled(true);
 
     // Without the layer the camera draws no flares.
     GameObject* holder = camera->GetGameObject();

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -40,6 +42,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/TagManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
@@ -1058,4 +1061,224 @@ TEST_F(RenderTablesTest, StereoEyesSitHalfTheSeparationApart)
     EXPECT_TRUE(camera->IsProjectionImplicit());
     EXPECT_TRUE(CompareApproximately(camera->GetWorldToCameraMatrix(), view, 1e-6f));
     EXPECT_TRUE(CompareApproximately(camera->GetProjectionMatrix(), projection, 1e-6f));
+}
+
+// The sorting key carries the layer's value (its place relative to the default layer), not its
+// unique ID: a layer above the default draws after it, one below before it, in the replacement
+// loop whatever their depths.
+TEST_F(RenderTablesTest, ReplacementLoopDrawsSortingLayersInTheirOrder)
+{
+    Scene& scene = *m_Scene;
+    TagManager* tags = GetTagManagerPtr();
+    TagManager* ownTags = nullptr;
+    if (tags == nullptr)
+    {
+        ownTags = dynamic_cast<TagManager*>(ProduceObject(TagManager::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(ownTags, nullptr);
+        SetManagerInTable(kTagManager, ownTags);
+        tags = ownTags;
+    }
+    const std::vector<SortingLayerEntry> savedLayers = tags->GetSortingLayers();
+    const int savedDefault = tags->GetDefaultSortingLayerIndex();
+    // Unique IDs whose low halves, read as signed values, would order the layers the other way.
+    const uint32_t kBack = 5u, kFront = 0x8001u;
+    std::vector<SortingLayerEntry>& layers = tags->GetSortingLayers();
+    layers.clear();
+    for (const auto& [name, id] : {std::pair("Back", kBack), std::pair("Default", 0u), std::pair("Front", kFront)})
+    {
+        SortingLayerEntry entry;
+        entry.name = name;
+        entry.uniqueID = id;
+        entry.userID = id;
+        layers.push_back(entry);
+    }
+    tags->SetDefaultSortingLayerIndex(1);
+
+    Shader* unlit = scene.LoadShader("Unlit-Color.shader");
+    Shader* replacement = scene.MakeShader("Shader \"Test/Layered\" { Properties { _Color (\"c\", Color) = (1,1,1,1) }"
+                                           " SubShader { Pass { ZTest Always Cull Off Color [_Color] } } }");
+    ASSERT_NE(replacement, nullptr);
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    camera->SetEnabled(false);
+    // The front layer's quad is the farthest, the back layer's the nearest.
+    MeshRenderer* front = scene.AddMesh("Front", kPrimitiveQuad, Vector3f(0, 0, 2), Vector3f(8, 8, 1),
+                                        scene.MakeMaterial(unlit, ColorRGBAf(1, 0, 0, 1)));
+    scene.AddMesh("Middle", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(8, 8, 1),
+                  scene.MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1)));
+    MeshRenderer* back = scene.AddMesh("Back", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(8, 8, 1),
+                                       scene.MakeMaterial(unlit, ColorRGBAf(0, 0, 1, 1)));
+    front->SetSortingLayerID(kFront);
+    back->SetSortingLayerID(kBack);
+    EXPECT_EQ(front->GetSortingLayer(), 1);
+    EXPECT_EQ(back->GetSortingLayer(), -1);
+    EXPECT_EQ(front->GetSortingData() & 0xFFFFu, 1u);
+    back->SetSortingOrder(-3);
+    EXPECT_EQ(back->GetSortingData(), 0xFFFDFFFFu) << "order in the high half, layer value in the low half";
+
+    // A script's render draws into the current viewport.
+    GetGfxDevice().SetViewport(0, 0, 64, 64);
+    camera->StandaloneRender(0, replacement->GetInstanceID(), std::string());
+    const std::vector<uint8_t> pixel = scene.Pixel(32, 32);
+    EXPECT_EQ(pixel[0], 255) << "the layer above the default draws last";
+    EXPECT_EQ(pixel[2], 0);
+
+    // Without the front layer's quad the default layer draws after the one below it.
+    front->SetEnabled(false);
+    camera->StandaloneRender(0, replacement->GetInstanceID(), std::string());
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 255);
+
+    layers = savedLayers;
+    tags->SetDefaultSortingLayerIndex(savedDefault);
+    if (ownTags != nullptr)
+    {
+        SetManagerInTable(kTagManager, nullptr);
+        DestroyObjectImmediately(ownTags);
+    }
+}
+
+namespace render_tables_test
+{
+int g_FilterSamples = -1;
+void RecordSourceSamples(Behaviour*, void* source, void*)
+{
+    g_FilterSamples = source != nullptr ? static_cast<RenderTexture*>(source)->GetAntiAliasing() : 0;
+}
+
+int g_RenderFunctionCalls = 0;
+Camera* g_RenderFunctionCamera = nullptr;
+void CountingRenderFunction(Camera& camera, RenderLoopContext& context, CullResults&)
+{
+    ++g_RenderFunctionCalls;
+    g_RenderFunctionCamera = context.camera == &camera ? &camera : nullptr;
+}
+} // namespace render_tables_test
+
+// The image filter chain renders at the camera target's sample count.
+TEST_F(RenderTablesTest, FilterChainTakesTheTargetTexturesSampleCount)
+{
+    Scene& scene = *m_Scene;
+    ASSERT_TRUE(GetDeviceCapabilities().hasMultisampleRenderTextures) << "Mesa's OpenGL ES 3 multisamples";
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetAntiAliasing(4);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Behaviour* owner = camera;
+    AddImageEffect(camera, owner, &render_tables_test::RecordSourceSamples, false, false);
+    RenderTexturePool::InitializeModule();
+    render_tables_test::g_FilterSamples = -1;
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_EQ(render_tables_test::g_FilterSamples, 4) << g_Console;
+    RemoveImageEffect(camera, owner, &render_tables_test::RecordSourceSamples);
+    RenderTexturePool::CleanupModule();
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// A render function replaces the queues; the shaders queued for the error fallback give up
+// their parsed form once the camera has rendered.
+TEST_F(RenderTablesTest, DoRenderRunsTheRenderFunctionAndReleasesQueuedShaders)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    Shader* failing = scene.MakeShader("Shader \"Test/Failing\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(failing->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    Shader::QueueErrorFallback(failing);
+    ASSERT_EQ(Shader::GetQueuedErrorFallbackCount(), 1u);
+
+    CullResults results;
+    RenderManager::UpdateAllRenderers();
+    camera->CullForRendering(results);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(0, 0, 64, 64);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(7, black, 1.0f, 0);
+    render_tables_test::g_RenderFunctionCalls = 0;
+    camera->SetupRender(2);
+    camera->DoRender(results, &render_tables_test::CountingRenderFunction, 0);
+    EXPECT_EQ(render_tables_test::g_RenderFunctionCalls, 1);
+    EXPECT_EQ(render_tables_test::g_RenderFunctionCamera, camera);
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 0) << "the queues were not drawn";
+    EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 0u);
+    EXPECT_EQ(failing->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+
+    camera->DoRender(results, nullptr, 0);
+    EXPECT_EQ(scene.Pixel(32, 32)[1], 255) << "without a function the queues draw";
+}
+
+// A clear of part of the target draws the clear shader's pass for the flags over the viewport
+// alone; a shader without its eight passes clears nothing.
+TEST_F(RenderTablesTest, PartialViewportClearsDrawTheClearShader)
+{
+    Scene& scene = *m_Scene;
+    Shader* clear = scene.LoadShader("Internal-Clear.shader");
+    ASSERT_NE(clear, nullptr);
+    GfxDevice& device = GetGfxDevice();
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool partial = caps.partialViewportClear;
+    caps.partialViewportClear = false;
+    const float black[4] = {0, 0, 0, 1};
+    const float red[4] = {1, 0, 0, 1};
+    struct Case
+    {
+        Shader* shader;
+        uint32_t flags;
+        int left;
+    };
+    Shader* onePass = scene.MakeShader("Shader \"Test/OnePassClear\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    const Case cases[] = {
+        {clear, kClearColor | kClearDepth, 255},
+        {clear, kClearDepth, 0},
+        {onePass, kClearColor, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Shader::InstallClearShader(c.shader);
+        device.BeginFrame();
+        RenderTexture::SetActive(nullptr);
+        device.SetViewport(0, 0, 64, 64);
+        ClearRenderTarget(kClearColor | kClearDepth, black, 1.0f, 0);
+        device.SetViewport(0, 0, 32, 64);
+        ClearRenderTarget(c.flags, red, 1.0f, 0);
+        device.SetViewport(0, 0, 64, 64);
+        device.EndFrame();
+        EXPECT_EQ(scene.Pixel(16, 32)[0], c.left) << c.shader->GetName() << " flags " << c.flags;
+        EXPECT_EQ(scene.Pixel(48, 32)[0], 0) << "outside the viewport";
+    }
+    Shader::InstallClearShader(nullptr);
+    caps.partialViewportClear = partial;
+}
+
+namespace render_tables_test
+{
+std::vector<RectInt32> g_DisplayViewports;
+void RecordDisplayViewport(const RectInt32& viewport) { g_DisplayViewports.push_back(viewport); }
+} // namespace render_tables_test
+
+// The full set-up hands the screen the camera's pixel rectangle as its render area; a set-up of
+// matrices only does not.
+TEST_F(RenderTablesTest, FullSetupAppliesTheDisplayViewport)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    SetDisplayViewportFunction(&render_tables_test::RecordDisplayViewport);
+    render_tables_test::g_DisplayViewports.clear();
+    camera->SetupRender(0);
+    EXPECT_TRUE(render_tables_test::g_DisplayViewports.empty());
+    camera->SetupRender(2);
+    ASSERT_EQ(render_tables_test::g_DisplayViewports.size(), 1u);
+    const RectInt32 area = render_tables_test::g_DisplayViewports[0];
+    EXPECT_EQ(area.x, 32);
+    EXPECT_EQ(area.y, 16);
+    EXPECT_EQ(area.width, 32);
+    EXPECT_EQ(area.height, 32);
+    SetDisplayViewportFunction(nullptr);
 }

@@ -137,6 +137,21 @@ TEST(InputBindings, ScreenOrientationOrderedSizes)
     EXPECT_EQ(current.height, 1136);
 }
 
+// Without a display to ask, the resolutions are the screen's own size.
+TEST(InputBindings, ScreenResolutionsListTheScreensSize)
+{
+    IPhoneScreenState& state = GetIPhoneScreenState();
+    state.currentWidth = 640;
+    state.currentHeight = 1136;
+    ScriptingArrayPtr modes = Call<ScriptingArrayPtr>("MovraEngine.Screen::get_resolutions");
+    ASSERT_NE(modes, nullptr);
+    ASSERT_EQ(ScriptApi::ArrayLength(modes), 1u);
+    const Resolution first = *static_cast<Resolution*>(ScriptApi::ArrayElementAddress(modes, 0, sizeof(Resolution)));
+    EXPECT_EQ(first.width, 640);
+    EXPECT_EQ(first.height, 1136);
+    EXPECT_EQ(first.refreshRate, 60);
+}
+
 TEST(InputBindings, ScreenFixedAnswersAndFlags)
 {
     Call<void>("MovraEngine.Screen::set_showCursor", false);
@@ -147,6 +162,7 @@ TEST(InputBindings, ScreenFixedAnswersAndFlags)
     EXPECT_EQ(Call<int32_t>("MovraEngine.Screen::get_sleepTimeout"), -1);
     Call<void>("MovraEngine.Screen::set_sleepTimeout", 30);
     EXPECT_EQ(Call<int32_t>("MovraEngine.Screen::get_sleepTimeout"), 15);
+    Call<void>("MovraEngine.Screen::set_autorotateToPortrait", true);
     Call<void>("MovraEngine.Screen::set_autorotateToPortraitUpsideDown", false);
     EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_autorotateToPortraitUpsideDown"));
     EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortrait"));

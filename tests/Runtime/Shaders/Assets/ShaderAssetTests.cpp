@@ -144,12 +144,12 @@ TEST_F(ShaderAssetTest, QueuedErrorFallbacksApplyOnceAtTheEndOfTheFrame)
     EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 3u);
     EXPECT_TRUE(shader->IsSupported());
 
-    Shader::ApplyErrorFallbacks();
+    Shader::ReleaseQueuedParsedShaders();
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
     EXPECT_FALSE(shader->NeedsParsing());
     EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 0u);
-    Shader::ApplyErrorFallbacks();
+    Shader::ReleaseQueuedParsedShaders();
     EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
     // The shared runtime shader survives the shader that held it.
     DestroyObjectNoChecks(shader);
@@ -327,7 +327,7 @@ TEST_F(ShaderAssetTest, AProgramThatCannotBeUsedDrawsTheErrorShadersColourAfterT
     EXPECT_EQ(Shader::GetQueuedErrorFallbackCount(), 1u);
 
     // From the end of the frame on the shader itself is the error shader.
-    Shader::ApplyErrorFallbacks();
+    Shader::ReleaseQueuedParsedShaders();
     EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
     pixel = shader_asset_tests::DrawFirstPass(*shader->GetRuntimeShader(), nullptr, &sheet, shader);
     EXPECT_EQ(pixel[0], 255);

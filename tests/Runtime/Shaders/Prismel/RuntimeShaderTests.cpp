@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
@@ -277,6 +278,50 @@ TEST_F(RuntimeShaderTest, BlendSupport)
     EXPECT_FALSE(logic.IsSupported(caps, nullptr));
     caps.blendLogicOps = true;
     EXPECT_TRUE(logic.IsSupported(caps, nullptr));
+}
+
+TEST_F(RuntimeShaderTest, VolumeStagesNeedDeviceVolumeTextures)
+{
+    FastPropertyName volume("_RuntimeVolumeTex");
+    FastPropertyName flat("_RuntimeFlatTex");
+    PropertySheet sheet;
+    for (const auto& [name, dimension] :
+         {std::pair(volume.index, int(kTexDim3D)), std::pair(flat.index, int(kTexDim2D))})
+    {
+        TexEnv* environment = sheet.GetOrCreateTexEnv(name);
+        environment->textureID = 7;
+        environment->dimension = dimension;
+    }
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool saved = caps.volumeTextures;
+
+    struct Case
+    {
+        int textureName;
+        bool volumeTextures;
+        bool supported;
+    };
+    const Case cases[] = {
+        {volume.index, false, false},
+        {volume.index, true, true},
+        {flat.index, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        gConsole.clear();
+        caps.volumeTextures = c.volumeTextures;
+        EXPECT_EQ(IsTexEnvDimensionSupported(kTexDim3D), c.volumeTextures);
+        EXPECT_TRUE(IsTexEnvDimensionSupported(kTexDimCube));
+        Pass* pass = MakePass("STAGES", nullptr, true);
+        TextureStage stage;
+        stage.textureName = c.textureName;
+        pass->stages.push_back(stage);
+        EXPECT_EQ(Pass::TestSupportAndCreateCombiners(*pass, Caps(true), &sheet), c.supported)
+            << c.textureName << " " << c.volumeTextures;
+        EXPECT_EQ(gConsole.find("Invalid texture combiner") != std::string::npos, !c.supported) << gConsole;
+        pass->Release();
+    }
+    caps.volumeTextures = saved;
 }
 
 TEST_F(RuntimeShaderTest, SubShaderTags)
