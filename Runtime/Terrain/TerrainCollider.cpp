@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/Transform.h"
@@ -54,14 +55,14 @@ bool TerrainCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& po
     ITerrainManager* terrain = GetTerrainManagerInterface();
     if (data == nullptr || terrain == nullptr)
         return false;
-    auto* field = static_cast<physicskit::KitHeightField*>(terrain->GetHeightField(data));
-    if (field == nullptr)
+    auto* field = static_cast<PhysicsHeightField*>(terrain->GetHeightField(data));
+    if (field == nullptr || field->kit == nullptr)
         return false;
     const Vector3f size = terrain->GetTerrainSize(data);
     m_InverseTerrainSize = Vector3f(1.0f / size.x, 1.0f / size.y, 1.0f / size.z);
     const Vector3f& scale = data->GetHeightmap().GetScale();
     auto shape = std::make_shared<physicskit::KitHeightFieldShape>();
-    shape->field = field->shared_from_this();
+    shape->field = field->kit;
     shape->heightScale = scale.y / Heightmap::kMaxHeight;
     shape->rowScale = scale.x;
     shape->columnScale = scale.z;

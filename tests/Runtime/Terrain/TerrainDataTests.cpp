@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -555,6 +556,52 @@ TEST_F(TerrainTest, TreesWithACapsulePrefabStandAsCapsulesOfTheTerrainCollider)
     EXPECT_EQ(collider->GetTreeShapes().size(), 3u);
     DestroyObjectImmediately(collider);
     EXPECT_EQ(scene->GetShapeCount(), before) << "the height field's shape and the trees' capsules";
+}
+
+namespace TerrainDataTests
+{
+// The module's own height fields, counted.
+class CountingPhysics : public PhysicsModule
+{
+public:
+    PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& desc) override
+    {
+        ++created;
+        return PhysicsModule::CreateHeightField(desc);
+    }
+    void ReleaseHeightField(PhysicsHeightField* field) override
+    {
+        released += field != nullptr ? 1 : 0;
+        PhysicsModule::ReleaseHeightField(field);
+    }
+    int created = 0;
+    int released = 0;
+};
+} // namespace TerrainDataTests
+
+TEST_F(TerrainTest, TheHeightmapMakesAndReleasesItsHeightFieldThroughThePhysicsModule)
+{
+    IPhysics* installed = GetPhysicsInterface();
+    ASSERT_NE(installed, nullptr);
+    CountingPhysics counting;
+    SetPhysicsInterface(&counting);
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    Heightmap& map = data->GetHeightmap();
+    ASSERT_NE(map.GetHeightField(), nullptr);
+    ASSERT_NE(map.GetHeightField(), nullptr) << "made once";
+    EXPECT_EQ(counting.created, 1);
+    const auto* field = static_cast<PhysicsHeightField*>(map.GetHeightField());
+    EXPECT_EQ(field->kit->GetRows(), map.GetWidth());
+    map.CreateOrUpdateHeightField();
+    EXPECT_EQ(counting.created, 2);
+    EXPECT_EQ(counting.released, 1) << "the old one goes once the new one stands";
+    map.ReleaseHeightField();
+    EXPECT_EQ(counting.released, 2);
+    EXPECT_EQ(map.GetHeightField() != nullptr, true);
+    DestroyObjectNoChecks(data);
+    m_Made.pop_back();
+    EXPECT_EQ(counting.released, counting.created);
+    SetPhysicsInterface(installed);
 }
 
 TEST_F(TerrainTest, DestroyingTheDataReleasesTheCollider)
