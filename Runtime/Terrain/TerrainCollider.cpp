@@ -193,6 +193,9 @@ void TerrainCollider::TransformChanged(int flags)
 {
     // The terrain ignores its transform's rotation and scale: only the position moves it.
     Collider::TransformChanged(flags & ~8);
+    // Each tree's capsule stands where the terrain put it: a moved terrain takes its trees along.
+    if ((flags & 1) != 0 && !m_TreeShapes.empty())
+        CreateTreeColliders();
 }
 
 void TerrainCollider::SetTerrainData(int32_t instanceID)

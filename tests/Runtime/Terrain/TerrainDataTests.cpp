@@ -527,6 +527,17 @@ TEST_F(TerrainTest, TreesWithACapsulePrefabStandAsCapsulesOfTheTerrainCollider)
     EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
     EXPECT_NEAR(hit.point.x, trunk.x - 1.0f, 1e-3f);
 
+    // A moved terrain takes its trees along.
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(corner + Vector3f(0, 0, 40));
+    ASSERT_EQ(collider->GetTreeShapes().size(), 3u);
+    {
+        physicskit::KitBounds box;
+        ASSERT_TRUE(scene->GetShapeWorldBounds(collider->GetTreeShapes()[0], box));
+        EXPECT_NEAR((box.min.z + box.max.z) * 0.5f, expected[0].center.z + 40.0f, 1e-3f);
+    }
+    EXPECT_EQ(scene->GetShapeCount(), before + 4);
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(corner);
+
     // 2 (trees changed) keeps them; 256 releases every shape.
     collider->OnTerrainChanged(kTerrainTreeInstances);
     EXPECT_EQ(collider->GetTreeShapes().size(), 3u);
