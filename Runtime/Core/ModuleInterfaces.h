@@ -16,9 +16,22 @@ class Component;
 }
 class Mesh;
 struct Matrix4x4f;
-// A cooked physics mesh and a cooked data stream: the physics module's own types.
+// A cooked physics mesh, a cooked data stream and a height field: the physics module's own
+// types.
 struct PhysicsMesh;
 struct PhysicsCookedStream;
+struct PhysicsHeightField;
+class SkinnedMeshFollower;
+
+// A heightmap's grid as the physics module takes it: rows x columns samples, row r and column c
+// at r * columns + c (height in bits 0-15, material in 16-22 and 24-30, bit 23 set).
+struct PhysicsHeightFieldDesc
+{
+    int rows = 0;
+    int columns = 0;
+    const uint32_t* samples = nullptr;
+    size_t sampleCount = 0;
+};
 namespace tressel
 {
 struct Object;
@@ -55,7 +68,18 @@ public:
 
     // Collision meshes of a Mesh: kind 0 is a triangle mesh, kind 1 a convex mesh. What the
     // module makes it takes back through the matching release; null means nothing was made.
-    virtual PhysicsMesh* CookMesh(Mesh& /*mesh*/, int /*kind*/, const Matrix4x4f& /*transform*/) { return nullptr; }
+    // CookMesh appends the cooked mesh to the caller's stream: a scale kind other than 0 bakes
+    // the matrix into the positions, and its odd-negative bit (4) turns the triangles over.
+    virtual bool CookMesh(Mesh& /*mesh*/, int /*kind*/, const Matrix4x4f& /*matrix*/, int /*scaleKind*/,
+                          PhysicsCookedStream& /*stream*/)
+    {
+        return false;
+    }
+    virtual PhysicsMesh* CreateNxMesh(Mesh& /*mesh*/, int /*kind*/, const Matrix4x4f& /*matrix*/, int /*scaleKind*/)
+    {
+        return nullptr;
+    }
+    // A new stream cooked with the identity and scale kind 0.
     virtual PhysicsCookedStream* CookMeshToStream(Mesh& /*mesh*/, int /*kind*/) { return nullptr; }
     virtual PhysicsMesh* CreateMeshFromStream(int /*kind*/, const PhysicsCookedStream& /*stream*/) { return nullptr; }
     virtual void ReleaseTriangleMesh(PhysicsMesh* /*mesh*/) {}
@@ -63,6 +87,16 @@ public:
     virtual void FreeCookedStream(PhysicsCookedStream* /*stream*/) {}
     // The main scene's gravity; (0, 0, 0) without physics.
     virtual Vector3f GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
+    // A heightmap's height field, null for a grid the kit refuses; released by the module
+    // (null is ignored).
+    virtual void ReleaseHeightField(PhysicsHeightField* /*field*/) {}
+    virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& /*desc*/) { return nullptr; }
+    // Hands a skinned mesh's vertices, skinned for the cloth step, to the skinned cloth that
+    // follows it (normals and tangents may be null).
+    virtual void SetSkinnedClothData(SkinnedMeshFollower& /*cloth*/, void* /*positions*/, void* /*normals*/,
+                                     void* /*tangents*/, int /*stride*/)
+    {
+    }
 };
 
 // What a single ray cast hit.

@@ -40,7 +40,7 @@ PhysicsMesh* MeshCollisionCache::GetTriangleMesh(Mesh& mesh)
 {
     if (m_Triangle == nullptr)
         if (IPhysics* physics = GetPhysicsInterface())
-            m_Triangle = physics->CookMesh(mesh, kTriangleMesh, Matrix4x4f());
+            m_Triangle = physics->CreateNxMesh(mesh, kTriangleMesh, Matrix4x4f(), 0);
     return m_Triangle;
 }
 
@@ -48,7 +48,7 @@ PhysicsMesh* MeshCollisionCache::GetConvexMesh(Mesh& mesh)
 {
     if (m_Convex == nullptr)
         if (IPhysics* physics = GetPhysicsInterface())
-            m_Convex = physics->CookMesh(mesh, kConvexMesh, Matrix4x4f());
+            m_Convex = physics->CreateNxMesh(mesh, kConvexMesh, Matrix4x4f(), 0);
     return m_Convex;
 }
 

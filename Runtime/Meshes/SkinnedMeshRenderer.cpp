@@ -801,7 +801,10 @@ void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRender
             uint8_t* base = r->m_CPUSkinBuffer.data();
             uint8_t* normals = normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr;
             uint8_t* tangents = tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr;
-            r->m_ClothFollower->SetSkinnedBuffers(base, normals, tangents, stride);
+            IPhysics* physics = GetPhysicsInterface();
+            if (physics == nullptr)
+                continue;
+            physics->SetSkinnedClothData(*r->m_ClothFollower, base, normals, tangents, stride);
             g_ClothPassRenderers.push_back(r);
         }
     if (skinned != nullptr)

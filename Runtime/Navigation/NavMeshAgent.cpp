@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Objects/GameObject.h"
@@ -117,7 +119,20 @@ void NavMeshAgent::CheckConsistency()
 
 void NavMeshAgent::Reset()
 {
-    // Without renderer bounds in this build the agent takes its default size.
+    // The agent fits what draws its object; without bounds it takes its default size.
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetObjectLocalBounds(*gameObject, bounds))
+    {
+        const Vector3f& c = bounds.GetCenter();
+        const Vector3f& e = bounds.GetExtent();
+        m_Radius = std::max(std::max(c.x + e.x, c.z + e.z), 0.00001f);
+        UpdateCrowdParams();
+        m_Height = std::max(2.0f * (c.y + e.y), 0.00001f);
+        UpdateCrowdParams();
+        SetBaseOffset(c.y + e.y);
+        return;
+    }
     m_Radius = 0.5f;
     UpdateCrowdParams();
     m_Height = 2.0f;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
+#include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Navigation/TileCarver.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -82,6 +83,16 @@ void NavMeshObstacle::CheckConsistency()
 
 void NavMeshObstacle::Reset()
 {
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetObjectLocalBounds(*gameObject, bounds))
+    {
+        const Vector3f& c = bounds.GetCenter();
+        const Vector3f& e = bounds.GetExtent();
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        SetHeight(2.0f * (c.y + e.y));
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(2.0f);
 }
@@ -287,8 +298,14 @@ void NavMeshObstacle::GetCarveShape(float* matrix, Vector3f& extents)
     const Matrix4x4f m = transform->GetLocalToWorldMatrix();
     for (int i = 0; i < 16; ++i)
         matrix[i] = m.GetPtr()[i];
-    // No mesh bounds in this build: the box of the radius and height around the pivot.
-    extents = Vector3f(m_Radius, m_Height, m_Radius);
+    // What draws the object gives the box (its extent, around the pivot); without it, the box
+    // of the radius and height.
+    AABB bounds;
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && GetObjectLocalBounds(*gameObject, bounds))
+        extents = bounds.GetExtent();
+    else
+        extents = Vector3f(m_Radius, m_Height, m_Radius);
     m_CachedPosition = transform->GetPosition();
     m_CachedRotation = transform->GetRotation();
     m_CachedScale = transform->GetWorldScaleLossy();
@@ -494,6 +511,7 @@ OffMeshLink::~OffMeshLink()
 template <class TransferFunction>
 void OffMeshLink::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     Behaviour::Transfer(transfer);
     transfer.Transfer(m_NavMeshLayer, "m_NavMeshLayer");
     transfer.Transfer(m_Start, "m_Start");

@@ -169,6 +169,8 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // The transform changes the obstacle asks for: a new parent (32).
+    uint32_t GetTransformChangeInterest() const { return 32; }
     void OnTransformChanged(int flags);
     void OnDidVelocityChange(const Vector3f& velocity);
     void SetRadius(float r);

@@ -18,6 +18,9 @@ IMPLEMENT_OBJECT_SERIALIZE(Collider)
 
 namespace ColliderUnit
 {
+const char* const kActorCreationFailed =
+    "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
+
 bool FinitePose(const Vector3f& p, const Quaternionf& q)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) &&
@@ -159,15 +162,13 @@ void Collider::CreateShape()
     if (body != nullptr)
     {
         body->CreateActor(true);
-        if (body->HasActor() && body->GetScene() == scene)
+        if (!body->HasActor() || body->GetScene() != scene)
         {
-            actor = body->GetActor();
-            ColliderUnit::LocalToBody(*body, position, rotation);
+            ErrorStringObject(ColliderUnit::kActorCreationFailed, GetInstanceID());
+            return;
         }
-        else
-        {
-            body = nullptr;
-        }
+        actor = body->GetActor();
+        ColliderUnit::LocalToBody(*body, position, rotation);
     }
     uint32_t flags = 0;
     // Continuous collision against other moving bodies is a flag of each shape of the body.
@@ -188,9 +189,15 @@ void Collider::CreateShape()
                           GetInstanceID());
         return;
     }
+    physicskit::KitRefusal refusal = physicskit::KitRefusal::None;
     const int32_t shape = scene->CreateShape(desc, {position.x, position.y, position.z},
                                              {rotation.x, rotation.y, rotation.z, rotation.w}, group,
-                                             GetInstanceID(), flags, material, actor);
+                                             GetInstanceID(), flags, material, actor, &refusal);
+    if (shape == physicskit::kNoKitShape && refusal == physicskit::KitRefusal::ActorLimit)
+    {
+        ErrorStringObject(ColliderUnit::kActorCreationFailed, GetInstanceID());
+        return;
+    }
     if (shape == physicskit::kNoKitShape)
     {
         ErrorStringObject("This collider has some illegal parameters. Choose 'Reset' in the component popup menu to "

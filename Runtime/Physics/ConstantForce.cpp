@@ -42,13 +42,10 @@ void ConstantForce::FixedUpdate()
     auto* body = owner != nullptr ? dynamic_cast<Rigidbody*>(owner->FindComponentExact(Rigidbody::kClassId)) : nullptr;
     if (body == nullptr)
     {
-        // Once, not at every fixed step: the log would drown in it.
-        if (!m_ReportedMissingBody)
-            ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.", GetInstanceID());
-        m_ReportedMissingBody = true;
+        // Told at every fixed step for as long as the body is missing.
+        ErrorStringObject("ConstantForce requires a Rigidbody component, but non is present.", GetInstanceID());
         return;
     }
-    m_ReportedMissingBody = false;
     const Quaternionf rotation = body->GetRotation();
     body->AddForce(m_Force, 0);
     body->AddForce(ConstantForceUnit::RotateIntoWorld(rotation, m_RelativeForce), 0);

@@ -43,7 +43,5 @@ private:
     Vector3f m_RelativeForce{0.0f, 0.0f, 0.0f};
     Vector3f m_Torque{0.0f, 0.0f, 0.0f};
     Vector3f m_RelativeTorque{0.0f, 0.0f, 0.0f};
-    // The missing-body error is told once until a body turns up.
-    bool m_ReportedMissingBody = false;
     bool m_InManager = false;
 };

@@ -137,7 +137,12 @@ PhysicsMesh* CookPhysicsMesh(const Mesh& mesh, int kind, const Matrix4x4f& trans
     int scaleKind = kNoScaleTransform;
     if (!IsIdentityMatrix(transform))
         scaleKind = kNonUniformScaleTransform | (transform.GetDeterminant() < 0.0 ? kOddNegativeScaleTransform : 0);
-    std::shared_ptr<const physicskit::KitMesh> kit = CookAndCreateKitMesh(mesh, kind == 1, transform, scaleKind);
+    return CreatePhysicsMesh(mesh, kind, transform, scaleKind);
+}
+
+PhysicsMesh* CreatePhysicsMesh(const Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind)
+{
+    std::shared_ptr<const physicskit::KitMesh> kit = CookAndCreateKitMesh(mesh, kind == 1, matrix, scaleKind);
     return kit != nullptr ? PhysicsMeshOf(kind, std::move(kit)) : nullptr;
 }
 

@@ -47,6 +47,8 @@ std::shared_ptr<const physicskit::KitMesh> CookAndCreateKitMesh(const Mesh& mesh
 // The module interface's forms, kind 0 triangles and 1 convex. The matrix of CookPhysicsMesh
 // is baked in unless it is the identity. Null when nothing could be made.
 PhysicsMesh* CookPhysicsMesh(const Mesh& mesh, int kind, const Matrix4x4f& transform);
+// The same with the scale kind given (0 leaves the positions as they are).
+PhysicsMesh* CreatePhysicsMesh(const Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind);
 PhysicsCookedStream* CookPhysicsMeshStream(const Mesh& mesh, int kind);
 // Null, with an error, for bytes of another kind or not in the cooked form.
 PhysicsMesh* PhysicsMeshFromStream(int kind, const PhysicsCookedStream& stream);

@@ -17,7 +17,9 @@
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitHeightField.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 namespace PhysicsModuleUnit
@@ -320,14 +323,48 @@ int32_t PhysicsModule::GetMeshColliderMeshReference(Movra::Component& component)
     return collider != nullptr ? collider->GetSharedMeshReference() : 0;
 }
 
-PhysicsMesh* PhysicsModule::CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform)
+bool PhysicsModule::CookMesh(Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind,
+                             PhysicsCookedStream& stream)
 {
-    return CookPhysicsMesh(mesh, kind, transform);
+    return ::CookMeshToStream(mesh, kind == 1, matrix, scaleKind, stream.bytes);
+}
+
+PhysicsMesh* PhysicsModule::CreateNxMesh(Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind)
+{
+    return CreatePhysicsMesh(mesh, kind, matrix, scaleKind);
 }
 
 PhysicsCookedStream* PhysicsModule::CookMeshToStream(Mesh& mesh, int kind)
 {
-    return CookPhysicsMeshStream(mesh, kind);
+    auto* stream = new PhysicsCookedStream();
+    if (!CookMesh(mesh, kind, Matrix4x4f(), kNoScaleTransform, *stream))
+    {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+void PhysicsModule::ReleaseHeightField(PhysicsHeightField* field) { delete field; }
+
+PhysicsHeightField* PhysicsModule::CreateHeightField(const PhysicsHeightFieldDesc& desc)
+{
+    if (desc.samples == nullptr && desc.sampleCount != 0)
+        return nullptr;
+    std::vector<uint32_t> samples(desc.samples, desc.samples + desc.sampleCount);
+    std::shared_ptr<physicskit::KitHeightField> kit =
+        physicskit::KitHeightField::Create(desc.rows, desc.columns, samples);
+    if (kit == nullptr)
+        return nullptr;
+    auto* field = new PhysicsHeightField();
+    field->kit = std::move(kit);
+    return field;
+}
+
+void PhysicsModule::SetSkinnedClothData(SkinnedMeshFollower& cloth, void* positions, void* normals, void* tangents,
+                                        int stride)
+{
+    cloth.SetSkinnedBuffers(positions, normals, tangents, stride);
 }
 
 PhysicsMesh* PhysicsModule::CreateMeshFromStream(int kind, const PhysicsCookedStream& stream)

@@ -16,13 +16,18 @@ public:
     tressel::Object* MakeScriptCollision(void* record) override;
     int32_t GetColliderMaterialReference(Movra::Component& collider) override;
     int32_t GetMeshColliderMeshReference(Movra::Component& collider) override;
-    PhysicsMesh* CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform) override;
+    bool CookMesh(Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind, PhysicsCookedStream& stream) override;
+    PhysicsMesh* CreateNxMesh(Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind) override;
     PhysicsCookedStream* CookMeshToStream(Mesh& mesh, int kind) override;
     PhysicsMesh* CreateMeshFromStream(int kind, const PhysicsCookedStream& stream) override;
     void ReleaseTriangleMesh(PhysicsMesh* mesh) override;
     void ReleaseConvexMesh(PhysicsMesh* mesh) override;
     void FreeCookedStream(PhysicsCookedStream* stream) override;
     Vector3f GetGravity() override;
+    void ReleaseHeightField(PhysicsHeightField* field) override;
+    PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& desc) override;
+    void SetSkinnedClothData(SkinnedMeshFollower& cloth, void* positions, void* normals, void* tangents,
+                             int stride) override;
 
     // Adds the class registrations; the module interfaces are installed when the classes
     // initialise and removed when they are cleaned up.

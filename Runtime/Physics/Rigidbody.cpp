@@ -133,7 +133,8 @@ void Rigidbody::CreateActor(bool activeScene)
         desc.angularDamping = m_AngularDrag;
         desc.flags = (m_UseGravity ? 0u : physicskit::kKitBodyDisableGravity) |
                      (m_IsKinematic ? physicskit::kKitBodyKinematic : 0u) |
-                     (static_cast<uint32_t>(m_Constraints) & physicskit::kKitBodyFrozen);
+                     // As stored: a value read from a file is not masked until SetConstraints.
+                     static_cast<uint32_t>(m_Constraints);
         desc.continuous = m_CollisionDetection != 0;
     }
     m_Actor = target->CreateActor(desc, {0, 0, 0}, {0, 0, 0, 1}, GetInstanceID());

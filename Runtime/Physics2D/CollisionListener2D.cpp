@@ -60,6 +60,11 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     Collider2D* b = ColliderOfFixture(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    BeginPair(a, b, contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor());
+}
+
+void CollisionListener2D::BeginPair(Collider2D* a, Collider2D* b, bool trigger)
+{
     auto [it, inserted] = m_Contacts.try_emplace(MakeKey(a, b));
     ContactRecord2D& record = it->second;
     if (!inserted && (record.state == kContactEntered || record.state == kContactStaying))
@@ -76,7 +81,7 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     record.colliderA = a;
     record.colliderB = b;
     record.touchingCount = 1;
-    record.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    record.trigger = trigger ? 1 : 0;
     record.state = continues ? kContactStaying : kContactEntered;
     record.reported = reported;
 }
@@ -120,6 +125,11 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     Collider2D* b = ColliderOfFixture(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    EndPair(a, b);
+}
+
+void CollisionListener2D::EndPair(Collider2D* a, Collider2D* b)
+{
     auto found = m_Contacts.find(MakeKey(a, b));
     if (found == m_Contacts.end())
         return;

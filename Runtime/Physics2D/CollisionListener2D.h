@@ -48,6 +48,10 @@ class CollisionListener2D : public b2ContactListener
 public:
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
+    // The same for a pair of colliders that Box2D itself does not pair (two bodies neither of
+    // which is dynamic, one side a trigger): their fixtures began or stopped overlapping.
+    void BeginPair(Collider2D* a, Collider2D* b, bool trigger);
+    void EndPair(Collider2D* a, Collider2D* b);
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
 
     void ReportCollisions();

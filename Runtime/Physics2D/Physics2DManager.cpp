@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,49 @@
 
 namespace Physics2DManagerUnit
 {
+void ForgetTriggerOverlaps(std::set<std::pair<int32_t, int32_t>>& pairs, int32_t colliderID)
+{
+    for (auto it = pairs.begin(); it != pairs.end();)
+        it = it->first == colliderID || it->second == colliderID ? pairs.erase(it) : std::next(it);
+}
+
+// The fixtures of other non-dynamic bodies whose shapes overlap one child of a trigger fixture
+// and that the contact filter lets meet it (dynamic bodies are Box2D's own pairs).
+class TriggerOverlapQuery : public b2QueryCallback
+{
+public:
+    TriggerOverlapQuery(b2ContactFilter& filter, b2Fixture* trigger, int child)
+        : m_Filter(filter), m_Trigger(trigger), m_Child(child)
+    {
+    }
+    bool ReportFixture(b2Fixture* other) override
+    {
+        b2Body* body = other->GetBody();
+        if (body == m_Trigger->GetBody() || body->GetType() == b2_dynamicBody || !body->IsEnabled())
+            return true;
+        if (!m_Filter.ShouldCollide(m_Trigger, other))
+            return true;
+        auto* a = reinterpret_cast<Collider2D*>(m_Trigger->GetUserData().pointer);
+        auto* b = reinterpret_cast<Collider2D*>(other->GetUserData().pointer);
+        if (a == nullptr || b == nullptr || a == b)
+            return true;
+        for (int child = 0; child < other->GetShape()->GetChildCount(); ++child)
+            if (b2TestOverlap(m_Trigger->GetShape(), m_Child, other->GetShape(), child,
+                              m_Trigger->GetBody()->GetTransform(), body->GetTransform()))
+            {
+                found.emplace_back(a, b);
+                break;
+            }
+        return true;
+    }
+    std::vector<std::pair<Collider2D*, Collider2D*>> found;
+
+private:
+    b2ContactFilter& m_Filter;
+    b2Fixture* m_Trigger;
+    int m_Child;
+};
+
 // Static and kinematic bodies meet only through triggers; disabled colliders never meet; then
 // layers and ignored pairs decide.
 class ContactFilter2D : public b2ContactFilter
@@ -212,9 +256,67 @@ void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
 void Physics2DManager::ColliderChanged(Collider2D& collider, bool keepContacts)
 {
     State().listener.MarkColliderContacts(&collider, keepContacts ? kContactRecreated : kContactDead);
+    ForgetTriggerOverlaps(m_TriggerOverlaps, collider.GetInstanceID());
 }
 
-void Physics2DManager::ColliderRemoved(Collider2D& collider) { State().listener.ForgetCollider(&collider); }
+void Physics2DManager::ColliderRemoved(Collider2D& collider)
+{
+    State().listener.ForgetCollider(&collider);
+    ForgetTriggerOverlaps(m_TriggerOverlaps, collider.GetInstanceID());
+}
+
+void Physics2DManager::UpdateTriggerOverlaps()
+{
+    ModuleState& state = State();
+    b2World* world = state.world.get();
+    if (world == nullptr)
+        return;
+    if (m_TriggerOverlapsGeneration != state.generation)
+    {
+        m_TriggerOverlaps.clear();
+        m_TriggerOverlapsGeneration = state.generation;
+    }
+    typedef std::pair<int32_t, int32_t> Key;
+    std::map<Key, std::pair<Collider2D*, Collider2D*>> now;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body->GetType() == b2_dynamicBody || !body->IsEnabled())
+            continue;
+        for (b2Fixture* trigger = body->GetFixtureList(); trigger != nullptr; trigger = trigger->GetNext())
+        {
+            if (!trigger->IsSensor())
+                continue;
+            for (int child = 0; child < trigger->GetShape()->GetChildCount(); ++child)
+            {
+                TriggerOverlapQuery query(state.filter, trigger, child);
+                world->QueryAABB(&query, trigger->GetAABB(child));
+                for (const auto& [a, b] : query.found)
+                {
+                    const int32_t idA = a->GetInstanceID();
+                    const int32_t idB = b->GetInstanceID();
+                    now.emplace(idA < idB ? Key(idA, idB) : Key(idB, idA), idA < idB ? std::make_pair(a, b)
+                                                                                     : std::make_pair(b, a));
+                }
+            }
+        }
+    }
+    for (auto it = m_TriggerOverlaps.begin(); it != m_TriggerOverlaps.end();)
+    {
+        if (now.count(*it) != 0)
+        {
+            ++it;
+            continue;
+        }
+        auto* a = dynamic_cast<Collider2D*>(FindObjectByInstanceId(it->first));
+        auto* b = dynamic_cast<Collider2D*>(FindObjectByInstanceId(it->second));
+        if (a != nullptr && b != nullptr)
+            state.listener.EndPair(a, b);
+        it = m_TriggerOverlaps.erase(it);
+    }
+    for (const auto& [key, pair] : now)
+        if (m_TriggerOverlaps.insert(key).second)
+            state.listener.BeginPair(pair.first, pair.second, true);
+}
 
 void Physics2DManager::RigidbodyRemoved(Rigidbody2D& body) { State().listener.ForgetRigidbody(&body); }
 
@@ -241,6 +343,7 @@ void Physics2DManager::FixedUpdate()
     }
 
     world->Step(delta, Physics2DTuning::GetVelocityIterations(), Physics2DTuning::GetPositionIterations());
+    UpdateTriggerOverlaps();
 
     SetTransformMessagesEnabled(false);
     if (m_DepthListsChanged)

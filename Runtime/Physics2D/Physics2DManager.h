@@ -5,6 +5,7 @@
 // reacting to the transform moves physics makes itself, and filters contacts by enabled state,
 // body kinds and layers.
 #include <cstdint>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -109,6 +110,10 @@ public:
     void ColliderRemoved(Collider2D& collider);
     void RigidbodyRemoved(Rigidbody2D& body);
 
+    // Box2D pairs no two bodies of which neither is dynamic; where one side is a trigger they
+    // still meet: each step their overlapping fixtures begin and end pairs of the listener.
+    void UpdateTriggerOverlaps();
+
     Rigidbody2DList& GetDepthList(int index) { return m_DepthLists[index]; }
     Rigidbody2DList& GetInterpolationList() { return m_InterpolationList; }
 
@@ -125,6 +130,10 @@ private:
     bool m_TransformMessagesEnabled = true;
     bool m_RigidbodyTransformMessagesEnabled = true;
     bool m_DepthListsChanged = true;
+    // The collider pairs (instance IDs, the lower first) that UpdateTriggerOverlaps found
+    // overlapping, in the world of that generation.
+    std::set<std::pair<int32_t, int32_t>> m_TriggerOverlaps;
+    uint32_t m_TriggerOverlapsGeneration = 0;
 };
 
 namespace Physics2DModule

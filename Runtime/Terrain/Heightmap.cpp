@@ -10,6 +10,7 @@
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
 #include "platform/physicskit/PhysicsKitHeightField.h"
 
 Heightmap::Heightmap(TerrainData* owner) : m_TerrainData(owner) {}
@@ -378,7 +379,7 @@ void* Heightmap::GetHeightField()
 {
     if (m_HeightField == nullptr)
         CreateOrUpdateHeightField();
-    return m_HeightField.get();
+    return m_HeightField;
 }
 
 void Heightmap::CreateOrUpdateHeightField()
@@ -388,13 +389,30 @@ void Heightmap::CreateOrUpdateHeightField()
         return;
     std::vector<uint32_t> samples;
     BuildHeightFieldSamples(samples);
-    if (m_HeightField != nullptr)
-        m_HeightField->Load(m_Width, m_Height, samples);
-    else
-        m_HeightField = physicskit::KitHeightField::Create(m_Width, m_Height, samples);
+    PhysicsHeightFieldDesc desc;
+    // The kit's rows run along x.
+    desc.rows = m_Width;
+    desc.columns = m_Height;
+    desc.samples = samples.data();
+    desc.sampleCount = samples.size();
+    // Shapes made from the old field keep it until they are rebuilt.
+    PhysicsHeightField* made = GetPhysicsInterface()->CreateHeightField(desc);
+    if (made == nullptr)
+        return;
+    ReleaseHeightField();
+    m_HeightField = made;
 }
 
-void Heightmap::ReleaseHeightField() { m_HeightField.reset(); }
+void Heightmap::ReleaseHeightField()
+{
+    if (m_HeightField == nullptr)
+        return;
+    if (IPhysics* physics = GetPhysicsInterface())
+        physics->ReleaseHeightField(m_HeightField);
+    else
+        delete m_HeightField;
+    m_HeightField = nullptr;
+}
 
 void Heightmap::RebuildPhysics()
 {

@@ -17,10 +17,7 @@ class TerrainData;
 class TerrainCollider;
 class TerrainPatchRenderer;
 class PhysicMaterial;
-namespace physicskit
-{
-class KitHeightField;
-}
+struct PhysicsHeightField;
 
 // One terrain vertex as the patch mesh lays it out (stride 32).
 struct TerrainVertex
@@ -122,7 +119,8 @@ private:
     int32_t m_Levels = 0;
     Vector3f m_Scale{1.0f, 1.0f, 1.0f};
     PPtr<PhysicMaterial> m_DefaultPhysicMaterial;
-    std::shared_ptr<physicskit::KitHeightField> m_HeightField;
+    // Made and released through the physics module.
+    PhysicsHeightField* m_HeightField = nullptr;
 };
 
 // The triangles of a patch for an edge mask (low 4 bits used): bit 0 the x = 0 side, 1 x = 16,

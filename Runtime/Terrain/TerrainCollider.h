@@ -1,9 +1,11 @@
 #pragma once
 // TerrainCollider: the collider of a terrain, one static height-field shape built from the
-// heightmap of its TerrainData, placed at the terrain's position without rotation or scale.
-// It takes no material and releases its shape when the data is destroyed.
+// heightmap of its TerrainData, placed at the terrain's position without rotation or scale,
+// and, while the world plays, one static capsule for every tree whose prefab has a capsule
+// collider. It takes no material and releases its shapes when the data is destroyed.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Physics/Collider.h"
@@ -33,6 +35,7 @@ public:
     int GetClassIdOfInstance() const override { return kClassId; }
     bool SupportsMaterial() const override { return false; }
     void Create() override;
+    void DestroyShape() override;
     void Deactivate(int operation) override;
     void SetEnabled(bool enabled) override;
     void TransformChanged(int flags) override;
@@ -57,12 +60,19 @@ public:
     void ForgetHeightmapLink() { m_LinkedTerrainData = 0; }
     const Vector3f& GetInverseTerrainSize() const { return m_InverseTerrainSize; }
     bool GetCreateTreeColliders() const { return m_CreateTreeColliders; }
+    void SetCreateTreeColliders(bool create) { m_CreateTreeColliders = create; }
+    // One capsule per tree whose prototype's prefab has a capsule collider, each on a static
+    // actor of its own; all of them are released again when one cannot be made.
+    void CreateTreeColliders();
+    // The kit shapes of the trees' capsules, in tree order.
+    const std::vector<int32_t>& GetTreeShapes() const { return m_TreeShapes; }
 
 protected:
     bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
 
 private:
     void ReleaseEverything();
+    void ReleaseTreeShapes();
     void Unlink();
 
     TerrainDataRef m_TerrainData;
@@ -70,6 +80,9 @@ private:
     // The TerrainData whose heightmap lists this collider, 0 when not linked.
     int32_t m_LinkedTerrainData = 0;
     Vector3f m_InverseTerrainSize{1.0f, 1.0f, 1.0f};
+    std::vector<int32_t> m_TreeShapes;
+    // The scene the tree shapes were made in.
+    physicskit::PhysicsKitScene* m_TreeScene = nullptr;
 };
 
 // The handler of "OnTerrainChanged" for terrain colliders.

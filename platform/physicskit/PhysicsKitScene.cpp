@@ -715,6 +715,17 @@ struct PhysicsKitScene::Impl
     std::vector<std::unique_ptr<Actor>> actors;
     std::vector<KitActorHandle> freeActors;
     int actorCount = 0;
+    int actorLimit = 0;
+    // Whether one more actor would pass the limit (the lock is held).
+    bool ActorLimitReached() const
+    {
+        if (actorLimit <= 0)
+            return false;
+        int statics = 0;
+        for (const Entry& entry : entries)
+            statics += entry.object && entry.actor < 0 ? 1 : 0;
+        return statics + actorCount >= actorLimit;
+    }
     float maxAngularVelocity = 7.0f;
     float sleepLinear = 0.15f;
     float sleepAngular = 0.14f;
@@ -885,8 +896,11 @@ PhysicsKitScene::~PhysicsKitScene()
 
 KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitVec3& position,
                                             const KitQuat& rotation, int group, int64_t userData, uint32_t flags,
-                                            int materialIndex, KitActorHandle actor)
+                                            int materialIndex, KitActorHandle actor, KitRefusal* refusal)
 {
+    KitRefusal ignored = KitRefusal::None;
+    KitRefusal& why = refusal != nullptr ? *refusal : ignored;
+    why = KitRefusal::Descriptor;
     if (!FiniteVec(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) ||
         !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
     {
@@ -903,6 +917,12 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     Impl::Actor* owner = actor != kNoKitActor ? m_Impl->FindActor(actor) : nullptr;
     if (actor != kNoKitActor && owner == nullptr)
         return kNoKitShape;
+    if (owner == nullptr && m_Impl->ActorLimitReached())
+    {
+        why = KitRefusal::ActorLimit;
+        return kNoKitShape;
+    }
+    why = KitRefusal::None;
     KitShapeHandle handle;
     if (!m_Impl->freeHandles.empty())
     {
@@ -1077,6 +1097,18 @@ int PhysicsKitScene::GetShapeCount() const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     return m_Impl->count;
+}
+
+void PhysicsKitScene::SetActorLimit(int limit)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->actorLimit = limit > 0 ? limit : 0;
+}
+
+int PhysicsKitScene::GetActorLimit() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->actorLimit;
 }
 
 int PhysicsKitScene::GetActorCount() const
@@ -1568,6 +1600,8 @@ KitActorHandle PhysicsKitScene::CreateActor(const KitBodyDesc& desc, const KitVe
         return kNoKitActor;
     }
     std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (m_Impl->ActorLimitReached())
+        return kNoKitActor;
     KitActorHandle handle;
     if (!m_Impl->freeActors.empty())
     {

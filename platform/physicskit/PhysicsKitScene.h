@@ -202,6 +202,16 @@ struct KitTriggerReport
 // largest float overflow its arithmetic.
 inline constexpr float kKitLongestRay = 1e18f;
 
+// Why the kit refused to create a shape.
+enum class KitRefusal
+{
+    None,
+    // The descriptor's geometry or pose is not usable.
+    Descriptor,
+    // A static shape's own actor would exceed the scene's actor limit.
+    ActorLimit,
+};
+
 class PhysicsKitScene
 {
 public:
@@ -212,15 +222,22 @@ public:
 
     // A new shape at the pose in group (0..31); kNoKitShape for a size that is not finite
     // or is negative, or a pose that is not finite. On an actor the pose is relative to it.
+    // A static shape comes with an actor of its own, refused when the scene holds as many
+    // actors as its limit allows; refusal (when given) says why no shape was made.
     KitShapeHandle CreateShape(const KitShapeDesc& desc, const KitVec3& position, const KitQuat& rotation,
                                int group, int64_t userData, uint32_t flags = 0, int materialIndex = 0,
-                               KitActorHandle actor = kNoKitActor);
+                               KitActorHandle actor = kNoKitActor, KitRefusal* refusal = nullptr);
     // The shape's actor, kNoKitActor for a static shape.
     KitActorHandle GetShapeActor(KitShapeHandle shape) const;
     // Pose of a shape on an actor, relative to the actor.
     void SetShapeLocalPose(KitShapeHandle shape, const KitVec3& position, const KitQuat& rotation);
 
+    // The most actors (dynamic ones and the own actors of static shapes) the scene holds;
+    // 0, the default, for no limit. Actors already there stay when it is lowered.
+    void SetActorLimit(int limit);
+    int GetActorLimit() const;
     // A dynamic actor at the pose, without shapes; its user data is the caller's number.
+    // kNoKitActor for a pose that is not finite or when the actor limit is reached.
     KitActorHandle CreateActor(const KitBodyDesc& desc, const KitVec3& position, const KitQuat& rotation,
                                int64_t userData);
     // Releases the actor; its shapes must have been released first (remaining ones go too).

@@ -102,6 +102,21 @@ TEST(WorldPhysics, TapsQueriesAndTheStackedCratesTellWhatTheyHitAndComeToRest)
                              "DemoTerrain: SampleHeight at (-40.00, 0.00, 80.00) is ",
                              "DemoTerrain: SampleHeight at (35.00, 0.00, 60.00) is ", "DemoTerrain: ball stopped at ("})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+    // The walker off to the left plans its way around the carving box (16 m straight across).
+    const std::string way = "DemoDetour: the way is ";
+    const size_t planned = text.find(way);
+    ASSERT_NE(planned, std::string::npos) << text;
+    float length = 0.0f;
+    ASSERT_EQ(std::sscanf(text.c_str() + planned + way.size(), "%f m long", &length), 1);
+    EXPECT_GT(length, 17.5f) << "the box cut the straight way out of the mesh";
+    EXPECT_NE(text.find("DemoDetour: arrived at (-42."), std::string::npos);
+    // A ray down at one of the hills' trees stops on its trunk's capsule, above the ground.
+    const std::string treeRay = "DemoTerrain: a ray down at the tree at (-3.66, 60.00, 51.71) stops ";
+    const size_t tree = text.find(treeRay);
+    ASSERT_NE(tree, std::string::npos) << treeRay;
+    float above = 0.0f;
+    ASSERT_EQ(std::sscanf(text.c_str() + tree + treeRay.size(), "%f m above the ground", &above), 1);
+    EXPECT_NEAR(above, 2.6f, 0.05f) << "the broadleaf's trunk, 3.4 m at height scale 0.77";
     EXPECT_NE(text.find("terrain \"DemoHills\" camera \"World Camera\" patches per level "), std::string::npos);
     EXPECT_EQ(text.find("Unable to find shaders used for the terrain engine"), std::string::npos);
     // Near hills are drawn with the blended splats, far ones with the base map.

@@ -1,6 +1,7 @@
 // Navigation meshes:
 //   NavMesh name=N mesh="<tile set description>"   with ';' between its lines (see tools/navmesh)
 //   NavMeshSettings navmesh=<NavMesh object>       one placed earlier
+//   gameobject ... components=...,NavMeshObstacle [obstacle="radius:r;height:h;threshold:m;carve:0|1"]
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
@@ -37,7 +38,32 @@ FieldResult ApplyNavMeshSettingsField(ObjectLine& line, const std::string& key, 
     return FieldResult::kApplied;
 }
 
-[[maybe_unused]] const bool s_NavigationRegistered = RegisterObjectKind<NavMesh>(ApplyNavMeshField) &&
-                                           RegisterObjectKind<NavMeshSettings>(ApplyNavMeshSettingsField);
+bool ApplyObstacle(GameObjectLine& line)
+{
+    auto* obstacle = dynamic_cast<NavMeshObstacle*>(line.gameObject.FindComponentExact(NavMeshObstacle::kClassId));
+    if (obstacle == nullptr)
+        return Fail(line.lineNumber, "obstacle= needs a NavMeshObstacle component");
+    for (const auto& entry : SplitEntries(line.fields["obstacle"]))
+    {
+        float value = 0.0f;
+        if (!ParseReals(entry.second, 1, &value))
+            return Fail(line.lineNumber, "obstacle " + entry.first + " needs a number");
+        if (entry.first == "radius")
+            obstacle->SetRadius(value);
+        else if (entry.first == "height")
+            obstacle->SetHeight(value);
+        else if (entry.first == "threshold")
+            obstacle->m_MoveThreshold = value > 0.0f ? value : 0.0f;
+        else if (entry.first == "carve")
+            obstacle->m_Carve = value != 0.0f;
+        else
+            return Fail(line.lineNumber, "unknown obstacle value " + entry.first);
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool s_NavigationRegistered =
+    RegisterObjectKind<NavMesh>(ApplyNavMeshField) && RegisterObjectKind<NavMeshSettings>(ApplyNavMeshSettingsField) &&
+    RegisterGameObjectFields({"obstacle"}, GameObjectStage::kPlaced, ApplyObstacle);
 } // namespace
 } // namespace demodata

@@ -99,6 +99,19 @@ struct ReaderState
     int transparent = -1, delay = 0, userInput = 0, disposal = 0;
     uint64_t extensionBytes = 0;
     std::list<GifItem> items;
+    // The last short read: 1 a sub-block's count byte, 2 its data (giflib reads a count byte
+    // alone, then the whole block).
+    int shortRead = 0;
+    // While an image's data is decoded: whether the next read is a count byte, the bytes of its
+    // data sub-blocks (for telling a defective code table apart) and whether the terminator of
+    // its sub-blocks has been read.
+    bool inImageData = false;
+    bool expectCount = true;
+    bool terminatorRead = false;
+    std::vector<uint8_t> imageCodes;
+    // Bytes read while an image descriptor (with its table and code size) is read.
+    bool capturing = false;
+    std::vector<uint8_t> captured;
 };
 
 int ReadFunc(GifFileType* gif, GifByteType* buf, int n)
@@ -110,7 +123,89 @@ int ReadFunc(GifFileType* gif, GifByteType* buf, int n)
     st->bytesRead += static_cast<long>(got);
     if (got > 0)
         st->lastByte = buf[got - 1];
+    if (got < static_cast<size_t>(n))
+        st->shortRead = n == 1 ? 1 : 2;
+    if (st->capturing)
+        st->captured.insert(st->captured.end(), buf, buf + got);
+    if (st->inImageData)
+    {
+        if (st->expectCount && n == 1)
+        {
+            if (got == 1 && buf[0] == 0)
+                st->terminatorRead = true;
+            else if (got == 1)
+                st->expectCount = false;
+        }
+        else
+        {
+            st->imageCodes.insert(st->imageCodes.end(), buf, buf + got);
+            st->expectCount = true;
+        }
+    }
     return static_cast<int>(got);
+}
+
+// The message of a sub-block that could not be read.
+void ReportDataBlockError(const ReaderState& st)
+{
+    if (st.shortRead == 1)
+        std::fprintf(stderr, "gif2png: error in getting DataBlock size\n");
+    else if (st.shortRead == 2)
+        std::fprintf(stderr, "gif2png: error in reading DataBlock\n");
+}
+
+// Replays an image's codes (least significant bit first, 12 bits at most) through a prefix table
+// to find why the decoder called the table defective: a code whose chain comes back to itself
+// at once, or one whose chain outgrows the expansion stack of 8192 entries. 0 when neither.
+int ClassifyDefectiveTable(const std::vector<uint8_t>& codes, int minCodeSize)
+{
+    if (minCodeSize < 1 || minCodeSize > 11)
+        return 0;
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    constexpr int kNone = -1;
+    std::vector<int> prefix(4096, kNone);
+    int width = minCodeSize + 1;
+    int next = clear + 2;
+    int previous = kNone;
+    size_t bit = 0;
+    const size_t bits = codes.size() * 8;
+    while (bit + static_cast<size_t>(width) <= bits)
+    {
+        int code = 0;
+        for (int k = 0; k < width; ++k, ++bit)
+            code |= ((codes[bit / 8] >> (bit % 8)) & 1) << k;
+        if (code == clear)
+        {
+            std::fill(prefix.begin(), prefix.end(), kNone);
+            width = minCodeSize + 1;
+            next = clear + 2;
+            previous = kNone;
+            continue;
+        }
+        if (code == end)
+            return 0;
+        if (previous != kNone && next <= 4095)
+        {
+            prefix[static_cast<size_t>(next)] = previous;
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+        }
+        int walk = code;
+        int steps = 0;
+        while (walk > end && walk < 4096)
+        {
+            const int up = prefix[static_cast<size_t>(walk)];
+            if (up == walk)
+                return 1;
+            if (++steps > 8192)
+                return 2;
+            walk = up;
+        }
+        previous = code;
+    }
+    return 0;
 }
 
 int ReportReadError(ReaderState& st, bool partial)
@@ -149,12 +244,24 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
 {
     int code = 0;
     GifByteType* block = nullptr;
+    const long before = st.bytesRead;
+    st.shortRead = 0;
     if (DGifGetExtension(gif, &code, &block) != GIF_OK)
     {
-        std::fprintf(stderr, "gif2png: EOF / read error on extension function code\n");
+        // The label comes alone; the first sub-block follows it.
+        if (st.bytesRead == before)
+            std::fprintf(stderr, "gif2png: EOF / read error on extension function code\n");
+        else
+            ReportDataBlockError(st);
         return false;
     }
-    auto next = [&]() { return DGifGetExtensionNext(gif, &block) == GIF_OK; };
+    auto next = [&]() {
+        st.shortRead = 0;
+        if (DGifGetExtensionNext(gif, &block) == GIF_OK)
+            return true;
+        ReportDataBlockError(st);
+        return false;
+    };
     switch (code)
     {
     case 0x01:
@@ -238,14 +345,52 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
     }
 }
 
-// False when the image failed (the file cannot be read on after a broken image).
-bool ReadImage(GifFileType* gif, ReaderState& st)
+// How reading an image ended.
+enum ImageRead
 {
-    if (DGifGetImageDesc(gif) != GIF_OK)
+    kImageComplete,
+    // Its pixels did not decode: it is not counted and reading goes on after its data.
+    kImageBroken,
+    // The file cannot be read on (the error path).
+    kImageUnreadable,
+};
+
+// Passes over what is left of an image's data sub-blocks, up to their terminator.
+bool SkipImageData(GifFileType* gif, ReaderState& st)
+{
+    if (st.terminatorRead)
+        return true;
+    GifByteType* block = nullptr;
+    do
     {
-        std::fprintf(stderr, "gif2png: couldn't read left/top/width/height\n");
-        return false;
+        if (DGifGetCodeNext(gif, &block) != GIF_OK)
+            return false;
+    } while (block != nullptr);
+    return true;
+}
+
+ImageRead ReadImage(GifFileType* gif, ReaderState& st)
+{
+    const long before = st.bytesRead;
+    st.captured.clear();
+    st.capturing = true;
+    const bool described = DGifGetImageDesc(gif) == GIF_OK;
+    st.capturing = false;
+    if (!described)
+    {
+        // The descriptor's 9 bytes, then its own colour table, then the code size.
+        const long got = st.bytesRead - before;
+        const int packed = st.captured.size() >= 9 ? st.captured[8] : 0;
+        const long table = (packed & 0x80) != 0 ? 3L * (2L << (packed & 7)) : 0L;
+        if (got < 9)
+            std::fprintf(stderr, "gif2png: couldn't read left/top/width/height\n");
+        else if (got < 9 + table)
+            std::fprintf(stderr, "gif2png: bad colormap\ngif2png: error reading local colormap\n");
+        else
+            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
+        return kImageUnreadable;
     }
+    const int minCodeSize = st.captured.empty() ? 0 : st.captured.back();
     const GifImageDesc& d = gif->Image;
     GifItem item;
     item.kind = ',';
@@ -275,9 +420,18 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
     if (pixels > kMaxPixels)
     {
         std::fprintf(stderr, "gif2png: image of %dx%d pixels is too large\n", d.Width, d.Height);
-        return false;
+        return kImageUnreadable;
     }
     item.data.resize(static_cast<size_t>(pixels));
+    st.inImageData = true;
+    st.expectCount = true;
+    st.terminatorRead = false;
+    st.imageCodes.clear();
+    struct ImageDataMode
+    {
+        ReaderState& st;
+        ~ImageDataMode() { st.inImageData = false; }
+    } mode{st};
     if (pixels == 0)
     {
         // No pixel to decode: the image's data blocks are passed over.
@@ -289,7 +443,7 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
         if (!read)
         {
             std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
-            return false;
+            return kImageUnreadable;
         }
     }
     st.items.push_back(std::move(item));
@@ -297,21 +451,57 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
     for (uint64_t i = 0; i < pixels; ++i)
     {
         GifPixelType px = 0;
+        st.shortRead = 0;
         bool ok = DGifGetLine(gif, &px, 1) == GIF_OK;
-        // A cut inside the image data is reported as a cut between records is.
+        const bool last = i + 1 == pixels;
+        if (!ok && last && gif->Error == D_GIF_ERR_READ_FAILED)
+        {
+            // The last pixel came; what failed is the way over the rest of the data to its end.
+            std::fprintf(stderr, "gif2png: missing EOD in data stream (common occurrence)\n");
+            ok = true;
+        }
+        bool skip = false;
         if (!ok)
-            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
-        if (ok && px >= size)
+        {
+            switch (gif->Error)
+            {
+            case D_GIF_ERR_READ_FAILED:
+                ReportDataBlockError(st);
+                break;
+            case D_GIF_ERR_EOF_TOO_SOON:
+                // The end code came before the last pixel: the rest of the data is passed over.
+                skip = true;
+                break;
+            case D_GIF_ERR_IMAGE_DEFECT:
+                // Either the sub-blocks ran out (nothing more to pass over) or the code table is
+                // defective.
+                if (!st.terminatorRead)
+                {
+                    std::fprintf(stderr, ClassifyDefectiveTable(st.imageCodes, minCodeSize) == 2
+                                             ? "gif2png: circular table STACK OVERFLOW!\n"
+                                             : "gif2png: circular table entry BIG ERROR\n");
+                    skip = true;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        else if (px >= size)
         {
             std::fprintf(stderr, "gif2png: reference to undefined colormap entry\n");
             ok = false;
+            skip = true;
         }
         if (!ok)
         {
-            stored.data.resize(static_cast<size_t>(i));
+            // The pixels not decoded stay at index 0.
             if (i > 0)
                 ReportReadError(st, true);
-            return false;
+            if (skip && !SkipImageData(gif, st))
+                std::fprintf(stderr, "gif2png: missing EOD in data stream (common occurrence)\n");
+            ClearGraphicControl(st);
+            return kImageBroken;
         }
         stored.data[i] = px;
         stored.info.counts[px]++;
@@ -319,7 +509,7 @@ bool ReadImage(GifFileType* gif, ReaderState& st)
     stored.complete = true;
     ++st.complete;
     ClearGraphicControl(st);
-    return true;
+    return kImageComplete;
 }
 
 int ReadGif(ReaderState& st)
@@ -380,7 +570,8 @@ int ReadGif(ReaderState& st)
             result = st.complete;
             break;
         }
-        bool ok = type == IMAGE_DESC_RECORD_TYPE ? ReadImage(gif, st) : ReadExtension(gif, st);
+        const bool ok =
+            type == IMAGE_DESC_RECORD_TYPE ? ReadImage(gif, st) != kImageUnreadable : ReadExtension(gif, st);
         if (!ok)
         {
             result = ReportReadError(st, false);

@@ -91,7 +91,7 @@ bool ReadLogical(const std::string& png, const std::string& pkx, uint64_t pngSiz
         size_t want = n - got;
         if (inPng && o + want > pngSize)
             want = static_cast<size_t>(pngSize - o);
-        std::fseek(fp, static_cast<long>(local), SEEK_SET);
+        FileSeek(fp, static_cast<long>(local), SEEK_SET);
         size_t r = std::fread(out.data() + got, 1, want, fp);
         std::fclose(fp);
         if (r != want)

@@ -120,6 +120,14 @@ FILE* WFopen(const WString& path, const WString& mode)
     return std::fopen(WideToUtf8(path).c_str(), WideToUtf8(mode).c_str());
 }
 
+FILE* WFreopen(const WString& path, const WString& mode, FILE* file)
+{
+    return std::freopen(WideToUtf8(path).c_str(), WideToUtf8(mode).c_str(), file);
+}
+
+int FileSeek(FILE* file, long offset, int origin) { return std::fseek(file, offset, origin); }
+long FileTell(FILE* file) { return std::ftell(file); }
+
 int MakeDir(const std::string& path) { return ::mkdir(path.c_str(), 0700); }
 int WMakeDir(const WString& path) { return MakeDir(WideToUtf8(path)); }
 int WAccess(const WString& path, int mode) { return ::access(WideToUtf8(path).c_str(), mode); }
@@ -241,9 +249,9 @@ bool WCalcFileMd5(const WString& path, char out[33], VerifyProgress* progress)
     FILE* fp = WFopen(path, L"rb");
     if (!fp)
         return true;
-    std::fseek(fp, 0, SEEK_END);
-    long size = std::ftell(fp);
-    std::fseek(fp, 0, SEEK_SET);
+    FileSeek(fp, 0, SEEK_END);
+    long size = FileTell(fp);
+    FileSeek(fp, 0, SEEK_SET);
     QNET::Codec::Md5Context ctx;
     QNET::Codec::Md5Init(ctx);
     uint8_t chunk[8192];

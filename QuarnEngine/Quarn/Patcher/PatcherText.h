@@ -20,6 +20,10 @@ WString WideFromUtf16z(const char16_t* text);
 std::u16string Utf16FromWide(const WString& text);
 
 FILE* WFopen(const WString& path, const WString& mode);
+// Reopens the open file on the path with the mode; null when that fails (the file is closed).
+FILE* WFreopen(const WString& path, const WString& mode, FILE* file);
+int FileSeek(FILE* file, long offset, int origin);
+long FileTell(FILE* file);
 int MakeDir(const std::string& path);
 int WMakeDir(const WString& path);
 int WAccess(const WString& path, int mode);

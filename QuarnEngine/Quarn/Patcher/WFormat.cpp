@@ -319,8 +319,8 @@ int LogFileStream::Open(const wchar_t* path, int backups, int sizeLimit)
         m_File = WFopen(m_Path, L"w+b");
     if (!m_File)
         return -1;
-    std::fseek(m_File, 0, SEEK_END);
-    if (std::ftell(m_File) == 0)
+    FileSeek(m_File, 0, SEEK_END);
+    if (FileTell(m_File) == 0)
         WriteBom();
     m_Backups = backups;
     m_SizeLimit = sizeLimit;
@@ -333,12 +333,12 @@ void LogFileStream::Rotate()
     if (!m_HasPath || !m_File || m_SizeLimit <= 0)
         return;
     std::fflush(m_File);
-    long size = std::ftell(m_File);
+    long size = FileTell(m_File);
     if (size <= m_SizeLimit)
         return;
     if (m_Backups < 1)
     {
-        m_File = std::freopen(WideToUtf8(m_Path).c_str(), "wb", m_File);
+        m_File = WFreopen(m_Path, L"wb", m_File);
         if (m_File)
             WriteBom();
         return;

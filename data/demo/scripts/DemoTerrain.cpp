@@ -22,6 +22,9 @@ using MovraEngine::Vector3;
 // The terrain's corner: its 200 m square lies beyond the floor's far edge.
 const Vector3 kTerrainCorner(-100.0f, 0.0f, 20.0f);
 const Vector3 kSamplePoints[3] = {Vector3(0.0f, 0.0f, 30.0f), Vector3(-40.0f, 0.0f, 80.0f), Vector3(35.0f, 0.0f, 60.0f)};
+// A broadleaf of the hills near their front: a ray straight down onto it stops on its trunk's
+// capsule, above the ground.
+const Vector3 kTreeTop(-3.665f, 60.0f, 51.711f);
 // The ball counts as stopped once it moves less than 3 mm a frame (9 cm a second at 30 frames a
 // second) for this many frames in a row: in the hollow it only creeps on.
 constexpr int32_t kStillFrames = 10;
@@ -56,6 +59,16 @@ struct DemoTerrain : MovraEngine::MovraBehaviour
         for (const Vector3& point : kSamplePoints)
             LogDemoTerrain("DemoTerrain: SampleHeight at " + TerrainPointText(point) +
                        FormatString(" is %.3f", static_cast<double>(terrain->SampleHeight(point))));
+        MovraEngine::RaycastHit hit;
+        if (MovraEngine::Physics::Raycast(kTreeTop, Vector3(0.0f, -1.0f, 0.0f), hit, 100.0f,
+                                          MovraEngine::Physics::kDefaultRaycastLayers))
+        {
+            const float above = hit.get_point().y - terrain->SampleHeight(kTreeTop);
+            LogDemoTerrain("DemoTerrain: a ray down at the tree at " + TerrainPointText(kTreeTop) + " stops " +
+                           FormatString("%.2f", static_cast<double>(above)) + " m above the ground");
+        }
+        else
+            LogDemoTerrain("DemoTerrain: a ray down at the tree at " + TerrainPointText(kTreeTop) + " hits nothing");
         m_Still = 0;
         m_Reported = false;
         if (MovraEngine::Object::IsAlive(ball))

@@ -6,6 +6,9 @@
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
@@ -31,6 +34,7 @@ public:
     {
         StartClassSystemForTests([] {
             RegisterSceneClasses();
+            RegisterMeshClasses();
             NavigationModule::RegisterClasses();
         });
     }
@@ -87,6 +91,9 @@ protected:
         for (GameObject* go : made)
             DestroyObjectImmediately(go, true);
         made.clear();
+        for (Mesh* mesh : meshes)
+            DestroyObjectNoChecks(mesh);
+        meshes.clear();
         if (settings != nullptr)
         {
             SetManagerInTable(kNavMeshSettings, nullptr);
@@ -134,6 +141,21 @@ protected:
         return nullptr;
     }
 
+    // A game object whose mesh filter shows a mesh with the given local bounds.
+    GameObject* MakeShown(const char* name, const Vector3f& position, const Vector3f& center, const Vector3f& extent)
+    {
+        Mesh* mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+        meshes.push_back(mesh);
+        const Vector3f corners[] = {center - extent, center + extent};
+        mesh->SetVertices(corners, 2);
+        mesh->RecalculateBounds();
+        GameObject* go = CreateGameObject(name, "MeshFilter", nullptr);
+        made.push_back(go);
+        static_cast<MeshFilter*>(go->FindComponentExact(MeshFilter::kClassId))->SetMesh(mesh);
+        GetTransformOf(go)->SetPosition(position);
+        return go;
+    }
+
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -144,6 +166,7 @@ protected:
     NavMesh* asset = nullptr;
     NavMeshSettings* settings = nullptr;
     std::vector<GameObject*> made;
+    std::vector<Mesh*> meshes;
 };
 }
 
@@ -323,6 +346,53 @@ TEST_F(NavigationTest, RuntimeOffMeshLinksConnectTheirTransforms)
     EXPECT_EQ(link->GetConnection(), 0u);
 }
 
+TEST_F(NavigationTest, ResetAndTheCarveBoxFitWhatDrawsTheObject)
+{
+    // Local bounds: centre (0.2, 1, 0), extent (0.3, 1.5, 0.6).
+    GameObject* shown = MakeShown("Shown", Vector3f(4, 0, 4), Vector3f(0.2f, 1, 0), Vector3f(0.3f, 1.5f, 0.6f));
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*shown, "NavMeshAgent", &error), nullptr) << error;
+    ASSERT_NE(AddComponentByClassName(*shown, "NavMeshObstacle", &error), nullptr) << error;
+    NavMeshAgent* agent = Get<NavMeshAgent>(shown);
+    NavMeshObstacle* obstacle = Get<NavMeshObstacle>(shown);
+    agent->Reset();
+    obstacle->Reset();
+    EXPECT_FLOAT_EQ(agent->m_Radius, 0.6f) << "the larger of x and z reach";
+    EXPECT_FLOAT_EQ(agent->m_Height, 5.0f);
+    EXPECT_FLOAT_EQ(agent->m_BaseOffset, 2.5f);
+    EXPECT_FLOAT_EQ(obstacle->m_Radius, 0.6f);
+    EXPECT_FLOAT_EQ(obstacle->m_Height, 5.0f);
+    float matrix[16];
+    Vector3f extents;
+    obstacle->GetCarveShape(matrix, extents);
+    EXPECT_EQ(extents, Vector3f(0.3f, 1.5f, 0.6f)) << "the bounds' extent; their centre is not used";
+    EXPECT_FLOAT_EQ(matrix[12], 4.0f);
+
+    // Bounds below the pivot floor the agent's sizes.
+    GameObject* sunk = MakeShown("Sunk", Vector3f(0, 0, 0), Vector3f(-5, -5, -5), Vector3f(1, 1, 1));
+    ASSERT_NE(AddComponentByClassName(*sunk, "NavMeshAgent", &error), nullptr) << error;
+    NavMeshAgent* low = Get<NavMeshAgent>(sunk);
+    low->Reset();
+    EXPECT_FLOAT_EQ(low->m_Radius, 0.00001f);
+    EXPECT_FLOAT_EQ(low->m_Height, 0.00001f);
+    EXPECT_FLOAT_EQ(low->m_BaseOffset, -4.0f);
+
+    GameObject* bare = Make("Bare", Vector3f(0, 0, 0), "NavMeshObstacle");
+    ASSERT_NE(AddComponentByClassName(*bare, "NavMeshAgent", &error), nullptr) << error;
+    NavMeshObstacle* plain = Get<NavMeshObstacle>(bare);
+    Get<NavMeshAgent>(bare)->Reset();
+    plain->m_Radius = 3;
+    plain->m_Height = 7;
+    plain->GetCarveShape(matrix, extents);
+    EXPECT_EQ(extents, Vector3f(3, 7, 3));
+    plain->Reset();
+    EXPECT_FLOAT_EQ(plain->m_Radius, 0.5f);
+    EXPECT_FLOAT_EQ(plain->m_Height, 2.0f);
+    EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Radius, 0.5f);
+    EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Height, 2.0f);
+    EXPECT_EQ(plain->GetTransformChangeInterest(), 32u) << "a new parent";
+}
+
 TEST_F(NavigationTest, TheSixClassesRoundTripThroughSerialization)
 {
     NavMesh* mesh = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
@@ -370,6 +440,9 @@ TEST_F(NavigationTest, TheSixClassesRoundTripThroughSerialization)
     link->m_CostOverride = 2.5f;
     link->m_Activated = false;
     OffMeshLink* link2 = static_cast<OffMeshLink*>(ProduceObject(OffMeshLink::kClassId, 0, 40, kCreateObjectDefault));
+    TypeTreeNode linkTree;
+    GenerateTypeTree(*link, linkTree, 0);
+    EXPECT_EQ(linkTree.m_Version, 2);
     Read(link2, Write(link));
     EXPECT_EQ(link2->m_DtPolyRef, 0x1234u);
     EXPECT_FLOAT_EQ(link2->m_CostOverride, 2.5f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -24,6 +28,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "platform/physicskit/PhysicsKitHeightField.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ColliderTests
@@ -202,6 +207,115 @@ TEST_F(ColliderTest, ModuleInterfaceSetsOnlyCapsuleHeights)
     physics->SetCapsuleHeight(*box, 2.0f);
     EXPECT_EQ(box->GetSize(), Vector3f(1, 1, 1));
     EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(ColliderTest, ModuleInterfaceCooksIntoTheCallersStreamWithItsScaleKind)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(mesh->GetInstanceID());
+    const Vector3f corners[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh->SetVertices(corners, 3);
+    const uint16_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0));
+    struct Case
+    {
+        Vector3f scale;
+        int scaleKind;
+        float farX;
+        float normalY;
+    };
+    // Kind 0 leaves the positions alone whatever the matrix. The triangle faces down (-y); a
+    // mirror turns it up unless bit 4 turns it over again.
+    const Case cases[] = {{{2, 1, 1}, kNoScaleTransform, 1.0f, -1.0f},
+                          {{2, 1, 1}, kNonUniformScaleTransform, 2.0f, -1.0f},
+                          {{-1, 1, 1}, kNonUniformScaleTransform, -1.0f, 1.0f},
+                          {{-1, 1, 1}, kNonUniformScaleTransform | kOddNegativeScaleTransform, -1.0f, -1.0f}};
+    for (const Case& c : cases)
+    {
+        Matrix4x4f matrix;
+        matrix.SetScale(c.scale);
+        PhysicsCookedStream stream;
+        stream.bytes = {0xAB};
+        ASSERT_TRUE(physics->CookMesh(*mesh, 0, matrix, c.scaleKind, stream)) << c.scaleKind;
+        ASSERT_GT(stream.bytes.size(), 1u);
+        EXPECT_EQ(stream.bytes[0], 0xAB) << "appended to what the stream held";
+        stream.bytes.erase(stream.bytes.begin());
+        PhysicsMesh* made = physics->CreateMeshFromStream(0, stream);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->indices.size(), 6u) << "one triangle cooks as two";
+        float farX = 0.0f;
+        for (const Vector3f& v : made->vertices)
+            farX = std::fabs(v.x) > std::fabs(farX) ? v.x : farX;
+        EXPECT_EQ(farX, c.farX) << c.scaleKind;
+        const Vector3f a = made->vertices[made->indices[0]];
+        const Vector3f b = made->vertices[made->indices[1]];
+        const Vector3f d = made->vertices[made->indices[2]];
+        const float ny = (b.z - a.z) * (d.x - a.x) - (b.x - a.x) * (d.z - a.z);
+        EXPECT_EQ(ny > 0.0f, c.normalY > 0.0f) << c.scale.x << " " << c.scaleKind;
+        physics->ReleaseTriangleMesh(made);
+        PhysicsMesh* direct = physics->CreateNxMesh(*mesh, 0, matrix, c.scaleKind);
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(direct->vertices[direct->indices[1]].x, b.x) << "the same cooking, made at once";
+        physics->ReleaseTriangleMesh(direct);
+    }
+    PhysicsCookedStream untouched;
+    Mesh* empty = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(empty->GetInstanceID());
+    EXPECT_FALSE(physics->CookMesh(*empty, 0, Matrix4x4f(), kNoScaleTransform, untouched));
+    EXPECT_TRUE(untouched.bytes.empty());
+}
+
+namespace ColliderTests
+{
+// Records what the skinned cloth pass hands its follower.
+class RecordingFollower : public SkinnedMeshFollower
+{
+public:
+    void SetSkinnedBuffers(void* p, void* n, void* t, int s) override
+    {
+        positions = p;
+        normals = n;
+        tangents = t;
+        stride = s;
+    }
+    void* positions = nullptr;
+    void* normals = nullptr;
+    void* tangents = nullptr;
+    int stride = 0;
+};
+} // namespace ColliderTests
+
+TEST_F(ColliderTest, ModuleInterfaceMakesHeightFieldsAndFeedsSkinnedCloth)
+{
+    IPhysics* physics = GetPhysicsInterface();
+    ASSERT_NE(physics, nullptr);
+    const uint32_t samples[6] = {1, 2, 3, 4, 5, 6};
+    PhysicsHeightFieldDesc desc;
+    desc.rows = 2;
+    desc.columns = 3;
+    desc.samples = samples;
+    desc.sampleCount = 6;
+    PhysicsHeightField* field = physics->CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->kit, nullptr);
+    EXPECT_EQ(field->kit->GetRows(), 2);
+    EXPECT_EQ(field->kit->GetHeight(1, 2), 6);
+    physics->ReleaseHeightField(field);
+    physics->ReleaseHeightField(nullptr);
+    desc.sampleCount = 5;
+    EXPECT_EQ(physics->CreateHeightField(desc), nullptr) << "the count does not match the grid";
+    desc.samples = nullptr;
+    EXPECT_EQ(physics->CreateHeightField(desc), nullptr);
+
+    ColliderTests::RecordingFollower follower;
+    float buffer[16] = {};
+    physics->SetSkinnedClothData(follower, buffer, buffer + 3, nullptr, 24);
+    EXPECT_EQ(follower.positions, buffer);
+    EXPECT_EQ(follower.normals, buffer + 3);
+    EXPECT_EQ(follower.tangents, nullptr);
+    EXPECT_EQ(follower.stride, 24);
 }
 
 TEST_F(ColliderTest, RaycastsAreInstalledWithTheModuleAndAMissLeavesNoStaleHit)

@@ -22,10 +22,10 @@ namespace MeshCollisionCacheTests
 class CountingPhysics : public IPhysics
 {
 public:
-    PhysicsMesh* CookMesh(Mesh& mesh, int kind, const Matrix4x4f& transform) override
+    PhysicsMesh* CreateNxMesh(Mesh& mesh, int kind, const Matrix4x4f& matrix, int scaleKind) override
     {
         ++cooked[kind];
-        return CookPhysicsMesh(mesh, kind, transform);
+        return CreatePhysicsMesh(mesh, kind, matrix, scaleKind);
     }
     PhysicsCookedStream* CookMeshToStream(Mesh& mesh, int kind) override
     {

@@ -25,10 +25,14 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "platform/physicskit/PhysicsKitCooking.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TextCount.h"
 
 namespace RigidbodyTests
 {
@@ -406,6 +410,75 @@ TEST_F(RigidbodyTest, StayIsReportedForGroupTwoWithNegatedVelocityPerSide)
     EXPECT_EQ(collision.ReceiverContacts()[0].normal, Vector3f(0, -1, 0));
 }
 
+TEST_F(RigidbodyTest, AFirstActorFromStoredDataTakesTheUnmaskedConstraints)
+{
+    Rigidbody* body = Crate("Crate", Vector3f(0, 5, 0));
+    body->SetConstraints(physicskit::kKitBodyFrozen);
+    MemoryStreamBytes bytes;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(sink);
+    body->VirtualWrite(write);
+    write.GetWriter().Finish();
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    // m_Constraints is followed by m_CollisionDetection only.
+    ASSERT_GE(data.size(), 8u);
+    const size_t at = data.size() - 8;
+    ASSERT_EQ(data[at], 0x7e);
+    data[at] = 0xff;
+
+    body->ReleaseActor(false);
+    MemoryStreamBytes stored(data.begin(), data.end());
+    MemoryCacheReader source(stored);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, stored.size());
+    body->VirtualRead(read);
+    EXPECT_EQ(body->GetConstraints(), 0xff);
+    // Mode 3: a body read from a file, whose new actor already holds the fields.
+    body->OnAfterLoad(3);
+    ASSERT_TRUE(body->HasActor());
+    physicskit::PhysicsKitScene* scene = body->GetScene();
+    for (uint32_t flag : {physicskit::kKitBodyDisableGravity, physicskit::kKitBodyFrozenPosX,
+                          physicskit::kKitBodyFrozenRotZ, physicskit::kKitBodyKinematic})
+        EXPECT_TRUE(scene->ReadActorFlag(body->GetActor(), flag)) << flag;
+    body->SetConstraints(body->GetConstraints());
+    EXPECT_EQ(body->GetConstraints(), 0x7e) << "a setter masks it";
+}
+
+TEST_F(RigidbodyTest, ACollidersActorRefusedByTheKitIsToldAndLeavesNoShape)
+{
+    const std::string message =
+        "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    ASSERT_NE(scene, nullptr);
+    Add<BoxCollider>(*NewObject("Anchor", Vector3f(0, -5, 0)));
+    ASSERT_GT(scene->GetActorCount(), 0);
+    scene->SetActorLimit(scene->GetActorCount());
+    GameObject* wall = NewObject("Wall", Vector3f(0, 0, 0));
+    auto* wallBox = Add<BoxCollider>(*wall);
+    GameObject* crate = NewObject("Crate", Vector3f(5, 0, 0));
+    auto* crateBox = Add<BoxCollider>(*crate);
+    auto* body = Add<Rigidbody>(*crate);
+    EXPECT_FALSE(wallBox->HasShape()) << "a static shape's own actor";
+    EXPECT_FALSE(body->HasActor());
+    EXPECT_FALSE(crateBox->HasShape()) << "the body's actor is missing: no static shape in its place";
+    EXPECT_EQ(TestConsoleText().find("illegal parameters"), std::string::npos);
+    for (Collider* collider : {static_cast<Collider*>(wallBox), static_cast<Collider*>(crateBox)})
+    {
+        TestConsoleText().clear();
+        collider->Create();
+        EXPECT_FALSE(collider->HasShape());
+        EXPECT_EQ(CountOf(TestConsoleText(), message), 1u) << TestConsoleText();
+    }
+
+    scene->SetActorLimit(0);
+    crateBox->Create();
+    wallBox->Create();
+    EXPECT_TRUE(body->HasActor());
+    EXPECT_EQ(crateBox->GetAttachedRigidbody(), body);
+    EXPECT_TRUE(wallBox->HasShape());
+}
+
 TEST_F(RigidbodyTest, StoredFormKeepsItsFieldOrder)
 {
     Rigidbody* body = Crate("Crate", Vector3f(0, 0, 0));
@@ -423,7 +496,7 @@ TEST_F(RigidbodyTest, StoredFormKeepsItsFieldOrder)
 
 namespace RigidbodyTests
 {
-TEST_F(RigidbodyTest, AConstantForcePushesItsOwnBodyAndReportsAMissingOneOnce)
+TEST_F(RigidbodyTest, AConstantForcePushesItsOwnBodyAndReportsAMissingOneAtEveryStep)
 {
     Rigidbody* body = Crate("Pushed", Vector3f(0, 20, 0));
     body->SetUseGravity(false);
@@ -449,8 +522,7 @@ TEST_F(RigidbodyTest, AConstantForcePushesItsOwnBodyAndReportsAMissingOneOnce)
         orphan->FixedUpdate();
     const std::string text = TestConsoleText();
     const std::string message = "ConstantForce requires a Rigidbody component, but non is present.";
-    ASSERT_NE(text.find(message), std::string::npos) << "the parent's body is not searched";
-    EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << "told once";
+    EXPECT_EQ(CountOf(text, message), 5u) << "the parent's body is not searched; told at every step";
 }
 } // namespace RigidbodyTests
 

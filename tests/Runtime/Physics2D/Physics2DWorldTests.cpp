@@ -197,10 +197,11 @@ TEST_F(Physics2DWorldTest, ABodyWithANonFinitePoseIsPutBackAtTheOriginAtRest)
     EXPECT_EQ(body->GetBody()->GetLinearVelocity().x, 0.0f);
 }
 
-TEST_F(Physics2DWorldTest, KinematicAndStaticBodiesNeverTouchButADynamicOneMeetsTheirTriggers)
+TEST_F(Physics2DWorldTest, KinematicAndStaticBodiesMeetOnlyThroughTriggers)
 {
     GameObject* a = NewObject("KinematicA", Vector3f(0, 0, 0));
-    Add<Rigidbody2D>(*a)->SetIsKinematic(true);
+    auto* bodyA = Add<Rigidbody2D>(*a);
+    bodyA->SetIsKinematic(true);
     Add<BoxCollider2D>(*a)->SetIsTrigger(true);
     Add<Listener2D>(*a);
     GameObject* b = NewObject("KinematicB", Vector3f(0.5f, 0, 0));
@@ -215,12 +216,26 @@ TEST_F(Physics2DWorldTest, KinematicAndStaticBodiesNeverTouchButADynamicOneMeets
     Add<CircleCollider2D>(*ball)->SetRadius(0.1f);
     Add<Listener2D>(*ball);
     Step(2);
-    // Box2D pairs no two bodies that are both static or kinematic, trigger or not.
-    EXPECT_EQ(Count("KinematicA TriggerEnter KinematicB"), 0);
-    EXPECT_EQ(Count("KinematicA TriggerEnter Wall"), 0);
+    // Solid non-dynamic colliders never touch; a trigger among them meets the others.
     EXPECT_EQ(Count("KinematicB CollisionEnter Wall"), 0);
-    EXPECT_EQ(Count("KinematicA TriggerEnter Ball"), 1);
-    EXPECT_EQ(Count("Ball TriggerEnter KinematicA"), 1);
+    EXPECT_EQ(Count("Wall CollisionEnter KinematicB"), 0);
+    for (const char* line : {"KinematicA TriggerEnter KinematicB", "KinematicB TriggerEnter KinematicA",
+                             "KinematicA TriggerEnter Wall", "Wall TriggerEnter KinematicA",
+                             "KinematicA TriggerEnter Ball", "Ball TriggerEnter KinematicA"})
+        EXPECT_EQ(Count(line), 1) << line;
+    EXPECT_EQ(Count("KinematicA TriggerStay KinematicB"), 1) << "the second step";
+    EXPECT_EQ(Count("KinematicA TriggerStay Wall"), 1);
+
+    // Moved away from the kinematic box and the wall, the trigger leaves them once.
+    bodyA->GetBody()->SetTransform(b2Vec2(0, 5), 0.0f);
+    Step(2);
+    EXPECT_EQ(Count("KinematicA TriggerExit KinematicB"), 1);
+    EXPECT_EQ(Count("KinematicB TriggerExit KinematicA"), 1);
+    EXPECT_EQ(Count("Wall TriggerExit KinematicA"), 1);
+    EXPECT_EQ(Count("KinematicA TriggerStay KinematicB"), 1) << "no stay once apart";
+    bodyA->GetBody()->SetTransform(b2Vec2(0, 0), 0.0f);
+    Step(1);
+    EXPECT_EQ(Count("KinematicA TriggerEnter KinematicB"), 2) << "and enters again";
 }
 
 TEST_F(Physics2DWorldTest, LayersCollideOnlyWhenBothEntriesAgree)

@@ -15,7 +15,10 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsHeightField.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -27,7 +30,9 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "platform/physicskit/PhysicsKitHeightField.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
+#include "tests/TextCount.h"
 
 namespace TerrainDataTests
 {
@@ -432,6 +437,182 @@ TEST_F(TerrainTest, ColliderRaysMeetTheInterpolatedHeights)
     collider->SetTerrainData(0);
     EXPECT_FALSE(collider->HasShape());
     EXPECT_TRUE(data->GetHeightmap().GetColliders().empty());
+}
+
+TEST_F(TerrainTest, TreesWithACapsulePrefabStandAsCapsulesOfTheTerrainCollider)
+{
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    const Vector3f size = data->GetHeightmap().GetSize();
+    // The prefab stands far below, on a layer of its own: only the trees' capsules are cast at.
+    Movra::GameObject* pine = NewGameObject("Pine");
+    pine->SetLayer(5);
+    static_cast<Transform*>(pine->GetTransform())->SetPosition(Vector3f(0, -500, 0));
+    std::string error;
+    auto* capsule = dynamic_cast<CapsuleCollider*>(
+        AddComponentToGameObject(*pine, CapsuleCollider::kClassId, nullptr, &error));
+    ASSERT_NE(capsule, nullptr) << error;
+    capsule->SetRadius(0.5f);
+    capsule->SetHeight(2.0f);
+    capsule->SetCenter(Vector3f(0.2f, 1.0f, 0.3f));
+    Movra::GameObject* bush = NewGameObject("Bush");
+    TreeDatabase& trees = data->GetTreeDatabase();
+    trees.GetPrototypes().resize(2);
+    trees.GetPrototypes()[0].prefab = PPtr<Movra::GameObject>(pine);
+    trees.GetPrototypes()[1].prefab = PPtr<Movra::GameObject>(bush);
+    struct Tree
+    {
+        Vector3f position;
+        float width, height;
+        int index;
+    };
+    const Tree planted[] = {{{0.5f, 0.2f, 0.5f}, 2, 3, 0},
+                            {{0.2f, 0.1f, 0.2f}, 1, 1, 1},
+                            {{0.8f, 0.1f, 0.2f}, 1, 0, 0},
+                            {{0.2f, 0.1f, 0.8f}, -1, 1, 0}};
+    for (const Tree& t : planted)
+    {
+        TreeInstance instance;
+        instance.position = t.position;
+        instance.widthScale = t.width;
+        instance.heightScale = t.height;
+        instance.index = t.index;
+        trees.GetInstances().push_back(instance);
+    }
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    const Vector3f corner(-10.0f, 3.0f, 5.0f);
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(corner);
+    TerrainCollider* collider = AddCollider(*owner);
+    physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+    ASSERT_NE(scene, nullptr);
+    const int before = scene->GetShapeCount();
+    collider->SetTerrainData(data->GetInstanceID());
+    ASSERT_TRUE(collider->HasShape());
+    const std::vector<int32_t>& shapes = collider->GetTreeShapes();
+    ASSERT_EQ(shapes.size(), 3u) << "the bush has no capsule";
+    EXPECT_EQ(scene->GetShapeCount(), before + 4);
+
+    struct Expected
+    {
+        Vector3f center;
+        Vector3f extents;
+    };
+    // Radius |w| r; the length between the caps |h| height - 2 radius, at least 1e-5; the
+    // centre offset scaled by w across and h up.
+    const Expected expected[] = {
+        {corner + Vector3f(size.x * 0.5f + 0.4f, size.y * 0.2f + 3.0f, size.z * 0.5f + 0.6f), {1, 3, 1}},
+        {corner + Vector3f(size.x * 0.8f + 0.2f, size.y * 0.1f, size.z * 0.2f + 0.3f), {0.5f, 0.5f, 0.5f}},
+        {corner + Vector3f(size.x * 0.2f - 0.2f, size.y * 0.1f + 1.0f, size.z * 0.8f - 0.3f), {0.5f, 1, 0.5f}}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        physicskit::KitBounds box;
+        ASSERT_TRUE(scene->GetShapeWorldBounds(shapes[i], box));
+        const Vector3f lo(box.min.x, box.min.y, box.min.z);
+        const Vector3f hi(box.max.x, box.max.y, box.max.z);
+        const Vector3f center = (lo + hi) * 0.5f;
+        const Vector3f extents = (hi - lo) * 0.5f;
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(center[k], expected[i].center[k], 1e-3f) << i << " " << k;
+            EXPECT_NEAR(extents[k], expected[i].extents[k], 0.02f) << i << " " << k;
+        }
+        EXPECT_EQ(scene->GetShapeUserData(shapes[i]), collider->GetInstanceID());
+    }
+
+    // A ray across the big tree's trunk, on the prefab's layer, hits the terrain collider.
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    RaycastHit hit;
+    const Vector3f trunk = expected[0].center;
+    ASSERT_TRUE(raycast->Raycast(trunk - Vector3f(5, 0, 0), Vector3f(1, 0, 0), 10.0f, 1u << 5, hit));
+    EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
+    EXPECT_NEAR(hit.point.x, trunk.x - 1.0f, 1e-3f);
+
+    // A moved terrain takes its trees along.
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(corner + Vector3f(0, 0, 40));
+    ASSERT_EQ(collider->GetTreeShapes().size(), 3u);
+    {
+        physicskit::KitBounds box;
+        ASSERT_TRUE(scene->GetShapeWorldBounds(collider->GetTreeShapes()[0], box));
+        EXPECT_NEAR((box.min.z + box.max.z) * 0.5f, expected[0].center.z + 40.0f, 1e-3f);
+    }
+    EXPECT_EQ(scene->GetShapeCount(), before + 4);
+    static_cast<Transform*>(owner->GetTransform())->SetPosition(corner);
+
+    // 2 (trees changed) keeps them; 256 releases every shape.
+    collider->OnTerrainChanged(kTerrainTreeInstances);
+    EXPECT_EQ(collider->GetTreeShapes().size(), 3u);
+    collider->OnTerrainChanged(kTerrainWillBeDestroyed);
+    EXPECT_TRUE(collider->GetTreeShapes().empty());
+    EXPECT_EQ(scene->GetShapeCount(), before);
+
+    // With room for one capsule only, none stays and the height field keeps its shape.
+    scene->SetActorLimit(scene->GetActorCount() + 2);
+    collider->Create();
+    EXPECT_TRUE(collider->HasShape());
+    EXPECT_TRUE(collider->GetTreeShapes().empty());
+    EXPECT_EQ(CountOf(TestConsoleText(), "Could not create tree colliders. Maybe there are more Trees then the physics kit "
+                                         "can handle?"),
+              1u)
+        << TestConsoleText();
+    EXPECT_EQ(scene->GetShapeCount(), before + 1);
+    scene->SetActorLimit(0);
+
+    // Without tree colliders only the height field stands; a collider removed while it has
+    // trees takes them along.
+    collider->SetCreateTreeColliders(false);
+    collider->Create();
+    EXPECT_TRUE(collider->GetTreeShapes().empty());
+    collider->SetCreateTreeColliders(true);
+    collider->Create();
+    EXPECT_EQ(collider->GetTreeShapes().size(), 3u);
+    DestroyObjectImmediately(collider);
+    EXPECT_EQ(scene->GetShapeCount(), before) << "the height field's shape and the trees' capsules";
+}
+
+namespace TerrainDataTests
+{
+// The module's own height fields, counted.
+class CountingPhysics : public PhysicsModule
+{
+public:
+    PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& desc) override
+    {
+        ++created;
+        return PhysicsModule::CreateHeightField(desc);
+    }
+    void ReleaseHeightField(PhysicsHeightField* field) override
+    {
+        released += field != nullptr ? 1 : 0;
+        PhysicsModule::ReleaseHeightField(field);
+    }
+    int created = 0;
+    int released = 0;
+};
+} // namespace TerrainDataTests
+
+TEST_F(TerrainTest, TheHeightmapMakesAndReleasesItsHeightFieldThroughThePhysicsModule)
+{
+    IPhysics* installed = GetPhysicsInterface();
+    ASSERT_NE(installed, nullptr);
+    CountingPhysics counting;
+    SetPhysicsInterface(&counting);
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    Heightmap& map = data->GetHeightmap();
+    ASSERT_NE(map.GetHeightField(), nullptr);
+    ASSERT_NE(map.GetHeightField(), nullptr) << "made once";
+    EXPECT_EQ(counting.created, 1);
+    const auto* field = static_cast<PhysicsHeightField*>(map.GetHeightField());
+    EXPECT_EQ(field->kit->GetRows(), map.GetWidth());
+    map.CreateOrUpdateHeightField();
+    EXPECT_EQ(counting.created, 2);
+    EXPECT_EQ(counting.released, 1) << "the old one goes once the new one stands";
+    map.ReleaseHeightField();
+    EXPECT_EQ(counting.released, 2);
+    EXPECT_EQ(map.GetHeightField() != nullptr, true);
+    DestroyObjectNoChecks(data);
+    m_Made.pop_back();
+    EXPECT_EQ(counting.released, counting.created);
+    SetPhysicsInterface(installed);
 }
 
 TEST_F(TerrainTest, DestroyingTheDataReleasesTheCollider)

@@ -153,6 +153,30 @@ TEST(PhysicsKitScene, BadSizesAndDegenerateRaysFindNothing)
     EXPECT_TRUE(hits.empty());
 }
 
+TEST(PhysicsKitScene, TheActorLimitRefusesStaticShapesAndActorsButNotShapesOnAnActor)
+{
+    PhysicsKitScene scene;
+    scene.SetActorLimit(2);
+    KitRefusal why = KitRefusal::Descriptor;
+    ASSERT_NE(scene.CreateShape(Box(1, 1, 1), {}, kIdentity, 0, 1, 0, 0, kNoKitActor, &why), kNoKitShape);
+    EXPECT_EQ(why, KitRefusal::None);
+    const KitActorHandle actor = scene.CreateActor(KitBodyDesc{}, {0, 5, 0}, kIdentity, 2);
+    ASSERT_NE(actor, kNoKitActor);
+    EXPECT_EQ(scene.GetActorCount(), 2);
+
+    EXPECT_EQ(scene.CreateShape(Box(1, 1, 1), {3, 0, 0}, kIdentity, 0, 3, 0, 0, kNoKitActor, &why), kNoKitShape);
+    EXPECT_EQ(why, KitRefusal::ActorLimit);
+    EXPECT_EQ(scene.CreateActor(KitBodyDesc{}, {0, 9, 0}, kIdentity, 4), kNoKitActor);
+    EXPECT_EQ(scene.CreateShape(Box(-1, 1, 1), {3, 0, 0}, kIdentity, 0, 3, 0, 0, kNoKitActor, &why), kNoKitShape);
+    EXPECT_EQ(why, KitRefusal::Descriptor) << "a bad descriptor is told before the limit";
+    EXPECT_NE(scene.CreateShape(Sphere(1), {}, kIdentity, 0, 5, 0, 0, actor, &why), kNoKitShape);
+    EXPECT_EQ(why, KitRefusal::None);
+
+    scene.SetActorLimit(0);
+    EXPECT_NE(scene.CreateActor(KitBodyDesc{}, {0, 9, 0}, kIdentity, 4), kNoKitActor);
+    EXPECT_EQ(scene.GetActorLimit(), 0);
+}
+
 TEST(PhysicsKitScene, RandomBoxesAgreeWithASlabTest)
 {
     std::mt19937 random(12345);

@@ -317,6 +317,97 @@ TEST_F(GifConvert, CutInsideTheOnlyImageIsReported)
     }
 }
 
+// Hand-made GIFs of 2 x 2 pixels over a four-colour global table, their image data packed
+// from codes as the decoder reads them (three bits after a clear code for three codes, then
+// four).
+struct HandGif
+{
+    static std::string Screen()
+    {
+        return Lit("GIF89a\x02\x00\x02\x00\x81\x00\x00") + std::string("\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff", 12);
+    }
+    static std::string Codes(const std::vector<int>& codes)
+    {
+        std::string bytes;
+        uint32_t acc = 0;
+        int held = 0;
+        for (size_t i = 0; i < codes.size(); ++i)
+        {
+            const int width = i < 4 ? 3 : 4;
+            acc |= static_cast<uint32_t>(codes[i]) << held;
+            held += width;
+            while (held >= 8)
+            {
+                bytes += static_cast<char>(acc & 0xff);
+                acc >>= 8;
+                held -= 8;
+            }
+        }
+        if (held > 0)
+            bytes += static_cast<char>(acc & 0xff);
+        return bytes;
+    }
+    // The image with its code size, one data sub-block and, unless cut, the terminator.
+    static std::string Image(const std::vector<int>& codes, bool terminated = true)
+    {
+        const std::string data = Codes(codes);
+        return Lit(",\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02") + std::string(1, static_cast<char>(data.size())) + data +
+               (terminated ? std::string(1, '\0') : std::string());
+    }
+};
+
+TEST_F(GifConvert, ReadingErrorsAreToldInTheConvertersWords)
+{
+    const std::vector<int> good = {4, 0, 1, 1, 0, 5};
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* told;
+    } cases[] = {
+        {"comment without its count", HandGif::Screen() + Lit("!\xFE"), "gif2png: error in getting DataBlock size\n"},
+        {"comment cut in its data", HandGif::Screen() + Lit("!\xFE\x05" "ab"), "gif2png: error in reading DataBlock\n"},
+        {"image data without its next count", HandGif::Screen() + HandGif::Image(good, false),
+         "gif2png: missing EOD in data stream (common occurrence)\n"},
+        {"local table cut", HandGif::Screen() + Lit(",\x00\x00\x00\x00\x02\x00\x02\x00\x81\x01\x02\x03\x04\x05"),
+         "gif2png: bad colormap\ngif2png: error reading local colormap\n"},
+        // Entry 7 is defined as its own prefix, then used.
+        {"self-referring entry", HandGif::Screen() + HandGif::Image({4, 0, 7, 7, 7, 5}) + ";",
+         "gif2png: circular table entry BIG ERROR\n"},
+        // Entries 6 and 7 are each other's prefix.
+        {"entries in a ring", HandGif::Screen() + HandGif::Image({4, 7, 6, 6, 7, 5}) + ";",
+         "gif2png: circular table STACK OVERFLOW!\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/told.gif";
+        WriteText(path, c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gif2png_ConvertFile(path.c_str()), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+}
+
+TEST_F(GifConvert, ReadingGoesOnAfterABrokenImage)
+{
+    // A complete image, one whose end code comes after its first pixel, and a complete one.
+    const std::string bytes = HandGif::Screen() + HandGif::Image({4, 0, 1, 1, 0, 5}) + HandGif::Image({4, 0, 5}) +
+                              HandGif::Image({4, 0, 1, 1, 0, 5}) + ";";
+    const std::string path = dir + "/broken-middle.gif";
+    WriteText(path, bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gif2png_ConvertFile(path.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("gif2png: image reading error, use option -r to recover 1 complete image and partial data of a "
+                       "broken image\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(path + ".png"));
+    EXPECT_TRUE(SamePixels(path)) << "the first image";
+}
+
 TEST(GifRows, InterlaceMappingAndDefaultTable)
 {
     const int h = 11;

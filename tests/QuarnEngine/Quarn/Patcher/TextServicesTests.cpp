@@ -54,6 +54,37 @@ TEST(PatcherText, FileNamesFoldersAndDigests)
     fs::remove_all(dir);
 }
 
+TEST(PatcherText, ReopenSeekAndTellByWidePath)
+{
+    std::string dir = MakeTempDir("reopen");
+    // A path outside ASCII goes through the same conversion as every other wide path.
+    std::wstring first = Utf8ToWide(dir + "/\xc3\xa9t\xc3\xa9.txt");
+    std::wstring second = Utf8ToWide(dir + "/b.txt");
+    FILE* fp = WFopen(first, L"wb");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("hello", fp);
+    EXPECT_EQ(FileTell(fp), 5);
+    EXPECT_EQ(FileSeek(fp, 1, SEEK_SET), 0);
+    std::fputs("E", fp);
+    EXPECT_EQ(FileTell(fp), 2);
+    fp = WFreopen(second, L"wb", fp);
+    ASSERT_NE(fp, nullptr);
+    std::fputs("xy", fp);
+    fp = WFreopen(first, L"rb", fp);
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(FileSeek(fp, -2, SEEK_END), 0);
+    EXPECT_EQ(std::fgetc(fp), 'l');
+    EXPECT_EQ(FileTell(fp), 4);
+    EXPECT_EQ(FileSeek(fp, -10, SEEK_SET), -1) << "before the start";
+    std::fclose(fp);
+    EXPECT_EQ(ReadText(dir + "/\xc3\xa9t\xc3\xa9.txt"), "hEllo");
+    EXPECT_EQ(ReadText(dir + "/b.txt"), "xy");
+    FILE* other = WFopen(second, L"rb");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(WFreopen(Utf8ToWide(dir + "/missing/x"), L"rb", other), nullptr);
+    fs::remove_all(dir);
+}
+
 TEST(PatcherText, SizeTexts)
 {
     struct
