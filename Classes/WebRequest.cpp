@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scripting/Coroutine.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace
@@ -314,6 +315,26 @@ void WWW::CallWhenDone(DoneCallback callback, Object* object, void* userData, Do
     }
     manager->CallDelayed(&WhenDoneCheck, object, 0.0f, record, -1.0f, &WhenDoneCleanup,
                          kRunDynamicFrameRate | kWaitForNextFrame);
+}
+
+namespace
+{
+// A coroutine that yields a WWW resumes through the request's when-done check.
+bool WaitForRequest(void* request, MovraBehaviour* behaviour, NativeCoroutine* record,
+                    void (*continueCall)(Object*, void*), void (*cleanup)(void*))
+{
+    if (request == nullptr || behaviour == nullptr)
+        return false;
+    static_cast<WWW*>(request)->CallWhenDone(continueCall, reinterpret_cast<Object*>(behaviour), record, cleanup);
+    return true;
+}
+
+const CoroutineWebRequestHooks kCoroutineWebRequests = {&WaitForRequest, &WhenDoneCheck};
+} // namespace
+
+void InstallCoroutineWebRequests()
+{
+    SetCoroutineWebRequestHooks(&kCoroutineWebRequests);
 }
 
 // ---------------------------------------------------------------- delegate

@@ -223,3 +223,6 @@ iPhoneWWW* InitWWW(const char* url, const uint8_t* postData, int postLength, con
 // transfer has a step to make). The main run loop
 // calls it through the pump that requests start; tests call it directly.
 int WebRequestPoll(int timeoutMs);
+
+// Coroutines that yield a WWW wait for it to finish (the scripting layer's web-request hooks).
+void InstallCoroutineWebRequests();

@@ -26,6 +26,7 @@
 #include "Classes/ClassCounts.h"
 #include "Classes/PlayerStandIns.h"
 #include "Classes/ScreenRecording.h"
+#include "Classes/WebRequest.h"
 #include "Classes/NativeViewCompositor.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
@@ -691,6 +692,7 @@ int main(int argc, char** argv)
     InstallDisplayEventDelivery();
     RegisterInputBindings();
     RegisterWWWBindings();
+    InstallCoroutineWebRequests();
     RegisterIMGUIBindings();
     InstallGUIDrawing();
     RegisterRenderingBindings();
