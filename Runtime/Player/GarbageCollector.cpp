@@ -23,6 +23,17 @@ enum
 
 ManagedLivenessHooks g_LivenessHooks;
 
+struct ReferenceReporter
+{
+    int classId;
+    CollectorReferenceReporter reporter;
+};
+std::vector<ReferenceReporter>& ReferenceReporters()
+{
+    static std::vector<ReferenceReporter> reporters;
+    return reporters;
+}
+
 float TicksToMilliseconds(uint64_t ticks)
 {
     return static_cast<float>(static_cast<double>(ticks) * 1e-9 * 1000.0);
@@ -32,6 +43,19 @@ float TicksToMilliseconds(uint64_t ticks)
 ManagedLivenessHooks& GetManagedLivenessHooks()
 {
     return g_LivenessHooks;
+}
+
+void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter)
+{
+    for (ReferenceReporter& entry : ReferenceReporters())
+    {
+        if (entry.classId == classId)
+        {
+            entry.reporter = reporter;
+            return;
+        }
+    }
+    ReferenceReporters().push_back(ReferenceReporter{classId, reporter});
 }
 
 GenericSlowGarbageCollector::GenericSlowGarbageCollector(bool managedScan) : m_ManagedScan(managedScan)
@@ -187,6 +211,9 @@ void GenericSlowGarbageCollector::MarkReferences(size_t index)
     PPtrRemapTransfer transfer(0, false);
     transfer.SetGenerateIDFunctor(this);
     object->VirtualRemapPPtrs(transfer);
+    for (const ReferenceReporter& entry : ReferenceReporters())
+        if (entry.reporter != nullptr && IsDerivedFrom(classId, entry.classId))
+            entry.reporter(object, *this);
     if (classId == kCollectorMovraBehaviourClass && m_Scan != nullptr && g_LivenessHooks.fromBehaviour)
         g_LivenessHooks.fromBehaviour(m_Scan, object);
 }
