@@ -1,5 +1,7 @@
 #include "Runtime/Player/GarbageCollector.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
@@ -56,6 +58,28 @@ void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporte
         }
     }
     ReferenceReporters().push_back(ReferenceReporter{classId, reporter});
+}
+
+namespace
+{
+std::vector<CollectorRootReporter>& RootReporters()
+{
+    static std::vector<CollectorRootReporter> reporters;
+    return reporters;
+}
+} // namespace
+
+void AddCollectorRoots(CollectorRootReporter reporter)
+{
+    std::vector<CollectorRootReporter>& reporters = RootReporters();
+    if (reporter != nullptr && std::find(reporters.begin(), reporters.end(), reporter) == reporters.end())
+        reporters.push_back(reporter);
+}
+
+void RemoveCollectorRoots(CollectorRootReporter reporter)
+{
+    std::vector<CollectorRootReporter>& reporters = RootReporters();
+    reporters.erase(std::remove(reporters.begin(), reporters.end(), reporter), reporters.end());
 }
 
 GenericSlowGarbageCollector::GenericSlowGarbageCollector(bool managedScan) : m_ManagedScan(managedScan)
@@ -222,6 +246,8 @@ void GenericSlowGarbageCollector::MarkObjects()
 {
     for (int slot = 0; slot < kManagerCount; ++slot)
         MarkObject(GetManagerFromTable(slot));
+    for (CollectorRootReporter reporter : RootReporters())
+        reporter(*this);
     if (m_ManagedScan && g_LivenessHooks.begin)
     {
         m_Scan = g_LivenessHooks.begin(static_cast<int>(m_Entries.size() * 2), &MarkFromManaged, this);

@@ -31,6 +31,12 @@ ManagedLivenessHooks& GetManagedLivenessHooks();
 typedef void (*CollectorReferenceReporter)(Object* object, GenerateIDFunctor& functor);
 void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter);
 
+// Native holders of engine objects that no engine object stands for (an instance ID kept in a
+// module's own record) report them as roots of every collection. Adding one twice keeps one.
+typedef void (*CollectorRootReporter)(GenerateIDFunctor& functor);
+void AddCollectorRoots(CollectorRootReporter reporter);
+void RemoveCollectorRoots(CollectorRootReporter reporter);
+
 class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:
