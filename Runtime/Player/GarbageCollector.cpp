@@ -36,6 +36,12 @@ std::vector<ReferenceReporter>& ReferenceReporters()
     return reporters;
 }
 
+std::vector<CollectorRootReporter>& RootReporters()
+{
+    static std::vector<CollectorRootReporter> reporters;
+    return reporters;
+}
+
 float TicksToMilliseconds(uint64_t ticks)
 {
     return static_cast<float>(static_cast<double>(ticks) * 1e-9 * 1000.0);
@@ -59,15 +65,6 @@ void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporte
     }
     ReferenceReporters().push_back(ReferenceReporter{classId, reporter});
 }
-
-namespace
-{
-std::vector<CollectorRootReporter>& RootReporters()
-{
-    static std::vector<CollectorRootReporter> reporters;
-    return reporters;
-}
-} // namespace
 
 void AddCollectorRoots(CollectorRootReporter reporter)
 {

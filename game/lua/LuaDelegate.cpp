@@ -47,12 +47,12 @@ void LuaDelegateTarget::Invoke0()
         vm->PCall(0, 0);
 }
 
-void LuaDelegateTarget::Invoke2(int32_t value, MovraEngine::Vector3 position)
+void LuaDelegateTarget::Invoke2(int32_t number, MovraEngine::Vector3 position)
 {
     LuaVm* vm = PushFunction(*this);
     if (vm == nullptr)
         return;
-    ::lua_pushnumber(vm->L, static_cast<double>(value));
+    ::lua_pushnumber(vm->L, static_cast<double>(number));
     LuaMarshal::PushVector3(vm->L, Vector3f(position.x, position.y, position.z));
     vm->PCall(2, 0);
 }

@@ -21,7 +21,7 @@ struct LuaDelegateTarget : tressel::Object
 
     // One invoke method per delegate signature bound from Lua, named by its arity.
     void Invoke0();
-    void Invoke2(int32_t state, MovraEngine::Vector3 position);
+    void Invoke2(int32_t number, MovraEngine::Vector3 position);
     // Drops the registry reference (once).
     void Release();
 };
