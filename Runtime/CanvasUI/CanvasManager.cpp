@@ -23,6 +23,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/GarbageCollector.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
@@ -211,10 +212,22 @@ void RegisterCanvasRecordOnly()
     RegisterCanvasRecord<Canvas>(Behaviour::kClassId);
 }
 
+// What a renderer draws with is set at run time and never stored: nothing else may hold it,
+// so the unused-asset unload follows it from the renderer.
+void ReportRendererReferences(Object* object, GenerateIDFunctor& functor)
+{
+    const CanvasRenderer& renderer = static_cast<const CanvasRenderer&>(*object);
+    for (int32_t id : {renderer.GetMaterialID(), renderer.GetMaskMaterialID(), renderer.GetUnmaskMaterialID(),
+                       renderer.GetTextureID()})
+        if (id != 0)
+            functor.GenerateInstanceID(id, 0);
+}
+
 void InitRenderer()
 {
     RegisterMessageHandler(CanvasRenderer::kClassId, kTransformChanged, &RendererTransformChanged, kMessageParameterInt);
     RegisterMessageHandler(CanvasRenderer::kClassId, kCanvasGroupChanged, &RendererGroupChanged, 0);
+    RegisterCollectorReferences(CanvasRenderer::kClassId, &ReportRendererReferences);
 }
 void InitGroup()
 {

@@ -1,5 +1,7 @@
 #include "Runtime/Player/GarbageCollector.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
@@ -23,6 +25,23 @@ enum
 
 ManagedLivenessHooks g_LivenessHooks;
 
+struct ReferenceReporter
+{
+    int classId;
+    CollectorReferenceReporter reporter;
+};
+std::vector<ReferenceReporter>& ReferenceReporters()
+{
+    static std::vector<ReferenceReporter> reporters;
+    return reporters;
+}
+
+std::vector<CollectorRootReporter>& RootReporters()
+{
+    static std::vector<CollectorRootReporter> reporters;
+    return reporters;
+}
+
 float TicksToMilliseconds(uint64_t ticks)
 {
     return static_cast<float>(static_cast<double>(ticks) * 1e-9 * 1000.0);
@@ -32,6 +51,32 @@ float TicksToMilliseconds(uint64_t ticks)
 ManagedLivenessHooks& GetManagedLivenessHooks()
 {
     return g_LivenessHooks;
+}
+
+void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter)
+{
+    for (ReferenceReporter& entry : ReferenceReporters())
+    {
+        if (entry.classId == classId)
+        {
+            entry.reporter = reporter;
+            return;
+        }
+    }
+    ReferenceReporters().push_back(ReferenceReporter{classId, reporter});
+}
+
+void AddCollectorRoots(CollectorRootReporter reporter)
+{
+    std::vector<CollectorRootReporter>& reporters = RootReporters();
+    if (reporter != nullptr && std::find(reporters.begin(), reporters.end(), reporter) == reporters.end())
+        reporters.push_back(reporter);
+}
+
+void RemoveCollectorRoots(CollectorRootReporter reporter)
+{
+    std::vector<CollectorRootReporter>& reporters = RootReporters();
+    reporters.erase(std::remove(reporters.begin(), reporters.end(), reporter), reporters.end());
 }
 
 GenericSlowGarbageCollector::GenericSlowGarbageCollector(bool managedScan) : m_ManagedScan(managedScan)
@@ -187,6 +232,9 @@ void GenericSlowGarbageCollector::MarkReferences(size_t index)
     PPtrRemapTransfer transfer(0, false);
     transfer.SetGenerateIDFunctor(this);
     object->VirtualRemapPPtrs(transfer);
+    for (const ReferenceReporter& entry : ReferenceReporters())
+        if (entry.reporter != nullptr && IsDerivedFrom(classId, entry.classId))
+            entry.reporter(object, *this);
     if (classId == kCollectorMovraBehaviourClass && m_Scan != nullptr && g_LivenessHooks.fromBehaviour)
         g_LivenessHooks.fromBehaviour(m_Scan, object);
 }
@@ -195,6 +243,8 @@ void GenericSlowGarbageCollector::MarkObjects()
 {
     for (int slot = 0; slot < kManagerCount; ++slot)
         MarkObject(GetManagerFromTable(slot));
+    for (CollectorRootReporter reporter : RootReporters())
+        reporter(*this);
     if (m_ManagedScan && g_LivenessHooks.begin)
     {
         m_Scan = g_LivenessHooks.begin(static_cast<int>(m_Entries.size() * 2), &MarkFromManaged, this);

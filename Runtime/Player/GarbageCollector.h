@@ -24,6 +24,20 @@ struct ManagedLivenessHooks
 };
 ManagedLivenessHooks& GetManagedLivenessHooks();
 
+// Engine classes whose objects hold references outside their stored fields (set at run time
+// and never serialised, so the remap transfer does not see them) report them here: the
+// reporter hands each instance identifier to the functor. The collector follows them after
+// the object's stored references, for the class and every class derived from it. Registering
+// a class again replaces its reporter; a null one stops the reports.
+typedef void (*CollectorReferenceReporter)(Object* object, GenerateIDFunctor& functor);
+void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter);
+
+// Native holders of engine objects that no engine object stands for (an instance ID kept in a
+// module's own record) report them as roots of every collection. Adding one twice keeps one.
+typedef void (*CollectorRootReporter)(GenerateIDFunctor& functor);
+void AddCollectorRoots(CollectorRootReporter reporter);
+void RemoveCollectorRoots(CollectorRootReporter reporter);
+
 class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:

@@ -39,6 +39,9 @@ public:
     // Bit 0: the script has "OnCollisionStay"; bit 1: "OnCollisionEnter" or "OnCollisionExit".
     uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
+    // Before the unused-asset unload deletes the behaviour: the script's disable and destroy
+    // methods, the second only while the instance lives on; answers whether it still does.
+    bool TeardownBeforeUnload();
     void Deactivate(int operation) override;
     void Update() override;
     void FixedUpdate() override;

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -226,6 +227,7 @@ bool InitScriptingRuntime(const char* configurationFolder, const char* dataFolde
     tressel::SetFolders(configurationFolder, dataFolder);
     tressel::Initialize("Tressel Root Domain");
     InstallScriptingObjectCallbacks();
+    InstallManagedLivenessHooks();
     // The metadata file is written by the build from the same registry the program
     // carries; a file that disagrees means data and program do not belong together.
     const std::string metadata = AppendPathName(dataFolder ? dataFolder : "", tressel::kMetadataFileName);

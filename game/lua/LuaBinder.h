@@ -16,6 +16,7 @@
 
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaApi.h"
+#include "game/lua/LuaDelegate.h"
 #include "game/lua/LuaEntry.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaWrapRegistry.h"
@@ -507,6 +508,33 @@ struct FieldAccess<K, FieldPtr>
     }
 };
 
+// Delegate field accessors: a Lua function becomes a delegate of the field's type whose invoke
+// takes Arity arguments; nil clears the field. The Lua functions of the delegate replaced are
+// released.
+template <class K, auto FieldPtr, int Arity>
+struct DelegateFieldAccess;
+
+template <class K, class C, class D, D* C::*FieldPtr, int Arity>
+struct DelegateFieldAccess<K, FieldPtr, Arity>
+{
+    static_assert(std::is_base_of_v<tressel::Delegate, D>, "a delegate field holds a delegate type");
+    static int Get(lua_State* L)
+    {
+        K* self = Receiver<K>(L);
+        LuaDelegates::Push(L, static_cast<C*>(self)->*FieldPtr);
+        return 1;
+    }
+    static int Set(lua_State* L)
+    {
+        K* self = Receiver<K>(L);
+        D* value = static_cast<D*>(LuaDelegates::FromLua(L, 2, tressel::ClassOf<D>(), Arity));
+        D*& field = static_cast<C*>(self)->*FieldPtr;
+        LuaDelegates::Release(field);
+        field = value;
+        return 0;
+    }
+};
+
 // Static field accessors: get_<name> and set_<name> on the class value.
 template <auto FieldPtr>
 struct StaticFieldAccess
@@ -563,6 +591,14 @@ public:
         AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Get>(std::string("get_") + name);
         if (!readOnly)
             AddBody<&LuaBind::FieldAccess<K, FieldPtr>::Set>(std::string("set_") + name);
+        return *this;
+    }
+    // get_<name> and set_<name> over a delegate field (see DelegateFieldAccess).
+    template <auto FieldPtr, int Arity>
+    LuaClass& DelegateField(const char* name)
+    {
+        AddBody<&LuaBind::DelegateFieldAccess<K, FieldPtr, Arity>::Get>(std::string("get_") + name);
+        AddBody<&LuaBind::DelegateFieldAccess<K, FieldPtr, Arity>::Set>(std::string("set_") + name);
         return *this;
     }
     // get_<name> and, unless read-only, set_<name> over a static field.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Runtime/Scripting/ScriptingLiveness.h"
 #include "game/lua/LuaEntry.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaLog.h"
@@ -187,6 +188,8 @@ LuaVm::LuaVm(std::string bootChunk, std::string startChunk)
     : BootChunk(std::move(bootChunk)), StartChunk(std::move(startChunk))
 {
     RegisterLuaClasses();
+    // What Lua holds stays loaded through an unused-asset unload, as a managed static would.
+    AddManagedLivenessRootSource(&LuaMarshal::ForEachStoredObject);
     L = LuaApi::luaL_newstate();
     if (L == nullptr)
         LuaException::Throw("luaL_newstate could not make a Lua state");

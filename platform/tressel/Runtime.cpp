@@ -382,10 +382,14 @@ LivenessState* LivenessBegin(Class* filter, int32_t maxCount, LivenessObjectCall
     return new LivenessState{filter, maxCount > 0 ? maxCount : 1, callback, userData, restartWorld, {}, {}};
 }
 
+// Each walk reports what it found before it returns: the caller marks from those objects
+// next, and must not wait for the scan's end to hear of them.
 void LivenessFromRoot(Object* root, LivenessState* state)
 {
-    if (state != nullptr && root != nullptr)
-        Walk(root, state);
+    if (state == nullptr || root == nullptr)
+        return;
+    Walk(root, state);
+    Report(state);
 }
 
 void LivenessFromStatics(LivenessState* state)
@@ -398,6 +402,7 @@ void LivenessFromStatics(LivenessState* state)
                 if ((field.attributes & kFieldStatic) && field.staticAddress && field.type &&
                     !field.type->klass->valueType)
                     Walk(*static_cast<Object**>(field.staticAddress), state);
+    Report(state);
 }
 
 void LivenessEnd(LivenessState* state)

@@ -65,7 +65,9 @@ bool ReleaseRecordField(R*& field, Free free)
     return true;
 }
 
-// Liveness scan of the managed heap from given roots, following registered fields.
+// Liveness scan of the managed heap from given roots, following registered fields. The
+// callback hears of found objects whenever maxCount of them are waiting and at the end of
+// each walk from a root or from the statics.
 typedef void (*LivenessObjectCallback)(Object** objects, int32_t count, void* userData);
 typedef void (*LivenessWorldCallback)();
 struct LivenessState;

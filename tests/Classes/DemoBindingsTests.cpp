@@ -67,4 +67,8 @@ TEST(DemoBindings, ScriptsReadGameFilesAndStepASpringPanel)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("spring panel: started true, moved true, back true, current nil"), std::string::npos) << log;
+    EXPECT_NE(log.find("spring panel: progress 2 0 2, finished 1, onFinished cleared by a restart true, "
+                       "current during the calls true"),
+              std::string::npos)
+        << log;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Microphone.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/GarbageCollector.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "game/app/AppLog.h"
 #include "game/app/voice/VoicePaths.h"
@@ -606,12 +607,24 @@ bool VoiceMessage::DeleteFiles(tressel::String* folderText)
     return true;
 }
 
+namespace
+{
+// The recording clip is held by its instance ID alone: an unload of unused assets must not free
+// it while the microphone records into it.
+void ReportRecordingClip(GenerateIDFunctor& functor)
+{
+    if (VoiceMessage::instance != nullptr && VoiceMessage::instance->micClip != 0)
+        functor.GenerateInstanceID(VoiceMessage::instance->micClip, 0);
+}
+} // namespace
+
 void RegisterVoiceMessage()
 {
     static bool registered = false;
     if (registered)
         return;
     registered = true;
+    AddCollectorRoots(&ReportRecordingClip);
     LuaClass<VoiceMessage>("VoiceMessage")
         .Static<&VoiceMessage::get_instance>("get_instance")
         .Method<&VoiceMessage::GetInputLevel>("GetInputLevel")

@@ -74,6 +74,8 @@ void AddInteractionLuaBindings()
         .Method<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition")
         .Field<&SpringPanel::target>("target")
         .Field<&SpringPanel::strength>("strength")
+        .DelegateField<&SpringPanel::onFinished, 0>("onFinished")
+        .DelegateField<&SpringPanel::onProgress, 2>("onProgress")
         .StaticField<&SpringPanel::current>("current", true)
         .Commit();
     LuaClass<UICamera>("UICamera")

@@ -160,6 +160,44 @@ TEST_F(GarbageCollectorTest, SceneObjectsStayAndDetachedBehavioursGo)
     EXPECT_EQ(g_StaticsScanned, 0);
 }
 
+// References an engine class holds outside its stored fields, reported for the class and the
+// classes derived from it; a reporter registered again replaces the first, a null one stops.
+namespace
+{
+std::vector<int32_t>& Reported()
+{
+    static std::vector<int32_t> ids;
+    return ids;
+}
+void ReportHeld(Object*, GenerateIDFunctor& functor)
+{
+    for (int32_t id : Reported())
+        functor.GenerateInstanceID(id, 0);
+}
+void ReportNothing(Object*, GenerateIDFunctor&) {}
+} // namespace
+
+TEST_F(GarbageCollectorTest, ReferencesReportedByAClassReporterAreFollowed)
+{
+    Object* camera = Make("Camera");
+    ASSERT_TRUE(IsDerivedFrom(camera->GetClassID(), ClassNameToId("Behaviour")));
+    Object* held = Make("Texture2D");
+    Object* unused = Make("Texture2D");
+    const int32_t heldId = held->GetInstanceID();
+    const int32_t unusedId = unused->GetInstanceID();
+    Reported() = {heldId, 0, 99999998};
+
+    RegisterCollectorReferences(ClassNameToId("Behaviour"), &ReportNothing);
+    RegisterCollectorReferences(ClassNameToId("Behaviour"), &ReportHeld);
+    CollectUnusedAssets(false);
+    EXPECT_TRUE(Alive(heldId));
+    EXPECT_FALSE(Alive(unusedId));
+
+    RegisterCollectorReferences(ClassNameToId("Behaviour"), nullptr);
+    CollectUnusedAssets(false);
+    EXPECT_FALSE(Alive(heldId));
+}
+
 TEST_F(GarbageCollectorTest, UnloadObjectsSkipsWhatIsNotInMemory)
 {
     Object* a = Make("Texture2D");

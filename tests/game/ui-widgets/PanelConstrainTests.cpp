@@ -137,6 +137,33 @@ TEST_F(PanelConstrainTest, AWidgetOutsideEveryPanelGoesUnderTheRootsPanel)
     EXPECT_EQ(button->get_layer(), 8);
     EXPECT_GE(panel->widgets->IndexOf(widget), 0);
     EXPECT_EQ(loneWidget->AttachToPanel(), panel);
+
+    // The layer asked for would be a new root's; no root is made, so the tree takes the layer of
+    // the root's panel it goes under.
+    MovraEngine::GameObject* popup = WidgetTests::MakeObject("Popup");
+    popup->set_layer(3);
+    EXPECT_EQ(UIPanel::Find(popup->get_transform(), true, 3), panel);
+    EXPECT_EQ(popup->get_layer(), 8);
+
+    // The scripts' forms: Find with its create flag (and layer), FindAbove without creating.
+    MovraEngine::GameObject* scripted = WidgetTests::MakeObject("Scripted");
+    MovraEngine::GameObject* other = WidgetTests::MakeObject("Other");
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    Game::LuaMarshal::PushManaged(L, scripted->get_transform(), "Transform");
+    lua_setglobal(L, "scripted");
+    Game::LuaMarshal::PushManaged(L, other->get_transform(), "Transform");
+    lua_setglobal(L, "other");
+    const char* chunk = "return tostring(UIPanel.FindAbove(other) == nil and UIPanel.Find(other, false) == nil "
+                        "and UIPanel.Find(scripted, true, 3) ~= nil and UIPanel.FindAbove(scripted) ~= nil "
+                        "and UIPanel.Find(other, true) ~= nil)";
+    ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "true");
+    lua_settop(L, 0);
+    Game::LuaVmHolder::Reset();
+    EXPECT_TRUE(MovraEngine::Object::op_Equality(scripted->get_transform()->get_parent(), panelObject->get_transform()));
 }
 
 TEST_F(PanelConstrainTest, ABoxColliderIsFittedThroughItselfAndReportedByTheWidget)

@@ -200,3 +200,22 @@ TEST_F(CollectorTests, LivenessScanFollowsFieldsArraysAndStatics)
     EXPECT_EQ(g_Batches, 3); // a buffer of one object reports each one
     EXPECT_EQ(std::find(g_Reported.begin(), g_Reported.end(), unreached), g_Reported.end());
 }
+
+// A caller marks from what each walk found before it walks again or ends the scan: a roomy
+// buffer is reported at the end of every walk, not only when it is full or the scan ends.
+TEST_F(CollectorTests, LivenessWalksReportWhatTheyFoundBeforeReturning)
+{
+    Dog* reached = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    Dog* favourite = static_cast<Dog*>(NewObject(ClassOf<Dog>()));
+    g_Reported.clear();
+    g_Batches = 0;
+    LivenessState* state = LivenessBegin(ClassOf<Dog>(), 100, &Collect, nullptr, nullptr, nullptr);
+    LivenessFromRoot(reached, state);
+    EXPECT_EQ(g_Reported, std::vector<Object*>{reached});
+    Animal::s_Favourite = favourite;
+    LivenessFromStatics(state);
+    Animal::s_Favourite = nullptr;
+    EXPECT_EQ(g_Reported, (std::vector<Object*>{reached, favourite}));
+    LivenessEnd(state);
+    EXPECT_EQ(g_Batches, 2);
+}

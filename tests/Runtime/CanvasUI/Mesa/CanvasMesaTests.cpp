@@ -18,6 +18,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/GarbageCollector.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -226,6 +227,78 @@ TEST(CanvasMesa, AWorldSpaceCanvasIsDrawnByTheCamera)
     DestroyObjectNoChecks(plain);
     DestroyObjectNoChecks(red);
 }
+// Everything loaded when it is made stays through the test's unloads (carries hide flag 4
+// until it goes out of scope), so they unload only what the test made after it.
+class LoadedObjectsKept
+{
+public:
+    LoadedObjectsKept()
+    {
+        std::vector<Object*> objects;
+        FindAllObjectsOfClass(Object::kClassId, &objects, false);
+        for (Object* object : objects)
+        {
+            m_Flags.push_back({object->GetInstanceID(), object->GetHideFlags()});
+            object->SetHideFlags(object->GetHideFlags() | 4);
+        }
+    }
+    ~LoadedObjectsKept()
+    {
+        for (const auto& [id, flags] : m_Flags)
+            if (Object* object = FindObjectByInstanceId(id))
+                object->SetHideFlags(flags);
+    }
+
+private:
+    std::vector<std::pair<int32_t, int>> m_Flags;
+};
+
+// What a renderer draws with is set at run time and held by the renderer alone: an unload of
+// unused assets keeps it and the quad still draws with it; once the renderer is gone, the next
+// unload takes it.
+TEST(CanvasMesa, WhatARendererDrawsWithSurvivesAnUnloadUntilTheRendererGoes)
+{
+    RegisterCanvasClassesOnce();
+    rendering_test::Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << scene.Error();
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -10), 1);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5);
+    Shader* shader = scene.LoadShader("UI-Default.shader");
+    LoadedObjectsKept kept;
+    const auto redPixels = [](uint8_t* p, int, int, int, int)
+    {
+        p[0] = p[3] = 255;
+        p[1] = p[2] = 0;
+    };
+    // Neither is kept by hide flags: only references keep them.
+    Texture2D* red = BuildTexture(4, 4, kTexFormatRGBA32, redPixels, false);
+    red->SetHideFlags(0);
+    Texture2D* unused = BuildTexture(4, 4, kTexFormatRGBA32, redPixels, false);
+    unused->SetHideFlags(0);
+    Material* plain = Material::CreateMaterial(shader, 0);
+    const int32_t redID = red->GetInstanceID();
+    const int32_t unusedID = unused->GetInstanceID();
+    const int32_t plainID = plain->GetInstanceID();
+
+    GameObject* root = MakeUI("world", nullptr, "Canvas");
+    AddQuad(MakeUI("square", root, "CanvasRenderer"), plain, red, 0, 0, 5, ColorRGBA32(255, 255, 0, 255));
+    CollectUnusedAssets(true);
+    EXPECT_NE(FindObjectByInstanceId(redID), nullptr);
+    EXPECT_NE(FindObjectByInstanceId(plainID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(unusedID), nullptr);
+
+    GetCanvasManager()->SubmitWorldSpaceCanvases();
+    scene.Render();
+    ExpectColor(scene, 48, 48, 255, 0, 0);
+    ExpectPicture("canvas-world.png");
+
+    DestroyGameObjectHierarchy(*root);
+    CollectUnusedAssets(true);
+    EXPECT_EQ(FindObjectByInstanceId(redID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(plainID), nullptr);
+}
+
 TEST(CanvasMesa, ACameraCanvasIsPlacedBeforeItsCameraAndDrawnOnRequest)
 {
     RegisterCanvasClassesOnce();

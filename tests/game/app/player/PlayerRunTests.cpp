@@ -257,15 +257,12 @@ return Ticker
     EXPECT_EQ(Occurrences(m_Output.substr(teardown, second - teardown), "unused Assets to reduce memory usage"), 2)
         << m_Output.substr(teardown, second - teardown);
 }
-// Launched with option 1, the asset demo lets go of its three assets, then unloads the unused
-// ones: the engine's unload runs after the last asset came back out of the cache, finds unused
-// assets, and the engine's memory has shrunk by the time the script is called back. The demo's
-// tours launch without the option and unload nothing.
-TEST_F(PlayerRunTest, TheAssetsTheDemoLetGoOfAreUnloaded)
+// The asset demo lets go of its three assets, then unloads the unused ones in every run (the
+// tours' pictures stay as they were: what is in use stays loaded): the engine's unload runs after
+// the last asset came back out of the cache, finds unused assets, and the engine's memory has
+// shrunk by the time the script is called back.
+TEST_F(DemoRunLog, TheAssetsTheDemoLetGoOfAreUnloaded)
 {
-    std::ofstream(m_Dir / "Data" / "Raw" / "launch.json", std::ios::trunc)
-        << R"({"skip_patch": true, "option_e": true, "log_threshold": 3, "option_number": 1})";
-    ASSERT_EQ(Run(60), 0) << m_Output;
     const std::string done = "assets demo: unused assets unloaded, ";
     ASSERT_EQ(Count(done), 1) << m_Output;
     const size_t reported = m_Output.find(done);
@@ -278,11 +275,6 @@ TEST_F(PlayerRunTest, TheAssetsTheDemoLetGoOfAreUnloaded)
     ASSERT_LT(unload, reported) << "the engine's unload runs before the script hears of it";
     const size_t count = m_Output.rfind("Unloading ", unload) + std::string("Unloading ").size();
     EXPECT_GT(std::atoi(m_Output.c_str() + count), 0) << m_Output.substr(count, 80);
-}
-
-TEST_F(DemoRunLog, TheTourUnloadsNoAssetsOfItsOwn)
-{
-    EXPECT_EQ(Count("assets demo: unused assets unloaded"), 0) << m_Output;
 }
 
 // The winning sleep request reaches the engine's screen: the start-up's never-sleep request

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/GarbageCollector.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "game/app/voice/VoiceMessage.h"
@@ -220,6 +221,21 @@ TEST_F(VoiceMessageTest, RecordEncodeDecodeAndPlayEachKind)
         EXPECT_EQ(Rms(played, 8000, 100), 0.0);
     }
     EXPECT_EQ(Eval("return events.cancelled"), "0");
+}
+
+// The recording clip is held by its instance ID only: an unload of unused assets during the
+// recording leaves it loaded, and the message is the whole recording.
+TEST_F(VoiceMessageTest, AnUnloadWhileRecordingKeepsTheRecordingClip)
+{
+    ASSERT_EQ(Eval("return tostring(voice:StartRecording('', false, 2, 8000))"), "true");
+    const int32_t clip = m_Voice->micClip;
+    ASSERT_NE(clip, 0);
+    Kit().Mix(4000);
+    CollectUnusedAssets(true);
+    EXPECT_NE(FindObjectByInstanceId(clip), nullptr);
+    Kit().Mix(4000);
+    EXPECT_EQ(Eval("local m = voice:StopRecording(nil, 0, 3, 0) return m and m:get_Length() or 'nil'"), "16000");
+    EXPECT_EQ(m_Voice->micClip, 0);
 }
 
 TEST_F(VoiceMessageTest, StopWithoutStartCancelEmptyAndUnknownKind)

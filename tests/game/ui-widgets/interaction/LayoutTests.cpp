@@ -408,6 +408,56 @@ TEST_F(LayoutTest, ScriptsStartAndStepASpringPanel)
     Game::LuaVmHolder::Reset();
 }
 
+// Lua functions as the spring's two delegates: called with the spring current and the step's
+// state and position, read back as the same functions, cleared with nil; any other value is
+// refused with an error and leaves the delegate as it was.
+TEST_F(LayoutTest, LuaFunctionsBecomeTheSpringPanelsDelegates)
+{
+    InteractionTests::SetClock(0.1f);
+    XUI::UIPanel* panel = InteractionTests::MakeClipPanel("Called back", 100, 100);
+    MovraEngine::GameObject* object = panel->get_gameObject();
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Game::LuaMarshal::PushManaged(L, object, "GameObject");
+    lua_setglobal(L, "object");
+    ASSERT_TRUE(vm->RunChunk("calls = {} "
+                             "local function progress(state, p) "
+                             "  calls[#calls + 1] = string.format('progress %d %.2f ', state, p.y) .. "
+                             "    tostring(SpringPanel.get_current() ~= nil) end "
+                             "local function finished() calls[#calls + 1] = 'finished' end "
+                             "spring = SpringPanel.StartOn(object, {x = 0, y = 0.05, z = 0}, 10) "
+                             "spring.onProgress = progress "
+                             "spring.onFinished = finished "
+                             "same = tostring(spring.onProgress == progress and spring.onFinished == finished) "
+                             "spring:AdvanceTowardsPosition() "
+                             "SpringPanel.StartOn(object, {x = 0, y = 0, z = 0}, 10) "
+                             "restarted = tostring(spring.onFinished) "
+                             "spring.onProgress = nil "
+                             "spring:AdvanceTowardsPosition() "
+                             "refused = tostring(pcall(function() spring.onFinished = 5 end)) "
+                             "result = table.concat(calls, ', ')"));
+    const auto global = [&](const char* name)
+    {
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text != nullptr ? text : "(nil)";
+        lua_pop(L, 1);
+        return value;
+    };
+    EXPECT_EQ(global("same"), "true");
+    EXPECT_EQ(global("result"), "finished, progress 2 0.05 true, progress 0 0.00 true");
+    EXPECT_EQ(global("restarted"), "nil");
+    EXPECT_EQ(global("refused"), "false");
+    XUI::SpringPanel* spring = object->GetComponent<XUI::SpringPanel>();
+    ASSERT_NE(spring, nullptr);
+    EXPECT_EQ(spring->onProgress, nullptr);
+    EXPECT_EQ(spring->onFinished, nullptr);
+    EXPECT_EQ(XUI::SpringPanel::current, nullptr);
+    Game::LuaVmHolder::Reset();
+}
+
 TEST_F(LayoutTest, WidgetMembersTheComponentsLeanOn)
 {
     XUI::UITexture* widget = MakeWidget(root, "Sized", 40, 40);

@@ -1,9 +1,9 @@
 -- The asset loader demo: sets the bundle queue's per-frame time budget, then loads three
 -- bundles of the "models" package through GameLib.LoadAsset and logs each asset's name
 -- when it arrives; each arrived asset goes through the game's object cache once (put, the
--- counts the profiler shows, take). Launched with option number 1 ("option_number" in the
--- launch configuration), it then unloads the unused assets once all three are back out of the
--- cache, and logs the engine memory that gave back.
+-- counts the profiler shows, take). Once all three are back out of the cache it unloads the
+-- unused assets and logs the engine memory that gave back: what the scripts and the scene
+-- still use stays loaded, so every tour's pictures are the same with the unload as without.
 local M = {}
 
 local names = {"models/demo_plain", "models/demo_dep", "models/demo_cached"}
@@ -57,7 +57,7 @@ function M.Start()
       printlog("assets demo: loaded " .. name .. " -> " .. describe(asset))
       throughCache(name, asset)
       arrived = arrived + 1
-      if arrived == #names and require("LaunchParams").option == 1 then
+      if arrived == #names then
         unloadUnused()
       end
     end)
