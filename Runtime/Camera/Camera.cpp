@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -547,8 +548,13 @@ float Camera::GetProjectionFar()
 
 Rectf Camera::GetRenderTargetRect(bool zeroOrigin) const
 {
-    // Render textures have no sizes in this build: every target has the window's size.
-    const Rectf& window = GetRenderManager().GetWindowRect();
+    // The target texture's size, else the window's (there is never a secondary display).
+    Rectf window = GetRenderManager().GetWindowRect();
+    int textureWidth = 0, textureHeight = 0;
+    const auto textureSize = GetLightEnvironmentHooks().textureSize;
+    if (m_TargetTexture.instanceID != 0 && textureSize != nullptr &&
+        textureSize(m_TargetTexture.instanceID, textureWidth, textureHeight))
+        window = Rectf(0.0f, 0.0f, static_cast<float>(textureWidth), static_cast<float>(textureHeight));
     const float originX = zeroOrigin ? 0.0f : window.x;
     const float originY = zeroOrigin ? 0.0f : window.y;
     const Rectf& v = m_NormalizedViewPortRect;

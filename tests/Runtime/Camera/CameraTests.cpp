@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Camera/Culling.h"
@@ -370,6 +371,35 @@ TEST_F(CameraTest, PixelRectangleOfAViewportIsClippedToTheWindow)
     camera->SetScreenViewportRect(Rectf(100.0f, 50.0f, 250.0f, 125.0f));
     EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.1f, 0.1f, 0.25f, 0.25f));
     EXPECT_TRUE(Near(camera->GetAspect(), 2.0f));
+}
+
+namespace
+{
+bool TargetTextureOf128By64(int32_t instanceID, int& width, int& height)
+{
+    if (instanceID != 4242)
+        return false;
+    width = 128;
+    height = 64;
+    return true;
+}
+} // namespace
+
+TEST_F(CameraTest, ACameraRenderingIntoATextureTakesTheTexturesSize)
+{
+    GetRenderManager().SetWindowRect(Rectf(10.0f, 20.0f, 1000.0f, 500.0f));
+    auto& hooks = GetLightEnvironmentHooks();
+    const auto savedSize = hooks.textureSize;
+    hooks.textureSize = &TargetTextureOf128By64;
+    Camera* camera = NewCamera();
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    camera->SetTargetTextureID(4242);
+    EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(64.0f, 0.0f, 64.0f, 64.0f));
+    EXPECT_EQ(camera->GetRenderTargetRect(true), Rectf(64.0f, 0.0f, 64.0f, 64.0f));
+    // Without the texture's size the window's stands.
+    camera->SetTargetTextureID(0);
+    EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(510.0f, 20.0f, 500.0f, 500.0f));
+    hooks.textureSize = savedSize;
 }
 
 TEST_F(CameraTest, RectfToRectIntRoundsEdges)
