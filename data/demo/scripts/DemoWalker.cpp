@@ -21,6 +21,19 @@ namespace
 {
 void LogWalker(const std::string& text) { MovraEngine::Debug::Log(tressel::NewString(text.c_str())); }
 
+// The agent on the behaviour's own game object.
+NavMeshAgent* AgentOf(void* cachedPtr)
+{
+    ::Component* self = static_cast<::Component*>(static_cast<::Object*>(cachedPtr));
+    GameObject* gameObject = self != nullptr ? self->GetGameObject() : nullptr;
+    for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+    {
+        if (NavMeshAgent* agent = dynamic_cast<NavMeshAgent*>(gameObject->GetComponentAtIndex(i)))
+            return agent;
+    }
+    return nullptr;
+}
+
 struct DemoWalker : MovraEngine::MovraBehaviour
 {
     float targetX;
@@ -29,17 +42,7 @@ struct DemoWalker : MovraEngine::MovraBehaviour
     int32_t frames;
     int32_t arrived;
 
-    NavMeshAgent* Agent()
-    {
-        ::Component* self = static_cast<::Component*>(static_cast<::Object*>(m_CachedPtr));
-        GameObject* gameObject = self != nullptr ? self->GetGameObject() : nullptr;
-        for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
-        {
-            if (NavMeshAgent* agent = dynamic_cast<NavMeshAgent*>(gameObject->GetComponentAtIndex(i)))
-                return agent;
-        }
-        return nullptr;
-    }
+    NavMeshAgent* Agent() { return AgentOf(m_CachedPtr); }
 
     void Start()
     {
@@ -83,17 +86,7 @@ struct DemoDetour : MovraEngine::MovraBehaviour
     float strayed;
     int32_t measured;
 
-    NavMeshAgent* Agent()
-    {
-        ::Component* self = static_cast<::Component*>(static_cast<::Object*>(m_CachedPtr));
-        GameObject* gameObject = self != nullptr ? self->GetGameObject() : nullptr;
-        for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
-        {
-            if (NavMeshAgent* agent = dynamic_cast<NavMeshAgent*>(gameObject->GetComponentAtIndex(i)))
-                return agent;
-        }
-        return nullptr;
-    }
+    NavMeshAgent* Agent() { return AgentOf(m_CachedPtr); }
 
     Vector3f Position()
     {
