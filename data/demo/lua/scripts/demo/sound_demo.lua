@@ -13,6 +13,9 @@ local alertAt = 1.0 -- seconds after the start, while the first chime plays
 local volume = 0.25
 
 local played = 0
+-- The chime's clip, loaded and kept before the first play: a load still in flight would start
+-- the first chime on whatever frame the loader delivers, and the runs would mix it differently.
+local preloaded = nil
 
 local function play(priority, label)
   local sound = GameLib.PlaySound(clipName, group, priority)
@@ -33,6 +36,7 @@ local function play(priority, label)
 end
 
 function M.Start()
+  preloaded = GameLib.LoadAssetNow(clipName, false)
   GameLib.SetSoundGroupMaxCount(group, 1)
   play(usual, "chime")
   GameLib.AddTimer(alertAt, false, function() play(alertPriority, "alert") end)
