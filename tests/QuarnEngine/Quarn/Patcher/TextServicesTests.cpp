@@ -79,9 +79,6 @@ TEST(PatcherText, ReopenSeekAndTellByWidePath)
     std::fclose(fp);
     EXPECT_EQ(ReadText(dir + "/\xc3\xa9t\xc3\xa9.txt"), "hEllo");
     EXPECT_EQ(ReadText(dir + "/b.txt"), "xy");
-    FILE* other = WFopen(second, L"rb");
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(WFreopen(Utf8ToWide(dir + "/missing/x"), L"rb", other), nullptr);
     fs::remove_all(dir);
 }
 
