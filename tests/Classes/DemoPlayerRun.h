@@ -17,10 +17,11 @@ extern char** environ;
 namespace DemoPlayerRun
 {
 // Starts `player` with `arguments` (the program name first), its user folders under `home`
-// and its standard output and error in `output`, and waits for it. Returns the wait status,
-// or -1 with `error` set when the player cannot be started.
+// and its standard output and error in `output` (its error in `errors` instead when that names a
+// file), and waits for it. Returns the wait status, or -1 with `error` set when the player
+// cannot be started.
 inline int Run(const std::string& player, std::vector<std::string> arguments, const std::filesystem::path& home,
-               const std::string& output, std::string& error)
+               const std::string& output, std::string& error, const std::string& errors = std::string())
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -39,7 +40,10 @@ inline int Run(const std::string& player, std::vector<std::string> arguments, co
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty())
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, player.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -4,14 +4,14 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/Classes/DemoPlayerRun.h"
 #include "tests/TestTempDir.h"
 #include "tests/TextFile.h"
 
@@ -43,18 +43,27 @@ struct ListRun
     std::string err;
 };
 
-ListRun RunList(const fs::path& home, const std::string& environment, const std::string& arguments)
+// The player's stand-in list on the demo data; `camera` is MOVRA_CAMERA's value (empty: unset).
+// With `metalRecord` the run records its Metal calls into the test's folder.
+ListRun RunList(const TestTempDir& home, const char* camera, const char* level, bool metalRecord)
 {
+    std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--list-stand-ins"};
+    if (*level != 0)
+        arguments.insert(arguments.end(), {"--level", level});
+    if (metalRecord)
+        arguments.insert(arguments.end(), {"--metal-record", home / "metal.txt"});
+    if (*camera != 0)
+        setenv("MOVRA_CAMERA", camera, 1);
+    else
+        unsetenv("MOVRA_CAMERA");
     ListRun run;
-    const fs::path out = home / "list.out", err = home / "list.err";
-    const std::string command = "cd '" + home.string() + "' && env XDG_DATA_HOME='" + (home / "data").string() +
-                                "' XDG_CACHE_HOME='" + (home / "cache").string() + "' " + environment + " '" +
-                                MOVRA_PLAYER_PATH + "' --data '" + MOVRA_DEMO_DATA_FOLDER + "' --list-stand-ins " +
-                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadWhole(out.string());
-    run.err = ReadWhole(err.string());
+    std::string error;
+    const std::string out = home / "list.out", err = home / "list.err";
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), out, error, err);
+    unsetenv("MOVRA_CAMERA");
+    run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWhole(out);
+    run.err = error + ReadWhole(err);
     return run;
 }
 
@@ -68,14 +77,15 @@ TEST(PlayerStandIns, EachLevelListsTheReadmesStandInsAndNothingElse)
     struct Case
     {
         const char* name;
-        const char* environment;
-        const char* arguments;
+        const char* camera; // MOVRA_CAMERA
+        const char* level;  // empty: the first level
+        bool metalRecord;
         std::set<std::string> only; // stand-ins in effect only in this case's run
     };
     const Case cases[] = {
-        {"first level", "MOVRA_CAMERA=", "", {}},
-        {"World", "MOVRA_CAMERA=", "--level World", {}},
-        {"asked for", "MOVRA_CAMERA=pattern", "--metal-record metal.txt", {"camera-pattern", "metal-recording"}},
+        {"first level", "", "", false, {}},
+        {"World", "", "World", false, {}},
+        {"asked for", "pattern", "", true, {"camera-pattern", "metal-recording"}},
     };
     std::set<std::string> seen;
     for (const Case& c : cases)
@@ -83,7 +93,7 @@ TEST(PlayerStandIns, EachLevelListsTheReadmesStandInsAndNothingElse)
         SCOPED_TRACE(c.name);
         TestTempDir home("movra-stand-ins");
         ASSERT_FALSE(home.Path().empty());
-        const ListRun run = RunList(home.Path(), c.environment, c.arguments);
+        const ListRun run = RunList(home, c.camera, c.level, c.metalRecord);
         ASSERT_EQ(run.status, 0) << run.err << run.out;
         std::istringstream lines(run.out);
         std::set<std::string> names;
