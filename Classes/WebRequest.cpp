@@ -16,6 +16,7 @@
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace
@@ -325,7 +326,7 @@ bool WaitForRequest(void* request, MovraBehaviour* behaviour, NativeCoroutine* r
 {
     if (request == nullptr || behaviour == nullptr)
         return false;
-    static_cast<WWW*>(request)->CallWhenDone(continueCall, reinterpret_cast<Object*>(behaviour), record, cleanup);
+    static_cast<WWW*>(request)->CallWhenDone(continueCall, behaviour, record, cleanup);
     return true;
 }
 
