@@ -24,6 +24,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
 #include "tests/Runtime/Animator/AnimatorMessageProbe.h"
+#include "tests/Runtime/Animator/SwingController.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TextCount.h"
 
@@ -223,19 +224,7 @@ class AnimatorWorkersTest : public KelvoAnimationTest
 protected:
     void SetUp() override
     {
-        KelvoControllerTests::ControllerBuilder& b = m_Maker.b;
-        b.Parameters({});
-        BlendTreeConstant* tree = CreateSingleClipBlendTree(0, b.arena);
-        StateConstant* state = StateConstant::Create(nullptr, 0, false, false, &tree, 1, AnimatorNameHash("Swing"),
-                                                     AnimatorNameHash("Base Layer.Swing"), 1.0f, 0.0f, 0, true,
-                                                     b.arena);
-        state->m_LeafInfoArray.Get()[0].m_IDArray.m_Count = 1;
-        state->m_LeafInfoArray.Get()[0].m_IDArray.m_Data.Set(b.Array<uint32_t>({0}));
-        StateMachineConstant* machine = StateMachineConstant::Create(&state, 1, 0, nullptr, 0, 1, b.arena);
-        LayerConstant* layer = CreateLayerConstant(0, 0, b.arena);
-        layer->m_DefaultWeight = 1.0f;
-        layer->m_BodyMask = HumanPoseMask::FromBits(HumanPoseMask::Full());
-        ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, b.valuesConstant, b.values, b.arena);
+        ControllerConstant* constant = AnimatorTestControllers::SwingController(m_Maker.b);
 
         m_Controller = dynamic_cast<AnimatorController*>(
             ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
