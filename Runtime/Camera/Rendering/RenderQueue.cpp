@@ -316,61 +316,69 @@ Material* SlotMaterial(int32_t id)
 }
 } // namespace RenderQueueUnit
 
-void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag)
+namespace
 {
-    using RenderQueueUnit::ReplacementItem;
+// The current camera's render of `replacement`'s sub-shaders: `collect(items, runtime, tagID, view)`
+// gathers what draws, then the items are sorted and drawn.
+template <class Collect>
+void RenderReplacementItems(Shader* replacement, const std::string& tag, size_t expected, Collect collect)
+{
     Prismel::Shader* runtime = replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
     Camera* camera = GetRenderManager().GetCurrentCamera();
     if (runtime == nullptr || camera == nullptr)
         return;
     const int tagID = tag.empty() ? -1 : Prismel::GetTagID(tag);
     const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
-    std::vector<ReplacementItem> items;
-    items.reserve(nodes.size() / 4);
-    for (VisibleNode& node : nodes)
-    {
-        BaseRenderer* renderer = node.renderer;
-        const Vector3f c = node.transformInfo.worldAABB.m_Center;
-        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
-        const Renderer* owner = renderer->AsRendererComponent();
-        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
-        {
-            Material* material = RenderQueueUnit::SlotMaterial(renderer->GetMaterialID(slot));
-            if (material == nullptr)
-                continue;
-            const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, material->GetShader());
-            if (sub < 0)
-                continue;
-            items.push_back({z, sub, material, &node, slot,
-                             owner != nullptr ? owner->GetSortingData() : renderer->GetOwnSortingData(),
-                             renderer->GetDistanceSortingOrder()});
-        }
-    }
+    std::vector<RenderQueueUnit::ReplacementItem> items;
+    items.reserve(expected);
+    collect(items, *runtime, tagID, view);
     RenderQueueUnit::SortAndDrawReplacementItems(items, *runtime, replacement, view);
+}
+} // namespace
+
+void RenderWithReplacementShader(std::vector<VisibleNode>& nodes, Shader* replacement, const std::string& tag)
+{
+    RenderReplacementItems(replacement, tag, nodes.size() / 4,
+                           [&nodes](std::vector<RenderQueueUnit::ReplacementItem>& items, Prismel::Shader& runtime,
+                                    int tagID, const Matrix4x4f& view) {
+        for (VisibleNode& node : nodes)
+        {
+            BaseRenderer* renderer = node.renderer;
+            const Vector3f c = node.transformInfo.worldAABB.m_Center;
+            const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+            const Renderer* owner = renderer->AsRendererComponent();
+            for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+            {
+                Material* material = RenderQueueUnit::SlotMaterial(renderer->GetMaterialID(slot));
+                if (material == nullptr)
+                    continue;
+                const int sub = RenderQueueUnit::ReplacementSubShader(runtime, tagID, material->GetShader());
+                if (sub < 0)
+                    continue;
+                items.push_back({z, sub, material, &node, slot,
+                                 owner != nullptr ? owner->GetSortingData() : renderer->GetOwnSortingData(),
+                                 renderer->GetDistanceSortingOrder()});
+            }
+        }
+    });
 }
 
 void RenderWithReplacementShader(std::vector<RenderQueueItem>& list, Shader* replacement, const std::string& tag)
 {
-    using RenderQueueUnit::ReplacementItem;
-    Prismel::Shader* runtime = replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
-    Camera* camera = GetRenderManager().GetCurrentCamera();
-    if (runtime == nullptr || camera == nullptr)
-        return;
-    const int tagID = tag.empty() ? -1 : Prismel::GetTagID(tag);
-    const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
-    std::vector<ReplacementItem> items;
-    items.reserve(list.size());
-    for (RenderQueueItem& item : list)
-    {
-        if (item.node == nullptr || item.material == nullptr)
-            continue;
-        const int sub = RenderQueueUnit::ReplacementSubShader(*runtime, tagID, item.material->GetShader());
-        if (sub < 0)
-            continue;
-        items.push_back({item.distance, sub, item.material, item.node, item.materialIndex, item.sortingData,
-                         static_cast<int32_t>(item.distanceSortingOrder)});
-    }
-    RenderQueueUnit::SortAndDrawReplacementItems(items, *runtime, replacement, view);
+    RenderReplacementItems(replacement, tag, list.size(),
+                           [&list](std::vector<RenderQueueUnit::ReplacementItem>& items, Prismel::Shader& runtime,
+                                   int tagID, const Matrix4x4f&) {
+        for (RenderQueueItem& item : list)
+        {
+            if (item.node == nullptr || item.material == nullptr)
+                continue;
+            const int sub = RenderQueueUnit::ReplacementSubShader(runtime, tagID, item.material->GetShader());
+            if (sub < 0)
+                continue;
+            items.push_back({item.distance, sub, item.material, item.node, item.materialIndex, item.sortingData,
+                             static_cast<int32_t>(item.distanceSortingOrder)});
+        }
+    });
 }
 
 namespace RenderQueueUnit
