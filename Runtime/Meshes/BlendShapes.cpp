@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -82,10 +83,11 @@ int BlendShapeData::FindChannelByName(const std::string& name) const
 bool BlendShapeData::Validate(uint32_t vertexCount, const char* ownerName)
 {
     bool intact = fullWeights.size() == shapes.size();
-    for (const MeshBlendShape& frame : shapes)
+    // Const walks: arrays referring to a resource image are checked where they lie.
+    for (const MeshBlendShape& frame : std::as_const(shapes))
         if (uint64_t(frame.firstVertex) + frame.vertexCount > vertices.size())
             intact = false;
-    for (const BlendShapeVertex& v : vertices)
+    for (const BlendShapeVertex& v : std::as_const(vertices))
         if (v.index >= vertexCount)
             intact = false;
     for (const MeshBlendShapeChannel& c : channels)
@@ -126,7 +128,7 @@ void ApplyBlendShapes(const BlendShapeJob& job, uint8_t* destination)
     if (job.blendShapes == nullptr)
         return;
     const BlendShapeData& data = *job.blendShapes;
-    const std::vector<float>& W = data.fullWeights;
+    const InPlaceArray<float>& W = data.fullWeights;
     const int channelCount = std::min<int>(job.blendShapeCount, static_cast<int>(data.channels.size()));
     for (int c = 0; c < channelCount; ++c)
     {

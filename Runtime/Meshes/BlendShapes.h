@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Serialize/InPlaceArray.h"
 
 class BinaryWriteTransfer;
 class BinaryReadTransfer;
@@ -79,10 +80,11 @@ struct MeshBlendShapeChannel
 
 struct BlendShapeData
 {
-    std::vector<BlendShapeVertex> vertices;
-    std::vector<MeshBlendShape> shapes;
+    // The plain-record arrays may refer to a resource image's bytes in place.
+    InPlaceArray<BlendShapeVertex> vertices;
+    InPlaceArray<MeshBlendShape> shapes;
     std::vector<MeshBlendShapeChannel> channels;
-    std::vector<float> fullWeights;
+    InPlaceArray<float> fullWeights;
 
     static const char* GetTypeString() { return "BlendShapeData"; }
     template <class TransferFunction>

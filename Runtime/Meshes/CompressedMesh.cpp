@@ -98,8 +98,23 @@ void WriteData(BinaryWriteTransfer& transfer, std::vector<uint8_t>& data)
     transfer.Align();
 }
 
-void ReadData(BinaryReadTransfer& transfer, std::vector<uint8_t>& data)
+void ReadData(BinaryReadTransfer& transfer, std::vector<uint8_t>& data, const char* field = nullptr)
 {
+    if (field != nullptr && transfer.TakeResourceImageRequest(field))
+    {
+        // The byte count and an offset into the resource image: the bytes are copied from
+        // there (left empty when the range is not in the image, which is reported).
+        uint32_t size = 0;
+        uint32_t offset = 0;
+        transfer.TransferBasicData(size);
+        transfer.TransferBasicData(offset);
+        const uint8_t* bytes = transfer.GetReader().FetchRange(offset, size);
+        if (bytes != nullptr)
+            data.assign(bytes, bytes + size);
+        else
+            data.clear();
+        return;
+    }
     int32_t count = 0;
     transfer.ReadInt32(&count);
     if (!transfer.CheckStoredCount(count, 1))
@@ -335,12 +350,12 @@ void PackedBitVector::TransferWriteFloat(BinaryWriteTransfer& transfer)
     transfer.Align();
 }
 
-void PackedBitVector::TransferReadFloat(BinaryReadTransfer& transfer)
+void PackedBitVector::TransferReadFloat(BinaryReadTransfer& transfer, const char* dataField)
 {
     transfer.TransferBasicData(m_NumItems);
     transfer.TransferBasicData(m_Range);
     transfer.TransferBasicData(m_Start);
-    ReadData(transfer, m_Data);
+    ReadData(transfer, m_Data, dataField);
     transfer.TransferBasicData(m_BitSize);
     transfer.Align();
 }
@@ -353,10 +368,10 @@ void PackedBitVector::TransferWriteInt(BinaryWriteTransfer& transfer)
     transfer.Align();
 }
 
-void PackedBitVector::TransferReadInt(BinaryReadTransfer& transfer)
+void PackedBitVector::TransferReadInt(BinaryReadTransfer& transfer, const char* dataField)
 {
     transfer.TransferBasicData(m_NumItems);
-    ReadData(transfer, m_Data);
+    ReadData(transfer, m_Data, dataField);
     transfer.TransferBasicData(m_BitSize);
     transfer.Align();
 }
@@ -440,17 +455,18 @@ void CompressedMesh::TransferWrite(BinaryWriteTransfer& transfer)
 
 void CompressedMesh::TransferRead(BinaryReadTransfer& transfer)
 {
-    m_Vertices.TransferReadFloat(transfer);
-    m_UV.TransferReadFloat(transfer);
-    m_BindPoses.TransferReadFloat(transfer);
-    m_Normals.TransferReadFloat(transfer);
-    m_Tangents.TransferReadFloat(transfer);
-    m_Weights.TransferReadInt(transfer);
-    m_NormalSigns.TransferReadInt(transfer);
-    m_TangentSigns.TransferReadInt(transfer);
-    m_BoneIndices.TransferReadInt(transfer);
-    m_Triangles.TransferReadInt(transfer);
-    m_Colors.TransferReadInt(transfer);
+    // Each vector's bytes may be aimed at the resource image by their place in the mesh.
+    m_Vertices.TransferReadFloat(transfer, "m_CompressedMesh.m_Vertices.m_Data");
+    m_UV.TransferReadFloat(transfer, "m_CompressedMesh.m_UV.m_Data");
+    m_BindPoses.TransferReadFloat(transfer, "m_CompressedMesh.m_BindPoses.m_Data");
+    m_Normals.TransferReadFloat(transfer, "m_CompressedMesh.m_Normals.m_Data");
+    m_Tangents.TransferReadFloat(transfer, "m_CompressedMesh.m_Tangents.m_Data");
+    m_Weights.TransferReadInt(transfer, "m_CompressedMesh.m_Weights.m_Data");
+    m_NormalSigns.TransferReadInt(transfer, "m_CompressedMesh.m_NormalSigns.m_Data");
+    m_TangentSigns.TransferReadInt(transfer, "m_CompressedMesh.m_TangentSigns.m_Data");
+    m_BoneIndices.TransferReadInt(transfer, "m_CompressedMesh.m_BoneIndices.m_Data");
+    m_Triangles.TransferReadInt(transfer, "m_CompressedMesh.m_Triangles.m_Data");
+    m_Colors.TransferReadInt(transfer, "m_CompressedMesh.m_Colors.m_Data");
 }
 
 void CompressedMesh::TransferTypeTree(TypeTreeBuildTransfer& transfer)
@@ -529,7 +545,7 @@ void CompressMesh(CompressedMesh& out, Mesh& mesh, int level)
             colors[size_t(i)] = it[size_t(i)];
         out.m_Colors.PackInts(colors.data(), n);
     }
-    const std::vector<BoneInfluence>& skin = mesh.GetSkin();
+    const auto& skin = mesh.GetSkin();
     if (!skin.empty())
     {
         std::vector<uint32_t> weights;
@@ -638,7 +654,7 @@ void DecompressMesh(const CompressedMesh& in, Mesh& mesh)
     }
     if (usable(in.m_BindPoses))
     {
-        std::vector<Matrix4x4f>& poses = mesh.GetBindPose();
+        auto& poses = mesh.GetBindPose();
         const uint32_t count = in.m_BindPoses.m_NumItems / 16;
         poses.assign(count, Matrix4x4f().SetZero());
         in.m_BindPoses.UnpackFloats(reinterpret_cast<float*>(poses.data()), 16, 64, 0, static_cast<int>(count));

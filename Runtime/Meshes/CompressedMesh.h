@@ -38,10 +38,12 @@ struct PackedBitVector
     bool IsConsistent() const;
 
     void TransferWriteFloat(BinaryWriteTransfer& transfer);
-    void TransferReadFloat(BinaryReadTransfer& transfer);
+    // dataField: the name a resource-image request aimed at this vector's bytes carries
+    // (none: the bytes are always in the stream).
+    void TransferReadFloat(BinaryReadTransfer& transfer, const char* dataField = nullptr);
     void TransferTypeTreeFloat(TypeTreeBuildTransfer& transfer, const char* name);
     void TransferWriteInt(BinaryWriteTransfer& transfer);
-    void TransferReadInt(BinaryReadTransfer& transfer);
+    void TransferReadInt(BinaryReadTransfer& transfer, const char* dataField = nullptr);
     void TransferTypeTreeInt(TypeTreeBuildTransfer& transfer, const char* name);
     // The quaternion form stores only the count and the bytes (32 bits a quaternion).
     void TransferWriteQuaternion(BinaryWriteTransfer& transfer);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -464,7 +465,7 @@ void Mesh::UpdateLocalBounds()
     {
         for (uint32_t i = 0; i < count; ++i)
             box.Add(it[i]);
-        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        for (const BlendShapeVertex& v : std::as_const(m_Shapes.vertices))
         {
             if (v.index >= count)
                 continue;
@@ -666,7 +667,7 @@ int Mesh::GetMaxBoneIndex()
     if (m_MaxBoneIndex == -1)
     {
         int highest = 0;
-        for (const BoneInfluence& b : m_Skin)
+        for (const BoneInfluence& b : std::as_const(m_Skin))
             for (int k = 0; k < 4; ++k)
                 highest = std::max(highest, b.boneIndex[k]);
         m_MaxBoneIndex = highest;
@@ -676,18 +677,20 @@ int Mesh::GetMaxBoneIndex()
 
 const void* Mesh::GetBoneInfluences(int bonesPerVertex)
 {
-    if (m_Skin.empty())
+    // Read through const access: a skin in a resource image is used where it lies.
+    const InPlaceArray<BoneInfluence>& skin = m_Skin;
+    if (skin.empty())
         return nullptr;
     if (bonesPerVertex == 4)
-        return m_Skin.data();
+        return skin.data();
     if (bonesPerVertex == 2)
     {
         if (m_CachedSkin2.empty())
         {
-            m_CachedSkin2.resize(m_Skin.size());
-            for (size_t i = 0; i < m_Skin.size(); ++i)
+            m_CachedSkin2.resize(skin.size());
+            for (size_t i = 0; i < skin.size(); ++i)
             {
-                const BoneInfluence& b = m_Skin[i];
+                const BoneInfluence& b = skin[i];
                 BoneInfluence2& out = m_CachedSkin2[i];
                 const float sum = b.weight[0] + b.weight[1];
                 // Two zero weights carry no share: the first bone takes the whole vertex.
@@ -703,9 +706,9 @@ const void* Mesh::GetBoneInfluences(int bonesPerVertex)
     {
         if (m_CachedSkin1.empty())
         {
-            m_CachedSkin1.resize(m_Skin.size());
-            for (size_t i = 0; i < m_Skin.size(); ++i)
-                m_CachedSkin1[i] = m_Skin[i].boneIndex[0];
+            m_CachedSkin1.resize(skin.size());
+            for (size_t i = 0; i < skin.size(); ++i)
+                m_CachedSkin1[i] = skin[i].boneIndex[0];
         }
         return m_CachedSkin1.data();
     }
@@ -735,7 +738,7 @@ void Mesh::ComputeBoneBounds()
         perVertex.resize(count);
         for (uint32_t i = 0; i < count; ++i)
             perVertex[i] = MinMaxAABB{it[i], it[i]};
-        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        for (const BlendShapeVertex& v : std::as_const(m_Shapes.vertices))
             if (v.index < count)
             {
                 Vector3f p = it[v.index];
@@ -757,11 +760,11 @@ void Mesh::ComputeBoneBounds()
     for (uint32_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
         {
-            const BoneInfluence& b = m_Skin[i];
+            const BoneInfluence& b = std::as_const(m_Skin)[i];
             // Bones outside the bind poses have no space to be bounded in.
             if (b.weight[k] <= 0.0f || b.boneIndex[k] < 0 || size_t(b.boneIndex[k]) >= m_BindPose.size())
                 continue;
-            const Matrix4x4f& pose = m_BindPose[size_t(b.boneIndex[k])];
+            const Matrix4x4f& pose = std::as_const(m_BindPose)[size_t(b.boneIndex[k])];
             MinMaxAABB& box = m_CachedBonesAABB[size_t(b.boneIndex[k])];
             if (perVertex.empty())
                 add(box, TransformPoint(pose, it[i]));

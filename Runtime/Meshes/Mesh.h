@@ -16,6 +16,7 @@
 #include "Runtime/Meshes/MeshUsers.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialize/InPlaceArray.h"
 
 class VBO;
 struct CombineInstance;
@@ -193,11 +194,11 @@ public:
 
     // Skin and blend shapes.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
-    std::vector<BoneInfluence>& GetSkin() { return m_Skin; }
-    const std::vector<BoneInfluence>& GetSkin() const { return m_Skin; }
+    InPlaceArray<BoneInfluence>& GetSkin() { return m_Skin; }
+    const InPlaceArray<BoneInfluence>& GetSkin() const { return m_Skin; }
     void SetSkin(const std::vector<BoneInfluence>& skin);
-    std::vector<Matrix4x4f>& GetBindPose() { return m_BindPose; }
-    const std::vector<Matrix4x4f>& GetBindPose() const { return m_BindPose; }
+    InPlaceArray<Matrix4x4f>& GetBindPose() { return m_BindPose; }
+    const InPlaceArray<Matrix4x4f>& GetBindPose() const { return m_BindPose; }
     const std::vector<MinMaxAABB>& GetCachedBoneBounds();
     int GetMaxBoneIndex();
     const void* GetBoneInfluences(int bonesPerVertex);
@@ -238,7 +239,7 @@ public:
     bool m_KeepVertices = false;
     bool m_KeepIndices = false;
     int32_t m_MeshUsageFlags = 0;
-    std::vector<uint32_t> m_BoneNameHashes;
+    InPlaceArray<uint32_t> m_BoneNameHashes;
     uint32_t m_RootBoneNameHash = 0;
 
     // Checks what reading left: a layout that does not fit its bytes empties the mesh, an
@@ -262,10 +263,12 @@ private:
     uint32_t m_MeshID = 0;
     MeshIndexBuffer m_IndexBuffer{STLAllocator<uint8_t>(kMemoryLabelMeshIndices)};
     MeshSubMeshes m_SubMeshes{STLAllocator<SubMesh>(kMemoryLabelSubMeshes)};
-    std::vector<Matrix4x4f> m_BindPose;
+    // The skin, bind poses, bone hashes and blend shapes' plain arrays may refer to a resource
+    // image in place (read so); the first change copies them.
+    InPlaceArray<Matrix4x4f> m_BindPose;
     BlendShapeData m_Shapes;
     std::vector<MinMaxAABB> m_CachedBonesAABB;
-    std::vector<BoneInfluence> m_Skin;
+    InPlaceArray<BoneInfluence> m_Skin;
     std::vector<BoneInfluence2> m_CachedSkin2;
     std::vector<int32_t> m_CachedSkin1;
     int32_t m_MaxBoneIndex = -1;

@@ -302,8 +302,8 @@ bool CombineVertices(const std::vector<CombineInstance>& instances, const char* 
 
     if (skin)
     {
-        std::vector<BoneInfluence>& skinOut = target.GetSkin();
-        std::vector<Matrix4x4f>& poses = target.GetBindPose();
+        auto& skinOut = target.GetSkin();
+        auto& poses = target.GetBindPose();
         uint32_t vertexBase = 0;
         size_t bindBase = 0;
         for (const CombineInstance& instance : instances)
@@ -312,7 +312,7 @@ bool CombineVertices(const std::vector<CombineInstance>& instances, const char* 
                 continue;
             const Mesh& mesh = *instance.mesh;
             const uint32_t count = static_cast<uint32_t>(mesh.GetVertexCount());
-            const std::vector<BoneInfluence>& influences = mesh.GetSkin();
+            const auto& influences = mesh.GetSkin();
             for (uint32_t v = 0; v < count; ++v)
             {
                 BoneInfluence b;
@@ -324,7 +324,7 @@ bool CombineVertices(const std::vector<CombineInstance>& instances, const char* 
                 }
                 skinOut[vertexBase + v] = b;
             }
-            const std::vector<Matrix4x4f>& sourcePoses = mesh.GetBindPose();
+            const auto& sourcePoses = mesh.GetBindPose();
             for (size_t j = 0; j < sourcePoses.size(); ++j)
             {
                 poses[bindBase + j] = sourcePoses[j];

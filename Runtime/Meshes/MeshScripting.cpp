@@ -193,7 +193,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* weights, size_t count)
     }
     else
     {
-        std::vector<BoneInfluence>().swap(m_Skin);
+        InPlaceArray<BoneInfluence>().swap(m_Skin);
     }
     // Gaining or losing the skin moves the channels between the single and skinned layouts.
     RefreshVertexLayout();

@@ -1,6 +1,10 @@
 // The Mesh record: field order, the plain and compressed forms, and the checks that keep a
 // damaged record from reaching the mesh.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
@@ -9,6 +13,11 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+
+// Items referred to in a resource image have the stream's item sizes.
+static_assert(sizeof(SubMesh) == 44 && sizeof(BlendShapeVertex) == 40 && sizeof(MeshBlendShape) == 12 &&
+                  sizeof(Matrix4x4f) == 64 && sizeof(BoneInfluence) == 32,
+              "in-memory records match their stored size");
 
 namespace
 {
@@ -122,6 +131,103 @@ void ReadRaw(BinaryReadTransfer& transfer, Container& items)
     transfer.ReadRaw(items.data(), items.size() * sizeof(T));
 }
 
+// An array the reader was told lies in the resource image: the stream holds its item count
+// and a byte offset into the image instead of the items. Nothing read (false) when the
+// request is not for this field.
+struct ImageArrayRange
+{
+    uint32_t count = 0;
+    const uint8_t* bytes = nullptr; // null when the range is not in the image (reported)
+};
+
+bool ReadImageArrayRange(BinaryReadTransfer& transfer, const char* field, size_t itemSize, ImageArrayRange& range)
+{
+    if (!transfer.TakeResourceImageRequest(field))
+        return false;
+    const uint32_t count = ReadValue<uint32_t>(transfer);
+    const uint32_t offset = ReadValue<uint32_t>(transfer);
+    range.count = count;
+    range.bytes = transfer.GetReader().FetchRange(offset, size_t(count) * itemSize);
+    return true;
+}
+
+// Whether items in the image can be used as they lie: a stored bool must be 0 or 1.
+template <class T>
+bool UsableInPlace(const uint8_t*, uint32_t)
+{
+    return true;
+}
+
+template <>
+bool UsableInPlace<MeshBlendShape>(const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* item = bytes + size_t(i) * sizeof(MeshBlendShape);
+        if (item[offsetof(MeshBlendShape, hasNormals)] > 1 || item[offsetof(MeshBlendShape, hasTangents)] > 1)
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+void CopyItems(const uint8_t* bytes, uint32_t count, T* out)
+{
+    memcpy(static_cast<void*>(out), bytes, size_t(count) * sizeof(T));
+}
+
+// Any stored byte other than 0 reads as true, as in the stream form.
+void CopyItems(const uint8_t* bytes, uint32_t count, MeshBlendShape* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* item = bytes + size_t(i) * sizeof(MeshBlendShape);
+        memcpy(&out[i].firstVertex, item + offsetof(MeshBlendShape, firstVertex), 4);
+        memcpy(&out[i].vertexCount, item + offsetof(MeshBlendShape, vertexCount), 4);
+        out[i].hasNormals = item[offsetof(MeshBlendShape, hasNormals)] != 0;
+        out[i].hasTangents = item[offsetof(MeshBlendShape, hasTangents)] != 0;
+    }
+}
+
+// Plain records in the image are referred to in place (copied only when their offset does
+// not suit the item's alignment or their bytes are not valid items as they lie); an array
+// whose range is not in the image is left empty.
+template <class T>
+bool ReadInPlace(BinaryReadTransfer& transfer, const char* field, InPlaceArray<T>& items)
+{
+    ImageArrayRange range;
+    if (!ReadImageArrayRange(transfer, field, sizeof(T), range))
+        return false;
+    if (range.bytes == nullptr || range.count == 0)
+        items.clear();
+    else if (reinterpret_cast<uintptr_t>(range.bytes) % alignof(T) == 0 && UsableInPlace<T>(range.bytes, range.count))
+        items.Refer(reinterpret_cast<const T*>(range.bytes), range.count);
+    else
+    {
+        items.resize(range.count);
+        CopyItems(range.bytes, range.count, items.data());
+    }
+    return true;
+}
+
+// The arrays the mesh keeps in vectors of its own take a copy of the image's range.
+template <class Container>
+bool ReadCopiedFromImage(BinaryReadTransfer& transfer, const char* field, Container& items)
+{
+    typedef typename Container::value_type T;
+    static_assert(std::is_trivially_copyable_v<T>, "copied from the image as bytes");
+    ImageArrayRange range;
+    if (!ReadImageArrayRange(transfer, field, sizeof(T), range))
+        return false;
+    items.clear();
+    if (range.bytes != nullptr && range.count != 0)
+    {
+        items.resize(range.count);
+        memcpy(static_cast<void*>(items.data()), range.bytes, size_t(range.count) * sizeof(T));
+    }
+    return true;
+}
+
 void WriteSubMesh(BinaryWriteTransfer& transfer, SubMesh& sm)
 {
     sm.Transfer(transfer);
@@ -129,18 +235,25 @@ void WriteSubMesh(BinaryWriteTransfer& transfer, SubMesh& sm)
 
 void WriteShapes(BinaryWriteTransfer& transfer, BlendShapeData& shapes)
 {
-    WriteRecords(transfer, shapes.vertices, [&](BlendShapeVertex& v) { v.Transfer(transfer); });
-    WriteRecords(transfer, shapes.shapes, [&](MeshBlendShape& s) { s.Transfer(transfer); });
+    // Read through const access: writing arrays that refer to an image does not copy them.
+    WriteRecords(transfer, std::as_const(shapes.vertices), [&](BlendShapeVertex v) { v.Transfer(transfer); });
+    WriteRecords(transfer, std::as_const(shapes.shapes), [&](MeshBlendShape s) { s.Transfer(transfer); });
     WriteRecords(transfer, shapes.channels, [&](MeshBlendShapeChannel& c) { c.Transfer(transfer); });
     WriteRaw(transfer, shapes.fullWeights);
 }
 
 void ReadShapes(BinaryReadTransfer& transfer, BlendShapeData& shapes)
 {
-    ReadRecords(transfer, shapes.vertices, 40, [&](BlendShapeVertex& v) { v.Transfer(transfer); });
-    ReadRecords(transfer, shapes.shapes, 12, [&](MeshBlendShape& s) { s.Transfer(transfer); });
-    ReadRecords(transfer, shapes.channels, 16, [&](MeshBlendShapeChannel& c) { c.Transfer(transfer); });
-    ReadRaw(transfer, shapes.fullWeights);
+    if (!ReadInPlace(transfer, "m_Shapes.vertices", shapes.vertices))
+        ReadRecords(transfer, shapes.vertices, 40, [&](BlendShapeVertex& v) { v.Transfer(transfer); });
+    if (!ReadInPlace(transfer, "m_Shapes.shapes", shapes.shapes))
+        ReadRecords(transfer, shapes.shapes, 12, [&](MeshBlendShape& s) { s.Transfer(transfer); });
+    // Channels hold names: their range is fetched and the channels stay as they were.
+    ImageArrayRange channels;
+    if (!ReadImageArrayRange(transfer, "m_Shapes.channels", 16, channels))
+        ReadRecords(transfer, shapes.channels, 16, [&](MeshBlendShapeChannel& c) { c.Transfer(transfer); });
+    if (!ReadInPlace(transfer, "m_Shapes.fullWeights", shapes.fullWeights))
+        ReadRaw(transfer, shapes.fullWeights);
 }
 
 void WriteIndexBuffer(BinaryWriteTransfer& transfer, const MeshIndexBuffer& indices)
@@ -153,7 +266,8 @@ void WriteIndexBuffer(BinaryWriteTransfer& transfer, const MeshIndexBuffer& indi
 
 void ReadIndexBuffer(BinaryReadTransfer& transfer, MeshIndexBuffer& indices)
 {
-    ReadRaw(transfer, indices);
+    if (!ReadCopiedFromImage(transfer, "m_IndexBuffer", indices))
+        ReadRaw(transfer, indices);
     transfer.Align();
 }
 
@@ -171,7 +285,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         WriteRecords(transfer, m_SubMeshes, [&](SubMesh& sm) { WriteSubMesh(transfer, sm); });
         WriteShapes(transfer, m_Shapes);
-        WriteRecords(transfer, m_BindPose, [&](Matrix4x4f& m) { WriteMatrix(transfer, m); });
+        WriteRecords(transfer, std::as_const(m_BindPose), [&](const Matrix4x4f& m) { WriteMatrix(transfer, m); });
         WriteRaw(transfer, m_BoneNameHashes);
         WriteValue(transfer, m_RootBoneNameHash);
         WriteValue(transfer, m_MeshCompression);
@@ -206,10 +320,13 @@ void Mesh::Transfer(TransferFunction& transfer)
     else if constexpr (TransferFunction::kIsReading)
     {
         WaitOnRenderThreadUse();
-        ReadRecords(transfer, m_SubMeshes, 44, [&](SubMesh& sm) { sm.Transfer(transfer); });
+        if (!ReadCopiedFromImage(transfer, "m_SubMeshes", m_SubMeshes))
+            ReadRecords(transfer, m_SubMeshes, 44, [&](SubMesh& sm) { sm.Transfer(transfer); });
         ReadShapes(transfer, m_Shapes);
-        ReadRecords(transfer, m_BindPose, 64, [&](Matrix4x4f& m) { ReadMatrix(transfer, m); });
-        ReadRaw(transfer, m_BoneNameHashes);
+        if (!ReadInPlace(transfer, "m_BindPose", m_BindPose))
+            ReadRecords(transfer, m_BindPose, 64, [&](Matrix4x4f& m) { ReadMatrix(transfer, m); });
+        if (!ReadInPlace(transfer, "m_BoneNameHashes", m_BoneNameHashes))
+            ReadRaw(transfer, m_BoneNameHashes);
         m_RootBoneNameHash = ReadValue<uint32_t>(transfer);
         m_MeshCompression = ReadValue<uint8_t>(transfer);
         m_StreamCompression = ReadValue<uint8_t>(transfer);
@@ -222,16 +339,18 @@ void Mesh::Transfer(TransferFunction& transfer)
         if (plain)
         {
             ReadIndexBuffer(transfer, m_IndexBuffer);
-            ReadRaw(transfer, m_Skin);
+            if (!ReadInPlace(transfer, "m_Skin", m_Skin))
+                ReadRaw(transfer, m_Skin);
             m_VertexData.Transfer(transfer);
         }
         else
         {
             MeshIndexBuffer noIndices;
-            std::vector<BoneInfluence> noSkin;
+            InPlaceArray<BoneInfluence> noSkin;
             VertexData noVertices;
             ReadIndexBuffer(transfer, noIndices);
-            ReadRaw(transfer, noSkin);
+            if (!ReadInPlace(transfer, "m_Skin", noSkin))
+                ReadRaw(transfer, noSkin);
             noVertices.Transfer(transfer);
         }
         transfer.Align();

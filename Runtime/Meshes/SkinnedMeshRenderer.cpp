@@ -370,7 +370,7 @@ Object* SkinnedMeshRenderer::StrippedAnimator(int count)
         DropSkeletonMapping();
         m_AnimatorID = animator->GetInstanceID();
         m_AnimatorMeshID = mesh->GetInstanceID();
-        const std::vector<uint32_t>& hashes = mesh->m_BoneNameHashes;
+        const auto& hashes = mesh->m_BoneNameHashes;
         std::vector<int16_t> nodes(hashes.size(), -1);
         m_AnimatorMapped = animation->MapBoneHashes(*animator, hashes.data(), int(hashes.size()), nodes.data());
         if (m_AnimatorMapped)
@@ -649,7 +649,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
                 rootMatrix = root->GetWorldToLocalMatrixNoScale();
         }
         Matrix4x4f* matrices = info.GetWritableBoneMatrices();
-        const std::vector<Matrix4x4f>& bindPoses = mesh->GetBindPose();
+        const auto& bindPoses = mesh->GetBindPose();
         Object* animator = info.influences != nullptr ? StrippedAnimator(bindPoseCount) : nullptr;
         const Kelvo::SkeletonPose* pose =
             animator != nullptr ? GetAnimationInterface()->GetGlobalSkeletonPose(*animator) : nullptr;

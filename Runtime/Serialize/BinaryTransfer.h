@@ -128,11 +128,31 @@ public:
 
     // The next array or text lies in the resource image: a size and an offset are read instead.
     void RequestResourceImage() { m_ResourceImageRequest = true; }
+    // The array a record stores as `field` lies in the resource image: only the read of that
+    // field takes this request, so arrays and texts read before it (a name) are read as
+    // usual. Several fields may be aimed at in one read; each takes its request once.
+    void RequestResourceImageFor(std::string field) { m_ResourceImageFields.push_back(std::move(field)); }
+    // Takes the pending request for the next array or text (not one aimed at a field).
     bool TakeResourceImageRequest()
     {
         const bool requested = m_ResourceImageRequest;
         m_ResourceImageRequest = false;
         return requested;
+    }
+    // Takes the pending request for the next array, or the one aimed at field.
+    bool TakeResourceImageRequest(const char* field)
+    {
+        if (TakeResourceImageRequest())
+            return true;
+        for (auto it = m_ResourceImageFields.begin(); it != m_ResourceImageFields.end(); ++it)
+        {
+            if (*it == field)
+            {
+                m_ResourceImageFields.erase(it);
+                return true;
+            }
+        }
+        return false;
     }
 
     template <class T>
@@ -197,4 +217,5 @@ private:
 
     CachedBlockReader m_Reader;
     bool m_ResourceImageRequest = false;
+    std::vector<std::string> m_ResourceImageFields;
 };

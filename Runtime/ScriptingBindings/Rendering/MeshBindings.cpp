@@ -454,7 +454,7 @@ void Mesh_CombineMeshes(ScriptingObjectPtr self, ScriptingArrayPtr combine, bool
 ScriptingArrayPtr Mesh_get_boneWeights(ScriptingObjectPtr self)
 {
     ::Mesh& mesh = ThisMesh(self);
-    const std::vector<BoneInfluence>& skin = mesh.GetSkin();
+    const auto& skin = mesh.GetSkin();
     const size_t count = skin.empty() ? 0 : std::min<size_t>(skin.size(), size_t(mesh.GetVertexCount()));
     ScriptingArrayPtr array = NewMeshArray(kMeshArrayBoneWeight, count);
     if (array != nullptr && count != 0)
@@ -470,7 +470,7 @@ void Mesh_set_boneWeights(ScriptingObjectPtr self, ScriptingArrayPtr values)
 }
 ScriptingArrayPtr Mesh_get_bindposes(ScriptingObjectPtr self)
 {
-    const std::vector<Matrix4x4f>& poses = ThisMesh(self).GetBindPose();
+    const auto& poses = ThisMesh(self).GetBindPose();
     ScriptingArrayPtr array = NewMeshArray(kMeshArrayMatrix, poses.size());
     if (array != nullptr && !poses.empty())
         memcpy(ScriptApi::ArrayElementAddress(array, 0, sizeof(Matrix4x4f)), poses.data(), poses.size() * sizeof(Matrix4x4f));
