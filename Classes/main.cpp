@@ -513,8 +513,9 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseShellOptions(argc, argv, options, error))
     {
+        // A command line that cannot be read is a usage error, status 2, as with every tool.
         fprintf(stderr, "movra-player: %s\n", error.c_str());
-        return 1;
+        return 2;
     }
     if (options.help)
     {

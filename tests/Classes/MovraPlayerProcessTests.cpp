@@ -293,7 +293,7 @@ TEST_F(MovraPlayerProcess, ShellFailuresEndWithStatusOneAndOneLine)
     for (const auto& c : cases)
     {
         const PlayerRun run = Run(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.status, c.name == std::string("unknown option") ? 2 : 1) << c.name << "\n" << run.output;
         EXPECT_EQ(Count(run.output, c.line + "\n"), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(Count(run.output, "movra-player: "), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()") != std::string::npos, c.started)
@@ -337,7 +337,7 @@ TEST_F(MovraPlayerProcess, InputLinesTracesAndFrameOptionsCountFramesAlike)
 TEST_F(MovraPlayerProcess, AMalformedShellOptionIsRefusedBeforeAnythingStarts)
 {
     const PlayerRun run = Run({"--frames", "many"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("option --frames needs a whole number of frames, not \"many\""), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos);

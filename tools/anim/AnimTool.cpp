@@ -52,6 +52,15 @@
 #include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
 #include "tools/anim/RigSource.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
+                          "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
+                          "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]... | "
+                          "clip FILE NAME [--roundtrip] | "
+                          "controller FILE NAME [--set P=v@F]... [--trigger P@F]... [--frames N] [--layout] [--clips] | "
+                          "evaluate FILE CONTROLLER [--avatar NAME] [--set P=v@F]... [--trigger P@F]... [--frames N] "
+                          "[--bind RIG]";
 
 namespace
 {
@@ -66,10 +75,7 @@ int AnimFail(const std::string& message)
 
 int AnimUsage()
 {
-    return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
-                    "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
-                    "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]... | "
-                    "clip FILE NAME [--roundtrip]");
+    return AnimFail(kUsage);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -538,6 +544,8 @@ int Names()
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-anim", kUsage); status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "names")
         return Names();

@@ -21,6 +21,9 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/atlas/AtlasImages.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...";
 
 namespace
 {
@@ -37,7 +40,7 @@ int Fail(const std::string& message)
 
 int Usage()
 {
-    return Fail("usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...");
+    return Fail(kUsage);
 }
 
 bool ParseInt(const char* text, int& value)
@@ -53,6 +56,8 @@ bool ParseInt(const char* text, int& value)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-atlas", kUsage); status >= 0)
+        return status;
     int padding = 0, maximum = 2048;
     std::string out;
     std::vector<std::string> inputs;

@@ -16,6 +16,14 @@
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage:\n"
+                          "  movra-image convert INPUT OUTPUT.img --format NAME [--size WxH] [--mode copy|nearest|bilinear]\n"
+                          "  movra-image mips INPUT OUTPUT.img --format NAME [--size WxH] [--mode ...]\n"
+                          "  movra-image pack BLOCKS.hex OUTPUT.img --format NAME --size WxH\n"
+                          "  movra-image decode OUTPUT.png INPUT... [--level N] [--zoom N]\n"
+                          "INPUT is a PNG file or a stored image; decode writes the inputs side by side.\n";
 
 namespace
 {
@@ -47,12 +55,7 @@ struct StoredImage
 
 int Usage()
 {
-    std::cerr << "usage:\n"
-                 "  movra-image convert INPUT OUTPUT.img --format NAME [--size WxH] [--mode copy|nearest|bilinear]\n"
-                 "  movra-image mips INPUT OUTPUT.img --format NAME [--size WxH] [--mode ...]\n"
-                 "  movra-image pack BLOCKS.hex OUTPUT.img --format NAME --size WxH\n"
-                 "  movra-image decode OUTPUT.png INPUT... [--level N] [--zoom N]\n"
-                 "INPUT is a PNG file or a stored image; decode writes the inputs side by side.\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -452,6 +455,8 @@ bool Decode(const Options& o, std::string& error)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-image", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

@@ -44,6 +44,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "tools/mesh/MeshText.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -140,11 +141,13 @@ void Dump(Mesh& mesh)
                mesh.GetBlendShapeData().channels[static_cast<size_t>(i)].frameCount);
 }
 
+constexpr char kUsage[] = "usage: movra-mesh build <text> <record>\n"
+                          "       movra-mesh dump <record>\n"
+                          "       movra-mesh rewrite <record> <out> [--level 0-3]\n";
+
 int Usage()
 {
-    fprintf(stderr, "usage: movra-mesh build <text> <record>\n"
-                    "       movra-mesh dump <record>\n"
-                    "       movra-mesh rewrite <record> <out> [--level 0-3]\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
@@ -156,6 +159,8 @@ Mesh* NewMesh()
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-mesh", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];

@@ -12,6 +12,9 @@
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-navmesh build DESC OUT | path SET sx sy sz ex ey ez | info SET\n";
 
 namespace
 {
@@ -163,6 +166,8 @@ int Info(const char* setPath)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-navmesh", kUsage); status >= 0)
+        return status;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "build" && argc == 4)
         return Build(argv[2], argv[3]);
@@ -170,6 +175,6 @@ int main(int argc, char** argv)
         return Path(argv[2], &argv[3]);
     if (command == "info" && argc == 3)
         return Info(argv[2]);
-    std::fprintf(stderr, "usage: movra-navmesh build DESC OUT | path SET sx sy sz ex ey ez | info SET\n");
+    std::fprintf(stderr, kUsage);
     return 2;
 }

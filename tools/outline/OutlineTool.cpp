@@ -19,6 +19,9 @@
 
 #include "Runtime/Camera/Outline/OutlineGenerator.h"
 #include "Runtime/Textures/ImageFileIO.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-outline [--tolerance A] [--detail D] [--holes] --svg OUT.svg --mesh OUT.txt IN.png";
 
 namespace
 {
@@ -33,7 +36,7 @@ int OutlineFail(const std::string& message)
 
 int OutlineUsage()
 {
-    return OutlineFail("usage: movra-outline [--tolerance A] [--detail D] [--holes] --svg OUT.svg --mesh OUT.txt IN.png");
+    return OutlineFail(kUsage);
 }
 
 bool ParseNumber(const char* text, double& value)
@@ -46,6 +49,8 @@ bool ParseNumber(const char* text, double& value)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-outline", kUsage); status >= 0)
+        return status;
     double tolerance = 0, detail = 0.25;
     bool holes = false;
     std::string svgPath, meshPath, input;

@@ -17,6 +17,11 @@
 #include "game/rich-text/core/MarkupChunks.h"
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-richtext parse FILE\n"
+                          "       movra-richtext layout --width W [--punct] [--quiet] FILE\n"
+                          "       movra-richtext hit --width W X Y FILE\n";
 
 using namespace MarkupEngine;
 
@@ -37,9 +42,7 @@ struct CountingLogger : RichLogger
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-richtext parse FILE\n"
-                         "       movra-richtext layout --width W [--punct] FILE\n"
-                         "       movra-richtext hit --width W X Y FILE\n");
+    std::fprintf(stderr, kUsage);
     return 2;
 }
 
@@ -193,6 +196,8 @@ int Hit(const std::u16string& text, int32_t width, int32_t x, int32_t y)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-richtext", kUsage); status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();

@@ -42,6 +42,15 @@
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/Sprite.h"
 #include "Runtime/Textures/Objects/SpriteOutline.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-texture build <image> <record> [options]\n"
+                          "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
+                          "       movra-texture dump <record or serialized file> [<folder>]\n"
+                          "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
+                          "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
+                          "            [--detail <f>] [--trim 0|1]\n"
+                          "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n";
 
 namespace
 {
@@ -461,19 +470,15 @@ int BuildSprite(const std::string& image, const std::string& record, const Sprit
 
 int Usage()
 {
-    fprintf(stderr, "usage: movra-texture build <image> <record> [options]\n"
-                    "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
-                    "       movra-texture dump <record or serialized file> [<folder>]\n"
-                    "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
-                    "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
-                    "            [--detail <f>] [--trim 0|1]\n"
-                    "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n");
+    fprintf(stderr, kUsage);
     return 2;
 }
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-texture", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];

@@ -15,16 +15,19 @@
 #include "Runtime/Player/Web/AssetBundleWriter.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-webstream pack [--raw] [--version N] [--ready N] [--level-ends a,b,...] "
+                          "[--player S] [--engine S] <out> <name>=<file>...\n"
+                          "       movra-webstream bundle [--raw] [--version N] <out>\n"
+                          "       movra-webstream list <container>\n";
 
 namespace
 {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: movra-webstream pack [--raw] [--version N] [--ready N] [--level-ends a,b,...] "
-                 "[--player S] [--engine S] <out> <name>=<file>...\n"
-                 "       movra-webstream bundle [--raw] [--version N] <out>\n"
-                 "       movra-webstream list <container>\n");
+                 kUsage);
     return 2;
 }
 
@@ -231,6 +234,8 @@ int List(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-webstream", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

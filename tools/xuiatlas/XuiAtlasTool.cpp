@@ -59,6 +59,12 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/atlas/AtlasImages.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
+                          "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
+                          "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
+                          "[--width W] --out PAGE.png (--bmfont FILE | --glyphs TABLE.txt [--sprite NAME])... FONT.ttf";
 
 namespace
 {
@@ -75,10 +81,7 @@ int Fail(const std::string& message)
 
 int Usage()
 {
-    return Fail("usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
-                "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
-                "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
-                "[--width W] --out PAGE.png (--bmfont FILE | --glyphs TABLE.txt [--sprite NAME])... FONT.ttf");
+    return Fail(kUsage);
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -672,6 +675,8 @@ int Font(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-xuiatlas", kUsage); status >= 0)
+        return status;
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "font")
         return Font(argc, argv);
