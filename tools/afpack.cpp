@@ -15,6 +15,7 @@
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackage.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: afpack [--key N] <command> <package> ...\n"
                           "  create  <package> <folder>       new package of every file under the folder\n"
@@ -100,6 +101,8 @@ struct Package
     {
         fs::path p(path);
         std::string dir = p.parent_path().string();
+        if (mode == AFilePackage::CREATENEW)
+            movra::tools::MakeOutputFolder(path);
         g_AFilePackMan.SetLayer(kToolLayer, dir.empty() ? "." : dir.c_str(), false);
         if (pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false))
             return true;

@@ -22,6 +22,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/atlas/AtlasImages.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...";
 
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     {
         std::string error;
         if (!LoadTexture(inputs[i], owned[i], error))
-            return Fail(inputs[i] + ": " + error);
+            return Fail(error);
         textures.push_back(owned[i].get());
     }
     TexturePtr atlas = NewTexture();
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     if (!atlas->GetWriteImageReference(level, 0, 0) || !pixels.BlitImage(level))
         return Fail("the atlas could not be read back");
     std::string error;
+    movra::tools::MakeOutputFolder(out);
     if (!WritePNGFile(pixels, out, error))
         return Fail(out + ": " + error);
     for (size_t i = 0; i < inputs.size(); ++i)

@@ -21,7 +21,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, kUsage);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 

@@ -18,6 +18,7 @@
 #include "game/ui-glue/BundleHeader.h"
 #include "tools/bundlefile/PrefabBundle.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]... "
                           "[--prefab FILE | --asset-file FILE] [--asset NAME]\n";
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> bytes = header.Write();
     bytes.insert(bytes.end(), bundle.begin(), bundle.end());
+    movra::tools::MakeOutputFolder(out);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file)

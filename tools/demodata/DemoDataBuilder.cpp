@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         return status;
     if (argc != 3)
     {
-        fprintf(stderr, kUsage);
+        fputs(kUsage, stderr);
         return 2;
     }
     RecordMainThreadAndArgs();

@@ -52,6 +52,7 @@
 #include "tools/ObjectRecordFile.h"
 #include "tools/font/FontTextureReadback.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: movra-font build --ttf <file> [--size <n>] [--static <characters> --texture-out <record>] "
                           "[--name <text>] <record>\n"
@@ -416,6 +417,7 @@ bool WriteAtlas(Font& font, const std::vector<uint8_t>& texels, int width, int h
             p[0] = p[1] = p[2] = v;
         }
     ImageReference image(imageWidth, imageHeight, imageWidth * 3, kTexFormatRGB24, rgb.data());
+    movra::tools::MakeOutputFolder(path);
     return WritePNGFile(image, path, error);
 }
 

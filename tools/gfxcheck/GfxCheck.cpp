@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, kUsage);
+            fputs(kUsage, stderr);
             return 2;
         }
     }

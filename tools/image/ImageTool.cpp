@@ -17,6 +17,7 @@
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage:\n"
                           "  movra-image convert INPUT OUTPUT.img --format NAME [--size WxH] [--mode copy|nearest|bilinear]\n"
@@ -145,6 +146,7 @@ bool WriteStoredImage(const std::string& path, const StoredImage& image, std::st
     PutU32(out, static_cast<uint32_t>(image.levels));
     PutU32(out, static_cast<uint32_t>(image.data.size()));
     out.append(reinterpret_cast<const char*>(image.data.data()), image.data.size());
+    movra::tools::MakeOutputFolder(path);
     std::ofstream file(path, std::ios::binary);
     if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())))
     {
@@ -164,10 +166,7 @@ bool LoadInput(const std::string& path, StoredImage& image, std::string& error)
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
     if (!ReadPNGFile(path, pixels, width, height, error))
-    {
-        error = path + ": " + error;
         return false;
-    }
     image.format = kTexFormatRGBA32;
     image.width = width;
     image.height = height;
@@ -447,8 +446,10 @@ bool Decode(const Options& o, std::string& error)
     {
         Image zoomed(width * o.zoom, height * o.zoom, kTexFormatRGBA32);
         zoomed.BlitImage(sheet, ImageBlitMode::NearestScale);
+        movra::tools::MakeOutputFolder(o.positional[0]);
         return WritePNGFile(zoomed, o.positional[0], error);
     }
+    movra::tools::MakeOutputFolder(o.positional[0]);
     return WritePNGFile(sheet, o.positional[0], error);
 }
 }

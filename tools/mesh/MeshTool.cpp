@@ -60,11 +60,17 @@ bool WriteRecord(Mesh& mesh, const std::string& path)
 }
 
 int g_Errors = 0;
+// While a record is read, the engine's first message is kept for the tool's one line.
+bool g_KeepErrors = false;
+std::string g_FirstError;
 
 int CountErrors(int, const char* format, va_list args)
 {
     const std::string text = VFormatString(format, args);
-    fputs(text.c_str(), stderr);
+    if (!g_KeepErrors)
+        fputs(text.c_str(), stderr);
+    else if (g_FirstError.empty())
+        g_FirstError = text;
     ++g_Errors;
     return 0;
 }
@@ -76,6 +82,8 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
         return Fail("cannot read " + path);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     g_Errors = 0;
+    g_KeepErrors = true;
+    g_FirstError.clear();
     MemoryCacheReader source(bytes.data(), bytes.size(), path);
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
@@ -83,8 +91,10 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
     const bool inside = !transfer.GetReader().IsOutOfRange();
     const size_t end = transfer.GetReader().GetPosition();
     transfer.GetReader().End();
+    g_KeepErrors = false;
     if (!inside || g_Errors != 0)
-        return Fail(path + " is not a sound mesh record");
+        return Fail(path + " is not a sound mesh record" +
+                    (g_FirstError.empty() ? std::string() : " (" + RecordErrorReason(g_FirstError) + ")"));
     if (end != bytes.size())
         return Fail(FormatString("%s has %zu bytes after the record", path.c_str(), bytes.size() - end));
     return true;

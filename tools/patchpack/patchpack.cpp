@@ -11,6 +11,7 @@
 
 #include "tools/patchpack/PatchPackWriter.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: patchpack pack OUT --header TEXT [--folder D] [--add REL=SRC]... [--remove REL]...\n"
                           "       patchpack record IN OUT | path REL | md5 FILE\n";
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         if (!ReadAll(argv[2], b))
             return 1;
         std::vector<uint8_t> r = PatchPack::MakeRecord(b);
+        movra::tools::MakeOutputFolder(argv[3]);
         std::ofstream out(argv[3], std::ios::binary);
         out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
         return out ? 0 : 1;

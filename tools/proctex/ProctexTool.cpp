@@ -36,7 +36,7 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, kUsage);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 

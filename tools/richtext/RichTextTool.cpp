@@ -5,6 +5,8 @@
 //   hit --width W X Y FILE          the link under a point
 // --quiet prints nothing but the engine's messages (a check of the demo texts).
 // A warning or error of the engine is written to stderr and makes the exit status 1.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,7 +58,20 @@ bool ReadFile(const std::string& path, std::u16string& text)
     }
     std::stringstream bytes;
     bytes << in.rdbuf();
-    text = RichUtf16(bytes.str());
+    const std::string whole = bytes.str();
+    // A file cut inside a tag would lay the tag's start out as text; the markup is not whole.
+    const size_t open = whole.rfind('<');
+    if (open != std::string::npos && whole.find('>', open) == std::string::npos && open + 1 < whole.size() &&
+        (std::isalpha(static_cast<unsigned char>(whole[open + 1])) || whole[open + 1] == '/'))
+    {
+        const size_t lineStart = whole.rfind('\n', open);
+        const size_t line = static_cast<size_t>(std::count(whole.begin(), whole.begin() + open, '\n')) + 1;
+        const size_t column = open - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+        std::fprintf(stderr, "movra-richtext: %s ends inside the tag that starts at line %zu, column %zu\n", path.c_str(),
+                     line, column);
+        return false;
+    }
+    text = RichUtf16(whole);
     return true;
 }
 

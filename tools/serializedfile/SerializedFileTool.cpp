@@ -511,7 +511,7 @@ int Write(const std::string& descriptionPath, const std::string& output)
 
 int Usage()
 {
-    fprintf(stderr, kUsage);
+    fputs(kUsage, stderr);
     return 2;
 }
 }

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return status;
     if (argc != 3)
     {
-        std::fprintf(stderr, kUsage);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

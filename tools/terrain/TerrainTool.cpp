@@ -374,7 +374,7 @@ int Imposters(const std::string& dataFolder, const std::string& name, const std:
 
 int Usage()
 {
-    std::fprintf(stderr, kUsage);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: movra-webstream pack [--raw] [--version N] [--ready N] [--level-ends a,b,...] "
                           "[--player S] [--engine S] <out> <name>=<file>...\n"
@@ -42,6 +43,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    movra::tools::MakeOutputFolder(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);

@@ -38,7 +38,7 @@ constexpr int kTextureWidth = 256;
 
 int Usage()
 {
-    std::fprintf(stderr, kUsage);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 

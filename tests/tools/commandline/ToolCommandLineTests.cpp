@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ struct Answer
 
 Answer Ask(const TestTempDir& dir, const std::string& program, const std::string& arguments)
 {
-    const std::string errFile = dir / "stderr.txt";
+    const std::string errFile = (dir / "stderr.txt").string();
     const std::string command = "'" + program + "' " + arguments + " </dev/null 2>'" + errFile + "'";
     Answer answer;
     FILE* pipe = popen(command.c_str(), "r");
@@ -81,6 +83,43 @@ TEST(ToolCommandLine, EveryProgramAnswersHelpAndRefusesAnUnknownOptionAlike)
                       name + ": unknown option --bogus-option (" + name + " --help lists the options)\n")
                 << arguments;
         }
+    }
+}
+
+// Every tool that writes makes the folder its output goes into, as a build step expects.
+TEST(ToolCommandLine, EveryWriterMakesAMissingOutputFolder)
+{
+    TestTempDir dir("movra-tool-output");
+    const std::string demo = std::string(MOVRA_SOURCE_DIR) + "/data/demo/";
+    const std::string png = demo + "textures/checker.png";
+    const struct
+    {
+        const char* program;
+        std::string arguments; // OUT/ stands for a folder that does not exist yet
+        const char* output;
+    } cases[] = {
+        {"movra-image", "convert " + png + " OUT/x.img --format RGBA32", "x.img"},
+        {"movra-image", "decode OUT/d.png " + png, "d.png"},
+        {"movra-mesh", "build " + demo + "meshes/floor.txt OUT/x.mesh", "x.mesh"},
+        {"movra-texture", "build " + png + " OUT/x.tex", "x.tex"},
+        {"movra-atlas", "--out OUT/a.png " + png, "a.png"},
+        {"movra-outline", "--svg OUT/o.svg --mesh OUT/o.txt " + png, "o.txt"},
+        {"movra-xuiatlas", "pack --out OUT/a.png --sprites OUT/s.txt c=" + png, "s.txt"},
+        {"afpack", "create OUT/p.pak " + demo + "textures", "p.pak"},
+    };
+    std::map<std::string, std::string> paths;
+    for (const auto& [name, path] : Programs())
+        paths[name] = path;
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const std::string out = (dir / ("missing" + std::to_string(++n)) / "below").string();
+        std::string arguments = c.arguments;
+        for (size_t at; (at = arguments.find("OUT/")) != std::string::npos;)
+            arguments.replace(at, 4, out + "/");
+        const Answer answer = Ask(dir, paths.at(c.program), arguments);
+        EXPECT_EQ(answer.status, 0) << c.program << " " << arguments << "\n" << answer.err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + c.output)) << c.program << " " << arguments;
     }
 }
 
