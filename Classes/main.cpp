@@ -368,6 +368,15 @@ bool CheckShellPaths(const ShellOptions& options, std::string& error)
 {
     namespace fs = std::filesystem;
     std::error_code code;
+    // Without a display SDL may fall back to a video driver that shows nothing.
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (!options.headless && (display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0))
+    {
+        error = "--window needs a display and there is none (DISPLAY is not set): run it under X or Xvfb, or "
+                "without --window";
+        return false;
+    }
     // The --server stand-in reads no data (with a level the session runs beside it).
     const bool standIn = !options.server.empty() && options.levelName.empty();
     if (!standIn && !fs::is_directory(options.dataFolder, code))
@@ -513,8 +522,9 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseShellOptions(argc, argv, options, error))
     {
+        // A command line that cannot be read is a usage error, status 2, as with every tool.
         fprintf(stderr, "movra-player: %s\n", error.c_str());
-        return 1;
+        return 2;
     }
     if (options.help)
     {

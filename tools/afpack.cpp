@@ -14,6 +14,19 @@
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackage.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: afpack [--key N] <command> <package> ...\n"
+                          "  create  <package> <folder>       new package of every file under the folder\n"
+                          "  update  <package> <folder>       add or replace every file under the folder\n"
+                          "  add     <package> <name> <file>  append a file under the name\n"
+                          "  replace <package> <name> <file>  replace the entry of the name\n"
+                          "  remove  <package> <name>         drop the entry of the name\n"
+                          "  list    <package>                length, stored length and name of each entry\n"
+                          "  extract <package> <folder>       write every entry under the folder\n"
+                          "  compact <package>                rewrite without dead space (via a new file)\n"
+                          "--key N selects the package key set N (as af_SelectPackageKey does).\n";
 
 namespace fs = std::filesystem;
 
@@ -29,16 +42,7 @@ void PrintLog(int, const char* text)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: afpack [--key N] <command> <package> ...\n"
-                 "  create  <package> <folder>       new package of every file under the folder\n"
-                 "  update  <package> <folder>       add or replace every file under the folder\n"
-                 "  add     <package> <name> <file>  append a file under the name\n"
-                 "  replace <package> <name> <file>  replace the entry of the name\n"
-                 "  remove  <package> <name>         drop the entry of the name\n"
-                 "  list    <package>                length, stored length and name of each entry\n"
-                 "  extract <package> <folder>       write every entry under the folder\n"
-                 "  compact <package>                rewrite without dead space (via a new file)\n"
-                 "--key N selects the package key set N (as af_SelectPackageKey does).\n");
+                 kUsage);
     return 2;
 }
 
@@ -97,6 +101,8 @@ struct Package
     {
         fs::path p(path);
         std::string dir = p.parent_path().string();
+        if (mode == AFilePackage::CREATENEW)
+            movra::tools::MakeOutputFolder(path);
         g_AFilePackMan.SetLayer(kToolLayer, dir.empty() ? "." : dir.c_str(), false);
         if (pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false))
             return true;
@@ -319,6 +325,8 @@ int Compact(const std::string& pckPath)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "afpack", kUsage); status >= 0)
+        return status;
     af_SetLogCallback(PrintLog);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--key")

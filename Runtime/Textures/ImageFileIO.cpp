@@ -33,6 +33,14 @@ void PngError(png_structp png, png_const_charp message)
 void PngWarning(png_structp, png_const_charp)
 {
 }
+
+// libpng's own reader says only "Read Error" when the file ends early.
+void ReadPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    FILE* file = static_cast<FILE*>(png_get_io_ptr(png));
+    if (fread(data, 1, length, file) != length)
+        png_error(png, ferror(file) ? "the file cannot be read" : "the PNG data ends early");
+}
 }
 
 bool WritePNGFile(const ImageReference& image, const std::string& path, std::string& error)
@@ -114,7 +122,7 @@ bool ReadPNGFile(const std::string& path, std::vector<uint8_t>& rgba, int& width
         error = path + ": " + (error.empty() ? std::string("damaged PNG data") : error);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_read_fn(png, file.get(), &ReadPngBytes);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);

@@ -109,6 +109,8 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},
         {"XDG_CACHE_HOME", "the caches go to $XDG_CACHE_HOME/movra (default ~/.cache/movra)"},
         {"HOME", "the user's home, under which the defaults above lie"},
+        {"DISPLAY", "the X display --window opens on (--window refuses to start without it or WAYLAND_DISPLAY)"},
+        {"WAYLAND_DISPLAY", "the Wayland display --window may open on instead"},
         {"DBUS_SESSION_BUS_ADDRESS", "the desktop's session bus: keychain items go to its Secret Service when it has one"},
         {"LANGUAGE", "the preferred languages (else LC_ALL, LC_MESSAGES, LANG)"},
     };
@@ -376,6 +378,15 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         error = "option --metal-record draws no pixels: it takes no --window, --screenshot or --screenshot-at";
         return false;
     }
+    // A picture after the last frame could never be written: refused before the run starts.
+    if (options.frameLimit > 0)
+        for (const auto& shot : options.frameScreenshots)
+            if (shot.first > options.frameLimit)
+            {
+                error = "option --screenshot-at names frame " + std::to_string(shot.first) + ", after the last frame (" +
+                        std::to_string(options.frameLimit) + ")";
+                return false;
+            }
     if (!options.screenshotPath.empty() && options.frameLimit > 0)
         for (const auto& shot : options.frameScreenshots)
             if (shot.first == options.frameLimit)

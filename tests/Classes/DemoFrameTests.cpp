@@ -148,7 +148,7 @@ TEST(DemoFrame, ABadCaptureFramerateIsRefusedBeforeTheFirstFrame)
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << value;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << value;
         const std::string text = ReadAll(output);
         EXPECT_NE(text.find("option --capture-framerate needs frames per second from 1 to 1000"), std::string::npos)
             << value << ": " << text;

@@ -254,7 +254,8 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
 }
 
 // What the shell can see is wrong before the engine starts (or what a run failed to write)
-// ends the run with status 1 and one line that names it.
+// ends the run with status 1 and one line that names it; a command line it cannot take, with
+// status 2.
 TEST_F(MovraPlayerProcess, ShellFailuresEndWithStatusOneAndOneLine)
 {
     const std::string missingFolder = home / "no-such-folder";
@@ -266,6 +267,8 @@ TEST_F(MovraPlayerProcess, ShellFailuresEndWithStatusOneAndOneLine)
         std::vector<std::string> arguments;
         std::string line;
         bool started;
+        int status = 1;
+        std::vector<std::string> environment = {};
     } cases[] = {
         {"screenshot into a missing folder",
          {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--screenshot", missingFolder + "/shot.png"},
@@ -285,15 +288,19 @@ TEST_F(MovraPlayerProcess, ShellFailuresEndWithStatusOneAndOneLine)
          "movra-player: no mainData file in the data folder " + emptyData, false},
         {"frame picture after the last frame",
          {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--screenshot-at", "5:" + home / "five.png"},
-         "movra-player: the screenshot " + home / "five.png" + " of frame 5 was not written (the run ended at frame 2)",
-         true},
+         "movra-player: option --screenshot-at names frame 5, after the last frame (2)", false, 2},
         {"unknown option", {"--fullscreen"}, "movra-player: unknown option --fullscreen (movra-player --help lists the options)",
-         false},
+         false, 2},
+        {"window without a display",
+         {"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "2", "--window"},
+         "movra-player: --window needs a display and there is none (DISPLAY is not set): run it under X or Xvfb, or "
+         "without --window",
+         false, 1, {"DISPLAY=", "WAYLAND_DISPLAY="}},
     };
     for (const auto& c : cases)
     {
-        const PlayerRun run = Run(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;
+        const PlayerRun run = Run(c.arguments, c.environment);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
         EXPECT_EQ(Count(run.output, c.line + "\n"), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(Count(run.output, "movra-player: "), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()") != std::string::npos, c.started)
@@ -337,7 +344,7 @@ TEST_F(MovraPlayerProcess, InputLinesTracesAndFrameOptionsCountFramesAlike)
 TEST_F(MovraPlayerProcess, AMalformedShellOptionIsRefusedBeforeAnythingStarts)
 {
     const PlayerRun run = Run({"--frames", "many"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("option --frames needs a whole number of frames, not \"many\""), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("-> applicationDidFinishLaunching()"), std::string::npos);

@@ -201,7 +201,7 @@ TEST(WorldLevel, LevelOptionStartsTheNamedLevelOrRefusesIt)
     {
         TestTempDir home("movra-level-none");
         const WorldRun run = RunWorldPlayer({"--frames", "3", "--level"}, home);
-        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("option --level needs a value"), std::string::npos) << run.output;
     }
 }

@@ -43,6 +43,8 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/Logging.h"
 #include "tools/ObjectRecordFile.h"
 #include "tools/anim/AvatarSource.h"
 #include "tools/anim/ClipDump.h"
@@ -52,6 +54,16 @@
 #include "Runtime/Animator/Kelvo/Skeleton.h"
 #include "tools/anim/MuscleSource.h"
 #include "tools/anim/RigSource.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
+                          "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
+                          "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]... | "
+                          "clip FILE NAME [--roundtrip] | "
+                          "controller FILE NAME [--set P=v@F]... [--trigger P@F]... [--frames N] [--layout] [--clips] | "
+                          "evaluate FILE CONTROLLER [--avatar NAME] [--set P=v@F]... [--trigger P@F]... [--frames N] "
+                          "[--bind RIG]";
 
 namespace
 {
@@ -66,10 +78,7 @@ int AnimFail(const std::string& message)
 
 int AnimUsage()
 {
-    return AnimFail("usage: movra-anim muscle build SRC OUT | muscle dump FILE [--at T,...] | names | "
-                    "pose RIG [--values NODE=X,Y,Z]... [--ik END=X,Y,Z[,W]] | avatar build RIG OUT | "
-                    "avatar FILE NAME [--muscle \"Name=v\"]... [--goal GOAL=X,Y,Z,W] [--lookat X,Y,Z,W] [--mirror]... | "
-                    "clip FILE NAME [--roundtrip]");
+    return AnimFail(kUsage);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -102,6 +111,7 @@ int Build(const std::string& sourcePath, const std::string& outPath)
     if (!muscle)
         return AnimFail(sourcePath + ": " + error);
     const std::vector<uint8_t> bytes = Kelvo::WriteClipMuscleConstant(*muscle, allocator);
+    movra::tools::MakeOutputFolder(outPath);
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -317,6 +327,16 @@ int AvatarBuild(const std::string& rigPath, const std::string& outPath)
     return 0;
 }
 
+// The engine's first message while a record is read, for the tool's one line.
+std::string g_RecordError;
+
+int KeepFirstRecordError(int, const char* format, va_list args)
+{
+    if (g_RecordError.empty())
+        g_RecordError = VFormatString(format, args);
+    return 0;
+}
+
 // The stored avatar record read into a new avatar; null (with the reason) when it is not one.
 Avatar* ReadAvatarBytes(const uint8_t* bytes, size_t size, const std::string& name, std::string& error)
 {
@@ -326,11 +346,16 @@ Avatar* ReadAvatarBytes(const uint8_t* bytes, size_t size, const std::string& na
     MemoryCacheReader source(bytes, size, name);
     BinaryReadTransfer read(0);
     read.GetReader().InitRead(source, 0, size);
+    g_RecordError.clear();
+    SetConsoleOutputHook(&KeepFirstRecordError);
     avatar->VirtualRead(read);
+    SetConsoleOutputHook(nullptr);
     const bool inside = !read.GetReader().IsOutOfRange();
     read.GetReader().End();
     if (!inside || !avatar->GetAvatarConstant())
-        return error = "the avatar " + name + " is damaged", nullptr;
+        return error = "the avatar " + name + " is damaged" +
+                       (g_RecordError.empty() ? std::string() : " (" + RecordErrorReason(g_RecordError) + ")"),
+               nullptr;
     avatar->CheckConsistency();
     return avatar;
 }
@@ -538,6 +563,8 @@ int Names()
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-anim", kUsage); status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "names")
         return Names();

@@ -28,6 +28,7 @@ inline TexturePtr NewTexture()
 }
 
 // The PNG as a readable ARGB32 texture, rows bottom-up as the engine keeps them.
+// Its errors name the file.
 inline bool LoadTexture(const std::string& path, TexturePtr& texture, std::string& error)
 {
     std::vector<uint8_t> rgba;
@@ -36,19 +37,19 @@ inline bool LoadTexture(const std::string& path, TexturePtr& texture, std::strin
         return false;
     if (width <= 0 || height <= 0)
     {
-        error = "the image is empty";
+        error = path + ": the image is empty";
         return false;
     }
     if (width > kLargestSide || height > kLargestSide)
     {
-        error = "the image is larger than 16384 pixels a side";
+        error = path + ": the image is larger than 16384 pixels a side";
         return false;
     }
     texture = NewTexture();
     texture->SetName(path.c_str());
     if (!texture->InitTexture(width, height, kTexFormatARGB32, 0, 1))
     {
-        error = "the image is too large for a texture";
+        error = path + ": the image is too large for a texture";
         return false;
     }
     ImageReference view;

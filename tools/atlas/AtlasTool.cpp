@@ -21,6 +21,10 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/atlas/AtlasImages.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...";
 
 namespace
 {
@@ -37,7 +41,7 @@ int Fail(const std::string& message)
 
 int Usage()
 {
-    return Fail("usage: movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...");
+    return Fail(kUsage);
 }
 
 bool ParseInt(const char* text, int& value)
@@ -53,6 +57,8 @@ bool ParseInt(const char* text, int& value)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-atlas", kUsage); status >= 0)
+        return status;
     int padding = 0, maximum = 2048;
     std::string out;
     std::vector<std::string> inputs;
@@ -88,7 +94,7 @@ int main(int argc, char** argv)
     {
         std::string error;
         if (!LoadTexture(inputs[i], owned[i], error))
-            return Fail(inputs[i] + ": " + error);
+            return Fail(error);
         textures.push_back(owned[i].get());
     }
     TexturePtr atlas = NewTexture();
@@ -106,6 +112,7 @@ int main(int argc, char** argv)
     if (!atlas->GetWriteImageReference(level, 0, 0) || !pixels.BlitImage(level))
         return Fail("the atlas could not be read back");
     std::string error;
+    movra::tools::MakeOutputFolder(out);
     if (!WritePNGFile(pixels, out, error))
         return Fail(out + ": " + error);
     for (size_t i = 0; i < inputs.size(); ++i)

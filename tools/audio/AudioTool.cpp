@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "platform/audiokit/AudioKit.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-audio info FILE\n       movra-audio probe WAV [WINDOW_SECONDS]\n";
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-audio info FILE\n       movra-audio probe WAV [WINDOW_SECONDS]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -142,6 +145,8 @@ int Probe(const std::string& path, double windowSeconds)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-audio", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];

@@ -88,6 +88,9 @@
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 #include "tools/demodata/DemoDataBuilder.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-demodata <description> <output Data folder>\n";
 
 namespace
 {
@@ -107,9 +110,11 @@ int WriteEngineOutputToLog(int, const char* format, va_list args)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-demodata", kUsage); status >= 0)
+        return status;
     if (argc != 3)
     {
-        fprintf(stderr, "usage: movra-demodata <description> <output Data folder>\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     RecordMainThreadAndArgs();

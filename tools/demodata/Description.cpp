@@ -246,6 +246,11 @@ bool ParseDescription(Builder& builder, const std::string& path)
         if (!ok)
             return false;
     }
+    if (input.bad())
+        return Fail(lineNumber, "cannot read " + path + " to its end");
+    // A description cut back to its comments would give an empty data folder that looks built.
+    if (builder.files.empty())
+        return Fail(lineNumber, "the description ends here without a file line: " + path);
     return true;
 }
 

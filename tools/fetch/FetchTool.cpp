@@ -24,6 +24,11 @@
 #include "game/systems/downloads/DownloadQueue.h"
 #include "game/systems/downloads/FileDownloader.h"
 #include "game/systems/downloads/PackManager.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-fetch get URL PATH [--md5 HEX]\n"
+                          "       movra-fetch packs --data DIR start|state NAME\n"
+                          "       movra-fetch client --version N --url URL --md5 HEX --folder DIR\n";
 
 namespace fs = std::filesystem;
 using namespace Game;
@@ -52,9 +57,7 @@ std::optional<std::string> ReadConfig(const std::string& name)
 
 int Usage()
 {
-    std::cerr << "usage: movra-fetch get URL PATH [--md5 HEX]\n"
-                 "       movra-fetch packs --data DIR start|state NAME\n"
-                 "       movra-fetch client --version N --url URL --md5 HEX --folder DIR\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -206,6 +209,8 @@ int Client(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-fetch", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

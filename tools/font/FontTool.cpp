@@ -51,6 +51,16 @@
 #include "platform/gles/GlesPlatform.h"
 #include "tools/ObjectRecordFile.h"
 #include "tools/font/FontTextureReadback.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-font build --ttf <file> [--size <n>] [--static <characters> --texture-out <record>] "
+                          "[--name <text>] <record>\n"
+                          "       movra-font atlas (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
+                          "[--sizes <n,n>] --out <png>\n"
+                          "       movra-font layout (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
+                          "[--size <n>] [--extents <w,h>] [--rich 0|1] [--bestfit <min,max>] [--anchor <0..8>] [--pivot <x,y>]\n"
+                          "       movra-font faces [--folder <folder>]\n";
 
 namespace
 {
@@ -407,6 +417,7 @@ bool WriteAtlas(Font& font, const std::vector<uint8_t>& texels, int width, int h
             p[0] = p[1] = p[2] = v;
         }
     ImageReference image(imageWidth, imageHeight, imageWidth * 3, kTexFormatRGB24, rgb.data());
+    movra::tools::MakeOutputFolder(path);
     return WritePNGFile(image, path, error);
 }
 
@@ -673,19 +684,15 @@ int Faces(const std::map<std::string, std::string>& options)
 int Usage()
 {
     fprintf(stderr,
-            "usage: movra-font build --ttf <file> [--size <n>] [--static <characters> --texture-out <record>] "
-            "[--name <text>] <record>\n"
-            "       movra-font atlas (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
-            "[--sizes <n,n>] --out <png>\n"
-            "       movra-font layout (--data <Data folder> --font <name> | --ttf <file>) --text <text> "
-            "[--size <n>] [--extents <w,h>] [--rich 0|1] [--bestfit <min,max>] [--anchor <0..8>] [--pivot <x,y>]\n"
-            "       movra-font faces [--folder <folder>]\n");
+            kUsage);
     return 2;
 }
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-font", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

@@ -19,6 +19,9 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "platform/gles/GlesPlatform.h"
 #include "tools/gfxcheck/GfxCheckPng.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-gfxcheck [--device gles2|gles3|metal] [--trace FILE] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--materials] [--out picture.png]\n";
 
 namespace
 {
@@ -147,6 +150,8 @@ int RunMetalCheck(const std::string& tracePath);
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-gfxcheck", kUsage); status >= 0)
+        return status;
     std::string output = DefaultOutput();
     bool outputGiven = false;
     std::string device;
@@ -183,7 +188,7 @@ int main(int argc, char** argv)
             samples = std::atoi(argv[++i]);
         else
         {
-            fprintf(stderr, "usage: movra-gfxcheck [--device gles2|gles3|metal] [--trace FILE] [--client direct|threaded] [--msaa samples] [--meshes] [--textures] [--materials] [--out picture.png]\n");
+            fputs(kUsage, stderr);
             return 2;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include "tools/ToolOutput.h"
 
 namespace gfxcheck
 {
@@ -11,6 +12,7 @@ bool WriteRgbaPng(const std::string& path, int width, int height, const std::vec
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    movra::tools::MakeOutputFolder(path);
     FILE* file = fopen(path.c_str(), "wb");
     if (!file)
         return false;

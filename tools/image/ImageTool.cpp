@@ -16,6 +16,15 @@
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage:\n"
+                          "  movra-image convert INPUT OUTPUT.img --format NAME [--size WxH] [--mode copy|nearest|bilinear]\n"
+                          "  movra-image mips INPUT OUTPUT.img --format NAME [--size WxH] [--mode ...]\n"
+                          "  movra-image pack BLOCKS.hex OUTPUT.img --format NAME --size WxH\n"
+                          "  movra-image decode OUTPUT.png INPUT... [--level N] [--zoom N]\n"
+                          "INPUT is a PNG file or a stored image; decode writes the inputs side by side.\n";
 
 namespace
 {
@@ -47,12 +56,7 @@ struct StoredImage
 
 int Usage()
 {
-    std::cerr << "usage:\n"
-                 "  movra-image convert INPUT OUTPUT.img --format NAME [--size WxH] [--mode copy|nearest|bilinear]\n"
-                 "  movra-image mips INPUT OUTPUT.img --format NAME [--size WxH] [--mode ...]\n"
-                 "  movra-image pack BLOCKS.hex OUTPUT.img --format NAME --size WxH\n"
-                 "  movra-image decode OUTPUT.png INPUT... [--level N] [--zoom N]\n"
-                 "INPUT is a PNG file or a stored image; decode writes the inputs side by side.\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -142,6 +146,7 @@ bool WriteStoredImage(const std::string& path, const StoredImage& image, std::st
     PutU32(out, static_cast<uint32_t>(image.levels));
     PutU32(out, static_cast<uint32_t>(image.data.size()));
     out.append(reinterpret_cast<const char*>(image.data.data()), image.data.size());
+    movra::tools::MakeOutputFolder(path);
     std::ofstream file(path, std::ios::binary);
     if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())))
     {
@@ -161,10 +166,7 @@ bool LoadInput(const std::string& path, StoredImage& image, std::string& error)
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
     if (!ReadPNGFile(path, pixels, width, height, error))
-    {
-        error = path + ": " + error;
         return false;
-    }
     image.format = kTexFormatRGBA32;
     image.width = width;
     image.height = height;
@@ -444,14 +446,18 @@ bool Decode(const Options& o, std::string& error)
     {
         Image zoomed(width * o.zoom, height * o.zoom, kTexFormatRGBA32);
         zoomed.BlitImage(sheet, ImageBlitMode::NearestScale);
+        movra::tools::MakeOutputFolder(o.positional[0]);
         return WritePNGFile(zoomed, o.positional[0], error);
     }
+    movra::tools::MakeOutputFolder(o.positional[0]);
     return WritePNGFile(sheet, o.positional[0], error);
 }
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-image", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

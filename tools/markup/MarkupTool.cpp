@@ -12,6 +12,11 @@
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/markup/MarkupText.h"
 #include "platform/tressel/Runtime.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-markup TRANSFORM [--handlers FILE.lua] [--name N] < text\n"
+                          "  TRANSFORM: strip | collect | process | remove (needs --name) | with-buffer | rich | simplify\n"
+                          "  Each input line is rewritten and printed; errors of the transforms go to standard error.\n";
 
 namespace
 {
@@ -30,9 +35,7 @@ const TransformName kTransforms[] = {
 
 int Usage()
 {
-    std::fputs("usage: movra-markup TRANSFORM [--handlers FILE.lua] [--name N] < text\n"
-               "  TRANSFORM: strip | collect | process | remove (needs --name) | with-buffer | rich | simplify\n"
-               "  Each input line is rewritten and printed; errors of the transforms go to standard error.\n",
+    std::fputs(kUsage,
                stderr);
     return 2;
 }
@@ -43,6 +46,8 @@ int QuietConsole(int, const char*, va_list) { return 0; }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-markup", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const char* function = nullptr;

@@ -289,7 +289,13 @@ bool ParseText(const std::string& path, TextMesh& mesh)
         else
             return Fail("unknown line " + key);
     }
+    if (file.bad())
+        return Fail("cannot read " + path + " to its end");
+    // A text cut back to its comments would give an empty mesh that looks built.
+    const int lastLine = g_Line;
     g_Line = 0;
+    if (mesh.vertices.empty())
+        return Fail(path + " ends at line " + std::to_string(lastLine) + " without a vertex");
     for (const TextSubMesh& subMesh : mesh.subMeshes)
         for (uint16_t index : subMesh.indices)
             if (index >= mesh.vertices.size())

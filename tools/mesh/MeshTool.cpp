@@ -44,6 +44,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "tools/mesh/MeshText.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -59,11 +60,17 @@ bool WriteRecord(Mesh& mesh, const std::string& path)
 }
 
 int g_Errors = 0;
+// While a record is read, the engine's first message is kept for the tool's one line.
+bool g_KeepErrors = false;
+std::string g_FirstError;
 
 int CountErrors(int, const char* format, va_list args)
 {
     const std::string text = VFormatString(format, args);
-    fputs(text.c_str(), stderr);
+    if (!g_KeepErrors)
+        fputs(text.c_str(), stderr);
+    else if (g_FirstError.empty())
+        g_FirstError = text;
     ++g_Errors;
     return 0;
 }
@@ -75,6 +82,8 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
         return Fail("cannot read " + path);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     g_Errors = 0;
+    g_KeepErrors = true;
+    g_FirstError.clear();
     MemoryCacheReader source(bytes.data(), bytes.size(), path);
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
@@ -82,8 +91,10 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
     const bool inside = !transfer.GetReader().IsOutOfRange();
     const size_t end = transfer.GetReader().GetPosition();
     transfer.GetReader().End();
+    g_KeepErrors = false;
     if (!inside || g_Errors != 0)
-        return Fail(path + " is not a sound mesh record");
+        return Fail(path + " is not a sound mesh record" +
+                    (g_FirstError.empty() ? std::string() : " (" + RecordErrorReason(g_FirstError) + ")"));
     if (end != bytes.size())
         return Fail(FormatString("%s has %zu bytes after the record", path.c_str(), bytes.size() - end));
     return true;
@@ -140,11 +151,13 @@ void Dump(Mesh& mesh)
                mesh.GetBlendShapeData().channels[static_cast<size_t>(i)].frameCount);
 }
 
+constexpr char kUsage[] = "usage: movra-mesh build <text> <record>\n"
+                          "       movra-mesh dump <record>\n"
+                          "       movra-mesh rewrite <record> <out> [--level 0-3]\n";
+
 int Usage()
 {
-    fprintf(stderr, "usage: movra-mesh build <text> <record>\n"
-                    "       movra-mesh dump <record>\n"
-                    "       movra-mesh rewrite <record> <out> [--level 0-3]\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
@@ -156,6 +169,8 @@ Mesh* NewMesh()
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-mesh", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];

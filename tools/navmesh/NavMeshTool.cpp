@@ -12,6 +12,10 @@
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/TileSetBuilder.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-navmesh build DESC OUT | path SET sx sy sz ex ey ez | info SET\n";
 
 namespace
 {
@@ -61,6 +65,7 @@ int Build(const char* descPath, const char* outPath)
         std::fprintf(stderr, "movra-navmesh: %s: %s\n", descPath, error.c_str());
         return 1;
     }
+    movra::tools::MakeOutputFolder(outPath);
     std::ofstream out(outPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(set.data()), static_cast<std::streamsize>(set.size()));
     if (!out)
@@ -163,6 +168,8 @@ int Info(const char* setPath)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-navmesh", kUsage); status >= 0)
+        return status;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "build" && argc == 4)
         return Build(argv[2], argv[3]);
@@ -170,6 +177,6 @@ int main(int argc, char** argv)
         return Path(argv[2], &argv[3]);
     if (command == "info" && argc == 3)
         return Info(argv[2]);
-    std::fprintf(stderr, "usage: movra-navmesh build DESC OUT | path SET sx sy sz ex ey ez | info SET\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }

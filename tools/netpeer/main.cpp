@@ -45,6 +45,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
 #include "tools/netpeer/FakeServices.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -57,14 +58,15 @@ void PrintNetworkMessage(const char* message, bool hasArgument, int argument)
     std::fflush(stdout);
 }
 
+constexpr char kUsage[] =
+    "usage: movra-netpeer (--server PORT [--register HOST:PORT] | --connect HOST:PORT) "
+    "[--use-facilitator HOST:PORT [--nat-target GUID]] [--use-proxy HOST:PORT] [--scenario FILE]\n"
+    "       movra-netpeer (--master PORT | --tester PORT [--nat-type N] | --facilitator PORT | --proxy PORT) "
+    "[--seconds S]\n";
+
 int Usage(const char* why)
 {
-    std::fprintf(stderr,
-                 "movra-netpeer: %s\nusage: movra-netpeer (--server PORT [--register HOST:PORT] | --connect HOST:PORT) "
-                 "[--use-facilitator HOST:PORT [--nat-target GUID]] [--use-proxy HOST:PORT] [--scenario FILE]\n"
-                 "       movra-netpeer (--master PORT | --tester PORT [--nat-type N] | --facilitator PORT | --proxy PORT) "
-                 "[--seconds S]\n",
-                 why);
+    std::fprintf(stderr, "movra-netpeer: %s\n%s", why, kUsage);
     return 2;
 }
 
@@ -340,6 +342,8 @@ int RunScenario(Peer& peer, std::istream& in)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-netpeer", kUsage); status >= 0)
+        return status;
     std::string host;
     uint16_t port = 0;
     bool serve = false;

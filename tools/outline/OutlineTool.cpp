@@ -19,6 +19,10 @@
 
 #include "Runtime/Camera/Outline/OutlineGenerator.h"
 #include "Runtime/Textures/ImageFileIO.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-outline [--tolerance A] [--detail D] [--holes] --svg OUT.svg --mesh OUT.txt IN.png";
 
 namespace
 {
@@ -33,7 +37,7 @@ int OutlineFail(const std::string& message)
 
 int OutlineUsage()
 {
-    return OutlineFail("usage: movra-outline [--tolerance A] [--detail D] [--holes] --svg OUT.svg --mesh OUT.txt IN.png");
+    return OutlineFail(kUsage);
 }
 
 bool ParseNumber(const char* text, double& value)
@@ -46,6 +50,8 @@ bool ParseNumber(const char* text, double& value)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-outline", kUsage); status >= 0)
+        return status;
     double tolerance = 0, detail = 0.25;
     bool holes = false;
     std::string svgPath, meshPath, input;
@@ -84,7 +90,7 @@ int main(int argc, char** argv)
     int width = 0, height = 0;
     std::string error;
     if (!ReadPNGFile(input, rgba, width, height, error))
-        return OutlineFail(input + ": " + error);
+        return OutlineFail(error);
     if (width <= 0 || height <= 0)
         return OutlineFail(input + ": the image is empty");
     if (width > kOutlineLargestSide || height > kOutlineLargestSide)
@@ -103,6 +109,7 @@ int main(int argc, char** argv)
     if (!generator.Triangulate(vertices, indices))
         return OutlineFail(input + ": the outlines could not be triangulated");
 
+    movra::tools::MakeOutputFolder(svgPath);
     std::ofstream svg(svgPath);
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"-1 -1 " << width + 2 << " " << height + 2 << "\">\n";
@@ -121,6 +128,7 @@ int main(int argc, char** argv)
     if (!svg.good())
         return OutlineFail(svgPath + ": cannot be written");
 
+    movra::tools::MakeOutputFolder(meshPath);
     std::ofstream mesh(meshPath);
     mesh << "# The outline mesh of " << std::filesystem::path(input).filename().string() << " (movra-outline).\n";
     mesh << "name " << std::filesystem::path(input).stem().string() << "\n";

@@ -10,6 +10,11 @@
 #include <string>
 
 #include "tools/patchpack/PatchPackWriter.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: patchpack pack OUT --header TEXT [--folder D] [--add REL=SRC]... [--remove REL]...\n"
+                          "       patchpack record IN OUT | path REL | md5 FILE\n";
 
 static bool ReadAll(const std::string& path, std::vector<uint8_t>& out)
 {
@@ -42,13 +47,14 @@ static bool IsPackHeader(const std::string& header)
 
 static int Usage()
 {
-    std::fprintf(stderr, "usage: patchpack pack OUT --header TEXT [--folder D] [--add REL=SRC]... [--remove REL]...\n"
-                         "       patchpack record IN OUT | path REL | md5 FILE\n");
+    std::fprintf(stderr, kUsage);
     return 2;
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "patchpack", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     std::string cmd = argv[1];
@@ -71,6 +77,7 @@ int main(int argc, char** argv)
         if (!ReadAll(argv[2], b))
             return 1;
         std::vector<uint8_t> r = PatchPack::MakeRecord(b);
+        movra::tools::MakeOutputFolder(argv[3]);
         std::ofstream out(argv[3], std::ios::binary);
         out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
         return out ? 0 : 1;

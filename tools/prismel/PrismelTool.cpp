@@ -17,17 +17,20 @@
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "platform/gles/GlesPlatform.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
-int Usage()
-{
-    std::fprintf(stderr,
+constexpr char kUsage[] =
                  "usage: movra-prismel parse [--platform CODE] [--link] [--quiet] FILE...\n"
                  "       movra-prismel build --device gles2|gles3 [--keywords A,B] FILE...\n"
                  "  --platform CODE  platform code selecting sub-programs (default 11: none skipped)\n"
                  "  --link           compile and link every !!GLES and !!GLES3 sub-program on OpenGL ES\n"
-                 "  --quiet          print only messages, not the parsed model\n");
+                 "  --quiet          print only messages, not the parsed model\n";
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -293,6 +296,8 @@ int RunPrismelBuild(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-prismel", kUsage); status >= 0)
+        return status;
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0)
         return RunPrismelBuild(argc - 2, argv + 2);
     if (argc < 2 || std::strcmp(argv[1], "parse") != 0)

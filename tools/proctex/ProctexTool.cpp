@@ -27,13 +27,16 @@
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
 #include "platform/proctexkit/ProctexKitGraph.h"
 #include "tools/ObjectRecordFile.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-proctex build <package.txt> <graph> <out folder> --name NAME [--behaviour N] "
+                          "[--format N] [--mipmaps 0|1]\n       movra-proctex check <package.txt>\n";
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-proctex build <package.txt> <graph> <out folder> --name NAME [--behaviour N] "
-                         "[--format N] [--mipmaps 0|1]\n       movra-proctex check <package.txt>\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -195,6 +198,8 @@ int Build(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-proctex", kUsage); status >= 0)
+        return status;
     if (argc >= 3 && std::strcmp(argv[1], "check") == 0)
         return Check(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0)

@@ -12,12 +12,15 @@
 #include "game/push/PushSerializer.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Runtime.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: pushmsg decode TYPE FILE\n";
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: pushmsg decode TYPE FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -33,6 +36,8 @@ std::string ExceptionText(const tressel::ManagedException& exception)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "pushmsg", kUsage); status >= 0)
+        return status;
     if (argc != 4 || std::string(argv[1]) != "decode")
         return Usage();
     Game::push_interface::RegisterPushMessages();

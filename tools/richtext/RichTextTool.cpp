@@ -5,6 +5,8 @@
 //   hit --width W X Y FILE          the link under a point
 // --quiet prints nothing but the engine's messages (a check of the demo texts).
 // A warning or error of the engine is written to stderr and makes the exit status 1.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,11 @@
 #include "game/rich-text/core/MarkupChunks.h"
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-richtext parse FILE\n"
+                          "       movra-richtext layout --width W [--punct] [--quiet] FILE\n"
+                          "       movra-richtext hit --width W X Y FILE\n";
 
 using namespace MarkupEngine;
 
@@ -37,9 +44,7 @@ struct CountingLogger : RichLogger
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-richtext parse FILE\n"
-                         "       movra-richtext layout --width W [--punct] FILE\n"
-                         "       movra-richtext hit --width W X Y FILE\n");
+    std::fprintf(stderr, kUsage);
     return 2;
 }
 
@@ -53,7 +58,20 @@ bool ReadFile(const std::string& path, std::u16string& text)
     }
     std::stringstream bytes;
     bytes << in.rdbuf();
-    text = RichUtf16(bytes.str());
+    const std::string whole = bytes.str();
+    // A file cut inside a tag would lay the tag's start out as text; the markup is not whole.
+    const size_t open = whole.rfind('<');
+    if (open != std::string::npos && whole.find('>', open) == std::string::npos && open + 1 < whole.size() &&
+        (std::isalpha(static_cast<unsigned char>(whole[open + 1])) || whole[open + 1] == '/'))
+    {
+        const size_t lineStart = whole.rfind('\n', open);
+        const size_t line = static_cast<size_t>(std::count(whole.begin(), whole.begin() + open, '\n')) + 1;
+        const size_t column = open - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+        std::fprintf(stderr, "movra-richtext: %s ends inside the tag that starts at line %zu, column %zu\n", path.c_str(),
+                     line, column);
+        return false;
+    }
+    text = RichUtf16(whole);
     return true;
 }
 
@@ -193,6 +211,8 @@ int Hit(const std::u16string& text, int32_t width, int32_t x, int32_t y)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-richtext", kUsage); status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();

@@ -24,6 +24,7 @@
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/ShellEnvironment.h"
+#include "tools/ToolCommandLine.h"
 
 using namespace TKSDKLib;
 
@@ -103,6 +104,8 @@ std::string ExecutableFolder()
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-sdk", kUsage); status >= 0)
+        return status;
     std::string server = "127.0.0.1:8443", host = "sdk.test", keys = ExecutableFolder() + "/../sdk", appId = "1001";
     int timeoutMs = 10000;
     std::vector<std::string> args;

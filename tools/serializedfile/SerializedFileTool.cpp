@@ -35,6 +35,10 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-serialized dump FILE [--data]\n"
+                          "       movra-serialized write DESCRIPTION OUTPUT\n";
 
 namespace
 {
@@ -507,14 +511,15 @@ int Write(const std::string& descriptionPath, const std::string& output)
 
 int Usage()
 {
-    fprintf(stderr, "usage: movra-serialized dump FILE [--data]\n"
-                    "       movra-serialized write DESCRIPTION OUTPUT\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-serialized", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     SetConsoleOutputHook(DiagnosticsToStandardError);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "QuarnEngine/Quarn/Net/MD5Hash.h"
+#include "tools/ToolOutput.h"
 
 namespace
 {
@@ -658,6 +659,7 @@ bool WriteTaskPack(const TaskPackDescription& d, const std::string& mainPath, st
             o.Bytes(stored.data(), stored.size());
         }
         std::string path = mainPath + std::to_string(k + 1);
+        movra::tools::MakeOutputFolder(path);
         FILE* fp = std::fopen(path.c_str(), "wb");
         if (!fp || std::fwrite(o.data.data(), 1, o.data.size(), fp) != o.data.size())
         {
@@ -690,6 +692,7 @@ bool WriteTaskPack(const TaskPackDescription& d, const std::string& mainPath, st
         o.Bytes(&pr.first, 2);
         o.Bytes(&pr.second, 2);
     }
+    movra::tools::MakeOutputFolder(mainPath);
     FILE* fp = std::fopen(mainPath.c_str(), "wb");
     if (!fp || std::fwrite(o.data.data(), 1, o.data.size(), fp) != o.data.size())
     {

@@ -6,12 +6,17 @@
 #include <string>
 
 #include "tools/taskpack/TaskPackWriter.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: taskpack <description> <output pack path>\n";
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "taskpack", kUsage); status >= 0)
+        return status;
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: taskpack <description> <output pack path>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

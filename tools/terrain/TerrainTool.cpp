@@ -64,6 +64,11 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/prismel/PrismelDevice.h"
 #include "tools/terrain/TerrainGenerator.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-terrain build <description> <folder>\n"
+                          "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n"
+                          "       movra-terrain imposters --data <Data folder> --name <terrain> --out <PNG file>\n";
 
 namespace
 {
@@ -369,15 +374,15 @@ int Imposters(const std::string& dataFolder, const std::string& name, const std:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-terrain build <description> <folder>\n"
-                         "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n"
-                         "       movra-terrain imposters --data <Data folder> --name <terrain> --out <PNG file>\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-terrain", kUsage); status >= 0)
+        return status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();

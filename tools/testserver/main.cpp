@@ -22,6 +22,7 @@
 
 #include "tools/testserver/TaskScenario.h"
 #include "tools/testserver/TestServer.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -31,20 +32,26 @@ void OnSignal(int)
     g_Stop = 1;
 }
 
+std::string UsageText()
+{
+    return std::string("usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
+                       "       [--fault MODE] [--text-query A|B|C] [--record FILE] [--tasks ID,...]\n"
+                       "       (token from MOVRA_DEMO_TOKEN)\n"
+                       "       MODE: ") +
+           QNET::TestServer::FaultNames() + "\n";
+}
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: movra-testserver [--port N] [--account NAME] [--scenario FILE] [--transform 6|7]\n"
-                 "       [--fault MODE] [--text-query A|B|C] [--record FILE] [--tasks ID,...]\n"
-                 "       (token from MOVRA_DEMO_TOKEN)\n"
-                 "       MODE: %s\n",
-                 QNET::TestServer::FaultNames());
+    std::fputs(UsageText().c_str(), stderr);
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-testserver", UsageText()); status >= 0)
+        return status;
     using namespace QNET::TestServer;
     Options options;
     if (const char* token = std::getenv("MOVRA_DEMO_TOKEN"))

@@ -42,10 +42,22 @@
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/Sprite.h"
 #include "Runtime/Textures/Objects/SpriteOutline.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-texture build <image> <record> [options]\n"
+                          "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
+                          "       movra-texture dump <record or serialized file> [<folder>]\n"
+                          "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
+                          "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
+                          "            [--detail <f>] [--trim 0|1]\n"
+                          "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n";
 
 namespace
 {
 int g_Errors = 0;
+// While a record is read, the engine's first message is kept for the tool's one line.
+bool g_KeepErrors = false;
+std::string g_FirstError;
 
 bool Fail(const std::string& message)
 {
@@ -55,7 +67,11 @@ bool Fail(const std::string& message)
 
 int CountErrors(int, const char* format, va_list args)
 {
-    fputs(VFormatString(format, args).c_str(), stderr);
+    const std::string text = VFormatString(format, args);
+    if (!g_KeepErrors)
+        fputs(text.c_str(), stderr);
+    else if (g_FirstError.empty())
+        g_FirstError = text;
     ++g_Errors;
     return 0;
 }
@@ -193,12 +209,14 @@ int DumpRecord(const std::vector<uint8_t>& bytes, const std::string& record, con
     // A Texture2D record read to its end is one; a longer record is a Cubemap's.
     Texture2D* texture = nullptr;
     bool sound = false;
+    g_KeepErrors = true;
     for (int attempt = 0; attempt < 2 && !sound; ++attempt)
     {
         if (texture != nullptr)
             DestroyObjectNoChecks(texture);
         texture = attempt == 0 ? Make<Texture2D>() : Make<Cubemap>();
         g_Errors = 0;
+        g_FirstError.clear();
         MemoryCacheReader source(bytes.data(), bytes.size(), record);
         BinaryReadTransfer transfer(0);
         transfer.GetReader().InitRead(source, 0, bytes.size());
@@ -207,10 +225,12 @@ int DumpRecord(const std::vector<uint8_t>& bytes, const std::string& record, con
                 g_Errors == 0;
         transfer.GetReader().End();
     }
+    g_KeepErrors = false;
     int status = 0;
     if (!sound || texture->GetRawImageData() == nullptr)
     {
-        Fail(record + " is not a sound texture record");
+        Fail(record + " is not a sound texture record" +
+             (g_FirstError.empty() ? std::string() : " (" + RecordErrorReason(g_FirstError) + ")"));
         status = 1;
     }
     else
@@ -461,19 +481,15 @@ int BuildSprite(const std::string& image, const std::string& record, const Sprit
 
 int Usage()
 {
-    fprintf(stderr, "usage: movra-texture build <image> <record> [options]\n"
-                    "       movra-texture cube <+x> <-x> <+y> <-y> <+z> <-z> <record> [options]\n"
-                    "       movra-texture dump <record or serialized file> [<folder>]\n"
-                    "       movra-texture sprite <image> <record> [--name <text>] [--rect x,y,w,h] [--pivot x,y]\n"
-                    "            [--border l,b,r,t] [--ppu <n>] [--mesh tight|rect] [--alpha <n>] [--extrude <n>]\n"
-                    "            [--detail <f>] [--trim 0|1]\n"
-                    "options: --name <text> --format <n> --mips --wrap <0|1> --filter <0-2> --readable <0|1>\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 }
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-texture", kUsage); status >= 0)
+        return status;
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];

@@ -15,16 +15,20 @@
 #include "Runtime/Player/Web/AssetBundleWriter.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-webstream pack [--raw] [--version N] [--ready N] [--level-ends a,b,...] "
+                          "[--player S] [--engine S] <out> <name>=<file>...\n"
+                          "       movra-webstream bundle [--raw] [--version N] <out>\n"
+                          "       movra-webstream list <container>\n";
 
 namespace
 {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: movra-webstream pack [--raw] [--version N] [--ready N] [--level-ends a,b,...] "
-                 "[--player S] [--engine S] <out> <name>=<file>...\n"
-                 "       movra-webstream bundle [--raw] [--version N] <out>\n"
-                 "       movra-webstream list <container>\n");
+                 kUsage);
     return 2;
 }
 
@@ -39,6 +43,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out)
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    movra::tools::MakeOutputFolder(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
@@ -231,6 +236,8 @@ int List(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-webstream", kUsage); status >= 0)
+        return status;
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "game/ui-glue/xml/XmlTreeBuilder.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-xml FILE (- for the standard input)\n";
 
 namespace
 {
@@ -36,9 +39,11 @@ void Print(const Game::XmlTreeNode& node, int depth)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-xml", kUsage); status >= 0)
+        return status;
     if (argc != 2)
     {
-        std::cerr << "usage: movra-xml FILE (- for the standard input)\n";
+        std::cerr << kUsage;
         return 2;
     }
     const std::string path = argv[1];

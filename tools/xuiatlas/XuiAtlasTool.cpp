@@ -59,6 +59,13 @@
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "tools/atlas/AtlasImages.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
+                          "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
+                          "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
+                          "[--width W] --out PAGE.png (--bmfont FILE | --glyphs TABLE.txt [--sprite NAME])... FONT.ttf";
 
 namespace
 {
@@ -75,10 +82,7 @@ int Fail(const std::string& message)
 
 int Usage()
 {
-    return Fail("usage: movra-xuiatlas pack [--padding N] [--max SIZE] [--border NAME=L,B,R,T]... --out ATLAS.png "
-                "--sprites SPRITES.txt NAME=IN.png... | movra-xuiatlas tight [--cell N] [--alpha A] "
-                "[--group X,Y,W,H]... --out DATA.bytes IN.png | movra-xuiatlas font [--size N] [--chars TEXT] "
-                "[--width W] --out PAGE.png (--bmfont FILE | --glyphs TABLE.txt [--sprite NAME])... FONT.ttf");
+    return Fail(kUsage);
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -179,7 +183,7 @@ int Pack(int argc, char** argv)
     {
         std::string error;
         if (!LoadTexture(inputs[i].path, owned[i], error))
-            return Fail(inputs[i].name + " (" + inputs[i].path + "): " + error);
+            return Fail("sprite " + inputs[i].name + ": " + error);
         inputs[i].width = owned[i]->GetDataWidth();
         inputs[i].height = owned[i]->GetDataHeight();
         textures.push_back(owned[i].get());
@@ -236,6 +240,7 @@ int Pack(int argc, char** argv)
     // without its records.
     const std::string temporary = spritesOut + ".part";
     {
+        movra::tools::MakeOutputFolder(temporary);
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << records;
         if (!file.flush())
@@ -245,6 +250,7 @@ int Pack(int argc, char** argv)
         }
     }
     std::string error;
+    movra::tools::MakeOutputFolder(out);
     if (!WritePNGFile(pixels, out, error))
     {
         std::remove(temporary.c_str());
@@ -319,7 +325,7 @@ int Tight(int argc, char** argv)
     int width = 0, height = 0;
     std::string error;
     if (!ReadPNGFile(input, rgba, width, height, error))
-        return Fail(input + ": " + error);
+        return Fail(error);
     if (width <= 0 || height <= 0)
         return Fail(input + ": the image is empty");
     for (const auto& g : groups)
@@ -385,6 +391,7 @@ int Tight(int argc, char** argv)
     // Written under a temporary name and renamed, so that a failed write leaves no partial data.
     const std::string temporary = out + ".part";
     {
+        movra::tools::MakeOutputFolder(temporary);
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << data;
         if (!file.flush())
@@ -645,6 +652,7 @@ int Font(int argc, char** argv)
     };
     for (const auto& [path, content] : outputs)
     {
+        movra::tools::MakeOutputFolder(path);
         std::ofstream file(path + ".part", std::ios::binary | std::ios::trunc);
         file << *content;
         if (!file.flush())
@@ -655,6 +663,7 @@ int Font(int argc, char** argv)
     }
     std::string error;
     ImageReference pixels(pageWidth, pageHeight, pageWidth * 4, kTexFormatRGBA32, rgba.data());
+    movra::tools::MakeOutputFolder(out);
     if (!WritePNGFile(pixels, out, error))
     {
         removeTemporaries();
@@ -672,6 +681,8 @@ int Font(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-xuiatlas", kUsage); status >= 0)
+        return status;
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "font")
         return Font(argc, argv);

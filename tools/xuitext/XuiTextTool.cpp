@@ -24,6 +24,9 @@
 #include "game/ui-toolkit/XUIText.h"
 #include "platform/tressel/Runtime.h"
 #include "platform/tressel/Text.h"
+#include "tools/ToolCommandLine.h"
+
+constexpr char kUsage[] = "usage: movra-xuitext TTF:SIZE WIDTH HEIGHT MAXLINES TEXT [--glyphs]\n";
 
 namespace
 {
@@ -35,7 +38,7 @@ constexpr int kTextureWidth = 256;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-xuitext TTF:SIZE WIDTH HEIGHT MAXLINES TEXT [--glyphs]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -166,6 +169,8 @@ std::string Number(float v)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-xuitext", kUsage); status >= 0)
+        return status;
     if (argc != 6 && argc != 7)
         return Usage();
     const bool listGlyphs = argc == 7 && std::string(argv[6]) == "--glyphs";

@@ -95,7 +95,7 @@ TEST(ImageFileIO, BadImagesAndFilesGiveErrors)
     const auto size = std::filesystem::file_size(good);
     std::filesystem::resize_file(good, size / 2);
     EXPECT_FALSE(ReadPNGFile(good, rgba, width, height, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, good + ": the PNG data ends early");
     std::filesystem::remove(good);
     std::filesystem::remove(notPng);
 }

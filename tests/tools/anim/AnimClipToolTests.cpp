@@ -42,7 +42,7 @@ TEST(AnimClipTool, BadInputIsRefusedWithOneLine)
     const Case cases[] = {
         {kWorldAssets + " NoSuchClip", "no clip named \"NoSuchClip\""},
         {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt BeaconSpin", "cannot read"},
-        {kWorldAssets + " BeaconSpin --again", "usage: movra-anim clip FILE NAME [--roundtrip]"},
+        {kWorldAssets + " BeaconSpin again", "usage: movra-anim clip FILE NAME [--roundtrip]"},
     };
     for (const Case& c : cases)
     {

@@ -300,7 +300,8 @@ TEST(AnimEvaluateToolTest, RefusesBadInput)
     for (const Case& c : cases)
     {
         const EvaluateRun run = RunEvaluate(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
+        // An option the usage does not name is a usage error, refused before the tool starts.
+        EXPECT_EQ(run.status, c.message.rfind("unknown option", 0) == 0 ? 2 : 1) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ": " << run.output;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.arguments << ": " << run.output;
     }

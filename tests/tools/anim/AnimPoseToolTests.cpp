@@ -176,7 +176,8 @@ TEST(AnimPoseTool, BadRigsAndArgumentsFailWithOneLine)
                                   "--ik LeftFoot=0,0,0 --ik RightFoot=0,0,0", "--spin"})
     {
         const PoseRun run = RunPoseTool("pose " + kDancerRig + " " + arguments);
-        EXPECT_EQ(run.status, 1) << arguments;
+        // An option the usage does not name is a usage error, refused before the tool starts.
+        EXPECT_EQ(run.status, std::string(arguments) == "--spin" ? 2 : 1) << arguments;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
     EXPECT_EQ(RunPoseTool("pose /nonexistent/rig.txt").status, 1);

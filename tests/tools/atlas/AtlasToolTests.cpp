@@ -96,11 +96,12 @@ TEST(AtlasTool, RefusesBadInputWithOneLineAndWritesNothing)
     {
         const char* name;
         std::string arguments;
-        const char* message;
+        std::string message;
     };
+    // The file is named once, with the reason.
     const Case cases[] = {
-        {"missing file", "--out " + atlas + " " + AtlasScratch("none.png"), "none.png: "},
-        {"truncated file", "--out " + atlas + " " + broken, "broken.png: "},
+        {"missing file", "--out " + atlas + " " + AtlasScratch("none.png"), "cannot open " + AtlasScratch("none.png") + "\n"},
+        {"truncated file", "--out " + atlas + " " + broken, broken + " is not a PNG file\n"},
         {"maximum 0", "--max 0 --out " + atlas + " " + good, "maximum atlas size must be"},
         {"no fit", "--max 8 --out " + atlas + " " + good + " " + good + " " + good + " " + good + " " + good + " " + good,
          "do not fit"},

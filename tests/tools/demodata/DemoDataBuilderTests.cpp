@@ -127,6 +127,8 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         const char* message;
     } cases[] = {
         {"Texture2D name=x\n", "line 1: objects must follow a file line"},
+        // A description cut back to its comments is refused, not built into an empty folder.
+        {"# the demo\n\n# cut here\n", "line 3: the description ends here without a file line: "},
         {"file a\nTexture2D name=\"x\n", "line 2: a quoted value is not closed"},
         {"file a\nTexture2D name=x id=1\nTexture2D name=y id=1\n", "line 3: id 1 is taken in file a"},
         // An explicit identifier may not take one handed out before it.

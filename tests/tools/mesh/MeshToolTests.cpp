@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,8 @@ TEST(MeshTool, BadInputIsRefusedWithItsLine)
         {"compression 7\n", "line 1: compression must be 0 to 3"},
         {"v 0 0 0\nc 300 0 0 0\n", "colour bytes are 0 to 255"},
         {"wobble\n", "line 1: unknown line wobble"},
+        // A text cut back to its comments is refused, not written as an empty mesh.
+        {"# a mesh\n\n# of nothing\n", "bad.txt ends at line 3 without a vertex"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\ni 0 1\n", "sub-mesh 0 was refused"},
         {"v 0 0 0\nskin 1 1e30\n", "line 2: skin bone index 1e+30 is not a whole number from 0 to 2147483647"},
         {"v 0 0 0\nv 1 0 0\nskin 0.5 -1 0.5 0\n", "line 3: skin bone index -1 is not a whole number"},
@@ -120,13 +123,12 @@ TEST(MeshTool, BadInputIsRefusedWithItsLine)
         std::ofstream(dir.String() + "/cut.mesh", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(cut));
         const movra_test::ToolRun run = RunTool("dump " + dir.String() + "/cut.mesh");
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find("not a sound mesh record"), std::string::npos) << run.output;
-        // A damaged record's report names the file it came from, not the memory it was read into.
-        if (cut > 0)
-        {
-            EXPECT_NE(run.output.find("The file '" + dir.String() + "/cut.mesh' is corrupted!"), std::string::npos)
-                << run.output;
-        }
+        // One line naming the file, with the reader's reason; none of the engine's lines for a
+        // player's user, and not the memory the record was read into.
+        EXPECT_EQ(run.output.rfind("movra-mesh: " + dir.String() + "/cut.mesh is not a sound mesh record", 0), 0u)
+            << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(run.output.find("corrupted!"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("MemoryStream"), std::string::npos) << run.output;
     }
     EXPECT_EQ(RunTool("rewrite " + plain + " x --level 9").status, 1);

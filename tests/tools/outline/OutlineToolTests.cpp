@@ -103,11 +103,12 @@ TEST(OutlineTool, RefusesBadInputWithOneLine)
     {
         const char* name;
         std::string arguments;
-        const char* message;
+        std::string message;
     };
+    // The file is named once, with the reason.
     const Case cases[] = {
-        {"missing file", outputs + OutlineScratch("none.png"), "none.png: "},
-        {"empty file", outputs + empty, "empty.png: "},
+        {"missing file", outputs + OutlineScratch("none.png"), "cannot open " + OutlineScratch("none.png") + "\n"},
+        {"empty file", outputs + empty, empty + " is not a PNG file\n"},
         {"tolerance 300", "--tolerance 300" + outputs + good, "tolerance"},
         {"detail 2", "--detail 2" + outputs + good, "detail"},
         {"no mesh path", "--svg " + svg + " " + good, "usage:"},

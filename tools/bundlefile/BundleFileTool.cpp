@@ -16,14 +16,18 @@
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/AssetBundleWriter.h"
 #include "game/ui-glue/BundleHeader.h"
-#include "game/ui-glue/tools/PrefabBundle.h"
+#include "tools/bundlefile/PrefabBundle.h"
+#include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
+
+constexpr char kUsage[] = "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]... "
+                          "[--prefab FILE | --asset-file FILE] [--asset NAME]\n";
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: movra-bundlefile <out> --cab NAME [--raw] [--flags N] [--kind N] [--dep PROPERTY=BUNDLE]... "
-                         "[--prefab FILE | --asset-file FILE] [--asset NAME]\n");
+    std::fprintf(stderr, kUsage);
     return 2;
 }
 
@@ -40,6 +44,8 @@ bool Number(const std::string& text, int32_t& out)
 
 int main(int argc, char** argv)
 {
+    if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-bundlefile", kUsage); status >= 0)
+        return status;
     if (argc < 4)
         return Usage();
     const std::string out = argv[1];
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> bytes = header.Write();
     bytes.insert(bytes.end(), bundle.begin(), bundle.end());
+    movra::tools::MakeOutputFolder(out);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file)

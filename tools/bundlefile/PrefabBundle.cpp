@@ -1,4 +1,4 @@
-#include "game/ui-glue/tools/PrefabBundle.h"
+#include "tools/bundlefile/PrefabBundle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,7 +20,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
-#include "game/ui-glue/tools/PrefabBundle.h"
+#include "tools/bundlefile/PrefabBundle.h"
 #include "tests/TestTempDir.h"
 
 namespace

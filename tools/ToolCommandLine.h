@@ -1,0 +1,71 @@
+// The command-line conventions every tool shares, so that they answer alike: --help (or -h)
+// prints the usage on standard output and exits 0; an option that the usage text does not name
+// is refused with one line on standard error naming it, status 2. The usage text is the one
+// list of a tool's options, so what a tool accepts is what its usage shows.
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace movra::tools
+{
+// Every "--word" a usage text names.
+inline std::set<std::string, std::less<>> OptionsNamedIn(std::string_view usage)
+{
+    std::set<std::string, std::less<>> options;
+    for (std::size_t at = usage.find("--"); at != std::string_view::npos; at = usage.find("--", at + 2))
+    {
+        std::size_t end = at + 2;
+        auto isNameChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '_';
+        };
+        while (end < usage.size() && isNameChar(usage[end]))
+            ++end;
+        if (end > at + 2 && usage[at + 2] != '-')
+            options.emplace(usage.substr(at, end - at));
+        at = end - 2;
+    }
+    return options;
+}
+
+// Writes the usage to `out`, with the final newline it may lack.
+inline void PrintUsage(std::FILE* out, std::string_view usage)
+{
+    std::fwrite(usage.data(), 1, usage.size(), out);
+    if (usage.empty() || usage.back() != '\n')
+        std::fputc('\n', out);
+}
+
+// Checks argv against the usage before the tool reads it. Answers -1 when the tool goes on,
+// otherwise the status main returns: 0 after --help, 2 after an option the usage does not name.
+// Arguments after a lone "--" are not options.
+inline int CheckCommandLine(int argc, char** argv, std::string_view program, std::string_view usage)
+{
+    const auto known = OptionsNamedIn(usage);
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h")
+        {
+            PrintUsage(stdout, usage);
+            return 0;
+        }
+        if (arg.size() <= 2 || arg.substr(0, 2) != "--")
+            continue;
+        const std::string_view name = arg.substr(0, arg.find('='));
+        if (known.find(name) == known.end())
+        {
+            std::fprintf(stderr, "%.*s: unknown option %.*s (%.*s --help lists the options)\n",
+                         static_cast<int>(program.size()), program.data(), static_cast<int>(name.size()),
+                         name.data(), static_cast<int>(program.size()), program.data());
+            return 2;
+        }
+    }
+    return -1;
+}
+} // namespace movra::tools
