@@ -75,6 +75,7 @@
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "Runtime/ScriptingBindings/Input/ScriptMessageDelivery.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
 #include "Runtime/ScriptingBindings/Canvas/CanvasBindings.h"
@@ -701,6 +702,7 @@ int main(int argc, char** argv)
     RegisterDisplayBindings();
     InstallDisplayEventDelivery();
     RegisterInputBindings();
+    InstallScriptMessageDelivery();
     RegisterWWWBindings();
     InstallCoroutineWebRequests();
     RegisterIMGUIBindings();

@@ -12,6 +12,7 @@
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/EAGLContext.h"
 #include "platform/uikit/MovraView.h"
@@ -508,10 +509,13 @@ void MovraInitMainDisplayRendering(int& width, int& height)
     DisplayManager& manager = DisplayManager::Instance();
     DisplayConnection* main = manager.mainDisplay();
     main->createView(true, true);
-    // The resolution is the main screen's own: this platform has no device table to scale by.
+    // The player settings' target resolution: a fixed size or the screen's scaled by the device.
     const CGSize size = main->screenSize();
-    width = static_cast<int>(size.width);
-    height = static_cast<int>(size.height);
+    uint32_t targetWidth = 0, targetHeight = 0;
+    MovraQueryTargetResolution(MovraTargetResolution(), static_cast<float>(size.width),
+                               static_cast<float>(size.height), &targetWidth, &targetHeight);
+    width = static_cast<int>(targetWidth);
+    height = static_cast<int>(targetHeight);
     MovraRequestResolution(width, height);
     main->initRendering();
     if (!SurfaceIsMetal(main->surface()))

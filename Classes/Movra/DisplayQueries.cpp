@@ -47,6 +47,8 @@ void EnsureDisplaySurface(DisplayConnection* connection)
     if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
         if (main->surface() && main->surface()->api != apiMetal)
             EAGLContext::setCurrentContext(main->surfaceGLES()->context);
+    // No next drawable is taken for the main display here: a query in the middle of a frame
+    // would drop the drawable that frame is drawing into.
     if (connection->surface() && connection->surface()->api != apiMetal)
         StartFrameRenderingGLES(connection->surfaceGLES());
 }

@@ -24,6 +24,16 @@ Int16List* Int16List::FromCollection(tressel::Object* collection)
         entries = list->items;
         count = list->size;
     }
+    else if (klass->rank == 1 && klass->elementClass == tressel::ClassOf<int16_t>())
+    {
+        // An array of 16-bit integers enumerates its values, each one an entry.
+        auto* values = static_cast<tressel::Array*>(collection);
+        Int16List* result = New();
+        for (int32_t k = 0; k < int32_t(values->length); ++k)
+            result->Add(tressel::Box(tressel::ClassOf<int16_t>(),
+                                     tressel::ArrayElementAddress(values, k, int32_t(sizeof(int16_t)))));
+        return result;
+    }
     else if (klass->rank == 1 && klass->elementClass != nullptr && !klass->elementClass->valueType)
     {
         entries = static_cast<ObjectArray*>(collection);

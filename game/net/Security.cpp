@@ -201,6 +201,8 @@ Security* Security::Create(const char* name)
         return PassThroughTransform::New();
     const std::map<std::string, tressel::GCHandle>& registry = Registry();
     auto found = registry.find(name);
+    // An unknown name fails instead of falling back to pass-through: a mistyped cipher would
+    // otherwise send the session's bytes in the clear without a word.
     if (found == registry.end())
         tressel::RaiseArgumentException("Unknown security transform \"%s\".", name);
     return CallClone(static_cast<Security*>(tressel::GCHandleTarget(found->second)));

@@ -18,7 +18,10 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemFolders.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Platform/PlatformUtilities.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "platform/uikit/EAGLContext.h"
@@ -522,6 +525,47 @@ TEST(RenderPluginDelegate, NotificationsArriveInOrderAndOnlyWhenAnswered)
     SetRenderDelegate(nullptr);
     SetMainViewFactory(nullptr);
     SetFrameResolvedNotification(nullptr);
+    UIScreen::SetMainScreenSize(1136, 640);
+}
+
+// The rendering size at start-up follows the player settings' target resolution: the screen's
+// own, a device-scaled share of it, or a fixed size.
+TEST(ViewHandling, TheMainDisplayRendersAtTheTargetResolution)
+{
+    RequireGlesDisplay();
+    ASSERT_EQ(MovraDeviceGeneration(), 0) << "the scaled rows below are those of an unknown device";
+    PlayerSettings settings(static_cast<MemoryLabel>(40), 0);
+    SetManagerInTable(kPlayerSettings, &settings);
+    const struct
+    {
+        int target;
+        int width, height;
+    } cases[] = {{0, 64, 32}, {3, 48, 24}, {4, 64, 32}, {5, 320, 480}, {6, 640, 960}, {7, 768, 1024}, {9, 64, 32}};
+    for (const auto& c : cases)
+    {
+        settings.targetResolution = c.target;
+        DisplayManager::Destroy();
+        SetGLESSurfaceDeviceFunctions(2, GLES2SurfaceDeviceFunctions());
+        UIScreen::SetMainScreenSize(64, 32);
+        static MovraShellView* s_View = nullptr;
+        MovraShellView view(UIScreen::mainScreen().bounds());
+        s_View = &view;
+        SetMainViewFactory([]() -> UIView* { return s_View; });
+        {
+            RunLoop loop;
+            view_handling_tests::SurfaceController controller(loop);
+            controller.view = &view;
+            controller.selectRenderingAPI();
+            int width = 0, height = 0;
+            MovraInitMainDisplayRendering(width, height);
+            EXPECT_EQ(width, c.width) << c.target;
+            EXPECT_EQ(height, c.height) << c.target;
+            DisplayManager::Destroy();
+            EAGLContext::setCurrentContext(nullptr);
+        }
+        SetMainViewFactory(nullptr);
+    }
+    SetManagerInTable(kPlayerSettings, nullptr);
     UIScreen::SetMainScreenSize(1136, 640);
 }
 

@@ -135,6 +135,9 @@ OptText GetOSVersion() { return TakeText(g_Entries->GetOSVersion()); }
 OptText GetHardwareInfo() { return TakeText(g_Entries->GetHardwareInfo()); }
 const char* GetUUIDPtr() { return g_Entries->GetUUID(); }
 const char* GetMacAddressPtr() { return g_Entries->GetMacAddress(); }
+const char* GetResolutionPtr() { return g_Entries->GetResolution(); }
+const char* GetOSVersionPtr() { return g_Entries->GetOSVersion(); }
+const char* GetHardwareInfoPtr() { return g_Entries->GetHardwareInfo(); }
 int32_t GetScreenWidth() { return g_Entries->GetScreenWidth(); }
 int32_t GetScreenHeight() { return g_Entries->GetScreenHeight(); }
 void Log(const OptText& code) { UploadLogByLogCode(code); }

@@ -62,6 +62,9 @@ OptText GetHardwareInfo();
 // The pointer forms: the native text as it came (not freed; the caller owns it).
 const char* GetUUIDPtr();
 const char* GetMacAddressPtr();
+const char* GetResolutionPtr();
+const char* GetOSVersionPtr();
+const char* GetHardwareInfoPtr();
 int32_t GetScreenWidth();
 int32_t GetScreenHeight();
 void Log(const OptText& code);

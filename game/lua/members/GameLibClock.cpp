@@ -17,6 +17,7 @@
 #include "game/systems/downloads/Md5Hash.h"
 #include "game/systems/data/TimeUtil.h"
 #include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Maths/Vector.h"
 
 namespace Game
 {
@@ -168,15 +169,29 @@ Vector3f VecArg(lua_State* L, int index, const char* member)
     return LuaMarshal::GetVector3(L, index);
 }
 
+// A vector argument of the maths members: any indexable value, its missing fields 0. What
+// cannot be indexed gets Lua's own indexing error, raised once the body has unwound.
+Vector3f VecValue(lua_State* L, int index)
+{
+    const int type = ::lua_type(L, index);
+    if (type != LUA_TTABLE && !::luaL_getmetafield(L, index, "__index"))
+        LuaRaiseMessage(L, FormatString("attempt to index a %s value",
+                                        type == LUA_TNONE ? "nil" : ::lua_typename(L, type)));
+    if (type != LUA_TTABLE)
+        lua_pop(L, 1);
+    return LuaMarshal::GetVector3(L, index);
+}
+
 int Distance(lua_State* L)
 {
-    ::lua_pushnumber(L, Magnitude(VecArg(L, 1, "Distance") - VecArg(L, 2, "Distance")));
+    const Vector3f a = VecValue(L, 1), b = VecValue(L, 2);
+    ::lua_pushnumber(L, Magnitude(a - b));
     return 1;
 }
 
 int DistanceXZ(lua_State* L)
 {
-    Vector3f a = VecArg(L, 1, "DistanceXZ"), b = VecArg(L, 2, "DistanceXZ");
+    Vector3f a = VecValue(L, 1), b = VecValue(L, 2);
     a.y = b.y = 0.0f;
     ::lua_pushnumber(L, Magnitude(a - b));
     return 1;
@@ -184,7 +199,7 @@ int DistanceXZ(lua_State* L)
 
 int LerpVector(lua_State* L)
 {
-    const Vector3f a = VecArg(L, 1, "LerpVector"), b = VecArg(L, 2, "LerpVector");
+    const Vector3f a = VecValue(L, 1), b = VecValue(L, 2);
     float t = LuaApi::lua_tofloat(L, 3);
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     if (LuaMarshal::PushVector3(L, a + (b - a) * t) != 0)
@@ -192,19 +207,12 @@ int LerpVector(lua_State* L)
     return 1;
 }
 
+// The engine's vector angle: a vector too short to normalise counts as zero, 90 degrees to anything.
 int Angle(lua_State* L)
 {
-    const Vector3f a = VecArg(L, 1, "Angle"), b = VecArg(L, 2, "Angle");
-    const double lengths = std::sqrt(static_cast<double>(SqrMagnitude(a)) * SqrMagnitude(b));
-    double degrees = 0.0;
-    if (lengths >= 1e-15)
-    {
-        double cosine = (static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
-                         static_cast<double>(a.z) * b.z) / lengths;
-        cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);
-        degrees = std::acos(cosine) * 180.0 / 3.14159265358979323846;
-    }
-    ::lua_pushnumber(L, static_cast<float>(degrees));
+    const Vector3f a = VecValue(L, 1), b = VecValue(L, 2);
+    ::lua_pushnumber(L, MovraEngine::Vector3::Angle(MovraEngine::Vector3(a.x, a.y, a.z),
+                                                    MovraEngine::Vector3(b.x, b.y, b.z)));
     return 1;
 }
 

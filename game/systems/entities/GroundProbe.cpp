@@ -116,7 +116,8 @@ bool LineWalkable(const Vector3f& from, const Vector3f& to, Vector3f& last)
         last = p;
         q = p;
     }
-    // The last step reaches the end point; `last` stays on the last sample.
+    // The end point is tested too: otherwise a walk onto a blocked cell would report a clear path.
+    // `last` stays on the last sample.
     return CellStepWalkable(b, q);
 }
 

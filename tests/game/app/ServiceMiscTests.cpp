@@ -81,6 +81,26 @@ TEST_F(BiLogTest, ReturnedTextsAreCopiedThenFreedOnce)
     EXPECT_EQ(BiLogCapture::frees, 1);
 }
 
+// Every text getter has a pointer form that hands the native text over as it came, unfreed.
+TEST_F(BiLogTest, PointerFormsHandTheNativeTextOverAsItCame)
+{
+    static const char kResolution[] = "640 X 960";
+    static const char kSystem[] = "12.0";
+    static const char kHardware[] = "iPhone7,2";
+    m_Entries.GetResolution = []() -> const char* { return kResolution; };
+    m_Entries.GetOSVersion = []() -> const char* { return kSystem; };
+    m_Entries.GetHardwareInfo = []() -> const char* { return kHardware; };
+    m_Entries.FreeText = [](const char*) { ++BiLogCapture::frees; };
+    EXPECT_EQ(Game::BiLogNative::GetResolutionPtr(), kResolution);
+    EXPECT_EQ(Game::BiLogNative::GetOSVersionPtr(), kSystem);
+    EXPECT_EQ(Game::BiLogNative::GetHardwareInfoPtr(), kHardware);
+    EXPECT_EQ(Game::BiLogNative::GetMacAddressPtr(), nullptr);
+    const char* uuid = Game::BiLogNative::GetUUIDPtr();
+    EXPECT_STREQ(uuid, "u-\xc3\xa9");
+    std::free(const_cast<char*>(uuid));
+    EXPECT_EQ(BiLogCapture::frees, 0);
+}
+
 struct NativeProbe : NativeHandleObject
 {
     int32_t value;

@@ -270,4 +270,13 @@ TEST_F(OctetsStreamTest, Int16List)
     objects->Items()[1] = tressel::Box(tressel::ClassOf<int32_t>(), &wide);
     EXPECT_EQ(Int16List::FromCollection(objects), nullptr);
     EXPECT_EQ(Int16List::FromCollection(Text("not a collection")), nullptr);
+
+    // An array of 16-bit integers gives its values; one of wider integers is refused.
+    tressel::Array* shorts = tressel::NewArray(tressel::ClassOf<int16_t>(), 2);
+    *static_cast<int16_t*>(tressel::ArrayElementAddress(shorts, 0, 2)) = 9;
+    *static_cast<int16_t*>(tressel::ArrayElementAddress(shorts, 1, 2)) = -2;
+    Int16List* fromShorts = Int16List::FromCollection(shorts);
+    ASSERT_NE(fromShorts, nullptr);
+    EXPECT_EQ(Used(fromShorts->Marshal(OctetsStream::New())), (Bytes{0x02, 0x00, 0x09, 0xFF, 0xFE}));
+    EXPECT_EQ(Int16List::FromCollection(tressel::NewArray(tressel::ClassOf<int32_t>(), 1)), nullptr);
 }

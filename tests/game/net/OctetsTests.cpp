@@ -80,9 +80,12 @@ TEST_F(OctetsTest, ReplaceFailureWarnsWithoutTheBytes)
     EXPECT_EQ(Used(o), (Bytes{1, 2}));
     EXPECT_TRUE(ConsoleHas("copy of 200 bytes from offset 1 failed"));
     EXPECT_TRUE(ConsoleHas("used 2"));
-    // The source's bytes (170, 187, 204 in decimal) are never written out.
-    EXPECT_FALSE(ConsoleHas("170"));
-    EXPECT_FALSE(ConsoleHas("187"));
+    // The source's bytes (170, 187, 204 in decimal) are never written out. Only the message is
+    // searched: the location line after it carries the source's path, which may hold any digits.
+    const std::string console = ConsoleText();
+    const std::string message = console.substr(0, console.find("(Filename:"));
+    EXPECT_EQ(message.find("170"), std::string::npos) << message;
+    EXPECT_EQ(message.find("187"), std::string::npos) << message;
 
     EXPECT_TRUE(Raises<tressel::NullReferenceException>([&] { o->Replace(static_cast<Game::QNET::ByteArray*>(nullptr), 0, 1); }));
     EXPECT_TRUE(ConsoleHas("no source array"));

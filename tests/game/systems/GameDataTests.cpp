@@ -62,6 +62,18 @@ TEST(GroundProbeTest, WalkLineStepsHalfAUnit)
     EXPECT_EQ(Game::GroundProbe::CastDown(0, -1, 0, 0), 0.0f);
 }
 
+// The end point counts as a step of its own: a walk ending on a blocked cell fails, with the
+// last sample before it reported.
+TEST(GroundProbeTest, WalkLineFailsOnABlockedEndCell)
+{
+    Game::GroundProbe::SetWalkableQuery([](float x, float) { return x < 10.0f; });
+    Vector3f last(-1, 0, -1);
+    EXPECT_FALSE(Game::GroundProbe::LineWalkable(Vector3f(0, 0, 0.5f), Vector3f(10.2f, 0, 0.5f), last));
+    EXPECT_NEAR(last.x, 10.2f * 19.0f / 20.4f, 1e-4);
+    EXPECT_TRUE(Game::GroundProbe::LineWalkable(Vector3f(0, 0, 0.5f), Vector3f(9.8f, 0, 0.5f), last));
+    Game::GroundProbe::SetWalkableQuery(nullptr);
+}
+
 TEST(XmlNodeTest, ParsesAttributesAndChildrenWithoutExternalEntities)
 {
     std::string error;

@@ -85,8 +85,20 @@ run_cases({
     end)
     expect_near(GameLib.Angle(v(1, 0, 0), v(0, 0, 1)), 90, 1e-4, "right angle")
     expect_near(GameLib.Angle(v(1, 0, 0), v(-1, 0, 0)), 180, 1e-4, "opposite")
-    expect_eq(GameLib.Angle(v(0, 0, 0), v(1, 0, 0)), 0, "zero vector")
-    expect_error(function() GameLib.Distance(5, v(0, 0, 0)) end, "argument 1", "not a table")
+    expect_eq(GameLib.Angle(v(0, 0, 0), v(1, 0, 0)), 90, "zero vector")
+    expect_eq(GameLib.Angle(v(1, 0, 0), {}), 90, "missing fields: zero vector")
+    -- No argument check of their own: what cannot be indexed raises Lua's indexing error.
+    each({
+      {function() return GameLib.Distance(5, v(0, 0, 0)) end, "attempt to index a number value"},
+      {function() return GameLib.DistanceXZ(v(0, 0, 0), true) end, "attempt to index a boolean value"},
+      {function() return GameLib.LerpVector(v(0, 0, 0), nil, 0.5) end, "attempt to index a nil value"},
+      {function() return GameLib.Angle(v(1, 0, 0)) end, "attempt to index a nil value"},
+    }, function(row)
+      expect_error(row[1], row[2], row[2])
+      local ok, err = pcall(row[1])
+      expect(not string.find(tostring(err), "position table", 1, true), "no position-table check: " .. tostring(err))
+    end)
+    expect_eq(GameLib.Distance("text", v(3, 0, 4)), 5, "an indexable string reads as zeros")
   end},
   {"ground probe", function()
     GameLib.SetGroundLayerMask(0x300)
