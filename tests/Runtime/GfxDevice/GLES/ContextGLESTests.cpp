@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
 #include "tests/TestTempDir.h"
 
@@ -231,14 +232,20 @@ TEST(GlslProgramGLES, VertexTexturesFailWithoutVertexTextureUnits)
     GLESCapabilities& gl = GetGLESCaps();
     const int saved = gl.vertexTextureUnitLimit;
     gl.vertexTextureUnitLimit = 0;
+    const std::string savedName = Prismel::gCurrentShaderName;
+    Prismel::gCurrentShaderName = "Test/VertexTextures";
     LogLines log;
     CreateGpuProgramOutput output;
     GlslGpuProgramGLES program("#ifdef VERTEX\nuniform sampler2D t;\nvoid main(){gl_Position=texture2D(t,vec2(0.0));}\n"
                                "#endif\n#ifdef FRAGMENT\nvoid main(){gl_FragColor=vec4(1.0);}\n#endif\n",
                                output);
     gl.vertexTextureUnitLimit = saved;
+    Prismel::gCurrentShaderName = savedName;
     EXPECT_FALSE(program.IsSupported());
     EXPECT_EQ(log.Count("GLES20: vprog textures are used, but not supported."), 1);
+    // The messages name the shader being loaded.
+    EXPECT_EQ(log.Count("GLES20: Test/VertexTextures:"), 1);
+    EXPECT_EQ(log.Count("Warning: Creation of shader 'Test/VertexTextures' failed."), 1);
 }
 
 TEST(GlslProgramGLES, RepeatedValuesAreNotSentAgain)
