@@ -247,14 +247,25 @@ void DeliverNativeEvents(double now)
     });
 }
 
-// The player's prompts are headless: a tap (a touch that begins, or the mouse button going
-// down) answers the oldest open one with its first button, so scripted input can drive the
-// boxes of the flow and of the patcher's worker.
+// A tap (a touch that begins, or the mouse button going down) away from the drawn prompts'
+// buttons answers the oldest open prompt with its first button, so scripted input can drive the
+// boxes of the flow and of the patcher's worker, drawn or not; a drawn button takes its own.
 void AnswerPromptOnTap()
 {
-    bool tapped = MovraEngine::Input::GetMouseButtonDown(0);
+    auto onButton = [](MovraEngine::Vector2 at) {
+        return PromptViewHooks::buttonAt && PromptViewHooks::buttonAt(at.x, at.y);
+    };
+    bool tapped = false;
+    if (MovraEngine::Input::GetMouseButtonDown(0))
+    {
+        const MovraEngine::Vector3 mouse = MovraEngine::Input::get_mousePosition();
+        tapped = !onButton({mouse.x, mouse.y});
+    }
     for (int32_t i = 0; !tapped && i < MovraEngine::Input::get_touchCount(); ++i)
-        tapped = MovraEngine::Input::GetTouch(i).m_Phase == 0;
+    {
+        const MovraEngine::Touch touch = MovraEngine::Input::GetTouch(i);
+        tapped = touch.m_Phase == 0 && !onButton(touch.m_Position);
+    }
     if (!tapped)
         return;
     const std::vector<MessageBox*> boxes = PromptSpawner::ActiveMessageBoxes();
