@@ -620,7 +620,7 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
         return fogMode;
     std::string vertexText = m_VertexText;
     std::string fragmentText = m_SourceText;
-    if (!PatchShaderForFog(vertexText, fragmentText, fogMode, false))
+    if (!PatchShaderForFog(vertexText, fragmentText, fogMode, CanPatchFogPremultiplied(vertexText)))
     {
         ConsolePrintf("failed to patch fog code into shader\n");
         variant.failed = 1;
