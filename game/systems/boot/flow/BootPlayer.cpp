@@ -20,6 +20,7 @@
 #include "platform/http/HttpFetch.h"
 #include "platform/services/NativeUpdateService.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 
@@ -210,6 +211,9 @@ public:
         if (LoadingViewHooks::despawnAll)
             LoadingViewHooks::despawnAll();
     }
+    void UnloadUnusedAssets() override { MovraEngine::Resources::UnloadUnusedAssets(); }
+    // The light-start flag is the game's first launch option.
+    bool LightStart() override { return GameMain::instance != nullptr && GameMain::instance->optionA; }
     bool CheckOnly() override { return GameMain::instance != nullptr && GameMain::instance->CombinedOption(); }
     std::string DataFolder() override { return GameMain::GetDataRoot(); }
     std::string StreamingFolder() override { return GameHost::Get().StreamingAssetsPath(); }
@@ -381,10 +385,15 @@ void RegisterBootLib(lua_State* L)
 } // namespace
 
 
-void InstallPlayerBoot()
+BootHost& PlayerBootHost()
 {
     static PlayerHost* host = new PlayerHost();
-    SetHost(host);
+    return *host;
+}
+
+void InstallPlayerBoot()
+{
+    SetHost(&PlayerBootHost());
     Platform::NativeUpdateService::LoadFromEnvironment();
     NativeUpdateBridge::SetRequestSink(
         [](const std::string& request) { Platform::NativeUpdateService::Request(request, Host().Now()); });
