@@ -7,7 +7,7 @@
 # server list first, arrived); the flow needs no account and no game-session login.
 #   scripts/boot-demo.sh [-- player arguments]
 # BUILD_DIR (default build) holds the player, the tools and the demo data; BOOT_DEMO_NO_BUILD=1
-# uses them as built; BOOT_DEMO_OUT names the run's folder (log.txt, www/, home/, a copy of the
+# uses them as built; BOOT_DEMO_TAP moves the scripted taps (see below); BOOT_DEMO_OUT names the run's folder (log.txt, www/, home/, a copy of the
 # demo data) instead of a new temporary one; BOOT_DEMO_SERVER_LIST replaces the server list the
 # login server hands out (a table row of the boot flow: an unusable list, for one; "@WEB@" in it
 # stands for the web server's address). Exits 1 when
@@ -183,12 +183,14 @@ done
 mkdir -p "$config/packages"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<client version="1.0.0"/>\n' >"$config/packages/client_version.xml"
 
-# A tap answers the open prompt with its first button (the drawn boxes take no clicks): the
-# patcher asks before it downloads. A tap in the top band every ten frames (a tap with no prompt
-# open answers nothing).
+# A tap away from the drawn buttons answers the open prompt with its first button, a tap on a
+# drawn button is that button's click: the patcher asks before it downloads. A tap every ten
+# frames (a tap with no prompt open answers nothing), at BOOT_DEMO_TAP ("X Y" in the main view's
+# points; by default in the top band, above the prompts).
+tap="${BOOT_DEMO_TAP:-568 40}"
 : >"$out/input.txt"
 for frame in $(seq 30 10 220); do
-  printf '%d touch began 1 568 40\n%d touch ended 1 568 40\n' "$frame" "$((frame + 1))" >>"$out/input.txt"
+  printf '%d touch began 1 %s\n%d touch ended 1 %s\n' "$frame" "$tap" "$((frame + 1))" "$tap" >>"$out/input.txt"
 done
 
 status=0

@@ -247,7 +247,8 @@ bool PatchShaderForFog(std::string& vertexSource, std::string& fragmentSource, i
     if (output.empty())
         return false;
 
-    // 6-8: main's body writes a local colour, fogged and written out just before its end.
+    // 6-8: main's body writes a local colour, fogged and written out just before its end. A body
+    // that returns early is refused: its early exit would skip the fogged write and draw unfogged.
     size_t open = 0, close = 0;
     if (!FindMainBody(f, open, close) || BodyReturns(f, open, close))
         return false;

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
 
 namespace
 {
@@ -194,6 +195,8 @@ bool WriteProgramBinaryFile(const std::string& path, const std::string& key, uin
 GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpuProgramOutput& output)
 {
     m_ProgramType = kGpuProgramGLSLES;
+    // Kept for the messages of a build that waits for the program's first use.
+    m_ShaderName = Prismel::gCurrentShaderName;
     output.implValue |= 1;
     if (programText.empty())
         return;
@@ -209,7 +212,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     {
         if (!Build(vertexText, fragmentText, &bindings))
         {
-            ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
+            ConsolePrintf("Warning: Creation of shader '%s' failed.\n", m_ShaderName.c_str());
             return;
         }
         GetCurrentGLESState()->UseProgram(static_cast<int>(m_Variants[0].program));
@@ -226,7 +229,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     if (static_cast<int>(m_Parameters->GetTextureParams().size()) > GetGLESCaps().textureUnits)
     {
         ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                      "");
+                      m_ShaderName.c_str());
         m_Pending.reset();
         return;
     }
@@ -329,7 +332,7 @@ bool GlslGpuProgramGLES::Realize()
         StoreBinaryWithLayout(pending->layout);
         return true;
     }
-    ConsolePrintf("Warning: Creation of shader '%s' failed.\n", "");
+    ConsolePrintf("Warning: Creation of shader '%s' failed.\n", m_ShaderName.c_str());
     if (variant.vertexShader)
         GLES_CALL(glDeleteShader(variant.vertexShader));
     if (variant.fragmentShader)
@@ -490,7 +493,7 @@ void GlslGpuProgramGLES::PrintInfoLog(GLuint object, int kind, const char* text)
         return;
     if (text)
     {
-        ErrorStringMsg("-------- %s\n", "");
+        ErrorStringMsg("-------- %s\n", Prismel::gCurrentShaderName.c_str());
         ErrorStringMsg("-------- failed compiling %s:\n", kind == 0 ? "vertex program" : "fragment shader");
         PrintMessageInPieces(text, 1023);
     }
@@ -554,7 +557,7 @@ bool GlslGpuProgramGLES::CompileAndLink(int v, const std::string& vertexText, co
     if (gl.vertexTextureUnitLimit == 0 &&
         (vertexText.find("texture2D") != std::string::npos || vertexText.find("tex2D") != std::string::npos))
     {
-        ErrorStringMsg("GLES20: %s:\n", "");
+        ErrorStringMsg("GLES20: %s:\n", m_ShaderName.c_str());
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
         return false;
     }
@@ -617,7 +620,7 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
         return fogMode;
     std::string vertexText = m_VertexText;
     std::string fragmentText = m_SourceText;
-    if (!PatchShaderForFog(vertexText, fragmentText, fogMode, false))
+    if (!PatchShaderForFog(vertexText, fragmentText, fogMode, CanPatchFogPremultiplied(vertexText)))
     {
         ConsolePrintf("failed to patch fog code into shader\n");
         variant.failed = 1;

@@ -116,6 +116,8 @@ private:
     Variant m_Variants[4];
     int m_ActiveVariant = 0;
     std::string m_VertexText;
+    // The shader being loaded when the program was made: its messages name it.
+    std::string m_ShaderName;
     GpuProgramParameters* m_Parameters = nullptr;
     std::unique_ptr<PendingBinary> m_Pending;
     // The plain program's binary from its link, stored once its layout is known.

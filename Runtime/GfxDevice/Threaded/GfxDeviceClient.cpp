@@ -131,6 +131,8 @@ GfxDeviceClient::~GfxDeviceClient()
     m_CurrentStream = nullptr;
     m_DynamicVBO.reset();
     m_Worker.reset();
+    for (auto& entry : m_ConstantBuffers)
+        delete entry.second;
     for (auto& entry : m_BlendMap)
         delete entry.second;
     for (auto& entry : m_DepthMap)

@@ -233,6 +233,13 @@ public:
     void DestroyComputeProgram(intptr_t& program) override;
     void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask, size_t size,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindings) override;
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits,
+                                int bufferCount, const ComputeBufferID* buffers, const int* bufferUnits) override;
     void DispatchComputeProgram(intptr_t program, int x, int y, int z) override;
     void DrawWithoutVertexBuffer(int topology, int vertexCount, int instanceCount) override;
     void DrawWithoutVertexBufferIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;
@@ -300,6 +307,8 @@ private:
     void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                        ThreadedStreamBuffer& stream);
 
+    ClientConstantBufferHandle* ConstantBufferHandle(ComputeBufferID buffer) const;
+
     GfxDevice* m_RealDevice = nullptr;
     std::unique_ptr<GfxDeviceWorker> m_Worker;
     bool m_Threaded = false;
@@ -310,6 +319,10 @@ private:
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     DisplayListRecorder* m_CurrentRecording = nullptr;
     std::unique_ptr<ThreadedDynamicVBO> m_DynamicVBO;
+    // Constant-buffer handles by the IDs handed out for them: a handle's address does not fit
+    // the 32-bit buffer ID the callers keep.
+    std::map<ComputeBufferID, ClientConstantBufferHandle*> m_ConstantBuffers;
+    ComputeBufferID m_LastConstantBufferID = 0;
     std::map<GfxBlendState, ClientBlendStateRecord*, DescriptorOrder<GfxBlendState>> m_BlendMap;
     std::map<GfxDepthState, ClientDepthStateRecord*, DescriptorOrder<GfxDepthState>> m_DepthMap;
     std::map<GfxStencilState, ClientStencilStateRecord*, DescriptorOrder<GfxStencilState>> m_StencilMap;

@@ -1097,6 +1097,120 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
     Write<uint64_t>(id);
 }
 
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* outBuffers)
+{
+    std::vector<ClientConstantBufferHandle*> handles;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* handle = new ClientConstantBufferHandle;
+        handle->size = sizes[i];
+        handles.push_back(handle);
+        m_ConstantBuffers[++m_LastConstantBufferID] = handle;
+        outBuffers[i] = m_LastConstantBufferID;
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr || count <= 0)
+            return;
+        std::vector<ComputeBufferID> real(static_cast<size_t>(count), 0);
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, real.data());
+        for (int i = 0; i < count; ++i)
+            handles[static_cast<size_t>(i)]->real = real[static_cast<size_t>(i)];
+        return;
+    }
+    WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+    Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
+    for (ClientConstantBufferHandle* handle : handles)
+        Write<void*>(handle);
+}
+
+ClientConstantBufferHandle* GfxDeviceClient::ConstantBufferHandle(ComputeBufferID buffer) const
+{
+    auto found = m_ConstantBuffers.find(buffer);
+    return found != m_ConstantBuffers.end() ? found->second : nullptr;
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers)
+{
+    std::vector<ClientConstantBufferHandle*> handles;
+    for (int i = 0; i < count; ++i)
+    {
+        handles.push_back(ConstantBufferHandle(buffers[i]));
+        m_ConstantBuffers.erase(buffers[i]);
+    }
+    if (!m_Serializing || Writer() == nullptr)
+    {
+        std::vector<ComputeBufferID> real;
+        for (ClientConstantBufferHandle* handle : handles)
+        {
+            real.push_back(handle != nullptr ? handle->real : 0);
+            delete handle;
+        }
+        if (!m_Serializing && m_RealDevice != nullptr && count > 0)
+            m_RealDevice->DestroyComputeConstantBuffers(count, real.data());
+        return;
+    }
+    // The worker destroys the real buffers and frees the handles.
+    WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+    Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
+    for (ClientConstantBufferHandle* handle : handles)
+        Write<void*>(handle);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask,
+                                                   size_t size, const uint8_t* data, const uint32_t* sizes,
+                                                   const uint32_t* offsets, const int* bindings)
+{
+    if (count <= 0)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        std::vector<ComputeBufferID> real;
+        for (int i = 0; i < count; ++i)
+        {
+            ClientConstantBufferHandle* handle = ConstantBufferHandle(buffers[i]);
+            real.push_back(handle != nullptr ? handle->real : 0);
+        }
+        m_RealDevice->UpdateComputeConstantBuffers(count, real.data(), mask, size, data, sizes, offsets, bindings);
+        return;
+    }
+    WriteCommand(kGfxCmd_WriteComputeConstantBuffers);
+    Write<uint32_t>(static_cast<uint32_t>(count));
+    Write<uint32_t>(mask);
+    for (int i = 0; i < count; ++i)
+    {
+        Write<void*>(ConstantBufferHandle(buffers[i]));
+        Write<int32_t>(static_cast<int32_t>(sizes[i]));
+        Write<int32_t>(static_cast<int32_t>(offsets[i]));
+        Write<int32_t>(bindings[i]);
+    }
+    Write<uint64_t>(size);
+    WriteStreamed(data, static_cast<uint32_t>(size));
+}
+
+void GfxDeviceClient::UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits,
+                                             int bufferCount, const ComputeBufferID* buffers, const int* bufferUnits)
+{
+    CLIENT_FORWARD(UpdateComputeResources(textureCount, textures, textureUnits, bufferCount, buffers, bufferUnits));
+    WriteCommand(kGfxCmd_BindComputeResources);
+    Write<uint32_t>(static_cast<uint32_t>(std::max(textureCount, 0)));
+    for (int i = 0; i < textureCount; ++i)
+    {
+        Write<TextureID>(textures[i]);
+        Write<int32_t>(textureUnits[i]);
+    }
+    Write<uint32_t>(0); // no sampler list
+    Write<uint32_t>(static_cast<uint32_t>(std::max(bufferCount, 0)));
+    for (int i = 0; i < bufferCount; ++i)
+    {
+        Write<uint64_t>(buffers[i]);
+        Write<int32_t>(bufferUnits[i]);
+    }
+    Write<uint32_t>(0); // no uniform-buffer list
+}
+
 void GfxDeviceClient::DispatchComputeProgram(intptr_t program, int x, int y, int z)
 {
     ClientComputeProgramHandle* handle = reinterpret_cast<ClientComputeProgramHandle*>(program);

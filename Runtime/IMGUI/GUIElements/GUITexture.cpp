@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -120,6 +121,33 @@ void DrawChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uin
     }
 }
 
+// Writes the geometry into a dynamic-buffer chunk and draws it with every pass of sub-shader 0
+// of the shared material's shader, given the element's own sheet.
+void DrawElementChunk(const GUITextureVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                      uint32_t indexCount, Shader& shader, const Prismel::PropertySheet& sheet)
+{
+    Prismel::Shader* runtime = shader.GetRuntimeShader();
+    if (runtime == nullptr || runtime->subShaders.empty() || runtime->subShaders[0] == nullptr)
+        return;
+    // Held draws of the shared material come first.
+    FlushGUIDrawBatch();
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    void* v = nullptr;
+    void* i = nullptr;
+    if (!vbo.GetChunk(kChannels, vertexCount, indexCount, kPrimitiveTriangles, &v, &i) || v == nullptr || i == nullptr)
+        return;
+    std::memcpy(v, vertices, vertexCount * sizeof(GUITextureVertex));
+    std::memcpy(i, indices, indexCount * sizeof(uint16_t));
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    Prismel::SubShader& sub = *runtime->subShaders[0];
+    for (int pass = 0; pass < sub.passCount; ++pass)
+    {
+        if (const ShaderChannelBindings* bindings =
+                Prismel::Pass::ApplyPass(*sub.passes[static_cast<size_t>(pass)], 0, &sheet, &shader))
+            vbo.DrawChunk(*bindings);
+    }
+}
+
 // The nine-piece grid's corners, folded in vertex order as a scan of its vertices would.
 GUIDrawBounds GridBounds(const float xs[4], const float ys[4])
 {
@@ -167,6 +195,64 @@ void BuildGUITextureGrid(const float xs[4], const float us[4], const float ys[4]
 
 GUITexture::GUITexture(MemoryLabel label, int mode) : GUIElement(label, mode) {}
 
+GUITexture::~GUITexture()
+{
+    if (m_Sheet != nullptr)
+        m_Sheet->Release();
+}
+
+void GUITexture::OnAfterLoad(int mode)
+{
+    GUIElement::OnAfterLoad(mode);
+    BuildSheet();
+}
+
+void GUITexture::SetTexture(Texture* texture)
+{
+    m_Texture = PPtr<Texture>(texture != nullptr ? texture->GetInstanceID() : 0);
+    if (texture != nullptr)
+    {
+        m_TextureWidth = texture->GetDataWidth();
+        m_TextureHeight = texture->GetDataHeight();
+        m_MipSkip = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+    }
+    else
+        m_MipSkip = Texture::GetMasterTextureLimit();
+    BuildSheet();
+}
+
+void GUITexture::BuildSheet()
+{
+    Material* material = GUITextureUnit::SharedMaterial();
+    Texture* texture = m_Texture.Get();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (texture == nullptr || runtime == nullptr)
+        return;
+    if (m_Sheet != nullptr)
+        m_Sheet->Release();
+    m_Sheet = runtime->defaultSheet != nullptr ? new Prismel::PropertySheet(*runtime->defaultSheet)
+                                               : new Prismel::PropertySheet();
+    static FastPropertyName s_MainTex("_MainTex");
+    m_Sheet->SetTexture(s_MainTex.index, texture);
+    const Prismel::TextureEntry* entry = m_Sheet->FindTextureEntry(s_MainTex.index);
+    if (entry == nullptr || entry->texEnv == nullptr)
+        return;
+    // The environment's own scale is (1, 1), whatever the shader's default tiling; its
+    // coordinate scale is the texture's, or the unscaled copy's placement.
+    float sx = 1.0f, sy = 1.0f;
+    if (GUITextureUnit::UnscaledPlacement(*texture, sx, sy))
+    {
+        const int glWidth = texture->GetGLWidth(), glHeight = texture->GetGLHeight();
+        m_Sheet->SetTextureWithPlacement(s_MainTex.index, texture->GetUnscaledTextureID(), glWidth, glHeight,
+                                         1.0f / static_cast<float>(glWidth > 0 ? glWidth : 1),
+                                         1.0f / static_cast<float>(glHeight > 0 ? glHeight : 1),
+                                         sx * texture->GetUVScaleX(), sy * texture->GetUVScaleY());
+    }
+    m_Sheet->SetTextureScale(s_MainTex.index, 1.0f, 1.0f);
+    m_Sheet->SetTextureOffset(s_MainTex.index, 0.0f, 0.0f);
+}
+
 void GUITexture::SetDefaultValues()
 {
     GUIElement::SetDefaultValues();
@@ -191,7 +277,18 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
     Texture* texture = m_Texture.Get();
     Material* material = GUITextureUnit::SharedMaterial();
-    if (texture == nullptr || material == nullptr || !IsGfxDeviceCreated())
+    if (texture == nullptr || material == nullptr || material->GetShader() == nullptr || !IsGfxDeviceCreated())
+        return;
+    const int mipSkip = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
+    if (m_Sheet == nullptr || texture->GetDataWidth() != m_TextureWidth || texture->GetDataHeight() != m_TextureHeight ||
+        mipSkip != m_MipSkip)
+    {
+        m_TextureWidth = texture->GetDataWidth();
+        m_TextureHeight = texture->GetDataHeight();
+        m_MipSkip = mipSkip;
+        BuildSheet();
+    }
+    if (m_Sheet == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixSaver saver(device);
@@ -218,7 +315,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     GUITextureVertex vertices[16];
     uint16_t indices[54];
     BuildGUITextureGrid(xs, us, ys, vs, color, vertices, indices);
-    GUITextureUnit::DrawChunk(vertices, 16, indices, 54, GUITextureUnit::GridBounds(xs, ys), *texture, *material);
+    GUITextureUnit::DrawElementChunk(vertices, 16, indices, 54, *material->GetShader(), *m_Sheet);
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& source, int left, int right, int top,

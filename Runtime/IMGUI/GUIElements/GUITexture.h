@@ -10,6 +10,10 @@
 #include "Runtime/Textures/Objects/Texture.h"
 
 class Material;
+namespace Prismel
+{
+class PropertySheet;
+}
 
 class GUITexture : public GUIElement
 {
@@ -17,8 +21,10 @@ public:
     static constexpr int kClassId = 131;
     static const char* GetClassStringStatic() { return "GUITexture"; }
     GUITexture(MemoryLabel label, int mode);
+    ~GUITexture() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     void SetDefaultValues() override;
+    void OnAfterLoad(int mode) override;
     DECLARE_OBJECT_SERIALIZE()
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -37,9 +43,16 @@ public:
     Rectf GetScreenRect(const Rectf& cameraRect) override;
 
     Texture* GetTexture() const { return m_Texture.Get(); }
-    void SetTexture(Texture* texture) { m_Texture = PPtr<Texture>(texture != nullptr ? texture->GetInstanceID() : 0); }
+    // Records the texture's size and mip skip, then rebuilds the sheet.
+    void SetTexture(Texture* texture);
     ColorRGBAf GetColor() const { return m_Color; }
-    void SetColor(const ColorRGBAf& color) { m_Color = color; }
+    void SetColor(const ColorRGBAf& color)
+    {
+        m_Color = color;
+        BuildSheet();
+    }
+    // This element's own properties (its "_MainTex"), or null before it had a texture.
+    const Prismel::PropertySheet* GetPropertySheet() const { return m_Sheet; }
     Rectf GetPixelInset() const { return m_PixelInset; }
     void SetPixelInset(const Rectf& inset) { m_PixelInset = inset; }
     void SetBorders(int left, int right, int top, int bottom)
@@ -51,6 +64,8 @@ public:
     }
 
 private:
+    void BuildSheet();
+
     int32_t m_LeftBorder = 0;
     int32_t m_RightBorder = 0;
     int32_t m_TopBorder = 0;
@@ -58,6 +73,10 @@ private:
     PPtr<Texture> m_Texture;
     ColorRGBAf m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
     Rectf m_PixelInset;
+    Prismel::PropertySheet* m_Sheet = nullptr;
+    int32_t m_TextureWidth = 0;
+    int32_t m_TextureHeight = 0;
+    int32_t m_MipSkip = Texture::GetMasterTextureLimit();
 };
 
 // The 24-byte vertex of screen textures: position, colour, texture coordinate.

@@ -76,6 +76,7 @@ public:
     void SpawnNotice(const std::string&) override {}
     void Despawn(LoadingView&) override {}
     void DespawnAll() override {}
+    void UnloadUnusedAssets() override {}
     bool CheckOnly() override { return false; }
     std::string DataFolder() override { return "/nonexistent/boot-bench"; }
     std::string StreamingFolder() override { return "/nonexistent"; }

@@ -69,6 +69,8 @@ namespace PromptViewHooks
 {
 inline std::function<void(SpawnedObject&)> show;
 inline std::function<void(SpawnedObject&)> hide;
+// True when a drawn prompt's button is under the screen point: that button takes the tap.
+inline std::function<bool(float x, float y)> buttonAt;
 } // namespace PromptViewHooks
 
 // The spawner of the prompts' prefabs; objects stay until despawned.

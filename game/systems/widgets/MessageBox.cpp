@@ -77,12 +77,11 @@ tressel::ClassDef<MessageBox, MovraEngine::MovraBehaviour> s_MessageBox(
         c.Field("tripleButtonRow", &MessageBox::tripleButtonRow);
         c.Field("messageLabel", &MessageBox::messageLabel);
         c.Field("registryId", &MessageBox::registryId, tressel::kFieldPrivate);
-        c.Field("timerLeft", &MessageBox::timerLeft, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("callbackSlot", &MessageBox::callbackSlot, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&MessageBox::Construct>(".ctor");
         c.Method<&MessageBox::Start>("Start", MovraEngine::kPrivateMethod);
-        c.Method<&MessageBox::Update>("Update", MovraEngine::kPrivateMethod);
         c.Method<&MessageBox::OnDestroy>("OnDestroy", MovraEngine::kPrivateMethod);
+        c.Method<&MessageBox::OnDisable>("OnDisable", MovraEngine::kPrivateMethod);
         c.Method<&MessageBox::OnFirstButton>("OnFirstButton");
         c.Method<&MessageBox::OnFirstButtonAlt>("OnOkButton");
         c.Method<&MessageBox::OnSecondButton>("OnSecondButton");
@@ -93,6 +92,17 @@ tressel::ClassDef<MessageBox, MovraEngine::MovraBehaviour> s_MessageBox(
         c.Method<&MessageBox::ShowDouble>("ShowDouble");
         c.Method<&MessageBox::ShowTriple>("ShowTriple");
     });
+tressel::ClassDef<DelayedCall> s_DelayedCall("Game.dll", "Game", "MessageBox/DelayedCall",
+                                            [](tressel::ClassBuilder<DelayedCall>& c) {
+                                                c.Implements<tressel::IEnumerator>();
+                                                c.Field("owner", &DelayedCall::owner, tressel::kFieldPrivate);
+                                                c.Field("seconds", &DelayedCall::seconds, tressel::kFieldPrivate);
+                                                c.Field("step", &DelayedCall::step, tressel::kFieldPrivate);
+                                                c.Field("current", &DelayedCall::current, tressel::kFieldPrivate);
+                                                c.Virtual<&DelayedCall::MoveNext>("MoveNext");
+                                                c.Virtual<&DelayedCall::get_Current>("get_Current");
+                                                c.Virtual<&DelayedCall::Reset>("Reset");
+                                            });
 tressel::ClassDef<SingleChildBinder, MovraEngine::MovraBehaviour> s_SingleChildBinder(
     "Game.dll", "Game", "SingleChildBinder", [](tressel::ClassBuilder<SingleChildBinder>& c) {
         c.Field("label", &SingleChildBinder::label, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
@@ -119,36 +129,42 @@ tressel::ClassDef<PanelBinder, MovraEngine::MovraBehaviour> s_PanelBinder(
     });
 } // namespace message_box
 
-std::unique_ptr<DelayedCall> DelayedCall::Create(float seconds, std::function<void()> action)
+DelayedCall* DelayedCall::Create(float seconds, MessageBox* owner, Action action)
 {
-    return std::make_unique<DelayedCall>(seconds, std::move(action));
+    auto* call = static_cast<DelayedCall*>(tressel::NewObject(tressel::ClassOf<DelayedCall>()));
+    call->owner = owner;
+    call->seconds = seconds;
+    call->action = action;
+    return call;
 }
 
 bool DelayedCall::MoveNext()
 {
-    if (m_Phase == 0)
+    if (step == 0)
     {
-        m_Phase = 1;
-        waitSeconds = m_Seconds;
+        step = 1;
+        current = MovraEngine::WaitForSeconds::New(seconds);
         return true;
     }
-    if (m_Phase == 1)
+    if (step == 1)
     {
-        m_Phase = 2;
-        waitSeconds = 0.0f;
-        if (m_Action)
-            m_Action();
+        step = 2;
+        current = nullptr;
+        if (owner != nullptr && action != nullptr)
+            (owner->*action)();
     }
     return false;
 }
 
-void DelayedCall::Reset() { throw std::logic_error("DelayedCall: Reset is not supported"); }
+void DelayedCall::Reset()
+{
+    tressel::RaiseException("System", "NotSupportedException", "Specified method is not supported.");
+}
 
 void MessageBox::Construct()
 {
     MovraBehaviour::Construct();
     registryId = 0;
-    timerLeft = -1.0f;
     callbackSlot = 0;
 }
 
@@ -156,26 +172,12 @@ void MessageBox::Start()
 {
     registryId = IdRegistry::Add();
     IdRegistry::Set(registryId, kSleepPriority, ScreenSleep::kNeverSleep);
-    timerLeft = kTimerSeconds;
-}
-
-void MessageBox::Update() { StepTimer(MovraEngine::Time::get_deltaTime()); }
-
-void MessageBox::StepTimer(float delta)
-{
-    if (timerLeft < 0.0f)
-        return;
-    timerLeft -= delta;
-    if (timerLeft > 0.0f)
-        return;
-    timerLeft = -1.0f;
-    KeepOpen();
+    StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(DelayedCall::Create(kTimerSeconds, this, &MessageBox::KeepOpen)));
 }
 
 void MessageBox::OnDestroy()
 {
     IdRegistry::Remove(registryId);
-    timerLeft = -1.0f;
     if (callbackSlot != 0)
         message_box::Callbacks().erase(callbackSlot);
     callbackSlot = 0;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "game/app/services/ServiceFrame.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 
 namespace XUI
@@ -19,20 +18,25 @@ struct UISprite;
 namespace Game::Ui
 {
 using MessageBoxCallback = std::function<void()>;
+struct MessageBox;
 
-// Waits its seconds (first step), runs the action (second step) and ends.
-class DelayedCall : public Routine
+// The box's coroutine: waits its seconds (first step), runs one of the box's own operations
+// (second step) and ends. It runs on the box, so it stops with it.
+struct DelayedCall : tressel::Object
 {
-public:
-    static std::unique_ptr<DelayedCall> Create(float seconds, std::function<void()> action);
-    DelayedCall(float seconds, std::function<void()> action) : m_Seconds(seconds), m_Action(std::move(action)) {}
-    bool MoveNext() override;
-    [[noreturn]] void Reset();
+    using Action = void (MessageBox::*)();
 
-private:
-    float m_Seconds;
-    std::function<void()> m_Action;
-    int m_Phase = 0;
+    MessageBox* owner;
+    float seconds;
+    int32_t step;
+    tressel::Object* current;
+    Action action;
+
+    static DelayedCall* Create(float seconds, MessageBox* owner, Action action);
+    bool MoveNext();
+    tressel::Object* get_Current() { return current; }
+    // Raises NotSupportedException.
+    void Reset();
 };
 
 struct MessageBox : MovraEngine::MovraBehaviour
@@ -45,16 +49,13 @@ struct MessageBox : MovraEngine::MovraBehaviour
     MovraEngine::GameObject* tripleButtonRow;
     XUI::UILabel* messageLabel;
     int32_t registryId;
-    // The 30-second call's time left (negative: not running).
-    float timerLeft;
     // Callbacks live beside the managed object (it has no C++ destructor): keyed by the box.
     int32_t callbackSlot;
 
     void Construct();
     void Start();
-    void Update();
     void OnDestroy();
-    void OnDisable() {}
+    void OnDisable() { OnDestroy(); }
 
     void ShowSingle();
     void ShowDouble();
@@ -69,8 +70,6 @@ struct MessageBox : MovraEngine::MovraBehaviour
     void SetSecondCallback(MessageBoxCallback callback);
     // What the 30-second call runs: nothing, so a box that must stay open stays.
     void KeepOpen() {}
-    // Advances the 30-second call by `delta` seconds (the engine's frame does it with its delta).
-    void StepTimer(float delta);
     bool HasCallbacks();
 
 private:

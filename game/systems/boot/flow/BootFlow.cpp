@@ -910,6 +910,7 @@ protected:
             if (StepInner())
                 return true;
             host.DespawnAll();
+            host.UnloadUnusedAssets();
             return false;
         default: return false;
         }

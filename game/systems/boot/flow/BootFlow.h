@@ -174,6 +174,8 @@ public:
     virtual void SpawnNotice(const std::string& text) = 0;
     virtual void Despawn(LoadingView& view) = 0;
     virtual void DespawnAll() = 0;
+    // Unloads the assets nothing references (once everything is despawned).
+    virtual void UnloadUnusedAssets() = 0;
 
     // The game main behaviour.
     virtual bool LightStart() { return false; }

@@ -20,6 +20,7 @@
 #include "platform/http/HttpFetch.h"
 #include "platform/services/NativeUpdateService.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 
@@ -210,6 +211,9 @@ public:
         if (LoadingViewHooks::despawnAll)
             LoadingViewHooks::despawnAll();
     }
+    void UnloadUnusedAssets() override { MovraEngine::Resources::UnloadUnusedAssets(); }
+    // The light-start flag is the game's first launch option.
+    bool LightStart() override { return GameMain::instance != nullptr && GameMain::instance->optionA; }
     bool CheckOnly() override { return GameMain::instance != nullptr && GameMain::instance->CombinedOption(); }
     std::string DataFolder() override { return GameMain::GetDataRoot(); }
     std::string StreamingFolder() override { return GameHost::Get().StreamingAssetsPath(); }
@@ -247,14 +251,25 @@ void DeliverNativeEvents(double now)
     });
 }
 
-// The player's prompts are headless: a tap (a touch that begins, or the mouse button going
-// down) answers the oldest open one with its first button, so scripted input can drive the
-// boxes of the flow and of the patcher's worker.
+// A tap (a touch that begins, or the mouse button going down) away from the drawn prompts'
+// buttons answers the oldest open prompt with its first button, so scripted input can drive the
+// boxes of the flow and of the patcher's worker, drawn or not; a drawn button takes its own.
 void AnswerPromptOnTap()
 {
-    bool tapped = MovraEngine::Input::GetMouseButtonDown(0);
+    auto onButton = [](MovraEngine::Vector2 at) {
+        return PromptViewHooks::buttonAt && PromptViewHooks::buttonAt(at.x, at.y);
+    };
+    bool tapped = false;
+    if (MovraEngine::Input::GetMouseButtonDown(0))
+    {
+        const MovraEngine::Vector3 mouse = MovraEngine::Input::get_mousePosition();
+        tapped = !onButton({mouse.x, mouse.y});
+    }
     for (int32_t i = 0; !tapped && i < MovraEngine::Input::get_touchCount(); ++i)
-        tapped = MovraEngine::Input::GetTouch(i).m_Phase == 0;
+    {
+        const MovraEngine::Touch touch = MovraEngine::Input::GetTouch(i);
+        tapped = touch.m_Phase == 0 && !onButton(touch.m_Position);
+    }
     if (!tapped)
         return;
     const std::vector<MessageBox*> boxes = PromptSpawner::ActiveMessageBoxes();
@@ -370,10 +385,15 @@ void RegisterBootLib(lua_State* L)
 } // namespace
 
 
-void InstallPlayerBoot()
+BootHost& PlayerBootHost()
 {
     static PlayerHost* host = new PlayerHost();
-    SetHost(host);
+    return *host;
+}
+
+void InstallPlayerBoot()
+{
+    SetHost(&PlayerBootHost());
     Platform::NativeUpdateService::LoadFromEnvironment();
     NativeUpdateBridge::SetRequestSink(
         [](const std::string& request) { Platform::NativeUpdateService::Request(request, Host().Now()); });

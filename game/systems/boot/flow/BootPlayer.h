@@ -10,6 +10,8 @@ namespace Game::Boot
 // Installs the player's host, the preparation object that runs the start-up sequence (or
 // logs that skip_patch skips it) and the scripts' BootFlow library.
 void InstallPlayerBoot();
+// The player's host (what InstallPlayerBoot installs).
+BootHost& PlayerBootHost();
 
 // The engine side of the loading view and the notice: the prefab spawner fills the view's
 // sinks from the prefab's parts.

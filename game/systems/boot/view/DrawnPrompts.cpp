@@ -1,7 +1,8 @@
 // The patcher's prompts drawn by the game: a message box or update dialog that shows spawns its
 // prefab of the built-in resources under the UI rig through the shared UI spawner, and the
 // drawn copy goes when the prompt closes. The prompts themselves stay the patcher's objects,
-// so a tap or a drawn button answers them the same way.
+// so a tap or a drawn button answers them the same way. A drawn box's buttons take clicks
+// through the rig's event camera and send the box's own button handlers.
 #include <map>
 #include <string>
 
@@ -10,7 +11,10 @@
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/systems/widgets/MessageBox.h"
 #include "game/systems/widgets/ResourceSpawner.h"
+#include "game/ui-glue/interaction/UIButtonMessage.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
+#include "game/ui-widgets/events/UICamera.h"
+#include "game/ui-widgets/root/UIWidgetTools.h"
 #include "game/ui-widgets/text/UILabel.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -31,6 +35,15 @@ std::map<const SpawnedObject*, GameObject*>& Drawn()
 }
 
 bool Alive(Object* object) { return object != nullptr && Object::op_Implicit(object); }
+
+// The prompt whose drawn copy is the object, or null.
+SpawnedObject* PromptDrawnAs(GameObject* object)
+{
+    for (const auto& [prompt, drawn] : Drawn())
+        if (drawn == object)
+            return const_cast<SpawnedObject*>(prompt);
+    return nullptr;
+}
 
 void WarnOnce(bool& warned, const std::string& text)
 {
@@ -73,6 +86,23 @@ void SetLabel(GameObject* root, const char* path, const std::string& text)
         AppLog::Warning(std::string("boot: the prompt has no label ") + path);
 }
 
+// The button at the path takes clicks (a collider over its widgets) and sends the handler's
+// name to the prompt's root.
+void WireButton(GameObject* root, const char* path, const char* handler)
+{
+    GameObject* button = ChildAt(root, path);
+    if (button == nullptr)
+    {
+        AppLog::Warning(std::string("boot: the prompt has no button ") + path);
+        return;
+    }
+    XUI::UIWidgetTools::AddWidgetCollider(button, true);
+    auto* message = button->AddComponent<XUI::UIButtonMessage>();
+    message->target = root;
+    message->functionName = tressel::NewString(handler);
+    message->trigger = XUI::UIButtonMessage::Click;
+}
+
 void SetActive(GameObject* root, const char* path, bool active)
 {
     if (GameObject* child = ChildAt(root, path))
@@ -110,10 +140,21 @@ GameObject* DrawBox(MessageBox& box)
         view->ShowTriple();
     view->SetText(tressel::NewString(box.text.c_str()));
     AppLog::Info("boot: box drawn: " + box.text);
+    WireButton(object, "PromptFrame/PromptSingleRow/PromptOk", "OnFirstButton");
+    WireButton(object, "PromptFrame/PromptDoubleRow/PromptYes", "OnFirstButton");
+    WireButton(object, "PromptFrame/PromptDoubleRow/PromptNo", "OnSecondButton");
+    WireButton(object, "PromptFrame/PromptTripleRow/PromptAccept", "OnFirstButton");
+    WireButton(object, "PromptFrame/PromptTripleRow/PromptCancel", "OnSecondButton");
     // The drawn buttons press the patcher's box (which closes the drawn copy).
     MessageBox* pressed = &box;
-    view->SetFirstCallback([pressed] { pressed->Press(1); });
-    view->SetSecondCallback([pressed] { pressed->Press(2); });
+    view->SetFirstCallback([pressed] {
+        AppLog::Info("boot: click answers " + pressed->text + " (first)");
+        pressed->Press(1);
+    });
+    view->SetSecondCallback([pressed] {
+        AppLog::Info("boot: click answers " + pressed->text + " (second)");
+        pressed->Press(2);
+    });
     return object;
 }
 
@@ -143,6 +184,18 @@ void ShowPrompt(SpawnedObject& prompt)
         Drawn()[&prompt] = object;
 }
 
+// A drawn button under the screen point: the event camera's ray hits an object of a drawn copy.
+bool ButtonAt(float x, float y)
+{
+    if (Drawn().empty() || !XUI::UICamera::CastRay(MovraEngine::Vector3(x, y, 0.0f)))
+        return false;
+    for (MovraEngine::Transform* at = Alive(XUI::UICamera::rayTarget) ? XUI::UICamera::rayTarget->get_transform() : nullptr;
+         Alive(at); at = at->get_parent())
+        if (PromptDrawnAs(at->get_gameObject()) != nullptr)
+            return true;
+    return false;
+}
+
 void HidePrompt(SpawnedObject& prompt)
 {
     auto found = Drawn().find(&prompt);
@@ -161,6 +214,7 @@ void InstallDrawnPrompts()
 {
     PromptViewHooks::show = &drawn_prompts::ShowPrompt;
     PromptViewHooks::hide = &drawn_prompts::HidePrompt;
+    PromptViewHooks::buttonAt = &drawn_prompts::ButtonAt;
 }
 
 void ForgetDrawnPrompts() { drawn_prompts::Drawn().clear(); }

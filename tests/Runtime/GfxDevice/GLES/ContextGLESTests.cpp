@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
 #include "tests/TestTempDir.h"
 
@@ -231,14 +232,20 @@ TEST(GlslProgramGLES, VertexTexturesFailWithoutVertexTextureUnits)
     GLESCapabilities& gl = GetGLESCaps();
     const int saved = gl.vertexTextureUnitLimit;
     gl.vertexTextureUnitLimit = 0;
+    const std::string savedName = Prismel::gCurrentShaderName;
+    Prismel::gCurrentShaderName = "Test/VertexTextures";
     LogLines log;
     CreateGpuProgramOutput output;
     GlslGpuProgramGLES program("#ifdef VERTEX\nuniform sampler2D t;\nvoid main(){gl_Position=texture2D(t,vec2(0.0));}\n"
                                "#endif\n#ifdef FRAGMENT\nvoid main(){gl_FragColor=vec4(1.0);}\n#endif\n",
                                output);
     gl.vertexTextureUnitLimit = saved;
+    Prismel::gCurrentShaderName = savedName;
     EXPECT_FALSE(program.IsSupported());
     EXPECT_EQ(log.Count("GLES20: vprog textures are used, but not supported."), 1);
+    // The messages name the shader being loaded.
+    EXPECT_EQ(log.Count("GLES20: Test/VertexTextures:"), 1);
+    EXPECT_EQ(log.Count("Warning: Creation of shader 'Test/VertexTextures' failed."), 1);
 }
 
 TEST(GlslProgramGLES, RepeatedValuesAreNotSentAgain)
@@ -627,6 +634,47 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
     EXPECT_EQ(device->GetState().program, static_cast<int>(program.GetProgramName(kFogLinear)));
     device->DisableFog();
     EXPECT_EQ(program.ApplyForDraw(params, values.data()), 0);
+
+    // With room for two more varyings the fog is patched premultiplied, else as one float.
+    const auto fragmentOfVariant = [](GLuint name) {
+        GLuint shaders[2] = {0, 0};
+        GLsizei count = 0;
+        glGetAttachedShaders(name, 2, &count, shaders);
+        std::string text;
+        for (GLsizei i = 0; i < count; ++i)
+        {
+            GLint type = 0, length = 0;
+            glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+            glGetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
+            if (type != GL_FRAGMENT_SHADER || length <= 0)
+                continue;
+            text.resize(static_cast<size_t>(length));
+            glGetShaderSource(shaders[i], length, nullptr, text.data());
+        }
+        return text;
+    };
+    // Compiled here, not loaded from the binary cache, so the variants keep their texts.
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool savedBinaries = gl.programBinaries;
+    gl.programBinaries = false;
+    const auto fogVariantText = [&](int varyings) {
+        DeviceCapabilities& caps = GetDeviceCapabilities();
+        const int savedVaryings = caps.varyingVectorLimit;
+        caps.varyingVectorLimit = varyings;
+        CreateGpuProgramOutput variantOutput;
+        GlslGpuProgramGLES variant(kProgram, variantOutput);
+        device->EnableFog(fog);
+        EXPECT_EQ(variant.ApplyForDraw(*variantOutput.GetParameters(), nullptr), kFogLinear);
+        device->DisableFog();
+        caps.varyingVectorLimit = savedVaryings;
+        return fragmentOfVariant(variant.GetProgramName(kFogLinear));
+    };
+    const std::string roomy = fogVariantText(8);
+    const std::string tightFragment = fogVariantText(2); // one varying, no room for two more
+    gl.programBinaries = savedBinaries;
+    EXPECT_NE(roomy.find("_movra_FogColorPreMul"), std::string::npos) << roomy;
+    EXPECT_EQ(tightFragment.find("_movra_FogColorPreMul"), std::string::npos);
+    EXPECT_NE(tightFragment.find("varying lowp float _movra_FogVar;"), std::string::npos) << tightFragment;
 
     // A fragment text the patcher cannot take: the variant fails once and is not retried.
     CreateGpuProgramOutput earlyOutput;

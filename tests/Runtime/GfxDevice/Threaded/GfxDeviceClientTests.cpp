@@ -321,6 +321,34 @@ TEST_P(ThreadedClient, ComputeReadHandsItsArgumentsBackInOrder)
     client->DestroyComputeBuffer(0);
 }
 
+TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOwnBuffers)
+{
+    const uint32_t sizes[2] = {16, 32};
+    ComputeBufferID buffers[2] = {0, 0};
+    client->CreateComputeConstantBuffers(2, sizes, buffers);
+    EXPECT_NE(buffers[0], 0u);
+    EXPECT_NE(buffers[0], buffers[1]);
+    const uint32_t used[2] = {8, 4};
+    const uint32_t offsets[2] = {0, 8};
+    const int bindings[2] = {1, 2};
+    const uint8_t data[] = {'a', 'b', 'c'};
+    client->UpdateComputeConstantBuffers(2, buffers, 3, sizeof(data), data, used, offsets, bindings);
+    client->UpdateComputeConstantBuffers(0, buffers, 3, sizeof(data), data, used, offsets, bindings);
+    const TextureID textures[1] = {TextureID(5)};
+    const int textureUnits[1] = {2};
+    const ComputeBufferID resources[2] = {9, 11};
+    const int bufferUnits[2] = {3, 4};
+    client->UpdateComputeResources(1, textures, textureUnits, 2, resources, bufferUnits);
+    client->DestroyComputeConstantBuffers(2, buffers);
+    client->FinishRendering();
+    // The device sees its own buffers (100 + size), never the client's IDs.
+    EXPECT_EQ(fake->CountCalls("CreateComputeConstantBuffers 2 16 32"), 1);
+    EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers 2 3 3 abc 116:8:0:1 132:4:8:2"), 1);
+    EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers"), 1) << "a count of 0 writes nothing";
+    EXPECT_EQ(fake->CountCalls("UpdateComputeResources t5:2 b9:3 b11:4"), 1);
+    EXPECT_EQ(fake->CountCalls("DestroyComputeConstantBuffers 2 116 132"), 1);
+}
+
 TEST_P(ClientOverFake, RecordingMarksFogAndRefusesUploads)
 {
     ASSERT_TRUE(client->OpenRecording());

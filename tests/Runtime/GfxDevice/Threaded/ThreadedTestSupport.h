@@ -71,6 +71,46 @@ public:
     {
         Record("GetComputeBufferData %u %p %zu", buffer, destination, size);
     }
+    // Real constant buffers are 100 + the size; every argument is recorded.
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* buffers) override
+    {
+        std::string line = "CreateComputeConstantBuffers " + std::to_string(count);
+        for (int i = 0; i < count; ++i)
+        {
+            buffers[i] = 100 + sizes[i];
+            line += " " + std::to_string(sizes[i]);
+        }
+        Record("%s", line.c_str());
+    }
+    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override
+    {
+        std::string line = "DestroyComputeConstantBuffers " + std::to_string(count);
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(buffers[i]);
+        Record("%s", line.c_str());
+    }
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask, size_t size,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindings) override
+    {
+        std::string line = "UpdateComputeConstantBuffers " + std::to_string(count) + " " + std::to_string(mask) +
+                           " " + std::to_string(size) + " " + std::string(reinterpret_cast<const char*>(data), size);
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(buffers[i]) + ":" + std::to_string(sizes[i]) + ":" +
+                    std::to_string(offsets[i]) + ":" + std::to_string(bindings[i]);
+        Record("%s", line.c_str());
+    }
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferUnits) override
+    {
+        std::string line = "UpdateComputeResources";
+        for (int i = 0; i < textureCount; ++i)
+            line += " t" + std::to_string(static_cast<unsigned long long>(textures[i])) + ":" +
+                    std::to_string(textureUnits[i]);
+        for (int i = 0; i < bufferCount; ++i)
+            line += " b" + std::to_string(buffers[i]) + ":" + std::to_string(bufferUnits[i]);
+        Record("%s", line.c_str());
+    }
     void ReservedTextureUpdate(TextureID, int b, int c, int d, const void* data, int size, int last) override
     {
         Record("ReservedTextureUpdate %d %d %d %s %d %d", b, c, d, data ? "data" : "null", size, last);

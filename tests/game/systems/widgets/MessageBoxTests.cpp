@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "game/app/services/SleepRequests.h"
 #include "game/systems/widgets/MessageBox.h"
 #include "game/systems/widgets/ResourceSpawner.h"
@@ -12,6 +15,7 @@
 #include "game/ui-widgets/text/UILabel.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -45,7 +49,8 @@ protected:
             (*row)->SetActive(false);
         }
         box->messageLabel = WidgetTests::MakeObject("Label", object)->AddComponent<XUI::UILabel>();
-        box->Start();
+        // The engine's start pass.
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
         return box;
     }
 };
@@ -78,33 +83,53 @@ TEST_F(MessageBoxTest, ABoxHoldsItsSleepRequestAndClosesOnEveryButton)
     EXPECT_EQ(calls, "second;");
 }
 
-TEST_F(MessageBoxTest, TheThirtySecondCallLeavesTheBoxOpen)
+// The coroutines the box's native script component is running.
+int Coroutines(MessageBox* box) { return static_cast<::MovraBehaviour*>(box->m_CachedPtr)->GetCoroutineCount(); }
+
+TEST_F(MessageBoxTest, TheThirtySecondCallRunsOnTheBoxAndLeavesItOpen)
 {
+    // Each pass in a new frame at a later time.
+    double now = GetTimeManager().GetCurTime();
+    auto runDue = [&now](double seconds) {
+        now += seconds;
+        GetTimeManager().Update();
+        GetTimeManager().SetTime(now);
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    };
     MessageBox* box = MakeBox();
     box->ShowSingle();
-    box->StepTimer(29.0f);
-    EXPECT_GT(box->timerLeft, 0.0f);
-    box->StepTimer(2.0f);
-    EXPECT_LT(box->timerLeft, 0.0f) << "ran once";
+    EXPECT_EQ(Coroutines(box), 1) << "the call waits on the box";
+    runDue(29.0);
+    EXPECT_EQ(Coroutines(box), 1);
+    runDue(2.0);
+    EXPECT_EQ(Coroutines(box), 0) << "ran once and ended";
     EXPECT_TRUE(Object::op_Implicit(box->get_gameObject()));
     EXPECT_TRUE(Game::IdRegistry::Contains(box->registryId));
-    // Destroyed before its time, a box's call never runs.
-    MessageBox* early = MakeBox();
-    early->OnDestroy();
-    EXPECT_LT(early->timerLeft, 0.0f);
+}
+
+TEST_F(MessageBoxTest, DisablingTheBoxWithdrawsItsSleepRequest)
+{
+    MessageBox* box = MakeBox();
+    ASSERT_TRUE(Game::IdRegistry::Contains(box->registryId));
+    box->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(Game::IdRegistry::Contains(box->registryId));
 }
 
 TEST_F(MessageBoxTest, TheDelayedCallWaitsThenRunsOnceAndCannotBeReset)
 {
-    int runs = 0;
-    auto call = Game::Ui::DelayedCall::Create(30.0f, [&] { ++runs; });
+    MessageBox* box = MakeBox();
+    auto* call = Game::Ui::DelayedCall::Create(30.0f, box, &MessageBox::Close);
     EXPECT_TRUE(call->MoveNext());
-    EXPECT_FLOAT_EQ(call->waitSeconds, 30.0f);
-    EXPECT_EQ(runs, 0);
+    auto* wait = static_cast<MovraEngine::WaitForSeconds*>(call->get_Current());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FLOAT_EQ(wait->m_Seconds, 30.0f);
+    EXPECT_TRUE(Object::op_Implicit(box->get_gameObject())) << "nothing ran yet";
     EXPECT_FALSE(call->MoveNext());
-    EXPECT_FALSE(call->MoveNext());
-    EXPECT_EQ(runs, 1);
-    EXPECT_THROW(call->Reset(), std::logic_error);
+    EXPECT_EQ(call->get_Current(), nullptr);
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(Object::op_Implicit(box)) << "the action ran";
+    EXPECT_FALSE(call->MoveNext()) << "and runs only once";
+    EXPECT_THROW(call->Reset(), tressel::ManagedException);
 }
 
 TEST_F(MessageBoxTest, BindersTakeTheirPartsOrNameWhatIsMissing)

@@ -38,14 +38,24 @@ struct TextureCapabilitiesGuard
     }
 };
 
-const float* MainTexPlacement(Material& material)
+// The element's own "_MainTex" placement and binding.
+const float* MainTexPlacement(const GUITexture& element)
 {
     static FastPropertyName s_ST("_MainTex_ST");
-    Prismel::PropertySheet* sheet = material.GetProperties();
+    const Prismel::PropertySheet* sheet = element.GetPropertySheet();
     return sheet != nullptr ? sheet->FindVector(s_ST.index) : nullptr;
 }
 
-TextureID MainTexBinding(Material& material)
+TextureID MainTexBinding(const GUITexture& element)
+{
+    static FastPropertyName s_Main("_MainTex");
+    const Prismel::PropertySheet* sheet = element.GetPropertySheet();
+    const Prismel::TexEnv* env = sheet != nullptr ? sheet->FindTexEnv(s_Main.index) : nullptr;
+    return env != nullptr ? env->textureID : 0;
+}
+
+// The shared material's own "_MainTex" binding: elements leave it alone.
+TextureID MaterialMainTex(Material& material)
 {
     static FastPropertyName s_Main("_MainTex");
     Prismel::PropertySheet* sheet = material.GetProperties();
@@ -197,13 +207,14 @@ TEST(GUITextureMesa, NonPowerOfTwoTextureDrawsItsUnscaledPixels)
     element->SetPixelInset(Rectf(-36.0f, 2.0f, 100.0f, 60.0f));
     scene.Render();
 
-    const float* st = MainTexPlacement(*material);
+    const TextureID materialBinding = MaterialMainTex(*material);
+    const float* st = MainTexPlacement(*element);
     ASSERT_NE(st, nullptr);
     EXPECT_FLOAT_EQ(st[0], 0.78125f);
     EXPECT_FLOAT_EQ(st[1], 0.9375f);
     EXPECT_FLOAT_EQ(st[2], 0.0f);
     EXPECT_FLOAT_EQ(st[3], 0.0f);
-    EXPECT_EQ(MainTexBinding(*material), checker->GetUnscaledTextureID());
+    EXPECT_EQ(MainTexBinding(*element), checker->GetUnscaledTextureID());
     int wrong = 0;
     for (int y = 2; y < 62; ++y)
         for (int x = 0; x < 64; ++x)
@@ -224,11 +235,17 @@ TEST(GUITextureMesa, NonPowerOfTwoTextureDrawsItsUnscaledPixels)
     }, false);
     element->SetTexture(square);
     scene.Render();
-    st = MainTexPlacement(*material);
+    st = MainTexPlacement(*element);
     ASSERT_NE(st, nullptr);
     EXPECT_FLOAT_EQ(st[0], 1.0f);
     EXPECT_FLOAT_EQ(st[1], 1.0f);
-    EXPECT_EQ(MainTexBinding(*material), square->GetTextureID());
+    EXPECT_FLOAT_EQ(st[2], 0.0f);
+    EXPECT_FLOAT_EQ(st[3], 0.0f);
+    EXPECT_EQ(MainTexBinding(*element), square->GetTextureID());
+    // The element draws with its own sheet: the shared material's saved texture is untouched.
+    EXPECT_EQ(MaterialMainTex(*material), materialBinding);
+    EXPECT_NE(MaterialMainTex(*material), square->GetTextureID());
+    EXPECT_NE(MaterialMainTex(*material), checker->GetUnscaledTextureID());
     DestroyGameObjectHierarchy(*go);
 }
 
@@ -264,7 +281,7 @@ TEST(GUITextureMesa, NonPowerOfTwoScaleFollowsTheMasterTextureLimit)
     {
         Texture::SetMasterTextureLimit(c.limit, false);
         scene.Render();
-        const float* st = MainTexPlacement(*material);
+        const float* st = MainTexPlacement(*element);
         ASSERT_NE(st, nullptr);
         EXPECT_FLOAT_EQ(st[0], c.sx) << "limit " << c.limit;
         EXPECT_FLOAT_EQ(st[1], c.sy) << "limit " << c.limit;

@@ -1,6 +1,7 @@
 // The boot flow's drawn views in scripts/boot-demo.sh's run: the loading view in World's bottom
 // band, over the level's picture, changing from frame to frame, and the patcher's question box
-// in the top band while it is open. One run of its own (into its own folder).
+// in the top band while it is open, answered by a click on its button. One run of its own (into
+// its own folder).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,7 +32,8 @@ const ViewRun& RunOnce()
     run = new ViewRun();
     run->folder = folder->Path().string();
     const std::filesystem::path build = std::filesystem::path(MOVRA_PLAYER_PATH).parent_path().parent_path();
-    const std::string command = "BOOT_DEMO_NO_BUILD=1 BUILD_DIR='" + build.string() + "' BOOT_DEMO_OUT='" +
+    // The taps land on the drawn box's OK button.
+    const std::string command = "BOOT_DEMO_TAP='568 106' BOOT_DEMO_NO_BUILD=1 BUILD_DIR='" + build.string() + "' BOOT_DEMO_OUT='" +
                                 run->folder + "' '" MOVRA_SOURCE_DIR "/scripts/boot-demo.sh' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -95,11 +97,15 @@ TEST(BootLoadingView, DrawsInTheBottomBandMovesAndTheQuestionBoxIsDrawn)
     for (const char* absent : {"boot: no prefab", "boot: the loading view has no", "boot: the loading view's",
                                "boot: the prompt has no", "has no Game.MessageBox", "A game object can only be in one layer"})
         EXPECT_EQ(run.log.find(absent), std::string::npos) << absent << "\n" << run.log;
-    // The patcher's question was drawn before a tap answered it.
+    // The patcher's question was drawn before its OK button's click answered it; a tap on the
+    // button is not also taken as a tap away from it.
     const size_t drawn = run.log.find("boot: box drawn: has required new version");
-    const size_t answered = run.log.find("boot: tap answers has required new version");
+    const size_t answered = run.log.find("boot: click answers has required new version (size 1.5 K). update now (first)");
     ASSERT_NE(drawn, std::string::npos) << run.log;
+    ASSERT_NE(answered, std::string::npos) << run.log;
     EXPECT_LT(drawn, answered);
+    EXPECT_EQ(run.log.find("boot: tap answers has required new version"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("boot: patch done 1.0.1 (result 0)"), std::string::npos) << run.log;
 
     const golden::Image frame60 = Frame(run, 60);
     ASSERT_EQ(frame60.width, 1136);

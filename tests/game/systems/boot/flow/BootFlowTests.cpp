@@ -3,6 +3,7 @@
 #include "tests/game/systems/boot/flow/BootTestSupport.h"
 
 #include "game/app/GameMain.h"
+#include "game/systems/boot/flow/BootPlayer.h"
 
 namespace BootTest
 {
@@ -456,6 +457,7 @@ TEST_F(BootSequence, RunsEveryStageAndHandsOver)
     EXPECT_EQ(host.patcher.settings.texts[6], "demo");
     EXPECT_EQ(host.despawned, 1);
     EXPECT_EQ(host.despawnedAll, 1);
+    EXPECT_EQ(host.unloadedAfterDespawns, std::vector<int>{1}) << "unloaded once, after the despawn";
     ASSERT_GE(host.analytics.size(), 3u);
     EXPECT_EQ(host.analytics[0], "boot_connected 127.0.0.1:7101");
     EXPECT_EQ(host.analytics[1], "boot_started");
@@ -499,6 +501,18 @@ TEST_F(BootSequence, ShownNoticeBlocksForGood)
     EXPECT_EQ(host.notices[0], "Closed");
     EXPECT_FALSE(host.view->self.active);
     EXPECT_TRUE(host.patcher.started.empty());
+}
+TEST(BootPlayerHost, LightStartIsTheGamesFirstLaunchOption)
+{
+    Game::GameMain game;
+    Game::GameMain::instance = &game;
+    game.optionA = true;
+    EXPECT_TRUE(PlayerBootHost().LightStart());
+    game.optionA = false;
+    game.optionB = true; // another option is not the light start
+    EXPECT_FALSE(PlayerBootHost().LightStart());
+    Game::GameMain::instance = nullptr;
+    EXPECT_FALSE(PlayerBootHost().LightStart()) << "no game main behaviour";
 }
 } // namespace
 } // namespace BootTest

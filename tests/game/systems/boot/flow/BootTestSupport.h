@@ -102,6 +102,7 @@ public:
     std::string os = "Linux 6.1";
     bool checkOnly = false, lightStart = false;
     int despawned = 0, despawnedAll = 0;
+    std::vector<int> unloadedAfterDespawns;
     std::filesystem::path data;
     FakePatcher patcher;
     std::optional<std::string> ini;
@@ -162,6 +163,8 @@ public:
     void SpawnNotice(const std::string& text) override { notices.push_back(text); }
     void Despawn(LoadingView&) override { ++despawned; }
     void DespawnAll() override { ++despawnedAll; }
+    // Records the order: the unload follows the despawn.
+    void UnloadUnusedAssets() override { unloadedAfterDespawns.push_back(despawnedAll); }
     bool LightStart() override { return lightStart; }
     bool CheckOnly() override { return checkOnly; }
     std::string DataFolder() override { return data.string(); }
