@@ -210,8 +210,8 @@ extern template class AnimationCurveTpl<Quaternionf>;
 
 // The one stored form of a float curve, shared by every owner (audio sources and filters,
 // particle curves, clips, script fields): "m_Curve" (vector of Keyframe: "time", "value",
-// "inSlope", "outSlope"), "m_PreInfinity" and "m_PostInfinity" (the wrap codes); the type
-// declares version 2. The owner opens and closes the field's own node. Binary: the key
+// "inSlope", "outSlope"), "m_PreInfinity" and "m_PostInfinity" (the wrap codes), those three
+// declared with meta flag 1; the type declares version 2. The owner opens and closes the field's own node. Binary: the key
 // count, 16 bytes a key, the two codes, all 4-byte items without padding. Reading drops the
 // evaluation caches. A stored key count larger than the bytes left refuses the keys, leaves
 // the curve empty and answers false. With a resource image requested, the stream holds the
@@ -229,7 +229,7 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         static const char* const kKeyNames[4] = {"time", "value", "inSlope", "outSlope"};
         transfer.SetVersion(2);
         int32_t count = curve.GetKeyCount();
-        transfer.BeginField("m_Curve", "vector", nullptr, 0);
+        transfer.BeginField("m_Curve", "vector", nullptr, 1);
         transfer.BeginArrayField("Array", "Array", &count, 0);
         transfer.BeginField("data", "Keyframe", nullptr, 0);
         for (const char* name : kKeyNames)
@@ -243,8 +243,8 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         transfer.EndField();
         int32_t pre = 0;
         int32_t post = 0;
-        transfer.Transfer(pre, "m_PreInfinity");
-        transfer.Transfer(post, "m_PostInfinity");
+        transfer.Transfer(pre, "m_PreInfinity", 1);
+        transfer.Transfer(post, "m_PostInfinity", 1);
         return true;
     }
     else if constexpr (TransferFunction::kIsWriting)

@@ -480,6 +480,7 @@ bool nmAgentCrowd::addMember(const float* pos, const nmMemberParams& params, int
     m_freeMember = m.neighbourCount;
     m.corridor.reset(ref, nearest);
     m.walls.reset();
+    // A reused slot must not inherit the area costs of the member that held it.
     m_filters[idx] = nmQueryFilter();
     m_filters[idx].includeFlags = params.includeFlags;
     m.params = params;
@@ -744,6 +745,7 @@ float nmAgentCrowd::remainingDistance(int index) const
 bool nmAgentCrowd::requestMove(int index, nmPolyHandle ref, const float* pos)
 {
     nmCrowdMember* m = memberMutable(index);
+    // A target without a polygon can never be reached: refused before it collapses the corridor.
     if (m == nullptr || ref == 0)
         return false;
     nmMoveRequest* req = findRequest(index);
@@ -761,6 +763,7 @@ bool nmAgentCrowd::requestMove(int index, nmPolyHandle ref, const float* pos)
     req->queueHandle = 0;
     req->path[0] = ref;
     req->pathCount = 1;
+    // An adjustment still pending was for the old target; applied to this one it would move it.
     req->adjustRef = 0;
     if (m->state != MEMBER_OFFMESH)
         m->state = MEMBER_WALKING;
@@ -771,6 +774,7 @@ bool nmAgentCrowd::requestMove(int index, nmPolyHandle ref, const float* pos)
 bool nmAgentCrowd::adjustMoveTarget(int index, nmPolyHandle ref, const float* pos)
 {
     nmCrowdMember* m = memberMutable(index);
+    // Handle 0 means "no adjustment": accepted, the request would never be processed or removed.
     if (m == nullptr || ref == 0)
         return false;
     nmMoveRequest* req = findRequest(index);
@@ -973,6 +977,7 @@ void nmAgentCrowd::processMoveRequests()
                 m_navQuery->slideAlongSurface(req.path[req.pathCount - 1], req.targetPos, req.adjustPos, filter, result,
                                               visited, &nvisited, 16);
                 req.pathCount = nmJoinVisitedAtEnd(req.path, req.pathCount, 32, visited, nvisited);
+                // A failed slide writes no result point.
                 if (nvisited > 0)
                     nmVcopy(req.targetPos, result);
             }

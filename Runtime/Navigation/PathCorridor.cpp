@@ -275,7 +275,8 @@ bool nmPolyCorridor::shortcutSearch(nmNavMeshQuery* query, const nmQueryFilter* 
     nmPolyHandle res[8];
     int nres = 0;
     query->beginPathSearch(m_path[0], m_path[m_npath - 1], m_pos, m_target, filter);
-    query->continuePathSearch(8, nullptr);
+    if (!nmStatusSucceeded(query->continuePathSearch(8, nullptr)))
+        return false;
     const nmResult status = query->finishPartialPathSearch(m_path, m_npath, res, &nres, 8);
     if (nmStatusSucceeded(status) && nres > 0)
     {

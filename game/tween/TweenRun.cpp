@@ -107,15 +107,23 @@ tressel::ArrayList* GatherOwners()
 }
 
 template <class Effect>
-void ForTweens(GameObject* target, String* prefix, Effect effect)
+void ForTweens(GameObject* target, Effect effect)
 {
     tressel::ArrayOf<ObjectTween*>* tweens = TweensOf(target);
     for (int32_t i = 0; i < static_cast<int32_t>(tweens->length); ++i)
-    {
-        ObjectTween* tween = tweens->Items()[i];
-        if (prefix == nullptr || KindMatches(prefix, tween->kind, tween->mode))
-            effect(tween);
-    }
+        effect(tweens->Items()[i]);
+}
+
+// A null prefix raises at the first tween tested; an object without tweens tests none.
+template <class Effect>
+void ForMatchingTweens(GameObject* target, String* prefix, Effect effect)
+{
+    ForTweens(target,
+              [prefix, &effect](ObjectTween* tween)
+              {
+                  if (KindMatches(prefix, tween->kind, tween->mode))
+                      effect(tween);
+              });
 }
 
 template <class Visit>
@@ -544,7 +552,7 @@ void ObjectTween::ResumeAll(String* kindPrefix)
 
 void ObjectTween::Resume(GameObject* target)
 {
-    ForTweens(target, nullptr, [](ObjectTween* tween) { tween->ResumeTween(); });
+    ForTweens(target, [](ObjectTween* tween) { tween->ResumeTween(); });
 }
 
 void ObjectTween::Resume(GameObject* target, bool withChildren)
@@ -556,8 +564,7 @@ void ObjectTween::Resume(GameObject* target, bool withChildren)
 
 void ObjectTween::Resume(GameObject* target, String* kindPrefix)
 {
-    tressel::CheckNotNull(kindPrefix);
-    ForTweens(target, kindPrefix, [](ObjectTween* tween) { tween->ResumeTween(); });
+    ForMatchingTweens(target, kindPrefix, [](ObjectTween* tween) { tween->ResumeTween(); });
 }
 
 void ObjectTween::Resume(GameObject* target, String* kindPrefix, bool withChildren)
@@ -583,7 +590,7 @@ void ObjectTween::PauseAll(String* kindPrefix)
 
 void ObjectTween::Pause(GameObject* target)
 {
-    ForTweens(target, nullptr, [](ObjectTween* tween) { tween->PauseTween(); });
+    ForTweens(target, [](ObjectTween* tween) { tween->PauseTween(); });
 }
 
 void ObjectTween::Pause(GameObject* target, bool withChildren)
@@ -595,8 +602,7 @@ void ObjectTween::Pause(GameObject* target, bool withChildren)
 
 void ObjectTween::Pause(GameObject* target, String* kindPrefix)
 {
-    tressel::CheckNotNull(kindPrefix);
-    ForTweens(target, kindPrefix, [](ObjectTween* tween) { tween->PauseTween(); });
+    ForMatchingTweens(target, kindPrefix, [](ObjectTween* tween) { tween->PauseTween(); });
 }
 
 void ObjectTween::Pause(GameObject* target, String* kindPrefix, bool withChildren)
@@ -623,7 +629,7 @@ void ObjectTween::StopAll(String* kindPrefix)
 
 void ObjectTween::Stop(GameObject* target)
 {
-    ForTweens(target, nullptr, [](ObjectTween* tween) { tween->Retire(); });
+    ForTweens(target, [](ObjectTween* tween) { tween->Retire(); });
 }
 
 void ObjectTween::Stop(GameObject* target, bool withChildren)
@@ -635,8 +641,7 @@ void ObjectTween::Stop(GameObject* target, bool withChildren)
 
 void ObjectTween::Stop(GameObject* target, String* kindPrefix)
 {
-    tressel::CheckNotNull(kindPrefix);
-    ForTweens(target, kindPrefix, [](ObjectTween* tween) { tween->Retire(); });
+    ForMatchingTweens(target, kindPrefix, [](ObjectTween* tween) { tween->Retire(); });
 }
 
 void ObjectTween::Stop(GameObject* target, String* kindPrefix, bool withChildren)
@@ -666,7 +671,7 @@ int32_t ObjectTween::Count(GameObject* target) { return static_cast<int32_t>(Twe
 int32_t ObjectTween::Count(GameObject* target, String* kindPrefix)
 {
     int32_t count = 0;
-    ForTweens(target, kindPrefix, [&count](ObjectTween*) { ++count; });
+    ForMatchingTweens(target, kindPrefix, [&count](ObjectTween*) { ++count; });
     return count;
 }
 } // namespace Game

@@ -2,6 +2,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/UIWidgetContainer.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 
 namespace XUI
@@ -27,6 +28,8 @@ void RegisterToolkitClasses()
     registered = true;
     // The clipboard goes through the managed GUI's text editor.
     MovraEngine::RegisterMovraEngineIMGUI();
+    // Interface sounds answer the managed audio source they play on.
+    MovraEngine::RegisterMovraEngineAudio();
     detail::LinkEventDelegate();
     detail::LinkTextBytesReader();
     detail::LinkUIRoot();

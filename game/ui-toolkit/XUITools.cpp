@@ -14,18 +14,19 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/TagManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
@@ -91,7 +92,8 @@ tressel::ClassDef<XUITools> s_Tools(
         c.StaticField("soundEnabled", &XUITools::soundEnabled);
         c.Method<&XUITools::get_soundVolume>("get_soundVolume");
         c.Method<&XUITools::set_soundVolume>("set_soundVolume");
-        c.Method<static_cast<bool (*)(MovraEngine::Object*, float, float)>(&XUITools::PlaySound)>("PlaySound");
+        c.Method<static_cast<MovraEngine::AudioSource* (*)(MovraEngine::Object*, float, float)>(&XUITools::PlaySound)>(
+            "PlaySound");
         c.Method<&XUITools::get_fileAccess>("get_fileAccess");
         c.Method<&XUITools::Save>("Save");
         c.Method<&XUITools::Load>("Load");
@@ -319,6 +321,7 @@ bool XUITools::get_fileAccess()
 
 std::string XUITools::PersistentFilePath(const std::string& fileName, std::string& error)
 {
+    // Names come from scripts: one that could reach outside the persistent folder is refused.
     if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos ||
         fileName.find('\\') != std::string::npos || fileName.find('\0') != std::string::npos)
     {
@@ -519,19 +522,20 @@ AudioListener* FindOrAddListener(int32_t& remembered)
 }
 } // namespace
 
-bool XUITools::PlaySound(MovraEngine::Object* clip, float volume, float pitch)
+MovraEngine::AudioSource* XUITools::PlaySound(MovraEngine::Object* clip, float volume, float pitch)
 {
+    const float soundVolume = get_soundVolume();
     auto* native = MovraEngine::Object::op_Implicit(clip)
                        ? dynamic_cast<AudioClip*>(FindObjectByInstanceId(clip->GetInstanceID()))
                        : nullptr;
     if (native == nullptr)
-        return false;
-    volume = soundEnabled ? volume * get_soundVolume() : 0.0f;
+        return nullptr;
+    volume = soundEnabled ? volume * soundVolume : 0.0f;
     if (!(volume > 0.01f))
-        return false;
+        return nullptr;
     AudioListener* listener = FindOrAddListener(s_Listener);
     if (listener == nullptr)
-        return false;
+        return nullptr;
     ::GameObject* holder = listener->GetGameObject();
     auto* source = dynamic_cast<AudioSource*>(holder->FindComponentDerived(AudioSource::kClassId));
     if (source == nullptr)
@@ -539,21 +543,10 @@ bool XUITools::PlaySound(MovraEngine::Object* clip, float volume, float pitch)
         std::string error;
         source = dynamic_cast<AudioSource*>(AddComponentByClassName(*holder, "AudioSource", &error));
         if (source == nullptr)
-            return false;
+            return nullptr;
     }
     source->SetPitch(pitch);
-    // A one-shot: a channel of its own beside the source's main channel, at the source's
-    // volume scaled by the requested one.
-    AudioManager& manager = GetAudioManager();
-    AudioKit::System* system = manager.GetSystem();
-    if (manager.IsAudioDisabled() || system == nullptr)
-        return false;
-    AudioKit::ChannelHandle channel = native->CreateChannel(source);
-    if (channel == 0)
-        return false;
-    system->SetVolume(channel, source->GetVolume() * volume);
-    system->SetPitch(channel, pitch);
-    system->SetPaused(channel, manager.IsPaused());
-    return true;
+    source->PlayOneShot(native, volume);
+    return static_cast<MovraEngine::AudioSource*>(GetScriptingWrapper(source));
 }
 } // namespace XUI

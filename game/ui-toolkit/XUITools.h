@@ -11,6 +11,11 @@
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 
+namespace MovraEngine
+{
+struct AudioSource;
+}
+
 namespace XUI
 {
 struct XUITools
@@ -94,11 +99,14 @@ struct XUITools
     static float get_soundVolume();
     static void set_soundVolume(float value);
     // Plays the clip (the managed handle of an engine clip) once on the audio source of the
-    // scene's audio listener, adding a listener to a camera and a source when missing; false
-    // when nothing plays (no clip, sound off or too quiet, no listener).
-    static bool PlaySound(MovraEngine::Object* clip) { return PlaySound(clip, 1.0f, 1.0f); }
-    static bool PlaySound(MovraEngine::Object* clip, float volume) { return PlaySound(clip, volume, 1.0f); }
-    static bool PlaySound(MovraEngine::Object* clip, float volume, float pitch);
+    // scene's audio listener, adding a listener to a camera and a source when missing, and
+    // answers that source; null when nothing plays (no clip, sound off or too quiet, no listener).
+    static MovraEngine::AudioSource* PlaySound(MovraEngine::Object* clip) { return PlaySound(clip, 1.0f, 1.0f); }
+    static MovraEngine::AudioSource* PlaySound(MovraEngine::Object* clip, float volume)
+    {
+        return PlaySound(clip, volume, 1.0f);
+    }
+    static MovraEngine::AudioSource* PlaySound(MovraEngine::Object* clip, float volume, float pitch);
 
     static bool get_fileAccess();
     // A plain file name in the persistent folder; null bytes delete the file. A refused

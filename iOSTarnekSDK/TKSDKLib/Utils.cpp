@@ -116,9 +116,24 @@ std::optional<std::vector<uint8_t>> SecKeyWrapper::encrypt(const std::vector<uin
                                                            const std::vector<uint8_t>& publicKey)
 {
     auto bare = Security::StripPublicKeyHeader(publicKey);
-    if (!bare)
+    const size_t block = bare ? Security::RsaBlockSize(*bare) : 0;
+    if (block == 0)
         return std::nullopt;
-    return Security::RsaEncryptPkcs1(*bare, plain.data(), plain.size());
+    // Pieces of a fixed size, each one cipher block; a piece longer than the key takes with
+    // PKCS #1 v1.5 padding (its block size less 11 bytes) fails the whole text.
+    constexpr size_t kPiece = 117;
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at < plain.size(); at += kPiece)
+    {
+        const size_t n = std::min(kPiece, plain.size() - at);
+        if (n + 11 > block)
+            return std::nullopt;
+        auto cipher = Security::RsaEncryptPkcs1(*bare, plain.data() + at, n);
+        if (!cipher)
+            return std::nullopt;
+        out.insert(out.end(), cipher->begin(), cipher->end());
+    }
+    return out;
 }
 
 std::vector<uint8_t> RSAKeyUtil::RSADataFromBase64String(const std::string& text)

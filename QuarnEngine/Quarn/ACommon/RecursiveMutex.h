@@ -19,6 +19,8 @@ public:
 
 private:
     pthread_mutex_t m_Mutex;
+    // Init and Destroy are also public: a second call must not initialise or destroy a live
+    // mutex again.
     bool m_bInited = false;
 };
 

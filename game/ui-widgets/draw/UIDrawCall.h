@@ -112,7 +112,8 @@ struct UIDrawCall : MovraEngine::MovraBehaviour
     void OnDestroy();
     void OnWillRenderObject();
 
-    // Loads an asset by name for the shader fallback; tests and the game replace it.
+    // Loads an asset by name for the shader fallback, through the game's asset loader; tests
+    // replace it.
     using AssetLoadFunction = MovraEngine::Object* (*)(const std::string& name);
     static AssetLoadFunction loadAsset;
 };

@@ -2,7 +2,11 @@
 // soft-clip form, the Lua fallback for shaders the device cannot run) and the clip
 // properties written before each render.
 #include <cmath>
+#include <map>
 
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "game/app/assets/AssetLoader.h"
+#include "game/app/assets/EngineAssets.h"
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-toolkit/XUITools.h"
@@ -41,9 +45,17 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-MovraEngine::Object* LoadWithResources(const std::string& name)
+// Through the game's asset loader, so a replacement kept in a bundle is found. The loaded
+// assets stay held: the materials given them keep using them.
+MovraEngine::Object* LoadWithAssetLoader(const std::string& name)
 {
-    return MovraEngine::Resources::Load(tressel::NewString(name.c_str()));
+    static std::map<std::string, Game::Assets::ObjectRef> held;
+    Game::Assets::ObjectRef asset = Game::Assets::AssetLoader::get_Instance().LoadNow(name);
+    ::Object* native = asset ? Game::Assets::NativeObjectOf(asset.get()) : nullptr;
+    if (native == nullptr)
+        return nullptr;
+    held[name] = std::move(asset);
+    return static_cast<MovraEngine::Object*>(GetScriptingWrapper(native));
 }
 
 void WarnFallback(const char* text, const std::string& searched, const std::string& returned)
@@ -117,7 +129,7 @@ float WrapDegrees(float value)
 }
 } // namespace
 
-UIDrawCall::AssetLoadFunction UIDrawCall::loadAsset = &LoadWithResources;
+UIDrawCall::AssetLoadFunction UIDrawCall::loadAsset = &LoadWithAssetLoader;
 
 void UIDrawCall::UpdateMaterials()
 {

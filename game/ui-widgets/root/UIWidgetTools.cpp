@@ -90,6 +90,7 @@ tressel::ArrayOf<Vector3>* ViewPoints(MovraEngine::Camera* camera, float depth, 
     const float w = static_cast<float>(MovraEngine::Screen::get_width());
     const float h = static_cast<float>(MovraEngine::Screen::get_height());
     const MovraEngine::Rect r = camera->get_rect();
+    // A viewport of no height would put every point at infinity.
     const float aspect = r.get_height() != 0.0f ? r.get_width() / r.get_height() : 0.0f;
     const float ex = w * aspect * 0.5f;
     const float ey = h * 0.5f;

@@ -5,6 +5,7 @@
 
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 
 namespace XUI
@@ -136,18 +137,21 @@ tressel::ArrayOf<MovraEngine::Vector3>* NewCornerArray()
 
 MovraEngine::Camera* CameraRenderingLayer(int32_t layer)
 {
-    if (layer < 0 || layer > 31)
-        return nullptr;
-    tressel::ArrayOf<MovraEngine::Camera*>* cameras = MovraEngine::Camera::get_allCameras();
-    if (cameras == nullptr)
-        return nullptr;
-    const int32_t bit = 1 << layer;
-    for (uint32_t i = 0; i < cameras->length; ++i)
-    {
-        MovraEngine::Camera* camera = cameras->Items()[i];
-        if (RectAlive(camera) && camera->get_enabled() && (camera->get_cullingMask() & bit) != 0)
-            return camera;
-    }
+    // The shift takes the layer modulo 32, as the managed one does.
+    const int32_t bit = static_cast<int32_t>(1u << (static_cast<uint32_t>(layer) & 31u));
+    const auto renders = [bit](MovraEngine::Camera* camera)
+    { return RectAlive(camera) && (camera->get_cullingMask() & bit) != 0; };
+    if (GrowList<UICamera*>* events = UICamera::cameras; events != nullptr && events->items != nullptr)
+        for (int32_t i = 0; i < events->count; ++i)
+            if (UICamera* event = events->items->Items()[i]; RectAlive(event))
+                if (MovraEngine::Camera* camera = event->get_cameraCached(); renders(camera))
+                    return camera;
+    if (MovraEngine::Camera* main = MovraEngine::Camera::get_main(); renders(main))
+        return main;
+    if (tressel::ArrayOf<MovraEngine::Camera*>* cameras = MovraEngine::Camera::get_allCameras())
+        for (uint32_t i = 0; i < cameras->length; ++i)
+            if (MovraEngine::Camera* camera = cameras->Items()[i]; renders(camera) && camera->get_enabled())
+                return camera;
     return RectAlive(UIRoot::uiCamera) ? UIRoot::uiCamera : nullptr;
 }
 

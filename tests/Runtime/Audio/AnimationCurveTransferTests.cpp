@@ -169,20 +169,23 @@ TEST_F(CurveTransferTest, ScriptFieldsShareTheCurvesTypeTree)
     }
     EXPECT_TRUE(TypeTreesEqual(fromFields, fromCurve));
     EXPECT_EQ(fromCurve.m_Version, 2);
+    // The list and the two wrap codes are declared with meta flag 1, which the list's nodes inherit.
     const struct
     {
         const char* path;
         const char* type;
         int size;
-    } nodes[] = {{"m_Curve", "vector", -1},           {"m_Curve.Array.data", "Keyframe", 16},
-                 {"m_Curve.Array.data.time", "float", 4}, {"m_Curve.Array.data.outSlope", "float", 4},
-                 {"m_PreInfinity", "int", 4},          {"m_PostInfinity", "int", 4}};
+        uint32_t metaFlags;
+    } nodes[] = {{"m_Curve", "vector", -1, 1},           {"m_Curve.Array.data", "Keyframe", 16, 1},
+                 {"m_Curve.Array.data.time", "float", 4, 1}, {"m_Curve.Array.data.outSlope", "float", 4, 1},
+                 {"m_PreInfinity", "int", 4, 1},          {"m_PostInfinity", "int", 4, 1}};
     for (const auto& node : nodes)
     {
         const TypeTreeNode* found = fromCurve.FindChildByPath(node.path);
         ASSERT_NE(found, nullptr) << node.path;
         EXPECT_EQ(found->m_Type, node.type) << node.path;
         EXPECT_EQ(found->m_ByteSize, node.size) << node.path;
+        EXPECT_EQ(found->m_MetaFlag, node.metaFlags) << node.path;
     }
 }
 

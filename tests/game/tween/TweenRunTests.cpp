@@ -572,6 +572,27 @@ TEST_F(TweenRunTest, StopAllByPrefixAndResumeWithChildren)
     EXPECT_EQ(ObjectTween::CountAll(), 0);
 }
 
+// A null kind prefix is an error only once a tween is tested against it.
+TEST_F(TweenRunTest, ANullKindPrefixRaisesAtTheFirstTweenTested)
+{
+    const char* kNull = "System.NullReferenceException";
+    TweenObject* bare = Make("Bare");
+    EXPECT_EQ(RaisedClass([&] { ObjectTween::Resume(bare, nullptr); }), "");
+    EXPECT_EQ(RaisedClass([&] { ObjectTween::Pause(bare, nullptr); }), "");
+    EXPECT_EQ(RaisedClass([&] { ObjectTween::Stop(bare, nullptr, true); }), "");
+    EXPECT_EQ(RaisedClass([&] { EXPECT_EQ(ObjectTween::Count(bare, nullptr), 0); }), "");
+    EXPECT_EQ(RaisedClass([] { ObjectTween::StopAll(nullptr); }), "");
+
+    TweenObject* cart = Make("Cart");
+    ObjectTween::TravelTo(cart, Vector3(1, 0, 0), 5.0f);
+    EXPECT_EQ(RaisedClass([&] { ObjectTween::Count(cart, nullptr); }), kNull);
+    EXPECT_EQ(RaisedClass([&] { ObjectTween::Pause(cart, nullptr); }), kNull);
+    EXPECT_TRUE(TweenOn(cart)->get_enabled());
+    EXPECT_EQ(RaisedClass([] { ObjectTween::CountAll(nullptr); }), kNull);
+    EXPECT_EQ(RaisedClass([] { ObjectTween::StopAll(nullptr); }), kNull);
+    EXPECT_EQ(ObjectTween::CountAll(), 1);
+}
+
 // --- mended faults ---
 
 TEST_F(TweenRunTest, RefusedTweensRetireAtOnce)

@@ -17,15 +17,18 @@
 
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Core/SystemFolders.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-toolkit/XUITools.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "platform/audiokit/AudioKit.h"
@@ -328,7 +331,11 @@ TEST_F(XUIToolsTest, TheFirstSoundGivesTheMainCameraAListenerAndLaterOnesReuseIt
     ToolkitTests::StartMemoryAudio();
     MovraEngine::Object* clip = ToolkitTests::MakeToneClip(0.5f, 40);
     // Without any camera there is nothing to hear the sound.
-    EXPECT_FALSE(XUITools::PlaySound(clip));
+    EXPECT_EQ(XUITools::PlaySound(clip), nullptr);
+    // Scripts see the same answer: the source.
+    tressel::MethodHandle play = tressel::FindMethod(tressel::ClassOf<XUITools>(), "PlaySound", 3);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(tressel::MethodReturnType(play.method), tressel::ClassType(tressel::ClassOf<MovraEngine::AudioSource>()));
     MovraEngine::GameObject* other = MakeObject("OtherCamera");
     ToolkitTests::AddNativeComponent(other, "Camera");
     MovraEngine::GameObject* main = MakeObject("MainCamera");
@@ -341,10 +348,17 @@ TEST_F(XUIToolsTest, TheFirstSoundGivesTheMainCameraAListenerAndLaterOnesReuseIt
         auto* native = dynamic_cast<::GameObject*>(FindObjectByInstanceId(holder->GetInstanceID()));
         return native != nullptr && native->FindComponentDerived(AudioListener::kClassId) != nullptr;
     };
-    EXPECT_TRUE(XUITools::PlaySound(clip));
+    // The answer is the audio source the sound plays on, added beside the new listener.
+    MovraEngine::AudioSource* source = XUITools::PlaySound(clip);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(MovraEngine::Object::op_Equality(source->get_gameObject(), main));
     EXPECT_TRUE(listeners(main));
     EXPECT_FALSE(listeners(other));
-    EXPECT_TRUE(XUITools::PlaySound(clip, 0.5f));
+    EXPECT_EQ(XUITools::PlaySound(clip, 0.5f, 1.5f), source);
+    auto* nativeSource = dynamic_cast<::AudioSource*>(FindObjectByInstanceId(source->GetInstanceID()));
+    ASSERT_NE(nativeSource, nullptr);
+    EXPECT_FLOAT_EQ(nativeSource->GetPitch(), 1.5f);
+    nativeSource->SetPitch(1.0f);
     std::vector<float> heard = ToolkitTests::MixAudio(20);
     ASSERT_EQ(heard.size(), 20u);
     // Both sounds on the one listener's source: 0.5 + 0.25.

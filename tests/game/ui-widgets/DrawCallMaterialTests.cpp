@@ -4,15 +4,19 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "game/app/assets/AssetLoader.h"
+#include "game/app/assets/BundleSources.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Maths/Quaternion.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "tests/TestTempDir.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -215,6 +219,31 @@ TEST_F(DrawCallMaterialTest, TheLuaFallbackReplacesAnUnsupportedShaderOrLeavesIt
     UIDrawCall* drawCall = Build(MakePanel("Panel"), base, unsupported);
     EXPECT_EQ(ShaderName(drawCall->get_dynamicMaterial()->get_shader()), "Fallback/Unsupported");
     (void)alsoUnsupported;
+    MovraEngine::Object::DestroyImmediate(base);
+}
+
+// The replacement named by the scripts is asked of the game's asset loader, where bundles live.
+TEST_F(DrawCallMaterialTest, TheLuaReplacementIsLoadedThroughTheAssetLoader)
+{
+    MovraEngine::Shader* unsupported = WidgetTests::AddShader(WidgetTests::UnsupportedShaderText("Loader/Unsupported"));
+    ASSERT_FALSE(unsupported->get_isSupported());
+    MovraEngine::Material* base = MovraEngine::Material::New(Named("Loader/Base"));
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->RunChunk("function XUIShaderFallback(name) return 'shaders/ui-replacement' end"));
+    Game::Assets::AssetLoader::ResetForTests();
+    Game::Assets::BundleSources::ResetForTests();
+    const std::filesystem::path root = TestProcessTempDir() / "draw-call-assets";
+    std::filesystem::create_directories(root);
+    Game::Assets::BundleSources::SetCacheRoot(root.string());
+    WidgetTests::ClearConsole();
+    UIDrawCall* drawCall = Build(MakePanel("Panel"), base, unsupported);
+    EXPECT_NE(Game::Assets::AssetLoader::get_Instance().Find("shaders/ui-replacement"), nullptr);
+    // No bundle of that name here: the unsupported shader is put back with the warning.
+    EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kUIFallbackNoShaderWarning), 1);
+    EXPECT_EQ(ShaderName(drawCall->get_dynamicMaterial()->get_shader()), "Loader/Unsupported");
+    UIDrawCall::Destroy(drawCall);
+    Game::Assets::AssetLoader::ResetForTests();
+    Game::Assets::BundleSources::ResetForTests();
     MovraEngine::Object::DestroyImmediate(base);
 }
 

@@ -402,6 +402,32 @@ TEST_F(RootFitTest, TheLayerCameraFallsBackToTheRootsCamera)
     UIRoot::uiCamera = nullptr;
 }
 
+// An event camera first, then the main camera, then any enabled camera; the layer counts modulo 32.
+TEST_F(RootFitTest, TheLayerCameraPrefersEventCamerasThenTheMainCamera)
+{
+    const int32_t layer = 1 << 9;
+    UIRoot::uiCamera = nullptr;
+    const auto camera = [layer](const char* name)
+    {
+        MovraEngine::GameObject* object = WidgetTests::MakeObject(name);
+        MovraEngine::Camera* made = object->AddComponent<MovraEngine::Camera>();
+        made->set_cullingMask(layer);
+        return made;
+    };
+    MovraEngine::Camera* any = camera("Any");
+    MovraEngine::Camera* main = camera("Main");
+    main->get_gameObject()->set_tag(tressel::NewString("MainCamera"));
+    MovraEngine::Camera* eventView = camera("Events");
+    XUI::UICamera* events = eventView->get_gameObject()->AddComponent<XUI::UICamera>();
+    EXPECT_EQ(XUI::CameraRenderingLayer(9), eventView);
+    EXPECT_EQ(XUI::CameraRenderingLayer(41), eventView);
+    events->set_enabled(false);
+    EXPECT_EQ(XUI::CameraRenderingLayer(9), main);
+    main->get_gameObject()->set_tag(tressel::NewString("Untagged"));
+    EXPECT_EQ(XUI::CameraRenderingLayer(9), any);
+    EXPECT_EQ(XUI::CameraRenderingLayer(10), nullptr);
+}
+
 TEST_F(RootFitTest, DepthsRenumberWithoutGapsAndAGroupComesForward)
 {
     UIPanel* panel = MakePanel(nullptr);

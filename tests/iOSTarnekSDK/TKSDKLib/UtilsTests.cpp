@@ -1,3 +1,6 @@
+#include <fstream>
+#include <vector>
+
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
@@ -74,14 +77,47 @@ TEST(UtilsTest, Md5AgainstMd5sumAndPasswordProtection)
     std::string opened = SdkTest::Run("base64 -d " + folder + "/c.b64 | openssl pkeyutl -decrypt -inkey " + key +
                                       " -pkeyopt rsa_padding_mode:pkcs1");
     EXPECT_EQ(opened, *Utils::MD5Key("secret99") + "|1700000000");
-    // A signed random text of 54 bytes takes two 512-bit blocks.
-    auto signedRand = Utils::RSARandSign(std::string(43, '7'), publicKey);
+    // A 512-bit key takes 53 bytes: a signed random text of 53 bytes is one block, one of 54 fails.
+    auto signedRand = Utils::RSARandSign(std::string(42, '7'), publicKey);
     ASSERT_TRUE(signedRand);
-    EXPECT_EQ(XBase64::dataFromBase64String(*signedRand).size(), 128u);
+    EXPECT_EQ(XBase64::dataFromBase64String(*signedRand).size(), 64u);
+    EXPECT_FALSE(Utils::RSARandSign(std::string(43, '7'), publicKey));
     Utils::SetClockForTesting(nullptr);
     EXPECT_FALSE(Utils::PWDexporter("", publicKey));
     EXPECT_FALSE(Utils::PWDexporter("secret99", ""));
     EXPECT_FALSE(Utils::PWDexporter("secret99", "bm90IGEga2V5"));
+}
+
+// Longer texts go in pieces of 117 bytes, one cipher block each, whatever the key's size.
+TEST(UtilsTest, LongTextsAreEncryptedIn117BytePieces)
+{
+    std::string folder = SdkTest::TempFolder("pieces");
+    std::string key = folder + "/k.pem";
+    SdkTest::Run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + key +
+                 " 2>/dev/null && openssl pkey -in " + key + " -pubout -outform DER | base64 -w0 > " + folder +
+                 "/pub.txt");
+    std::vector<uint8_t> publicKey = XBase64::dataFromBase64String(SdkTest::ReadFile(folder + "/pub.txt"));
+    ASSERT_FALSE(publicKey.empty()) << "openssl made no key";
+    std::vector<uint8_t> plain(300);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>('a' + i % 26);
+    auto cipher = SecKeyWrapper::encrypt(plain, publicKey);
+    ASSERT_TRUE(cipher);
+    ASSERT_EQ(cipher->size(), 3u * 256u);
+    const size_t pieces[] = {117, 117, 66};
+    size_t at = 0;
+    for (size_t p = 0; p < 3; ++p)
+    {
+        std::ofstream(folder + "/c", std::ios::binary)
+            .write(reinterpret_cast<const char*>(cipher->data() + p * 256), 256);
+        std::string opened = SdkTest::Run("openssl pkeyutl -decrypt -inkey " + key +
+                                          " -pkeyopt rsa_padding_mode:pkcs1 -in " + folder + "/c");
+        EXPECT_EQ(opened, std::string(plain.begin() + long(at), plain.begin() + long(at + pieces[p]))) << p;
+        at += pieces[p];
+    }
+    EXPECT_TRUE(SecKeyWrapper::encrypt({}, publicKey)->empty());
+    // A bare RSAPublicKey has no header and is refused.
+    EXPECT_FALSE(SecKeyWrapper::encrypt(plain, *SecKeyWrapper::stripPublicKeyHeader(publicKey)));
 }
 
 TEST(UtilsTest, IconsHiddenButtonsAndLanguage)

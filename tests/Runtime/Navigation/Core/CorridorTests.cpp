@@ -1,4 +1,5 @@
 #include <memory>
+#include <vector>
 
 #include "Runtime/Navigation/PathCorridor.h"
 #include "tests/Runtime/Navigation/Core/NavTestMeshes.h"
@@ -65,6 +66,45 @@ TEST(PathCorridor, VerticalMovesLeaveItAndCornersSkipThePosition)
     corridor.stampNow(true);
     EXPECT_TRUE(corridor.isStale());
     corridor.release();
+    nmNavMeshQuery::destroy(query);
+}
+
+// A topology search that does not reach the corridor's end within its 8 iterations changes nothing.
+TEST(PathCorridor, ShortcutSearchesThatDoNotFinishChangeNothing)
+{
+    MeshPtr mesh(LoadMesh(BuildSet("tile 2 2\nagent 2 0.5 0.4\npoly 0  0 0 0  40 0 0  40 0 2  0 0 2\n")));
+    nmNavMeshQuery* query = nmNavMeshQuery::create(mesh.get(), 256);
+    nmQueryFilter filter;
+    const auto corridorTo = [&](float x, nmPolyCorridor& corridor)
+    {
+        const float a[3] = {1, 0, 1}, b[3] = {x, 0, 1}, ext[3] = {1, 1, 1};
+        nmPolyHandle ra = 0, rb = 0;
+        float pa[3], pb[3];
+        query->findNearestPoly(a, ext, &filter, &ra, pa);
+        query->findNearestPoly(b, ext, &filter, &rb, pb);
+        query->beginPathSearch(ra, rb, pa, pb, &filter);
+        EXPECT_TRUE(nmStatusSucceeded(query->continuePathSearch(1000, nullptr)));
+        nmPolyHandle path[64];
+        int n = 0;
+        query->finishPathSearch(path, &n, 64);
+        EXPECT_TRUE(corridor.init(mesh.get(), 64));
+        corridor.reset(ra, pa);
+        corridor.assign(pb, query, path, n, false);
+    };
+    nmPolyCorridor longer;
+    corridorTo(39, longer);
+    ASSERT_GT(longer.pathCount(), 12);
+    const std::vector<nmPolyHandle> before(longer.path(), longer.path() + longer.pathCount());
+    EXPECT_FALSE(longer.shortcutSearch(query, &filter));
+    EXPECT_EQ(std::vector<nmPolyHandle>(longer.path(), longer.path() + longer.pathCount()), before);
+    // Three polygons are searched through within the budget.
+    nmPolyCorridor shorter;
+    corridorTo(5, shorter);
+    ASSERT_EQ(shorter.pathCount(), 3);
+    EXPECT_TRUE(shorter.shortcutSearch(query, &filter));
+    EXPECT_EQ(shorter.pathCount(), 3);
+    longer.release();
+    shorter.release();
     nmNavMeshQuery::destroy(query);
 }
 

@@ -266,6 +266,39 @@ TEST(Crowd, AdjustingTheTargetAndChangingTheFilter)
     EXPECT_TRUE(m->corridor.isStale());
 }
 
+TEST(Crowd, RequestsKeepTheirOwnTargetAndReusedSlotsStartAfresh)
+{
+    CrowdWorld w;
+    const int a = w.add(2, 2);
+    w.send(a, 20, 20);
+    w.run(2);
+    // An adjustment left pending by a new request does not pull the new target towards it.
+    const float p[3] = {22, 0, 20}, ext[3] = {1, 1, 1};
+    nmPolyHandle ref = 0;
+    float pt[3];
+    w.crowd.navQuery()->findNearestPoly(p, ext, w.crowd.memberFilter(a), &ref, pt);
+    ASSERT_TRUE(w.crowd.adjustMoveTarget(a, ref, pt));
+    w.send(a, 10, 30);
+    w.run(1);
+    EXPECT_NEAR(w.crowd.member(a)->corridor.target()[0], 10, 0.01f);
+    EXPECT_NEAR(w.crowd.member(a)->corridor.target()[2], 30, 0.01f);
+
+    // Handle 0 is refused and changes nothing.
+    EXPECT_FALSE(w.crowd.requestMove(a, 0, pt));
+    EXPECT_FALSE(w.crowd.adjustMoveTarget(a, 0, pt));
+    EXPECT_EQ(w.crowd.requestCount(), 0);
+    EXPECT_EQ(w.crowd.member(a)->hasRequest, 0);
+
+    // A member added in a freed slot has the default area costs.
+    const float costs[2] = {4.0f, 9.0f};
+    w.crowd.setAreaCosts(a, costs, 2);
+    int gone = a;
+    w.crowd.removeMember(&gone);
+    EXPECT_EQ(w.add(3, 3), a);
+    EXPECT_EQ(w.crowd.memberFilter(a)->areaCost[0], 1.0f);
+    EXPECT_EQ(w.crowd.memberFilter(a)->areaCost[1], 1.0f);
+}
+
 TEST(Crowd, StoppedMembersDoNotMoveAndResumeAfterwards)
 {
     CrowdWorld w;
