@@ -308,6 +308,8 @@ void Sound::SetMode(uint32_t mode)
 
 uint32_t Sound::LengthFrames() const
 {
+    if (m_Stream != nullptr)
+        return m_StreamFrames;
     const uint32_t frameBytes = static_cast<uint32_t>(BytesPerSample(m_Format) * m_Channels);
     return frameBytes == 0 ? 0 : static_cast<uint32_t>(m_Data.size() / frameBytes);
 }
@@ -339,8 +341,37 @@ int Sound::Lock(uint32_t offset, uint32_t length, uint8_t** p1, uint32_t* l1, ui
     return kOk;
 }
 
+bool Sound::DecodeBlockAt(uint32_t frame) const
+{
+    m_BlockFrames = 0;
+    if (frame >= m_StreamFrames)
+        return false;
+    // Played in order the decoder just goes on; a loop or a seek moves it first.
+    if (m_DecoderAt != frame)
+    {
+        if (!m_Stream->Seek(frame))
+            return false;
+        m_DecoderAt = frame;
+    }
+    m_Block.resize(static_cast<size_t>(kStreamBlockFrames) * static_cast<size_t>(m_Channels));
+    const size_t got = m_Stream->Read(m_Block.data(), kStreamBlockFrames);
+    m_BlockStart = frame;
+    m_BlockFrames = static_cast<uint32_t>(got);
+    m_DecoderAt += got;
+    return got > 0;
+}
+
 float Sound::SampleAt(uint32_t frame, int channel) const
 {
+    if (m_Stream != nullptr)
+    {
+        if (channel < 0 || channel >= m_Channels)
+            return 0.0f;
+        if ((frame < m_BlockStart || frame - m_BlockStart >= m_BlockFrames) && !DecodeBlockAt(frame))
+            return 0.0f;
+        return m_Block[static_cast<size_t>(frame - m_BlockStart) * static_cast<size_t>(m_Channels) +
+                       static_cast<size_t>(channel)];
+    }
     const int bytes = BytesPerSample(m_Format);
     const size_t at = (static_cast<size_t>(frame) * static_cast<size_t>(m_Channels) + static_cast<size_t>(channel)) *
                       static_cast<size_t>(bytes);
@@ -810,7 +841,8 @@ int System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo*
     if (!m_Open)
         return kErrUninitialized;
     if (!(mode & kOpenUser))
-        return CreateDecodedSound(nameOrData, mode, info ? *info : CreateInfo(), sound);
+        return (mode & kCreateStream) ? CreateStreamedSound(nameOrData, mode, info ? *info : CreateInfo(), sound)
+                                      : CreateDecodedSound(nameOrData, mode, info ? *info : CreateInfo(), sound);
     if (!info)
         return kErrInvalidParam;
     if (info->channels <= 0 || info->defaultFrequency <= 0 || BytesPerSample(info->format) == 0)
@@ -924,9 +956,13 @@ int System::CreateDecodedSound(const char* nameOrData, uint32_t mode, const Crea
     if (mode & kOpenRaw)
         type = kTypeRaw;
     DecodedAudio decoded;
-    if (!DecodeSound(bytes.data(), bytes.size(), type, decoded, nullptr, info.format, info.channels,
+    std::string why;
+    if (!DecodeSound(bytes.data(), bytes.size(), type, decoded, &why, info.format, info.channels,
                      info.defaultFrequency))
+    {
+        m_LastFormatError = why;
         return kErrFormat;
+    }
     if (decoded.channels <= 0 || decoded.rate <= 0)
         return kErrFormat;
     CreateInfo made;
@@ -940,6 +976,55 @@ int System::CreateDecodedSound(const char* nameOrData, uint32_t mode, const Crea
     s->m_Data.resize(decoded.samples.size() * sizeof(float));
     if (!decoded.samples.empty())
         std::memcpy(s->m_Data.data(), decoded.samples.data(), s->m_Data.size());
+    m_Sounds.push_back(std::move(s));
+    *sound = m_Sounds.back().get();
+    return kOk;
+}
+
+int System::CreateStreamedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound)
+{
+    std::unique_ptr<ByteSource> source;
+    if ((mode & (kOpenMemory | kOpenMemoryInPlace)) || (info.fileOpen != nullptr && info.fileRead != nullptr))
+    {
+        // Bytes in memory and downloads keep their encoded bytes; only the samples stream.
+        std::vector<uint8_t> bytes;
+        const int r = ReadSoundBytes(nameOrData, mode, info, bytes);
+        if (r != kOk)
+            return r;
+        source = MakeMemorySource(bytes.data(), bytes.size());
+    }
+    else
+    {
+        if (nameOrData == nullptr)
+            return kErrInvalidParam;
+        const std::string path = (mode & kUnicodeName) ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(nameOrData))
+                                                       : std::string(nameOrData);
+        bool missing = false;
+        source = MakeFileSource(path, info.fileOffset, info.length, &missing);
+        if (source == nullptr)
+            return missing ? kErrFileNotFound : kErrFileEof;
+    }
+    int type = info.suggestedSoundType;
+    if (mode & kOpenRaw)
+        type = kTypeRaw;
+    std::string why;
+    std::unique_ptr<StreamDecoder> decoder =
+        OpenStreamDecoder(std::move(source), type, &why, info.format, info.channels, info.defaultFrequency);
+    if (decoder == nullptr || decoder->Channels() <= 0 || decoder->Rate() <= 0)
+    {
+        m_LastFormatError = why;
+        return kErrFormat;
+    }
+    CreateInfo made;
+    made.channels = decoder->Channels();
+    made.defaultFrequency = decoder->Rate();
+    made.format = kFormatPcmFloat;
+    made.length = 0;
+    made.userData = info.userData;
+    std::unique_ptr<Sound> s(new Sound(made, mode));
+    s->m_Type = decoder->Type();
+    s->m_StreamFrames = static_cast<uint32_t>(std::min<uint64_t>(decoder->LengthFrames(), UINT32_MAX));
+    s->m_Stream = std::move(decoder);
     m_Sounds.push_back(std::move(s));
     *sound = m_Sounds.back().get();
     return kOk;
