@@ -289,6 +289,48 @@ int16_t FloatToPcm16(float value)
 
 // ---- Sound ----
 
+namespace
+{
+// A user sound opened as a stream: its reader fills each block as the sound plays, and its
+// position callback hears where the next block starts whenever the stream moves.
+class UserStream final : public StreamDecoder
+{
+public:
+    UserStream(Sound* sound, PcmReadFn read, PcmSetPositionFn tell, int channels, int rate, uint64_t frames)
+        : m_Sound(sound), m_ReadFn(read), m_Tell(tell)
+    {
+        m_Channels = channels;
+        m_Rate = rate;
+        m_Frames = frames;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, m_Frames - std::min(m_At, m_Frames)));
+        const size_t bytes = n * static_cast<size_t>(m_Channels) * sizeof(float);
+        uint8_t* to = reinterpret_cast<uint8_t*>(out);
+        for (size_t at = 0; at < bytes; at += kPcmReadBlockBytes)
+            m_ReadFn(m_Sound, to + at, static_cast<uint32_t>(std::min<size_t>(kPcmReadBlockBytes, bytes - at)));
+        m_At += n;
+        return n;
+    }
+    bool Seek(uint64_t frame) override
+    {
+        if (frame > m_Frames)
+            return false;
+        m_At = frame;
+        if (m_Tell != nullptr)
+            m_Tell(m_Sound, 0, static_cast<uint32_t>(frame), kTimeUnitPcm);
+        return true;
+    }
+
+private:
+    Sound* m_Sound;
+    PcmReadFn m_ReadFn;
+    PcmSetPositionFn m_Tell;
+    uint64_t m_At = 0;
+};
+} // namespace
+
 Sound::Sound(const CreateInfo& info, uint32_t mode)
     : m_Format(info.format), m_Channels(info.channels), m_Frequency(static_cast<float>(info.defaultFrequency)),
       m_Mode(mode), m_UserData(info.userData), m_Data(info.length, 0)
@@ -359,6 +401,12 @@ bool Sound::DecodeBlockAt(uint32_t frame) const
     m_BlockFrames = static_cast<uint32_t>(got);
     m_DecoderAt += got;
     return got > 0;
+}
+
+void Sound::RestartStream() const
+{
+    m_BlockFrames = 0;
+    m_DecoderAt = UINT64_MAX;
 }
 
 float Sound::SampleAt(uint32_t frame, int channel) const
@@ -847,12 +895,27 @@ int System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo*
         return kErrInvalidParam;
     if (info->channels <= 0 || info->defaultFrequency <= 0 || BytesPerSample(info->format) == 0)
         return kErrInvalidParam;
+    if ((mode & kCreateStream) && info->pcmReadCallback != nullptr && info->format == kFormatPcmFloat)
+    {
+        // The reader is asked for each block as the sound plays; only that block is kept.
+        CreateInfo empty = *info;
+        empty.length = 0;
+        std::unique_ptr<Sound> streamed(new Sound(empty, mode));
+        const uint64_t frames = info->length / (static_cast<uint64_t>(info->channels) * sizeof(float));
+        streamed->m_StreamFrames = static_cast<uint32_t>(frames);
+        streamed->m_Stream = std::make_unique<UserStream>(streamed.get(), info->pcmReadCallback,
+                                                          info->pcmSetPositionCallback, info->channels,
+                                                          info->defaultFrequency, frames);
+        m_Sounds.push_back(std::move(streamed));
+        *sound = m_Sounds.back().get();
+        return kOk;
+    }
     m_Sounds.push_back(std::unique_ptr<Sound>(new Sound(*info, mode)));
     Sound* made = m_Sounds.back().get();
     made->m_SetPosition = info->pcmSetPositionCallback;
     if (info->pcmReadCallback != nullptr)
     {
-        // No stream thread here: the reader fills the whole sound now, a block at a time.
+        // Not a stream: the reader fills the whole sound now, a block at a time.
         uint8_t* data = made->m_Data.data();
         const uint32_t length = made->LengthBytes();
         for (uint32_t at = 0; at < length; at += kPcmReadBlockBytes)
@@ -1063,7 +1126,9 @@ int System::PlaySound(Sound* sound, bool paused, ChannelHandle* channel)
         m_NextChannel = 1;
     m_Channels[handle] = c;
     *channel = handle;
-    if (sound->m_SetPosition != nullptr)
+    if (sound->IsStreamed())
+        sound->RestartStream();
+    else if (sound->m_SetPosition != nullptr)
         sound->m_SetPosition(sound, 0, 0, kTimeUnitPcm);
     return kOk;
 }
@@ -1162,7 +1227,9 @@ int System::SetPosition(ChannelHandle channel, uint32_t frames)
     if (c->sound == nullptr)
         return kOk; // a generated channel has no position to move to
     c->position = std::min<double>(frames, c->sound->LengthFrames());
-    if (c->sound->m_SetPosition != nullptr)
+    if (c->sound->IsStreamed())
+        c->sound->RestartStream();
+    else if (c->sound->m_SetPosition != nullptr)
         c->sound->m_SetPosition(c->sound, 0, static_cast<uint32_t>(c->position), kTimeUnitPcm);
     return kOk;
 }

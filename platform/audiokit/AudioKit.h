@@ -165,8 +165,9 @@ struct CreateInfo
     FileCloseFn fileClose = nullptr;
     FileReadFn fileRead = nullptr;
     FileSeekFn fileSeek = nullptr;
-    // A user sound with a reader has its samples read through it when it is created, block
-    // by block from the start; its position callback hears each channel's start and seeks.
+    // A user sound with a reader has its samples read through it block by block from the
+    // start: when it is created, or as it plays when it is opened as a stream (float samples
+    // only). Its position callback hears each channel's start and seeks.
     PcmReadFn pcmReadCallback = nullptr;
     PcmSetPositionFn pcmSetPositionCallback = nullptr;
 };
@@ -410,6 +411,9 @@ private:
     std::vector<uint8_t, KitAllocator<uint8_t, kMemorySampleData>> m_Data;
     // A streamed sound: its decoder and the block of frames decoded last.
     bool DecodeBlockAt(uint32_t frame) const;
+    // A channel starts or moves: the next sample read seeks the stream (which tells a user
+    // stream's position callback where it reads from).
+    void RestartStream() const;
     std::unique_ptr<StreamDecoder> m_Stream;
     uint32_t m_StreamFrames = 0;
     mutable std::vector<float, KitAllocator<float, kMemoryStreamDecode>> m_Block;

@@ -73,6 +73,36 @@ Sound* OpenSound(System& system, const std::string& path, uint32_t mode, int* re
     return sound;
 }
 
+// A user stream's reader: each frame is its position times 1e-4, so that the output shows which
+// frames were asked for.
+struct UserStreamReader
+{
+    uint32_t position = 0;
+    int reads = 0;
+    std::vector<uint32_t> told;
+};
+UserStreamReader& Reader()
+{
+    static UserStreamReader reader;
+    return reader;
+}
+int ReadRamp(Sound*, void* data, uint32_t bytes)
+{
+    UserStreamReader& r = Reader();
+    ++r.reads;
+    float* out = static_cast<float*>(data);
+    for (uint32_t i = 0; i < bytes / 4; ++i)
+        out[i] = static_cast<float>(r.position++) * 1e-4f;
+    return kOk;
+}
+int TellRamp(Sound*, int, uint32_t position, int unit)
+{
+    EXPECT_EQ(unit, kTimeUnitPcm);
+    Reader().position = position;
+    Reader().told.push_back(position);
+    return kOk;
+}
+
 // Live bytes of the kit's memory per memory type, and the most the sample and stream buffers
 // held together.
 struct KitMemoryCount
@@ -311,4 +341,48 @@ TEST(AudioKitStream, ATruncatedFileIsRefusedWithItsReason)
     EXPECT_EQ(sound, nullptr);
     for (const std::string& path : {wav, ogg, aiff})
         std::remove(path.c_str());
+}
+
+// A user sound opened as a stream asks its reader for each block as it plays, and tells its
+// position callback where a start, a move or a loop reads from.
+TEST(AudioKitStream, AUserStreamIsReadAsItPlays)
+{
+    SystemSettings settings;
+    settings.outputRate = 8000;
+    settings.outputChannels = 1;
+    settings.output = OutputKind::Memory;
+    System system(settings);
+    Reader() = UserStreamReader();
+    CreateInfo info;
+    info.channels = 1;
+    info.defaultFrequency = 8000;
+    info.format = kFormatPcmFloat;
+    info.length = 10000 * 4;
+    info.pcmReadCallback = &ReadRamp;
+    info.pcmSetPositionCallback = &TellRamp;
+    Sound* sound = nullptr;
+    ASSERT_EQ(system.CreateSound(nullptr, kOpenUser | kCreateStream | k2D, &info, &sound), kOk);
+    ASSERT_TRUE(sound->IsStreamed());
+    EXPECT_EQ(Reader().reads, 0);
+    EXPECT_EQ(sound->LengthFrames(), 10000u);
+    EXPECT_EQ(sound->LengthBytes(), 0u) << "no whole buffer";
+    ChannelHandle channel = 0;
+    ASSERT_EQ(system.PlaySound(sound, false, &channel), kOk);
+    ASSERT_EQ(system.SetMode(channel, kLoopNormal), kOk);
+    system.Mix(5000);
+    EXPECT_EQ(Reader().reads, 2) << "two blocks of 4,096 frames";
+    ASSERT_EQ(system.SetPosition(channel, 9000), kOk);
+    system.Mix(2000);
+    EXPECT_EQ(Reader().told, (std::vector<uint32_t>{0, 9000, 0}));
+    std::vector<float> expected;
+    for (uint32_t f = 0; f < 5000; ++f)
+        expected.push_back(static_cast<float>(f) * 1e-4f);
+    for (uint32_t f = 9000; f < 11000; ++f)
+        expected.push_back(static_cast<float>(f % 10000) * 1e-4f);
+    EXPECT_EQ(system.Captured(), expected);
+    // Not a stream: the reader fills the sound when it is made.
+    Reader() = UserStreamReader();
+    ASSERT_EQ(system.CreateSound(nullptr, kOpenUser | k2D, &info, &sound), kOk);
+    EXPECT_FALSE(sound->IsStreamed());
+    EXPECT_EQ(Reader().reads, 3) << "4,096 floats a call";
 }
