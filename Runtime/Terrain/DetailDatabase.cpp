@@ -53,7 +53,7 @@ const FastPropertyName& DetailMainTexName()
     return name;
 }
 
-// On the loading thread: a texture read before this object (not yet published) or read now.
+// On the loading thread: a texture published, read before this object but unpublished, or read now.
 Texture2D* LoadedTexture(const PPtr<Texture2D>& texture)
 {
     if (texture.IsNull())

@@ -159,7 +159,7 @@ protected:
     std::vector<int32_t> m_Made;
 };
 
-// The loading thread's view of objects read but not yet published: it answers them by identifier.
+// The loading thread's view of objects it read and has not published: it answers them by identifier.
 class LoadingThreadObjects : public IPersistentManager
 {
 public:
@@ -456,10 +456,10 @@ TEST_F(DetailTest, PatchCountZeroStillAdvancesTheCounter)
 }
 
 // The loading thread packs the atlas from the listed textures, also from one it read itself and
-// has not published yet; the first draw then only registers and uploads it (it packs nothing
+// has not published; the first draw then only registers and uploads it (it packs nothing
 // again: the texture it could not find keeps its rectangle). A listed texture that cannot be had
 // leaves the atlas to the first draw.
-TEST_F(DetailTest, TheLoadingThreadPacksTheAtlasFromTexturesNotYetPublished)
+TEST_F(DetailTest, TheLoadingThreadPacksTheAtlasFromTexturesItHasNotPublished)
 {
     IPersistentManager* saved = GetPersistentManagerPtr();
     LoadingThreadObjects loading;
