@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,6 +78,9 @@ struct SourceCursor
         const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(at)
                              : whence == SEEK_END ? static_cast<int64_t>(source->Size())
                                                   : 0;
+        // Offsets come from the data's own headers: a sum past the range is refused, not wrapped.
+        if ((offset > 0 && base > INT64_MAX - offset) || (offset < 0 && base < INT64_MIN - offset))
+            return false;
         const int64_t to = base + offset;
         if (to < 0 || static_cast<uint64_t>(to) > source->Size())
             return false;
