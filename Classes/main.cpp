@@ -337,7 +337,8 @@ void PrintTerrainTrace(const TerrainRenderHost& host, int32_t cameraID, const Te
         foliage += FormatString(" mesh trees %d billboards %d batches %d atlas renders %d", trace.meshTrees,
                                 trace.billboards, trace.batches, trace.atlasRenders);
     if (trace.detailPatches >= 0)
-        foliage += FormatString(" grass patches %d", trace.detailPatches);
+        foliage += FormatString(" grass patches %d%s", trace.detailPatches,
+                                trace.detailAtlasFromLoading ? " (atlas packed while loading)" : "");
     ConsolePrintf("frame %u terrain \"%s\" camera \"%s\" patches per level %s near %d (splat passes %d) far %d "
                   "(base map) renderers %d%s\n",
                   CurrentShellFrame(), owner != nullptr ? owner->GetName() : "", camera != nullptr ? camera->GetName() : "",

@@ -619,6 +619,9 @@ AudioKit::Sound* AudioManager::CreateSound(const char* name, const AudioKit::Cre
     if (result != AudioKit::kOk)
     {
         KeepError(result);
+        // The decoder's reason says what is wrong with the data (a truncated file, say).
+        if (result == AudioKit::kErrFormat && !system->LastFormatError().empty())
+            lastErrorText += " (" + system->LastFormatError() + ")";
         return nullptr;
     }
     sound->SetMode(AudioKit::kLoopOff);

@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -52,10 +53,16 @@ const FastPropertyName& DetailMainTexName()
     return name;
 }
 
-bool IsTextureInMemory(const PPtr<Texture2D>& texture)
+// On the loading thread: a texture published, read before this object but unpublished, or read now.
+Texture2D* LoadedTexture(const PPtr<Texture2D>& texture)
 {
-    return !texture.IsNull() &&
-           dynamic_cast<Texture2D*>(FindObjectByInstanceIdLocked(texture.GetInstanceID())) != nullptr;
+    if (texture.IsNull())
+        return nullptr;
+    if (auto* published = dynamic_cast<Texture2D*>(FindObjectByInstanceIdLocked(texture.GetInstanceID())))
+        return published;
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? dynamic_cast<Texture2D*>(manager->LoadObjectFromAnyThread(texture.GetInstanceID()))
+                              : nullptr;
 }
 } // namespace
 
@@ -197,10 +204,13 @@ void DetailDatabase::RefreshPrototypesAndAtlas()
         }
     }
 
-    if (m_Atlas != nullptr && m_Atlas->GetInstanceID() == 0)
+    if (m_Atlas != nullptr && m_AtlasAwaitsUpload)
     {
-        // Packed on the loading thread: register and upload it.
-        Object::AllocateInstanceId(m_Atlas);
+        // Packed on the loading thread: register and upload it. (Produced there, it may hold an
+        // identifier already; the flag, not the identifier, tells that it waits.)
+        m_AtlasAwaitsUpload = false;
+        if (m_Atlas->GetInstanceID() == 0)
+            Object::AllocateInstanceId(m_Atlas);
         m_Atlas->SetHideFlags(kDetailHideFlags);
         m_Atlas->SetWrapMode(1);
         m_AtlasRects.resize(m_DetailPrototypes.size());
@@ -242,9 +252,10 @@ void DetailDatabase::BuildAtlasOnLoad()
     std::vector<Texture2D*> textures;
     for (const PPtr<Texture2D>& entry : m_PreloadTextureAtlasData)
     {
-        if (!IsTextureInMemory(entry))
+        Texture2D* texture = LoadedTexture(entry);
+        if (texture == nullptr)
             return;
-        textures.push_back(dynamic_cast<Texture2D*>(FindObjectByInstanceIdLocked(entry.GetInstanceID())));
+        textures.push_back(texture);
     }
     auto* atlas =
         dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, kDetailLabel, kCreateObjectNoRegistration));
@@ -261,6 +272,8 @@ void DetailDatabase::BuildAtlasOnLoad()
     PackTextures(atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(), m_AtlasRects.data(), 0,
                  false, false);
     m_Atlas = atlas;
+    m_AtlasPackedWhileLoading = true;
+    m_AtlasAwaitsUpload = true;
 }
 
 const DetailPrototype* DetailDatabase::LayerPrototype(const DetailPatch& patch, size_t layer, int renderMode) const

@@ -348,6 +348,8 @@ public:
     void SetPatchCount(int32_t count) { m_PatchCount = count; }
     void SetPatchSamples(int32_t samples) { m_PatchSamples = samples; }
     Texture2D* GetAtlas() const { return m_Atlas; }
+    // Whether the atlas was packed on the loading thread (from m_PreloadTextureAtlasData).
+    bool IsAtlasPackedWhileLoading() const { return m_AtlasPackedWhileLoading; }
     const std::vector<Rectf>& GetAtlasRects() const { return m_AtlasRects; }
     const TerrainColor& GetWavingGrassTint() const { return m_WavingGrassTint; }
     float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
@@ -384,5 +386,7 @@ private:
     std::vector<DetailPrototypeGeometry> m_Geometry;
     std::vector<uint8_t> m_PatchDirty;
     Texture2D* m_Atlas = nullptr;
+    bool m_AtlasPackedWhileLoading = false;
+    bool m_AtlasAwaitsUpload = false;
     std::vector<Rectf> m_AtlasRects;
 };

@@ -428,6 +428,8 @@ void TerrainManager::CullTerrainsForCamera(Camera* camera, int32_t cameraID, con
         {
             TerrainPatchTrace trace;
             trace.detailPatches = detailPatches;
+            if (TerrainData* data = host->GetTerrainData())
+                trace.detailAtlasFromLoading = data->GetDetailDatabase().IsAtlasPackedWhileLoading();
             if (treesDrawn)
             {
                 trace.meshTrees = treeStats.meshTrees;

@@ -107,6 +107,8 @@ struct TerrainPatchTrace
     int renderers = 0;
     // Detail patch meshes handed to the camera (-1 when details were not drawn).
     int detailPatches = -1;
+    // Whether the details' atlas was packed on the loading thread.
+    bool detailAtlasFromLoading = false;
     // The trees' draw (all -1 when trees were not drawn).
     int meshTrees = -1;
     int billboards = -1;

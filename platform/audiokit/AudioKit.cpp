@@ -289,6 +289,48 @@ int16_t FloatToPcm16(float value)
 
 // ---- Sound ----
 
+namespace
+{
+// A user sound opened as a stream: its reader fills each block as the sound plays, and its
+// position callback hears where the next block starts whenever the stream moves.
+class UserStream final : public StreamDecoder
+{
+public:
+    UserStream(Sound* sound, PcmReadFn read, PcmSetPositionFn tell, int channels, int rate, uint64_t frames)
+        : m_Sound(sound), m_ReadFn(read), m_Tell(tell)
+    {
+        m_Channels = channels;
+        m_Rate = rate;
+        m_Frames = frames;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, m_Frames - std::min(m_At, m_Frames)));
+        const size_t bytes = n * static_cast<size_t>(m_Channels) * sizeof(float);
+        uint8_t* to = reinterpret_cast<uint8_t*>(out);
+        for (size_t at = 0; at < bytes; at += kPcmReadBlockBytes)
+            m_ReadFn(m_Sound, to + at, static_cast<uint32_t>(std::min<size_t>(kPcmReadBlockBytes, bytes - at)));
+        m_At += n;
+        return n;
+    }
+    bool Seek(uint64_t frame) override
+    {
+        if (frame > m_Frames)
+            return false;
+        m_At = frame;
+        if (m_Tell != nullptr)
+            m_Tell(m_Sound, 0, static_cast<uint32_t>(frame), kTimeUnitPcm);
+        return true;
+    }
+
+private:
+    Sound* m_Sound;
+    PcmReadFn m_ReadFn;
+    PcmSetPositionFn m_Tell;
+    uint64_t m_At = 0;
+};
+} // namespace
+
 Sound::Sound(const CreateInfo& info, uint32_t mode)
     : m_Format(info.format), m_Channels(info.channels), m_Frequency(static_cast<float>(info.defaultFrequency)),
       m_Mode(mode), m_UserData(info.userData), m_Data(info.length, 0)
@@ -308,6 +350,8 @@ void Sound::SetMode(uint32_t mode)
 
 uint32_t Sound::LengthFrames() const
 {
+    if (m_Stream != nullptr)
+        return m_StreamFrames;
     const uint32_t frameBytes = static_cast<uint32_t>(BytesPerSample(m_Format) * m_Channels);
     return frameBytes == 0 ? 0 : static_cast<uint32_t>(m_Data.size() / frameBytes);
 }
@@ -339,8 +383,43 @@ int Sound::Lock(uint32_t offset, uint32_t length, uint8_t** p1, uint32_t* l1, ui
     return kOk;
 }
 
+bool Sound::DecodeBlockAt(uint32_t frame) const
+{
+    m_BlockFrames = 0;
+    if (frame >= m_StreamFrames)
+        return false;
+    // Played in order the decoder just goes on; a loop or a seek moves it first.
+    if (m_DecoderAt != frame)
+    {
+        if (!m_Stream->Seek(frame))
+            return false;
+        m_DecoderAt = frame;
+    }
+    m_Block.resize(static_cast<size_t>(kStreamBlockFrames) * static_cast<size_t>(m_Channels));
+    const size_t got = m_Stream->Read(m_Block.data(), kStreamBlockFrames);
+    m_BlockStart = frame;
+    m_BlockFrames = static_cast<uint32_t>(got);
+    m_DecoderAt += got;
+    return got > 0;
+}
+
+void Sound::RestartStream() const
+{
+    m_BlockFrames = 0;
+    m_DecoderAt = UINT64_MAX;
+}
+
 float Sound::SampleAt(uint32_t frame, int channel) const
 {
+    if (m_Stream != nullptr)
+    {
+        if (channel < 0 || channel >= m_Channels)
+            return 0.0f;
+        if ((frame < m_BlockStart || frame - m_BlockStart >= m_BlockFrames) && !DecodeBlockAt(frame))
+            return 0.0f;
+        return m_Block[static_cast<size_t>(frame - m_BlockStart) * static_cast<size_t>(m_Channels) +
+                       static_cast<size_t>(channel)];
+    }
     const int bytes = BytesPerSample(m_Format);
     const size_t at = (static_cast<size_t>(frame) * static_cast<size_t>(m_Channels) + static_cast<size_t>(channel)) *
                       static_cast<size_t>(bytes);
@@ -810,17 +889,33 @@ int System::CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo*
     if (!m_Open)
         return kErrUninitialized;
     if (!(mode & kOpenUser))
-        return CreateDecodedSound(nameOrData, mode, info ? *info : CreateInfo(), sound);
+        return (mode & kCreateStream) ? CreateStreamedSound(nameOrData, mode, info ? *info : CreateInfo(), sound)
+                                      : CreateDecodedSound(nameOrData, mode, info ? *info : CreateInfo(), sound);
     if (!info)
         return kErrInvalidParam;
     if (info->channels <= 0 || info->defaultFrequency <= 0 || BytesPerSample(info->format) == 0)
         return kErrInvalidParam;
+    if ((mode & kCreateStream) && info->pcmReadCallback != nullptr && info->format == kFormatPcmFloat)
+    {
+        // The reader is asked for each block as the sound plays; only that block is kept.
+        CreateInfo empty = *info;
+        empty.length = 0;
+        std::unique_ptr<Sound> streamed(new Sound(empty, mode));
+        const uint64_t frames = info->length / (static_cast<uint64_t>(info->channels) * sizeof(float));
+        streamed->m_StreamFrames = static_cast<uint32_t>(frames);
+        streamed->m_Stream = std::make_unique<UserStream>(streamed.get(), info->pcmReadCallback,
+                                                          info->pcmSetPositionCallback, info->channels,
+                                                          info->defaultFrequency, frames);
+        m_Sounds.push_back(std::move(streamed));
+        *sound = m_Sounds.back().get();
+        return kOk;
+    }
     m_Sounds.push_back(std::unique_ptr<Sound>(new Sound(*info, mode)));
     Sound* made = m_Sounds.back().get();
     made->m_SetPosition = info->pcmSetPositionCallback;
     if (info->pcmReadCallback != nullptr)
     {
-        // No stream thread here: the reader fills the whole sound now, a block at a time.
+        // Not a stream: the reader fills the whole sound now, a block at a time.
         uint8_t* data = made->m_Data.data();
         const uint32_t length = made->LengthBytes();
         for (uint32_t at = 0; at < length; at += kPcmReadBlockBytes)
@@ -924,9 +1019,13 @@ int System::CreateDecodedSound(const char* nameOrData, uint32_t mode, const Crea
     if (mode & kOpenRaw)
         type = kTypeRaw;
     DecodedAudio decoded;
-    if (!DecodeSound(bytes.data(), bytes.size(), type, decoded, nullptr, info.format, info.channels,
+    std::string why;
+    if (!DecodeSound(bytes.data(), bytes.size(), type, decoded, &why, info.format, info.channels,
                      info.defaultFrequency))
+    {
+        m_LastFormatError = why;
         return kErrFormat;
+    }
     if (decoded.channels <= 0 || decoded.rate <= 0)
         return kErrFormat;
     CreateInfo made;
@@ -940,6 +1039,55 @@ int System::CreateDecodedSound(const char* nameOrData, uint32_t mode, const Crea
     s->m_Data.resize(decoded.samples.size() * sizeof(float));
     if (!decoded.samples.empty())
         std::memcpy(s->m_Data.data(), decoded.samples.data(), s->m_Data.size());
+    m_Sounds.push_back(std::move(s));
+    *sound = m_Sounds.back().get();
+    return kOk;
+}
+
+int System::CreateStreamedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound)
+{
+    std::unique_ptr<ByteSource> source;
+    if ((mode & (kOpenMemory | kOpenMemoryInPlace)) || (info.fileOpen != nullptr && info.fileRead != nullptr))
+    {
+        // Bytes in memory and downloads keep their encoded bytes; only the samples stream.
+        std::vector<uint8_t> bytes;
+        const int r = ReadSoundBytes(nameOrData, mode, info, bytes);
+        if (r != kOk)
+            return r;
+        source = MakeMemorySource(bytes.data(), bytes.size());
+    }
+    else
+    {
+        if (nameOrData == nullptr)
+            return kErrInvalidParam;
+        const std::string path = (mode & kUnicodeName) ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(nameOrData))
+                                                       : std::string(nameOrData);
+        bool missing = false;
+        source = MakeFileSource(path, info.fileOffset, info.length, &missing);
+        if (source == nullptr)
+            return missing ? kErrFileNotFound : kErrFileEof;
+    }
+    int type = info.suggestedSoundType;
+    if (mode & kOpenRaw)
+        type = kTypeRaw;
+    std::string why;
+    std::unique_ptr<StreamDecoder> decoder =
+        OpenStreamDecoder(std::move(source), type, &why, info.format, info.channels, info.defaultFrequency);
+    if (decoder == nullptr || decoder->Channels() <= 0 || decoder->Rate() <= 0)
+    {
+        m_LastFormatError = why;
+        return kErrFormat;
+    }
+    CreateInfo made;
+    made.channels = decoder->Channels();
+    made.defaultFrequency = decoder->Rate();
+    made.format = kFormatPcmFloat;
+    made.length = 0;
+    made.userData = info.userData;
+    std::unique_ptr<Sound> s(new Sound(made, mode));
+    s->m_Type = decoder->Type();
+    s->m_StreamFrames = static_cast<uint32_t>(std::min<uint64_t>(decoder->LengthFrames(), UINT32_MAX));
+    s->m_Stream = std::move(decoder);
     m_Sounds.push_back(std::move(s));
     *sound = m_Sounds.back().get();
     return kOk;
@@ -978,7 +1126,9 @@ int System::PlaySound(Sound* sound, bool paused, ChannelHandle* channel)
         m_NextChannel = 1;
     m_Channels[handle] = c;
     *channel = handle;
-    if (sound->m_SetPosition != nullptr)
+    if (sound->IsStreamed())
+        sound->RestartStream();
+    else if (sound->m_SetPosition != nullptr)
         sound->m_SetPosition(sound, 0, 0, kTimeUnitPcm);
     return kOk;
 }
@@ -1077,7 +1227,9 @@ int System::SetPosition(ChannelHandle channel, uint32_t frames)
     if (c->sound == nullptr)
         return kOk; // a generated channel has no position to move to
     c->position = std::min<double>(frames, c->sound->LengthFrames());
-    if (c->sound->m_SetPosition != nullptr)
+    if (c->sound->IsStreamed())
+        c->sound->RestartStream();
+    else if (c->sound->m_SetPosition != nullptr)
         c->sound->m_SetPosition(c->sound, 0, static_cast<uint32_t>(c->position), kTimeUnitPcm);
     return kOk;
 }

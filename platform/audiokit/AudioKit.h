@@ -165,8 +165,9 @@ struct CreateInfo
     FileCloseFn fileClose = nullptr;
     FileReadFn fileRead = nullptr;
     FileSeekFn fileSeek = nullptr;
-    // A user sound with a reader has its samples read through it when it is created, block
-    // by block from the start; its position callback hears each channel's start and seeks.
+    // A user sound with a reader has its samples read through it block by block from the
+    // start: when it is created, or as it plays when it is opened as a stream (float samples
+    // only). Its position callback hears each channel's start and seeks.
     PcmReadFn pcmReadCallback = nullptr;
     PcmSetPositionFn pcmSetPositionCallback = nullptr;
 };
@@ -386,8 +387,13 @@ public:
     int Lock(uint32_t offset, uint32_t length, uint8_t** p1, uint32_t* l1, uint8_t** p2, uint32_t* l2);
     int Unlock() { return kOk; }
 
-    // One sample as a float in -1..1 (frame and channel inside the sound).
+    // One sample as a float in -1..1 (frame and channel inside the sound). A streamed sound
+    // decodes the block that holds the frame when it does not have it in hand.
     float SampleAt(uint32_t frame, int channel) const;
+    // Whether the sound is decoded as it plays (opened with kCreateStream from encoded data).
+    bool IsStreamed() const { return m_Stream != nullptr; }
+    // Frames a streamed sound keeps decoded at a time.
+    static constexpr uint32_t kStreamBlockFrames = 4096;
     // Stores a float sample, saturated to the format's range (recordings).
     void StoreSample(uint32_t frame, int channel, float value);
 
@@ -403,6 +409,18 @@ private:
     int m_Type = 0;
     PcmSetPositionFn m_SetPosition = nullptr;
     std::vector<uint8_t, KitAllocator<uint8_t, kMemorySampleData>> m_Data;
+    // A streamed sound: its decoder and the block of frames decoded last.
+    bool DecodeBlockAt(uint32_t frame) const;
+    // A channel starts or moves: the next sample read seeks the stream (which tells a user
+    // stream's position callback where it reads from).
+    void RestartStream() const;
+    std::unique_ptr<StreamDecoder> m_Stream;
+    uint32_t m_StreamFrames = 0;
+    mutable std::vector<float, KitAllocator<float, kMemoryStreamDecode>> m_Block;
+    mutable uint32_t m_BlockStart = 0;
+    mutable uint32_t m_BlockFrames = 0;
+    // The frame the decoder gives next.
+    mutable uint64_t m_DecoderAt = 0;
 };
 
 using ChannelHandle = uint32_t;
@@ -470,6 +488,8 @@ public:
     int ReleaseReverb3D(Reverb3D* reverb);
 
     int CreateSound(const char* nameOrData, uint32_t mode, const CreateInfo* info, Sound** sound);
+    // Why the last sound refused with kErrFormat was refused (a decoder's reason).
+    const std::string& LastFormatError() const { return m_LastFormatError; }
     // Channels that play the sound stop first.
     int ReleaseSound(Sound* sound);
     bool IsSound(const Sound* sound) const;
@@ -606,6 +626,7 @@ private:
     const Channel* Find(ChannelHandle channel) const;
     bool LoadRecordSource();
     int CreateDecodedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound);
+    int CreateStreamedSound(const char* nameOrData, uint32_t mode, const CreateInfo& info, Sound** sound);
     int ReadSoundBytes(const char* name, uint32_t mode, const CreateInfo& info, std::vector<uint8_t>& bytes);
     void AdvanceRecording(uint32_t outputFrames);
     void AdvanceCapture();
@@ -659,6 +680,7 @@ private:
     uint32_t m_Device = 0;
     bool m_DeviceRunning = false;
     std::string m_OutputError;
+    std::string m_LastFormatError;
 };
 
 // WAV files: 8/16/24/32-bit PCM and 32-bit float, read as interleaved floats.

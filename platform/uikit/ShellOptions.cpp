@@ -58,7 +58,7 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--anim-trace", "", "print each frame's playing legacy animation states (object, state, time, weight, layer) and each Animator's layers (state, next state, transition weight)"},
         {"--physics-trace", "", "print per fixed step the awake rigid bodies and every physics message sent"},
         {"--view-trace", "", "print the native views over the game (class, frame, text; secure fields as dots) whenever they change"},
-        {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing, its mesh trees, billboards and grass"},
+        {"--terrain-trace", "", "print per camera and frame each terrain's drawn patches per level and their texturing, its mesh trees, billboards and grass (noting a grass atlas packed while loading)"},
     };
     return table;
 }

@@ -144,5 +144,9 @@ TEST(WorldPhysics, TapsQueriesAndTheStackedCratesTellWhatTheyHitAndComeToRest)
     EXPECT_GE(meshTrees, 0);
     EXPECT_GT(billboards, 100);
     EXPECT_GT(grass, 0);
+    // The grass atlas was packed on the loading thread, not at the first draw.
+    const size_t lineEnd = text.find('\n', trees);
+    EXPECT_NE(text.substr(trees, lineEnd - trees).find("(atlas packed while loading)"), std::string::npos)
+        << text.substr(lastTrace, 300);
     EXPECT_EQ(text.find("must use the Nature/Soft Occlusion shader"), std::string::npos);
 }

@@ -258,6 +258,7 @@ bool BuildVegetation(const TerrainDescription& desc, const std::string& name, Te
     const Heightmap& map = data.GetHeightmap();
     DetailDatabase& details = data.GetDetailDatabase();
     details.GetDetailPrototypes().clear();
+    details.GetPreloadTextureAtlasData().clear();
     details.GetPatches().clear();
     details.SetPatchCount(0);
     const int layers = static_cast<int>(desc.details.size());
@@ -285,6 +286,8 @@ bool BuildVegetation(const TerrainDescription& desc, const std::string& name, Te
             prototype.healthyColor = TerrainColor{d.healthy[0], d.healthy[1], d.healthy[2], 1.0f};
             prototype.dryColor = TerrainColor{d.dry[0], d.dry[1], d.dry[2], 1.0f};
             details.GetDetailPrototypes().push_back(prototype);
+            // The loading thread packs the grass atlas from these, so that the first draw only uploads it.
+            details.GetPreloadTextureAtlasData().push_back(prototype.prototypeTexture);
         }
         const int N = desc.detailPatches;
         const int s = desc.detailSamples;

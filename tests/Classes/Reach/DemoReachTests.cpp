@@ -50,7 +50,9 @@ TEST(DemoReach, EveryComponentTheDemoShowsIsMadeByATour)
         "managed UIDragAndDropItem", "managed UIDragObject", "managed UIDragResize", "managed UIDragScrollView",
         "managed UIDraggableCamera", "managed UIDragCamera", "managed UIForwardEvents", "managed UIKeyBinding",
         "managed UIKeyNavigation", "managed UIWidgetContainer", "managed UIPlayTween", "managed UIPlayAnimation",
-        "managed UIInput", "managed UIScrollView",
+        "managed UIInput", "managed UIScrollView", "managed ActiveAnimation", "managed UIMessageRelay",
+        // The engine UI library's layout.
+        "managed MovraEngine.UI.AspectRatioFitter",
         // The game's services.
         "managed Game.ScreenCapturer",
     };

@@ -121,6 +121,39 @@ TEST_F(AudioManagerTest, CheckResultKeepsAndLogsTheKitError)
               std::string::npos);
 }
 
+// A streamed file cut short makes no sound; the manager keeps the kit's code with the decoder's
+// reason, and the whole file streams.
+TEST_F(AudioManagerTest, AStreamedFileCutShortLeavesTheDecodersReason)
+{
+    Start(2, 2);
+    TestTempDir folder("audio-stream");
+    AudioKit::WavData wav;
+    wav.rate = 8000;
+    wav.channels = 1;
+    wav.samples.assign(8000, 0.25f);
+    const std::string path = (folder.Path() / "tone.wav").string();
+    ASSERT_TRUE(AudioKit::WriteWavFile(path, wav));
+    const uint32_t mode = AudioKit::kCreateStream | AudioKit::k2D | AudioKit::kSoftware;
+    AudioKit::Sound* sound = GetAudioManager().CreateSound(path.c_str(), AudioKit::CreateInfo(), mode);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->IsStreamed());
+    EXPECT_EQ(sound->LengthFrames(), 8000u);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string cut = (folder.Path() / "cut.wav").string();
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    }
+    EXPECT_EQ(GetAudioManager().CreateSound(cut.c_str(), AudioKit::CreateInfo(), mode), nullptr);
+    EXPECT_EQ(GetAudioManager().lastErrorCode, AudioKit::kErrFormat);
+    EXPECT_NE(GetAudioManager().lastErrorText.find("(a truncated file)"), std::string::npos)
+        << GetAudioManager().lastErrorText;
+}
+
 TEST_F(AudioManagerTest, KitMemoryLabels)
 {
     EXPECT_STREQ(AudioManager::MemoryLabelNameForType(1), "AudioKitStream");

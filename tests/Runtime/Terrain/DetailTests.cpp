@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainDetailRenderer.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
@@ -155,6 +157,28 @@ protected:
         return mesh;
     }
     std::vector<int32_t> m_Made;
+};
+
+// The loading thread's view of objects it read and has not published: it answers them by identifier.
+class LoadingThreadObjects : public IPersistentManager
+{
+public:
+    Object* ReadObject(int32_t) override { return nullptr; }
+    Object* LoadObjectFromAnyThread(int32_t id) override
+    {
+        ++asked;
+        auto found = pending.find(id);
+        return found != pending.end() ? found->second : nullptr;
+    }
+    bool IsObjectAvailable(int32_t id) override { return pending.count(id) != 0; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t, int32_t&, int32_t&) override { return false; }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+
+    std::map<int32_t, Object*> pending;
+    int asked = 0;
 };
 } // namespace DetailTests
 
@@ -429,4 +453,75 @@ TEST_F(DetailTest, PatchCountZeroStillAdvancesTheCounter)
     EXPECT_EQ(renderer.GetFrameCounter(), 2);
     for (int mode = 0; mode < 3; ++mode)
         EXPECT_TRUE(renderer.GetCache(mode).empty());
+}
+
+// The loading thread packs the atlas from the listed textures, also from one it read itself and
+// has not published; the first draw then only registers and uploads it (it packs nothing
+// again: the texture it could not find keeps its rectangle). A listed texture that cannot be had
+// leaves the atlas to the first draw.
+TEST_F(DetailTest, TheLoadingThreadPacksTheAtlasFromTexturesItHasNotPublished)
+{
+    IPersistentManager* saved = GetPersistentManagerPtr();
+    LoadingThreadObjects loading;
+    SetPersistentManager(&loading);
+    for (bool readable : {true, false})
+    {
+        SCOPED_TRACE(readable ? "every texture there" : "one texture missing");
+        TerrainData* data = NewTerrain();
+        Texture2D* published = NewTexture();
+        constexpr int32_t kPendingId = 900002;
+        auto* pending =
+            dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, kPendingId, 40, kCreateObjectNoRegistration));
+        ASSERT_NE(pending, nullptr);
+        pending->InitTexture(8, 4, kTexFormatRGBA32, 0, 1, 0);
+        ASSERT_EQ(FindObjectByInstanceId(kPendingId), nullptr);
+        loading.pending.clear();
+        if (readable)
+            loading.pending[kPendingId] = pending;
+        DetailDatabase& details = data->GetDetailDatabase();
+        details.GetDetailPrototypes() = {Billboard(published), Billboard(pending)};
+        details.GetPreloadTextureAtlasData() = {PPtr<Texture2D>(published), PPtr<Texture2D>(kPendingId)};
+        FillLayer(details, 1);
+        data->OnAfterLoadThreaded();
+        EXPECT_EQ(details.IsAtlasPackedWhileLoading(), readable);
+        Texture2D* atlas = details.GetAtlas();
+        if (readable)
+        {
+            ASSERT_NE(atlas, nullptr);
+            ASSERT_EQ(details.GetAtlasRects().size(), 2u);
+            EXPECT_GT(details.GetAtlasRects()[1].width, details.GetAtlasRects()[0].width) << "8 wide against 4";
+        }
+        else
+        {
+            EXPECT_EQ(atlas, nullptr);
+            // Integration publishes the texture before the first draw, which packs both.
+            LockObjectMap();
+            Object::RegisterInstanceId(pending);
+            UnlockObjectMap();
+        }
+        loading.pending.clear();
+        details.UpdateIfDirty();
+        ASSERT_NE(details.GetAtlas(), nullptr);
+        if (readable)
+        {
+            EXPECT_EQ(details.GetAtlas(), atlas);
+        }
+        EXPECT_NE(details.GetAtlas()->GetInstanceID(), 0);
+        EXPECT_EQ(FindObjectByInstanceId(details.GetAtlas()->GetInstanceID()), details.GetAtlas());
+        EXPECT_FALSE(details.IsDirty());
+        EXPECT_EQ(details.IsAtlasPackedWhileLoading(), readable);
+        ASSERT_EQ(details.GetAtlasRects().size(), 2u);
+        EXPECT_GT(details.GetAtlasRects()[1].width, 0.0f);
+        // The rectangles map the first prototype's uvs into the atlas.
+        const Rectf rect = details.GetAtlasRects()[0];
+        const std::vector<Vector2f>& uvs = details.GetPrototypeGeometry()[0].uvs;
+        ASSERT_EQ(uvs.size(), 4u);
+        EXPECT_FLOAT_EQ(uvs[2].x, rect.x + rect.width);
+        EXPECT_FLOAT_EQ(uvs[2].y, rect.y + rect.height);
+        if (readable)
+            DestroyObjectNoChecks(pending);
+        else
+            DestroyObjectImmediately(pending);
+    }
+    SetPersistentManager(saved);
 }

@@ -161,6 +161,11 @@ TEST(TerrainGenerator, PlacesGrassAlongItsBandAndTreesOnTheirHeights)
     EXPECT_EQ(details.GetPatchCount(), 4);
     ASSERT_EQ(details.GetPatches().size(), 16u);
     EXPECT_TRUE(details.ValidatePatches());
+    // The loading thread packs the atlas from the prototypes' textures, listed in their order.
+    ASSERT_EQ(details.GetDetailPrototypes().size(), 2u);
+    ASSERT_EQ(details.GetPreloadTextureAtlasData().size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(details.GetPreloadTextureAtlasData()[i], details.GetDetailPrototypes()[i].prototypeTexture) << i;
     // Row 0 of patches holds the first layer only, rows 2 and 3 the second only.
     for (int px = 0; px < 4; ++px)
     {
