@@ -26,15 +26,17 @@ struct Running
     bool stopped = false; // its owner went away; removed by the next tick
 };
 
+// Never destroyed: a static service (the asset loader's main-thread queue, say) made before its
+// first object withdraws that object at exit, after a static made later would be gone.
 std::map<int32_t, HiddenObject>& Objects()
 {
-    static std::map<int32_t, HiddenObject> objects;
-    return objects;
+    static auto* objects = new std::map<int32_t, HiddenObject>;
+    return *objects;
 }
 std::vector<std::unique_ptr<Running>>& Coroutines()
 {
-    static std::vector<std::unique_ptr<Running>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<Running>>;
+    return *list;
 }
 int32_t g_NextOwner = 0;
 uint64_t g_TickNumber = 0;

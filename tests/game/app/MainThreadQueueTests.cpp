@@ -263,3 +263,21 @@ TEST_F(DispatcherTest, RunAndWaitOnTheMainThreadIsRefused)
     EXPECT_EQ(Game::MainThreadDispatcher::QueuedCount(), 0u);
 }
 } // namespace MainThreadQueueTests
+
+namespace MainThreadQueueTests
+{
+// A static queue made before the first hidden object (as the asset loader's is) withdraws its
+// behaviour at exit, after the statics made later are destroyed: the exit stays clean. Run in a
+// fresh process, where nothing made the hidden objects' table before the queue.
+TEST(MainThreadQueueExit, AStaticQueueWithdrawsItsBehaviourCleanlyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static MainThreadQueue queue("exit");
+            queue.EnsureBehaviour();
+            std::exit(queue.HasBehaviour() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+} // namespace MainThreadQueueTests
