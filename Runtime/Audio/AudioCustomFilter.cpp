@@ -200,3 +200,5 @@ AudioCustomFilter* AudioCustomFilter::ForBehaviour(Behaviour* component, bool cr
 void AudioCustomFilter::ReleaseForBehaviour(int32_t behaviourInstanceID) { CustomFilters().erase(behaviourInstanceID); }
 
 void AudioCustomFilter::ReleaseAll() { CustomFilters().clear(); }
+
+void AudioCustomFilter::PrepareRegistry() { CustomFilters(); }

@@ -36,6 +36,9 @@ public:
     static void ReleaseForBehaviour(int32_t behaviourInstanceID);
     // Releases every filter (the kit is going away).
     static void ReleaseAll();
+    // Makes the process-wide list of filters if it is not there yet. A manager calls it before
+    // anything else, so that the list, made first, is destroyed after every manager at exit.
+    static void PrepareRegistry();
 
 private:
     int32_t m_Behaviour;

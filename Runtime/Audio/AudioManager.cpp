@@ -207,7 +207,11 @@ void RegisterAudioManager()
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
 
-AudioManager::AudioManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode) {}
+AudioManager::AudioManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode)
+{
+    // A manager kept in a static is destroyed at exit; its shut-down releases the filters.
+    AudioCustomFilter::PrepareRegistry();
+}
 
 AudioManager::~AudioManager()
 {

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/SceneGeneration.h"
+#include "Runtime/Objects/WrapperChangedHook.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 
 namespace SceneGenerationDetail
@@ -98,6 +99,7 @@ int32_t g_RuntimeInstanceIdCounter = -10;
 FixedSizeAllocator* g_EventManager = nullptr;
 bool g_DestroyImmediateDisallowed = false;
 const ScriptingObjectCallbacks* g_ScriptingCallbacks = nullptr;
+WrapperChangedHook g_WrapperChangedHook = nullptr;
 
 void CreateInstanceIdMap()
 {
@@ -401,6 +403,11 @@ bool IsDestroyImmediateDisallowed()
 
 // Managed wrapper.
 
+void SetWrapperChangedHook(WrapperChangedHook hook)
+{
+    g_WrapperChangedHook = hook;
+}
+
 void SetScriptingObjectCallbacks(const ScriptingObjectCallbacks* callbacks)
 {
     g_ScriptingCallbacks = callbacks;
@@ -411,13 +418,18 @@ void Object::SetManagedWrapper(void* managed)
     if (managed != nullptr)
     {
         NoteSceneChanged();
+        void* previous = m_ManagedObject;
         m_ManagedHandle = g_ScriptingCallbacks ? g_ScriptingCallbacks->createHandle(managed) : 0;
         m_ManagedObject = managed;
+        if (g_WrapperChangedHook != nullptr)
+            g_WrapperChangedHook(this, previous, managed);
         return;
     }
     if (m_ManagedObject == nullptr)
         return;
     NoteSceneChanged();
+    if (g_WrapperChangedHook != nullptr)
+        g_WrapperChangedHook(this, m_ManagedObject, nullptr);
     if (g_ScriptingCallbacks)
     {
         g_ScriptingCallbacks->setCachedPtr(m_ManagedObject, nullptr);

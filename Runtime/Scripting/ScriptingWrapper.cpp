@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Logging.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/WrapperChangedHook.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -33,6 +36,117 @@ void SetCachedPtr(void* managed, void* native)
         ScriptApi::SetCachedNativePtr(static_cast<ScriptingObjectPtr>(managed), static_cast<::Object*>(native));
 }
 int32_t GetInstanceId(void* managed) { return ScriptApi::GetInstanceID(static_cast<ScriptingObjectPtr>(managed)); }
+
+// The script behaviours with a managed instance, filed by the instance's class as wrappers are
+// bound and unbound (an object's destruction unbinds its wrapper), so that a search for a
+// script class reads the lists of that class and its subclasses instead of asking every
+// behaviour. A list is put in instance-id order when a search finds it changed.
+class ScriptBehaviourFiles
+{
+public:
+    void Changed(::Object* object, void* previous, void* managed)
+    {
+        if (!IsDerivedFrom(object->GetClassID(), kWrapperMovraBehaviourClassId))
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (previous != nullptr)
+            Unfile(object);
+        if (managed == nullptr)
+            return;
+        const ScriptingClassPtr klass = ScriptApi::ObjectClass(static_cast<ScriptingObjectPtr>(managed));
+        size_t index = 0;
+        while (index < m_Lists.size() && m_Lists[index].klass != klass)
+            ++index;
+        if (index == m_Lists.size())
+            m_Lists.push_back(List{klass, {}, true});
+        List& list = m_Lists[index];
+        list.sorted = list.sorted && (list.objects.empty() ||
+                                      list.objects.back()->GetInstanceID() < object->GetInstanceID());
+        m_Where[object] = Place{static_cast<uint32_t>(index), static_cast<uint32_t>(list.objects.size())};
+        list.objects.push_back(object);
+    }
+
+    // The filed behaviours whose instance is of `klass` or a subclass, in instance-id order.
+    void Collect(ScriptingClassPtr klass, std::vector<::Object*>& out)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        size_t sources = 0;
+        for (size_t index = 0; index < m_Lists.size(); ++index)
+        {
+            List& list = m_Lists[index];
+            if (list.objects.empty() || !ScriptApi::IsSubclassOf(list.klass, klass))
+                continue;
+            Sort(list, static_cast<uint32_t>(index));
+            // Only objects in the instance-id table are found (an unregistered one has id 0).
+            for (::Object* object : list.objects)
+                if (object->GetInstanceID() != 0)
+                    out.push_back(object);
+            ++sources;
+        }
+        if (sources > 1)
+            std::sort(out.begin(), out.end(), ByInstanceID);
+    }
+
+private:
+    struct List
+    {
+        ScriptingClassPtr klass;
+        std::vector<::Object*> objects;
+        bool sorted;
+    };
+    struct Place
+    {
+        uint32_t list;
+        uint32_t slot;
+    };
+
+    static bool ByInstanceID(const ::Object* a, const ::Object* b) { return a->GetInstanceID() < b->GetInstanceID(); }
+
+    void Unfile(::Object* object)
+    {
+        auto it = m_Where.find(object);
+        if (it == m_Where.end())
+            return;
+        List& list = m_Lists[it->second.list];
+        const uint32_t slot = it->second.slot;
+        ::Object* moved = list.objects.back();
+        list.objects[slot] = moved;
+        list.objects.pop_back();
+        if (moved != object)
+        {
+            m_Where[moved].slot = slot;
+            list.sorted = false;
+        }
+        m_Where.erase(it);
+    }
+
+    void Sort(List& list, uint32_t index)
+    {
+        // Identifiers can be given again after filing (a loaded object's), so the order is checked.
+        if (list.sorted && std::is_sorted(list.objects.begin(), list.objects.end(), ByInstanceID))
+            return;
+        std::sort(list.objects.begin(), list.objects.end(), ByInstanceID);
+        for (uint32_t slot = 0; slot < list.objects.size(); ++slot)
+            m_Where[list.objects[slot]] = Place{index, slot};
+        list.sorted = true;
+    }
+
+    std::mutex m_Mutex;
+    std::vector<List> m_Lists;
+    std::unordered_map<::Object*, Place> m_Where;
+};
+
+ScriptBehaviourFiles& FiledScriptBehaviours()
+{
+    // Never destroyed: objects unbind their wrappers until the very end of the process.
+    static ScriptBehaviourFiles* files = new ScriptBehaviourFiles();
+    return *files;
+}
+
+void WrapperChanged(::Object* object, void* previous, void* managed)
+{
+    FiledScriptBehaviours().Changed(object, previous, managed);
+}
 
 const ScriptingObjectCallbacks kCallbacks = {&CreateHandle, &FreeHandle, &GetCachedPtr, &SetCachedPtr,
                                              &GetInstanceId};
@@ -63,7 +177,11 @@ bool CountsInScenes(::Object* object)
 }
 } // namespace
 
-void InstallScriptingObjectCallbacks() { SetScriptingObjectCallbacks(&kCallbacks); }
+void InstallScriptingObjectCallbacks()
+{
+    SetScriptingObjectCallbacks(&kCallbacks);
+    SetWrapperChangedHook(&WrapperChanged);
+}
 
 ScriptingObjectPtr GetScriptingWrapper(::Object* object)
 {
@@ -145,9 +263,14 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
                     ScriptApi::ClassName(klass) + ".");
         return nullptr;
     }
-    // In instance-id order, straight from the class lists (no lookup per object).
+    // In instance-id order, straight from the class lists (no lookup per object); a script
+    // class reads only its own behaviours and its subclasses'.
     std::vector<::Object*> objects;
-    FindAllObjectsOfClass(classID, &objects, true);
+    const bool filed = classID == kWrapperMovraBehaviourClassId;
+    if (filed)
+        FiledScriptBehaviours().Collect(klass, objects);
+    else
+        FindAllObjectsOfClass(classID, &objects, true);
 
     // Wrappers stay alive through the handles of their objects while they are collected here.
     ScriptingObjectPtr stackCandidates[kStackCandidates];
@@ -163,8 +286,9 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
     {
         if (mode == kFindObjectsInScenes && !CountsInScenes(object))
             continue;
+        // A filed behaviour's wrapper is of its list's class, which was matched already.
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
-        if (wrapper == nullptr || !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), klass))
+        if (wrapper == nullptr || (!filed && !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), klass)))
             continue;
         candidates[kept++] = wrapper;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,51 @@ TEST_F(ScriptableObjectTest, FindObjectsInScenesAlwaysCountsScriptableObjects)
     // Hidden with flag 4, it no longer counts in the scenes.
     ScriptApi::ObjectFromManaged(asset)->SetHideFlags(4);
     EXPECT_EQ(ids(FindAllObjectsOfType(TypeOf("Tests", "UserAsset"), kFindObjectsInScenes)), std::vector<int32_t>{});
+}
+
+// A search for a script class sees behaviours made, given another script and destroyed
+// between two searches, its subclasses' behaviours with its own, in instance-id order.
+TEST_F(ScriptableObjectTest, FindObjectsOfAScriptClassFollowsTheLiveBehaviours)
+{
+    auto ids = [](ScriptingArrayPtr array) {
+        std::vector<int32_t> out;
+        for (uint32_t i = 0; array != nullptr && i < ScriptApi::ArrayLength(array); ++i)
+            out.push_back(ScriptApi::GetInstanceID(ScriptApi::ReadArrayElement(array, static_cast<int>(i))));
+        return out;
+    };
+    auto make = [this](const char* name) {
+        auto* behaviour = static_cast<MovraBehaviour*>(Make(MovraBehaviour::kClassId));
+        behaviour->CreateScriptInstance(Find("Tests", name), nullptr);
+        return behaviour;
+    };
+    auto found = [&](const char* nameSpace, const char* name) {
+        return ids(FindAllObjectsOfType(TypeOf(nameSpace, name), kFindAllLoadedObjects));
+    };
+    MovraBehaviour* script = make("Script");
+    MovraBehaviour* camera = make("Camera");
+    EXPECT_EQ(found("Tests", "Script"), (std::vector<int32_t>{script->GetInstanceID()}));
+    EXPECT_EQ(found("Tests", "Camera"), (std::vector<int32_t>{camera->GetInstanceID()}));
+
+    MovraBehaviour* second = make("Script");
+    // Identifiers count down: the newest first.
+    EXPECT_EQ(found("Tests", "Script"), (std::vector<int32_t>{second->GetInstanceID(), script->GetInstanceID()}));
+    std::vector<int32_t> base = found("MovraEngine", "MovraBehaviour");
+    std::vector<int32_t> ours{second->GetInstanceID(), camera->GetInstanceID(), script->GetInstanceID()};
+    std::vector<int32_t> oursInBase;
+    for (int32_t id : base)
+        if (std::find(ours.begin(), ours.end(), id) != ours.end())
+            oursInBase.push_back(id);
+    EXPECT_EQ(oursInBase, ours);
+    EXPECT_TRUE(std::is_sorted(base.begin(), base.end()));
+
+    script->CreateScriptInstance(Find("Tests", "Camera"), nullptr);
+    EXPECT_EQ(found("Tests", "Script"), (std::vector<int32_t>{second->GetInstanceID()}));
+    EXPECT_EQ(found("Tests", "Camera"), (std::vector<int32_t>{camera->GetInstanceID(), script->GetInstanceID()}));
+
+    const int32_t secondID = second->GetInstanceID();
+    DestroyObjectNoChecks(second);
+    EXPECT_EQ(FindObjectByInstanceId(secondID), nullptr);
+    EXPECT_EQ(found("Tests", "Script"), std::vector<int32_t>{});
 }
 
 TEST_F(ScriptableObjectTest, StoredScriptAndScriptableObjectReadBackBound)

@@ -4,6 +4,7 @@
 // without a clip plays its script filter as its sound.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,17 @@ TEST_F(AudioScriptFilterTest, OnlyAScriptFilterFirstOnTheObjectCanBeTheSound)
                                      "to the audiosource (Filtered)."),
               std::string::npos)
         << TestConsoleText();
+}
+
+// The manager outside the table lives in a static, made before any filter: at exit its
+// shut-down releases the filters still registered, so their list has to outlive it.
+TEST_F(AudioScriptFilterTest, TheProcessExitsCleanlyWithAPlayingFilterStillRegistered)
+{
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>());
+    m_Source->Play();
+    GetAudioManager().GetSystem()->Mix(256);
+    ASSERT_NE(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AudioScriptFilterAlone, ASourceWithNeitherClipNorFilterLeavesTheKitClosed)
