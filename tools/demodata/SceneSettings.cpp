@@ -1,5 +1,5 @@
 // The game's settings and managers:
-//   PlayerSettings productName=T companyName=T runInBackground=0|1
+//   PlayerSettings productName=T companyName=T runInBackground=0|1 gpuSkinning=0|1
 //   BuildSettings levels=<level>,... version=T
 //   QualitySettings current=N
 //   TimeManager fixedDeltaTime=F
@@ -26,6 +26,12 @@ FieldResult ApplyPlayerSettingsField(ObjectLine& line, const std::string& key, c
         settings.companyName = value;
     else if (key == "runInBackground")
         settings.runInBackground = value == "1";
+    else if (key == "gpuSkinning")
+    {
+        if (value != "0" && value != "1")
+            return Refuse(line.lineNumber, "gpuSkinning must be 0 or 1, not \"" + value + "\"");
+        settings.gpuSkinning = value == "1";
+    }
     else
         return Refuse(line.lineNumber, "unknown PlayerSettings field " + key);
     return FieldResult::kApplied;

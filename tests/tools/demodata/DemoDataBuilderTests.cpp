@@ -42,6 +42,32 @@ TEST_F(DemoDataBuilderTest, AGoodDescriptionWritesItsFiles)
     EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder + "/Data/sharedassets0.assets"));
 }
 
+// The player setting that lets skinned meshes go to the GPU is written with the settings: the
+// two builds differ in the one byte that holds it.
+TEST_F(DemoDataBuilderTest, PlayerSettingsCarryTheGpuSkinningSwitch)
+{
+    std::string bytes[2];
+    for (int on = 0; on < 2; ++on)
+    {
+        std::string output;
+        const std::string description =
+            std::string("file mainData\nPlayerSettings productName=P gpuSkinning=") + (on ? "1" : "0") + "\n";
+        ASSERT_EQ(Build(description, output), 0) << output;
+        std::ifstream in(m_Folder + "/Data/mainData", std::ios::binary);
+        bytes[on].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(bytes[0].size(), bytes[1].size());
+    int differing = 0;
+    for (size_t i = 0; i < bytes[0].size(); ++i)
+        if (bytes[0][i] != bytes[1][i])
+        {
+            ++differing;
+            EXPECT_EQ(bytes[0][i], 0);
+            EXPECT_EQ(bytes[1][i], 1);
+        }
+    EXPECT_EQ(differing, 1);
+}
+
 // A script wakes as it is attached; what it adds to its game object then (the voice message
 // adds its audio source) is written with the game object, not left as a null reference
 // that the player drops with an error at every load.
@@ -142,6 +168,7 @@ TEST_F(DemoDataBuilderTest, BadDescriptionsAreRefusedWithTheirLine)
         {"file a\nTimeManager fixedDeltaTime=0\n", "line 2: fixedDeltaTime must be a number above 0, not \"0\""},
         {"file a\nTimeManager fixedDeltaTime=nan\n", "line 2: fixedDeltaTime must be a number above 0, not \"nan\""},
         {"file a\nQualitySettings current=high\n", "line 2: current must be a whole number, not \"high\""},
+        {"file a\nPlayerSettings gpuSkinning=yes\n", "line 2: gpuSkinning must be 0 or 1, not \"yes\""},
         {"file a\ngameobject G parent=Nobody\n", "line 2: unknown parent Nobody"},
         {"file a\nRenderSettings skybox=Nowhere\n", "line 2: unknown skybox material Nowhere"},
         {"file a\nTexture2D name=t\nRenderSettings skybox=t\n", "line 3: unknown skybox material t"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -17,6 +19,9 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Camera/Rendering/ShadowMaps.h"
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
@@ -486,6 +491,100 @@ TEST(ShadowMaps, TheCasterBiasKeepsLitFacesFreeOfTheirOwnShadow)
 
 namespace
 {
+// Fills a screen-space shadow texture: shadowed (black) left of column split, lit (white) right.
+void FillHalves(RenderTexture* texture, int split)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(texture, 0, -1, 12);
+    const float lit[4] = {1, 1, 1, 1};
+    const float shadowed[4] = {0, 0, 0, 1};
+    device.Clear(1, lit, 1.0f, 0);
+    device.SetScissorRect(0, 0, split, texture->GetHeight());
+    device.Clear(1, shadowed, 1.0f, 0);
+    device.DisableScissor();
+}
+
+std::vector<int> RedRow(Scene& scene, int y, int width)
+{
+    std::vector<int> row;
+    for (int x = 0; x < width; ++x)
+        row.push_back(scene.Pixel(x, y)[0]);
+    return row;
+}
+} // namespace
+
+// The blur shader on the collected texture of a hard edge: the pixels a few texels either side
+// of the edge mix shadow and light, rising from left to right, while those far from it keep
+// their values. Where the scene depth jumps at the same edge, no tap crosses it and the edge
+// stays hard.
+TEST(ShadowMaps, TheScreenBlurSoftensAShadowEdgeButNotAcrossADepthStep)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    mapper->AddShader(scene.LoadShader("Shadow-ScreenBlur.shader"), "Hidden/Shadow-ScreenBlur");
+    SetManagerInTable(kScriptMapper, mapper);
+    // The blurred texture takes the size of the camera being rendered.
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    GetRenderManager().SetCurrentCamera(camera);
+    RenderTexturePool& pool = GetRenderTexturePool();
+    static const FastPropertyName s_Depth("_CameraDepthTexture");
+    int zbuffer = -1;
+    ASSERT_TRUE(BuiltinShaderParams::Find("_ZBufferParams", zbuffer));
+
+    for (const bool depthStep : {false, true})
+    {
+        SCOPED_TRACE(depthStep ? "depth steps at the edge" : "one depth");
+        RenderTexture* depth = pool.GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32, 0, 0, 1);
+        ASSERT_NE(depth, nullptr);
+        // The depth stand-in's red channel is the depth-buffer value: with these parameters
+        // (near 1, far 100) 0 is 1 unit away and 1 is 100; the step brings the left half near.
+        FillHalves(depth, depthStep ? 32 : 0);
+        depth->SetFilterMode(0);
+        depth->ApplySettings();
+        depth->SetGlobalShaderProperty(s_Depth.index);
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(zbuffer, -99.0f, 100.0f, -0.99f, 1.0f);
+
+        RenderTexture* source = pool.GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32, 0, 0, 1);
+        ASSERT_NE(source, nullptr);
+        FillHalves(source, 32);
+        RenderTexture* blurred = BlurScreenSpaceShadows(source, 100.0f, 3.0f, 0.0f);
+        ASSERT_NE(blurred, nullptr);
+        ASSERT_NE(blurred, source) << "the blur shader was not used";
+        EXPECT_EQ(pool.GetTakenCount(), 2u) << "the source went back to the pool, the blurred one is taken";
+
+        const std::vector<int> row = RedRow(scene, 32, 64);
+        EXPECT_LT(row[2], 8);
+        EXPECT_GT(row[61], 247);
+        for (int x = 1; x < 64; ++x)
+            EXPECT_GE(row[x] + 2, row[x - 1]) << "at " << x;
+        if (depthStep)
+        {
+            EXPECT_LT(row[30], 8);
+            EXPECT_GT(row[33], 247);
+        }
+        else
+        {
+            int mixed = 0;
+            for (int value : row)
+                mixed += value > 20 && value < 235 ? 1 : 0;
+            EXPECT_GE(mixed, 3) << "the edge was not softened";
+            EXPECT_GT(row[31], 20);
+            EXPECT_LT(row[32], 235);
+        }
+        pool.ReleaseTempBuffer(blurred);
+        pool.ReleaseTempBuffer(depth);
+    }
+    GetRenderManager().SetCurrentCamera(nullptr);
+    SetManagerInTable(kScriptMapper, nullptr);
+    DestroyObjectImmediately(mapper);
+    RenderTexturePool::CleanupModule();
+}
+
+namespace
+{
 // A receiver whose base pass shows what it is given: white without shadow keywords, the
 // collected screen-space texture where "SHADOWS_SCREEN" is on; its collector pass writes the
 // sun's shadow-map comparison into that texture.
@@ -678,4 +777,62 @@ TEST(ShadowMaps, DeferredLeftoversReuseTheCollectedShadowsWhereTheDeviceCollects
     DestroyObjectImmediately(mapper);
     RenderTexturePool::CleanupModule();
     GetDeviceCapabilities().hasDeferredLighting = savedDeferred;
+}
+
+// Deferred lighting collects the sun's shadows in screen space and, for soft shadows, blurs
+// them: across the box's shadow edge on the floor the soft sun leaves a band of half-lit
+// pixels several times wider than the hard one does, and the blurred texture goes back to the
+// pool with the frame.
+TEST(ShadowMaps, DeferredSoftShadowsAreBlurredInScreenSpace)
+{
+    int bands[2] = {};
+    for (const int type : {1, 2})
+    {
+        SCOPED_TRACE(type == 2 ? "soft" : "hard");
+        Scene scene(3);
+        ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+        ApplyDeviceTextureCapabilities();
+        RenderTexturePool::InitializeModule();
+        const bool savedDeferred = GetDeviceCapabilities().hasDeferredLighting;
+        ComputeDeferredLightingCapability();
+        ASSERT_TRUE(GetDeviceCapabilities().hasDeferredLighting);
+        ScriptMapper* mapper =
+            dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+        mapper->AddShader(scene.LoadShader("Internal-PrePassLighting.shader"), "Hidden/Internal-PrePassLighting");
+        mapper->AddShader(scene.LoadShader("Internal-PrePassCollectShadows.shader"),
+                          "Hidden/Internal-PrePassCollectShadows");
+        mapper->AddShader(scene.LoadShader("Shadow-ScreenBlur.shader"), "Hidden/Shadow-ScreenBlur");
+        SetManagerInTable(kScriptMapper, mapper);
+        QualitySetting& level = scene.Quality().GetCurrentForChange();
+        level.shadows = 2;
+        level.shadowDistance = 8.0f;
+        level.shadowResolution = 3;
+        Material* diffuse = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+        Camera* camera = scene.AddCamera(Vector3f(0, 0, -4), kRenderPathDeferred);
+        scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), diffuse);
+        scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), diffuse);
+        Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0),
+                                    ColorRGBAf(1, 1, 1, 1), 0.5f, 10.0f);
+        sun->SetShadowType(type);
+        scene.Render();
+
+        const RenderLoopStats& stats = GetRenderLoopContext(*camera).stats;
+        EXPECT_EQ(stats.deferredShadowedLights, 1);
+        // The row through the shadow's right edge, right of the box.
+        std::vector<int> row;
+        for (int x = 26; x < 64; ++x)
+            row.push_back(scene.Pixel(x, 38)[0]);
+        const int darkest = *std::min_element(row.begin(), row.end());
+        const int brightest = *std::max_element(row.begin(), row.end());
+        EXPECT_GT(brightest, darkest + 60) << "no shadow on the row";
+        for (int value : row)
+            bands[type - 1] += value > darkest + 10 && value < brightest - 10 ? 1 : 0;
+        EXPECT_EQ(GetRenderTexturePool().GetTakenCount(), 0u);
+
+        SetManagerInTable(kScriptMapper, nullptr);
+        DestroyObjectImmediately(mapper);
+        RenderTexturePool::CleanupModule();
+        GetDeviceCapabilities().hasDeferredLighting = savedDeferred;
+    }
+    EXPECT_GE(bands[1], bands[0] + 3) << "hard " << bands[0] << " soft " << bands[1];
 }
