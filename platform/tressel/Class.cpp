@@ -34,6 +34,8 @@ struct Registry
     std::map<std::pair<Class*, Class*>, Class*> genericInstances;
     std::recursive_mutex lock;
     Domain domain;
+    std::vector<void (*)()> attributeTables;
+    size_t attributeTablesApplied = 0;
 };
 
 void NoteHierarchyChanged() { detail::g_ClassHierarchyGeneration.fetch_add(1, std::memory_order_acq_rel); }
@@ -148,6 +150,18 @@ void DescribeRegisteredClasses()
     for (size_t i = 0; i < registry.imageOrder.size(); ++i)
         for (size_t k = 0; k < registry.imageOrder[i]->classes.size(); ++k)
             EnsureDescribed(registry.imageOrder[i]->classes[k]);
+    // Counted before each runs: a table that looks classes up may describe again.
+    while (registry.attributeTablesApplied < registry.attributeTables.size())
+        registry.attributeTables[registry.attributeTablesApplied++]();
+}
+
+void AddAttributeTable(void (*apply)())
+{
+    if (apply == nullptr)
+        return;
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    registry.attributeTables.push_back(apply);
 }
 
 Method* AddMethod(Class* klass, Method method)
@@ -605,6 +619,115 @@ bool MethodHasAttribute(const Method* method, const Class* attribute)
         if (IsSubclassOf(a, attribute))
             return true;
     return false;
+}
+
+std::string MethodParameterList(const Method* method)
+{
+    std::string list;
+    if (method == nullptr)
+        return list;
+    for (size_t i = 0; i < method->params.size(); ++i)
+    {
+        if (i)
+            list += ',';
+        list += method->params[i] ? TypeName(method->params[i]) : std::string("?");
+    }
+    return list;
+}
+
+Method* MethodBySignature(Class* klass, const char* name, const char* parameters)
+{
+    if (klass == nullptr || name == nullptr || parameters == nullptr)
+        return nullptr;
+    for (Method& method : klass->methods)
+        if (method.name == name && MethodParameterList(&method) == parameters)
+            return &method;
+    return nullptr;
+}
+
+bool AddMethodAttribute(Method* method, Class* attribute)
+{
+    if (method == nullptr || attribute == nullptr)
+        return false;
+    for (const Class* present : method->attributeClasses)
+        if (present == attribute)
+            return true;
+    method->attributeClasses.push_back(attribute);
+    return true;
+}
+
+bool AddParameterAttribute(Method* method, int index, Class* attribute, const char* argument)
+{
+    if (method == nullptr || attribute == nullptr || index < 0 || index >= static_cast<int>(method->params.size()))
+        return false;
+    if (method->paramAttributes.size() <= static_cast<size_t>(index))
+        method->paramAttributes.resize(static_cast<size_t>(index) + 1);
+    std::vector<ParameterAttribute>& list = method->paramAttributes[static_cast<size_t>(index)];
+    for (const ParameterAttribute& present : list)
+        if (present.klass == attribute)
+            return true;
+    ParameterAttribute added;
+    added.klass = attribute;
+    added.hasArgument = argument != nullptr;
+    added.argument = argument ? argument : "";
+    list.push_back(std::move(added));
+    return true;
+}
+
+const ParameterAttribute* FindParameterAttribute(const Method* method, int index, const Class* attribute)
+{
+    if (method == nullptr || attribute == nullptr || index < 0 ||
+        static_cast<size_t>(index) >= method->paramAttributes.size())
+        return nullptr;
+    for (const ParameterAttribute& present : method->paramAttributes[static_cast<size_t>(index)])
+        if (IsSubclassOf(present.klass, attribute))
+            return &present;
+    return nullptr;
+}
+
+bool MethodParamHasAttribute(const Method* method, int index, const Class* attribute)
+{
+    return FindParameterAttribute(method, index, attribute) != nullptr;
+}
+
+namespace
+{
+// An attribute object made as the run time makes them: allocated, then its constructor of
+// that arity run.
+Object* ConstructAttribute(Class* klass, const std::string* argument)
+{
+    MethodHandle constructor = FindMethod(klass, ".ctor", argument ? 1 : 0, kFindInstanceOnly | kFindThisClassOnly);
+    if (!constructor)
+    {
+        ErrorStringMsg("Tressel: the attribute %s has no constructor taking %d arguments", ClassFullName(klass).c_str(),
+                       argument ? 1 : 0);
+        return nullptr;
+    }
+    Object* object = NewObject(klass);
+    if (argument)
+        Call(constructor.method, object, NewString(argument->c_str()));
+    else
+        Call(constructor.method, object);
+    return object;
+}
+} // namespace
+
+Object* NewMethodAttributeObject(const Method* method, const Class* attribute)
+{
+    if (method == nullptr || attribute == nullptr)
+        return nullptr;
+    for (Class* present : method->attributeClasses)
+        if (IsSubclassOf(present, attribute))
+            return ConstructAttribute(present, nullptr);
+    return nullptr;
+}
+
+Object* NewParameterAttributeObject(const Method* method, int index, const Class* attribute)
+{
+    const ParameterAttribute* found = FindParameterAttribute(method, index, attribute);
+    if (found == nullptr)
+        return nullptr;
+    return ConstructAttribute(found->klass, found->hasArgument ? &found->argument : nullptr);
 }
 
 MethodHandle VirtualMethodFor(Object* object, MethodHandle handle)

@@ -70,6 +70,20 @@ std::vector<std::string> MetadataLines()
                 for (const Class* attribute : method.attributeClasses)
                     line += std::string(" [") + ClassFullName(attribute) + "]";
                 lines.push_back(line);
+                for (size_t i = 0; i < method.paramAttributes.size(); ++i)
+                {
+                    if (method.paramAttributes[i].empty())
+                        continue;
+                    std::string param = "param " + std::to_string(i);
+                    for (const ParameterAttribute& attribute : method.paramAttributes[i])
+                    {
+                        param += std::string(" [") + ClassFullName(attribute.klass);
+                        if (attribute.hasArgument)
+                            param += "(\"" + attribute.argument + "\")";
+                        param += "]";
+                    }
+                    lines.push_back(param);
+                }
             }
         }
     }

@@ -241,21 +241,38 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<&Animation::get_isPlaying>("get_isPlaying");
     c.Method<&Animation::IsPlaying>("IsPlaying");
     c.Method<&Animation::get_Item>("get_Item");
+    c.Method<static_cast<bool (Animation::*)()>(&Animation::Play)>("Play");
+    c.Method<static_cast<bool (Animation::*)(PlayMode)>(&Animation::Play)>("Play");
+    c.Method<static_cast<bool (Animation::*)(String*)>(&Animation::Play)>("Play");
     c.Method<static_cast<bool (Animation::*)(String*, PlayMode)>(&Animation::Play)>("Play");
+    c.Method<static_cast<void (Animation::*)(String*)>(&Animation::CrossFade)>("CrossFade");
+    c.Method<static_cast<void (Animation::*)(String*, float)>(&Animation::CrossFade)>("CrossFade");
     c.Method<static_cast<void (Animation::*)(String*, float, PlayMode)>(&Animation::CrossFade)>("CrossFade");
+    c.Method<static_cast<void (Animation::*)(String*)>(&Animation::Blend)>("Blend");
+    c.Method<static_cast<void (Animation::*)(String*, float)>(&Animation::Blend)>("Blend");
     c.Method<static_cast<void (Animation::*)(String*, float, float)>(&Animation::Blend)>("Blend");
     c.Method<static_cast<void (Animation::*)()>(&Animation::Stop)>("Stop");
     c.Method<&Animation::Internal_StopByName>("Internal_StopByName", kPrivateMethod);
     c.Method<static_cast<void (Animation::*)()>(&Animation::Rewind)>("Rewind");
     c.Method<&Animation::Internal_RewindByName>("Internal_RewindByName", kPrivateMethod);
     c.Method<&Animation::Sample>("Sample");
+    c.Method<static_cast<void (Animation::*)(AnimationClip*, String*)>(&Animation::AddClip)>("AddClip");
+    c.Method<static_cast<void (Animation::*)(AnimationClip*, String*, int32_t, int32_t)>(&Animation::AddClip)>(
+        "AddClip");
     c.Method<static_cast<void (Animation::*)(AnimationClip*, String*, int32_t, int32_t, bool)>(&Animation::AddClip)>(
         "AddClip");
     c.Method<static_cast<void (Animation::*)(AnimationClip*)>(&Animation::RemoveClip)>("RemoveClip");
     c.Method<&Animation::GetClipCount>("GetClipCount");
     c.Method<&Animation::RemoveClip2>("RemoveClip2", kPrivateMethod);
+    c.Method<static_cast<AnimationState* (Animation::*)(String*)>(&Animation::CrossFadeQueued)>("CrossFadeQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*, float)>(&Animation::CrossFadeQueued)>(
+        "CrossFadeQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*, float, QueueMode)>(&Animation::CrossFadeQueued)>(
+        "CrossFadeQueued");
     c.Method<static_cast<AnimationState* (Animation::*)(String*, float, QueueMode, PlayMode)>(
         &Animation::CrossFadeQueued)>("CrossFadeQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*)>(&Animation::PlayQueued)>("PlayQueued");
+    c.Method<static_cast<AnimationState* (Animation::*)(String*, QueueMode)>(&Animation::PlayQueued)>("PlayQueued");
     c.Method<static_cast<AnimationState* (Animation::*)(String*, QueueMode, PlayMode)>(&Animation::PlayQueued)>(
         "PlayQueued");
     c.Method<&Animation::PlayDefaultAnimation>("PlayDefaultAnimation", kPrivateMethod);

@@ -3,6 +3,7 @@
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Assets/ParameterDefaults.h"
 
 namespace MovraEngine
 {
@@ -172,6 +173,8 @@ ClassDef<PlainMarkerAttribute, tressel::Attribute> s_PlainMarker(kEngineImageNam
                                                                  [](ClassBuilder<PlainMarkerAttribute>& c) {
     c.Constructor<&PlainMarkerAttribute::Construct>();
 }, kAttribute);
+// The short overloads' attributes exist exactly when their classes do.
+[[maybe_unused]] const bool s_ShortOverloadTable = (tressel::AddAttributeTable(&ApplyShortOverloadTable), true);
 ClassDef<NotKeyableAttribute, tressel::Attribute> s_NotKeyable(kEngineImageName, "MovraEngine", "NotKeyableAttribute",
                                                                [](ClassBuilder<NotKeyableAttribute>& c) {
     c.Constructor<&NotKeyableAttribute::Construct>();

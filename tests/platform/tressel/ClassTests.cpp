@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ClassGeneration.h"
+#include "platform/tressel/MetadataFile.h"
 #include "tests/platform/tressel/TestClasses.h"
 
 using namespace tressel;
@@ -327,4 +332,62 @@ TEST(Subclasses, AnAnswerGivenBeforeADescriptionIsAskedAgainAfterIt)
     }
     // An array class made after the answers about its item class still converts.
     EXPECT_TRUE(IsSubclassOf(ArrayClass(cat, 1), ArrayClass(ClassOf<Object>(), 1)));
+}
+
+TEST_F(ClassTests, ParameterAttributesKeepTheirTextAndAreMadeByTheirConstructor)
+{
+    Method* addLegs = MethodBySignature(ClassOf<Animal>(), "AddLegs", "System.Int32");
+    Method* addLegsTwice = MethodBySignature(ClassOf<Animal>(), "AddLegs", "System.Int32,System.Int32");
+    ASSERT_NE(addLegs, nullptr);
+    ASSERT_NE(addLegsTwice, nullptr);
+    EXPECT_NE(addLegs, addLegsTwice);
+    EXPECT_EQ(MethodBySignature(ClassOf<Animal>(), "AddLegs", "System.String"), nullptr);
+    EXPECT_EQ(MethodBySignature(ClassOf<Animal>(), "Speak", ""), &ClassOf<Animal>()->methods[1]);
+    EXPECT_EQ(MethodParameterList(addLegsTwice), "System.Int32,System.Int32");
+
+    // The test image's table ran once, after description, however often description is asked for.
+    DescribeRegisteredClasses();
+    EXPECT_EQ(TestAttributeTableRuns(), 1);
+    Class* text = ClassOf<TestTextAttribute>();
+    const ParameterAttribute* found = FindParameterAttribute(addLegs, 0, text);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->argument, "legs");
+    EXPECT_TRUE(MethodParamHasAttribute(addLegs, 0, ClassOf<Attribute>()));
+    EXPECT_FALSE(MethodParamHasAttribute(addLegs, 0, ClassOf<TestMarkerAttribute>()));
+    EXPECT_FALSE(MethodParamHasAttribute(addLegsTwice, 0, text));
+    EXPECT_FALSE(MethodParamHasAttribute(addLegs, 1, text));
+
+    auto* made = static_cast<TestTextAttribute*>(NewParameterAttributeObject(addLegs, 0, text));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->klass, text);
+    EXPECT_EQ(StringToUtf8(made->text), "legs");
+    EXPECT_NE(NewParameterAttributeObject(addLegs, 0, text), made); // a new object each time
+    EXPECT_EQ(NewParameterAttributeObject(addLegsTwice, 1, text), nullptr);
+    const std::vector<std::string> lines = MetadataLines();
+    auto method = std::find(lines.begin(), lines.end(),
+                            "method AddLegs flags 0x6 slot -1 returns System.Int32 (System.Int32) [Tests.TestMarkerAttribute]");
+    ASSERT_NE(method, lines.end());
+    ASSERT_NE(method + 1, lines.end());
+    EXPECT_EQ(*(method + 1), "param 0 [Tests.TestTextAttribute(\"legs\")]");
+
+    // Refused: no attribute, no method, a parameter the method does not have. Repeats change nothing.
+    EXPECT_FALSE(AddParameterAttribute(addLegs, 0, nullptr, "x"));
+    EXPECT_FALSE(AddParameterAttribute(nullptr, 0, text, "x"));
+    EXPECT_FALSE(AddParameterAttribute(addLegs, 1, text, "x"));
+    EXPECT_FALSE(AddParameterAttribute(addLegs, -1, text, "x"));
+    EXPECT_TRUE(AddParameterAttribute(addLegs, 0, text, "legs"));
+    EXPECT_EQ(addLegs->paramAttributes.at(0).size(), 1u);
+    EXPECT_FALSE(AddMethodAttribute(addLegs, nullptr));
+    const size_t marks = addLegs->attributeClasses.size();
+    EXPECT_TRUE(AddMethodAttribute(addLegs, ClassOf<TestMarkerAttribute>()));
+    EXPECT_EQ(addLegs->attributeClasses.size(), marks);
+}
+
+TEST_F(ClassTests, AMethodAttributeObjectNeedsAConstructorOfItsArity)
+{
+    Method* addLegs = MethodBySignature(ClassOf<Animal>(), "AddLegs", "System.Int32");
+    ASSERT_NE(addLegs, nullptr);
+    // The marker registers no constructor: nothing is made, and the log says why.
+    EXPECT_EQ(NewMethodAttributeObject(addLegs, ClassOf<TestMarkerAttribute>()), nullptr);
+    EXPECT_EQ(NewMethodAttributeObject(addLegs, ClassOf<TestTextAttribute>()), nullptr);
 }

@@ -37,6 +37,18 @@ ClassDef<Vector2, void> s_Vector2(kTestImage, "Tests", "Vector2", [](ClassBuilde
 ClassDef<Mood, void> s_Mood(kTestImage, "Tests", "Mood");
 
 ClassDef<TestMarkerAttribute, Attribute> s_Marker(kTestImage, "Tests", "TestMarkerAttribute");
+ClassDef<TestTextAttribute, Attribute> s_TextAttribute(kTestImage, "Tests", "TestTextAttribute",
+                                                       [](ClassBuilder<TestTextAttribute>& c) {
+    c.Field("text", &TestTextAttribute::text);
+    c.Constructor<&TestTextAttribute::Construct>();
+});
+
+int s_AttributeTableRuns = 0;
+[[maybe_unused]] const bool s_AttributeTable = (AddAttributeTable([] {
+    ++s_AttributeTableRuns;
+    AddParameterAttribute(MethodBySignature(ClassOf<Animal>(), "AddLegs", "System.Int32"), 0,
+                          ClassOf<TestTextAttribute>(), "legs");
+}), true);
 
 ClassDef<IPet> s_IPet(kTestImage, "Tests", "IPet", [](ClassBuilder<IPet>& c) {
     c.Abstract<String*()>("Pet");
@@ -186,4 +198,6 @@ std::string ExceptionMessage(Object* exception)
 {
     return exception ? StringToUtf8(static_cast<Exception*>(exception)->message) : std::string("<none>");
 }
+
+int TestAttributeTableRuns() { return s_AttributeTableRuns; }
 } // namespace tests

@@ -38,6 +38,16 @@ struct TestMarkerAttribute : tressel::Attribute
 {
 };
 
+// An attribute with a text argument; the test image's attribute table puts one on the first
+// parameter of Animal::AddLegs(System.Int32).
+struct TestTextAttribute : tressel::Attribute
+{
+    tressel::String* text;
+    void Construct(tressel::String* value) { text = value; }
+};
+// How often the test image's attribute table ran.
+int TestAttributeTableRuns();
+
 struct IPet : tressel::Object
 {
 };
