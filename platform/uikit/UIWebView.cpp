@@ -347,7 +347,20 @@ void UIWebView::Show(const std::string& page, const std::string& url)
     ++m_DocumentSerial;
     m_AwaitingEngine = false;
     if (m_EnginePage != 0)
-        WebEngine::ShowDocument(m_EnginePage, m_Page, m_Url == "about:blank" ? std::string() : m_Url, m_DocumentSerial);
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
+}
+
+std::string UIWebView::EngineBase() const
+{
+    if (m_Url == "about:blank")
+        return std::string();
+    // The engine resolves links against absolute addresses: a file's is its path.
+    if (LowerAscii(m_Url.substr(0, 5)) == "file:")
+    {
+        const std::string path = FilePathInRoot(m_Url);
+        return path.empty() ? std::string() : "file://" + path;
+    }
+    return m_Url;
 }
 
 void UIWebView::Finish()
@@ -384,6 +397,8 @@ struct WebViewEngineEvents
             }
             break;
         case WebEngine::Event::Kind::Failed:
+            if (current)
+                view->m_PaintedSerial = event.id;
             if (current && view->m_AwaitingEngine)
             {
                 view->m_AwaitingEngine = false;
@@ -394,6 +409,7 @@ struct WebViewEngineEvents
             WarningStringMsg("web view: %s while showing %s", event.text.c_str(), view->m_Url.c_str());
             if (current)
             {
+                view->m_PaintedSerial = event.id;
                 view->m_AwaitingEngine = false;
                 view->Fail(event.text);
             }
@@ -409,6 +425,10 @@ struct WebViewEngineEvents
             view->receivePageMessage(event.name, event.text, &event.origin, event.id);
             break;
         case WebEngine::Event::Kind::Frame:
+            break;
+        case WebEngine::Event::Kind::Painted:
+            if (current)
+                view->m_PaintedSerial = event.id;
             break;
         }
     }
@@ -433,7 +453,7 @@ bool UIWebView::attachEngine()
     if (m_EnginePage == 0)
         return false;
     if (!m_Page.empty() || m_Url == "about:blank")
-        WebEngine::ShowDocument(m_EnginePage, m_Page, m_Url == "about:blank" ? std::string() : m_Url, m_DocumentSerial);
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
     return true;
 }
 
@@ -478,6 +498,24 @@ const std::vector<uint8_t>* UIWebView::pagePicture(int& width, int& height)
     width = m_FrameWidth;
     height = m_FrameHeight;
     return &m_Frame;
+}
+
+void UIWebView::SettleShownPages()
+{
+    auto unsettled = [] {
+        for (UIWebView* view : LiveWebViews())
+            if (view->m_EnginePage != 0 && view->isShownInKeyWindow() && !view->pageDrawn())
+                return view;
+        return static_cast<UIWebView*>(nullptr);
+    };
+    while (UIWebView* view = unsettled())
+    {
+        if (view->isLoading())
+            HttpPoll(20);
+        else
+            WebEngine::WaitForEngineEvent();
+        WebEngine::DeliverEngineEvents();
+    }
 }
 
 void UIWebView::endWebProcess()

@@ -126,6 +126,12 @@ public:
     // that only load pages never start it).
     static void SetDrawsPages(bool on);
     static bool DrawsPages();
+    // Waits until every web view shown in the key window that has the engine shows its page
+    // drawn (a screenshot then holds the pages); transfers and the engine's reports advance
+    // meanwhile. A page that never finishes loading is waited for.
+    static void SettleShownPages();
+    // The engine has loaded and drawn the page shown (also when it failed to).
+    bool pageDrawn() const { return !isLoading() && !m_AwaitingEngine && m_PaintedSerial == m_DocumentSerial; }
     // Ends the page's web process as a crash would (tests); the view reports the failure and
     // loads again afterwards.
     void endWebProcess();
@@ -148,6 +154,7 @@ private:
     void Show(const std::string& page, const std::string& url);
     void Finish();
     void SyncEngineSize();
+    std::string EngineBase() const;
     friend struct WebViewEngineEvents;
 
     UIWebViewDelegate* m_Delegate = nullptr;
@@ -177,6 +184,7 @@ private:
     bool m_BridgeLogging = false;
     uint64_t m_EnginePage = 0;
     uint64_t m_DocumentSerial = 0;
+    uint64_t m_PaintedSerial = 0; // the document whose drawing the engine has reported
     bool m_AwaitingEngine = false; // the delegate's did-finish waits for the engine's load
     int m_EngineWidth = 0;
     int m_EngineHeight = 0;

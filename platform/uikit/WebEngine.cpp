@@ -1,6 +1,7 @@
 #include "platform/uikit/WebEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -173,7 +174,7 @@ struct Page
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
     WebKitWebView* view = nullptr;
-    std::string expectedUri; // the document being shown: its own navigation is let through
+    bool ownLoadPending = false; // the document handed over: its own navigation is let through
     uint64_t serial = 0; // of the document shown
     bool loadFailed = false;
     double scale = 1.0;
@@ -268,7 +269,15 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     if (event == WEBKIT_LOAD_STARTED)
         page.loadFailed = false;
     if (event == WEBKIT_LOAD_FINISHED && !page.loadFailed)
+    {
         Post(Event{page.id, Event::Kind::Finished, {}, {}, UriOf(page), page.serial});
+        // A frame is drawn only after the previous one was taken: two animation frames after
+        // the load, the loaded document's picture has been copied.
+        const std::string script = "requestAnimationFrame(function() { requestAnimationFrame(function() { "
+                                   "window.webkit.messageHandlers.movraPainted.postMessage(" +
+                                   std::to_string(page.serial) + "); }); });";
+        g_Api.webkit_web_view_run_javascript(page.view, script.c_str(), nullptr, nullptr, nullptr);
+    }
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
@@ -290,7 +299,6 @@ void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gp
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was ended";
-    page.expectedUri.clear();
     Post(Event{page.id, Event::Kind::Crashed, {}, std::string("the page's web process ") + why, UriOf(page),
                page.serial});
 }
@@ -305,11 +313,12 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     WebKitURIRequest* request = action ? g_Api.webkit_navigation_action_get_request(action) : nullptr;
     const char* uriText = request ? g_Api.webkit_uri_request_get_uri(request) : nullptr;
     const std::string uri = uriText ? uriText : "";
-    // The document shown, and moves inside it, stay in the engine; every other page goes
+    // The document handed over, and moves inside it, stay in the engine; every other page goes
     // through the view, which applies its loading rules and history.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        (uri == page.expectedUri || WithoutFragment(uri) == WithoutFragment(page.expectedUri)))
+        (page.ownLoadPending || WithoutFragment(uri) == WithoutFragment(UriOf(page))))
     {
+        page.ownLoadPending = false;
         g_Api.webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -341,6 +350,15 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     Post(Event{page.id, Event::Kind::Message, text(0), text(1), UriOf(page), id > 0 ? static_cast<uint64_t>(id) : 0});
 }
 
+void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    Page& page = *static_cast<Page*>(data);
+    JSCValue* value = g_Api.webkit_javascript_result_get_js_value(result);
+    const int serial = value ? g_Api.jsc_value_to_int32(value) : 0;
+    if (serial > 0)
+        Post(Event{page.id, Event::Kind::Painted, {}, {}, UriOf(page), static_cast<uint64_t>(serial)});
+}
+
 void DestroyExportable(gpointer data)
 {
     g_Api.wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data));
@@ -365,6 +383,9 @@ void MakePage(Page& page, int width, int height)
     g_Api.g_signal_connect_data(page.content, "script-message-received::movraBridge", G_CALLBACK(&OnScriptMessage),
                                 &page, nullptr, GConnectFlags(0));
     g_Api.webkit_user_content_manager_register_script_message_handler(page.content, "movraBridge");
+    g_Api.g_signal_connect_data(page.content, "script-message-received::movraPainted", G_CALLBACK(&OnPainted), &page,
+                                nullptr, GConnectFlags(0));
+    g_Api.webkit_user_content_manager_register_script_message_handler(page.content, "movraPainted");
     page.view = static_cast<WebKitWebView*>(g_Api.g_object_new(g_Api.webkit_web_view_get_type(), "backend", viewBackend,
                                                                "web-context", page.context, "user-content-manager",
                                                                page.content, nullptr));
@@ -540,7 +561,7 @@ void ShowDocument(uint64_t id, const std::string& html, const std::string& baseU
         OnEngine([page, html, baseUrl, serial] {
             if (!page->view)
                 return;
-            page->expectedUri = baseUrl.empty() ? "about:blank" : baseUrl;
+            page->ownLoadPending = true;
             page->serial = serial;
             g_Api.webkit_web_view_load_html(page->view, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
         });
@@ -573,6 +594,10 @@ void SendTouch(uint64_t id, TouchPhase phase, double x, double y)
                 return;
             // A finger is the primary button: moves while it is down drag, as a mouse would.
             wpe_input_pointer_event event = {};
+            // The engine tells clicks apart by their times.
+            event.time = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count());
             event.x = static_cast<int>(x);
             event.y = static_cast<int>(y);
             event.type = wpe_input_pointer_event_type_motion;

@@ -52,6 +52,7 @@ struct Event
         Message,   // name, text: a call of the page's bridge; id: its reply slot (0: none)
         Crashed,   // text: why the web process ended; id: the document's serial
         Frame,     // a new picture of the page has arrived (TakeFrame)
+        Painted,   // the loaded document has been drawn and its picture taken; id: its serial
     };
     uint64_t page = 0;
     Kind kind = Kind::Finished;

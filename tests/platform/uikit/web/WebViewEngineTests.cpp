@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebEngine.h"
+#include "tests/TestTempDir.h"
 #include "tests/platform/uikit/web/WebPageServer.h"
 
 namespace
@@ -162,6 +165,26 @@ TEST_F(WebViewEngineTest, DrawsTheFetchedPageAtTheViewsSizeAndFollowsItsFrame)
     EXPECT_EQ(height, static_cast<int>(200 * scale + 0.5));
 }
 
+TEST_F(WebViewEngineTest, SettlingWaitsForThePagesOfTheViewsShown)
+{
+    UIWebView page(CGRectMake(0, 0, 160, 120));
+    UIWebView* shown = &page;
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    window.addSubview(shown);
+    ASSERT_TRUE(shown->attachEngine());
+    NSURLRequest request;
+    request.url = server.Url("/page/settled");
+    shown->loadRequest(request);
+    UIWebView::SettleShownPages();
+    EXPECT_FALSE(shown->isLoading());
+    int width = 0, height = 0;
+    const std::vector<uint8_t>* picture = shown->pagePicture(width, height);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(DarkPixels(*picture), 100);
+    shown->removeFromSuperview();
+}
+
 TEST_F(WebViewEngineTest, FailuresReachTheDelegateInOrder)
 {
     struct Case
@@ -232,6 +255,45 @@ TEST_F(WebViewEngineTest, ATappedLinkLoadsThroughTheView)
     EXPECT_EQ(recorder.calls[3], "should-start " + server.Url("/page/linked"));
     EXPECT_EQ(view.title(), "linked");
     EXPECT_EQ(view.historySize(), 2u);
+}
+
+TEST_F(WebViewEngineTest, AFilePagesLinksLoadThroughTheViewFromTheApplicationFolder)
+{
+    TestTempDir bundle("movra-web-files");
+    const std::filesystem::path data = bundle.Path() / "Data";
+    std::filesystem::create_directories(data / "web");
+    const char* const link = "<html><head><title>%s</title></head><body style='margin:0'><a href='%s' "
+                             "style='display:block;position:absolute;top:0;left:0;width:100%%;height:100%%;"
+                             "background:#36c'>go</a></body></html>";
+    char page[512];
+    std::snprintf(page, sizeof page, link, "first", "second.html");
+    std::ofstream(data / "web" / "first.html") << page;
+    std::snprintf(page, sizeof page, link, "second", "first.html");
+    std::ofstream(data / "web" / "second.html") << page;
+    UIWebView::setFileRoot(data.string());
+
+    NSURLRequest request;
+    request.url = "file:Data/web/first.html";
+    view.loadRequest(request);
+    int width = 0, height = 0;
+    for (int load = 1; load <= 3; ++load)
+    {
+        PumpUntil([&] { return recorder.finished + recorder.failed == load; }, {&view});
+        ASSERT_EQ(recorder.failed, 0) << recorder.calls.back();
+        PumpUntil([&] { return view.pageDrawn(); }, {&view});
+        WaitForPicture(view, 1000, width, height);
+        if (load < 3)
+        {
+            view.touchBeganAt(CGPoint{40, 40});
+            view.touchUpInsideAt(CGPoint{40, 40});
+        }
+    }
+    UIWebView::setFileRoot("");
+    EXPECT_EQ(view.title(), "first");
+    EXPECT_EQ(view.historySize(), 3u);
+    const std::string folder = std::filesystem::weakly_canonical(data / "web").string();
+    EXPECT_EQ(recorder.calls[3], "should-start file://" + folder + "/second.html");
+    EXPECT_EQ(recorder.calls[6], "should-start file://" + folder + "/first.html");
 }
 
 TEST_F(WebViewEngineTest, TheBridgeCarriesCallsAndRepliesBothWays)
