@@ -3,7 +3,7 @@
   GET  /page/NAME    a page titled NAME whose body is NAME in large black letters
   GET  /announce     the announcement: a heading, a paragraph, an image and a link to /page/next
   GET  /image.png    a 64 x 32 red picture
-  GET  /agreement    the user agreement page
+  GET|POST /agreement  the user agreement page
   GET|POST /usercentre  a page whose script calls the bridge handlers "first" and "second",
                      shows their replies and then calls "shown" with them joined by a comma
   GET  /link         a page that is one big link to /page/linked
@@ -95,6 +95,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.rfile.read(length)
         if self.path == "/usercentre":
             self.answer(200, page("User centre", USER_CENTRE))
+        elif self.path == "/agreement":
+            self.do_GET()
         else:
             self.answer(404, page("gone", "gone"))
 
