@@ -685,7 +685,11 @@ bool Open(std::string* why)
     return false;
 }
 bool IsOpen() { return false; }
-uint64_t CreatePage(int, int, double) { return Open() ? 0 : 0; }
+uint64_t CreatePage(int, int, double)
+{
+    Open();
+    return 0;
+}
 void DestroyPage(uint64_t) {}
 void ResizePage(uint64_t, int, int, double) {}
 void ShowDocument(uint64_t, const std::string&, const std::string&, uint64_t) {}
