@@ -20,6 +20,7 @@
 #include "platform/uikit/EAGLContext.h"
 #include "platform/uikit/SDLWindow.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
@@ -360,6 +361,7 @@ void MovraAppController::applicationWillTerminate(UIApplication& /*application*/
     {
         // No frame limit: one more frame is rendered for the picture.
         m_ExitScreenshotRequested = true;
+        UIWebView::SettleShownPages();
         RequestScreenshotToPath(m_ExitScreenshotPath, 0);
         RepaintFrame(true);
     }
@@ -613,12 +615,15 @@ void MovraAppController::RequestDueScreenshots()
         m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount >= m_FrameLimit)
     {
         m_ExitScreenshotRequested = true;
+        UIWebView::SettleShownPages();
         RequestScreenshotToPath(m_ExitScreenshotPath, 0);
     }
     const uint64_t frame = m_RunLoop.GetDisplayLinkFireCount() - m_FirstFireCount;
     for (auto shot = m_FrameScreenshots.begin(); shot != m_FrameScreenshots.end(); ++shot)
         if (shot->first == frame)
         {
+            // The pages of the web views shown are in the picture, whatever their engine's pace.
+            UIWebView::SettleShownPages();
             RequestScreenshotToPath(shot->second, 0);
             m_FrameScreenshots.erase(shot);
             break;

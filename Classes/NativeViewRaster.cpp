@@ -400,9 +400,30 @@ void NativeViewRaster::DrawView(const UIView& view, double parentX, double paren
     const std::string kind = view.className();
     if (kind == "UIWebView")
     {
-        const UIWebView& web = static_cast<const UIWebView&>(view);
-        FillRect(x, y, w, h, UIColor{1.0f, 1.0f, 1.0f, 1.0f}, alpha, 0.0);
-        DrawText(web.title(), x + 8, y + 8, w - 16, 24, UIColor{0.1f, 0.1f, 0.1f, 1.0f}, alpha, 18.0, false);
+        // The engine's picture of the page once it has one; a white panel with the title before.
+        UIWebView& web = const_cast<UIWebView&>(static_cast<const UIWebView&>(view));
+        int pageWidth = 0;
+        int pageHeight = 0;
+        if (const std::vector<uint8_t>* bgra = web.pagePicture(pageWidth, pageHeight))
+        {
+            Image& page = m_WebPage;
+            page.width = pageWidth;
+            page.height = pageHeight;
+            page.rgba.resize(bgra->size());
+            for (size_t i = 0; i + 3 < bgra->size(); i += 4)
+            {
+                page.rgba[i] = (*bgra)[i + 2];
+                page.rgba[i + 1] = (*bgra)[i + 1];
+                page.rgba[i + 2] = (*bgra)[i];
+                page.rgba[i + 3] = (*bgra)[i + 3];
+            }
+            DrawImage(page, x, y, w, h, alpha);
+        }
+        else
+        {
+            FillRect(x, y, w, h, UIColor{1.0f, 1.0f, 1.0f, 1.0f}, alpha, 0.0);
+            DrawText(web.title(), x + 8, y + 8, w - 16, 24, UIColor{0.1f, 0.1f, 0.1f, 1.0f}, alpha, 18.0, false);
+        }
     }
     else if (const UIButton* button = dynamic_cast<const UIButton*>(&view))
     {

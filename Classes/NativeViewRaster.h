@@ -4,7 +4,8 @@
 // corner radius, images by name from the data folder's "Raw/ui" (PNG or JPEG through the
 // image decoders; undecodable ones, or larger than 4096 x 4096, draw nothing and warn once),
 // labels and button titles in DejaVu Sans with WenQuanYi Micro Hei for what it lacks, and
-// web views as a white page with their title.
+// web views as the browser engine's picture of their page (a white page with their title
+// until the first picture arrives, or where the engine does not run).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,7 @@ private:
 
     std::string m_ImageFolder;
     std::map<std::string, std::unique_ptr<Image>> m_Images;
+    Image m_WebPage; // the web view's page being drawn, turned to RGBA
     std::map<std::shared_ptr<const std::vector<uint8_t>>, std::unique_ptr<Image>> m_DataImages;
     std::vector<uint8_t> m_Pixels;
     int m_Width = 0;

@@ -443,6 +443,8 @@ void SetupNativeViewServices()
     const ShellFolders& folders = GetShellFolders();
     utility_SetDirectoryRoots({folders.documents, folders.caches});
     UIWebView::setFileRoot(folders.data);
+    // Web views shown over the game draw their pages (the engine starts with the first).
+    UIWebView::SetDrawsPages(true);
     SetNativeViewImageFolder(folders.data + "/Raw/ui");
     SetBrowserImageFolder(folders.data + "/Raw/ui");
     AdKitHost ads;

@@ -91,6 +91,8 @@ PACKAGES=(
   # local notifications shown on the desktop (opened on first use), and the notification
   # server its test runs on a private bus
   libnotify-dev python3-dbus python3-gi
+  # the web views' browser engine (opened on first use), drawing off screen into shared memory
+  libwpewebkit-1.1-dev libwpe-1.0-dev libwpebackend-fdo-1.0-dev
 )
 
 missing=()

@@ -256,6 +256,8 @@ bool HttpConnection::StartTransfer(const std::string& url, bool withCredentials)
     curl->easy_setopt(handle, CURLOPT_XFERINFODATA, transfer);
     curl->easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    if (m_Request.timeoutMs > 0)
+        curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, m_Request.timeoutMs);
     // Redirects are followed here, so that credentials never travel to them.
     curl->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

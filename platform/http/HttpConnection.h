@@ -35,6 +35,8 @@ struct HttpRequest
     // "HOST:PORT:ADDRESS:PORT": connect to the address while the URL (and the certificate
     // check) names the host; empty for none.
     std::string connectTo;
+    // The whole transfer's limit in milliseconds; 0 for none.
+    long timeoutMs = 0;
 };
 
 // The parts of a URL this layer cares about. False when it is not an absolute http(s) URL.

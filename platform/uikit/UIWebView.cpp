@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Core/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/WebEngine.h"
 
 namespace
 {
@@ -184,6 +187,8 @@ UIWebView::UIWebView(const CGRect& frame) : UIView(frame)
 UIWebView::~UIWebView()
 {
     m_Connection.reset();
+    if (m_EnginePage != 0)
+        WebEngine::DestroyPage(m_EnginePage);
     auto& live = LiveWebViews();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
@@ -196,17 +201,32 @@ void UIWebView::registerPageHandler(const std::string& name, PageHandler handler
         m_PageHandlers.erase(name);
 }
 
-bool UIWebView::receivePageMessage(const std::string& name, const std::string& data, const std::string* origin)
+bool UIWebView::receivePageMessage(const std::string& name, const std::string& data, const std::string* origin,
+                                   uint64_t replySlot)
 {
+    if (m_BridgeLogging)
+        ConsolePrintf("web bridge: the page calls \"%s\" (%zu bytes of data)\n", name.c_str(), data.size());
     auto handler = m_PageHandlers.find(name);
     if (handler == m_PageHandlers.end())
         handler = m_PageHandlers.find(std::string());
     if (handler == m_PageHandlers.end())
+    {
+        if (m_BridgeLogging)
+            ConsolePrintf("web bridge: no handler takes \"%s\"\n", name.c_str());
         return false;
-    // A copy: the handler may replace its own registration or free the view.
+    }
+    // A copy: the handler may replace its own registration or free the view. The reply names
+    // the engine's page, not the view, which may be gone when it is given.
     PageHandler run = handler->second;
-    run(data, origin ? *origin : m_Url,
-        [name](const std::string& value) { RecordedReplies().push_back(name + ": " + value); });
+    const uint64_t page = m_EnginePage;
+    const bool logging = m_BridgeLogging;
+    run(data, origin ? *origin : m_Url, [name, page, replySlot, logging](const std::string& value) {
+        RecordedReplies().push_back(name + ": " + value);
+        if (logging)
+            ConsolePrintf("web bridge: reply to \"%s\" (%zu bytes)\n", name.c_str(), value.size());
+        if (page != 0 && replySlot != 0)
+            WebEngine::ReplyToPage(page, replySlot, value);
+    });
     return true;
 }
 
@@ -314,10 +334,216 @@ void UIWebView::stopLoading()
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
 {
     m_Connection.reset();
-    m_Url = baseUrl.empty() ? "about:blank" : baseUrl;
     m_Status = 0;
-    m_Page = html;
-    m_Title = HtmlTitle(html);
+    Show(html, baseUrl.empty() ? "about:blank" : baseUrl);
+    m_AwaitingEngine = false;
+}
+
+void UIWebView::Show(const std::string& page, const std::string& url)
+{
+    m_Url = url;
+    m_Page = page;
+    m_Title = HtmlTitle(m_Page);
+    ++m_DocumentSerial;
+    m_AwaitingEngine = false;
+    if (m_EnginePage != 0)
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
+}
+
+std::string UIWebView::EngineBase() const
+{
+    if (m_Url == "about:blank")
+        return std::string();
+    // The engine resolves links against absolute addresses: a file's is its path.
+    if (LowerAscii(m_Url.substr(0, 5)) == "file:")
+    {
+        const std::string path = FilePathInRoot(m_Url);
+        return path.empty() ? std::string() : "file://" + path;
+    }
+    return m_Url;
+}
+
+void UIWebView::Finish()
+{
+    if (m_EnginePage != 0)
+    {
+        m_AwaitingEngine = true;
+        return;
+    }
+    if (m_Delegate)
+        m_Delegate->webViewDidFinishLoad(*this);
+}
+
+// What the engine reports, handed to the view whose page it is.
+struct WebViewEngineEvents
+{
+    static void Handle(const WebEngine::Event& event)
+    {
+        UIWebView* view = nullptr;
+        for (UIWebView* live : LiveWebViews())
+            if (live->m_EnginePage == event.page)
+                view = live;
+        if (view == nullptr)
+            return;
+        const bool current = event.id == view->m_DocumentSerial;
+        switch (event.kind)
+        {
+        case WebEngine::Event::Kind::Finished:
+            if (current && view->m_AwaitingEngine)
+            {
+                view->m_AwaitingEngine = false;
+                if (view->m_Delegate)
+                    view->m_Delegate->webViewDidFinishLoad(*view);
+            }
+            break;
+        case WebEngine::Event::Kind::Failed:
+            if (current)
+                view->m_PaintedSerial = event.id;
+            if (current && view->m_AwaitingEngine)
+            {
+                view->m_AwaitingEngine = false;
+                view->Fail(event.text);
+            }
+            break;
+        case WebEngine::Event::Kind::Crashed:
+            WarningStringMsg("web view: %s while showing %s", event.text.c_str(), view->m_Url.c_str());
+            if (current)
+            {
+                view->m_PaintedSerial = event.id;
+                view->m_AwaitingEngine = false;
+                view->Fail(event.text);
+            }
+            break;
+        case WebEngine::Event::Kind::Navigate:
+        {
+            NSURLRequest request;
+            request.url = event.text;
+            view->loadRequest(request);
+            break;
+        }
+        case WebEngine::Event::Kind::Message:
+            view->receivePageMessage(event.name, event.text, &event.origin, event.id);
+            break;
+        case WebEngine::Event::Kind::Frame:
+            break;
+        case WebEngine::Event::Kind::Painted:
+            if (current)
+                view->m_PaintedSerial = event.id;
+            break;
+        }
+    }
+};
+
+bool UIWebView::attachEngine()
+{
+    if (m_EnginePage != 0)
+        return true;
+    if (!WebEngine::Open())
+        return false;
+    static bool s_sinkSet = false;
+    if (!s_sinkSet)
+    {
+        s_sinkSet = true;
+        WebEngine::SetEventSink(&WebViewEngineEvents::Handle);
+    }
+    m_EngineWidth = std::max(1, static_cast<int>(frame().size.width));
+    m_EngineHeight = std::max(1, static_cast<int>(frame().size.height));
+    m_EngineScale = UIScreen::mainScreen().scale();
+    m_EnginePage = WebEngine::CreatePage(m_EngineWidth, m_EngineHeight, m_EngineScale);
+    if (m_EnginePage == 0)
+        return false;
+    if (!m_Page.empty() || m_Url == "about:blank")
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
+    return true;
+}
+
+void UIWebView::SyncEngineSize()
+{
+    const int width = std::max(1, static_cast<int>(frame().size.width));
+    const int height = std::max(1, static_cast<int>(frame().size.height));
+    const double scale = UIScreen::mainScreen().scale();
+    if (width == m_EngineWidth && height == m_EngineHeight && scale == m_EngineScale)
+        return;
+    m_EngineWidth = width;
+    m_EngineHeight = height;
+    m_EngineScale = scale;
+    WebEngine::ResizePage(m_EnginePage, width, height, scale);
+}
+
+namespace
+{
+bool g_DrawsPages = false;
+}
+
+void UIWebView::SetDrawsPages(bool on)
+{
+    g_DrawsPages = on;
+}
+
+bool UIWebView::DrawsPages()
+{
+    return g_DrawsPages;
+}
+
+const std::vector<uint8_t>* UIWebView::pagePicture(int& width, int& height)
+{
+    if (m_EnginePage == 0 && !g_DrawsPages)
+        return nullptr;
+    if (!attachEngine())
+        return nullptr;
+    SyncEngineSize();
+    WebEngine::TakeFrame(m_EnginePage, m_FrameSerial, m_Frame, m_FrameWidth, m_FrameHeight);
+    if (m_Frame.empty())
+        return nullptr;
+    width = m_FrameWidth;
+    height = m_FrameHeight;
+    return &m_Frame;
+}
+
+void UIWebView::SettleShownPages()
+{
+    auto unsettled = [] {
+        for (UIWebView* view : LiveWebViews())
+            if (view->m_EnginePage != 0 && view->isShownInKeyWindow() && !view->pageDrawn())
+                return view;
+        return static_cast<UIWebView*>(nullptr);
+    };
+    while (UIWebView* view = unsettled())
+    {
+        if (view->isLoading())
+            HttpPoll(20);
+        else
+            WebEngine::WaitForEngineEvent();
+        WebEngine::DeliverEngineEvents();
+    }
+}
+
+void UIWebView::endWebProcess()
+{
+    if (m_EnginePage != 0)
+        WebEngine::EndWebProcess(m_EnginePage);
+}
+
+void UIWebView::touchBeganAt(const CGPoint& point)
+{
+    m_TouchAt = point;
+    if (m_EnginePage != 0)
+        WebEngine::SendTouch(m_EnginePage, WebEngine::TouchPhase::Down, point.x, point.y);
+}
+
+void UIWebView::touchMovedBy(double dx, double dy)
+{
+    m_TouchAt.x += dx;
+    m_TouchAt.y += dy;
+    if (m_EnginePage != 0)
+        WebEngine::SendTouch(m_EnginePage, WebEngine::TouchPhase::Move, m_TouchAt.x, m_TouchAt.y);
+}
+
+void UIWebView::touchUpInsideAt(const CGPoint& point)
+{
+    m_TouchAt = point;
+    if (m_EnginePage != 0)
+        WebEngine::SendTouch(m_EnginePage, WebEngine::TouchPhase::Up, point.x, point.y);
 }
 
 void UIWebView::Start(const NSURLRequest& request, bool fromCache)
@@ -325,6 +551,7 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
     m_Connection.reset();
     m_Url = request.url;
     m_CacheKey.clear();
+    m_AwaitingEngine = false;
     if (m_Delegate)
         m_Delegate->webViewDidStartLoad(*this);
     if (LowerAscii(request.url.substr(0, 5)) == "file:")
@@ -344,10 +571,8 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
             if (cached.url == request.url)
             {
                 m_Status = 200;
-                m_Page = cached.page;
-                m_Title = HtmlTitle(m_Page);
-                if (m_Delegate)
-                    m_Delegate->webViewDidFinishLoad(*this);
+                Show(cached.page, request.url);
+                Finish();
                 return;
             }
     if (get && m_CacheCapacity > 0)
@@ -356,6 +581,8 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
     http.method = get ? "GET" : "POST";
     http.url = request.url;
     http.body.assign(request.body.begin(), request.body.end());
+    if (request.timeoutSeconds > 0.0)
+        http.timeoutMs = std::max(1L, static_cast<long>(request.timeoutSeconds * 1000.0));
     if (http.method == "POST")
         http.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     if (request.ignoreLocalCache)
@@ -405,10 +632,8 @@ void UIWebView::LoadFile(const std::string& url)
     std::stringstream text;
     text << in.rdbuf();
     m_Status = 0;
-    m_Page = text.str();
-    m_Title = HtmlTitle(m_Page);
-    if (m_Delegate)
-        m_Delegate->webViewDidFinishLoad(*this);
+    Show(text.str(), url);
+    Finish();
 }
 
 void UIWebView::Fail(const std::string& text)
@@ -442,9 +667,9 @@ void UIWebView::TransferData(const char* bytes, size_t length)
 void UIWebView::TransferFinished()
 {
     m_Status = m_IncomingStatus;
-    m_Page.swap(m_Incoming);
-    m_Incoming.clear();
-    m_Title = HtmlTitle(m_Page);
+    std::string page;
+    page.swap(m_Incoming);
+    Show(page, m_Url);
     if (!m_CacheKey.empty() && m_Status == 200 && m_Page.size() <= m_CacheCapacity)
     {
         for (auto it = m_Cache.begin(); it != m_Cache.end(); ++it)
@@ -460,8 +685,7 @@ void UIWebView::TransferFinished()
     // The connection allows its destruction from inside its callback; it goes before the
     // delegate, which may load again.
     m_Connection.reset();
-    if (m_Delegate)
-        m_Delegate->webViewDidFinishLoad(*this);
+    Finish();
 }
 
 void UIWebView::TransferFailed(const std::string& text)

@@ -1,8 +1,13 @@
 #pragma once
-// A web view without a renderer: it loads requests over HTTP (GET and POST) or from files,
-// keeps the response's status, text and title, its own back/forward history and an
-// in-memory cookie jar of its own. The compositor fills it white and shows the title.
-// Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread.
+// A web view: it loads requests over HTTP (GET and POST) or from files, keeps the response's
+// status, text and title, its back/forward history and an in-memory cookie jar of its own,
+// and hands each page to the browser engine (WebEngine.h), which draws it and runs its
+// scripts. The engine is opened when a view is first drawn or asked for (attachEngine); until
+// then, or where it cannot run, the compositor fills the view white and shows the title.
+// Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread; what the
+// engine reports arrives through the main run loop (WebEngine::DeliverEngineEvents).
+// (The engine is handed documents, not requests: its public interface cannot send a request's
+// method, body and headers, so the view fetches and the engine draws what came back.)
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,21 +92,52 @@ public:
     static void setFileRoot(const std::string& folder);
     static const std::string& fileRoot();
 
-    // Messages of the page's script. Linux has no page scripts: the test interface and the
-    // "page NAME JSON" input lines send them as the page shown would. A handler gets the data
-    // (JSON text), the origin (the URL of the page that sent it) and a reply callback; the
-    // handler named "" takes the names nobody registered.
+    // Messages of the page's script: a page calls
+    //   MovraBridge.callHandler(name, data, function(reply) { ... })
+    // and the test interface and the "page NAME JSON" input lines send them as a page would.
+    // A handler gets the data (JSON text), the origin (the URL of the page that sent it) and
+    // a reply callback whose one value (a text) goes back to the page's callback; the handler
+    // named "" takes the names nobody registered.
     using PageReply = std::function<void(const std::string& value)>;
     using PageHandler = std::function<void(const std::string& data, const std::string& origin, PageReply reply)>;
     void registerPageHandler(const std::string& name, PageHandler handler);
     void removePageHandlers() { m_PageHandlers.clear(); }
-    // False when no handler takes it. The origin is the page shown unless one is given.
-    bool receivePageMessage(const std::string& name, const std::string& data, const std::string* origin = nullptr);
+    // Logs each call of the page (its name and size, never its data) and each reply.
+    void setBridgeLogging(bool on) { m_BridgeLogging = on; }
+    bool bridgeLogging() const { return m_BridgeLogging; }
+    // False when no handler takes it. The origin is the page shown unless one is given; a
+    // reply slot of the page's script gets the handler's reply.
+    bool receivePageMessage(const std::string& name, const std::string& data, const std::string* origin = nullptr,
+                            uint64_t replySlot = 0);
     // To the newest web view that takes the name; false when none does.
     static bool SendPageMessage(const std::string& name, const std::string& data, const std::string* origin = nullptr);
     // The replies handlers gave, oldest first, as "NAME: VALUE" (tests).
     static const std::vector<std::string>& PageReplies();
     static void ClearPageReplies();
+
+    // The browser engine behind the view: opened at the first call, sized to the frame at the
+    // screen's scale; false when it cannot run here (the view stays a white panel).
+    bool attachEngine();
+    bool hasEngine() const { return m_EnginePage != 0; }
+    // The newest picture of the page (BGRA, premultiplied, rows top to bottom), resized with
+    // the frame first; null before the first. Attaches the engine when pages are drawn.
+    const std::vector<uint8_t>* pagePicture(int& width, int& height);
+    // Whether drawing a web view opens the engine (the player's shell turns it on; programs
+    // that only load pages never start it).
+    static void SetDrawsPages(bool on);
+    static bool DrawsPages();
+    // Waits until every web view shown in the key window that has the engine shows its page
+    // drawn (a screenshot then holds the pages); transfers and the engine's reports advance
+    // meanwhile. A page that never finishes loading is waited for.
+    static void SettleShownPages();
+    // The engine has loaded and drawn the page shown (also when it failed to).
+    bool pageDrawn() const { return !isLoading() && !m_AwaitingEngine && m_PaintedSerial == m_DocumentSerial; }
+    // Ends the page's web process as a crash would (tests); the view reports the failure and
+    // loads again afterwards.
+    void endWebProcess();
+    void touchBeganAt(const CGPoint& point) override;
+    void touchMovedBy(double dx, double dy) override;
+    void touchUpInsideAt(const CGPoint& point) override;
 
     // Called by the transfer.
     void TransferResponse(int status, const std::vector<std::pair<std::string, std::string>>& fields);
@@ -114,6 +150,12 @@ private:
     void TrimCache();
     void LoadFile(const std::string& url);
     void Fail(const std::string& text);
+    // A page has arrived: the engine gets it, and the delegate hears of it once it has loaded.
+    void Show(const std::string& page, const std::string& url);
+    void Finish();
+    void SyncEngineSize();
+    std::string EngineBase() const;
+    friend struct WebViewEngineEvents;
 
     UIWebViewDelegate* m_Delegate = nullptr;
     bool m_ScalesToFit = false;
@@ -139,6 +181,19 @@ private:
     struct Transfer;
     std::unique_ptr<Transfer> m_Connection;
     std::map<std::string, PageHandler> m_PageHandlers;
+    bool m_BridgeLogging = false;
+    uint64_t m_EnginePage = 0;
+    uint64_t m_DocumentSerial = 0;
+    uint64_t m_PaintedSerial = 0; // the document whose drawing the engine has reported
+    bool m_AwaitingEngine = false; // the delegate's did-finish waits for the engine's load
+    int m_EngineWidth = 0;
+    int m_EngineHeight = 0;
+    double m_EngineScale = 0.0;
+    uint64_t m_FrameSerial = 0;
+    std::vector<uint8_t> m_Frame;
+    int m_FrameWidth = 0;
+    int m_FrameHeight = 0;
+    CGPoint m_TouchAt;
 };
 
 // The text of the first <title> element, spaces trimmed; "" when there is none.

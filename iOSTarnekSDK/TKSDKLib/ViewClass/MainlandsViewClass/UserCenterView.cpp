@@ -139,6 +139,7 @@ void UserCenterView::loadUrlWithParam(const std::string& address)
     }
     m_WebView->setDelegate(this);
     m_WebView->setDataDetection(false);
+    m_WebView->setBridgeLogging(true);
     m_WebView->removePageHandlers();
     auto guarded = [this](auto handler) {
         return [this, handler](const std::string& data, const std::string& origin, UIWebView::PageReply reply) {

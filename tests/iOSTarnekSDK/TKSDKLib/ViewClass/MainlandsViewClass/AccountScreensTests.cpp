@@ -19,6 +19,7 @@
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebEngine.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkBundleFixture.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
@@ -776,6 +777,41 @@ TEST_F(AccountScreens, TheUserCentrePostsItsFormAndTakesMessagesOnlyFromItsOwnPa
     EXPECT_NE(UserCenterView::Redacted(record).find("\"token\":\"<32 chars>\""), std::string::npos);
     EXPECT_EQ(UserCenterView::Redacted(record).find(id.token), std::string::npos);
     EXPECT_EQ(UserCenterView::PercentEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+}
+
+TEST_F(AccountScreens, TheUserCentresPageScriptCallsItsHandlersAndShowsTheirReplies)
+{
+    std::string why;
+    ASSERT_TRUE(WebEngine::Open(&why)) << "the browser engine does not run here: " << why;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    HttpSetExtraCaFile(std::string(MOVRA_SDK_KEYS) + "/ca.crt");
+    ASSERT_TRUE(GuestLogin());
+    TKSDK::instance().setStatus(2);
+    InnerObject::instance().closeRootView();
+    SdkViewsTest::DrainMainQueue();
+    UIWebView::ClearPageReplies();
+    const int before = Calls("api/loginwithtoken 0");
+    iTK::OpenUserCenter();
+    auto* centre = dynamic_cast<UserCenterView*>(SdkInterface::rootView() ? SdkInterface::rootView()->subviews().front()
+                                                                          : nullptr);
+    ASSERT_NE(centre, nullptr);
+    UIWebView& page = *centre->webview();
+    EXPECT_TRUE(page.bridgeLogging());
+    ASSERT_TRUE(page.attachEngine());
+    std::string shown;
+    page.registerPageHandler("repliesShown", [&](const std::string& data, const std::string&, UIWebView::PageReply) {
+        shown = data;
+    });
+    // The page's own script: its account record reaches "updateTokenToClient", which has the
+    // server check the token; another name reaches the default handler; both replies come back.
+    ASSERT_TRUE(SdkTest::PumpUntil([&] { return !shown.empty(); })) << page.pageText();
+    EXPECT_EQ(shown, "[\"received\",\"received\"]");
+    EXPECT_EQ(UIWebView::PageReplies(),
+              (std::vector<std::string>{"updateTokenToClient: received", "pageShown: received"}));
+    ASSERT_TRUE(SdkTest::PumpUntil([&] { return Calls("api/loginwithtoken 0") > before; }));
+    EXPECT_NE(SdkInterface::rootView(), nullptr);
+    InnerObject::instance().closeRootView();
+    SdkViewsTest::DrainMainQueue();
 }
 
 TEST_F(AccountScreens, AUserCentreThatCannotLoadClosesTheRootView)

@@ -3,6 +3,7 @@
 // page, the input checks, and the flows against the stand-in server (guest tips, phone
 // binding, both guest upgrades, deleting accounts, the token codes).
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
@@ -13,7 +14,10 @@
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/PhoneViews.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkScreenRegistry.h"
 #include "iOSTarnekSDK/TKSDKLib/iTK.h"
+#include "platform/http/HttpConnection.h"
 #include "platform/uikit/UIViewAnimation.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebEngine.h"
 #include "platform/uikit/ViewTrace.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkBundleFixture.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
@@ -454,6 +458,45 @@ TEST_F(LoginScreens, TheAgreementPageTakesTheInterfacesOrientationAndLoadsOnlySa
     EXPECT_EQ(SdkAlertBox::Shown().back().title, "页面加载出错");
     SdkViews::Discard(page);
     sdk.SetUserAgreeMentUrl("");
+}
+
+TEST_F(LoginScreens, TheAgreementPageOfTheBundleIsDrawnByTheBrowserEngine)
+{
+    std::string why;
+    ASSERT_TRUE(WebEngine::Open(&why)) << "the browser engine does not run here: " << why;
+    const std::string bundle = Utils::getCurrentSDKBundle();
+    ASSERT_FALSE(bundle.empty());
+    SdkViewsTest::WriteFile(bundle + "/agreement.html", "<html><head><title>Agreement</title></head><body>"
+                                          "<h1>User agreement</h1><p>Play fair and keep your password.</p>"
+                                          "</body></html>");
+    const std::string root = UIWebView::fileRoot();
+    UIWebView::setFileRoot(std::filesystem::path(bundle).parent_path().string());
+    TKSDK::instance().SetUserAgreeMentUrl("file://" + bundle + "/agreement.html");
+    auto* page = dynamic_cast<TkWebView*>(TKView::Load("TkWebView"));
+    ASSERT_NE(page, nullptr);
+    page->ShowRight2Left(0, 0, nullptr);
+    UIWebView& web = *page->tkweb();
+    ASSERT_TRUE(web.attachEngine());
+    while (!web.pageDrawn())
+    {
+        if (web.isLoading())
+            HttpPoll(20);
+        else
+            WebEngine::WaitForEngineEvent();
+        WebEngine::DeliverEngineEvents();
+    }
+    EXPECT_EQ(web.title(), "Agreement");
+    int width = 0, height = 0;
+    const std::vector<uint8_t>* picture = web.pagePicture(width, height);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(width, static_cast<int>(page->frame().size.width * UIScreen::mainScreen().scale() + 0.5));
+    int dark = 0;
+    for (size_t i = 0; i + 3 < picture->size(); i += 4)
+        dark += (*picture)[i] + (*picture)[i + 1] + (*picture)[i + 2] < 3 * 160;
+    EXPECT_GT(dark, 500);
+    SdkViews::Discard(page);
+    TKSDK::instance().SetUserAgreeMentUrl("");
+    UIWebView::setFileRoot(root);
 }
 
 // ---- input checks

@@ -1,0 +1,73 @@
+#pragma once
+// The browser engine behind the web views: WebKit's embeddable port, opened with dlopen the
+// first time a web view asks for it and run on a thread of its own (its GLib main context);
+// pages render off screen into shared memory, in their own web processes, so a page that
+// loops its scripts stalls neither this thread nor the player's frames.
+// Every call is made on the main thread; what the engine reports waits in a queue that
+// DeliverEngineEvents (queued on the main run loop as events arrive) empties.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WebEngine
+{
+// Opens the engine once; false (and why, logged once) when it cannot run here.
+bool Open(std::string* why = nullptr);
+bool IsOpen();
+
+// A page of `width` x `height` points drawn at `scale` pixels per point. 0 when the engine
+// is not available.
+uint64_t CreatePage(int width, int height, double scale);
+void DestroyPage(uint64_t page);
+void ResizePage(uint64_t page, int width, int height, double scale);
+// Shows the document as if it had been loaded from baseUrl (its links and images resolve
+// against it). Its Finished or Failed event carries `serial` as its id.
+void ShowDocument(uint64_t page, const std::string& html, const std::string& baseUrl, uint64_t serial);
+// Runs the script in the page's main frame; its result is dropped.
+void RunScript(uint64_t page, const std::string& script);
+// Ends the page's web process as a crash would (tests).
+void EndWebProcess(uint64_t page);
+
+// Input in points, relative to the page's top left corner.
+enum class TouchPhase
+{
+    Down,
+    Move,
+    Up
+};
+void SendTouch(uint64_t page, TouchPhase phase, double x, double y);
+
+// The newest picture of the page: BGRA, premultiplied, rows top to bottom. False when none
+// arrived since `serial` (which then names the picture copied).
+bool TakeFrame(uint64_t page, uint64_t& serial, std::vector<uint8_t>& bgra, int& width, int& height);
+
+struct Event
+{
+    enum class Kind
+    {
+        Finished,  // the document shown has loaded; id: its serial
+        Failed,    // text: why; id: the document's serial
+        Navigate,  // text: the URL the page asked for (a link, a form, a script)
+        Message,   // name, text: a call of the page's bridge; id: its reply slot (0: none)
+        Crashed,   // text: why the web process ended; id: the document's serial
+        Frame,     // a new picture of the page has arrived (TakeFrame)
+        Painted,   // the loaded document has been drawn and its picture taken; id: its serial
+    };
+    uint64_t page = 0;
+    Kind kind = Kind::Finished;
+    std::string name;
+    std::string text;
+    std::string origin; // the page's URL when it sent the event
+    uint64_t id = 0;
+};
+// Called for each event on the main thread.
+void SetEventSink(std::function<void(const Event&)> sink);
+// Hands the queued events to the sink; answers how many.
+size_t DeliverEngineEvents();
+// Blocks until an event is queued (or the engine failed to open); tests.
+void WaitForEngineEvent();
+
+// Sends one value back to the bridge call `id` of the page (JSON text).
+void ReplyToPage(uint64_t page, uint64_t id, const std::string& json);
+}

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging.h"
+#include "platform/http/HttpConnection.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/WebEngine.h"
+#include "tests/TestTempDir.h"
+#include "tests/platform/uikit/web/WebPageServer.h"
+
+namespace
+{
+std::string& EngineConsole()
+{
+    static std::string s_text;
+    return s_text;
+}
+
+int CaptureEngineConsole(int, const char* format, va_list args)
+{
+    char line[2048];
+    std::vsnprintf(line, sizeof(line), format, args);
+    EngineConsole() += line;
+    return 0;
+}
+
+// Records the delegate's calls in order.
+struct Recorder : UIWebViewDelegate
+{
+    bool webViewShouldStartLoad(UIWebView&, const NSURLRequest& request) override
+    {
+        calls.push_back("should-start " + request.url);
+        return true;
+    }
+    void webViewDidStartLoad(UIWebView&) override { calls.push_back("did-start"); }
+    void webViewDidFinishLoad(UIWebView&) override
+    {
+        calls.push_back("did-finish");
+        ++finished;
+    }
+    void webViewDidFailLoad(UIWebView&, const std::string& text) override
+    {
+        calls.push_back("did-fail " + text);
+        ++failed;
+    }
+    std::vector<std::string> calls;
+    int finished = 0;
+    int failed = 0;
+};
+
+// Runs the transfers and the engine's reports until the condition holds: polls the HTTP
+// layer while a view loads, and otherwise sleeps until the engine reports something.
+void PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>& views)
+{
+    while (!done())
+    {
+        bool loading = false;
+        for (UIWebView* view : views)
+            loading = loading || view->isLoading();
+        if (loading)
+            HttpPoll(20);
+        else
+            WebEngine::WaitForEngineEvent();
+        WebEngine::DeliverEngineEvents();
+    }
+}
+
+// Pixels of the picture darker than light grey (text and images on a white page).
+int DarkPixels(const std::vector<uint8_t>& bgra)
+{
+    int dark = 0;
+    for (size_t i = 0; i + 3 < bgra.size(); i += 4)
+        if (bgra[i] + bgra[i + 1] + bgra[i + 2] < 3 * 160)
+            ++dark;
+    return dark;
+}
+
+class WebViewEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        ASSERT_TRUE(WebEngine::Open(&why)) << "the browser engine does not run here: " << why;
+        ASSERT_EQ(server.Error(), "");
+        UIScreen::SetMainScreenSize(320, 240);
+        view.setDelegate(&recorder);
+        ASSERT_TRUE(view.attachEngine());
+        UIWebView::ClearPageReplies();
+    }
+    void TearDown() override
+    {
+        SetConsoleOutputHook(nullptr);
+        WebEngine::DeliverEngineEvents();
+    }
+
+    void Load(UIWebView& target, const std::string& path, const Recorder& watch)
+    {
+        const int before = watch.finished + watch.failed;
+        NSURLRequest request;
+        request.url = server.Url(path);
+        target.loadRequest(request);
+        PumpUntil([&] { return watch.finished + watch.failed > before; }, {&target});
+    }
+
+    // Waits for a picture of the page with at least `dark` dark pixels.
+    std::vector<uint8_t> WaitForPicture(UIWebView& target, int dark, int& width, int& height)
+    {
+        std::vector<uint8_t> picture;
+        PumpUntil(
+            [&] {
+                const std::vector<uint8_t>* now = target.pagePicture(width, height);
+                if (now == nullptr || DarkPixels(*now) < dark)
+                    return false;
+                picture = *now;
+                return true;
+            },
+            {&target});
+        return picture;
+    }
+
+    WebPageServer server;
+    Recorder recorder;
+    UIWebView view{CGRectMake(0, 0, 160, 120)};
+};
+
+TEST_F(WebViewEngineTest, DrawsTheFetchedPageAtTheViewsSizeAndFollowsItsFrame)
+{
+    Load(view, "/announce", recorder);
+    ASSERT_EQ(recorder.calls,
+              (std::vector<std::string>{"should-start " + server.Url("/announce"), "did-start", "did-finish"}));
+    EXPECT_EQ(view.title(), "Announcement");
+    int width = 0, height = 0;
+    std::vector<uint8_t> picture = WaitForPicture(view, 200, width, height);
+    const double scale = UIScreen::mainScreen().scale();
+    EXPECT_EQ(width, static_cast<int>(160 * scale + 0.5));
+    EXPECT_EQ(height, static_cast<int>(120 * scale + 0.5));
+
+    // A larger frame gives a larger picture; the red image then shows in it.
+    view.setFrame(CGRectMake(0, 0, 300, 200));
+    PumpUntil(
+        [&] {
+            const std::vector<uint8_t>* now = view.pagePicture(width, height);
+            return now != nullptr && width == static_cast<int>(300 * scale + 0.5);
+        },
+        {&view});
+    PumpUntil(
+        [&] {
+            const std::vector<uint8_t>* now = view.pagePicture(width, height);
+            int red = 0;
+            for (size_t i = 0; now && i + 3 < now->size(); i += 4)
+                if ((*now)[i + 2] > 200 && (*now)[i + 1] < 60 && (*now)[i] < 60)
+                    ++red;
+            return red >= 64 * 32 * scale * scale * 0.9;
+        },
+        {&view});
+    EXPECT_EQ(height, static_cast<int>(200 * scale + 0.5));
+}
+
+TEST_F(WebViewEngineTest, SettlingWaitsForThePagesOfTheViewsShown)
+{
+    UIWebView page(CGRectMake(0, 0, 160, 120));
+    UIWebView* shown = &page;
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    window.addSubview(shown);
+    ASSERT_TRUE(shown->attachEngine());
+    NSURLRequest request;
+    request.url = server.Url("/page/settled");
+    shown->loadRequest(request);
+    UIWebView::SettleShownPages();
+    EXPECT_FALSE(shown->isLoading());
+    int width = 0, height = 0;
+    const std::vector<uint8_t>* picture = shown->pagePicture(width, height);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(DarkPixels(*picture), 100);
+    shown->removeFromSuperview();
+}
+
+TEST_F(WebViewEngineTest, FailuresReachTheDelegateInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        double timeout;
+    };
+    const Case cases[] = {
+        {"a page that never answers times out", server.Url("/hang"), 0.5},
+        {"nothing listens on the port", "http://127.0.0.1:1/", 10.0},
+        {"a file outside the application folder", "file:///etc/hostname", 10.0},
+    };
+    for (const Case& c : cases)
+    {
+        Recorder watch;
+        view.setDelegate(&watch);
+        NSURLRequest request;
+        request.url = c.url;
+        request.timeoutSeconds = c.timeout;
+        view.loadRequest(request);
+        PumpUntil([&] { return watch.finished + watch.failed > 0; }, {&view});
+        ASSERT_EQ(watch.calls.size(), 3u) << c.what;
+        EXPECT_EQ(watch.calls[0], "should-start " + c.url) << c.what;
+        EXPECT_EQ(watch.calls[1], "did-start") << c.what;
+        EXPECT_EQ(watch.calls[2].rfind("did-fail ", 0), 0u) << c.what << ": " << watch.calls[2];
+    }
+    view.setDelegate(&recorder);
+}
+
+TEST_F(WebViewEngineTest, HistoryGoesBackAndForwardThroughTheEngine)
+{
+    Load(view, "/page/one", recorder);
+    Load(view, "/page/two", recorder);
+    ASSERT_TRUE(view.canGoBack());
+    int width = 0, height = 0;
+    const std::vector<uint8_t> two = WaitForPicture(view, 100, width, height);
+
+    view.goBack();
+    PumpUntil([&] { return recorder.finished == 3; }, {&view});
+    EXPECT_EQ(view.title(), "one");
+    EXPECT_TRUE(view.canGoForward());
+    // The picture changes to the first page's.
+    PumpUntil(
+        [&] {
+            const std::vector<uint8_t>* now = view.pagePicture(width, height);
+            return now != nullptr && *now != two && DarkPixels(*now) > 100;
+        },
+        {&view});
+
+    view.goForward();
+    PumpUntil([&] { return recorder.finished == 4; }, {&view});
+    EXPECT_EQ(view.title(), "two");
+    EXPECT_FALSE(view.canGoForward());
+    view.reload();
+    PumpUntil([&] { return recorder.finished == 5; }, {&view});
+    EXPECT_EQ(view.historySize(), 2u);
+}
+
+TEST_F(WebViewEngineTest, ATappedLinkLoadsThroughTheView)
+{
+    Load(view, "/link", recorder);
+    int width = 0, height = 0;
+    WaitForPicture(view, 1000, width, height);
+    view.touchBeganAt(CGPoint{40, 40});
+    view.touchUpInsideAt(CGPoint{40, 40});
+    PumpUntil([&] { return recorder.finished == 2; }, {&view});
+    EXPECT_EQ(recorder.calls[3], "should-start " + server.Url("/page/linked"));
+    EXPECT_EQ(view.title(), "linked");
+    EXPECT_EQ(view.historySize(), 2u);
+}
+
+TEST_F(WebViewEngineTest, AFilePagesLinksLoadThroughTheViewFromTheApplicationFolder)
+{
+    TestTempDir bundle("movra-web-files");
+    const std::filesystem::path data = bundle.Path() / "Data";
+    std::filesystem::create_directories(data / "web");
+    const char* const link = "<html><head><title>%s</title></head><body style='margin:0'><a href='%s' "
+                             "style='display:block;position:absolute;top:0;left:0;width:100%%;height:100%%;"
+                             "background:#36c'>go</a></body></html>";
+    char page[512];
+    std::snprintf(page, sizeof page, link, "first", "second.html");
+    std::ofstream(data / "web" / "first.html") << page;
+    std::snprintf(page, sizeof page, link, "second", "first.html");
+    std::ofstream(data / "web" / "second.html") << page;
+    UIWebView::setFileRoot(data.string());
+
+    NSURLRequest request;
+    request.url = "file:Data/web/first.html";
+    view.loadRequest(request);
+    int width = 0, height = 0;
+    for (int load = 1; load <= 3; ++load)
+    {
+        PumpUntil([&] { return recorder.finished + recorder.failed == load; }, {&view});
+        ASSERT_EQ(recorder.failed, 0) << recorder.calls.back();
+        PumpUntil([&] { return view.pageDrawn(); }, {&view});
+        WaitForPicture(view, 1000, width, height);
+        if (load < 3)
+        {
+            view.touchBeganAt(CGPoint{40, 40});
+            view.touchUpInsideAt(CGPoint{40, 40});
+        }
+    }
+    UIWebView::setFileRoot("");
+    EXPECT_EQ(view.title(), "first");
+    EXPECT_EQ(view.historySize(), 3u);
+    const std::string folder = std::filesystem::weakly_canonical(data / "web").string();
+    EXPECT_EQ(recorder.calls[3], "should-start file://" + folder + "/second.html");
+    EXPECT_EQ(recorder.calls[6], "should-start file://" + folder + "/first.html");
+}
+
+TEST_F(WebViewEngineTest, TheBridgeCarriesCallsAndRepliesBothWays)
+{
+    std::vector<std::string> calls;
+    std::string shown;
+    view.setBridgeLogging(true);
+    EngineConsole().clear();
+    SetConsoleOutputHook(CaptureEngineConsole);
+    view.registerPageHandler("first", [&](const std::string& data, const std::string& origin, UIWebView::PageReply reply) {
+        calls.push_back("first " + data + " from " + origin);
+        reply("one");
+    });
+    view.registerPageHandler("second", [&](const std::string& data, const std::string&, UIWebView::PageReply reply) {
+        calls.push_back("second " + data);
+        reply("two \"quoted\"");
+    });
+    view.registerPageHandler("shown", [&](const std::string& data, const std::string&, UIWebView::PageReply) {
+        shown = data;
+    });
+    NSURLRequest request;
+    request.url = server.Url("/usercentre");
+    request.method = "POST";
+    request.body = "appid=1";
+    view.loadRequest(request);
+    PumpUntil([&] { return !shown.empty(); }, {&view});
+    EXPECT_EQ(calls, (std::vector<std::string>{"first {\"n\":1} from " + server.Url("/usercentre"),
+                                               "second [2,\"two\"]"}));
+    EXPECT_EQ(shown, "\"one,two \\\"quoted\\\"\"");
+    const std::string& log = EngineConsole();
+    EXPECT_NE(log.find("web bridge: the page calls \"first\" (7 bytes of data)"), std::string::npos) << log;
+    EXPECT_NE(log.find("web bridge: reply to \"second\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("two"), std::string::npos) << "the log carries no data: " << log;
+}
+
+TEST_F(WebViewEngineTest, ACrashedWebProcessFailsTheLoadAndTheViewLoadsAgain)
+{
+    Load(view, "/page/before", recorder);
+    int width = 0, height = 0;
+    WaitForPicture(view, 100, width, height);
+    EngineConsole().clear();
+    SetConsoleOutputHook(CaptureEngineConsole);
+    view.endWebProcess();
+    PumpUntil([&] { return recorder.failed == 1; }, {&view});
+    EXPECT_NE(recorder.calls.back().find("web process"), std::string::npos) << recorder.calls.back();
+    EXPECT_NE(EngineConsole().find("web view: the page's web process"), std::string::npos) << EngineConsole();
+
+    Load(view, "/page/after", recorder);
+    EXPECT_EQ(recorder.calls.back(), "did-finish");
+    EXPECT_EQ(view.title(), "after");
+    WaitForPicture(view, 100, width, height);
+}
+
+TEST_F(WebViewEngineTest, APageThatLoopsItsScriptStallsNeitherThePlayerNorOtherViews)
+{
+    NSURLRequest request;
+    request.url = server.Url("/loop");
+    view.loadRequest(request);
+    PumpUntil([&] { return !view.isLoading(); }, {&view});
+
+    Recorder other;
+    UIWebView second(CGRectMake(0, 0, 160, 120));
+    second.setDelegate(&other);
+    ASSERT_TRUE(second.attachEngine());
+    Load(second, "/page/free", other);
+    EXPECT_EQ(other.calls.back(), "did-finish");
+    int width = 0, height = 0;
+    WaitForPicture(second, 100, width, height);
+    // The looping view answers at once, with whatever picture it has.
+    view.pagePicture(width, height);
+    EXPECT_EQ(recorder.finished, 0);
+    // Ending the busy process fails its load and frees it at once.
+    view.endWebProcess();
+    PumpUntil([&] { return recorder.failed == 1; }, {&view});
+}
+} // namespace
