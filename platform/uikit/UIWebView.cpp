@@ -500,6 +500,16 @@ const std::vector<uint8_t>* UIWebView::pagePicture(int& width, int& height)
     return &m_Frame;
 }
 
+namespace
+{
+std::chrono::milliseconds g_SettleLimit{20000};
+}
+
+void UIWebView::SetSettleLimit(std::chrono::milliseconds limit)
+{
+    g_SettleLimit = limit;
+}
+
 void UIWebView::SettleShownPages()
 {
     auto unsettled = [] {
@@ -508,12 +518,21 @@ void UIWebView::SettleShownPages()
                 return view;
         return static_cast<UIWebView*>(nullptr);
     };
+    // A page that never finishes (a script that loops, a server that stops answering) must not
+    // hold the picture, and the player with it, for ever.
+    const auto deadline = std::chrono::steady_clock::now() + g_SettleLimit;
     while (UIWebView* view = unsettled())
     {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            WarningStringMsg("web view: the page of %s was not drawn within %lld ms; the picture shows the view as it is",
+                             view->m_Url.c_str(), static_cast<long long>(g_SettleLimit.count()));
+            return;
+        }
         if (view->isLoading())
             HttpPoll(20);
         else
-            WebEngine::WaitForEngineEvent();
+            WebEngine::WaitForEngineEventUntil(deadline);
         WebEngine::DeliverEngineEvents();
     }
 }

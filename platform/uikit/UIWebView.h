@@ -8,6 +8,7 @@
 // engine reports arrives through the main run loop (WebEngine::DeliverEngineEvents).
 // (The engine is handed documents, not requests: its public interface cannot send a request's
 // method, body and headers, so the view fetches and the engine draws what came back.)
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -130,6 +131,8 @@ public:
     // drawn (a screenshot then holds the pages); transfers and the engine's reports advance
     // meanwhile. A page that never finishes loading is waited for.
     static void SettleShownPages();
+    // How long SettleShownPages waits at most (20 s unless changed).
+    static void SetSettleLimit(std::chrono::milliseconds limit);
     // The engine has loaded and drawn the page shown (also when it failed to).
     bool pageDrawn() const { return !isLoading() && !m_AwaitingEngine && m_PaintedSerial == m_DocumentSerial; }
     // Ends the page's web process as a crash would (tests); the view reports the failure and

@@ -77,6 +77,12 @@ void WaitForEngineEvent()
     g_EventWake.wait(lock, [] { return !g_Events.empty() || g_OpenFailed; });
 }
 
+bool WaitForEngineEventUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(g_EventLock);
+    return g_EventWake.wait_until(lock, deadline, [] { return !g_Events.empty() || g_OpenFailed; });
+}
+
 #if MOVRA_HAVE_WPE
 namespace
 {

@@ -6,6 +6,7 @@
 // Every call is made on the main thread; what the engine reports waits in a queue that
 // DeliverEngineEvents (queued on the main run loop as events arrive) empties.
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ void SetEventSink(std::function<void(const Event&)> sink);
 size_t DeliverEngineEvents();
 // Blocks until an event is queued (or the engine failed to open); tests.
 void WaitForEngineEvent();
+// The same, giving up at `deadline`; false when it gave up.
+bool WaitForEngineEventUntil(std::chrono::steady_clock::time_point deadline);
 
 // Sends one value back to the bridge call `id` of the page (JSON text).
 void ReplyToPage(uint64_t page, uint64_t id, const std::string& json);

@@ -185,6 +185,27 @@ TEST_F(WebViewEngineTest, SettlingWaitsForThePagesOfTheViewsShown)
     shown->removeFromSuperview();
 }
 
+// A page that is never drawn (here one that never answers) holds the picture only as long as the
+// limit, then the view is taken as it is.
+TEST_F(WebViewEngineTest, SettlingGivesUpOnAPageThatIsNeverDrawn)
+{
+    UIWebView page(CGRectMake(0, 0, 160, 120));
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    window.addSubview(&page);
+    ASSERT_TRUE(page.attachEngine());
+    NSURLRequest request;
+    request.url = server.Url("/hang");
+    request.timeoutSeconds = 600;
+    page.loadRequest(request);
+    UIWebView::SetSettleLimit(std::chrono::milliseconds(0));
+    UIWebView::SettleShownPages();
+    UIWebView::SetSettleLimit(std::chrono::milliseconds(20000));
+    EXPECT_TRUE(page.isLoading()) << "it returned without waiting for the page";
+    page.stopLoading();
+    page.removeFromSuperview();
+}
+
 TEST_F(WebViewEngineTest, FailuresReachTheDelegateInOrder)
 {
     struct Case
