@@ -365,20 +365,33 @@ void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
         Post(Event{page.id, Event::Kind::Painted, {}, {}, UriOf(page), static_cast<uint64_t>(serial)});
 }
 
+// The engine lets a view go when it is done with it, which may be after the page was freed on our
+// side (a load in flight holds the view): the page lives until its exportable goes, so the buffer
+// and signal callbacks that carry it never meet freed memory.
+struct ExportableHolder
+{
+    wpe_view_backend_exportable_fdo* exportable;
+    std::shared_ptr<Page> page;
+};
+
 void DestroyExportable(gpointer data)
 {
-    g_Api.wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data));
+    auto* holder = static_cast<ExportableHolder*>(data);
+    g_Api.wpe_view_backend_exportable_fdo_destroy(holder->exportable);
+    delete holder;
 }
 
-void MakePage(Page& page, int width, int height)
+void MakePage(const std::shared_ptr<Page>& held, int width, int height)
 {
+    Page& page = *held;
     static const wpe_view_backend_exportable_fdo_client client = {nullptr, nullptr, &OnShmBuffer, nullptr, nullptr};
     const int pixelsWide = std::max(1, static_cast<int>(width * page.scale + 0.5));
     const int pixelsHigh = std::max(1, static_cast<int>(height * page.scale + 0.5));
     page.exportable = g_Api.wpe_view_backend_exportable_fdo_create(&client, &page, static_cast<uint32_t>(pixelsWide),
                                                                   static_cast<uint32_t>(pixelsHigh));
     wpe_view_backend* backend = g_Api.wpe_view_backend_exportable_fdo_get_view_backend(page.exportable);
-    WebKitWebViewBackend* viewBackend = g_Api.webkit_web_view_backend_new(backend, &DestroyExportable, page.exportable);
+    WebKitWebViewBackend* viewBackend =
+        g_Api.webkit_web_view_backend_new(backend, &DestroyExportable, new ExportableHolder{page.exportable, held});
     // Each view has a session of its own: cookies and caches are not shared between views.
     page.context = g_Api.webkit_web_context_new_ephemeral();
     page.content = g_Api.webkit_user_content_manager_new();
@@ -529,7 +542,7 @@ uint64_t CreatePage(int width, int height, double scale)
         page->id = g_NextPage++;
         g_Pages[page->id] = page;
     }
-    OnEngine([page, width, height] { MakePage(*page, width, height); });
+    OnEngine([page, width, height] { MakePage(page, width, height); });
     return page->id;
 }
 
