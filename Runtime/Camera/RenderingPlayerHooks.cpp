@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderingPlayerHooks.h"
 
 #include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -15,4 +16,9 @@ void InstallRenderingPlayerHooks()
     hooks.renderOffscreenCameras = [] { GetRenderManager().RenderOffscreenCameras(); };
     hooks.renderCameras = [] { GetRenderManager().RenderCameras(); };
     hooks.rendererEndOfFramePass = [] { GetRendererScene().ClearIntermediateRenderers(); };
+    hooks.setLODGroupSettings = [](float bias, int maximumLevel) {
+        LODGroupManager& lods = GetLODGroupManager();
+        lods.SetLODBias(bias);
+        lods.SetMaximumLODLevel(maximumLevel);
+    };
 }

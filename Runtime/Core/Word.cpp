@@ -147,6 +147,7 @@ bool HexStringToBytes(std::string_view text, size_t count, void* out)
     if (!out)
         return false;
     unsigned char* p = static_cast<unsigned char*>(out);
+    // A short text would be read past its end.
     if (text.size() / 2 < count)
     {
         memset(p, 0, count);

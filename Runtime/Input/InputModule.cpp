@@ -95,6 +95,12 @@ bool ScreenApplyPendingResolution()
     return screen != nullptr && screen->ApplyPendingResolution();
 }
 
+void ScreenReRequestResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ReRequestResolution();
+}
+
 void ClearInputEvents()
 {
     GetInputEventQueue().Clear();
@@ -153,6 +159,7 @@ void InstallInputModule(const InputModuleOptions& options)
     hooks.screenSetCursorInsideWindow = &ScreenSetCursorInside;
     hooks.screenSetAllowCursorLock = &ScreenSetAllowCursorLock;
     hooks.screenApplyPendingResolution = &ScreenApplyPendingResolution;
+    hooks.screenReRequestResolution = &ScreenReRequestResolution;
     hooks.dispatchPendingScreenEvents = &DispatchPendingScreenEvents;
     hooks.screenManagerCreate = &CreateScreenManager;
     hooks.screenOrientationsFromSettings = &ApplyPlayerSettingsOrientations;

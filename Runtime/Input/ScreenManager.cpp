@@ -60,6 +60,15 @@ void ScreenManager::RequestResolution(int width, int height, bool fullScreen, in
     m_RequestedRefreshRate = refreshRate;
 }
 
+void ScreenManager::ReRequestResolution()
+{
+    const int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
+    const int height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
+    const bool fullScreen = m_RequestedFullScreen != -1 ? m_RequestedFullScreen != 0 : GetIsFullScreen();
+    const int refreshRate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate;
+    RequestResolution(width, height, fullScreen, refreshRate);
+}
+
 bool ScreenManager::SetResolutionImmediate(int, int, bool, int)
 {
     return false;

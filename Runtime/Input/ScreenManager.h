@@ -45,6 +45,9 @@ public:
     // resolution with its full-screen flag, else a lone full-screen change. True when one ran.
     bool ApplyRequestedChanges();
     bool ApplyPendingResolution() { return ApplyRequestedChanges(); }
+    // Requests the resolution again (the shell then rebuilds the surface, e.g. for a new
+    // sample count or swap interval): each value from the pending request, else the current one.
+    void ReRequestResolution();
     void SetFullScreen(bool fullScreen) { m_RequestedFullScreen = fullScreen ? 1 : 0; }
     void SetIsFullScreenImmediate(bool fullScreen);
     // Each value + 0.5, as an unsigned integer.

@@ -180,7 +180,8 @@ int WebStream::ParseHeader(WebStreamHeader& header, const uint8_t* begin, const 
         return 1;
     if (header.headerSize > static_cast<uint64_t>(end - begin))
         return 1;
-    // From here every field must lie within the header: the whole of it has arrived.
+    // From here every field must lie within the header: the whole of it has arrived, and a field
+    // past headerSize would be read out of the body.
     const uint8_t* limit = begin + header.headerSize;
     if (cursor > limit)
         return 2;
@@ -189,6 +190,7 @@ int WebStream::ParseHeader(WebStreamHeader& header, const uint8_t* begin, const 
         return 2;
     if (header.readyLevelCount > levelCount)
         return 2;
+    // A count the header cannot hold would size the table from untrusted input.
     if (levelCount > static_cast<uint64_t>(limit - cursor) / 8)
         return 2;
     header.levels.resize(levelCount);
@@ -201,6 +203,7 @@ int WebStream::ParseHeader(WebStreamHeader& header, const uint8_t* begin, const 
     {
         if (!ReadU32(cursor, limit, header.completeFileSize))
             return 2;
+        // The body size is completeFileSize - headerSize; a smaller total would wrap it.
         if (header.completeFileSize < header.headerSize)
             return 2;
         if (header.streamVersion > 2 && !ReadU32(cursor, limit, header.directorySize))
@@ -256,7 +259,7 @@ bool FileStream::ParseDirectory(const uint8_t* bytes, size_t length)
             ok = false;
             break;
         }
-        // An entry must lie inside the decoded body.
+        // An entry must lie inside the decoded body, or reading it would run past the data.
         if (uint64_t(offset) + size > expected)
         {
             ok = false;

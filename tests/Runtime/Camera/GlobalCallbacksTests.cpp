@@ -145,3 +145,21 @@ TEST_F(GlobalCallbacksTest, ThePlayerRunsTheListsThroughItsHook)
     CallHook(hooks.runModuleClassRegistration);
     EXPECT_EQ(g_Order.back(), "classes Audio");
 }
+
+#include "Runtime/Camera/LODGroup.h"
+
+// The quality level's bias and maximum level reach the level-of-detail groups.
+TEST_F(GlobalCallbacksTest, TheQualityLevelReachesTheLODGroups)
+{
+    InstallRenderingPlayerHooks();
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    ASSERT_NE(hooks.setLODGroupSettings, nullptr);
+    LODGroupManager& lods = GetLODGroupManager();
+    const float bias = lods.GetLODBias();
+    const int maximum = lods.GetMaximumLODLevel();
+    hooks.setLODGroupSettings(1.5f, 3);
+    EXPECT_EQ(lods.GetLODBias(), 1.5f);
+    EXPECT_EQ(lods.GetMaximumLODLevel(), 3);
+    lods.SetLODBias(bias);
+    lods.SetMaximumLODLevel(maximum);
+}

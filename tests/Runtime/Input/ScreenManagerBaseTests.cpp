@@ -100,3 +100,23 @@ TEST(ScreenManagerBase, ChangingTheEnabledOrientationsRunsTheHookOnlyOnAChange)
     screen.SetAllowedOrientation(8, false);
     EXPECT_EQ(g_OrientationChanges, 2);
 }
+
+// A quality change asks for the resolution again: each value comes from the request still
+// pending, else from the screen as it is.
+TEST(ScreenManagerBase, ReRequestTakesThePendingRequestElseTheCurrentScreen)
+{
+    RecordingScreen screen;
+    screen.SetScreenSize(640.0f, 480.0f);
+    screen.SetIsFullScreenImmediate(true);
+    screen.calls.clear();
+    screen.ReRequestResolution();
+    EXPECT_TRUE(screen.ApplyRequestedChanges());
+    ASSERT_EQ(screen.calls.size(), 1u);
+    EXPECT_EQ(screen.calls.back(), "640x480 full 0");
+
+    screen.RequestResolution(800, 600, false, 30);
+    screen.ReRequestResolution();
+    EXPECT_TRUE(screen.ApplyRequestedChanges());
+    ASSERT_EQ(screen.calls.size(), 2u);
+    EXPECT_EQ(screen.calls.back(), "800x600 window 30");
+}

@@ -158,3 +158,14 @@ TEST_F(ScreenManagerTest, ResolutionsComeFromTheDisplayOrTheScreen)
     ScreenManager base;
     EXPECT_TRUE(base.GetResolutions().empty());
 }
+
+// Asking again with nothing pending hands the shell the screen's own size, so it rebuilds the
+// surface (sample count, swap interval) without changing the size.
+TEST_F(ScreenManagerTest, ReRequestWithNothingPendingAsksForTheCurrentSize)
+{
+    UpdateScreenState(640, 1136, 1);
+    ASSERT_EQ(GetIPhoneScreenState().requestedWidth, -1);
+    screen->ReRequestResolution();
+    EXPECT_EQ(GetIPhoneScreenState().requestedWidth, 640);
+    EXPECT_EQ(GetIPhoneScreenState().requestedHeight, 1136);
+}
