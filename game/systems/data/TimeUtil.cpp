@@ -108,7 +108,9 @@ void GameClock::Synchronise(int32_t serverSeconds, double sendMs)
         lastReceiveMs = now;
     lastServerSeconds = serverSeconds;
     // Rounded elapsed seconds minus the floored local second, so ServerNow (which floors the
-    // local time again) gives the server's second plus the elapsed time at once.
+    // local time again) gives the server's second plus the elapsed time at once; truncating
+    // (elapsed + 0.5 - exact local seconds) as a whole ran one second ahead whenever the local
+    // fraction was below a half.
     serverOffset = TimeUtil::ClampToInt32(serverSeconds + std::floor(elapsed + 0.5) - std::floor(now / 1000.0));
 }
 
@@ -128,6 +130,7 @@ void GameClock::Sync(int32_t t, int32_t flag, double receiveMs)
 void GameClock::SetCountdown(int32_t id, float remaining, float total)
 {
     Cooldown& record = m_Cooldowns[id];
+    // A negative total clamps to 0: clamping to [0, total] there has no answer.
     record.remaining = std::clamp(remaining, 0.0f, std::max(total, 0.0f));
     record.total = total;
 }

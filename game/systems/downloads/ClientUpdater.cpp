@@ -52,6 +52,7 @@ std::string ClientUpdater::StatusText() const
 bool ClientUpdater::Start(std::function<void(const std::exception&)> onError)
 {
     std::lock_guard<std::mutex> lock(m_WorkerMutex);
+    // The run's state is reset only when a run starts: a second Start must not drop a Cancel.
     if (m_WorkerAlive && m_WorkerAlive->load())
         return false;
     if (m_Worker.joinable())
@@ -190,9 +191,15 @@ void ClientUpdater::DeleteOtherPackages(int32_t version, const std::string& fold
 void ClientUpdater::DeleteOtherPackages(const std::string& name, const std::string& folder)
 {
     LuaLog::Info("ClientUpdater: keeping only the package " + name);
-    // The file name must equal the package's exactly: version 12 must not keep 120's.
-    CleanFolder([&name](const std::string& path) { return fs::path(path).filename().string() != name; }, nullptr,
-                &folder);
+    // The file name must equal the package's exactly (version 12 must not keep 120's); its
+    // resume record stays beside it, so a partial package download still resumes.
+    const std::string record = fs::path(FileDownloader::ResumeRecordPath(name)).filename().string();
+    CleanFolder(
+        [&name, &record](const std::string& path) {
+            const std::string file = fs::path(path).filename().string();
+            return file != name && file != record;
+        },
+        nullptr, &folder);
 }
 
 bool ClientUpdater::Extract7zArchive(const std::string& archivePath, const std::string& folder)

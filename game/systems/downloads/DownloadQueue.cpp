@@ -32,6 +32,7 @@ bool DownloadQueue::IsValidKey(const std::string& key)
 
 DownloadTaskInfo DownloadQueue::Add(const std::string& key, const std::string& url)
 {
+    // The key names the file in the folder: only a digest text, so it never reaches outside.
     if (!IsValidKey(key))
     {
         LuaLog::Warning("DownloadQueue: refused the key '" + key + "': not an MD5 text");
@@ -267,6 +268,7 @@ bool DownloadQueue::ProcessNext()
             int64_t length = 0;
             if (ComputeMd5(path, length) == key)
             {
+                // Raised outside the lock, so a handler may call back into the queue.
                 if (complete(length))
                 {
                     DownloadTaskInfo snapshot;

@@ -64,7 +64,8 @@ struct ResumeRecord
 class FileDownloader
 {
 public:
-    // Milliseconds for connecting and for a stalled body.
+    // Milliseconds for connecting and for a stalled body: 100 s, since a tenth of a second
+    // would fail the queue's and the updater's downloads on any ordinary network.
     static constexpr int32_t kDefaultTimeoutMs = 100000;
     static constexpr size_t kBlockSize = 32768;
 

@@ -106,6 +106,7 @@ bool FrameServices::UpdateDataReady(const std::string& updateFolder)
         text.pop_back();
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
         return false;
+    // Part by part as numbers: as plain text "10.0" would sort below "9.0".
     return CompareVersions(text, kMinimumDataVersion) >= 0;
 }
 
@@ -153,27 +154,30 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
 {
     namespace NF = NativeFiles;
     NF::SelectPackageKey(kPackageKeySelector);
-    Progress(args);
 
     NF::SetPackageLayer(0, NF::PrimaryFolder, true);
     NF::SetLayerReadOnly(0, true);
     NF::SetLayerKeepEntryRecords(0, false);
+    Progress(args);
     NF::SetPackageLayer(1, NF::SecondaryFolder, false);
     NF::SetLayerReadOnly(1, true);
     NF::SetLayerKeepEntryRecords(1, false);
+    Progress(args);
     NF::SetPackageLayer(2, args.dataRoot, args.skipPatch);
     NF::SetLayerReadOnly(2, true);
     NF::SetLayerKeepEntryRecords(2, false);
+    Progress(args);
     NF::SetPackageLayer(3, args.streamingDataFolder, false);
     NF::SetLayerReadOnly(3, true);
     NF::SetLayerKeepEntryRecords(3, false);
+    Progress(args);
     NF::SetPackageLayer(4, args.dataRoot, true);
     NF::SetLayerReadOnly(4, false);
     NF::SetLayerKeepEntryRecords(4, false);
+    Progress(args);
     LuaLog::Info("Package layers: 0 " + NF::PrimaryFolder + ", 1 " + NF::SecondaryFolder + ", 2 " + args.dataRoot +
                  (args.skipPatch ? " (loose files allowed)" : "") + ", 3 " + args.streamingDataFolder + ", 4 " +
                  args.dataRoot + " (writable)");
-    Progress(args);
 
     const bool useLayer1 = UpdateDataReady(args.dataRoot);
     for (const PackageTableRow& row : kPackageTable)
@@ -183,12 +187,14 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
             LuaLog::Error(std::string("Package could not be opened into the installed layer: ") + row.packagePath);
             return false;
         }
+        Progress(args);
         const bool inRoot = NF::OpenPackage(2, row.packagePath, row.folder);
         if (!inRoot && !args.skipPatch)
         {
             LuaLog::Error(std::string("Package could not be opened from the data root: ") + row.packagePath);
             return false;
         }
+        Progress(args);
         const bool inStreaming = NF::OpenPackage(3, row.packagePath, row.folder);
         if (useLayer1 || inRoot || inStreaming)
             LuaLog::Info(std::string("Package ") + row.packagePath + " opened into layers" + (useLayer1 ? " 1" : "") +

@@ -4,6 +4,7 @@
 
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaLog.h"
+#include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/systems/entities/EntityController.h"
 #include "game/systems/frame/FrameServices.h"
@@ -34,17 +35,6 @@ void CallGlobal(const char* name, int nargs, Push push)
     }
     push(L);
     vm->PCallNoResults(nargs);
-}
-
-void PushPoint(lua_State* L, const Vector3f& p)
-{
-    lua_createtable(L, 0, 3);
-    lua_pushnumber(L, p.x);
-    lua_setfield(L, -2, "x");
-    lua_pushnumber(L, p.y);
-    lua_setfield(L, -2, "y");
-    lua_pushnumber(L, p.z);
-    lua_setfield(L, -2, "z");
 }
 
 OrbitCamera& Camera() { return FrameServices::get_Instance().camera; }
@@ -141,7 +131,7 @@ void TouchGestures::HandleTouches()
         {
             const double now = GestureTime();
             const bool twice = now - lastGroundTapTime < 0.35;
-            CallGlobal(twice ? kGroundDoubleTap : kGroundTap, 1, [&](lua_State* L) { PushPoint(L, hit.point); });
+            CallGlobal(twice ? kGroundDoubleTap : kGroundTap, 1, [&](lua_State* L) { LuaMarshal::PushVector3(L, hit.point); });
             lastGroundTapTime = now;
             return;
         }
@@ -226,13 +216,7 @@ void TouchTracker::Poll(float deltaTime)
     {
         const TouchSample t = InputUtil::GetTouch(i);
         if (i == 0 && t.phase == 0)
-            CallGlobal(kFirstTouch, 1, [&](lua_State* L) {
-                lua_createtable(L, 0, 2);
-                lua_pushnumber(L, t.x);
-                lua_setfield(L, -2, "x");
-                lua_pushnumber(L, t.y);
-                lua_setfield(L, -2, "y");
-            });
+            CallGlobal(kFirstTouch, 1, [&](lua_State* L) { LuaMarshal::PushVector2(L, t.x, t.y); });
         if (g_GestureWorld.touchHeld && g_GestureWorld.touchHeld(t.fingerId))
             continue;
         TouchSlot& slot = *slots[touchCount];

@@ -106,7 +106,8 @@ TEST_F(SystemsTest, PackageStepOpensIntoLayersInOrder)
     int progress = 0;
     PackageStartupArgs args{root.string(), streaming.string(), true, [&] { ++progress; }};
     ASSERT_TRUE(FrameServices::get_Instance().RunPackageStartup(args));
-    EXPECT_EQ(progress, 2 + FrameServices::kPackageCount);
+    // One step per layer, then one per package open (three layers per package).
+    EXPECT_EQ(progress, 5 + 3 * FrameServices::kPackageCount);
     EXPECT_EQ(Read("lua/main.lua"), "from data root") << "layer 2 wins over layer 3";
     EXPECT_EQ(Read("lua/only_streaming.lua"), "streaming");
     EXPECT_EQ(Read("lua/only_root.lua"), "root");

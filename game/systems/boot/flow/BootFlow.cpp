@@ -222,6 +222,8 @@ bool IsBuildCurrent()
 
 bool NeedsUpdateCheck() { return !IsBuildCurrent(); }
 
+bool UpdateFlagSet() { return IsBuildCurrent() || BootFlow::IsUpdateFlagSet(Host().DataFolder()); }
+
 std::string GetEntryText() { return Statics().entryText.value_or(std::string()); }
 
 std::string GetNetworkHintText()
@@ -230,6 +232,7 @@ std::string GetNetworkHintText()
     const size_t blank = os.rfind(' ');
     const size_t dot = os.find('.');
     float major = 0.0f;
+    // A first "." before the last blank (or none) gives 0 instead of cutting a negative span.
     if (blank != std::string::npos && dot != std::string::npos && dot > blank + 1)
     {
         const std::string number = os.substr(blank + 1, dot - blank - 1);
@@ -256,7 +259,6 @@ uint32_t RandomNumber()
     return engine();
 }
 
-bool UpdateFlagSet() { return BootFlow::IsUpdateFlagSet(Host().DataFolder()); }
 
 // ---- connection stages -------------------------------------------------------------------
 

@@ -301,6 +301,8 @@ void ResetForTests();
 
 bool IsBuildCurrent();
 bool NeedsUpdateCheck();
+// The update flag: set while the build is current, else as the flag file says.
+bool UpdateFlagSet();
 std::string GetEntryText();
 std::string GetNetworkHintText();
 std::string GetUpdateFolder();

@@ -333,7 +333,7 @@ protected:
             for (int i = 0; i < 5; ++i)
                 settings.texts[5 + i] = ConfigAttribute(*config, i, i < 4);
             settings.texts[10] = host.ConnectionListText().value_or(std::string());
-            settings.flagB = BootFlow::IsUpdateFlagSet(data);
+            settings.flagB = UpdateFlagSet();
             bridge.Configure(settings, Names::kPackagedFolder);
             LoadingView& v = *m_View;
             v.idlePanel.SetActive(false);

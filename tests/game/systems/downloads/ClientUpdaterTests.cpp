@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/systems/downloads/ClientUpdater.h"
+#include "game/systems/downloads/FileDownloader.h"
 #include "game/systems/downloads/Md5Hash.h"
 #include "platform/http/HttpFetch.h"
 #include "tests/TestTempDir.h"
@@ -170,9 +171,16 @@ TEST_F(ClientUpdaterTest, PackageNamesAndOtherVersions)
     fs::create_directories(m_Folder + "/sub");
     for (const char* name : {"client_package_12", "client_package_120", "client_package_11", "notes.txt"})
         std::ofstream(m_Folder + "/" + name) << name;
+    // A partial download of the kept package keeps its resume record; another version's goes.
+    const std::string record = FileDownloader::ResumeRecordPath(m_Folder + "/client_package_12");
+    const std::string otherRecord = FileDownloader::ResumeRecordPath(m_Folder + "/client_package_120");
+    std::ofstream(record) << "record";
+    std::ofstream(otherRecord) << "record";
     ClientUpdater updater;
     updater.DeleteOtherPackages(12, m_Folder);
     EXPECT_TRUE(fs::exists(m_Folder + "/client_package_12"));
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(otherRecord));
     for (const char* name : {"client_package_120", "client_package_11", "notes.txt"})
         EXPECT_FALSE(fs::exists(m_Folder + "/" + name)) << name;
     // Folders are left to the folder predicate (none given here: all, when empty).

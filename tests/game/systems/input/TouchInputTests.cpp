@@ -208,6 +208,18 @@ TEST_F(TouchInputTest, TheFirstFingerDownIsToldEvenOverTheUiAndIdleTimeGrowsWith
     EXPECT_EQ(tracker.idleTime, 0.0f);
 }
 
+TEST_F(TouchInputTest, TouchPointsReachLuaAsTheScriptsVectorValues)
+{
+    ASSERT_TRUE(LuaVmHolder::Get()->RunChunk(
+        "function OnFirstTouchDown(p) log = log .. 'down ' .. tostring(p) .. ';' end "
+        "function OnGroundTap(p) log = log .. 'tap ' .. tostring(p) .. ';' end"));
+    g_Hit.layer = 8;
+    g_Hit.point = Vector3f(2, 0, 15);
+    Step({Touch(0, 10, 20, 0)});
+    Step({Touch(0, 10, 20, 3)});
+    EXPECT_EQ(Log(), "down Vector2(10, 20);tap Vector3(2, 0, 15);");
+}
+
 TEST_F(TouchInputTest, GroundTapsReachLuaAndASecondWithinTheWindowIsADoubleTap)
 {
     g_Hit.layer = 8;

@@ -2,6 +2,8 @@
 // check and the whole start-up sequence.
 #include "tests/game/systems/boot/flow/BootTestSupport.h"
 
+#include <fstream>
+
 #include "game/app/GameMain.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 
@@ -302,6 +304,21 @@ TEST_F(BootServerList, DownloadsTheListWhenNotConnectedAndRetriesBehindTheHint)
     EXPECT_TRUE(IsBuildCurrent());
     EXPECT_FALSE(NeedsUpdateCheck());
     EXPECT_TRUE(Game::BootFlow::IsUpdateFlagSet(host.DataFolder()));
+}
+
+TEST_F(BootServerList, ACurrentBuildAppliesTheAlternateEntryEvenWhenTheFlagFileCannotBeWritten)
+{
+    // A plain file where the flag folder belongs: the flag file cannot be written.
+    std::ofstream(host.data / Game::ConfigText::kFlagFolder) << "in the way";
+    host.connected = true;
+    host.listText = List("number=\"2\"", Entry(4, 2) + "<alternate " + Entry(5, 1) + "</alternate>");
+    auto entry = std::make_shared<GenericHolder<std::optional<ServerEntry>>>();
+    auto stage = CheckServerList(LocalVersionInfo{3, "3.0", "d"}, std::make_shared<GenericHolder<NoticeInfo>>(), entry);
+    EXPECT_EQ(Drive(host, *stage), 0);
+    EXPECT_FALSE(Game::BootFlow::IsUpdateFlagSet(host.DataFolder()));
+    EXPECT_TRUE(UpdateFlagSet());
+    ASSERT_TRUE(entry->value);
+    EXPECT_EQ(entry->value->version, 5);
 }
 
 TEST_F(BootServerList, UnsupportedListTypeIsAnError)
