@@ -227,11 +227,17 @@ Event* Event::FromKeyString(tressel::String* text)
         event->set_keyCode(static_cast<int32_t>(name[0]));
         return event;
     }
-    const std::string utf8 = std::string(name.begin(), name.end());
-    const int32_t code = KeyCodeByName(utf8);
+    // Every enumeration name is ASCII: a name with other characters names no key (narrowing
+    // it would match "\u0165nd" as "end").
+    bool ascii = true;
+    for (char16_t unit : name)
+        ascii = ascii && unit < 0x80;
+    const int32_t code = ascii ? KeyCodeByName(std::string(name.begin(), name.end())) : -1;
     if (code < 0)
     {
-        const std::string message = "A key string names no key: \"" + utf8 + "\"";
+        const std::string spelled =
+            tressel::StringToUtf8(tressel::NewStringUtf16(name.data(), static_cast<int32_t>(name.size())));
+        const std::string message = "A key string names no key: \"" + spelled + "\"";
         Debug::LogError(tressel::NewString(message.c_str()));
     }
     else
