@@ -247,6 +247,32 @@ Event* Event::FromKeyString(tressel::String* text)
 
 namespace detail
 {
+std::string KeyCodeText(int32_t code)
+{
+    if (code >= 'a' && code <= 'z')
+        return std::string(1, static_cast<char>(code - 32));
+    struct Family
+    {
+        const char* prefix;
+        int32_t first;
+        int32_t low;
+        int32_t high;
+    };
+    static const Family kFamilies[] = {
+        {"Alpha", 48, 0, 9}, {"Keypad", 256, 0, 9}, {"F", 282, 1, 15}, {"Mouse", 323, 0, 6}};
+    for (const Family& family : kFamilies)
+    {
+        if (code >= family.first && code <= family.first + family.high - family.low)
+            return family.prefix + std::to_string(code - family.first + family.low);
+    }
+    for (const KeyCodeName& entry : kKeyCodeNames)
+    {
+        if (entry.code == code)
+            return entry.name;
+    }
+    return std::to_string(code);
+}
+
 void LinkIMGUIKeyStrings() {}
 } // namespace detail
 } // namespace MovraEngine

@@ -296,12 +296,36 @@ TEST(GUIClasses, EventEqualityAndHash)
     EXPECT_TRUE(key->Equals(other));
     EXPECT_EQ(M::Event::New()->GetHashCode(), 37);
 
-    // The text form by kind.
-    EXPECT_EQ(Utf8(mouse(10.0f, 12.5f)->ToString()), "mouse down at (10.0, 12.5), modifiers 0");
-    EXPECT_EQ(Utf8(key->ToString()), "key down, key 97, modifiers 2");
+    // The text form by kind, key codes and modifiers by name.
+    EXPECT_EQ(Utf8(mouse(10.0f, 12.5f)->ToString()), "mouse down at (10.0, 12.5), modifiers None");
+    EXPECT_EQ(Utf8(key->ToString()), "key down, key A, modifiers Control");
     key->set_character(u'a');
-    EXPECT_EQ(Utf8(key->ToString()), "key down, character 97, key 97, modifiers 2");
+    EXPECT_EQ(Utf8(key->ToString()), "key down, character 97, key A, modifiers Control");
     EXPECT_EQ(Utf8(repaint->ToString()), "repaint");
+    struct KeyText
+    {
+        int32_t keyCode;
+        int32_t modifiers;
+        const char* text;
+    };
+    const KeyText keyTexts[] = {
+        {273, 64 | 1, "key down, key UpArrow, modifiers Shift, FunctionKey"},
+        {282, 0, "key down, key F1, modifiers None"},
+        {296, 8, "key down, key F15, modifiers Command"},
+        {48, 4, "key down, key Alpha0, modifiers Alt"},
+        {265, 16 | 32, "key down, key Keypad9, modifiers Numeric, CapsLock"},
+        {268, 0, "key down, key KeypadMultiply, modifiers None"},
+        {27, 2 | 128, "key down, key Escape, modifiers Control, 128"},
+        {9999, 0, "key down, key 9999, modifiers None"},
+    };
+    M::Event* named = M::Event::New();
+    named->set_type(M::kEventKeyDown);
+    for (const KeyText& k : keyTexts)
+    {
+        named->set_keyCode(k.keyCode);
+        named->set_modifiers(k.modifiers);
+        EXPECT_EQ(Utf8(named->ToString()), k.text);
+    }
 }
 
 TEST(GUIClasses, TemporaryContentsAreSharedAndCleared)
