@@ -314,6 +314,8 @@ String* Event::ToString()
 
 namespace detail
 {
+const char* EventTypeText(int32_t type) { return EventTypeName(type); }
+
 void LinkIMGUIEvent() {}
 } // namespace detail
 } // namespace MovraEngine

@@ -513,6 +513,8 @@ void LinkIMGUIKeyStrings();
 void LinkIMGUIDialog();
 // The key-code enumeration's name of a code ("UpArrow", "A", "F5"), or its number.
 std::string KeyCodeText(int32_t code);
+// An event type's name ("repaint", "mouse down").
+const char* EventTypeText(int32_t type);
 } // namespace detail
 
 // Keeps the managed GUI classes in the program; call before the run time starts.

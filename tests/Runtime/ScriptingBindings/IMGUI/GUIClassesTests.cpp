@@ -2,8 +2,11 @@
 // of styles, states and offsets, events, temporary contents, skins and the pass protocol.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -51,6 +54,16 @@ M::GUI::WindowFunction* NewWindowFunction()
     const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<WindowScript>(), "DrawWindow", 1).method;
     return static_cast<M::GUI::WindowFunction*>(
         tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
+}
+
+std::string g_SkinWarnings;
+
+int CaptureSkinWarning(int, const char* format, va_list args)
+{
+    char buffer[512];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    g_SkinWarnings += buffer;
+    return 0;
 }
 
 template <class T>
@@ -470,7 +483,22 @@ TEST(GUIClasses, SkinCachesFindStylesByNameIgnoringCase)
     skin->Apply();
     EXPECT_EQ(skin->FindStyle(Text("renamed")), second);
 
-    // Unknown names give the red error style; outside a pass the warning names no event.
+    // Unknown names warn with the skin's name and the current event's type.
+    M::Event* keyDown = M::Event::New();
+    keyDown->set_type(M::kEventKeyDown);
+    keyDown->set_keyCode(97);
+    M::Event::s_Current = keyDown;
+    g_SkinWarnings.clear();
+    SetConsoleOutputHook(CaptureSkinWarning);
+    skin->set_name(Text("Pad"));
+    EXPECT_EQ(skin->GetStyle(Text("missing")), M::GUISkin::get_error());
+    SetConsoleOutputHook(nullptr);
+    EXPECT_NE(g_SkinWarnings.find("No style named \"missing\" in skin \"Pad\", event type key down"),
+              std::string::npos)
+        << g_SkinWarnings;
+    EXPECT_EQ(g_SkinWarnings.find("key A"), std::string::npos) << g_SkinWarnings;
+
+    // They give the red error style; outside a pass the warning names no event.
     M::Event::s_Current = nullptr;
     M::GUIStyle* error = skin->GetStyle(Text("missing"));
     EXPECT_EQ(error, M::GUISkin::get_error());
