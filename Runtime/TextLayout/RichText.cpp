@@ -134,8 +134,11 @@ void RichReadQuadAttributes(const RichScanner& scan, uint32_t& pos, TextFormatCh
             continue;
         }
         pos = end;
-        const std::string value = scan.ReadValue(pos, true);
         const std::string name = kRichTagNames[matched].name;
+        // These take no value: the scan goes on from their '='.
+        if (name == "b" || name == "i" || name == "quad")
+            continue;
+        const std::string value = scan.ReadValue(pos, true);
         if (name == "color")
         {
             change.flags |= kFormatColor;

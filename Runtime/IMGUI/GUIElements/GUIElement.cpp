@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIElements/GUIElement.h"
 
+#include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -82,8 +83,9 @@ bool GetGUIElementPlacement(Component& component, Vector2f& position, Vector2f& 
     if (t == nullptr)
         return false;
     const Vector3f p = t->GetPosition();
-    const Vector3f s = t->GetWorldScaleLossy();
+    // The diagonal of the world rotation-and-scale matrix, rotation left in.
+    const Matrix3x3f rs = t->GetWorldRotationAndScale();
     position = Vector2f(p.x, p.y);
-    scale = Vector2f(s.x, s.y);
+    scale = Vector2f(rs.Get(0, 0), rs.Get(1, 1));
     return true;
 }

@@ -55,5 +55,5 @@ GUIManager* GetGUIManagerPtr();
 void CreateGUIManager();
 void DestroyGUIManager();
 
-// The world position (x, y) and lossy scale (x, y) of the component's transform.
+// The world position (x, y) and the x and y of the world rotation-and-scale diagonal.
 bool GetGUIElementPlacement(Component& component, Vector2f& position, Vector2f& scale);

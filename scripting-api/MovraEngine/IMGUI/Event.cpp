@@ -90,6 +90,26 @@ const char* EventTypeName(int32_t type)
         return kNames[type];
     return "unknown event";
 }
+
+// The modifier flags by name ("Shift, Control"), "None" without any; unnamed bits as a number.
+std::string ModifiersText(int32_t modifiers)
+{
+    static const char* const kNames[] = {"Shift", "Control", "Alt", "Command", "Numeric", "CapsLock", "FunctionKey"};
+    if (modifiers == 0)
+        return "None";
+    std::string text;
+    int32_t rest = modifiers;
+    for (int bit = 0; bit < 7; ++bit)
+    {
+        if ((modifiers & (1 << bit)) == 0)
+            continue;
+        text += (text.empty() ? "" : ", ") + std::string(kNames[bit]);
+        rest &= ~(1 << bit);
+    }
+    if (rest != 0)
+        text += (text.empty() ? "" : ", ") + std::to_string(rest);
+    return text;
+}
 } // namespace
 
 void Event::Construct() { InternalCall<EVENT_CALL("Init()"), void(Event*)>(this); }
@@ -263,22 +283,24 @@ bool Event::Equals(tressel::Object* other)
 String* Event::ToString()
 {
     const int32_t type = get_type();
-    char text[256];
+    char text[512];
     if (IsKeyType(type))
     {
         const char16_t character = get_character();
+        const std::string key = detail::KeyCodeText(get_keyCode());
+        const std::string modifiers = ModifiersText(get_modifiers());
         if (character == 0)
-            std::snprintf(text, sizeof(text), "%s, key %d, modifiers %d", EventTypeName(type), get_keyCode(),
-                          get_modifiers());
+            std::snprintf(text, sizeof(text), "%s, key %s, modifiers %s", EventTypeName(type), key.c_str(),
+                          modifiers.c_str());
         else
-            std::snprintf(text, sizeof(text), "%s, character %d, key %d, modifiers %d", EventTypeName(type),
-                          static_cast<int>(character), get_keyCode(), get_modifiers());
+            std::snprintf(text, sizeof(text), "%s, character %d, key %s, modifiers %s", EventTypeName(type),
+                          static_cast<int>(character), key.c_str(), modifiers.c_str());
     }
     else if (IsMouseType(type))
     {
         const Vector2 position = get_mousePosition();
-        std::snprintf(text, sizeof(text), "%s at (%.1f, %.1f), modifiers %d", EventTypeName(type), position.x,
-                      position.y, get_modifiers());
+        std::snprintf(text, sizeof(text), "%s at (%.1f, %.1f), modifiers %s", EventTypeName(type), position.x,
+                      position.y, ModifiersText(get_modifiers()).c_str());
     }
     else if (type == kEventValidateCommand || type == kEventExecuteCommand)
     {
@@ -292,6 +314,8 @@ String* Event::ToString()
 
 namespace detail
 {
+const char* EventTypeText(int32_t type) { return EventTypeName(type); }
+
 void LinkIMGUIEvent() {}
 } // namespace detail
 } // namespace MovraEngine

@@ -5,6 +5,7 @@
 // handles over native records (the record's address is the first field); every member
 // that touches a record ends in an internal call found once by name.
 #include <cstdint>
+#include <string>
 
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Delegate.h"
@@ -510,6 +511,10 @@ void LinkIMGUILayout();
 void LinkIMGUITextEditor();
 void LinkIMGUIKeyStrings();
 void LinkIMGUIDialog();
+// The key-code enumeration's name of a code ("UpArrow", "A", "F5"), or its number.
+std::string KeyCodeText(int32_t code);
+// An event type's name ("repaint", "mouse down").
+const char* EventTypeText(int32_t type);
 } // namespace detail
 
 // Keeps the managed GUI classes in the program; call before the run time starts.

@@ -227,11 +227,17 @@ Event* Event::FromKeyString(tressel::String* text)
         event->set_keyCode(static_cast<int32_t>(name[0]));
         return event;
     }
-    const std::string utf8 = std::string(name.begin(), name.end());
-    const int32_t code = KeyCodeByName(utf8);
+    // Every enumeration name is ASCII: a name with other characters names no key (narrowing
+    // it would match "\u0165nd" as "end").
+    bool ascii = true;
+    for (char16_t unit : name)
+        ascii = ascii && unit < 0x80;
+    const int32_t code = ascii ? KeyCodeByName(std::string(name.begin(), name.end())) : -1;
     if (code < 0)
     {
-        const std::string message = "A key string names no key: \"" + utf8 + "\"";
+        const std::string spelled =
+            tressel::StringToUtf8(tressel::NewStringUtf16(name.data(), static_cast<int32_t>(name.size())));
+        const std::string message = "A key string names no key: \"" + spelled + "\"";
         Debug::LogError(tressel::NewString(message.c_str()));
     }
     else
@@ -241,6 +247,32 @@ Event* Event::FromKeyString(tressel::String* text)
 
 namespace detail
 {
+std::string KeyCodeText(int32_t code)
+{
+    if (code >= 'a' && code <= 'z')
+        return std::string(1, static_cast<char>(code - 32));
+    struct Family
+    {
+        const char* prefix;
+        int32_t first;
+        int32_t low;
+        int32_t high;
+    };
+    static const Family kFamilies[] = {
+        {"Alpha", 48, 0, 9}, {"Keypad", 256, 0, 9}, {"F", 282, 1, 15}, {"Mouse", 323, 0, 6}};
+    for (const Family& family : kFamilies)
+    {
+        if (code >= family.first && code <= family.first + family.high - family.low)
+            return family.prefix + std::to_string(code - family.first + family.low);
+    }
+    for (const KeyCodeName& entry : kKeyCodeNames)
+    {
+        if (entry.code == code)
+            return entry.name;
+    }
+    return std::to_string(code);
+}
+
 void LinkIMGUIKeyStrings() {}
 } // namespace detail
 } // namespace MovraEngine

@@ -382,11 +382,12 @@ GUIStyle* GUISkin::GetStyle(String* styleName)
     text.append("\" in skin \"");
     text.append(tressel::StringToUtf8(get_name()));
     text.push_back('"');
-    // Outside a pass there is no event to name.
+    // Outside a pass there is no event to name: the lookup still warns and falls back to the
+    // error style rather than raising while it builds its own warning.
     if (Event::s_Current != nullptr)
     {
-        text.append(", during ");
-        text.append(tressel::StringToUtf8(Event::s_Current->ToString()));
+        text.append(", event type ");
+        text.append(detail::EventTypeText(Event::s_Current->get_type()));
     }
     LogWarningText(text);
     return get_error();

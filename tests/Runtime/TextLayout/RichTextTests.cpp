@@ -153,5 +153,14 @@ TEST(RichText, QuadReadsItsAttributesAndClosesItself)
     EXPECT_EQ(plain[0].flags, 32);
     EXPECT_EQ(plain[0].width, 1.0f);
     EXPECT_EQ(plain[0].height, 1.0f);
+
+    // "b", "i" and "quad" inside the tag are skipped by name only: what follows their "=" is
+    // scanned for attributes like the rest.
+    const auto ignored = Parse(u"<quad b=x=0.25 i=size=12 quad=y=0.75>");
+    ASSERT_EQ(ignored.size(), 2u);
+    EXPECT_EQ(ignored[0].flags, 40);
+    EXPECT_EQ(ignored[0].x, 0.25f);
+    EXPECT_EQ(ignored[0].y, 0.75f);
+    EXPECT_EQ(ignored[0].size, 12);
 }
 }

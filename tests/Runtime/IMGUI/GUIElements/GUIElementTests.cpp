@@ -2,6 +2,8 @@
 // GUI layer's hit test order over elements made in a small scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
@@ -114,6 +116,25 @@ TEST(GUIElements, PixelCorrectTextSitsOnWholePixelsOfTheWindow)
     EXPECT_EQ(text->GetScreenRect(Rectf()), Rectf(512.0f, 372.0f, 15.0f, 12.0f));
     text->SetAnchor(8);
     EXPECT_EQ(text->GetScreenRect(Rectf()), Rectf(497.0f, 384.0f, 15.0f, 12.0f));
+}
+
+TEST(GUIElements, ScaledTextTakesTheDiagonalOfItsRotationAndScale)
+{
+    GUIWorld world;
+    GUIText* plain = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    plain->SetPixelCorrect(false);
+    GUIText* turned = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
+    turned->SetPixelCorrect(false);
+    // Scale 2 turned by 60 degrees about z: the matrix diagonal is 2 cos 60 = 1 on x and y.
+    Transform* t = dynamic_cast<Transform*>(turned->GetGameObject()->GetTransform());
+    t->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.5f, std::sqrt(3.0f) * 0.5f));
+    t->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
+    const Rectf a = plain->GetScreenRect(Rectf()), b = turned->GetScreenRect(Rectf());
+    ASSERT_GT(a.width, 0.0f);
+    EXPECT_NEAR(b.x, a.x, 1e-3f);
+    EXPECT_NEAR(b.y, a.y, 1e-3f);
+    EXPECT_NEAR(b.width, a.width, 1e-3f);
+    EXPECT_NEAR(b.height, a.height, 1e-3f);
 }
 
 TEST(GUIElements, HitTestIncludesLeftAndBottomEdgesOnly)

@@ -2,8 +2,11 @@
 // of styles, states and offsets, events, temporary contents, skins and the pass protocol.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -51,6 +54,16 @@ M::GUI::WindowFunction* NewWindowFunction()
     const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<WindowScript>(), "DrawWindow", 1).method;
     return static_cast<M::GUI::WindowFunction*>(
         tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
+}
+
+std::string g_SkinWarnings;
+
+int CaptureSkinWarning(int, const char* format, va_list args)
+{
+    char buffer[512];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    g_SkinWarnings += buffer;
+    return 0;
 }
 
 template <class T>
@@ -296,12 +309,36 @@ TEST(GUIClasses, EventEqualityAndHash)
     EXPECT_TRUE(key->Equals(other));
     EXPECT_EQ(M::Event::New()->GetHashCode(), 37);
 
-    // The text form by kind.
-    EXPECT_EQ(Utf8(mouse(10.0f, 12.5f)->ToString()), "mouse down at (10.0, 12.5), modifiers 0");
-    EXPECT_EQ(Utf8(key->ToString()), "key down, key 97, modifiers 2");
+    // The text form by kind, key codes and modifiers by name.
+    EXPECT_EQ(Utf8(mouse(10.0f, 12.5f)->ToString()), "mouse down at (10.0, 12.5), modifiers None");
+    EXPECT_EQ(Utf8(key->ToString()), "key down, key A, modifiers Control");
     key->set_character(u'a');
-    EXPECT_EQ(Utf8(key->ToString()), "key down, character 97, key 97, modifiers 2");
+    EXPECT_EQ(Utf8(key->ToString()), "key down, character 97, key A, modifiers Control");
     EXPECT_EQ(Utf8(repaint->ToString()), "repaint");
+    struct KeyText
+    {
+        int32_t keyCode;
+        int32_t modifiers;
+        const char* text;
+    };
+    const KeyText keyTexts[] = {
+        {273, 64 | 1, "key down, key UpArrow, modifiers Shift, FunctionKey"},
+        {282, 0, "key down, key F1, modifiers None"},
+        {296, 8, "key down, key F15, modifiers Command"},
+        {48, 4, "key down, key Alpha0, modifiers Alt"},
+        {265, 16 | 32, "key down, key Keypad9, modifiers Numeric, CapsLock"},
+        {268, 0, "key down, key KeypadMultiply, modifiers None"},
+        {27, 2 | 128, "key down, key Escape, modifiers Control, 128"},
+        {9999, 0, "key down, key 9999, modifiers None"},
+    };
+    M::Event* named = M::Event::New();
+    named->set_type(M::kEventKeyDown);
+    for (const KeyText& k : keyTexts)
+    {
+        named->set_keyCode(k.keyCode);
+        named->set_modifiers(k.modifiers);
+        EXPECT_EQ(Utf8(named->ToString()), k.text);
+    }
 }
 
 TEST(GUIClasses, TemporaryContentsAreSharedAndCleared)
@@ -446,7 +483,22 @@ TEST(GUIClasses, SkinCachesFindStylesByNameIgnoringCase)
     skin->Apply();
     EXPECT_EQ(skin->FindStyle(Text("renamed")), second);
 
-    // Unknown names give the red error style; outside a pass the warning names no event.
+    // Unknown names warn with the skin's name and the current event's type.
+    M::Event* keyDown = M::Event::New();
+    keyDown->set_type(M::kEventKeyDown);
+    keyDown->set_keyCode(97);
+    M::Event::s_Current = keyDown;
+    g_SkinWarnings.clear();
+    SetConsoleOutputHook(CaptureSkinWarning);
+    skin->set_name(Text("Pad"));
+    EXPECT_EQ(skin->GetStyle(Text("missing")), M::GUISkin::get_error());
+    SetConsoleOutputHook(nullptr);
+    EXPECT_NE(g_SkinWarnings.find("No style named \"missing\" in skin \"Pad\", event type key down"),
+              std::string::npos)
+        << g_SkinWarnings;
+    EXPECT_EQ(g_SkinWarnings.find("key A"), std::string::npos) << g_SkinWarnings;
+
+    // They give the red error style; outside a pass the warning names no event.
     M::Event::s_Current = nullptr;
     M::GUIStyle* error = skin->GetStyle(Text("missing"));
     EXPECT_EQ(error, M::GUISkin::get_error());

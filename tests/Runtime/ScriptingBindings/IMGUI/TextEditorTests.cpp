@@ -309,6 +309,8 @@ TEST(KeyStrings, EmptyTextsAndUnknownNamesGiveKeyCodeZeroAndUnknownNamesLogAnErr
         {"&frobnicate", 4, "A key string names no key: \"frobnicate\""},
         {"f16", 0, "A key string names no key: \"f16\""},
         {"alpha07", 0, "A key string names no key: \"alpha07\""},
+        // Not read as "end" by dropping the high byte; logged as written.
+        {"^\u0165nd", 2, "A key string names no key: \"\u0165nd\""},
     };
     for (const Case& c : cases)
     {
