@@ -145,7 +145,7 @@ run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime
 run movra_audio_bench '^BM_(SourceUpdatesHundred3D|BareChannelsHundred3D|ScriptFilterBlock1024x2|NativeUnitCopy1024x2)$'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
-run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K|CatchUpClosedForm|CatchUpStepped|RaysAtQualityOne|BatchRaycastAlone)'
+run movra_particles_bench '^BM_(ParticleSteps10K/(1|4)|MemcpyParticles10K|ParticleLifetimeLooks10K|PlainLifetimeLooks10K|ParticleMotionPass10K|MemcpyMotionArrays10K|ParticleQuads5333|MemcpyQuads5333|SortParticles10K|StdSortPairs10K|CatchUpClosedForm|CatchUpStepped|RaysAtQualityOne|BatchRaycastAlone)'
 run movra_particles_legacy_bench '^BM_(LegacySort(Reversed|Sorted)|StdSortKeys(Reversed|Sorted))$'
 run movra_engine_rendering_bench '^BM_(MaterialSetFloatById|NativeSetFloatDirect|MaterialSetFloatByName)$'
 run movra_camera_frame_bench '^BM_(CameraDemoFrame|BareGLDemoFrame)'
@@ -692,6 +692,9 @@ slower("audio sources: the frame update of 100 playing 3D sources (mix excluded)
        "BM_BareChannelsHundred3D", "the same 3D attributes set on 100 bare kit channels", 10)
 slower("audio: a 1024 x 2 block through a script filter", "BM_ScriptFilterBlock1024x2", "BM_NativeUnitCopy1024x2",
        "a native custom unit copying the block", 10)
+slower("particles: a frame of 10,000 under gravity with colour and size over lifetime (step and render data)",
+       "BM_ParticleLifetimeLooks10K", "BM_PlainLifetimeLooks10K",
+       "a plain structure-of-arrays loop doing the same arithmetic", 2)
 
 header = ("path", "baseline", "ratio", "target", "met?")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -153,6 +153,38 @@ float MinMaxCurve::EvaluateLifetime(float t, float r)
     return (1.0f - r) * lower.Evaluate(t) + r * upper.Evaluate(t);
 }
 
+void MinMaxCurve::EvaluateLifetimeMany(const float* t, const float* r, float* out, size_t n)
+{
+    if (minMaxState == kMMCScalar)
+    {
+        std::fill(out, out + n, scalar);
+        return;
+    }
+    if (!isOptimized)
+    {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = EvaluateSlow(t[i], r != nullptr ? r[i] : 0.0f);
+        return;
+    }
+    if (minMaxState == kMMCCurve)
+    {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = upper.Evaluate(t[i]);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (1.0f - r[i]) * lower.Evaluate(t[i]) + r[i] * upper.Evaluate(t[i]);
+}
+
+bool MinMaxCurve::LifetimeUsesRandom() const
+{
+    if (minMaxState == kMMCScalar)
+        return false;
+    if (!isOptimized)
+        return minMaxState == kMMCTwoCurves;
+    return minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants;
+}
+
 bool MinMaxCurve::IsPolynomialPairPossible() const
 {
     if (!PiecewiseCubic::IsPossible(maxCurve))
@@ -252,7 +284,11 @@ void MinMaxCurve::RepairKeysAfterRead()
     }
 }
 
-uint32_t QuantizeGradientTime(float t)
+namespace
+{
+// The per-particle helpers below are kept inline here so that whole systems read at once
+// stay within one loop.
+inline uint32_t GradientTimeOf(float t)
 {
     if (!(t >= 0.0f))
         return 0;
@@ -261,13 +297,50 @@ uint32_t QuantizeGradientTime(float t)
     return static_cast<uint32_t>(t * 65535.0f + 0.5f);
 }
 
-ColorRGBA32 BlendColorLanes(ColorRGBA32 a, ColorRGBA32 b, uint32_t w)
+inline ColorRGBA32 BlendColorWords(ColorRGBA32 a, ColorRGBA32 b, uint32_t w)
 {
     const uint32_t ca = Pack(a), cb = Pack(b);
     const uint32_t rb = BlendLane(ca & 0x00FF00FFu, cb & 0x00FF00FFu, w);
     const uint32_t ga = BlendLane((ca >> 8) & 0x00FF00FFu, (cb >> 8) & 0x00FF00FFu, w);
     return ColorRGBA32(static_cast<uint8_t>(Lane(rb, 0)), static_cast<uint8_t>(Lane(ga, 0)),
                        static_cast<uint8_t>(Lane(rb, 16)), static_cast<uint8_t>(Lane(ga, 16)));
+}
+
+// A cache read at u; count is the cache's key count, already clamped.
+inline ColorRGBA32 ReadGradientCache(const GradientEvaluationCache& cache, int count, uint32_t u)
+{
+    if (count < 2)
+        return ColorRGBA32(255, 255, 255, 255);
+    u = std::clamp<uint32_t>(u, cache.times[0], std::max(cache.times[0], cache.times[count - 1]));
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        if (cache.times[i + 1] >= u)
+        {
+            const uint32_t w = static_cast<uint32_t>(
+                (static_cast<uint64_t>(cache.reciprocals[i]) * (u - cache.times[i])) >> 16);
+            const uint8_t* a = cache.colors[i];
+            const uint8_t* b = cache.colors[i + 1];
+            return BlendColorWords(ColorRGBA32(a[0], a[1], a[2], a[3]), ColorRGBA32(b[0], b[1], b[2], b[3]),
+                                   std::min<uint32_t>(w, 256u));
+        }
+    }
+    return ColorRGBA32(255, 255, 255, 255);
+}
+
+inline int CacheKeyCount(const GradientEvaluationCache& cache)
+{
+    return std::clamp<int>(cache.count, 0, GradientEvaluationCache::kMaxKeys);
+}
+} // namespace
+
+uint32_t QuantizeGradientTime(float t)
+{
+    return GradientTimeOf(t);
+}
+
+ColorRGBA32 BlendColorLanes(ColorRGBA32 a, ColorRGBA32 b, uint32_t w)
+{
+    return BlendColorWords(a, b, w);
 }
 
 ColorRGBA32 EvaluateGradient(const Gradient& g, uint32_t u)
@@ -301,23 +374,7 @@ ColorRGBA32 EvaluateGradient(const Gradient& g, uint32_t u)
 
 ColorRGBA32 EvaluateGradientCache(const GradientEvaluationCache& cache, uint32_t u)
 {
-    const int count = std::clamp<int>(cache.count, 0, GradientEvaluationCache::kMaxKeys);
-    if (count < 2)
-        return ColorRGBA32(255, 255, 255, 255);
-    u = std::clamp<uint32_t>(u, cache.times[0], std::max(cache.times[0], cache.times[count - 1]));
-    for (int i = 0; i + 1 < count; ++i)
-    {
-        if (cache.times[i + 1] >= u)
-        {
-            const uint32_t w = static_cast<uint32_t>(
-                (static_cast<uint64_t>(cache.reciprocals[i]) * (u - cache.times[i])) >> 16);
-            const uint8_t* a = cache.colors[i];
-            const uint8_t* b = cache.colors[i + 1];
-            return BlendColorLanes(ColorRGBA32(a[0], a[1], a[2], a[3]), ColorRGBA32(b[0], b[1], b[2], b[3]),
-                                   std::min<uint32_t>(w, 256u));
-        }
-    }
-    return ColorRGBA32(255, 255, 255, 255);
+    return ReadGradientCache(cache, CacheKeyCount(cache), u);
 }
 
 ColorRGBA32 MinMaxGradient::Evaluate(float t, uint8_t b) const
@@ -344,8 +401,41 @@ void MinMaxGradient::BuildEvaluationCaches(MinMaxGradientCaches& caches) const
 
 ColorRGBA32 MinMaxGradient::EvaluateCached(const MinMaxGradientCaches& caches, float t, uint8_t b) const
 {
-    const uint32_t u = QuantizeGradientTime(t);
+    const uint32_t u = GradientTimeOf(t);
     if (minMaxState == 3)
-        return BlendColorLanes(EvaluateGradientCache(caches.min, u), EvaluateGradientCache(caches.max, u), b);
+        return BlendColorWords(EvaluateGradientCache(caches.min, u), EvaluateGradientCache(caches.max, u), b);
     return EvaluateGradientCache(caches.max, u);
+}
+
+void MinMaxGradient::EvaluateMany(const MinMaxGradientCaches& caches, const float* t, const uint8_t* b,
+                                  ColorRGBA32* out, size_t n) const
+{
+    const int maxCount = CacheKeyCount(caches.max);
+    switch (minMaxState)
+    {
+    case 0: std::fill(out, out + n, maxColor); return;
+    case 1:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = ReadGradientCache(caches.max, maxCount, GradientTimeOf(t[i]));
+        return;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = BlendColorWords(minColor, maxColor, b[i]);
+        return;
+    case 3:
+    {
+        const int minCount = CacheKeyCount(caches.min);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const uint32_t u = GradientTimeOf(t[i]);
+            out[i] = BlendColorWords(ReadGradientCache(caches.min, minCount, u),
+                                     ReadGradientCache(caches.max, maxCount, u), b[i]);
+        }
+        return;
+    }
+    default:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = Evaluate(t[i], b[i]);
+        return;
+    }
 }

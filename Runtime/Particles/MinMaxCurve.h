@@ -3,6 +3,7 @@
 // or a random blend between two curves or two constants) and MinMaxGradient (a colour, a
 // gradient, or a random blend of two of either). A value is read from a time in 0..1 and a
 // per-particle random value; curves keep fast cubic forms of themselves for that.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Gradient.h"
@@ -43,6 +44,10 @@ struct MinMaxCurve
     float EvaluateStart(float t, float r);
     // Lifetime values (size, rotation and the other lifetime modules).
     float EvaluateLifetime(float t, float r);
+    // Lifetime values at n times (and random values r, read only when LifetimeUsesRandom) at once.
+    void EvaluateLifetimeMany(const float* t, const float* r, float* out, size_t n);
+    // Whether a lifetime value depends on its random value.
+    bool LifetimeUsesRandom() const;
     // Through the keys, without the fast forms.
     float EvaluateSlow(float t, float r);
 
@@ -114,6 +119,11 @@ struct MinMaxGradient
     ColorRGBA32 Evaluate(float t, uint8_t b) const;
     void BuildEvaluationCaches(MinMaxGradientCaches& caches) const;
     ColorRGBA32 EvaluateCached(const MinMaxGradientCaches& caches, float t, uint8_t b) const;
+    // Colours at n times at once, as EvaluateCached in modes 1 and 3 and Evaluate otherwise;
+    // the random bytes b are read only when UsesRandom.
+    void EvaluateMany(const MinMaxGradientCaches& caches, const float* t, const uint8_t* b, ColorRGBA32* out,
+                      size_t n) const;
+    bool UsesRandom() const { return minMaxState != 0 && minMaxState != 1; }
 };
 
 // The 16-bit gradient time of t: 0 below 0, 65535 above 1.

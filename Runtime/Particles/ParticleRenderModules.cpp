@@ -20,57 +20,100 @@ constexpr uint32_t kColorBySpeedSalt = 0x40EB95E4u;
 constexpr uint32_t kSizeBySpeedSalt = 0xF3857F6Fu;
 constexpr uint32_t kRotationBySpeedSalt = 0xDEC4AEA1u;
 
+// Particles are read in batches of this many: the times and random values of a batch stay on
+// the stack and each curve or gradient chooses its mode once per batch.
+constexpr size_t kLookBatch = 256;
+
 // Age over life in 0..1 (a particle without a life reads its start).
-float NormalizedAge(const ParticleSystemParticles& ps, size_t i)
+inline float NormalizedAge(const ParticleSystemParticles& ps, size_t i)
 {
     const float life = ps.startLifetime[i];
     return life > 0.0f ? (life - ps.lifetime[i]) / life : 0.0f;
 }
 
-// Whether a lifetime-style evaluation of the curve reads its random value.
-bool CurveUsesRandom(const MinMaxCurve& curve)
+inline void FillAges(const ParticleSystemParticles& ps, size_t first, size_t n, float* ages)
 {
-    if (curve.minMaxState == kMMCScalar)
-        return false;
-    if (!curve.isOptimized)
-        return curve.minMaxState == kMMCTwoCurves;
-    return curve.minMaxState == kMMCTwoCurves || curve.minMaxState == kMMCTwoConstants;
+    const float* start = ps.startLifetime.data() + first;
+    const float* left = ps.lifetime.data() + first;
+    for (size_t k = 0; k < n; ++k)
+        ages[k] = start[k] > 0.0f ? (start[k] - left[k]) / start[k] : 0.0f;
 }
 
-ColorRGBA32 TintChannels(ColorRGBA32 c, ColorRGBA32 g)
+// The speeds mapped onto 0..1 by the range's scale and offset.
+inline void FillSpeeds(const ParticleSystemParticles& ps, size_t first, size_t n, float scale, float offset,
+                       float* speeds)
+{
+    for (size_t k = 0; k < n; ++k)
+    {
+        const float speed = Magnitude(ps.velocity[first + k] + ps.animatedVelocity[first + k]);
+        speeds[k] = std::clamp(speed * scale + offset, 0.0f, 1.0f);
+    }
+}
+
+inline ColorRGBA32 TintChannels(ColorRGBA32 c, ColorRGBA32 g)
 {
     return ColorRGBA32(static_cast<uint8_t>((c.r * (g.r + 1u)) >> 8), static_cast<uint8_t>((c.g * (g.g + 1u)) >> 8),
                        static_cast<uint8_t>((c.b * (g.b + 1u)) >> 8), static_cast<uint8_t>((c.a * (g.a + 1u)) >> 8));
 }
 
-// The gradient colour at t for the random byte b, by the gradient's mode.
-ColorRGBA32 GradientAt(const MinMaxGradient& gradient, const MinMaxGradientCaches& caches, float t, uint8_t b)
+enum class LookInput
 {
-    if (gradient.minMaxState == 3 || gradient.minMaxState == 1)
-        return gradient.EvaluateCached(caches, t, b);
-    return gradient.Evaluate(t, b);
+    kAge,
+    kSpeed,
+};
+
+inline void FillInputs(LookInput input, const ParticleSystemParticles& ps, size_t first, size_t n, float scale,
+                       float offset, float* t)
+{
+    if (input == LookInput::kAge)
+        FillAges(ps, first, n, t);
+    else
+        FillSpeeds(ps, first, n, scale, offset, t);
 }
 
 void TintByGradient(const MinMaxGradient& gradient, const ParticleSystemParticles& ps, ColorRGBA32* colors,
-                    size_t first, size_t end, uint32_t salt, float (*at)(const ParticleSystemParticles&, size_t, float, float),
-                    float scale, float offset)
+                    size_t first, size_t end, uint32_t salt, LookInput input, float scale, float offset)
 {
     MinMaxGradientCaches caches;
     gradient.BuildEvaluationCaches(caches);
-    for (size_t i = first; i < end; ++i)
+    const bool random = gradient.UsesRandom();
+    float t[kLookBatch];
+    uint8_t b[kLookBatch];
+    ColorRGBA32 g[kLookBatch];
+    for (size_t from = first; from < end; from += kLookBatch)
     {
-        const uint8_t b = Rand::ToByte(Rand::GetSeededDraw(ps.randomSeed[i], salt));
-        colors[i] = TintChannels(colors[i], GradientAt(gradient, caches, at(ps, i, scale, offset), b));
+        const size_t n = std::min(kLookBatch, end - from);
+        FillInputs(input, ps, from, n, scale, offset, t);
+        if (random)
+            for (size_t k = 0; k < n; ++k)
+                b[k] = Rand::ToByte(Rand::GetSeededDraw(ps.randomSeed[from + k], salt));
+        gradient.EvaluateMany(caches, t, b, g, n);
+        for (size_t k = 0; k < n; ++k)
+            colors[from + k] = TintChannels(colors[from + k], g[k]);
     }
 }
 
-float AgeOf(const ParticleSystemParticles& ps, size_t i, float, float)
+// sizes[i] *= max(curve(t), 0) for the particles' ages or speeds.
+void ScaleByCurve(MinMaxCurve& curve, const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end,
+                  uint32_t salt, LookInput input, float scale, float offset)
 {
-    return NormalizedAge(ps, i);
+    const bool random = curve.LifetimeUsesRandom();
+    float t[kLookBatch], r[kLookBatch], v[kLookBatch];
+    for (size_t from = first; from < end; from += kLookBatch)
+    {
+        const size_t n = std::min(kLookBatch, end - from);
+        FillInputs(input, ps, from, n, scale, offset, t);
+        if (random)
+            for (size_t k = 0; k < n; ++k)
+                r[k] = Rand::GetSeededFloat(ps.randomSeed[from + k], salt);
+        curve.EvaluateLifetimeMany(t, random ? r : nullptr, v, n);
+        for (size_t k = 0; k < n; ++k)
+            sizes[from + k] *= std::max(v[k], 0.0f);
+    }
 }
 
 // The speed mapped onto 0..1 by the range's scale and offset.
-float SpeedOf(const ParticleSystemParticles& ps, size_t i, float scale, float offset)
+inline float SpeedOf(const ParticleSystemParticles& ps, size_t i, float scale, float offset)
 {
     const float speed = Magnitude(ps.velocity[i] + ps.animatedVelocity[i]);
     return std::clamp(speed * scale + offset, 0.0f, 1.0f);
@@ -88,36 +131,26 @@ using namespace ParticleRenderModulesUnit;
 
 void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t first, size_t end)
 {
-    TintByGradient(gradient, ps, colors, first, end, kColorSalt, &AgeOf, 0.0f, 0.0f);
+    TintByGradient(gradient, ps, colors, first, end, kColorSalt, LookInput::kAge, 0.0f, 0.0f);
 }
 
 void ColorBySpeedModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t first, size_t end)
 {
     float scale, offset;
     RangeRemap(range, scale, offset);
-    TintByGradient(gradient, ps, colors, first, end, kColorBySpeedSalt, &SpeedOf, scale, offset);
+    TintByGradient(gradient, ps, colors, first, end, kColorBySpeedSalt, LookInput::kSpeed, scale, offset);
 }
 
 void SizeModule::Update(const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end)
 {
-    const bool random = CurveUsesRandom(curve);
-    for (size_t i = first; i < end; ++i)
-    {
-        const float r = random ? Rand::GetSeededFloat(ps.randomSeed[i], kSizeSalt) : 0.0f;
-        sizes[i] *= std::max(curve.EvaluateLifetime(NormalizedAge(ps, i), r), 0.0f);
-    }
+    ScaleByCurve(curve, ps, sizes, first, end, kSizeSalt, LookInput::kAge, 0.0f, 0.0f);
 }
 
 void SizeBySpeedModule::Update(const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end)
 {
     float scale, offset;
     RangeRemap(range, scale, offset);
-    const bool random = CurveUsesRandom(curve);
-    for (size_t i = first; i < end; ++i)
-    {
-        const float r = random ? Rand::GetSeededFloat(ps.randomSeed[i], kSizeBySpeedSalt) : 0.0f;
-        sizes[i] *= std::max(curve.EvaluateLifetime(SpeedOf(ps, i, scale, offset), r), 0.0f);
-    }
+    ScaleByCurve(curve, ps, sizes, first, end, kSizeBySpeedSalt, LookInput::kSpeed, scale, offset);
 }
 
 void RotationBySpeedModule::Update(const ParticleSystemSettings&, const ParticleSystemRuntimeState&,
@@ -127,7 +160,7 @@ void RotationBySpeedModule::Update(const ParticleSystemSettings&, const Particle
         return;
     float scale, offset;
     RangeRemap(range, scale, offset);
-    const bool random = CurveUsesRandom(curve);
+    const bool random = curve.LifetimeUsesRandom();
     for (size_t i = first; i < end; ++i)
     {
         const float r = random ? Rand::GetSeededFloat(ps.randomSeed[i], kRotationBySpeedSalt) : 0.0f;

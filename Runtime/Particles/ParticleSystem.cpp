@@ -689,22 +689,33 @@ void ParticleSystem::StepParticles(ParticleSystemParticles& ps, size_t fromIndex
 {
     UpdateModules(ps, fromIndex, ps.GetCount(), dt);
     size_t count = ps.GetCount();
+    // Raw array pointers keep the loops free of the view checks; a kill may move storage, so
+    // the pointer is read again after one.
+    float* life = ps.lifetime.data();
     for (size_t i = fromIndex; i < count;)
     {
-        ps.lifetime[i] -= dt;
-        if (ps.lifetime[i] < 0.0f)
+        life[i] -= dt;
+        if (life[i] < 0.0f)
         {
             KillParticle(ps, i, count);
+            life = ps.lifetime.data();
             continue;
         }
         ++i;
     }
     ps.Resize(count);
+    Vector3f* position = ps.position.data();
+    const Vector3f* velocity = ps.velocity.data();
+    const Vector3f* animated = ps.animatedVelocity.data();
     for (size_t i = fromIndex; i < count; ++i)
-        ps.position[i] += (ps.velocity[i] + ps.animatedVelocity[i]) * dt;
+        position[i] += (velocity[i] + animated[i]) * dt;
     if (ps.UsesRotationalSpeed())
+    {
+        float* rotation = ps.rotation.data();
+        const float* spin = ps.rotationalSpeed.data();
         for (size_t i = fromIndex; i < count; ++i)
-            ps.rotation[i] += ps.rotationalSpeed[i] * dt;
+            rotation[i] += spin[i] * dt;
+    }
     if (m_SubModule->enabled && !m_State.subEmitters[0].empty())
         UpdateBirthSubEmitters(ps, fromIndex, ps.GetCount(), dt);
     if (m_CollisionModule->enabled)

@@ -191,13 +191,14 @@ void InitialModule::Update(const ParticleSystemSettings& settings, const Particl
 {
     const Vector3f g = GetGravity(settings, state) * dt;
     if (g.x * g.x + g.y * g.y + g.z * g.z >= 9.999999e-9f)
+    {
+        Vector3f* velocity = ps.velocity.data();
         for (size_t i = fromIndex; i < toIndex; ++i)
-            ps.velocity[i] += g;
-    for (size_t i = fromIndex; i < toIndex; ++i)
-        ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+            velocity[i] += g;
+    }
+    std::fill(ps.animatedVelocity.data() + fromIndex, ps.animatedVelocity.data() + toIndex, Vector3f(0, 0, 0));
     if (ps.UsesRotationalSpeed())
-        for (size_t i = fromIndex; i < toIndex; ++i)
-            ps.rotationalSpeed[i] = 0.0f;
+        std::fill(ps.rotationalSpeed.data() + fromIndex, ps.rotationalSpeed.data() + toIndex, 0.0f);
 }
 
 void ShapeModule::CheckConsistency()

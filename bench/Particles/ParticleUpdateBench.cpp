@@ -1,8 +1,12 @@
 // Particle update steps: 10,000 particles in 8 playing systems, one frame of one 0.03 s step
 // per iteration through BeginUpdateAll/EndUpdateAll on 1 and on 4 worker threads, beside a
 // memcpy of 84 bytes per particle (the largest particle), so that their ratio can be read off.
+// A second pair: a frame of 10,000 particles under gravity with colour and size over lifetime
+// (the step and the render data), beside a plain structure-of-arrays loop doing that arithmetic.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -93,6 +99,225 @@ void BM_MemcpyParticles10K(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_MemcpyParticles10K);
+
+constexpr float kGravityY = -9.81f;
+constexpr float kLife = 100000.0f;
+
+Vector3f BenchGravity()
+{
+    return Vector3f(0.0f, kGravityY, 0.0f);
+}
+
+// Three colour and three alpha keys: the lookup has two segments to choose from.
+void FillLookGradient(Gradient& g)
+{
+    g.m_NumColorKeys = 3;
+    g.m_NumAlphaKeys = 3;
+    g.m_Keys[0] = {255, 64, 0, 0};
+    g.m_Keys[1] = {255, 200, 40, 255};
+    g.m_Keys[2] = {40, 40, 40, 0};
+    g.m_ColorTimes[0] = g.m_AlphaTimes[0] = 0;
+    g.m_ColorTimes[1] = 20000;
+    g.m_AlphaTimes[1] = 8000;
+    g.m_ColorTimes[2] = g.m_AlphaTimes[2] = 65535;
+}
+
+void FillLookSize(MinMaxCurve& curve)
+{
+    curve.minMaxState = kMMCCurve;
+    curve.scalar = 1.0f;
+    AnimationCurve::Key keys[3] = {AnimationCurve::Key(0.0f, 0.2f), AnimationCurve::Key(0.5f, 1.0f),
+                                   AnimationCurve::Key(1.0f, 0.0f)};
+    for (AnimationCurve::Key& key : keys)
+        key.inSlope = key.outSlope = 0.0f;
+    curve.maxCurve.GetKeys().clear();
+    curve.maxCurve.GetKeys().InsertRange(curve.maxCurve.GetKeys().end(), keys, keys + 3);
+    curve.maxCurve.ResetCache();
+    curve.isOptimized = curve.BuildOptimizedCurves();
+}
+
+// Full systems under gravity whose particles are spread over their lives (and outlive the
+// run), with colour and size over lifetime.
+std::vector<GameObject*> MakeLookSystems()
+{
+    SetParticleGravityQuery(&BenchGravity);
+    std::vector<GameObject*> holders;
+    for (int i = 0; i < kSystems; ++i)
+    {
+        GameObject* holder = CreateGameObject("Bench", "ParticleSystem", nullptr);
+        auto* system = dynamic_cast<ParticleSystem*>(holder->FindComponentExact(ParticleSystem::kClassId));
+        system->GetSettings().randomSeed = 200 + i;
+        system->GetInitialModule().maxNumParticles = kParticles / kSystems;
+        system->GetInitialModule().startLifetime.scalar = kLife;
+        system->GetInitialModule().gravityModifier = 1.0f;
+        system->GetEmissionModule().data.rate.scalar = 1e9f;
+        system->GetEmissionModule().data.rate.BuildOptimizedCurves();
+        system->GetColorModule().enabled = true;
+        system->GetColorModule().gradient.minMaxState = 1;
+        FillLookGradient(system->GetColorModule().gradient.maxGradient);
+        system->GetSizeModule().enabled = true;
+        FillLookSize(system->GetSizeModule().curve);
+        system->OnAfterLoad(1);
+        holders.push_back(holder);
+    }
+    ParticleSystem::BeginUpdateAllWithDelta(0.03f);
+    ParticleSystem::EndUpdateAll();
+    for (GameObject* holder : holders)
+    {
+        ParticleSystemParticles& ps =
+            dynamic_cast<ParticleSystem*>(holder->FindComponentExact(ParticleSystem::kClassId))->GetParticles();
+        const size_t count = ps.GetCount();
+        for (size_t i = 0; i < count; ++i)
+            ps.lifetime[i] = kLife * (1.0f - (static_cast<float>(i) + 0.5f) / static_cast<float>(count));
+    }
+    return holders;
+}
+
+void BM_ParticleLifetimeLooks10K(benchmark::State& state)
+{
+    StartClasses();
+    CreateJobScheduler(2);
+    std::vector<GameObject*> holders = MakeLookSystems();
+    std::vector<ParticleSystem*> systems;
+    size_t total = 0;
+    for (GameObject* holder : holders)
+    {
+        systems.push_back(dynamic_cast<ParticleSystem*>(holder->FindComponentExact(ParticleSystem::kClassId)));
+        total += systems.back()->GetParticleCount();
+    }
+    if (total != static_cast<size_t>(kParticles))
+        state.SkipWithError("the systems are not full");
+    std::vector<ParticleRenderData> data(systems.size());
+    for (auto _ : state)
+    {
+        ParticleSystem::BeginUpdateAllWithDelta(0.03f);
+        ParticleSystem::EndUpdateAll();
+        for (size_t s = 0; s < systems.size(); ++s)
+        {
+            ParticleSystemParticles& ps = systems[s]->GetParticles();
+            systems[s]->PrepareRenderData(ps, data[s], 0, ps.GetCount(), false);
+            benchmark::DoNotOptimize(data[s].color.data());
+            benchmark::DoNotOptimize(data[s].size.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+    for (GameObject* holder : holders)
+        DestroyObjectImmediately(holder);
+    DestroyJobScheduler();
+    SetParticleGravityQuery(nullptr);
+}
+BENCHMARK(BM_ParticleLifetimeLooks10K)->UseRealTime();
+
+// The least work of the frame above: one structure of arrays per system and plain loops over
+// it for gravity, ageing, the death test and the position step, the age over life, the size
+// curve's cubic and the gradient's 16-bit lookup, blend and tint.
+struct PlainParticles
+{
+    std::vector<float> px, py, pz, vx, vy, vz, life, startLife, baseSize, size, age;
+    std::vector<uint32_t> baseColor, color;
+
+    explicit PlainParticles(size_t n)
+        : px(n), py(n), pz(n), vx(n), vy(n, 0.0f), vz(n, 5.0f), life(n), startLife(n, kLife), baseSize(n, 1.0f),
+          size(n), age(n), baseColor(n, 0xFFFFFFFFu), color(n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            life[i] = kLife * (1.0f - (static_cast<float>(i) + 0.5f) / static_cast<float>(n));
+    }
+};
+
+struct PlainLooks
+{
+    uint32_t colorTimes[3], alphaTimes[3];
+    uint32_t colorSteps[2], alphaSteps[2]; // 2^24 / segment length + 1
+    uint32_t rgb[3];
+    uint8_t alpha[3];
+    float cubic[2][4];
+    float split;
+};
+
+inline uint32_t PlainBlend(uint32_t a, uint32_t b, uint32_t w)
+{
+    const uint32_t rb = ((a & 0x00FF00FFu) * (256u - w) + (b & 0x00FF00FFu) * w) >> 8;
+    const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * (256u - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8;
+    return (rb & 0x00FF00FFu) | ((ga & 0x00FF00FFu) << 8);
+}
+
+inline uint32_t PlainTint(uint32_t c, uint32_t g)
+{
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8)
+        out |= ((((c >> s) & 0xFFu) * (((g >> s) & 0xFFu) + 1u)) >> 8) << s;
+    return out;
+}
+
+void PlainFrame(PlainParticles& p, const PlainLooks& looks, float dt)
+{
+    const size_t n = p.life.size();
+    const float g = kGravityY * dt;
+    for (size_t i = 0; i < n; ++i)
+    {
+        p.vy[i] += g;
+        p.life[i] -= dt;
+        if (p.life[i] < 0.0f)
+            p.life[i] = p.startLife[i];
+        p.px[i] += p.vx[i] * dt;
+        p.py[i] += p.vy[i] * dt;
+        p.pz[i] += p.vz[i] * dt;
+    }
+    for (size_t i = 0; i < n; ++i)
+        p.age[i] = (p.startLife[i] - p.life[i]) / p.startLife[i];
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = p.age[i];
+        const float* s = t <= looks.split ? looks.cubic[0] : looks.cubic[1];
+        const float x = t <= looks.split ? t : t - looks.split;
+        p.size[i] = p.baseSize[i] * std::max(((s[0] * x + s[1]) * x + s[2]) * x + s[3], 0.0f);
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float t = p.age[i];
+        const uint32_t u = t <= 0.0f ? 0u : t >= 1.0f ? 65535u : static_cast<uint32_t>(t * 65535.0f + 0.5f);
+        const int c = u > looks.colorTimes[1] ? 1 : 0;
+        const uint64_t cStep = looks.colorSteps[c];
+        const uint32_t cw = std::min<uint32_t>(static_cast<uint32_t>((cStep * (u - looks.colorTimes[c])) >> 16), 256u);
+        const int a = u > looks.alphaTimes[1] ? 1 : 0;
+        const uint64_t aStep = looks.alphaSteps[a];
+        const uint32_t aw = std::min<uint32_t>(static_cast<uint32_t>((aStep * (u - looks.alphaTimes[a])) >> 16), 256u);
+        const uint32_t alpha = looks.alpha[a] + ((aw * (looks.alpha[a + 1] - looks.alpha[a])) >> 8);
+        const uint32_t tint = (PlainBlend(looks.rgb[c], looks.rgb[c + 1], cw) & 0x00FFFFFFu) | (alpha << 24);
+        p.color[i] = PlainTint(p.baseColor[i], tint);
+    }
+}
+
+void BM_PlainLifetimeLooks10K(benchmark::State& state)
+{
+    std::vector<PlainParticles> systems;
+    for (int i = 0; i < kSystems; ++i)
+        systems.emplace_back(static_cast<size_t>(kParticles / kSystems));
+    MinMaxCurve sizeCurve;
+    FillLookSize(sizeCurve);
+    PlainLooks looks{{0, 20000, 65535}, {0, 8000, 65535}, {}, {}, {0x000040FFu, 0x0028C8FFu, 0x00282828u}, {0, 255, 0},
+                     {}, 0};
+    for (int k = 0; k < 2; ++k)
+    {
+        looks.colorSteps[k] = (1u << 24) / (looks.colorTimes[k + 1] - looks.colorTimes[k]) + 1u;
+        looks.alphaSteps[k] = (1u << 24) / (looks.alphaTimes[k + 1] - looks.alphaTimes[k]) + 1u;
+    }
+    std::memcpy(looks.cubic, sizeCurve.upper.segments, sizeof(looks.cubic));
+    looks.split = sizeCurve.upper.split;
+    for (auto _ : state)
+    {
+        for (PlainParticles& p : systems)
+        {
+            PlainFrame(p, looks, 0.03f);
+            benchmark::DoNotOptimize(p.color.data());
+            benchmark::DoNotOptimize(p.size.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_PlainLifetimeLooks10K);
 } // namespace
 
 

@@ -2,7 +2,10 @@
 // texture sheet's frames and its checks, and rotation by speed in the step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Particles/ParticleSystemModules.h"
@@ -280,4 +283,171 @@ TEST(ParticleRenderModulesTest, PreparingRenderDataLeavesTheStoredParticlesAlone
         EXPECT_EQ(ps.color[i], ColorRGBA32(255, 255, 255, 255)) << "the stored colour stays";
         EXPECT_FLOAT_EQ(ps.size[i], 1.0f) << "the stored size stays";
     }
+}
+
+namespace
+{
+// A three-key curve (not a line) for the optimised forms, and a four-key one that is read
+// through its keys.
+void LookSetKeys(AnimationCurve& curve, std::initializer_list<std::pair<float, float>> points)
+{
+    curve.GetKeys().clear();
+    for (const auto& [time, value] : points)
+    {
+        Keyframe key(time, value);
+        key.inSlope = key.outSlope = 0.5f;
+        curve.GetKeys().InsertRange(curve.GetKeys().end(), &key, &key + 1);
+    }
+    curve.ResetCache();
+}
+
+void LookSetGradient(Gradient& g, ColorRGBA32 a, ColorRGBA32 b, ColorRGBA32 c, uint16_t middle)
+{
+    g.m_NumColorKeys = 3;
+    g.m_NumAlphaKeys = 3;
+    g.m_Keys[0] = {a.r, a.g, a.b, a.a};
+    g.m_Keys[1] = {b.r, b.g, b.b, b.a};
+    g.m_Keys[2] = {c.r, c.g, c.b, c.a};
+    g.m_ColorTimes[0] = g.m_AlphaTimes[0] = 0;
+    g.m_ColorTimes[1] = middle;
+    g.m_AlphaTimes[1] = static_cast<uint16_t>(middle / 2);
+    g.m_ColorTimes[2] = g.m_AlphaTimes[2] = 65535;
+}
+
+// Many particles of every age (some past their life, some without one), mixed colours,
+// sizes and seeds, moving at speeds across the by-speed ranges.
+ParticleSystemParticles SpreadParticles(size_t n)
+{
+    ParticleSystemParticles ps = LookParticles(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float f = static_cast<float>(i) / static_cast<float>(n - 1);
+        ps.startLifetime[i] = i % 97 == 0 ? 0.0f : 2.0f + static_cast<float>(i % 5);
+        ps.lifetime[i] = ps.startLifetime[i] * (1.1f - 1.2f * f);
+        ps.velocity[i] = Vector3f(6.0f * f, 0.5f, -1.0f);
+        ps.color[i] = ColorRGBA32(static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), 200,
+                                  static_cast<uint8_t>(i * 3));
+        ps.size[i] = 0.5f + 0.01f * static_cast<float>(i % 50);
+        ps.randomSeed[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    }
+    return ps;
+}
+
+float SpreadAge(const ParticleSystemParticles& ps, size_t i)
+{
+    const float life = ps.startLifetime[i];
+    return life > 0.0f ? (life - ps.lifetime[i]) / life : 0.0f;
+}
+
+float SpreadSpeed(const ParticleSystemParticles& ps, size_t i, const SpeedRange& range)
+{
+    const float width = range.y - range.x;
+    const float scale = width != 0.0f ? 1.0f / width : 0.0f;
+    const float speed = Magnitude(ps.velocity[i] + ps.animatedVelocity[i]);
+    return std::clamp(speed * scale - range.x * scale, 0.0f, 1.0f);
+}
+
+ColorRGBA32 SpreadTint(ColorRGBA32 c, ColorRGBA32 g)
+{
+    return ColorRGBA32(static_cast<uint8_t>((c.r * (g.r + 1u)) >> 8), static_cast<uint8_t>((c.g * (g.g + 1u)) >> 8),
+                       static_cast<uint8_t>((c.b * (g.b + 1u)) >> 8), static_cast<uint8_t>((c.a * (g.a + 1u)) >> 8));
+}
+
+// The one-particle reading of a gradient at t for the particle's draw with salt.
+ColorRGBA32 SpreadGradient(const MinMaxGradient& gradient, float t, uint32_t seed, uint32_t salt)
+{
+    const uint8_t b = Rand::ToByte(Rand::GetSeededDraw(seed, salt));
+    if (gradient.minMaxState == 1 || gradient.minMaxState == 3)
+    {
+        MinMaxGradientCaches caches;
+        gradient.BuildEvaluationCaches(caches);
+        return gradient.EvaluateCached(caches, t, b);
+    }
+    return gradient.Evaluate(t, b);
+}
+} // namespace
+
+// The modules read whole systems at once; every particle must come out exactly as reading it
+// alone through the curve's and gradient's own evaluations, in every mode, past the batch size.
+TEST(ParticleRenderModulesTest, WholeSystemsReadExactlyAsOneParticleAtATime)
+{
+    constexpr size_t n = 1237;
+    constexpr uint32_t kColorSalt = 0x591BC05Cu, kSizeSalt = 0x8D2C8431u;
+    constexpr uint32_t kColorBySpeedSalt = 0x40EB95E4u, kSizeBySpeedSalt = 0xF3857F6Fu;
+    const ParticleSystemParticles ps = SpreadParticles(n);
+    const SpeedRange range{1.0f, 5.0f};
+    for (int16_t gradientMode = 0; gradientMode < 4; ++gradientMode)
+    {
+        MinMaxGradient gradient;
+        gradient.minMaxState = gradientMode;
+        gradient.minColor = ColorRGBA32(10, 200, 30, 128);
+        gradient.maxColor = ColorRGBA32(250, 40, 90, 255);
+        LookSetGradient(gradient.maxGradient, ColorRGBA32(255, 0, 0, 0), ColorRGBA32(0, 255, 0, 255),
+                        ColorRGBA32(0, 0, 255, 100), 20000);
+        LookSetGradient(gradient.minGradient, ColorRGBA32(9, 99, 199, 255), ColorRGBA32(250, 250, 0, 30),
+                        ColorRGBA32(255, 255, 255, 255), 50000);
+        ColorModule lifetime;
+        lifetime.gradient = gradient;
+        ColorBySpeedModule bySpeed;
+        bySpeed.gradient = gradient;
+        bySpeed.range = range;
+        std::vector<ColorRGBA32> overLife(ps.color.data(), ps.color.data() + n), overSpeed = overLife;
+        lifetime.Update(ps, overLife.data(), 3, n);
+        bySpeed.Update(ps, overSpeed.data(), 3, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const ColorRGBA32 life = i < 3 ? ps.color[i]
+                                           : SpreadTint(ps.color[i], SpreadGradient(gradient, SpreadAge(ps, i),
+                                                                                    ps.randomSeed[i], kColorSalt));
+            const ColorRGBA32 speed =
+                i < 3 ? ps.color[i]
+                      : SpreadTint(ps.color[i], SpreadGradient(gradient, SpreadSpeed(ps, i, range), ps.randomSeed[i],
+                                                               kColorBySpeedSalt));
+            ASSERT_EQ(overLife[i], life) << "gradient mode " << gradientMode << ", particle " << i;
+            ASSERT_EQ(overSpeed[i], speed) << "gradient mode " << gradientMode << ", particle " << i;
+        }
+    }
+    // Each curve mode as read (optimised when it fits) and through its keys.
+    for (int16_t curveMode = 0; curveMode < 4; ++curveMode)
+        for (bool fits : {true, false})
+        {
+            MinMaxCurve curve;
+            curve.minMaxState = curveMode;
+            curve.scalar = 1.5f;
+            if (fits)
+            {
+                LookSetKeys(curve.maxCurve, {{0.0f, 0.2f}, {0.4f, 1.0f}, {1.0f, -0.3f}});
+                LookSetKeys(curve.minCurve, {{0.0f, 0.7f}, {1.0f, 0.1f}});
+            }
+            else
+            {
+                LookSetKeys(curve.maxCurve, {{0.0f, 0.2f}, {0.3f, 1.0f}, {0.6f, 0.4f}, {1.0f, -0.3f}});
+                LookSetKeys(curve.minCurve, {{0.0f, 0.7f}, {0.2f, 0.3f}, {0.5f, 0.9f}, {1.0f, 0.1f}});
+            }
+            curve.isOptimized = curve.BuildOptimizedCurves();
+            ASSERT_EQ(curve.isOptimized, fits);
+            SizeModule size;
+            size.curve = curve;
+            SizeBySpeedModule sizeBySpeed;
+            sizeBySpeed.curve = curve;
+            sizeBySpeed.range = range;
+            std::vector<float> overLife(ps.size.data(), ps.size.data() + n), overSpeed = overLife;
+            size.Update(ps, overLife.data(), 0, n - 2);
+            sizeBySpeed.Update(ps, overSpeed.data(), 0, n - 2);
+            const bool random = curveMode == kMMCTwoCurves || (fits && curveMode == kMMCTwoConstants);
+            for (size_t i = 0; i < n; ++i)
+            {
+                float life = ps.size[i], speed = ps.size[i];
+                if (i < n - 2)
+                {
+                    const float r1 = random ? Rand::GetSeededFloat(ps.randomSeed[i], kSizeSalt) : 0.0f;
+                    const float r2 = random ? Rand::GetSeededFloat(ps.randomSeed[i], kSizeBySpeedSalt) : 0.0f;
+                    life *= std::max(curve.EvaluateLifetime(SpreadAge(ps, i), r1), 0.0f);
+                    speed *= std::max(curve.EvaluateLifetime(SpreadSpeed(ps, i, range), r2), 0.0f);
+                }
+                const char* form = fits ? "" : " by keys";
+                ASSERT_EQ(overLife[i], life) << "curve mode " << curveMode << form << ", particle " << i;
+                ASSERT_EQ(overSpeed[i], speed) << "curve mode " << curveMode << form << ", particle " << i;
+            }
+        }
 }
