@@ -265,6 +265,19 @@ TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
     EXPECT_EQ(recorded[0].scalingMode, 2);
     EXPECT_TRUE(recorded[1].isURL);
     EXPECT_EQ(recorded[1].path, "http://127.0.0.1/a.mp4");
+
+    // Channels convert as x 255 + 0.5 truncated in single precision: 0.0019607842 x 255 is
+    // 0.49999997, which that sum carries to 1 (rounding the product would give 0).
+    const ColorRGBAf edges(0.0019607842f, -0.5f, 2.0f, std::nanf(""));
+    FullScreenMovie::ClearRecordedRequests();
+    Call<bool>("MovraEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie", ScriptApi::NewString("intro.mp4"), &edges, 0,
+               0);
+    ASSERT_EQ(FullScreenMovie::GetRecordedRequests().size(), 1u);
+    const uint8_t* bytes = FullScreenMovie::GetRecordedRequests()[0].background;
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[2], 255);
+    EXPECT_EQ(bytes[3], 0);
 }
 
 // A compute buffer is freed once and its managed pointer cleared; null objects and null
