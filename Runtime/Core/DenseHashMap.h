@@ -485,7 +485,8 @@ private:
         if (live < m_ShrinkThreshold && m_BucketCount > kMinBuckets)
         {
             size_type target = m_BucketCount / 2;
-            while (target > 65 && live < static_cast<size_type>(target * 0.2))
+            // An exact fifth: truncating it would keep, say, 25 entries in 128 buckets.
+            while (target > 65 && live * 5 < target)
                 target /= 2;
             changed = CopyIntoSelf(target);
         }

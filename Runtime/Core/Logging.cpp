@@ -53,6 +53,8 @@ void SetScriptLogHandler(ScriptLogHandler handler, bool anyThread)
 
 void SetLogPreprocessHook(LogPreprocessHook hook) { g_PreprocessHook = hook; }
 
+LogPreprocessHook GetLogPreprocessHook() { return g_PreprocessHook; }
+
 int ConsoleVPrintf(int level, const char* format, va_list args)
 {
     if (g_ConsoleHook)

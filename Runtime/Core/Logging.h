@@ -60,6 +60,7 @@ void PrintMessageInPieces(const char* text, int longestPiece);
 void SetConsoleOutputHook(ConsoleOutputHook hook);
 void SetScriptLogHandler(ScriptLogHandler handler, bool anyThread);
 void SetLogPreprocessHook(LogPreprocessHook hook);
+LogPreprocessHook GetLogPreprocessHook();
 
 int LogTypeForMode(int mode);
 int ConsoleLevelForMode(int mode);

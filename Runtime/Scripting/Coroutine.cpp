@@ -128,8 +128,9 @@ void ProcessCoroutineCurrent(NativeCoroutine* record)
         }
         if (other->waiter != nullptr)
         {
-            LogString(std::string("Another coroutine is already waiting for this coroutine!\n"
-                                  "Currently only one coroutine can wait for another coroutine!"));
+            MOVRA_REPORT("Another coroutine is already waiting for this coroutine!\n"
+                         "Currently only one coroutine can wait for another coroutine!",
+                         kLogModeLog, behaviour->GetInstanceID());
             return;
         }
         ++record->refCount;

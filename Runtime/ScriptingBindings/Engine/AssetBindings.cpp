@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 
 namespace EngineBindings
@@ -123,7 +124,8 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
 // --- SystemInfo ---
 
 const DeviceCapabilities& Caps() { return GetDeviceCapabilities(); }
-bool RenderTexturesUsable() { return Caps().hasRenderToTexture; }
+// The device renders to textures and scripts have not switched render textures off.
+bool RenderTexturesUsable() { return Caps().hasRenderToTexture && ::RenderTexture::IsEnabled(); }
 
 ScriptingStringPtr SystemInfo_get_operatingSystem() { return NewAssetString(SystemInfoImpl::get_operatingSystem()); }
 ScriptingStringPtr SystemInfo_get_processorType() { return NewAssetString(SystemInfoImpl::get_processorType()); }

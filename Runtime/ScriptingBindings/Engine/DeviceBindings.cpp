@@ -210,10 +210,14 @@ ScriptingStringPtr iPhone_get_vendorIdentifier() { return NewStringOrEmpty(iPhon
 ScriptingStringPtr iPhone_get_advertisingIdentifier() { return NewStringOrEmpty(iPhoneImpl::get_advertisingIdentifier()); }
 bool iPhone_get_advertisingTrackingEnabled() { return iPhoneImpl::get_advertisingTrackingEnabled(); }
 
+// Clamped to 0..1, then x 255 + 0.5 truncated, as every 8-bit colour conversion does.
 uint8_t ToByte(float value)
 {
-    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    return static_cast<uint8_t>(std::lround(clamped * 255.0f));
+    // NaN has no byte value: converting it would be undefined, so it counts as 0.
+    if (!(value > 0.0f))
+        return 0;
+    const float clamped = value > 1.0f ? 1.0f : value;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
 bool Handheld_PlayFullScreenMovie(ScriptingStringPtr path, const ColorRGBAf* background, int32_t controlMode,

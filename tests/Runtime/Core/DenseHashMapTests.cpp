@@ -253,6 +253,21 @@ TEST_F(DenseHashMapTest, ErasuresShrinkTheTableOnTheNextInsert)
         EXPECT_EQ(Ptr(i + 1), map.find(i * 2)->second);
 }
 
+TEST_F(DenseHashMapTest, ShrinkComparesLiveEntriesWithAnExactFifth)
+{
+    // 25 live entries in 256 buckets: a fifth of 128 is 25.6, so halving goes on to 64
+    // (a fifth truncated to 25 would stop at 128).
+    IdMap map = MakeMap();
+    for (int i = 0; i < 100; ++i)
+        map.insert(i, Ptr(i + 1));
+    ASSERT_EQ(256u, map.bucket_count());
+    for (int i = 25; i < 100; ++i)
+        map.erase(i);
+    map.insert(1000, Ptr(1000));
+    EXPECT_EQ(64u, map.bucket_count());
+    EXPECT_EQ(26u, map.size());
+}
+
 TEST_F(DenseHashMapTest, GrowthDropsErasedBuckets)
 {
     IdMap map = MakeMap();

@@ -11,6 +11,7 @@
 
 #include <gc/gc.h>
 
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Objects/GameObject.h"
@@ -737,10 +738,23 @@ TEST_F(ScriptBehaviourTest, CoroutinesWaitForEachOtherAndForOperations)
     waitForB = b;
     ASSERT_NE(b, nullptr);
     behaviour->StartCoroutineAuto(NewRoutine(11));
-    // A second waiter is refused.
+    // A second waiter is refused, with a log line that points at the behaviour.
+    static int refusedContext = -1;
+    static LogPreprocessHook installedHook = nullptr;
+    refusedContext = -1;
+    installedHook = GetLogPreprocessHook();
+    SetLogPreprocessHook([](std::string& message, std::string& scriptStack, std::string& consoleStack, int errorNum,
+                            std::string& file, int& line, int mode, int instanceID) {
+        if (message.find("Another coroutine is already waiting") != std::string::npos && (mode & kLogModeLog) != 0)
+            refusedContext = instanceID;
+        if (installedHook != nullptr)
+            installedHook(message, scriptStack, consoleStack, errorNum, file, line, mode, instanceID);
+    });
     ClearConsole();
     behaviour->StartCoroutineAuto(NewRoutine(11));
+    SetLogPreprocessHook(installedHook);
     EXPECT_TRUE(ConsoleContains("Another coroutine is already waiting for this coroutine!"));
+    EXPECT_EQ(refusedContext, behaviour->GetInstanceID());
     Frame();
     EXPECT_EQ(Steps(), "step 10.0,step 11.0,step 11.0,step 10.1,step 11.1");
 

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Platform/PlatformUtilities.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "platform/media/FullScreenMovie.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/ScriptingBindings/Engine/EngineBindingsTestSupport.h"
@@ -108,6 +110,19 @@ TEST_F(AssetDeviceBindingsTest, RenderTextureFormatRange)
     for (int32_t format : {0, 20})
         EXPECT_EQ(Raised([&] { Call<bool>("MovraEngine.SystemInfo::SupportsRenderTextureFormat", format); }), "")
             << format;
+    // On a device that renders to textures, switching render textures off makes every
+    // render-texture query answer no.
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool hadRenderToTexture = caps.hasRenderToTexture;
+    caps.hasRenderToTexture = true;
+    ASSERT_TRUE(Call<bool>("MovraEngine.SystemInfo::get_supportsRenderTextures"));
+    ::RenderTexture::SetEnabled(false);
+    EXPECT_FALSE(Call<bool>("MovraEngine.SystemInfo::get_supportsRenderTextures"));
+    EXPECT_FALSE(Call<bool>("MovraEngine.SystemInfo::SupportsRenderTextureFormat", 0));
+    EXPECT_EQ(Call<int32_t>("MovraEngine.SystemInfo::get_supportedRenderTargetCount"), 0);
+    ::RenderTexture::SetEnabled(true);
+    EXPECT_TRUE(Call<bool>("MovraEngine.SystemInfo::get_supportsRenderTextures"));
+    caps.hasRenderToTexture = hadRenderToTexture;
     EXPECT_EQ(Call<int32_t>("MovraEngine.SystemInfo::get_graphicsPixelFillrate"), -1);
     EXPECT_TRUE(Call<bool>("MovraEngine.SystemInfo::get_supportsVertexPrograms"));
     EXPECT_GT(Call<int32_t>("MovraEngine.SystemInfo::get_processorCount"), 0);
@@ -265,6 +280,19 @@ TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
     EXPECT_EQ(recorded[0].scalingMode, 2);
     EXPECT_TRUE(recorded[1].isURL);
     EXPECT_EQ(recorded[1].path, "http://127.0.0.1/a.mp4");
+
+    // Channels convert as x 255 + 0.5 truncated in single precision: 0.0019607842 x 255 is
+    // 0.49999997, which that sum carries to 1 (rounding the product would give 0).
+    const ColorRGBAf edges(0.0019607842f, -0.5f, 2.0f, std::nanf(""));
+    FullScreenMovie::ClearRecordedRequests();
+    Call<bool>("MovraEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie", ScriptApi::NewString("intro.mp4"), &edges, 0,
+               0);
+    ASSERT_EQ(FullScreenMovie::GetRecordedRequests().size(), 1u);
+    const uint8_t* bytes = FullScreenMovie::GetRecordedRequests()[0].background;
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[2], 255);
+    EXPECT_EQ(bytes[3], 0);
 }
 
 // A compute buffer is freed once and its managed pointer cleared; null objects and null
