@@ -123,9 +123,9 @@ if [ "$sanitize" = 1 ]; then
   # World's golden run plays the whole level (audio, physics, particles, tweens, the dancer,
   # the game's Lua) under both sanitizers; the runs that read other outputs of the same level
   # (its WAV, its physics and particle reports, the dancer's trace, a second run to compare),
-  # its tapped tour, the network peer's run and the SDK guest's tour (the SDK's suites run
-  # here) stay in the other builds.
-  tours="$tours"'|sdk-guest'
+  # its tapped tour, its class-count tour, the network peer's run and the SDK guest's tour (the
+  # SDK's suites run here) stay in the other builds.
+  tours="$tours"'|sdk-guest|world'
   suites="$suites"'|SdkPlayerRun|WorldTour|WorldDancer'
   suites="$suites"'|WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun'
   cases='WorldLevel[.](TheFountainRepeats|TheSmokeDrifts)'

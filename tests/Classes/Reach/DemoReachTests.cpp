@@ -36,25 +36,29 @@ TEST(DemoReach, EveryComponentTheDemoShowsIsMadeByATour)
             made[kind + " " + name] += count;
         }
     }
-    ASSERT_GE(read.size(), 11u) << "the tours' class counts are missing under " << tours
+    ASSERT_GE(read.size(), 12u) << "the tours' class counts are missing under " << tours
                                 << " (run the demo_tour_ tests first)";
 
     const char* const expected[] = {
-        // The engine's components of the first level.
+        // The engine's components of the first level, and the second level's carving obstacle and
+        // compute shader.
         "native Camera", "native Light", "native MeshRenderer", "native MovraBehaviour", "native Canvas",
         "native SkinnedMeshRenderer", "native AudioSource", "native Texture3D", "native NavMeshAgent",
+        "native NavMeshObstacle", "native ComputeShader",
         // The HUD's toolkit: widgets, buttons and their helpers, drags, keys, tweens.
         "managed UIRoot", "managed UIPanel", "managed UICamera", "managed UISprite", "managed UILabel",
         "managed UIButton", "managed UIButtonScale", "managed UIButtonOffset", "managed UIButtonMessage",
-        "managed UIButtonRotation", "managed UIButtonActivate", "managed UIButtonKeys",
+        "managed UIButtonRotation", "managed UIButtonActivate", "managed UIButtonKeys", "managed UIButtonColorExt",
         "managed UIDragAndDropItem", "managed UIDragObject", "managed UIDragResize", "managed UIDragScrollView",
         "managed UIDraggableCamera", "managed UIDragCamera", "managed UIForwardEvents", "managed UIKeyBinding",
         "managed UIKeyNavigation", "managed UIWidgetContainer", "managed UIPlayTween", "managed UIPlayAnimation",
         "managed UIInput", "managed UIScrollView", "managed ActiveAnimation", "managed UIMessageRelay",
+        "managed UIDebug",
         // The engine UI library's layout.
         "managed MovraEngine.UI.AspectRatioFitter",
-        // The game's services.
-        "managed Game.ScreenCapturer",
+        // The game's services and the records scenes carry.
+        "managed Game.ScreenCapturer", "managed Game.SceneRecordGroup", "managed Game.PoseRecorder",
+        "managed Game.PoseRecordFlagged", "managed Game.PoseRecordCounted",
     };
     for (const char* name : expected)
         EXPECT_GT(made[name], 0u) << name << " was made by none of the tours (" << read.size() << " read)";
