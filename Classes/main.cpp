@@ -128,6 +128,7 @@
 #include "game/app/sound/SoundManager.h"
 #include "game/lua/LuaVm.h"
 #include "game/net/NetStandIn.h"
+#include "game/ui-glue/scene/SceneRecords.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Events/EngineEvents.h"
@@ -718,6 +719,8 @@ int main(int argc, char** argv)
     RegisterAudioBindings();
     AnimationBindings::LinkAnimationBindings();
     MovraEngine::LinkAnimationApi();
+    // The scene record holders register themselves from their own file: keep it in the program.
+    Game::LinkSceneRecords();
     RegisterMathsBindings();
     RegisterAssetBundleModule();
     // OpenURL hands addresses to the desktop only when a window is shown.
