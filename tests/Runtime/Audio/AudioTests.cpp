@@ -210,9 +210,10 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     ASSERT_EQ(devices, std::vector<std::string>{"Default Microphone"});
     EXPECT_EQ(Microphone::FindDevice("Default Microphone"), 0);
     EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
+    // An unknown or empty name records from the first driver, without a message.
     EXPECT_EQ(Microphone::FindDevice("elsewhere"), 0);
-    EXPECT_NE(TestConsoleText().find("Microphone: no device named \"elsewhere\"; recording from the default device"),
-              std::string::npos);
+    EXPECT_EQ(Microphone::FindDevice(""), 0);
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
     // A length whose bytes do not fit is refused, not wrapped.
     EXPECT_EQ(Microphone::Start(0, false, 1 << 20, 1 << 20), 0);
     EXPECT_NE(TestConsoleText().find("Failed to create sound clip for recording"), std::string::npos);
