@@ -78,6 +78,15 @@ bool TerrainCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& po
 
 void TerrainCollider::Create() { Create(nullptr); }
 
+bool TerrainCollider::TexCoordAtPoint(const Vector3f& point, Vector2f& uv)
+{
+    GameObject* owner = GetGameObject();
+    auto* transform = owner != nullptr ? static_cast<Transform*>(owner->GetTransform()) : nullptr;
+    const Vector3f corner = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    uv = Vector2f((point.x - corner.x) * m_InverseTerrainSize.x, (point.z - corner.z) * m_InverseTerrainSize.z);
+    return true;
+}
+
 void TerrainCollider::Create(const void*)
 {
     ReleaseEverything();
