@@ -213,6 +213,7 @@ void TerrainCollider::SetTerrainData(int32_t instanceID)
         return;
     m_TerrainData.instanceID = instanceID;
     GameObject* owner = GetGameObject();
+    // A disabled or inactive collider keeps no shape: it is built when the collider is enabled.
     if (owner != nullptr && owner->IsActive() && GetEnabled())
         Create(nullptr);
     else
