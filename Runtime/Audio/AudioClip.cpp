@@ -41,17 +41,18 @@ void WriteLe(uint8_t* p, uint32_t v, int bytes)
         p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
-// x scaled and truncated toward zero, saturated to the symmetric range of the format so
-// that +1.0 cannot wrap to the most negative value.
+// x scaled and truncated toward zero, saturated to the range of the format so that +1.0
+// cannot wrap to the most negative value.
 int32_t ScaleSaturated(float x, double scale, double limit)
 {
     if (std::isnan(x))
         return 0;
     const double v = std::trunc(static_cast<double>(x) * scale);
-    return static_cast<int32_t>(std::clamp(v, -limit, limit));
+    return static_cast<int32_t>(std::clamp(v, -scale, limit));
 }
 
-// Converts count floats into stored samples; false for a format that is not written.
+// Converts count floats into stored samples; false for a format that is not written. 24-bit
+// samples are written too, so that a script's data is never dropped without a word.
 bool StoreFloats(int format, const float* in, uint8_t* out, uint32_t count)
 {
     switch (format)

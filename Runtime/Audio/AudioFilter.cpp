@@ -143,6 +143,7 @@ void AudioLowPassFilter::Update()
 
 void AudioLowPassFilter::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     m_CutoffFrequency = FilterClamp(m_CutoffFrequency, 10.0f, 22000.0f);
     m_LowpassResonanceQ = FilterClamp(m_LowpassResonanceQ, 1.0f, 10.0f);
     if (lowpassLevelCustomCurve.GetKeyCount() == 0)
@@ -172,6 +173,7 @@ void AudioHighPassFilter::Update()
 
 void AudioHighPassFilter::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     m_CutoffFrequency = FilterClamp(m_CutoffFrequency, 10.0f, 22000.0f);
     m_HighpassResonanceQ = FilterClamp(m_HighpassResonanceQ, 1.0f, 10.0f);
 }
@@ -196,6 +198,7 @@ void AudioEchoFilter::Update()
 
 void AudioEchoFilter::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     // Stored unsigned, compared signed: a value with the top bit set is below the range.
     const int32_t delay = static_cast<int32_t>(m_Delay);
     m_Delay = static_cast<uint32_t>(std::clamp<int32_t>(delay, 10, 5000));
@@ -220,7 +223,11 @@ AudioDistortionFilter::AudioDistortionFilter(MemoryLabel label, int mode)
 
 void AudioDistortionFilter::Update() { Upload(0, m_DistortionLevel); }
 
-void AudioDistortionFilter::CheckConsistency() { m_DistortionLevel = FilterClamp(m_DistortionLevel, 0.0f, 1.0f); }
+void AudioDistortionFilter::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    m_DistortionLevel = FilterClamp(m_DistortionLevel, 0.0f, 1.0f);
+}
 
 void AudioDistortionFilter::SetDefaultValues() { m_DistortionLevel = 0.5f; }
 
@@ -237,6 +244,7 @@ void AudioChorusFilter::Update()
 
 void AudioChorusFilter::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     for (float* mix : {&m_DryMix, &m_WetMix1, &m_WetMix2, &m_WetMix3, &m_Depth})
         *mix = FilterClamp(*mix, 0.0f, 1.0f);
     m_Delay = FilterClamp(m_Delay, 0.1f, 100.0f);
@@ -286,6 +294,7 @@ void AudioReverbFilter::Update()
 
 void AudioReverbFilter::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     for (float* level : {&m_DryLevel, &m_Room, &m_RoomHF, &m_RoomLF})
         *level = FilterClamp(*level, -10000.0f, 0.0f);
     m_RoomRolloff = FilterClamp(m_RoomRolloff, 0.0f, 10.0f);

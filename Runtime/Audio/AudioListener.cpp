@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/Logging.h"
@@ -38,11 +39,16 @@ void AudioListener::ApplyFilters()
         return;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = IsAudioFilter(gameObject->GetComponentAtIndex(i));
+        Component* component = gameObject->GetComponentAtIndex(i);
+        AudioFilter* filter = IsAudioFilter(component);
         AudioKit::DSP* unit = filter != nullptr ? filter->GetOrCreateUnit() : nullptr;
         if (unit == nullptr)
+            if (AudioCustomFilter* custom = AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), true))
+                unit = custom->GetOrCreateUnit();
+        if (unit == nullptr)
             continue;
-        unit->Remove();
+        if (const int result = unit->Remove(); result != AudioKit::kOk)
+            ErrorString(AudioKit::ErrorText(result));
         if (const int result = group->AddDSP(unit); result != AudioKit::kOk)
             ErrorString(AudioKit::ErrorText(result));
     }

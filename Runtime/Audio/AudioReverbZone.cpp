@@ -157,6 +157,7 @@ void AudioReverbZone::LoadPreset()
 
 void AudioReverbZone::CheckConsistency()
 {
+    Behaviour::CheckConsistency();
     m_MinDistance = std::max(m_MinDistance, 0.0f);
     m_MaxDistance = std::max(m_MaxDistance, m_MinDistance);
     m_ReverbPreset = ZoneClamp(m_ReverbPreset, 0, kUserPreset);

@@ -45,6 +45,7 @@ AudioKit::Sound* CreateRecordSound(AudioKit::System& system, int device, int len
     info.format = format;
     const uint64_t length = static_cast<uint64_t>(lengthSeconds) * static_cast<uint64_t>(frequency) *
                             static_cast<uint64_t>(bytes);
+    // A length whose bytes overflow the kit's 32-bit size is refused rather than wrapped.
     if (length > 0x7FFFFFFFu)
     {
         ReportError("Failed to create sound clip for recording", AudioKit::kErrInvalidParam);
@@ -93,13 +94,7 @@ int FindDevice(const std::string& name)
     if (manager.microphoneDevices.empty())
         GetDevices();
     auto it = manager.microphoneDevices.find(name);
-    if (it != manager.microphoneDevices.end())
-        return it->second;
-    // Still the default driver, as scripts expect, but never silently another device than named.
-    if (!name.empty())
-        WarningString(FormatString("Microphone: no device named \"%s\"; recording from the default device",
-                                   name.c_str()));
-    return 0;
+    return it != manager.microphoneDevices.end() ? it->second : 0;
 }
 
 int32_t Start(int device, bool loop, int lengthSeconds, int frequency)
@@ -130,6 +125,7 @@ int32_t Start(int device, bool loop, int lengthSeconds, int frequency)
     const int result = system->RecordStart(device, sound, loop);
     if (result != AudioKit::kOk)
     {
+        // The sound is released too, or every failed start would leak it.
         system->ReleaseSound(sound);
         DestroyObjectNoChecks(clip);
         ReportError("Starting Microphone failed", result);

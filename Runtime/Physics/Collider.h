@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Maths/Quaternion.h"
+#include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/Component.h"
 
@@ -72,6 +73,9 @@ public:
     virtual void SetIsTrigger(bool trigger);
     // World bounds of the shape; without a shape, the position with zero extents.
     virtual ColliderBounds GetBounds();
+    // The texture coordinate of a world point of the surface, for colliders whose surface maps
+    // onto its texture by position alone; false for the others.
+    virtual bool TexCoordAtPoint(const Vector3f& /*point*/, Vector2f& /*uv*/) { return false; }
     // Re-creates the shape from the component's state.
     virtual void Create();
     // The same for the owning body's collision-detection change: nothing but the shape's

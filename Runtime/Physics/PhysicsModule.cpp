@@ -256,6 +256,7 @@ int PhysicsKitRaycast::BatchRaycast(const RaycastSegment* segments, size_t count
         result.hit.normal = Vector3f(nearest.normal.x, nearest.normal.y, nearest.normal.z);
         result.hit.distance = nearest.distance;
         result.hit.colliderInstanceID = static_cast<int32_t>(nearest.userData);
+        // Batches may run off the main thread, where no object may be looked up for its body.
         result.hit.bodyInstanceID = result.hit.colliderInstanceID;
         results.push_back(result);
         ++appended;

@@ -136,9 +136,11 @@ void ClosestPointOnBounds(Collider& collider, const Vector3f& position, Vector3f
     sqrDistance = d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-Vector2f CalculateTexCoord(Collider* collider, const Vector2f& barycentric, const Vector3f& /*point*/, int triangle,
+Vector2f CalculateTexCoord(Collider* collider, const Vector2f& barycentric, const Vector3f& point, int triangle,
                            int channel)
 {
+    if (Vector2f uv; collider != nullptr && collider->TexCoordAtPoint(point, uv))
+        return uv;
     auto* meshCollider = dynamic_cast<MeshCollider*>(collider);
     Mesh* mesh = meshCollider != nullptr
                      ? dynamic_cast<Mesh*>(FindObjectByInstanceId(meshCollider->GetSharedMeshReference()))

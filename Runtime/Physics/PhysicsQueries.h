@@ -35,8 +35,8 @@ bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f&
 // distance (the position itself and 0 inside).
 void ClosestPointOnBounds(Collider& collider, const Vector3f& position, Vector3f& point, float& sqrDistance);
 // The texture coordinate at a hit: a mesh collider's UVs (set 1 uses the second set when the
-// mesh has one) weighted by the barycentric coordinate of the triangle; (0, 0) for any other
-// collider, a null one or a mesh without UVs.
+// mesh has one) weighted by the barycentric coordinate of the triangle; a terrain's the point's
+// place over it; (0, 0) for any other collider, a null one or a mesh without UVs.
 Vector2f CalculateTexCoord(Collider* collider, const Vector2f& barycentric, const Vector3f& point, int triangle,
                            int channel);
 // The number of shapes in the main scene.

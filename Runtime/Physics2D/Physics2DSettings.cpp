@@ -152,6 +152,8 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int layer1, int layer2) const
     }
     if (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
         return false;
+    // Both entries are read: the kit asks for a pair in either order, and one stored entry alone
+    // would make two bodies collide or not depending on which fixture it names first.
     const bool oneWay = (m_LayerCollisionMatrix[static_cast<size_t>(layer1)] & (1u << layer2)) != 0;
     const bool otherWay = (m_LayerCollisionMatrix[static_cast<size_t>(layer2)] & (1u << layer1)) != 0;
     return !(oneWay && otherWay);

@@ -78,6 +78,15 @@ bool TerrainCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& po
 
 void TerrainCollider::Create() { Create(nullptr); }
 
+bool TerrainCollider::TexCoordAtPoint(const Vector3f& point, Vector2f& uv)
+{
+    GameObject* owner = GetGameObject();
+    auto* transform = owner != nullptr ? static_cast<Transform*>(owner->GetTransform()) : nullptr;
+    const Vector3f corner = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    uv = Vector2f((point.x - corner.x) * m_InverseTerrainSize.x, (point.z - corner.z) * m_InverseTerrainSize.z);
+    return true;
+}
+
 void TerrainCollider::Create(const void*)
 {
     ReleaseEverything();
@@ -204,6 +213,7 @@ void TerrainCollider::SetTerrainData(int32_t instanceID)
         return;
     m_TerrainData.instanceID = instanceID;
     GameObject* owner = GetGameObject();
+    // A disabled or inactive collider keeps no shape: it is built when the collider is enabled.
     if (owner != nullptr && owner->IsActive() && GetEnabled())
         Create(nullptr);
     else

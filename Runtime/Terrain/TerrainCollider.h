@@ -59,6 +59,8 @@ public:
     // The heightmap is going away: this collider is no longer in its list.
     void ForgetHeightmapLink() { m_LinkedTerrainData = 0; }
     const Vector3f& GetInverseTerrainSize() const { return m_InverseTerrainSize; }
+    // The point's place over the terrain: its x and z from the terrain's corner over its size.
+    bool TexCoordAtPoint(const Vector3f& point, Vector2f& uv) override;
     bool GetCreateTreeColliders() const { return m_CreateTreeColliders; }
     void SetCreateTreeColliders(bool create) { m_CreateTreeColliders = create; }
     // One capsule per tree whose prototype's prefab has a capsule collider, each on a static

@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -103,6 +104,24 @@ TEST_F(AudioReverbZoneTest, PresetsFillTheFieldsAndTheUserPresetKeepsThem)
     EXPECT_EQ(zone->m_MaxDistance, 0.0f);
     EXPECT_FLOAT_EQ(zone->m_DecayTime, 0.1f);
     EXPECT_FLOAT_EQ(zone->m_ReflectionsDelay, 0.3f);
+}
+
+// A zone or filter whose game object has lost it from its component list puts itself back.
+TEST_F(AudioReverbZoneTest, ZonesAndFiltersRepairTheirGameObjectsComponentList)
+{
+    const int classIds[] = {AudioReverbZone::kClassId, 164, 165, 166, 168, 169, 170};
+    for (const int classId : classIds)
+    {
+        SCOPED_TRACE(classId);
+        GameObject* go = CreateGameObject("Audio", "Transform", nullptr);
+        m_Objects.push_back(go);
+        auto* component = dynamic_cast<Component*>(ProduceObject(classId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(component, nullptr);
+        component->SetGameObjectInternal(go);
+        ASSERT_LT(go->GetComponentIndex(component), 0);
+        component->CheckConsistency();
+        EXPECT_GE(go->GetComponentIndex(component), 0);
+    }
 }
 
 TEST_F(AudioReverbZoneTest, TheListenerInsideAZoneHearsItsTail)

@@ -154,8 +154,8 @@ TEST_F(AudioTest, SixteenBitSamplesSaturate)
     const int16_t* stored = reinterpret_cast<const int16_t*>(p1);
     EXPECT_EQ(stored[0], 32767) << "+1.0 saturates instead of wrapping to -32768";
     EXPECT_EQ(stored[1], 16384);
-    EXPECT_EQ(stored[2], -32767);
-    EXPECT_EQ(stored[3], -32767);
+    EXPECT_EQ(stored[2], -32768) << "-1.0 is the most negative value";
+    EXPECT_EQ(stored[3], -32768);
     float out[4];
     clip->GetData(out, 4, 0);
     EXPECT_FLOAT_EQ(out[1], 0.5f);
@@ -196,7 +196,7 @@ TEST_F(AudioTest, EightAndTwentyFourBitSamplesSaturate)
             return static_cast<int32_t>(static_cast<uint32_t>(v) << shift) >> shift;
         };
         EXPECT_EQ(stored(0), c.top);
-        EXPECT_EQ(stored(1), -c.top);
+        EXPECT_EQ(stored(1), -c.top - 1);
         float out[3] = {};
         clip->GetData(out, 3, 0);
         EXPECT_NEAR(out[2], 0.5f, 0.01f);
@@ -210,9 +210,10 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     ASSERT_EQ(devices, std::vector<std::string>{"Default Microphone"});
     EXPECT_EQ(Microphone::FindDevice("Default Microphone"), 0);
     EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
+    // An unknown or empty name records from the first driver, without a message.
     EXPECT_EQ(Microphone::FindDevice("elsewhere"), 0);
-    EXPECT_NE(TestConsoleText().find("Microphone: no device named \"elsewhere\"; recording from the default device"),
-              std::string::npos);
+    EXPECT_EQ(Microphone::FindDevice(""), 0);
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
     // A length whose bytes do not fit is refused, not wrapped.
     EXPECT_EQ(Microphone::Start(0, false, 1 << 20, 1 << 20), 0);
     EXPECT_NE(TestConsoleText().find("Failed to create sound clip for recording"), std::string::npos);

@@ -18,6 +18,7 @@
 #include "Runtime/Physics/PhysicsHeightField.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -429,6 +430,10 @@ TEST_F(TerrainTest, ColliderRaysMeetTheInterpolatedHeights)
         EXPECT_NEAR(hit.point.y, expected, 2e-3f) << u << " " << v;
         EXPECT_EQ(hit.colliderInstanceID, collider->GetInstanceID());
         EXPECT_GT(hit.normal.y, 0.0f);
+        // The hit's texture coordinate is its place over the terrain.
+        const Vector2f uv = PhysicsQueries::CalculateTexCoord(collider, Vector2f(0.3f, 0.3f), hit.point, 0, 0);
+        EXPECT_NEAR(uv.x, u, 1e-4f);
+        EXPECT_NEAR(uv.y, v, 1e-4f);
     }
     // Setting the same data again keeps the shape; null releases it.
     const int32_t shape = collider->GetShapeHandle();

@@ -98,9 +98,9 @@ protected:
         SetConsoleOutputHook(nullptr);
     }
     template <class T>
-    T* AddScript()
+    T* AddScript(GameObject* to = nullptr)
     {
-        auto* managed = reinterpret_cast<MovraEngine::GameObject*>(GetScriptingWrapper(m_Object));
+        auto* managed = reinterpret_cast<MovraEngine::GameObject*>(GetScriptingWrapper(to != nullptr ? to : m_Object));
         return MovraEngine::CastTo<T>(managed->AddComponent(MovraEngine::TypeOfClass<T>()));
     }
     // The left output of the last `frames` frames mixed.
@@ -212,6 +212,25 @@ TEST_F(AudioScriptFilterTest, ASourceWithoutAClipPlaysItsScriptFilter)
     EXPECT_FALSE(m_Source->IsPlaying());
     GetAudioManager().GetSystem()->Mix(256);
     EXPECT_EQ(LastLeft(), 0.0f);
+}
+
+TEST_F(AudioScriptFilterTest, AScriptBesideTheListenerFiltersTheListenerChain)
+{
+    GameObject* ears = CreateGameObject("Ears", "Transform", nullptr);
+    ASSERT_NE(ears, nullptr);
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>(ears));
+    ASSERT_NE(AddComponentByClassName(*ears, "AudioListener", nullptr), nullptr);
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    const std::vector<AudioKit::DSP*>& chain = GetAudioManager().GetChannelGroupFX_IgnoreVolume()->Units();
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_EQ(chain[0], filter->GetUnit());
+
+    m_Source->Play();
+    GetAudioManager().GetSystem()->Mix(512);
+    EXPECT_FLOAT_EQ(LastLeft(), 0.25f) << "every source with effects plays through the listener's filters";
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
+    DestroyObjectImmediately(ears);
 }
 
 TEST_F(AudioScriptFilterTest, OnlyAScriptFilterFirstOnTheObjectCanBeTheSound)
