@@ -97,13 +97,20 @@ if [ "$sanitize" = 1 ]; then
     if ctest "$@" 2>&1 | tee "$log"; then
       return 0
     fi
-    local others
-    others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
-    if [ -n "$others" ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
-      return 1
-    fi
-    echo "test: the leak checker itself crashed; running the tests it stopped once more"
-    ctest "$@" --rerun-failed
+    # The tests the leak checker's own crash stopped run again, up to three times, as long as
+    # that crash is all that failed (it strikes the same program's exit now and then under load).
+    local others attempt
+    for attempt in 1 2 3; do
+      others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
+      if [ -n "$others" ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+        return 1
+      fi
+      echo "test: the leak checker itself crashed; running the tests it stopped once more ($attempt of 3)"
+      if ctest "$@" --rerun-failed 2>&1 | tee "$log"; then
+        return 0
+      fi
+    done
+    return 1
   }
   # Suites labelled "world" load whole worlds whose objects live until the process exits, and
   # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
