@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/Runtime/Objects/ObjectTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace ObjectTestSupport;
 
@@ -13,14 +14,29 @@ namespace
 class ClassRegistryTest : public ObjectTest
 {
 };
+
+// The serialization tests of this program register their asset class on first use, so
+// whether it is there depends on which tests ran before: the counts below are of the rest.
+std::vector<int> WithoutTestClasses(std::vector<int> ids)
+{
+    ids.erase(std::remove(ids.begin(), ids.end(), SerializeTestSupport::SerializeTestAsset::kClassId), ids.end());
+    return ids;
+}
+
+int RegisteredWithoutTestClasses()
+{
+    const bool testAsset = FindClassRecord(SerializeTestSupport::SerializeTestAsset::kClassId) != nullptr;
+    return GetRegisteredClassCount() - (testAsset ? 1 : 0);
+}
 }
 
 TEST_F(ClassRegistryTest, AllBuiltinClassesAreRegistered)
 {
-    EXPECT_EQ(GetRegisteredClassCount(), 158);
+    EXPECT_EQ(RegisteredWithoutTestClasses(), 158);
     EXPECT_EQ(GetBuiltinClassCount(), 158);
     std::vector<int> all;
     FindAllDerivedClasses(0, all, false);
+    all = WithoutTestClasses(all);
     EXPECT_EQ(all.size(), 158u);
     EXPECT_EQ(all.front(), 0);
     EXPECT_EQ(all.back(), 235);
@@ -95,6 +111,7 @@ TEST_F(ClassRegistryTest, DerivedClassLists)
 
     std::vector<int> named;
     FindAllDerivedClasses(130, named, false);
+    named = WithoutTestClasses(named);
     EXPECT_EQ(named.size(), 35u); // NamedObject and the 34 classes derived from it
 }
 
