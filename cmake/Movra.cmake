@@ -150,7 +150,7 @@ function(movra_add_tests name)
   # Every program sets up the working directory and environment CTest gives its tests.
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/TestProgramSetup.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/TestProgramSetup.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
-                              COMPILE_DEFINITIONS "MOVRA_MESA_SHADER_CACHE=\"${MOVRA_MESA_SHADER_CACHE}\"")
+                              COMPILE_DEFINITIONS "MOVRA_MESA_SHADER_CACHE=\"${MOVRA_MESA_SHADER_CACHE}\";MOVRA_TEST_TMPDIR=\"${PROJECT_BINARY_DIR}/test-tmp/\"")
   # Test programs stay beside their component's build folder, out of <build>/bin.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   movra_unity(${name})
