@@ -1,9 +1,12 @@
 #pragma once
 // An object's stored form written alone to a file, as the record tools write mesh and texture
 // records for the demo data builder to place into serialized files.
+#include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
@@ -20,6 +23,54 @@ inline std::string RecordErrorReason(const std::string& message)
         return message.substr(open + 1, close - open - 1);
     return message.substr(0, message.find('\n'));
 }
+
+// The engine's messages as a record tool takes them, through its console hook: each is counted,
+// and while a record is read the first is kept for the tool's one line instead of printed.
+class RecordMessages
+{
+public:
+    static int Hook(int, const char* format, va_list args)
+    {
+        std::string text = VFormatString(format, args);
+        State& state = Get();
+        ++state.count;
+        if (!state.reading)
+            fputs(text.c_str(), stderr);
+        else if (state.first.empty())
+            state.first = std::move(text);
+        return 0;
+    }
+    // From here the count starts at 0 and the first message is kept.
+    static void BeginRecord()
+    {
+        State& state = Get();
+        state.reading = true;
+        state.count = 0;
+        state.first.clear();
+    }
+    static void EndRecord() { Get().reading = false; }
+    static int Count() { return Get().count; }
+    static void ResetCount() { Get().count = 0; }
+    // " (reason)" of the first message kept while the record was read, or empty.
+    static std::string Reason()
+    {
+        const std::string& first = Get().first;
+        return first.empty() ? std::string() : " (" + RecordErrorReason(first) + ")";
+    }
+
+private:
+    struct State
+    {
+        bool reading = false;
+        int count = 0;
+        std::string first;
+    };
+    static State& Get()
+    {
+        static State state;
+        return state;
+    }
+};
 
 // False when the file cannot be written whole.
 inline bool WriteObjectRecordFile(Object& object, const std::string& path)

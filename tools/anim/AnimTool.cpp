@@ -327,16 +327,6 @@ int AvatarBuild(const std::string& rigPath, const std::string& outPath)
     return 0;
 }
 
-// The engine's first message while a record is read, for the tool's one line.
-std::string g_RecordError;
-
-int KeepFirstRecordError(int, const char* format, va_list args)
-{
-    if (g_RecordError.empty())
-        g_RecordError = VFormatString(format, args);
-    return 0;
-}
-
 // The stored avatar record read into a new avatar; null (with the reason) when it is not one.
 Avatar* ReadAvatarBytes(const uint8_t* bytes, size_t size, const std::string& name, std::string& error)
 {
@@ -346,16 +336,15 @@ Avatar* ReadAvatarBytes(const uint8_t* bytes, size_t size, const std::string& na
     MemoryCacheReader source(bytes, size, name);
     BinaryReadTransfer read(0);
     read.GetReader().InitRead(source, 0, size);
-    g_RecordError.clear();
-    SetConsoleOutputHook(&KeepFirstRecordError);
+    SetConsoleOutputHook(&RecordMessages::Hook);
+    RecordMessages::BeginRecord();
     avatar->VirtualRead(read);
+    RecordMessages::EndRecord();
     SetConsoleOutputHook(nullptr);
     const bool inside = !read.GetReader().IsOutOfRange();
     read.GetReader().End();
     if (!inside || !avatar->GetAvatarConstant())
-        return error = "the avatar " + name + " is damaged" +
-                       (g_RecordError.empty() ? std::string() : " (" + RecordErrorReason(g_RecordError) + ")"),
-               nullptr;
+        return error = "the avatar " + name + " is damaged" + RecordMessages::Reason(), nullptr;
     avatar->CheckConsistency();
     return avatar;
 }

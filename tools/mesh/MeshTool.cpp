@@ -59,31 +59,13 @@ bool WriteRecord(Mesh& mesh, const std::string& path)
     return WriteObjectRecordFile(mesh, path) ? true : Fail("cannot write " + path);
 }
 
-int g_Errors = 0;
-// While a record is read, the engine's first message is kept for the tool's one line.
-bool g_KeepErrors = false;
-std::string g_FirstError;
-
-int CountErrors(int, const char* format, va_list args)
-{
-    const std::string text = VFormatString(format, args);
-    if (!g_KeepErrors)
-        fputs(text.c_str(), stderr);
-    else if (g_FirstError.empty())
-        g_FirstError = text;
-    ++g_Errors;
-    return 0;
-}
-
 bool ReadRecord(const std::string& path, Mesh& mesh)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return Fail("cannot read " + path);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    g_Errors = 0;
-    g_KeepErrors = true;
-    g_FirstError.clear();
+    RecordMessages::BeginRecord();
     MemoryCacheReader source(bytes.data(), bytes.size(), path);
     BinaryReadTransfer transfer(0);
     transfer.GetReader().InitRead(source, 0, bytes.size());
@@ -91,10 +73,9 @@ bool ReadRecord(const std::string& path, Mesh& mesh)
     const bool inside = !transfer.GetReader().IsOutOfRange();
     const size_t end = transfer.GetReader().GetPosition();
     transfer.GetReader().End();
-    g_KeepErrors = false;
-    if (!inside || g_Errors != 0)
-        return Fail(path + " is not a sound mesh record" +
-                    (g_FirstError.empty() ? std::string() : " (" + RecordErrorReason(g_FirstError) + ")"));
+    RecordMessages::EndRecord();
+    if (!inside || RecordMessages::Count() != 0)
+        return Fail(path + " is not a sound mesh record" + RecordMessages::Reason());
     if (end != bytes.size())
         return Fail(FormatString("%s has %zu bytes after the record", path.c_str(), bytes.size() - end));
     return true;
@@ -175,7 +156,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     StartClassSystem([] { RegisterMeshClass(); });
-    SetConsoleOutputHook(CountErrors);
+    SetConsoleOutputHook(&RecordMessages::Hook);
     Mesh* mesh = NewMesh();
     if (mesh == nullptr)
         return Fail("cannot make a mesh") ? 0 : 1;

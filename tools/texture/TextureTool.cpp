@@ -54,26 +54,10 @@ constexpr char kUsage[] = "usage: movra-texture build <image> <record> [options]
 
 namespace
 {
-int g_Errors = 0;
-// While a record is read, the engine's first message is kept for the tool's one line.
-bool g_KeepErrors = false;
-std::string g_FirstError;
-
 bool Fail(const std::string& message)
 {
     fprintf(stderr, "movra-texture: %s\n", message.c_str());
     return false;
-}
-
-int CountErrors(int, const char* format, va_list args)
-{
-    const std::string text = VFormatString(format, args);
-    if (!g_KeepErrors)
-        fputs(text.c_str(), stderr);
-    else if (g_FirstError.empty())
-        g_FirstError = text;
-    ++g_Errors;
-    return 0;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -195,7 +179,7 @@ int Build(const std::vector<std::string>& images, const std::string& record, con
     {
         texture->RebuildMipMaps();
         ApplyOptions(*texture, options);
-        ok = g_Errors == 0 && WriteRecord(*texture, record);
+        ok = RecordMessages::Count() == 0 && WriteRecord(*texture, record);
     }
     if (decoded != nullptr)
         DestroyObjectNoChecks(decoded);
@@ -209,28 +193,25 @@ int DumpRecord(const std::vector<uint8_t>& bytes, const std::string& record, con
     // A Texture2D record read to its end is one; a longer record is a Cubemap's.
     Texture2D* texture = nullptr;
     bool sound = false;
-    g_KeepErrors = true;
     for (int attempt = 0; attempt < 2 && !sound; ++attempt)
     {
         if (texture != nullptr)
             DestroyObjectNoChecks(texture);
         texture = attempt == 0 ? Make<Texture2D>() : Make<Cubemap>();
-        g_Errors = 0;
-        g_FirstError.clear();
+        RecordMessages::BeginRecord();
         MemoryCacheReader source(bytes.data(), bytes.size(), record);
         BinaryReadTransfer transfer(0);
         transfer.GetReader().InitRead(source, 0, bytes.size());
         texture->VirtualRead(transfer);
         sound = !transfer.GetReader().IsOutOfRange() && transfer.GetReader().GetPosition() == bytes.size() &&
-                g_Errors == 0;
+                RecordMessages::Count() == 0;
         transfer.GetReader().End();
     }
-    g_KeepErrors = false;
+    RecordMessages::EndRecord();
     int status = 0;
     if (!sound || texture->GetRawImageData() == nullptr)
     {
-        Fail(record + " is not a sound texture record" +
-             (g_FirstError.empty() ? std::string() : " (" + RecordErrorReason(g_FirstError) + ")"));
+        Fail(record + " is not a sound texture record" + RecordMessages::Reason());
         status = 1;
     }
     else
@@ -462,7 +443,7 @@ int BuildSprite(const std::string& image, const std::string& record, const Sprit
             // Full rectangle, UVs derived from the positions once the texture is known.
             data.settingsRaw = kSpriteSettingUVsFromTransform;
             data.uvTransform = SpriteVector4{options.pixelsPerUnit, pivotX + rect.x, options.pixelsPerUnit, pivotY + rect.y};
-            ok = ok && g_Errors == 0 && WriteRecord(*sprite, record);
+            ok = ok && RecordMessages::Count() == 0 && WriteRecord(*sprite, record);
         }
         if (ok)
             printf("name: %s\nrect: %g %g %g %g\noffset: %g %g\nborder: %g %g %g %g\npixels per unit: %g\n"
@@ -494,7 +475,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     StartClassSystem([] { RegisterTextureClasses(); });
-    SetConsoleOutputHook(CountErrors);
+    SetConsoleOutputHook(&RecordMessages::Hook);
     Options options;
     if (command == "build" && argc >= 4)
         return ParseOptions(argc, argv, 4, options) ? Build({argv[2]}, argv[3], options, false) : 2;
