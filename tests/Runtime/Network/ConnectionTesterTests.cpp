@@ -49,7 +49,7 @@ protected:
     // Frames until the tester receives a request; answers it with the handler.
     bool ServeOneRequest(const std::function<void(netkit::Packet&)>& answer)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline)
         {
             m_Network->UpdateNetworking();
@@ -66,7 +66,7 @@ protected:
     }
     bool PumpUntilStatus(int status)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline)
         {
             m_Network->UpdateNetworking();

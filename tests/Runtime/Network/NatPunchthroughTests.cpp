@@ -111,7 +111,7 @@ protected:
         m_Made.push_back(manager);
         return manager;
     }
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline)

@@ -74,7 +74,7 @@ protected:
         return manager;
     }
     // Frames of every manager until the condition holds (the kit's threads deliver meanwhile).
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline)

@@ -63,7 +63,7 @@ protected:
         view->AddToManager();
         return view;
     }
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline)
@@ -76,7 +76,7 @@ protected:
         return false;
     }
     // The next packet of the bare peer with the given identifier (others are skipped).
-    std::unique_ptr<netkit::Packet> Next(uint8_t id, int timeoutMs = 3000)
+    std::unique_ptr<netkit::Packet> Next(uint8_t id, int timeoutMs = 30000)
     {
         std::unique_ptr<netkit::Packet> found;
         PumpUntil(

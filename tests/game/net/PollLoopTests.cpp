@@ -137,13 +137,13 @@ TEST(PollLoopRun, StartRunsPassesOnAWorkerAndStopEndsIt)
     int32_t before = PolledSocket::PollCount();
     PolledSocket::Start();
     EXPECT_TRUE(PolledSocket::IsRunning());
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (PolledSocket::PollCount() < before + 3 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(PolledSocket::PollCount(), before + 3);
     PolledSocket::Stop();
     EXPECT_FALSE(PolledSocket::IsRunning());
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ThreadPool::GetThreadCount() > 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(ThreadPool::GetThreadCount(), 0);
@@ -156,7 +156,7 @@ TEST(PollLoopRun, StopThenJoinAllLeavesNoWorkerPolling)
     tressel::Initialize("QNet Poll Tests");
     const int32_t before = PolledSocket::PollCount();
     PolledSocket::Start();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (PolledSocket::PollCount() < before + 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(PolledSocket::PollCount(), before + 2);

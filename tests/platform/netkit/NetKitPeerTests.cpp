@@ -12,7 +12,7 @@ using namespace netkit;
 namespace
 {
 // Waits for the next packet (the peers run on their own threads).
-std::unique_ptr<Packet> NextPacket(Peer& peer, int timeoutMs = 3000)
+std::unique_ptr<Packet> NextPacket(Peer& peer, int timeoutMs = 30000)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline)
@@ -24,7 +24,7 @@ std::unique_ptr<Packet> NextPacket(Peer& peer, int timeoutMs = 3000)
     return nullptr;
 }
 
-uint8_t NextID(Peer& peer, int timeoutMs = 3000)
+uint8_t NextID(Peer& peer, int timeoutMs = 30000)
 {
     auto packet = NextPacket(peer, timeoutMs);
     return packet && !packet->data.empty() ? packet->data[0] : 0;

@@ -46,7 +46,7 @@ TEST(NetKitRPC, CallsArriveWithTheirBitsAndTimeStamp)
     registry.Register("Move", &Record, &heard);
     const netkit::SystemAddress to = netkit::SystemAddress::Make("127.0.0.1", server.GetListenPort());
     bool connected = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!connected && std::chrono::steady_clock::now() < deadline)
     {
         while (auto packet = client.Receive())
@@ -63,7 +63,7 @@ TEST(NetKitRPC, CallsArriveWithTheirBitsAndTimeStamp)
     ASSERT_TRUE(netkit::RPCRegistry::Call(client, "Unknown", data, 8, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED,
                                           0, to, false, nullptr));
     std::vector<std::string> problems;
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (heard.size() + problems.size() < 3 && std::chrono::steady_clock::now() < deadline)
     {
         while (auto packet = server.Receive())

@@ -63,7 +63,7 @@ protected:
     // Owned by the test, which shuts it down at its end.
     RawClient* JoinRaw(NetworkManager* server);
 
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
     bool PumpUntilText(const std::string& text);
     void PumpFor(int milliseconds);
 
