@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -57,20 +59,40 @@ struct Recorder : UIWebViewDelegate
 };
 
 // Runs the transfers and the engine's reports until the condition holds: polls the HTTP
-// layer while a view loads, and otherwise sleeps until the engine reports something.
-void PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>& views)
+// layer while a view loads, and otherwise sleeps until the engine reports something. A wait
+// that never ends fails the test at its caller's line with the views' state, after two minutes
+// (far past what a loaded machine needs), instead of holding the suite until its time-out.
+bool PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>& views,
+               const std::source_location where = std::source_location::current())
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done())
     {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            std::string state;
+            for (UIWebView* view : views)
+            {
+                int width = 0, height = 0;
+                const bool picture = view->pagePicture(width, height) != nullptr;
+                state += "\n  " + view->url() + (view->isLoading() ? " loading" : " loaded") +
+                         (picture ? ", picture " + std::to_string(width) + " x " + std::to_string(height)
+                                  : ", no picture");
+            }
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "the wait did not end within two minutes; the views:" << state;
+            return false;
+        }
         bool loading = false;
         for (UIWebView* view : views)
             loading = loading || view->isLoading();
         if (loading)
             HttpPoll(20);
         else
-            WebEngine::WaitForEngineEvent();
+            WebEngine::WaitForEngineEventUntil(deadline);
         WebEngine::DeliverEngineEvents();
     }
+    return true;
 }
 
 // Pixels of the picture darker than light grey (text and images on a white page).
@@ -102,17 +124,19 @@ protected:
         WebEngine::DeliverEngineEvents();
     }
 
-    void Load(UIWebView& target, const std::string& path, const Recorder& watch)
+    void Load(UIWebView& target, const std::string& path, const Recorder& watch,
+              const std::source_location where = std::source_location::current())
     {
         const int before = watch.finished + watch.failed;
         NSURLRequest request;
         request.url = server.Url(path);
         target.loadRequest(request);
-        PumpUntil([&] { return watch.finished + watch.failed > before; }, {&target});
+        PumpUntil([&] { return watch.finished + watch.failed > before; }, {&target}, where);
     }
 
     // Waits for a picture of the page with at least `dark` dark pixels.
-    std::vector<uint8_t> WaitForPicture(UIWebView& target, int dark, int& width, int& height)
+    std::vector<uint8_t> WaitForPicture(UIWebView& target, int dark, int& width, int& height,
+                                        const std::source_location where = std::source_location::current())
     {
         std::vector<uint8_t> picture;
         PumpUntil(
@@ -123,7 +147,7 @@ protected:
                 picture = *now;
                 return true;
             },
-            {&target});
+            {&target}, where);
         return picture;
     }
 
