@@ -236,6 +236,42 @@ TEST(LocalRecord, FormatsAndResolvePath)
     p.rootFolder = saved;
 }
 
+namespace
+{
+int g_SpaceQuestions = 0;
+int32_t g_SpaceAnswer = 0;
+} // namespace
+
+TEST(FreeSpace, OneYesAcceptsEveryLaterShortfallWithoutAsking)
+{
+    Patcher& p = Patcher::Instance();
+    const PatcherHostCallbacks saved = p.callbacks;
+    Patcher::ResetLowSpaceAcceptance();
+    g_SpaceQuestions = 0;
+    p.callbacks.HasFreeSpace = [](const char*, uint64_t bytes) { return bytes <= 100; };
+    p.callbacks.ShowMessage = [](const char* text, int32_t kind)
+    {
+        EXPECT_STREQ(text, "notify not enough disk space");
+        EXPECT_EQ(kind, 2);
+        ++g_SpaceQuestions;
+        return g_SpaceAnswer;
+    };
+    EXPECT_TRUE(p.EnsureFreeSpace(100));
+    EXPECT_EQ(g_SpaceQuestions, 0);
+    g_SpaceAnswer = 1;
+    EXPECT_FALSE(p.EnsureFreeSpace(101));
+    EXPECT_EQ(g_SpaceQuestions, 1);
+    g_SpaceAnswer = 2;
+    EXPECT_TRUE(p.EnsureFreeSpace(101));
+    EXPECT_EQ(g_SpaceQuestions, 2);
+    g_SpaceAnswer = 1;
+    EXPECT_TRUE(p.EnsureFreeSpace(uint64_t(1) << 40));
+    EXPECT_EQ(g_SpaceQuestions, 2);
+    EXPECT_FALSE(p.QueryFreeSpace(101)); // the plain query still tells the truth
+    Patcher::ResetLowSpaceAcceptance();
+    p.callbacks = saved;
+}
+
 TEST(CleanPackTemp, KeepsOnlyPairPacksThatLeadOn)
 {
     std::string dir = MakeTempDir("clean");
