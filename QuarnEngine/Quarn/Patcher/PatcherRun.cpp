@@ -50,7 +50,8 @@ void Patcher::BasicDownloadCallBack::OnRetError(int32_t code)
 
 double Patcher::PackFileDownloadCallBack::StepFraction() const
 {
-    double step = m_FileSize ? static_cast<double>(m_FileBytes) / static_cast<double>(m_FileSize) : 1.0;
+    // A zero size divides by 1, as the total does: 0 until a byte arrives, then 1.
+    double step = static_cast<double>(m_FileBytes) / (m_FileSize ? static_cast<double>(m_FileSize) : 1.0);
     return step > 1 ? 1 : step;
 }
 
