@@ -468,7 +468,7 @@ Vector3 UIPopupList::GetHighlightPosition()
         return Vector3();
     const float pixels = PopupLive(atlas) ? atlas->get_pixelSize() : 1.0f;
     const Vector3 at = highlightedLabel->get_transform()->get_localPosition();
-    return Vector3(at.x - pixels * entry->borderLeft, at.y + pixels * entry->borderTop, 1.0f);
+    return Vector3(at.x - pixels * entry->borderLeft, at.y + pixels * entry->borderTop, at.z + 1.0f);
 }
 
 void UIPopupList::Highlight(UILabel* label, bool instant)
@@ -628,7 +628,8 @@ void UIPopupList::Open()
     UISpriteEntry* highlightEntry = highlight->ResolveSprite();
     if (highlightEntry == nullptr || !GrowListItemEquals(highlightEntry->name, highlightSprite))
     {
-        // A highlight the atlas lacks is left out; the list still gets its labels.
+        // A highlight the atlas lacks is left out and the list still gets its labels: an open
+        // drop-down without them would offer nothing to choose.
         MovraEngine::Object::DestroyImmediate(highlight->get_gameObject());
         highlight = nullptr;
         highlightEntry = nullptr;

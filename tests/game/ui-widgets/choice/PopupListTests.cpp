@@ -180,6 +180,7 @@ TEST_F(PopupListTest, TheDropDownStacksItsLabelsUnderTheButtonAndHighlightsTheSe
     const Vector3 at = popup->highlight->get_transform()->get_localPosition();
     EXPECT_FLOAT_EQ(at.x, 4.0f - 2.0f);
     EXPECT_FLOAT_EQ(at.y, -4.0f + 2.0f);
+    EXPECT_FLOAT_EQ(at.z, -1.0f + 1.0f) << "one unit behind the label's -1";
     EXPECT_EQ(popup->highlight->get_height(), 16 + 4);
     // The list opens below: its root at the button's bottom-left... of its bounds (the top-left pivot).
     EXPECT_FLOAT_EQ(popup->dropDownRoot->get_transform()->get_localPosition().y, -20.0f);
