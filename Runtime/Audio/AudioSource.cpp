@@ -614,9 +614,11 @@ void AudioSource::Play(double when)
     {
         system->SetChannelGroup(m_Channel, m_DryGroup);
         bool paused = false;
+        // Only a channel that Pause stopped resumes where it was: one held by the listener pause
+        // or waiting for its scheduled start is playing as far as scripts can tell, so Play
+        // restarts it as it restarts any playing source.
         if (system->GetPaused(m_Channel, &paused) == AudioKit::kOk && paused && m_PausedFlag)
         {
-            // A paused main channel resumes where it was.
             ApplySettings();
             m_PausedFlag = false;
             system->SetPaused(m_Channel, listenerPaused);

@@ -388,6 +388,8 @@ const std::unordered_map<const Class*, int32_t>& KeyMap()
 
 // ---- PushSerializer ----
 
+// A failed write is taken back whole: a header left behind for a caller that catches the
+// error and writes on would shift every later value of the stream.
 template <class M>
 void PushSerializer::Write(M* message, ProtoWriter* writer)
 {

@@ -317,13 +317,15 @@ bool Localization::LoadAndSelect(const std::string& language)
     }
     if (!s.legacyTable.empty())
         return true;
-    // An unknown or empty name keeps the tables and the stored preference.
+    // An unknown or empty name keeps the tables and the stored preference: the table loads only
+    // once, so emptying it would leave every later lookup on its key.
     LogLocalization(false, "Localization: unknown language \"" + language + "\"");
     return false;
 }
 
 bool Localization::SelectLanguage(const std::string& language)
 {
+    // The selected column stays until another is found, so an unknown name keeps the current texts.
     LocalizationState& s = State();
     if (s.table.empty())
         return false;

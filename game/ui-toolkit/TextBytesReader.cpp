@@ -336,25 +336,20 @@ TextBytesReader::Dictionary TextBytesReader::ReadDictionary()
         const std::u16string line = Chars(read);
         if (line.rfind(u"//", 0) == 0)
             continue;
-        // A split at '=' into at most two parts, empty parts removed.
-        std::u16string first, second;
-        const size_t equals = line.find(u'=');
-        if (equals == std::u16string::npos || equals == 0)
+        // A split at '=' into at most two parts, empty parts removed: leading signs give
+        // empty parts that are dropped before the first part, and the signs right after the
+        // first part are dropped before the second ("=a==b" is "a" and "b").
+        const size_t keyStart = line.find_first_not_of(u'=');
+        if (keyStart == std::u16string::npos)
             continue;
-        first = line.substr(0, equals);
-        second = line.substr(equals + 1);
-        if (second.empty())
-        {
+        const size_t equals = line.find(u'=', keyStart);
+        if (equals == std::u16string::npos)
             continue;
-        }
-        // "a==b": the empty part between the signs is dropped, the rest stays whole.
-        if (second[0] == u'=')
-        {
-            size_t next = second.find_first_not_of(u'=');
-            if (next == std::u16string::npos)
-                continue;
-            second = second.substr(next);
-        }
+        const size_t valueStart = line.find_first_not_of(u'=', equals);
+        if (valueStart == std::u16string::npos)
+            continue;
+        const std::u16string first = line.substr(keyStart, equals - keyStart);
+        const std::u16string second = line.substr(valueStart);
         std::u16string value = Trim(second);
         ReplaceAll(value, LineBreakEscape(), u"\n");
         dictionary[Utf8(Trim(first))] = Utf8(value);

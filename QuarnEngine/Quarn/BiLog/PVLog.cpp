@@ -97,6 +97,8 @@ void Log::Print(const char* fmt, ...)
 
 namespace
 {
+// Guards the lazily opened database and the switch of its path; the values themselves are
+// serialised by the upload queue's own lock.
 std::mutex& StoreMutex()
 {
     static std::mutex s_mutex;

@@ -72,6 +72,8 @@ private:
     int32_t writeIndex = 0;
     int32_t readIndex = 0;
     int32_t capacity = 0;
+    // Once per queue, not per process: a queue made again (a new uploader) would otherwise
+    // stay without slots and drop every text.
     bool loaded = false;
 };
 }

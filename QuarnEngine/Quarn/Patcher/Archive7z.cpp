@@ -213,6 +213,8 @@ bool IsSafeRelativeName(const std::wstring& name)
 
 bool Extract7zAll(const std::wstring& archivePath, const std::wstring& folder)
 {
+    // An empty folder would put every file at the root of the file system, and a name that
+    // climbs out of the folder (IsSafeRelativeName) anywhere else.
     if (folder.empty())
         return false;
     Archive7z a;

@@ -158,6 +158,7 @@ WString Patcher::Translate(const WString& text) const
 WString Patcher::TranslateFormat(const WString& format) const
 {
     WString t = Translate(format);
+    // A translation whose conversions differ would read the arguments as the wrong types.
     if (t != format && WFormatSignature(t) != WFormatSignature(format))
         return format;
     return t;

@@ -50,7 +50,8 @@ void Patcher::BasicDownloadCallBack::OnRetError(int32_t code)
 
 double Patcher::PackFileDownloadCallBack::StepFraction() const
 {
-    double step = m_FileSize ? static_cast<double>(m_FileBytes) / static_cast<double>(m_FileSize) : 1.0;
+    // A zero size divides by 1, as the total does: 0 until a byte arrives, then 1.
+    double step = static_cast<double>(m_FileBytes) / (m_FileSize ? static_cast<double>(m_FileSize) : 1.0);
     return step > 1 ? 1 : step;
 }
 
@@ -1075,7 +1076,8 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             bool inPack;
         };
         std::vector<Planned> planned;
-        std::vector<bool> plannedAt(static_cast<size_t>(n > 0 ? n : 0), false);
+        // Per entry: 0 not a file of the list (no progress), 1 a listed file left alone, 2 to install.
+        std::vector<uint8_t> plannedAt(static_cast<size_t>(n > 0 ? n : 0), 0);
         for (int i = 0; i < n; ++i)
         {
             if (stopFlag)
@@ -1106,7 +1108,10 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                 install = e->md5 != stored;
             }
             if (!install)
+            {
+                plannedAt[static_cast<size_t>(i)] = 1;
                 continue;
+            }
             const unsigned char* data = nullptr;
             uint64_t size = 0;
             if (archive.ExtractEntry(i, &data, &size) != 0)
@@ -1128,7 +1133,7 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                 throw Failure{PACK_FILE_BROKEN};
             }
             planned.push_back({i, e, inPack});
-            plannedAt[static_cast<size_t>(i)] = true;
+            plannedAt[static_cast<size_t>(i)] = 2;
         }
         // Installation.
         size_t next = 0;
@@ -1137,9 +1142,9 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             if (stopFlag)
                 throw StopRequested{};
             double fraction = static_cast<double>(i + 1) / static_cast<double>(n);
-            if (!plannedAt[static_cast<size_t>(i)])
+            if (plannedAt[static_cast<size_t>(i)] != 2)
             {
-                if (i % 10 == 0)
+                if (plannedAt[static_cast<size_t>(i)] == 1 && i % 10 == 0)
                     cb.OnReadProgress(fraction);
                 continue;
             }

@@ -32,7 +32,9 @@ struct VERSION_PAIR
     VersionTriple VerFrom;
     VersionTriple VerTo;
     std::string Md5;
-    int64_t Size; // listed size x 1000 + 500
+    // Listed size x 1000 + 500, held in 64 bits: a listed size above 2,147,483 would overflow
+    // 32 bits, and the sum over a chain of packs would wrap at 4 GB.
+    int64_t Size;
 };
 
 struct PatcherEntry
@@ -60,7 +62,8 @@ struct PACK_INFO
 class VersionMan
 {
 public:
-    // CalcDownloadSize's answer when no pack leads on from the version.
+    // CalcDownloadSize's answer when no pack leads on from the version (sums are 64-bit, so
+    // this cannot be a real total).
     static constexpr uint64_t kNoPack = UINT64_MAX;
 
     VersionMan();

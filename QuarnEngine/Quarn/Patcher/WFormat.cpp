@@ -218,7 +218,8 @@ int WFormatStringV(wchar_t* out, size_t capacity, const wchar_t* format, va_list
             break;
         }
         case L'n':
-            // Writing through an argument pointer is never done.
+            // Writing through an argument pointer is never done: a format that came from
+            // outside (a translation) could otherwise write anywhere.
             (void)va_arg(args, int*);
             break;
         case L'f':

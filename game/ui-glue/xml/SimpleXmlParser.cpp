@@ -268,6 +268,7 @@ void SimpleXmlParser::ReadReference()
                 code = code * (hex ? 16 : 10) + digit;
         }
         Expect(';');
+        // Code 0, surrogates and values past U+10FFFF are no characters: storing them would corrupt the text.
         if (!digits || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             Fail("character reference to an invalid code point");
         AppendUtf8(textBuffer, static_cast<int32_t>(code));
@@ -332,7 +333,8 @@ void SimpleXmlParser::ReadContent()
         if (Peek() != '<' && Peek() != kEnd)
             whitespaceOnly = false;
     }
-    // Whitespace at the end of the text stays ignorable.
+    // Whitespace at the end of the text stays ignorable: as text, a final line feed would
+    // count as text after the root element.
     if (Peek() == kEnd)
         return;
     if (Peek() != '<')
@@ -349,6 +351,7 @@ void SimpleXmlParser::ReadContent()
         const std::string target = ReadName();
         SkipWhitespaces(false);
         std::string body;
+        // No text: this '?' opens the closing "?>", which would otherwise fail at its '?'.
         if (Peek() == '?')
             Read();
         else
@@ -401,11 +404,7 @@ void SimpleXmlParser::ReadContent()
         HandleBufferedContent();
         const std::string name = ReadName();
         while (Peek() != '>' && Peek() != '/')
-        {
-            if (Peek() == kEnd)
-                FailUnexpectedEnd();
             ReadAttribute();
-        }
         handler->OnStartTag(name, attributes);
         attributes.Clear();
         SkipWhitespaces(false);

@@ -34,6 +34,8 @@ const std::string* XmlTreeNode::GetAttribute(const std::string& name) const
     return nullptr;
 }
 
+// Values keep the characters the parser decoded ('<', '>' and quotes included): refusing them
+// would refuse well-formed documents, and decoding references again would turn "&amp;lt;" into '<'.
 void XmlTreeNode::AddAttribute(std::string name, std::string value)
 {
     if (name.empty())
@@ -109,6 +111,8 @@ void XmlTreeBuilder::OnEndTag(const std::string&)
         nodeStack.pop_back();
 }
 
+// Text belongs to the element it stands in: handing it to the child closed just before would
+// overwrite that child's own text and leave the parent without its text.
 void XmlTreeBuilder::OnChars(const std::string& text)
 {
     if (nodeStack.empty())

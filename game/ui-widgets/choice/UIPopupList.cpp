@@ -21,6 +21,7 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/Maths/Mathf.h"
 
 namespace XUI
 {
@@ -321,7 +322,7 @@ void UIPopupList::OnEnable()
     if (legacyTextScale != 0.0f)
     {
         fontSize = PopupLive(bitmapFont)
-                       ? static_cast<int32_t>(std::lround(bitmapFont->get_defaultSize() * legacyTextScale))
+                       ? MovraEngine::Mathf::RoundToInt(bitmapFont->get_defaultSize() * legacyTextScale)
                        : 16;
         legacyTextScale = 0.0f;
     }
@@ -467,7 +468,7 @@ Vector3 UIPopupList::GetHighlightPosition()
         return Vector3();
     const float pixels = PopupLive(atlas) ? atlas->get_pixelSize() : 1.0f;
     const Vector3 at = highlightedLabel->get_transform()->get_localPosition();
-    return Vector3(at.x - pixels * entry->borderLeft, at.y + pixels * entry->borderTop, 1.0f);
+    return Vector3(at.x - pixels * entry->borderLeft, at.y + pixels * entry->borderTop, at.z + 1.0f);
 }
 
 void UIPopupList::Highlight(UILabel* label, bool instant)
@@ -627,7 +628,8 @@ void UIPopupList::Open()
     UISpriteEntry* highlightEntry = highlight->ResolveSprite();
     if (highlightEntry == nullptr || !GrowListItemEquals(highlightEntry->name, highlightSprite))
     {
-        // A highlight the atlas lacks is left out; the list still gets its labels.
+        // A highlight the atlas lacks is left out and the list still gets its labels: an open
+        // drop-down without them would offer nothing to choose.
         MovraEngine::Object::DestroyImmediate(highlight->get_gameObject());
         highlight = nullptr;
         highlightEntry = nullptr;
@@ -689,11 +691,11 @@ void UIPopupList::Open()
                                       MovraEngine::Vector2(cx, (labelHeight + padding.y) / scale));
     }
 
-    const int32_t labelWidth = static_cast<int32_t>(std::lround(x));
+    const int32_t labelWidth = MovraEngine::Mathf::RoundToInt(x);
     x += (borderLeft + padding.x) * 2.0f;
     y -= borderBottom;
-    background->set_width(static_cast<int32_t>(std::lround(x)));
-    background->set_height(static_cast<int32_t>(std::lround(borderBottom - y)));
+    background->set_width(MovraEngine::Mathf::RoundToInt(x));
+    background->set_height(MovraEngine::Mathf::RoundToInt(borderBottom - y));
     for (int32_t i = 0; i < count; ++i)
     {
         UILabel* label = tressel::ListAt(labelList, i);
@@ -704,10 +706,10 @@ void UIPopupList::Open()
     const float pixels = atlas->get_pixelSize();
     if (highlightEntry != nullptr)
     {
-        highlight->set_width(static_cast<int32_t>(
-            std::lround(x - (borderLeft + padding.x) * 2.0f + pixels * highlightEntry->borderLeft * 2.0f)));
+        highlight->set_width(MovraEngine::Mathf::RoundToInt(x - (borderLeft + padding.x) * 2.0f +
+                                                            pixels * highlightEntry->borderLeft * 2.0f));
         highlight->set_height(
-            static_cast<int32_t>(std::lround(labelHeight + pixels * highlightEntry->borderTop * 2.0f)));
+            MovraEngine::Mathf::RoundToInt(labelHeight + pixels * highlightEntry->borderTop * 2.0f));
     }
 
     bool placeAbove = position == Above;

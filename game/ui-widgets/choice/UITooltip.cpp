@@ -9,6 +9,7 @@
 #include "platform/tressel/Class.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 
 namespace XUI
@@ -119,8 +120,8 @@ void UITooltip::SetText(tressel::String* tooltipText)
         const MovraEngine::Vector4 border = background->get_border();
         size.x += border.x + border.z + (offset.x - border.x) * 2.0f;
         size.y += border.y + border.w + (-offset.y - border.y) * 2.0f;
-        background->set_width(static_cast<int32_t>(std::lround(size.x)));
-        background->set_height(static_cast<int32_t>(std::lround(size.y)));
+        background->set_width(MovraEngine::Mathf::RoundToInt(size.x));
+        background->set_height(MovraEngine::Mathf::RoundToInt(size.y));
     }
 
     const float screenWidth = static_cast<float>(MovraEngine::Screen::get_width());

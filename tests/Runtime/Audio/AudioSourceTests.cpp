@@ -394,6 +394,44 @@ TEST_F(AudioSourceTest, TimeWithoutAChannelIsTheStoredSamplePosition)
     EXPECT_EQ(source->GetTimeSamples(), 10u);
 }
 
+TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOne)
+{
+    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
+    AudioClip* clip = Constant(8000);
+    source->SetClip(clip);
+    source->Play();
+    Kit().Mix(100);
+    const AudioKit::ChannelHandle first = source->GetChannel();
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    Kit().Mix(50);
+    source->Play();
+    EXPECT_EQ(source->GetChannel(), first) << "the paused channel resumes";
+    EXPECT_EQ(source->GetTimeSamples(), 100u);
+    EXPECT_TRUE(source->IsPlaying());
+
+    // Play on a playing source starts again from the stored position; one-shots go on.
+    source->PlayOneShot(clip);
+    Kit().Mix(100);
+    source->Play();
+    EXPECT_EQ(source->GetTimeSamples(), 0u);
+    EXPECT_EQ(source->GetOneShots().size(), 1u);
+
+    // Under the listener pause the source still plays to the script: Play restarts it, and
+    // it stays silent until the pause ends.
+    AudioManager& manager = GetAudioManager();
+    Kit().Mix(100);
+    manager.SetPause(true);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Play();
+    EXPECT_EQ(source->GetTimeSamples(), 0u);
+    Kit().Mix(100);
+    EXPECT_EQ(source->GetTimeSamples(), 0u);
+    manager.SetPause(false);
+    Kit().Mix(100);
+    EXPECT_EQ(source->GetTimeSamples(), 100u);
+}
+
 TEST_F(AudioSourceTest, ListenerEnabledLastIsActiveAndStartsStill)
 {
     AudioListener* first = MakeListener(Vector3f(0, 0, 0));

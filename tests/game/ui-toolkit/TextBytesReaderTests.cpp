@@ -138,6 +138,18 @@ TEST_F(TextBytesReaderTest, DictionaryLines)
     EXPECT_EQ(d.at("Title"), "Later");
     EXPECT_EQ(d.at("a"), "b=c");
     EXPECT_EQ(ReaderOf("Title = Hello \\n World")->ReadDictionary().at("Title"), "Hello \n World");
+
+    // Empty parts are dropped before the split counts its two parts: signs before the key
+    // and right after it are not part of either.
+    const TextBytesReader::Dictionary signs = ReaderOf("=lead=one\n"
+                                                       "==twice==two\n"
+                                                       "gap==b=c\n"
+                                                       "space= =d\n"
+                                                       "===\n"
+                                                       "==only\n"
+                                                       "tail==\n")
+                                                  ->ReadDictionary();
+    EXPECT_EQ(signs, (TextBytesReader::Dictionary{{"lead", "one"}, {"twice", "two"}, {"gap", "b=c"}, {"space", "=d"}}));
 }
 
 TEST_F(TextBytesReaderTest, CsvQuirksOfTheReader)

@@ -2,6 +2,7 @@
 // the ini tokenizer.
 #include "QuarnEngine/Quarn/AFile/AMemFile.h"
 #include "QuarnEngine/Quarn/AFile/AWScriptFile.h"
+#include "QuarnEngine/Quarn/Patcher/PatcherListeners.h"
 #include "QuarnEngine/Quarn/Patcher/WFormat.h"
 #include "tests/QuarnEngine/Quarn/Patcher/PatcherTestUtil.h"
 
@@ -234,6 +235,95 @@ TEST(LocalRecord, FormatsAndResolvePath)
     p.rootFolder = L"";
     EXPECT_EQ(p.ResolvePath(L"patcher/temp/"), L"patcher/temp/");
     p.rootFolder = saved;
+}
+
+namespace
+{
+int g_SpaceQuestions = 0;
+int32_t g_SpaceAnswer = 0;
+} // namespace
+
+TEST(FreeSpace, OneYesAcceptsEveryLaterShortfallWithoutAsking)
+{
+    Patcher& p = Patcher::Instance();
+    const PatcherHostCallbacks saved = p.callbacks;
+    Patcher::ResetLowSpaceAcceptance();
+    g_SpaceQuestions = 0;
+    p.callbacks.HasFreeSpace = [](const char*, uint64_t bytes) { return bytes <= 100; };
+    p.callbacks.ShowMessage = [](const char* text, int32_t kind)
+    {
+        EXPECT_STREQ(text, "notify not enough disk space");
+        EXPECT_EQ(kind, 2);
+        ++g_SpaceQuestions;
+        return g_SpaceAnswer;
+    };
+    EXPECT_TRUE(p.EnsureFreeSpace(100));
+    EXPECT_EQ(g_SpaceQuestions, 0);
+    g_SpaceAnswer = 1;
+    EXPECT_FALSE(p.EnsureFreeSpace(101));
+    EXPECT_EQ(g_SpaceQuestions, 1);
+    g_SpaceAnswer = 2;
+    EXPECT_TRUE(p.EnsureFreeSpace(101));
+    EXPECT_EQ(g_SpaceQuestions, 2);
+    g_SpaceAnswer = 1;
+    EXPECT_TRUE(p.EnsureFreeSpace(uint64_t(1) << 40));
+    EXPECT_EQ(g_SpaceQuestions, 2);
+    EXPECT_FALSE(p.QueryFreeSpace(101)); // the plain query still tells the truth
+    Patcher::ResetLowSpaceAcceptance();
+    p.callbacks = saved;
+}
+
+namespace
+{
+std::vector<double> g_Steps, g_Totals;
+std::vector<std::string> g_Statuses;
+} // namespace
+
+TEST(PackDownloadListener, StepAndTotalProgressOverThePacksOfARun)
+{
+    Patcher& p = Patcher::Instance();
+    const PatcherHostCallbacks saved = p.callbacks;
+    p.Release();
+    p.callbacks.ReportStepProgress = [](double f) { g_Steps.push_back(f); };
+    p.callbacks.ReportTotalProgress = [](double f) { g_Totals.push_back(f); };
+    p.callbacks.ShowStatusText = [](const char* text) { g_Statuses.push_back(text); };
+    g_Steps.clear();
+    g_Totals.clear();
+    g_Statuses.clear();
+
+    // Two packs of 100 and 300 bytes over the range 0.2 to 0.6.
+    Patcher::PackFileDownloadCallBack two(&p, 0.2, 0.6, 2, 400);
+    two.OnFileStart(100);
+    EXPECT_EQ(g_Statuses.back(), "downloading pack 1/2");
+    EXPECT_EQ(g_Steps.back(), 0.0);
+    two.OnProgressChange(100);
+    two.OnFileDone();
+    EXPECT_DOUBLE_EQ(g_Totals.back(), 0.3);
+    EXPECT_EQ(g_Steps.back(), 1.0);
+    two.OnFileStart(300);
+    EXPECT_EQ(g_Statuses.back(), "downloading pack 2/2");
+    EXPECT_TRUE(two.OnProgressChange(150));
+    EXPECT_DOUBLE_EQ(g_Steps.back(), 0.5);
+    EXPECT_DOUBLE_EQ(g_Totals.back(), 0.45);
+
+    // A verify percentage is shown once.
+    const size_t shown = g_Statuses.size();
+    two.OnVerifyProgress(50, 200);
+    two.OnVerifyProgress(51, 200);
+    ASSERT_EQ(g_Statuses.size(), shown + 1);
+    EXPECT_EQ(g_Statuses.back(), "verifing pack (25%)");
+
+    // Zero sizes divide by 1: nothing until a byte is counted, then everything.
+    Patcher::PackFileDownloadCallBack empty(&p, 0.2, 0.6, 1, 0);
+    empty.OnFileStart(0);
+    empty.OnProgressChange(0);
+    EXPECT_EQ(g_Steps.back(), 0.0);
+    EXPECT_DOUBLE_EQ(g_Totals.back(), 0.2);
+    empty.OnProgressChange(1);
+    EXPECT_EQ(g_Steps.back(), 1.0);
+    EXPECT_DOUBLE_EQ(g_Totals.back(), 0.6);
+
+    p.callbacks = saved;
 }
 
 TEST(CleanPackTemp, KeepsOnlyPairPacksThatLeadOn)

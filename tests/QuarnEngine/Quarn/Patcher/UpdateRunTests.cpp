@@ -1,5 +1,7 @@
 // Update runs of the patcher against a scripted host: the table of server runs, local
 // packs, the resource base sync and the installation rules.
+#include <algorithm>
+
 #include "tests/QuarnEngine/Quarn/Patcher/PatcherTestUtil.h"
 
 namespace update_run_tests
@@ -256,6 +258,24 @@ TEST_F(UpdateRun, PreviewPackInstallsIntoThePreviewPacks)
     EXPECT_EQ(std::u16string(patcher_GetLocalPreviewText()), PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(md5)));
 }
 
+TEST_F(UpdateRun, InstallProgressCountsOnlyTheFilesOfTheList)
+{
+    // Entries: the list (0), two files (1, 2) and a note outside the files' folder (3).
+    PatchPack::PackSpec spec;
+    spec.header = PatchPack::PairHeader("1.0.0", "1.0.1", "demo");
+    spec.files = {{"lua/a.lua", "a"}, {"lua/b.lua", "b"}};
+    spec.extraEntries = {{"pack/readme.txt", {'h', 'i'}, false}};
+    std::string path = w.root + "/progress.7z";
+    ASSERT_TRUE(PatchPack::WritePack(path, spec, nullptr));
+    std::u16string p = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(path));
+    w.host.totals.clear();
+    ASSERT_EQ(patcher_UpdateFrom(p.c_str(), nullptr, 0.0, 1.0), 0);
+    const std::vector<double>& t = w.host.totals;
+    EXPECT_EQ(std::count(t.begin(), t.end(), 0.5), 1) << "the first file, entry 1 of 4";
+    EXPECT_EQ(std::count(t.begin(), t.end(), 0.75), 1) << "the second file";
+    EXPECT_EQ(std::count(t.begin(), t.end(), 0.25), 0) << "the list entry reports no progress";
+}
+
 TEST_F(UpdateRun, LocalPackFromToVersionAndRefusals)
 {
     struct Case
@@ -269,7 +289,8 @@ TEST_F(UpdateRun, LocalPackFromToVersionAndRefusals)
         SCOPED_TRACE(c.from);
         PatchPack::PackSpec spec;
         spec.header = PatchPack::PairHeader(c.from, c.to, "demo");
-        spec.files = {{"lua/local.lua", std::string("local ") + c.to}};
+        // Two files: the first one's progress lies inside the range, the last one's at its end.
+        spec.files = {{"lua/local.lua", std::string("local ") + c.to}, {"lua/second.lua", "second"}};
         std::string path = w.root + "/local.7z";
         ASSERT_TRUE(PatchPack::WritePack(path, spec, nullptr));
         std::u16string p = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(path));

@@ -86,6 +86,7 @@ TEST(XmlTreeBuilderTest, BuildsTheTreesOfTheseDocuments)
     const Case cases[] = {
         {"<a x='1' y=\"2\"/>", "<a x=\"1\" y=\"2\"/>"},
         {"<?xml version=\"1.0\"?><a/>", "<a/>"},
+        {"<?empty?><a/>", "<a/>"},
         {"<a>x&#66;y</a>", "<a>xBy</a>"},
         {"<a>&#x41;</a>", "<a>A</a>"},
         {"<a>&#x1F600;</a>", "<a>\xF0\x9F\x98\x80</a>"},
@@ -166,7 +167,10 @@ TEST(XmlTreeBuilderTest, SyntaxErrorsCarryTheirLineAndColumn)
         {"<1a/>", 1, 1, "name was expected"},
         {"<a>\xC3</a>", 1, 3, "UTF-8"},
         {"<a>\xED\xA0\x80</a>", 1, 3, "UTF-8"},
-        {"<a", 1, 2, "unexpected end"},
+        // An attribute must follow white space, the end of the text included.
+        {"<a", 1, 2, "whitespace expected"},
+        {"<a x='1'", 1, 8, "whitespace expected"},
+        {"<a ", 1, 3, "name was expected"},
     };
     for (const Case& c : cases)
     {

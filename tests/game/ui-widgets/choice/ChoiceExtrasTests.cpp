@@ -366,4 +366,13 @@ TEST_F(TooltipTest, ATooltipNearTheRightOrBottomEdgeIsPushedBackOnScreen)
     EXPECT_EQ(background->get_width(), static_cast<int32_t>(std::lround(size.x)));
     EXPECT_FLOAT_EQ(tooltip->restingPosition.x, 400.0f - size.x - 200.0f) << "its whole width on screen";
     EXPECT_FLOAT_EQ(tooltip->restingPosition.y, size.y - 150.0f) << "its whole height on screen";
+
+    // A size that ends in an exact half rounds to the even neighbour.
+    background->set_pivot(XUI::UIWidget::Pivot::TopLeft);
+    tooltip->text->get_transform()->set_localPosition(Vector3(4.25f, -4.25f, 0.0f));
+    tooltip->SetText(Text("Wide text"));
+    ASSERT_FLOAT_EQ(tooltip->size.x, tooltip->text->get_printedSize().x + 8.5f);
+    ASSERT_FLOAT_EQ(tooltip->size.x - std::floor(tooltip->size.x), 0.5f);
+    EXPECT_EQ(background->get_width(), static_cast<int32_t>(std::nearbyint(tooltip->size.x)));
+    EXPECT_EQ(background->get_height(), static_cast<int32_t>(std::nearbyint(tooltip->size.y)));
 }

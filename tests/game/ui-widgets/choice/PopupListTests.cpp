@@ -138,6 +138,17 @@ TEST_F(PopupListTest, AFontScaleComesFromTheBitmapFontsDefaultSize)
     XUI::UILabel* label = tressel::ListAt(popup->labelList, 0);
     EXPECT_FLOAT_EQ(label->get_transform()->get_localScale().x, 1.5f);
     EXPECT_EQ(label->get_fontSize(), 20);
+
+    // An old layout's text scale becomes a font size, an exact half rounding to even.
+    UIPopupList* old = Make({"A"}, false);
+    old->bitmapFont = ChoiceTests::MakeFont(11);
+    for (const auto& [scale, size] : {std::pair{1.5f, 16}, std::pair{3.5f, 38}, std::pair{0.5f, 6}})
+    {
+        old->legacyTextScale = scale;
+        old->OnEnable();
+        EXPECT_EQ(old->fontSize, size) << scale;
+        EXPECT_EQ(old->legacyTextScale, 0.0f);
+    }
 }
 
 TEST_F(PopupListTest, TheDropDownStacksItsLabelsUnderTheButtonAndHighlightsTheSelection)
@@ -169,6 +180,7 @@ TEST_F(PopupListTest, TheDropDownStacksItsLabelsUnderTheButtonAndHighlightsTheSe
     const Vector3 at = popup->highlight->get_transform()->get_localPosition();
     EXPECT_FLOAT_EQ(at.x, 4.0f - 2.0f);
     EXPECT_FLOAT_EQ(at.y, -4.0f + 2.0f);
+    EXPECT_FLOAT_EQ(at.z, -1.0f + 1.0f) << "one unit behind the label's -1";
     EXPECT_EQ(popup->highlight->get_height(), 16 + 4);
     // The list opens below: its root at the button's bottom-left... of its bounds (the top-left pivot).
     EXPECT_FLOAT_EQ(popup->dropDownRoot->get_transform()->get_localPosition().y, -20.0f);
@@ -180,6 +192,19 @@ TEST_F(PopupListTest, TheDropDownStacksItsLabelsUnderTheButtonAndHighlightsTheSe
     above->Open();
     // Above: the list's bottom (at y -64 of its root) meets the button's top (y 0).
     EXPECT_FLOAT_EQ(above->dropDownRoot->get_transform()->get_localPosition().y, 64.0f);
+}
+
+TEST_F(PopupListTest, TheDropDownsWidthsRoundExactHalvesToEven)
+{
+    UIPopupList* popup = Make({"One", "Two"});
+    popup->isAnimated = false;
+    popup->padding.x = 3.75f; // labels 80 - 2 x 3.75 = 72.5 wide
+    popup->Open();
+    ASSERT_TRUE(popup->get_isOpen());
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(tressel::ListAt(popup->labelList, i)->get_width(), 72) << "label " << i;
+    EXPECT_EQ(popup->background->get_width(), 80);
+    EXPECT_EQ(popup->highlight->get_width(), 76) << "72.5 and the highlight's borders of 2";
 }
 
 TEST_F(PopupListTest, ArrowKeysMoveTheChoiceAndEscapeCloses)
