@@ -72,7 +72,12 @@ else
     -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON >/dev/null
 fi
 
-cmake --build "$build" -j"$jobs"
+# A terminal shows ninja's own status line; a log gets one line per hundred steps.
+if [ -t 1 ]; then
+  cmake --build "$build" -j"$jobs"
+else
+  cmake --build "$build" -j"$jobs" | awk -f "$root/scripts/build-progress.awk"
+fi
 cd "$build"
 # CTest keeps every processor busy with tests; Mesa's software rasteriser renders in the
 # calling thread instead of starting threads of its own that would only compete with them
