@@ -171,7 +171,8 @@ void ReportLogMessage(const char* message, int errorNum, const char* file, int l
         message = "";
     std::string scriptStack;
     std::string consoleStack;
-    std::string fileName(file ? file : "");
+    // The hook builds stack text from the name too.
+    std::string fileName(SourceRelativeFileName(file));
     if (g_PreprocessHook)
     {
         // The hook may add stack text and correct the file and line; changes to

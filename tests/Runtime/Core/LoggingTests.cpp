@@ -167,6 +167,24 @@ void StackAddingHook(std::string& message, std::string& scriptStack, std::string
 }
 }
 
+namespace
+{
+void FileNamingHook(std::string&, std::string&, std::string& consoleStack, int, std::string& file, int& line, int, int)
+{
+    consoleStack = "[" + file + " line " + std::to_string(line) + "]";
+}
+}
+
+// The stack text a hook makes from the file name has the same name as the line.
+TEST_F(LoggingTest, PreprocessHookSeesTheNameFromTheProjectsRoot)
+{
+    SetLogPreprocessHook(FileNamingHook);
+    ReportLogMessage("Here", 0, __FILE__, 5, kLogModeError, 0, 0);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "Here\n[tests/Runtime/Core/LoggingTests.cpp line 5] \n"
+                                      "(Filename: tests/Runtime/Core/LoggingTests.cpp Line: 5)\n\n");
+}
+
 TEST_F(LoggingTest, PreprocessHookAddsStackButCannotChangeMessage)
 {
     SetLogPreprocessHook(StackAddingHook);
