@@ -541,8 +541,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "movra-player: %s\n", error.c_str());
         return 1;
     }
-    if (!SetupShell(options))
+    if (!SetupShell(options, error))
+    {
+        fprintf(stderr, "movra-player: %s\n", error.c_str());
         return 1;
+    }
     SetupShellProcess(options);
     RegisterPlayerStandIns(options);
     if (!options.classCountsPath.empty())
@@ -645,7 +648,17 @@ int main(int argc, char** argv)
         signal(SIGPIPE, SIG_IGN);
         tressel::Initialize("movra-player");
         const uint64_t frames = options.frameLimit;
-        return Game::RunNetStandIn(options.server, frames > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(frames));
+        std::string failure;
+        const int status =
+            Game::RunNetStandIn(options.server, frames > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(frames), 0, &failure);
+        // The console (standard output or the --log file) has the session's own account; the
+        // failure's one line goes where every other failure of the player goes.
+        if (status != 0)
+        {
+            fflush(stdout);
+            fprintf(stderr, "movra-player: --server: %s\n", failure.c_str());
+        }
+        return status;
     }
 
     // Looked up before the graphics driver starts loading: walking the loaded objects waits

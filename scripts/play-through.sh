@@ -7,22 +7,34 @@
 # task 1001: the task data after the login, the answers to its accept and its hand-in. The
 # player plays the Play level headless at a captured
 # 30 frames a second, driven by data/demo/input/play-through.txt, its sound to a WAV file.
-# Prints one line per step and writes each step's picture (NN.png) into the run's folder:
-#   scripts/play-through.sh [--update-server-down | --wrong-token] [-- player arguments]
+# Prints one line per step and writes each step's picture (NN.png) into the run's folder,
+# <build>/play-through unless --out names another (PLAY_THROUGH_OUT does too, for scripts):
+#   scripts/play-through.sh [--out DIR] [--update-server-down | --wrong-token] [-- player arguments]
 # --update-server-down leaves the update server out (the boot step must fail and the run stop
 # there); --wrong-token gives the player another token than the game server's (the login to
 # the game server must be refused). Either way the run exits 1 at the step that failed.
 # BUILD_DIR (default build) holds the player, the tools and the demo data; PLAY_THROUGH_NO_BUILD=1
-# uses them as built; PLAY_THROUGH_OUT names the run's folder (log.txt, NN.png, audio.wav,
-# steps.txt, the servers' logs) instead of a new temporary one.
+# uses them as built. The run's folder holds log.txt, NN.png, audio.wav, steps.txt and the
+# servers' logs; the last line names it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
+usage="usage: scripts/play-through.sh [--out DIR] [--update-server-down | --wrong-token] [-- player arguments]"
 fault=""
+out="${PLAY_THROUGH_OUT:-$build/play-through}"
 player_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --out)
+      if [ $# -lt 2 ] || [ -z "$2" ]; then
+        echo "play-through: --out needs a folder" >&2
+        echo "$usage" >&2
+        exit 2
+      fi
+      out="$2"
+      shift
+      ;;
     --update-server-down) fault=update-down ;;
     --wrong-token) fault=wrong-token ;;
     --)
@@ -31,7 +43,7 @@ while [ $# -gt 0 ]; do
       break
       ;;
     *)
-      echo "usage: scripts/play-through.sh [--update-server-down | --wrong-token] [-- player arguments]" >&2
+      echo "$usage" >&2
       exit 2
       ;;
   esac
@@ -58,10 +70,6 @@ for need in "$player" "$testserver" "$patchpack" "$afpack" "$sdktool" "$sdkserve
   fi
 done
 
-out="${PLAY_THROUGH_OUT:-}"
-if [ -z "$out" ]; then
-  out="$(mktemp -d -t movra-play-through-XXXXXX)"
-fi
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 # Only what an earlier run left goes: the folder may hold other files.
@@ -281,7 +289,7 @@ step() {
     reason="$(found_line "play-through: failed $name")"
     [ -n "$reason" ] && why="${reason#"play-through: failed $name: "}"
     echo "play-through: step $name failed: $why" | tee -a "$out/steps.txt" >&2
-    echo "log: $out/log.txt" >&2
+    echo "play-through: log $out/log.txt, the pictures taken in $out" >&2
     exit 1
   fi
   echo "$found" | tee -a "$out/steps.txt"
@@ -304,4 +312,4 @@ if [ "$status" != 0 ]; then
   exit 1
 fi
 echo "play-through: done" | tee -a "$out/steps.txt"
-echo "run: $out"
+echo "play-through: pictures $out/01.png to $(printf '%02d' "${#shots[@]}").png, log $out/log.txt"

@@ -72,7 +72,12 @@ else
     -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON >/dev/null
 fi
 
-cmake --build "$build" -j"$jobs"
+# A terminal shows ninja's own status line; a log gets one line per hundred steps.
+if [ -t 1 ]; then
+  cmake --build "$build" -j"$jobs"
+else
+  cmake --build "$build" -j"$jobs" | awk -f "$root/scripts/build-progress.awk"
+fi
 cd "$build"
 # CTest keeps every processor busy with tests; Mesa's software rasteriser renders in the
 # calling thread instead of starting threads of its own that would only compete with them
@@ -117,7 +122,7 @@ if [ "$sanitize" = 1 ]; then
   # and undefined behaviour, without leak checking.
   sanitized_ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
   # The suites that start the player over and over to check its command line, its failures,
-  # its stand-ins, the README's examples and the data builder's refusals, the check of what the
+  # its stand-ins, the examples of the README and docs/ and the data builder's refusals, the check of what the
   # tours made (it reads every tour), and the HUD and GUI tours with the
   # suites that read them, run the same code as scripts/run.sh's tour and
   # the World level, which stay here (the UI code has its unit suites here too); they run in

@@ -17,6 +17,34 @@ FILE* g_LogFile = nullptr;
 
 // Per-thread guard: a report made while the same thread is already reporting is dropped.
 thread_local bool t_Reporting = false;
+
+// This file's place in the source tree: what comes before it in __FILE__ is the build machine's
+// checkout, which log lines leave out.
+constexpr char kThisFileInTree[] = "Runtime/Core/Logging.cpp";
+
+const std::string& SourceRoot()
+{
+    static const std::string root = [] {
+        const std::string self = __FILE__;
+        const size_t length = sizeof(kThisFileInTree) - 1;
+        if (self.size() < length || self.compare(self.size() - length, length, kThisFileInTree) != 0)
+            return std::string();
+        return self.substr(0, self.size() - length);
+    }();
+    return root;
+}
+
+// A source file under the root this library was compiled in is named from it; other names
+// (scripts' files, names already relative) as given.
+const char* SourceRelativeFileName(const char* file)
+{
+    if (file == nullptr)
+        return "";
+    const std::string& root = SourceRoot();
+    if (!root.empty() && strncmp(file, root.c_str(), root.size()) == 0)
+        return file + root.size();
+    return file;
+}
 }
 
 int LogTypeForMode(int mode)
@@ -106,8 +134,7 @@ void LogMessageToConsoleAndHandlers(const char* message, const char* scriptStack
 
     if (!message)
         message = "";
-    if (!file)
-        file = "";
+    file = SourceRelativeFileName(file);
 
     const int logType = LogTypeForMode(mode);
     if (g_ScriptLogHandler && (g_ScriptLogAnyThread || CurrentThreadIsMainThread()))
@@ -144,7 +171,8 @@ void ReportLogMessage(const char* message, int errorNum, const char* file, int l
         message = "";
     std::string scriptStack;
     std::string consoleStack;
-    std::string fileName(file ? file : "");
+    // The hook builds stack text from the name too.
+    std::string fileName(SourceRelativeFileName(file));
     if (g_PreprocessHook)
     {
         // The hook may add stack text and correct the file and line; changes to

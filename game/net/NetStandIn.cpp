@@ -286,12 +286,15 @@ void TickLevelSession(const std::string& server)
     }
 }
 
-int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols)
+int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols, std::string* failure)
 {
     // The verdict is the last line, after everything the session logs on closing.
-    auto verdict = [](const std::string& text, int status)
+    auto verdict = [failure](const std::string& text, int status)
     {
         ConsolePrintf("Net stand-in: %s\n", text.c_str());
+        static const std::string kFailed = "failed: ";
+        if (status != 0 && failure != nullptr)
+            *failure = text.rfind(kFailed, 0) == 0 ? text.substr(kFailed.size()) : text;
         return status;
     };
     std::string host, error;

@@ -48,8 +48,9 @@ bool ParseTimeLimit(const std::string& text, float& seconds, std::string& error)
 // limit (0: none), at a lost or failed connection, or once stopAfterProtocols
 // protocols were fetched after the login (0: no such stop). The last console line
 // says how it ended. Returns 0 when it logged in and the exchange completed, 1
-// otherwise. The run time must be initialised.
-int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols = 0);
+// otherwise, with the reason in `failure` when given. The run time must be initialised.
+int RunNetStandIn(const std::string& server, int32_t frameLimit, int32_t stopAfterProtocols = 0,
+                  std::string* failure = nullptr);
 
 // Beside a level (--server with --level): the stand-in's login, kept for the whole run so
 // that what the game sends (the entities' movement reports) reaches the server.

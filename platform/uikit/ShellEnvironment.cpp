@@ -166,20 +166,13 @@ bool CreateShellFolders(const ShellFolders& folders, std::string& error)
     return LinkCachesFolder(folders, error);
 }
 
-bool SetupShell(const ShellOptions& options)
+bool SetupShell(const ShellOptions& options, std::string& error)
 {
-    std::string error;
     if (!options.logPath.empty() && !OpenShellLog(options.logPath, error))
-    {
-        fprintf(stderr, "%s\n", error.c_str());
         return false;
-    }
     ShellFolders folders;
     if (!ComputeShellFolders(options.dataFolder, folders, error) || !CreateShellFolders(folders, error))
-    {
-        ErrorString(error);
         return false;
-    }
     SetApplicationFolder(folders.bundle);
     SetUserHomeFolder(folders.home);
     setenv("XDG_CONFIG_HOME", folders.documents.c_str(), 1);

@@ -43,8 +43,8 @@ bool CreateShellFolders(const ShellFolders& folders, std::string& error);
 // The whole start-up step for the process entry: opens the log when one is
 // named, makes the folders, sets the engine's application folder (the bundle)
 // and user home folder (home) and points XDG_CONFIG_HOME at Documents.
-// Reports the reason and answers false on failure.
-bool SetupShell(const ShellOptions& options);
+// Answers false with the reason in `error` on failure.
+bool SetupShell(const ShellOptions& options, std::string& error);
 // The folders of the last successful SetupShell (empty before).
 const ShellFolders& GetShellFolders();
 

@@ -2,7 +2,7 @@
 // The Linux shell's own command-line options, those of the platform that
 // stands in for the phone (the engine reads its "-name" options itself).
 // GetShellOptionTable() lists them with their meanings: the usage text that
-// --help prints comes from it, and so does the README's table of options.
+// --help prints comes from it, and so does docs/player.md's table of options.
 //
 // Frames count the display link's frames from 1 (the two frames the start-up
 // renders before the display link runs are frame 0): --frames, --screenshot-at,

@@ -1,7 +1,7 @@
-// The README against what it describes: its option table is the player's option table, its
-// variable table lists what the player and the scripts read, and each of its examples (the
-// `sh` code blocks, read from the README itself) works pasted after scripts/run.sh, writing only
-// under build/.
+// The README and the pages of docs/ against what they describe: the player's page has the
+// player's option table, the variable tables list what the player and the scripts read, the
+// building page names every fuzz target, and each example of every page (the `sh` code blocks,
+// read from the pages themselves) works pasted after scripts/run.sh, writing only under build/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,9 +77,21 @@ std::vector<std::string> CodeSpans(const std::string& cell)
 
 const fs::path kSource = MOVRA_SOURCE_DIR;
 
-std::vector<std::string> ReadmeLines()
+// The README and every page of docs/, as paths relative to the project's root, in order.
+std::vector<std::string> Pages()
 {
-    return Lines(ReadFile(kSource / "README.md"));
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(kSource / "docs"))
+        if (entry.path().extension() == ".md")
+            pages.push_back("docs/" + entry.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    pages.insert(pages.begin(), "README.md");
+    return pages;
+}
+
+std::vector<std::string> PageLines(const std::string& page)
+{
+    return Lines(ReadFile(kSource / page));
 }
 
 // The build folder whose player and demo data the suite runs.
@@ -89,11 +101,11 @@ fs::path BuildFolder()
 }
 } // namespace
 
-TEST(Readme, ItsOptionTableIsThePlayersOptionTable)
+TEST(Readme, ThePlayersPageHasThePlayersOptionTable)
 {
-    const auto rows = TableRows(ReadmeLines(), "| option | meaning |");
+    const auto rows = TableRows(PageLines("docs/player.md"), "| option | meaning |");
     const std::vector<ShellOptionInfo>& table = GetShellOptionTable();
-    ASSERT_EQ(rows.size(), table.size()) << "the README's option table and the player's differ in length";
+    ASSERT_EQ(rows.size(), table.size()) << "docs/player.md's option table and the player's differ in length";
     for (size_t i = 0; i < table.size(); ++i)
     {
         ASSERT_EQ(rows[i].size(), 2u) << i;
@@ -105,9 +117,17 @@ TEST(Readme, ItsOptionTableIsThePlayersOptionTable)
     }
 }
 
-TEST(Readme, ItsVariableTableListsWhatThePlayerAndTheScriptsRead)
+// The variables of the player's page and of the building page together: what the player and
+// the scripts read.
+TEST(Readme, TheVariableTablesListWhatThePlayerAndTheScriptsRead)
 {
-    const auto rows = TableRows(ReadmeLines(), "| variable | read by | meaning |");
+    std::vector<std::vector<std::string>> rows;
+    for (const char* page : {"docs/player.md", "docs/building.md"})
+    {
+        const auto pageRows = TableRows(PageLines(page), "| variable | read by | meaning |");
+        EXPECT_FALSE(pageRows.empty()) << page << " has no variable table";
+        rows.insert(rows.end(), pageRows.begin(), pageRows.end());
+    }
     ASSERT_FALSE(rows.empty());
     std::map<std::string, std::vector<std::string>> byName;
     for (const auto& row : rows)
@@ -119,7 +139,7 @@ TEST(Readme, ItsVariableTableListsWhatThePlayerAndTheScriptsRead)
     for (const ShellVariableInfo& variable : GetPlayerVariableTable())
     {
         const auto row = byName.find(variable.name);
-        ASSERT_NE(row, byName.end()) << variable.name << " is missing from the README";
+        ASSERT_NE(row, byName.end()) << variable.name << " is missing from docs/player.md";
         EXPECT_NE(row->second[1].find("player"), std::string::npos) << variable.name;
         EXPECT_EQ(row->second[2], variable.meaning) << variable.name;
     }
@@ -133,7 +153,7 @@ TEST(Readme, ItsVariableTableListsWhatThePlayerAndTheScriptsRead)
         for (std::sregex_iterator it(text.begin(), text.end(), read), end; it != end; ++it)
         {
             const auto row = byName.find((*it)[1]);
-            ASSERT_NE(row, byName.end()) << (*it)[1] << " (" << entry.path().filename() << ") is missing from the README";
+            ASSERT_NE(row, byName.end()) << (*it)[1] << " (" << entry.path().filename() << ") is missing from docs/building.md";
             EXPECT_NE(row->second[1].find(entry.path().filename().string()), std::string::npos)
                 << (*it)[1] << " is read by " << entry.path().filename();
         }
@@ -166,13 +186,33 @@ TEST(Readme, EveryVariableThePlayersCodeReadsIsInItsTable)
     EXPECT_GT(found, 10);
 }
 
-// The README's `sh` code blocks, in order; an unclosed block makes the list empty.
-static std::vector<std::string> ReadmeExamples()
+// The building page names every fuzz target, each a folder of the stored corpora.
+TEST(Readme, TheBuildingPageNamesEveryFuzzTarget)
 {
-    std::vector<std::string> blocks;
+    std::string text;
+    for (const std::string& line : PageLines("docs/building.md"))
+        text += line + "\n";
+    for (const auto& entry : fs::directory_iterator(kSource / "tests/fuzz/corpus"))
+    {
+        if (!entry.is_directory())
+            continue;
+        EXPECT_NE(text.find("`" + entry.path().filename().string() + "`"), std::string::npos)
+            << entry.path().filename() << " is not named in docs/building.md";
+    }
+}
+
+struct Example
+{
+    std::string page;  // relative to the project's root
+    std::string block; // its lines, trimmed
+};
+
+// The `sh` code blocks of one page, in order; false for a block left open.
+static bool PageExamples(const std::string& page, std::vector<Example>& examples)
+{
     std::string block;
     bool inside = false;
-    for (const std::string& line : ReadmeLines())
+    for (const std::string& line : PageLines(page))
     {
         const std::string trimmed = Trim(line);
         if (!inside && trimmed == "```sh")
@@ -183,17 +223,41 @@ static std::vector<std::string> ReadmeExamples()
         else if (inside && trimmed == "```")
         {
             inside = false;
-            blocks.push_back(block);
+            examples.push_back({page, block});
         }
         else if (inside)
             block += trimmed + "\n";
     }
-    return inside ? std::vector<std::string>() : blocks;
+    return !inside;
 }
 
-TEST(Readme, ItsExamplesAreClosedShBlocks)
+// Every page's examples in the order of Pages(); a page with a block left open adds none.
+static std::vector<Example> Examples()
 {
-    EXPECT_GE(ReadmeExamples().size(), 20u);
+    std::vector<Example> examples;
+    for (const std::string& page : Pages())
+    {
+        std::vector<Example> own;
+        if (PageExamples(page, own))
+            examples.insert(examples.end(), own.begin(), own.end());
+    }
+    return examples;
+}
+
+TEST(Readme, TheExamplesAreClosedShBlocks)
+{
+    for (const std::string& page : Pages())
+    {
+        std::vector<Example> own;
+        EXPECT_TRUE(PageExamples(page, own)) << page << " leaves an sh block open";
+    }
+    // The pages that show the programs at work have examples (a parser that finds none would
+    // leave nothing to run).
+    std::set<std::string> withExamples;
+    for (const Example& example : Examples())
+        withExamples.insert(example.page);
+    for (const char* page : {"docs/player.md", "docs/tools.md", "docs/building.md"})
+        EXPECT_TRUE(withExamples.count(page)) << page << " has no sh example";
 }
 
 // Each example runs, as pasted from the project's root after scripts/run.sh, in a root of its
@@ -208,9 +272,10 @@ class ReadmeExample : public ::testing::TestWithParam<size_t>
 
 TEST_P(ReadmeExample, WorksAfterRunShAndWritesOnlyUnderBuild)
 {
-    const std::vector<std::string> blocks = ReadmeExamples();
-    ASSERT_LT(GetParam(), blocks.size()) << "the README changed while the suite ran";
-    const std::string& block = blocks[GetParam()];
+    const std::vector<Example> examples = Examples();
+    ASSERT_LT(GetParam(), examples.size()) << "the pages changed while the suite ran";
+    const std::string& block = examples[GetParam()].block;
+    const std::string& page = examples[GetParam()].page;
 
     TestTempDir work("readme-example");
     ASSERT_FALSE(work.Path().empty());
@@ -245,19 +310,20 @@ TEST_P(ReadmeExample, WorksAfterRunShAndWritesOnlyUnderBuild)
         "/usr/bin/env", "-C '" + root.string() + "' XDG_DATA_HOME='" + (work / "data").string() +
                             "' XDG_CACHE_HOME='" + (work / "cache").string() +
                             "' MOVRA_LOGIN_TIMEOUT=300 timeout 900 bash '" + script + "' < /dev/null");
-    EXPECT_EQ(run.status, 0) << "the README example\n" << block << "failed:\n" << run.output;
+    EXPECT_EQ(run.status, 0) << "the example of " << page << "\n" << block << "failed:\n" << run.output;
 
     for (const auto& entry : fs::directory_iterator(root))
         EXPECT_TRUE(entries.count(entry.path().filename().string()))
-            << "the README example\n" << block << "wrote " << entry.path().filename() << " into the project's root";
+            << "the example of " << page << "\n" << block << "wrote " << entry.path().filename() << " into the project's root";
 }
 
-// Named by their place and the first program they run: "3_afpack".
-INSTANTIATE_TEST_SUITE_P(Readme, ReadmeExample, ::testing::Range<size_t>(0, ReadmeExamples().size()),
+// Named by their page, their place and the first program they run: "tools_3_afpack".
+INSTANTIATE_TEST_SUITE_P(Readme, ReadmeExample, ::testing::Range<size_t>(0, Examples().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                             const std::string block = ReadmeExamples()[info.param];
+                             const Example example = Examples()[info.param];
+                             const std::string& block = example.block;
                              std::smatch program;
-                             std::string name = std::to_string(info.param);
+                             std::string name = fs::path(example.page).stem().string() + "_" + std::to_string(info.param);
                              if (std::regex_search(block, program, std::regex("build/bin/([A-Za-z0-9_-]+)")))
                                  name += "_" + program[1].str();
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -46,18 +46,40 @@ struct ScriptRun
     std::string output; // what the script printed (its step lines and failures)
 };
 
-// Runs the script on this build (the player, the tools and the demo data as built) into a
-// folder of the test's own.
-ScriptRun PlayThrough(const fs::path& folder, const std::vector<std::string>& options)
+// Where a run's folder comes from: PLAY_THROUGH_OUT, --out, or the default under the build folder.
+enum class OutFolder
 {
-    const fs::path build = fs::path(MOVRA_PLAYER_PATH).parent_path().parent_path();
-    setenv("BUILD_DIR", build.c_str(), 1);
-    setenv("PLAY_THROUGH_NO_BUILD", "1", 1);
-    setenv("PLAY_THROUGH_OUT", (folder / "run").c_str(), 1);
-    std::vector<std::string> arguments = {"/bin/bash", std::string(MOVRA_SOURCE_DIR) + "/scripts/play-through.sh"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
+    kVariable,
+    kOption,
+    kDefault,
+};
+
+// Runs the script on this build (the player, the tools and the demo data as built) into a
+// folder of the test's own. For the default folder the build folder is one of the test's own
+// whose entries link to this build's.
+ScriptRun PlayThrough(const fs::path& folder, std::vector<std::string> options, OutFolder out = OutFolder::kVariable)
+{
+    fs::path build = fs::path(MOVRA_PLAYER_PATH).parent_path().parent_path();
     ScriptRun run;
     run.folder = folder / "run";
+    unsetenv("PLAY_THROUGH_OUT");
+    if (out == OutFolder::kVariable)
+        setenv("PLAY_THROUGH_OUT", run.folder.c_str(), 1);
+    else if (out == OutFolder::kOption)
+        options.insert(options.begin(), {"--out", run.folder.string()});
+    else
+    {
+        const fs::path own = folder / "build";
+        fs::create_directories(own);
+        for (const auto& entry : fs::directory_iterator(build))
+            fs::create_symlink(entry.path(), own / entry.path().filename());
+        build = own;
+        run.folder = own / "play-through";
+    }
+    setenv("BUILD_DIR", build.c_str(), 1);
+    setenv("PLAY_THROUGH_NO_BUILD", "1", 1);
+    std::vector<std::string> arguments = {"/bin/bash", std::string(MOVRA_SOURCE_DIR) + "/scripts/play-through.sh"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::string error;
     const fs::path output = folder / "output.txt";
     const int status = DemoPlayerRun::Run(arguments[0], arguments, folder / "home", output.string(), error);
@@ -150,6 +172,11 @@ TEST(PlayThrough, TheWholeGameFromAColdStartToTheHandedInTask)
     // The task steps are the lines themselves.
     for (size_t k = 5; k < 8; ++k)
         EXPECT_EQ(steps[k], expected[k]);
+    // The last line says where the pictures and the log are.
+    EXPECT_NE(run.output.find("play-through: pictures " + (run.folder / "01.png").string() + " to 08.png, log " +
+                              (run.folder / "log.txt").string() + "\n"),
+              std::string::npos)
+        << run.output;
 
     // Each step's picture against its golden image: the boot, the login, the world, the giver's
     // dialogue, the accepted task, its goal, the hand-in dialogue and the reward.
@@ -233,8 +260,14 @@ TEST(PlayThrough, WithTheUpdateServerDownTheBootStepFailsAndTheRunStops)
 {
     TestTempDir temp("movra-play-through");
     ASSERT_FALSE(temp.Path().empty());
-    const ScriptRun run = PlayThrough(temp.Path(), {"--update-server-down"});
+    const ScriptRun run = PlayThrough(temp.Path(), {"--update-server-down"}, OutFolder::kOption);
     EXPECT_EQ(run.status, 1) << run.output;
+    // The folder --out names holds the run and the failure says so.
+    EXPECT_TRUE(fs::is_regular_file(run.folder / "01.png")) << run.output;
+    EXPECT_NE(run.output.find("play-through: log " + (run.folder / "log.txt").string() + ", the pictures taken in " +
+                              run.folder.string() + "\n"),
+              std::string::npos)
+        << run.output;
     // The boot flow's own prompt says why; no later step ran.
     EXPECT_NE(run.output.find("play-through: step boot failed: fail to connect to server, try again ?"), std::string::npos)
         << run.output;
@@ -250,8 +283,11 @@ TEST(PlayThrough, AGameServerRefusingTheTokenFailsTheNetStep)
 {
     TestTempDir temp("movra-play-through");
     ASSERT_FALSE(temp.Path().empty());
-    const ScriptRun run = PlayThrough(temp.Path(), {"--wrong-token"});
+    const ScriptRun run = PlayThrough(temp.Path(), {"--wrong-token"}, OutFolder::kDefault);
     EXPECT_EQ(run.status, 1) << run.output;
+    // Without --out the run goes to the build folder's play-through/.
+    EXPECT_TRUE(fs::is_regular_file(run.folder / "02.png")) << run.output;
+    EXPECT_NE(run.output.find("the pictures taken in " + run.folder.string() + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("login: account demo"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("play-through: step net failed: the server refused the login token"), std::string::npos)
         << run.output;

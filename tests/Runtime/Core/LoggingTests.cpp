@@ -89,6 +89,21 @@ TEST_F(LoggingTest, ReportPrintsTheMultiLineFormat)
     EXPECT_EQ(g_LinesLogging[0].level, 0);
 }
 
+// A source file under the checkout is named from the project's root, whatever folder the build
+// machine keeps the checkout in; other names are printed as given.
+TEST_F(LoggingTest, SourceFilesAreNamedFromTheProjectsRoot)
+{
+    ReportLogMessage("Here", 0, __FILE__, 7, kLogModeError, 0, 0);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "Here\n \n(Filename: tests/Runtime/Core/LoggingTests.cpp Line: 7)\n\n");
+
+    ReportLogMessage("Elsewhere", 0, "/elsewhere/Runtime/Core/Logging.cpp", 8, kLogModeError, 0, 0);
+    ReportLogMessage("Nameless", 0, nullptr, 9, kLogModeError, 0, 0);
+    ASSERT_EQ(g_LinesLogging.size(), 3u);
+    EXPECT_EQ(g_LinesLogging[1].text, "Elsewhere\n \n(Filename: /elsewhere/Runtime/Core/Logging.cpp Line: 8)\n\n");
+    EXPECT_EQ(g_LinesLogging[2].text, "Nameless\n \n(Filename:  Line: 9)\n\n");
+}
+
 TEST_F(LoggingTest, ErrorNumberIsPrintedOnItsOwnLine)
 {
     ReportLogMessage("Broken", 7, "bar.cpp", 3, kLogModeWarning, 0, 0);
@@ -150,6 +165,24 @@ void StackAddingHook(std::string& message, std::string& scriptStack, std::string
     file = "Script.cs";
     line = 42;
 }
+}
+
+namespace
+{
+void FileNamingHook(std::string&, std::string&, std::string& consoleStack, int, std::string& file, int& line, int, int)
+{
+    consoleStack = "[" + file + " line " + std::to_string(line) + "]";
+}
+}
+
+// The stack text a hook makes from the file name has the same name as the line.
+TEST_F(LoggingTest, PreprocessHookSeesTheNameFromTheProjectsRoot)
+{
+    SetLogPreprocessHook(FileNamingHook);
+    ReportLogMessage("Here", 0, __FILE__, 5, kLogModeError, 0, 0);
+    ASSERT_EQ(g_LinesLogging.size(), 1u);
+    EXPECT_EQ(g_LinesLogging[0].text, "Here\n[tests/Runtime/Core/LoggingTests.cpp line 5] \n"
+                                      "(Filename: tests/Runtime/Core/LoggingTests.cpp Line: 5)\n\n");
 }
 
 TEST_F(LoggingTest, PreprocessHookAddsStackButCannotChangeMessage)

@@ -110,7 +110,8 @@ TEST_F(ShellEnvironmentTest, SetupPointsTheEngineAndXdgConfigAtTheShellFolders)
     env.Set("XDG_CACHE_HOME", temp / "cache");
     ShellOptions options;
     options.dataFolder = temp / "bundle/Data";
-    ASSERT_TRUE(SetupShell(options));
+    std::string error;
+    ASSERT_TRUE(SetupShell(options, error)) << error;
 
     const ShellFolders& folders = GetShellFolders();
     EXPECT_EQ(GetApplicationFolder(), temp / "bundle");
@@ -127,7 +128,7 @@ TEST_F(ShellEnvironmentTest, SetupPointsTheEngineAndXdgConfigAtTheShellFolders)
 
     // A second start-up with another cache home follows it.
     env.Set("XDG_CACHE_HOME", temp / "cache2");
-    ASSERT_TRUE(SetupShell(options));
+    ASSERT_TRUE(SetupShell(options, error)) << error;
     EXPECT_EQ(RealPath(folders.library + "/Caches"), RealPath(temp / "cache2/movra"));
 }
 
@@ -148,7 +149,17 @@ TEST_F(ShellEnvironmentTest, SetupFailsWhenAFolderCannotBeMade)
     env.Set("XDG_DATA_HOME", temp / "blocker");  // a file where a folder must go
     ShellOptions options;
     options.dataFolder = temp / "Data";
-    EXPECT_FALSE(SetupShell(options));
+    std::string error;
+    EXPECT_FALSE(SetupShell(options, error));
+    EXPECT_NE(error.find("cannot create the folder " + temp / "blocker"), std::string::npos) << error;
+
+    // A log file that cannot be opened stops the set-up before any folder is made.
+    env.Set("XDG_DATA_HOME", temp / "data");
+    options.logPath = temp / "no-such-folder/player.log";
+    error.clear();
+    EXPECT_FALSE(SetupShell(options, error));
+    EXPECT_NE(error.find("cannot open the log file " + temp / "no-such-folder/player.log"), std::string::npos) << error;
+    EXPECT_FALSE(IsDirectoryAtPath(temp / "data"));
 }
 
 TEST_F(ShellEnvironmentTest, TheLogOptionSendsTheConsoleToAFile)

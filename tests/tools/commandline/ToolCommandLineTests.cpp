@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,4 +157,52 @@ TEST(ToolCommandLine, TheOptionsAreTheOnesTheUsageNames)
         EXPECT_EQ(out.empty(), c.status != 0) << c.words[1];
         EXPECT_EQ(err.empty(), c.status != 2) << c.words[1];
     }
+}
+
+// The README's program table has one row per program, linking to its page: the player's own, or
+// the tools' page, where each other program has a section of its name.
+TEST(ToolCommandLine, TheReadmeAndTheToolsPageListEveryProgram)
+{
+    const std::string source = MOVRA_SOURCE_DIR;
+    std::map<std::string, std::string> rows; // program -> link
+    std::istringstream readme(ReadWhole(source + "/README.md"));
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);)
+    {
+        if (line == "| program | what it does |")
+            inTable = true;
+        else if (inTable && line.rfind("| [`", 0) == 0)
+        {
+            const size_t nameEnd = line.find("`](");
+            const size_t linkEnd = line.find(')', nameEnd);
+            ASSERT_NE(linkEnd, std::string::npos) << line;
+            EXPECT_TRUE(rows.emplace(line.substr(4, nameEnd - 4), line.substr(nameEnd + 3, linkEnd - nameEnd - 3)).second)
+                << line;
+        }
+        else if (inTable && line.rfind("|---", 0) != 0)
+            inTable = false;
+    }
+    std::set<std::string> sections;
+    std::istringstream tools(ReadWhole(source + "/docs/tools.md"));
+    for (std::string line; std::getline(tools, line);)
+        if (line.rfind("## ", 0) == 0)
+            sections.insert(line.substr(3));
+
+    const auto programs = Programs();
+    ASSERT_GE(programs.size(), 30u);
+    for (const auto& [name, path] : programs)
+    {
+        const auto row = rows.find(name);
+        ASSERT_NE(row, rows.end()) << name << " has no row in the README's program table";
+        if (name == "movra-player")
+            EXPECT_EQ(row->second, "docs/player.md");
+        else
+        {
+            EXPECT_EQ(row->second, "docs/tools.md#" + name);
+            EXPECT_TRUE(sections.count(name)) << name << " has no section in docs/tools.md";
+        }
+        rows.erase(row);
+    }
+    for (const auto& [name, link] : rows)
+        ADD_FAILURE() << "the README's program table names " << name << ", which the tree does not build";
 }

@@ -68,7 +68,7 @@ std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The README's copy of the demo's data: run from the checkout with relative paths, the output
+// docs/tools.md's copy of the demo's data: run from the checkout with relative paths, the output
 // in a folder of its own (so it holds the builder's files alone: the build's folder also gets
 // files of other steps and runs). It takes the records the build made.
 class DemoDataCopy : public ::testing::Test

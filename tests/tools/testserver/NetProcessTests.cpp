@@ -83,6 +83,7 @@ struct PlayerRun
     long maxResidentKiB = 0;
     std::string output;
     std::string lastLine;
+    std::string standInLine; // the stand-in's verdict on the console: the last "Net stand-in: " line
 };
 
 PlayerRun RunPlayer(int port, const Environment& environment)
@@ -101,7 +102,19 @@ PlayerRun RunPlayer(int port, const Environment& environment)
     run.maxResidentKiB = player.MaxResidentKiB();
     run.output = player.Output();
     run.lastLine = LastLine(player);
+    for (const std::string& line : player.Lines())
+        if (line.rfind("Net stand-in: ", 0) == 0)
+            run.standInLine = line;
     return run;
+}
+
+// A failed login ends with the player's one failure line, saying what the stand-in's verdict
+// on the console says.
+void ExpectFailureLine(const PlayerRun& run)
+{
+    const std::string failed = "Net stand-in: failed: ";
+    ASSERT_EQ(run.standInLine.rfind(failed, 0), 0u) << run.output;
+    EXPECT_EQ(run.lastLine, "movra-player: --server: " + run.standInLine.substr(failed.size())) << run.output;
 }
 
 // No crash, no sanitizer report, an exit within the limit.
@@ -146,9 +159,10 @@ TEST(NetLoginProcess, AWrongTokenEndsWithALineSayingTheServerRefusedIt)
 
     ExpectCleanEnd(run, "wrong token");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.lastLine.find("failed: the server refused the login token: it closed the connection after "),
+    EXPECT_NE(run.standInLine.find("failed: the server refused the login token: it closed the connection after "),
               std::string::npos)
         << run.output;
+    ExpectFailureLine(run);
     EXPECT_NE(serverOutput.find("connection 1 rejected: wrong token for account \"demo\""), std::string::npos)
         << serverOutput;
     EXPECT_NE(serverOutput.find("connection 1 closed: login rejected"), std::string::npos) << serverOutput;
@@ -167,10 +181,11 @@ TEST(NetLoginProcess, NoServerOnThePortSaysTheConnectFailed)
     PlayerRun run = RunPlayer(port, {{"MOVRA_DEMO_TOKEN", kToken}});
     ExpectCleanEnd(run, "no server");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.lastLine.find("failed: cannot connect to 127.0.0.1:" + std::to_string(port) +
-                                ": the connect failed: Connection refused"),
+    EXPECT_NE(run.standInLine.find("failed: cannot connect to 127.0.0.1:" + std::to_string(port) +
+                                   ": the connect failed: Connection refused"),
               std::string::npos)
         << run.output;
+    ExpectFailureLine(run);
 }
 
 struct HostileCase
@@ -178,7 +193,7 @@ struct HostileCase
     const char* fault;
     Environment environment; // beyond the token
     int status;
-    std::vector<const char*> lastLineHolds;
+    std::vector<const char*> verdictHolds;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
@@ -202,9 +217,16 @@ TEST_P(HostileServer, ThePlayerEndsCleanlyWithOneLineNamingTheCause)
 
     ExpectCleanEnd(run, c.fault);
     EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_EQ(run.lastLine.rfind("Net stand-in: ", 0), 0u) << run.output;
-    for (const char* text : c.lastLineHolds)
-        EXPECT_NE(run.lastLine.find(text), std::string::npos) << "wanted \"" << text << "\" in\n" << run.lastLine;
+    for (const char* text : c.verdictHolds)
+        EXPECT_NE(run.standInLine.find(text), std::string::npos) << "wanted \"" << text << "\" in\n" << run.standInLine;
+    if (c.status != 0)
+    {
+        ExpectFailureLine(run);
+    }
+    else
+    {
+        EXPECT_EQ(run.lastLine, run.standInLine) << run.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
