@@ -443,6 +443,10 @@ GameMain::Yield GameMain::StepStartup()
     case 100: // phase 0: the packages
     {
         AppLog::Info(FormatString("Start-up begins at %.3f", host.RealtimeSinceStartup()));
+        // The flag switches' game-wide flag, before any script or UI starts: the own setting,
+        // else the device's flag.
+        if (onGlobalFlag != nullptr)
+            onGlobalFlag(IsOptionEOrDeviceFlag());
         BiLogNative::UploadLogByLogCode(kCodePhase0);
         PackageStartupArgs args{dataRoot, streamingDataFolder, skipPatch, [this] { UpdateProgress(); }};
         if (!FrameServices::get_Instance().Startup(args))
@@ -478,9 +482,6 @@ GameMain::Yield GameMain::StepStartup()
         PublishLaunchParams();
         LuaGameLib::Register(L);
         MarkupLua::Register(L);
-        // The flag switches' game-wide flag: the own setting, else the device's flag.
-        if (onGlobalFlag != nullptr)
-            onGlobalFlag(IsOptionEOrDeviceFlag());
         UpdateProgress();
         m_SavedTop = lua_gettop(L);
         // A failing readiness chunk is logged with its traceback and ends the start-up.

@@ -18,6 +18,7 @@ namespace
 {
 constexpr int32_t kFormatRGB24 = 3;
 constexpr int32_t kFormatARGB32 = 5;
+constexpr const char* kGameAssembly = "Game.dll";
 } // namespace
 
 int32_t CombineByMaterial(MovraEngine::GameObject* root)
@@ -97,5 +98,30 @@ MovraEngine::Texture2D* TextureWithAlpha(tressel::ArrayOf<uint8_t>* image, tress
     result->Apply();
     MovraEngine::Object::DestroyImmediate(temporary);
     return result;
+}
+
+tressel::Class* FindType(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    if (name.find(',') == std::string::npos)
+        if (tressel::Class* klass = tressel::FindClassByTypeName((name + ", " + kGameAssembly).c_str()))
+            return klass;
+    if (tressel::Class* klass = tressel::FindClassByTypeName(name.c_str()))
+        return klass;
+    const size_t dot = name.rfind('.');
+    const std::string nameSpace = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    const std::string simpleName = dot == std::string::npos ? name : name.substr(dot + 1);
+    for (tressel::Image* image : tressel::LoadedImages())
+    {
+        if (image == nullptr)
+            continue;
+        if (tressel::Class* klass = tressel::ClassFromName(image, nameSpace.c_str(), simpleName.c_str()))
+            return klass;
+        for (tressel::Class* klass : image->classes)
+            if (klass != nullptr && name == tressel::ClassName(klass))
+                return klass;
+    }
+    return nullptr;
 }
 } // namespace Game::SceneUtil

@@ -2,7 +2,9 @@
 // SceneUtil's operations on the engine's managed objects: combining the meshes under a
 // root by material, and a texture from image bytes plus separate alpha bytes.
 #include <cstdint>
+#include <string>
 
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Object.h"
 
 namespace MovraEngine
@@ -29,4 +31,9 @@ int32_t CombineByMaterial(MovraEngine::GameObject* root);
 // the image's pixel count; else a new RGBA texture of the image's size with alpha byte i
 // as pixel i's alpha.
 MovraEngine::Texture2D* TextureWithAlpha(tressel::ArrayOf<uint8_t>* image, tressel::ArrayOf<uint8_t>* alpha);
+
+// The class of that name: qualified with the game's own assembly; else by the bare name; else,
+// in each loaded assembly in order, the class of that full name or the first whose simple name
+// (without namespace) is the name. Null when none.
+tressel::Class* FindType(const std::string& name);
 } // namespace Game::SceneUtil

@@ -7,6 +7,7 @@
 #include "game/lua/LuaEngineStandIns.h"
 #include "game/lua/NetSessionBindings.h"
 #include "game/net/Protocol.h"
+#include "QuarnEngine/Quarn/LuaUtility/LuaInt64.h"
 
 namespace Game::LuaBindings
 {
@@ -26,6 +27,60 @@ int MarshalAny(lua_State* L)
                                ? self->Marshal(LuaBind::Arg<tressel::String*>::Read(L, 2))
                                : self->Marshal(LuaBind::Arg<Octets*>::Read(L, 2));
     return LuaBind::Result<OctetsStream*>::Push(L, result);
+}
+
+// The object of a userdata argument when it is octets, else null.
+Octets* OctetsArgument(lua_State* L, int i)
+{
+    if (::lua_type(L, i) != LUA_TUSERDATA)
+        return nullptr;
+    tressel::Object* object = LuaMarshal::ReadValue(L, i);
+    return object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<Octets>())
+               ? static_cast<Octets*>(object)
+               : nullptr;
+}
+
+// Octets.New: empty, with a capacity, or a copy of bytes (a Lua string, a handle or a byte array).
+int NewOctets(lua_State* L)
+{
+    if (::lua_gettop(L) == 0)
+        return LuaBind::Result<Octets*>::Push(L, Octets::New());
+    if (::lua_type(L, 1) == LUA_TNUMBER)
+        return LuaBind::Result<Octets*>::Push(L, Octets::New(LuaBind::Arg<int32_t>::Read(L, 1)));
+    return LuaBind::Result<Octets*>::Push(L, Octets::New(LuaBind::Arg<LuaByteArray*>::Read(L, 1)));
+}
+
+// Octets.Replace: the content becomes other octets' used bytes or a whole byte array (a Lua
+// string, a handle or a byte array); answers the octets itself.
+int ReplaceOctets(lua_State* L)
+{
+    Octets* self = LuaBind::Receiver<Octets>(L);
+    if (Octets* other = OctetsArgument(L, 2))
+        self->Replace(other);
+    else
+        self->Replace(LuaBind::Arg<LuaByteArray*>::Read(L, 2));
+    return LuaBind::Result<Octets*>::Push(L, self);
+}
+
+// 64-bit values cross to Lua as 8-byte strings in little-endian order: a number cannot hold them.
+int WriteInt64String(lua_State* L)
+{
+    OctetsStream* self = LuaBind::Receiver<OctetsStream>(L);
+    size_t length = 0;
+    const char* bytes = ::lua_type(L, 2) == LUA_TSTRING ? ::lua_tolstring(L, 2, &length) : nullptr;
+    if (bytes == nullptr || length != 8)
+        LuaMarshal::RaiseWithTraceback(L, "OctetsStream.WriteInt64: the value must be an 8-byte string");
+    uint64_t bits = 0;
+    for (int k = 7; k >= 0; --k)
+        bits = (bits << 8) | uint8_t(bytes[k]);
+    return LuaBind::Result<OctetsStream*>::Push(L, self->WriteInt64(bits));
+}
+
+int ReadInt64String(lua_State* L)
+{
+    OctetsStream* self = LuaBind::Receiver<OctetsStream>(L);
+    LuaInt64_Push(L, uint64_t(self->ReadInt64()));
+    return 1;
 }
 
 // ByteArrayHandle.New: from a Lua string, a handle or a byte array.
@@ -121,7 +176,7 @@ void AddEngineBindings()
 void AddNetBindings()
 {
     LuaClass<Octets>("Octets")
-        .Overloaded<static_cast<Octets* (*)()>(&Octets::New), static_cast<Octets* (*)(int32_t)>(&Octets::New)>("New")
+        .Function("New", &NewOctets)
         .Method<&Octets::get_size>("get_size")
         .Method<&Octets::get_capacity>("get_capacity")
         .Method<&Octets::get_buffer>("get_buffer")
@@ -133,7 +188,7 @@ void AddNetBindings()
         .Method<&Octets::PushByte>("PushByte")
         .Method<static_cast<Octets* (Octets::*)(int32_t, Octets*)>(&Octets::Insert)>("Insert")
         .Method<&Octets::Erase>("Erase")
-        .Method<static_cast<Octets* (Octets::*)(Octets*)>(&Octets::Replace)>("Replace")
+        .Function("Replace", &ReplaceOctets)
         .Method<&Octets::GetByte>("GetByte")
         .Method<&Octets::SetByte>("SetByte")
         .Method<&Octets::Clone>("Clone")
@@ -151,6 +206,7 @@ void AddNetBindings()
         .Base("Octets")
         .Overloaded<static_cast<OctetsStream* (*)()>(&OctetsStream::New),
                     static_cast<OctetsStream* (*)(Octets*)>(&OctetsStream::New)>("New")
+        .Static<&OctetsStream::Wrap>("Wrap")
         .Method<&OctetsStream::get_position>("get_position")
         .Method<&OctetsStream::set_position>("set_position")
         .Method<&OctetsStream::Eos>("Eos")
@@ -162,7 +218,7 @@ void AddNetBindings()
         .Method<&OctetsStream::WriteBool>("WriteBool")
         .Method<static_cast<OctetsStream* (OctetsStream::*)(int16_t)>(&OctetsStream::WriteInt16)>("WriteInt16")
         .Method<static_cast<OctetsStream* (OctetsStream::*)(int32_t)>(&OctetsStream::WriteInt32)>("WriteInt32")
-        .Method<static_cast<OctetsStream* (OctetsStream::*)(int64_t)>(&OctetsStream::WriteInt64)>("WriteInt64")
+        .Function("WriteInt64", &WriteInt64String)
         .Method<&OctetsStream::WriteFloat>("WriteFloat")
         .Method<&OctetsStream::WriteDouble>("WriteDouble")
         .Method<&OctetsStream::WriteCompactUInt>("WriteCompactUInt")
@@ -175,7 +231,7 @@ void AddNetBindings()
         .Method<&OctetsStream::ReadShort>("ReadShort")
         .Method<&OctetsStream::ReadInt32>("ReadInt32")
         .Method<&OctetsStream::ReadUInt32>("ReadUInt32")
-        .Method<&OctetsStream::ReadInt64>("ReadInt64")
+        .Function("ReadInt64", &ReadInt64String)
         .Method<&OctetsStream::ReadFloat>("ReadFloat")
         .Method<&OctetsStream::ReadDouble>("ReadDouble")
         .Method<&OctetsStream::ReadCompactUInt>("ReadCompactUInt")

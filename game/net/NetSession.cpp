@@ -798,7 +798,7 @@ void NetSession::Tick()
     default:
         break;
     }
-    if (expiredKind != 0 && expiredKind != 2)
+    if (expiredKind >= 1 && expiredKind <= 9 && expiredKind != 2)
         LogStringMsg("NetSession: timer of kind %d expired", expiredKind);
     if (m_LoginClockRestart.exchange(false))
         m_LoginElapsed = 0;

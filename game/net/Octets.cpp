@@ -207,12 +207,12 @@ Octets* Octets::PushByte(uint8_t b)
 
 Octets* Octets::Insert(int32_t pos, ByteArray* data, int32_t offset, int32_t length)
 {
-    // Both ranges are checked first, so a failing copy leaves the bytes as they were.
+    Reserve(count + length);
+    // Both ranges are checked before the move, so a failing copy cannot leave the used bytes shifted.
     CheckArrayRange(data, offset, length);
     if (pos < 0 || pos > count)
         tressel::RaiseException("System", "ArgumentOutOfRangeException",
                                 "Insert position %d lies outside the %d used bytes.", pos, count);
-    Reserve(count + length);
     ArrayCopy(buffer, pos, buffer, pos + length, count - pos);
     ArrayCopy(data, offset, buffer, pos, length);
     count += length;
@@ -246,6 +246,7 @@ Octets* Octets::Insert(int32_t pos, Octets* x)
 
 Octets* Octets::Erase(int32_t from, int32_t to)
 {
+    // A reversed range would move bytes up and grow the count: refused like any range outside the data.
     if (from < 0 || to < from || to > count)
         tressel::RaiseException("System", "ArgumentOutOfRangeException",
                                 "Erase range [%d, %d) lies outside the %d used bytes.", from, to, count);
@@ -260,7 +261,6 @@ Octets* Octets::Replace(ByteArray* source, int32_t offset, int32_t length)
     {
         if (source == nullptr)
             tressel::RaiseNullReferenceEmpty();
-        CheckArrayRange(source, offset, length);
         Reserve(length);
         ArrayCopy(source, offset, buffer, 0, length);
         count = length;

@@ -253,7 +253,8 @@ OctetsStream* OctetsStream::Push(ByteArray* bytes, int32_t n)
 
 void OctetsStream::Need(int32_t n)
 {
-    // A position moved outside the data, or a negative length, reads nothing.
+    // A position moved outside the data reads nothing; a negative length read from the wire is
+    // malformed input, refused as a short read rather than left to fail inside an array copy.
     if (n < 0 || pos < 0 || pos > count || int64_t(count) < int64_t(pos) + n)
         MarshalException::Raise();
 }

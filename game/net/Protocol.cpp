@@ -439,7 +439,7 @@ Protocol* ClientDataProtocol::Clone()
 
 void ServerDataProtocol::Ctor()
 {
-    Protocol::Ctor(56, 256, 1);
+    Protocol::Ctor(56, 65536, 1);
     inner = Octets::New();
 }
 

@@ -1391,6 +1391,7 @@ bool AFilePackage::Close(bool bFull)
 {
     RecursiveMutexLocker lock(m_csFR);
     bool ok = true;
+    // A table that could not be written is answered as false: the file no longer lists its entries.
     if (m_bOpened && (m_mode == CREATENEW || m_bChanged))
         ok = SaveEntries();
     if (bFull)

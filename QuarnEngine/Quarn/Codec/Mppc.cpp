@@ -510,7 +510,8 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
         if (ones >= 12)
         {
             // Twelve one bits: no length code starts so. Only input that has
-            // fully arrived proves it; a prefix waits for more.
+            // fully arrived proves it; a prefix waits for more. A proven one is refused,
+            // since waiting at it would stall the connection for good.
             if (afterOffset + 12 <= totalBits)
                 status = MppcStatus::kCorrupt;
             break;
@@ -524,6 +525,8 @@ MppcDecodeResult MppcDecompress(MppcDecompressorState& st, const uint8_t* pendin
             break;
         if (uint32_t(hp) < offset || hp + copyLength > kMppcHistorySize)
         {
+            // The two histories no longer agree, so every later byte would be wrong: the stream is
+            // refused rather than the copy dropped and decoding resumed.
             status = MppcStatus::kCorrupt;
             break;
         }

@@ -165,6 +165,35 @@ int ReadString(lua_State* L)
     return 1;
 }
 
+// One code point of UTF-8 without validation: a lead byte 110xxxxx takes one continuation
+// byte, 1110xxxx two, 11110xxx three; other bytes stand for themselves. A sequence cut by the
+// end of the text takes zero bits for its missing bytes.
+uint32_t DecodeUtf8Unchecked(const unsigned char* s, size_t len, size_t& i)
+{
+    unsigned char c = s[i];
+    uint32_t cp = c;
+    size_t extra = 0;
+    if ((c & 0xE0) == 0xC0)
+    {
+        cp = c & 0x1F;
+        extra = 1;
+    }
+    else if ((c & 0xF0) == 0xE0)
+    {
+        cp = c & 0x0F;
+        extra = 2;
+    }
+    else if ((c & 0xF8) == 0xF0)
+    {
+        cp = c & 0x07;
+        extra = 3;
+    }
+    for (size_t k = 1; k <= extra; k++)
+        cp = (cp << 6) | (i + k < len ? (s[i + k] & 0x3Fu) : 0u);
+    i += 1 + extra;
+    return cp;
+}
+
 int WriteString(lua_State* L)
 {
     int32_t offset = LuaCheckInt32(L, 2);
@@ -174,12 +203,7 @@ int WriteString(lua_State* L)
     // Count the units first so that a text that does not fit writes nothing.
     size_t units = 0;
     for (size_t i = 0; i < len;)
-    {
-        unsigned char c = s[i];
-        size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-        units += extra == 3 ? 2 : 1;
-        i += 1 + extra;
-    }
+        units += DecodeUtf8Unchecked(s, len, i) >= 0x10000 ? 2 : 1;
     if (capacity <= 0 || units >= static_cast<size_t>(capacity))
     {
         lua_pushboolean(L, 0);
@@ -193,32 +217,11 @@ int WriteString(lua_State* L)
     };
     for (size_t i = 0; i < len;)
     {
-        unsigned char c = s[i];
-        uint32_t cp = c;
-        size_t extra = 0;
-        if ((c & 0xE0) == 0xC0)
-        {
-            cp = c & 0x1F;
-            extra = 1;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            cp = c & 0x0F;
-            extra = 2;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            cp = c & 0x07;
-            extra = 3;
-        }
-        // A sequence cut by the end of the text takes zero bits for its missing bytes.
-        for (size_t k = 1; k <= extra; k++)
-            cp = (cp << 6) | (i + k < len ? (s[i + k] & 0x3Fu) : 0u);
-        i += 1 + extra;
-        if (extra == 3)
+        uint32_t cp = DecodeUtf8Unchecked(s, len, i);
+        if (cp >= 0x10000)
         {
             uint32_t v = cp - 0x10000;
-            put(static_cast<uint16_t>(0xD800 + ((v >> 10) & 0x3FF)));
+            put(static_cast<uint16_t>(0xD800 + (v >> 10)));
             put(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
         }
         else

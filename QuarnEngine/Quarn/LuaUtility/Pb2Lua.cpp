@@ -8,7 +8,6 @@
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
-#include "QuarnEngine/Quarn/LuaUtility/LuaInt64.h"
 
 namespace
 {
@@ -247,14 +246,18 @@ void PushScalar(lua_State* L, const google::protobuf::Message& msg, const google
     case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
         LuaPushInt32(L, rep ? refl->GetRepeatedInt32(msg, f, i) : refl->GetInt32(msg, f));
         break;
+    // The scripts' integers are 32-bit: unsigned 32-bit fields come as their bits read signed,
+    // 64-bit fields as their low 32 bits read signed.
     case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
-        lua_pushnumber(L, rep ? refl->GetRepeatedUInt32(msg, f, i) : refl->GetUInt32(msg, f));
+        LuaPushInt32(L, static_cast<int32_t>(rep ? refl->GetRepeatedUInt32(msg, f, i) : refl->GetUInt32(msg, f)));
         break;
     case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
-        LuaInt64_Push(L, static_cast<uint64_t>(rep ? refl->GetRepeatedInt64(msg, f, i) : refl->GetInt64(msg, f)));
+        LuaPushInt32(L, static_cast<int32_t>(static_cast<uint32_t>(
+                            rep ? refl->GetRepeatedInt64(msg, f, i) : refl->GetInt64(msg, f))));
         break;
     case google::protobuf::FieldDescriptor::CPPTYPE_UINT64:
-        LuaInt64_Push(L, rep ? refl->GetRepeatedUInt64(msg, f, i) : refl->GetUInt64(msg, f));
+        LuaPushInt32(L, static_cast<int32_t>(static_cast<uint32_t>(
+                            rep ? refl->GetRepeatedUInt64(msg, f, i) : refl->GetUInt64(msg, f))));
         break;
     case google::protobuf::FieldDescriptor::CPPTYPE_BOOL:
         lua_pushboolean(L, rep ? refl->GetRepeatedBool(msg, f, i) : refl->GetBool(msg, f));
@@ -264,6 +267,7 @@ void PushScalar(lua_State* L, const google::protobuf::Message& msg, const google
         std::string scratch;
         const std::string& s = rep ? refl->GetRepeatedStringReference(msg, f, i, &scratch)
                                    : refl->GetStringReference(msg, f, &scratch);
+        // Whole, zero bytes included: a bytes field cut at its first zero would lose its data.
         lua_pushlstring(L, s.data(), s.size());
         break;
     }

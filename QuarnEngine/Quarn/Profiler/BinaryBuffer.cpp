@@ -91,14 +91,14 @@ void LBinaryBuffer::PushFiller(IDataBufferFiller* filler, int length)
     m_usedSize += length;
 }
 
-bool LBinaryBuffer::PopBuffer(void* pDest, int length)
+void LBinaryBuffer::PopBuffer(void* pDest, int length)
 {
+    // A negative length is refused like a short read: it would copy from before the data.
     if (length < 0 || static_cast<int64_t>(m_readPos) + length > m_usedSize)
-        return false;
+        throw LDBException();
     if (length > 0)
         std::memcpy(pDest, m_buffer + m_readPos, static_cast<size_t>(length));
     m_readPos += length;
-    return true;
 }
 
 void LBinaryBuffer::PushCString(const char* text)
@@ -117,19 +117,14 @@ void LBinaryBuffer::PushString(const std::string& text)
         PushBuffer(text.data(), len);
 }
 
-bool LBinaryBuffer::PopString(std::string& out)
+void LBinaryBuffer::PopString(std::string& out)
 {
     int32_t len = 0;
-    int start = m_readPos;
-    if (!PopBuffer(&len, 4))
-        return false;
-    if (len < 0 || m_readPos + len > m_usedSize)
-    {
-        m_readPos = start;
-        return false;
-    }
+    PopBuffer(&len, 4);
+    // Checked before anything is taken for the text: the length comes from the data.
+    if (len < 0 || static_cast<int64_t>(m_readPos) + len > m_usedSize)
+        throw LDBException();
     const char* p = reinterpret_cast<const char*>(m_buffer + m_readPos);
     out.assign(p, strnlen(p, static_cast<size_t>(len)));
     m_readPos += len;
-    return true;
 }

@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <string>
 
+// Thrown by PopBuffer and PopString when fewer bytes remain unread than asked for.
+struct LDBException
+{
+    int32_t code = 0;
+};
+
 // Writes a given number of bytes into a destination on request (the profiler channel).
 class IDataBufferFiller
 {
@@ -21,13 +27,13 @@ public:
     virtual int GetUsedSize() const = 0;
     virtual void PushBuffer(const void* buff, int length) = 0;
     virtual void PushFiller(IDataBufferFiller* filler, int length) = 0;
-    // False, with nothing read, when fewer than length unread bytes remain.
-    virtual bool PopBuffer(void* pDest, int length) = 0;
+    // Throws LDBException, with nothing read, when fewer than length unread bytes remain.
+    virtual void PopBuffer(void* pDest, int length) = 0;
     virtual int Reserved0() { return 0; }
     virtual int Reserved1() { return 0; }
     virtual void PushCString(const char* text) = 0;
     virtual void PushString(const std::string& text) = 0;
-    virtual bool PopString(std::string& out) = 0;
+    virtual void PopString(std::string& out) = 0;
 };
 
 class LBinaryBuffer : public IDataBuffer
@@ -43,10 +49,10 @@ public:
     int GetUsedSize() const override { return m_usedSize; }
     void PushBuffer(const void* buff, int length) override;
     void PushFiller(IDataBufferFiller* filler, int length) override;
-    bool PopBuffer(void* pDest, int length) override;
+    void PopBuffer(void* pDest, int length) override;
     void PushCString(const char* text) override;
     void PushString(const std::string& text) override;
-    bool PopString(std::string& out) override;
+    void PopString(std::string& out) override;
 
     void Reserve(int extra);
 

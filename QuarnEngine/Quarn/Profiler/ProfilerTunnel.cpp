@@ -64,7 +64,17 @@ bool LNetTunnel::Read(void* data, int length)
 {
     if (length <= 0)
         return true;
-    return m_receive.PopBuffer(data, length);
+    // A frame shorter than its reader expects comes from the peer: refused here, never thrown
+    // through the server's loop.
+    try
+    {
+        m_receive.PopBuffer(data, length);
+        return true;
+    }
+    catch (const LDBException&)
+    {
+        return false;
+    }
 }
 
 bool LNetTunnel::WriteCString(const char* text)

@@ -14,7 +14,8 @@ namespace Game
 class LuaLogForwarder
 {
 public:
-    // Lines kept while no script takes them; the oldest go first beyond this.
+    // Lines kept while no script takes them; the oldest go first beyond this, so scripts that
+    // never define OnEngineLog do not make the list grow for the life of the process.
     static constexpr size_t kMaxPending = 1000;
     static constexpr int kConsoleKey = 96;   // back quote
     static constexpr int kConsoleModifier = 304; // left shift

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/app/AppLog.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/services/BiLogNative.h"
 #include "game/app/services/LogServices.h"
@@ -147,6 +148,31 @@ end
     EXPECT_GE(Find("params 5 true " + m_DataRoot.string() + " lua " + (m_Main->profilerEnabled ? "true" : "false") +
                    " false"),
               0);
+}
+
+// The game-wide flag of the flag switches is set in the first phase, before the packages open
+// and the start chunk creates any UI, from the launch option or the device's flag.
+TEST_F(GameMainTest, TheGlobalFlagIsSetBeforeTheStartChunkRuns)
+{
+    static bool s_Flag = false;
+    void (*saved)(bool) = GameMain::onGlobalFlag;
+    GameMain::onGlobalFlag = [](bool value)
+    {
+        s_Flag = value;
+        AppLog::Info(std::string("global flag set ") + (value ? "true" : "false"));
+    };
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true, "option_e": true})");
+    Boot();
+    RunUntilStarted();
+    GameMain::onGlobalFlag = saved;
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_TRUE(s_Flag);
+    const int flag = Find("global flag set true");
+    ASSERT_GE(flag, 0);
+    EXPECT_LT(flag, Find("Packages opened into the package layers"));
+    EXPECT_LT(flag, Find("Running the start chunk"));
+    EXPECT_EQ(Count("global flag set"), 1);
 }
 
 TEST_F(GameMainTest, FileLogAndMarkerSitUnderTheDataRoot)

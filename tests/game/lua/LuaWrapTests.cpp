@@ -80,6 +80,28 @@ TEST_F(LuaWrapTest, DerivedClassesFindTheirBaseMembers)
               "hi 0");
 }
 
+// Octets built from bytes, whole replacement from bytes, streams taking over octets, and
+// 64-bit values crossing as 8-byte little-endian strings.
+TEST_F(LuaWrapTest, OctetsAndStreamMembersOfTheScripts)
+{
+    EXPECT_EQ(Eval("local o = Octets.New('abc') return o:get_size() .. ' ' .. o:GetString()"), "3 abc");
+    EXPECT_EQ(Eval("local o = Octets.New(ByteArrayHandle.New('xyz')) return o:GetString()"), "xyz");
+    EXPECT_EQ(Eval("local o = Octets.New(16) return o:Replace('hi'):GetString() .. ' ' .. o:get_size()"), "hi 2");
+    EXPECT_EQ(Eval("local o = Octets.New() o:Replace(Octets.New('abc')) return o:GetString()"), "abc");
+    EXPECT_EQ(Eval("local o = Octets.New('abc') local s = OctetsStream.Wrap(o) "
+                   "return s:get_size() .. ' ' .. o:get_size() .. ' ' .. o:get_capacity() .. ' ' .. s:ReadByte()"),
+              "3 0 128 97");
+
+    EXPECT_EQ(Eval("local v = string.char(1, 2, 3, 4, 5, 6, 7, 0x88) local s = OctetsStream.New() s:WriteInt64(v) "
+                   "local hi, lo = s:ReadUInt32(), s:ReadUInt32() s:set_position(0) "
+                   "return string.format('%x %x %s', hi, lo, tostring(s:ReadInt64() == v))"),
+              "88070605 4030201 true");
+    std::string error = Eval("local ok, e = pcall(function() OctetsStream.New():WriteInt64(5) end) return e");
+    EXPECT_NE(error.find("8-byte string"), std::string::npos) << error;
+    error = Eval("local ok, e = pcall(function() OctetsStream.New():ReadInt64() end) return e");
+    EXPECT_NE(error.find("MarshalException"), std::string::npos) << error;
+}
+
 TEST_F(LuaWrapTest, ResultsUseTheirRuntimeClass)
 {
     EXPECT_EQ(Eval("local p = NetProtocol.New(7, OctetsStream.New()) return getmetatable(p).__typename .. ' ' .. p:GetType() .. ' ' .. "

@@ -506,6 +506,36 @@ TEST_F(NetSessionLive, ClientManagerOperationsOverTheSession)
     EXPECT_FALSE(s.GetTimer().armed);
 }
 
+// Kinds 1 to 9 have an action and a line naming the kind, except kind 2; other kinds do nothing.
+TEST_F(NetSessionLive, TimerExpiryActsAndLogsByKind)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool logged;
+        int32_t fires;
+        std::vector<int32_t> notifications;
+    };
+    const Case cases[] = {
+        {2, false, 0, {}}, {6, true, 1, {}}, {3, true, 0, {1}}, {10, false, 0, {}}, {-1, false, 0, {}},
+    };
+    NetSession& s = NetSession::Instance();
+    for (const Case& c : cases)
+    {
+        lua.notifications.clear();
+        const int32_t firesBefore = s.GetTimerFireCount();
+        const std::string line = "NetSession: timer of kind " + std::to_string(c.kind) + " expired";
+        s.SetTimer(true, c.kind, 1.0f);
+        Frame();
+        Frame(1.0);
+        Frame();
+        EXPECT_FALSE(s.GetTimer().armed) << c.kind;
+        EXPECT_EQ(Console().find(line) != std::string::npos, c.logged) << c.kind << Console();
+        EXPECT_EQ(s.GetTimerFireCount() - firesBefore, c.fires) << c.kind;
+        EXPECT_EQ(lua.notifications, c.notifications) << c.kind;
+    }
+}
+
 TEST_F(NetSessionLive, ACarrierWithAnIncompleteInnerProtocolIsDroppedAfterOneLine)
 {
     Bytes carrier;

@@ -72,6 +72,19 @@ TEST_F(OctetsTest, RangeFailuresLeaveTheBytes)
     EXPECT_EQ(Used(o), (Bytes{1, 2, 3}));
 }
 
+// The reserve runs before the copy, so a copy that fails keeps the grown capacity and the old bytes.
+TEST_F(OctetsTest, FailedCopiesKeepTheirReserve)
+{
+    Octets* o = Octets::New(0);
+    o->Replace(MakeOctets({1, 2, 3}));
+    ASSERT_EQ(o->get_capacity(), 16);
+    EXPECT_TRUE(Raises<tressel::ArgumentException>([&] { o->Insert(1, Game::QNET::NewByteArray(2), 1, 20); }));
+    EXPECT_EQ(o->get_capacity(), 32);
+    EXPECT_TRUE(Raises<tressel::ArgumentException>([&] { o->Replace(Game::QNET::NewByteArray(4), 2, 40); }));
+    EXPECT_EQ(o->get_capacity(), 64);
+    EXPECT_EQ(Used(o), (Bytes{1, 2, 3}));
+}
+
 TEST_F(OctetsTest, ReplaceFailureWarnsWithoutTheBytes)
 {
     Octets* source = MakeOctets({0xAA, 0xBB, 0xCC});

@@ -25,7 +25,7 @@ TEST_F(SessionProtocolTest, TypesLimitsAndPriorities)
         {KeyExchangeProtocol::New(), 2, 32, 101},
         {ResponseProtocol::New(), 3, 1024, 101},
         {ClientDataProtocol::New(), 34, 65535, 1},
-        {ServerDataProtocol::New(), 56, 256, 1},
+        {ServerDataProtocol::New(), 56, 65536, 1},
         {KeepAliveProtocol::New(), 90, 16, 0},
         {CompressedTextProtocol::New(), 7101, 32768, 1},
     };

@@ -57,17 +57,26 @@ TEST(LBinaryBuffer, ResetReturnsToTheInitialCapacity)
     EXPECT_EQ(b.GetReadPos(), 0);
 }
 
-TEST(LBinaryBuffer, PopPastTheDataFailsAndLeavesTheBuffer)
+TEST(LBinaryBuffer, PopPastTheDataThrowsAndLeavesTheBuffer)
 {
     LBinaryBuffer b(8);
     b.PushBuffer("abc", 3);
     char out[8] = {};
-    EXPECT_FALSE(b.PopBuffer(out, 4));
+    try
+    {
+        b.PopBuffer(out, 4);
+        ADD_FAILURE() << "a read past the data returned";
+    }
+    catch (const LDBException& e)
+    {
+        EXPECT_EQ(e.code, 0);
+    }
     EXPECT_EQ(b.GetReadPos(), 0);
-    EXPECT_TRUE(b.PopBuffer(out, 3));
+    b.PopBuffer(out, 3);
     EXPECT_STREQ(out, "abc");
-    EXPECT_FALSE(b.PopBuffer(out, 1));
-    EXPECT_FALSE(b.PopBuffer(out, -1));
+    EXPECT_THROW(b.PopBuffer(out, 1), LDBException);
+    EXPECT_THROW(b.PopBuffer(out, -1), LDBException);
+    EXPECT_EQ(b.GetReadPos(), 3);
 }
 
 TEST(LBinaryBuffer, CompactMovesTheUnreadBytes)
@@ -75,7 +84,7 @@ TEST(LBinaryBuffer, CompactMovesTheUnreadBytes)
     LBinaryBuffer b(16);
     b.PushBuffer("0123456789", 10);
     char out[6];
-    ASSERT_TRUE(b.PopBuffer(out, 6));
+    b.PopBuffer(out, 6);
     b.Compact();
     EXPECT_EQ(b.GetUsedSize(), 4);
     EXPECT_EQ(b.GetReadPos(), 0);
@@ -94,22 +103,22 @@ TEST(LBinaryBuffer, StringsAndFillers)
     CountingFiller filler;
     b.PushFiller(&filler, 3);
     std::string s;
-    ASSERT_TRUE(b.PopString(s));
+    b.PopString(s);
     EXPECT_EQ(s, "");
-    ASSERT_TRUE(b.PopString(s));
-    ASSERT_TRUE(b.PopString(s));
+    b.PopString(s);
+    b.PopString(s);
     EXPECT_EQ(s, "hi");
-    ASSERT_TRUE(b.PopString(s));
+    b.PopString(s);
     EXPECT_EQ(s, "a"); // cut at the zero byte
     unsigned char tail[3];
-    ASSERT_TRUE(b.PopBuffer(tail, 3));
+    b.PopBuffer(tail, 3);
     EXPECT_EQ(tail[0], 0);
     EXPECT_EQ(tail[2], 2);
-    // A length beyond the data fails without moving.
+    // A length beyond the data throws once the length itself is read; the text stays unread.
     LBinaryBuffer bad(8);
     int32_t len = 100;
     bad.PushBuffer(&len, 4);
     bad.PushBuffer("xy", 2);
-    EXPECT_FALSE(bad.PopString(s));
-    EXPECT_EQ(bad.GetReadPos(), 0);
+    EXPECT_THROW(bad.PopString(s), LDBException);
+    EXPECT_EQ(bad.GetReadPos(), 4);
 }

@@ -44,6 +44,10 @@ eq(B.ReadUInt16(BUF, 24), 0xD83D, "high surrogate"); eq(B.ReadUInt16(BUF, 26), 0
 eq(B.ReadUInt16(BUF, 28), 0xE9, "e-acute unit")
 eq(B.ReadString(BUF, 24), astral .. "\195\169", "round trip")
 eq(B.ReadString(nil, 0), "", "null address")
+-- A four-byte form of a code point below 10000 (hexadecimal) is one unit, not a pair.
+eq(B.WriteString(BUF, 24, "\240\144\128\128" .. "\240\128\129\129", 4), true, "four-byte forms")
+eq(B.ReadUInt16(BUF, 24), 0xD800, "U+10000 high"); eq(B.ReadUInt16(BUF, 26), 0xDC00, "U+10000 low")
+eq(B.ReadUInt16(BUF, 28), 0x41, "overlong A"); eq(B.ReadUInt16(BUF, 30), 0, "terminator after overlong")
 
 -- Nothing outside the buffer is reachable.
 local outside = {

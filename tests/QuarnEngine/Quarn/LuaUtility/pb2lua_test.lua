@@ -1,17 +1,17 @@
--- Pb2Lua tables; 64-bit fields come whole as 8-byte values, unsigned 32-bit fields as
--- numbers, strings and bytes with their full length.
+-- Pb2Lua tables; unsigned 32-bit fields come as their bits read signed, 64-bit fields as
+-- their low 32 bits read signed, strings and bytes with their full length.
 local P = Pb2Lua
 local m = P.Pb2LuaByMsgnameAndIndex("ItemConf", 1)
 local fields = {
-    {"index", 1}, {"version", 1}, {"u32", 4000000000}, {"name", "first"}, {"blob", "x\0y"}, {"color", "GREEN"},
-    {"d", 2.5}, {"f", 0.25}, {"flag", true}, {"s32", -5}, {"fx", 4000000000},
+    {"index", 1}, {"version", 1}, {"u32", -294967296}, {"name", "first"}, {"blob", "x\0y"}, {"color", "GREEN"},
+    {"d", 2.5}, {"f", 0.25}, {"flag", true}, {"s32", -5}, {"fx", -294967296},
 }
 for _, c in ipairs(fields) do
     eq(m[c[1]], c[2], "field " .. c[1])
 end
-eq(LuaInt64.ToString(m.i64), "4294967301", "int64 whole")
-eq(LuaUInt64.ToString(m.u64), "18446744073709551615", "uint64 whole")
-eq(LuaInt64.ToString(m.sf64), "-2", "sfixed64 whole")
+eq(m.i64, 5, "int64 2^32 + 5: its low 32 bits")
+eq(m.u64, -1, "uint64 2^64 - 1: its low 32 bits read signed")
+eq(m.sf64, -2, "sfixed64 -2")
 eq(#m.colors, 2, "repeated enum count")
 eq(m.colors[1], "RED", "repeated enum 1"); eq(m.colors[2], "BLUE", "repeated enum 2")
 eq(m.sub.a, 7, "sub.a"); eq(m.sub.s, "in", "sub.s")
@@ -25,7 +25,7 @@ eq(two.name, "second again", "a later index replaces the earlier")
 eq(two.version, 2, "later version")
 eq(two.u32, 0, "default number"); eq(two.flag, false, "default bool"); eq(two.color, "RED", "default enum")
 eq(#two.nums, 0, "empty repeated")
-eq(LuaInt64.ToString(two.i64), "0", "default int64")
+eq(two.i64, 0, "default int64")
 
 eq(next(P.Pb2LuaByMsgnameAndIndex("ItemConf", 3)), nil, "absent index")
 eq(next(P.Pb2LuaByMsgnameAndIndex("NoSuchType", 1)), nil, "absent type")

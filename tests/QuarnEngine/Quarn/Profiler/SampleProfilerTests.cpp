@@ -132,30 +132,30 @@ TEST_F(SampleProfilerTest, RemoteRecords)
     uint8_t has = 9;
     for (int i = 0; i < 9; ++i)
     {
-        ASSERT_TRUE(buffer.PopBuffer(&frameNo, 4));
-        ASSERT_TRUE(buffer.PopBuffer(&type, 4));
-        ASSERT_TRUE(buffer.PopBuffer(&has, 1));
+        buffer.PopBuffer(&frameNo, 4);
+        buffer.PopBuffer(&type, 4);
+        buffer.PopBuffer(&has, 1);
         EXPECT_EQ(type, 1);
         EXPECT_EQ(has, 0);
     }
     float ps = 0, pg = 0;
-    ASSERT_TRUE(buffer.PopBuffer(&frameNo, 4));
-    ASSERT_TRUE(buffer.PopBuffer(&type, 4));
+    buffer.PopBuffer(&frameNo, 4);
+    buffer.PopBuffer(&type, 4);
     EXPECT_EQ(frameNo, 10);
     EXPECT_EQ(type, 0);
-    ASSERT_TRUE(buffer.PopBuffer(&ps, 4));
-    ASSERT_TRUE(buffer.PopBuffer(&pg, 4));
+    buffer.PopBuffer(&ps, 4);
+    buffer.PopBuffer(&pg, 4);
     EXPECT_EQ(ps, SampleProfiler::PerStatOverhead());
     Run("work()");
     SampleProfiler_PerfImp(11, &buffer);
-    ASSERT_TRUE(buffer.PopBuffer(&frameNo, 4));
-    ASSERT_TRUE(buffer.PopBuffer(&type, 4));
-    ASSERT_TRUE(buffer.PopBuffer(&has, 1));
+    buffer.PopBuffer(&frameNo, 4);
+    buffer.PopBuffer(&type, 4);
+    buffer.PopBuffer(&has, 1);
     EXPECT_EQ(frameNo, 11);
     EXPECT_EQ(type, 1);
     EXPECT_EQ(has, 1);
     std::string id;
-    ASSERT_TRUE(buffer.PopString(id));
+    buffer.PopString(id);
     EXPECT_EQ(id, "");
     float time = 0, maxTime = 0;
     int32_t calls = 0, stat = 0, alloc = 0, children = 0;

@@ -696,6 +696,35 @@ TEST_F(EngineMembersTest, ATextureWithAlphaReadsBackItsAlpha)
     MovraEngine::Object::DestroyImmediate(source);
 }
 
+// Types by name: the game's own first, then the bare name, then by simple name in any assembly.
+TEST_F(EngineMembersTest, TypesAreFoundByFullOrSimpleName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fullName; // null: none
+    };
+    const Case cases[] = {
+        {"QNET.Common.OctetsStream", "QNET.Common.OctetsStream"},
+        {"MovraEngine.GameObject", "MovraEngine.GameObject"},
+        {"OctetsStream", "QNET.Common.OctetsStream"},
+        {"Texture2D", "MovraEngine.Texture2D"},
+        {"NoSuchTypeAnywhere", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        tressel::Class* klass = Game::SceneUtil::FindType(c.name);
+        if (c.fullName == nullptr)
+            EXPECT_EQ(klass, nullptr) << c.name;
+        else
+        {
+            ASSERT_NE(klass, nullptr) << c.name;
+            EXPECT_EQ(tressel::ClassFullName(klass), c.fullName) << c.name;
+        }
+    }
+}
+
 // Initial speed 10 over 4 units: the deceleration that stops at the target is -12.5; stepped at
 // 30 frames a second the mover arrives, nearly at rest, within the 0.8 s the continuous motion
 // takes, and then stays on the target.
