@@ -2,7 +2,7 @@
 // The engine's small text helpers: prefix test, ASCII case-insensitive
 // comparison, number and hexadecimal conversion, unique identifiers in text
 // form, the MurmurHash2A hash and the process-wide copy-buffer text.
-// printf into a text lives in Runtime/Core/FormatString.h.
+// printf into a text lives in base/FormatString.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>

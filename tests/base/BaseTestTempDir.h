@@ -6,8 +6,8 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "tests/TestTempDir.h"
 
-class CoreTestTempDir : public TestTempFolder
+class BaseTestTempDir : public TestTempFolder
 {
 public:
-    CoreTestTempDir() : TestTempFolder("movra-core") {}
+    BaseTestTempDir() : TestTempFolder("movra-base") {}
 };

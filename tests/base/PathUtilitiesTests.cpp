@@ -9,7 +9,7 @@
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/SystemFolders.h"
-#include "tests/Runtime/Core/CoreTestTempDir.h"
+#include "tests/base/BaseTestTempDir.h"
 
 TEST(PathUtilities, AppendPathNameJoinsWithExactlyOneSlash)
 {
@@ -133,7 +133,7 @@ TEST(PathUtilities, SimplifyPathOfALongPath)
 // a folder that another one made between the check and the creation counts as made.
 TEST(PathUtilities, CreateDirectoryRecursiveRacingItselfSucceedsEverywhere)
 {
-    CoreTestTempDir temp;
+    BaseTestTempDir temp;
     ASSERT_FALSE(temp.Path().empty());
     constexpr int kThreads = 8, kRounds = 200;
     std::barrier start(kThreads);
@@ -156,7 +156,7 @@ TEST(PathUtilities, CreateDirectoryRecursiveRacingItselfSucceedsEverywhere)
 
 TEST(PathUtilities, CreateDirectoryRecursiveCreatesMissingParents)
 {
-    CoreTestTempDir temp;
+    BaseTestTempDir temp;
     ASSERT_FALSE(temp.Path().empty());
 
     EXPECT_TRUE(CreateDirectoryRecursive(temp / "a/b/c"));
@@ -198,7 +198,7 @@ TEST(SystemFolders, DefaultApplicationFolderIsTheExecutablesFolder)
 
 TEST(SystemFolders, PlayerFoldersFollowTheShellsFolders)
 {
-    CoreTestTempDir temp;
+    BaseTestTempDir temp;
     ASSERT_FALSE(temp.Path().empty());
 
     SetApplicationFolder(temp / "App.app");

@@ -12,7 +12,7 @@
 
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/Logging.h"
-#include "tests/Runtime/Core/CoreTestTempDir.h"
+#include "tests/base/BaseTestTempDir.h"
 
 namespace
 {
@@ -53,7 +53,7 @@ protected:
         SetConsoleOutputHook(nullptr);
         ClearBaseDirectory();
     }
-    CoreTestTempDir m_Temp;
+    BaseTestTempDir m_Temp;
 };
 }
 

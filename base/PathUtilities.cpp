@@ -4,7 +4,6 @@
 
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Core/SystemFolders.h"
-#include "Runtime/Core/Word.h"
 
 std::string AppendPathName(std::string_view a, std::string_view b)
 {
@@ -119,15 +118,15 @@ std::string StripPathRootPrefix(std::string_view input)
         if (c == '\\')
             c = '/';
     }
-    if (StartsWith(path, "//?/"))
+    if (path.starts_with("//?/"))
     {
         const size_t start = path.compare(4, 4, "UNC/") == 0 ? 9 : 5;
         const bool hasColon = path.find(':', 4) != std::string::npos;
         RemoveRootBeforeSlashes(path, start, hasColon ? 1 : 2);
     }
-    if (StartsWith(path, "//./"))
+    if (path.starts_with("//./"))
         RemoveRootBeforeSlashes(path, 5, 1);
-    if (StartsWith(path, "//"))
+    if (path.starts_with("//"))
         RemoveRootBeforeSlashes(path, 3, 2);
     const size_t colon = path.find(':');
     if (colon != std::string::npos)
