@@ -1,5 +1,6 @@
 #include "Runtime/Network/NetworkScriptTypes.h"
 
+#include <cstring>
 
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Maths/Vector3.h"
@@ -7,8 +8,6 @@
 #include "Runtime/Network/StateDeltaPacker.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
-#include "scripting-api/MovraEngine/Maths/Quaternion.h"
-#include "scripting-api/MovraEngine/Maths/Vector.h"
 
 namespace MovraEngine
 {
@@ -44,8 +43,6 @@ ClassDef<BitStream> s_BitStream(kNetworkEngineImage, "MovraEngine", "BitStream",
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
 static_assert(sizeof(MovraEngine::NetworkViewID) == sizeof(::NetworkViewID));
-static_assert(sizeof(MovraEngine::Vector3) == sizeof(Vector3f));
-static_assert(sizeof(MovraEngine::Quaternion) == sizeof(Quaternionf));
 
 StateDeltaPacker& Bound(const BitStream& stream)
 {
@@ -78,23 +75,22 @@ void BitStream::Serialize(int16_t& value)
 void BitStream::Serialize(int32_t& value) { Bound(*this).SerializeInt(value); }
 void BitStream::Serialize(float& value, float maxDelta) { Bound(*this).SerializeFloat(value, maxDelta); }
 
+// The managed Vector3 and Quaternion are the engine's Vector3f and Quaternionf field for field,
+// as the managed maths module asserts where it registers them: their bytes are copied whole.
 void BitStream::Serialize(Vector3& value, float maxDelta)
 {
-    Vector3f native(value.x, value.y, value.z);
+    Vector3f native;
+    std::memcpy(static_cast<void*>(&native), &value, sizeof native);
     Bound(*this).SerializeVector3(native, maxDelta);
-    value.x = native.x;
-    value.y = native.y;
-    value.z = native.z;
+    std::memcpy(&value, &native, sizeof native);
 }
 
 void BitStream::Serialize(Quaternion& value, float maxDelta)
 {
-    Quaternionf native(value.x, value.y, value.z, value.w);
+    Quaternionf native;
+    std::memcpy(static_cast<void*>(&native), &value, sizeof native);
     Bound(*this).SerializeQuaternion(native, maxDelta);
-    value.x = native.x;
-    value.y = native.y;
-    value.z = native.z;
-    value.w = native.w;
+    std::memcpy(&value, &native, sizeof native);
 }
 
 void BitStream::Serialize(NetworkPlayer& value) { Bound(*this).SerializeInt(value.index); }
