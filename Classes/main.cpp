@@ -721,7 +721,7 @@ int main(int argc, char** argv)
     RegisterInputBindings();
     InstallScriptMessageDelivery();
     RegisterWWWBindings();
-    InstallCoroutineWebRequests();
+    InstallWebRequests();
     RegisterIMGUIBindings();
     InstallGUIDrawing();
     RegisterRenderingBindings();

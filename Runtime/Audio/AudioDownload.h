@@ -1,7 +1,7 @@
 #pragma once
 // What a clip fed by a web download needs of it: the bytes that arrived so far (read only
 // while locked, as the download writes them from its own thread), the progress, whether it
-// is done, its URL and a reference count. The shell's web request implements it.
+// is done, its URL and a reference count. WWWAudioDownload (Runtime/Player/Web/WWW.h) implements it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Classes/WebRequest.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
@@ -64,7 +64,10 @@ void InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr 
         body = bodyLength > 0 ? static_cast<const uint8_t*>(ScriptApi::ArrayElementAddress(postData, 0, 1)) : nullptr;
     }
     const std::string text = ScriptApi::StringFieldToUtf8(&url);
-    RequestField(self) = WWWImpl::InitWWW(text.c_str(), body, bodyLength, map, false, 0, 0);
+    WWW* request = CreateWWW(text.c_str(), body, bodyLength, map, false, 0, 0);
+    if (request == nullptr)
+        ErrorString("The request cannot start: no web requests in this program");
+    RequestField(self) = request;
 }
 
 void DestroyWWW(ScriptingObjectPtr self, bool cancel)

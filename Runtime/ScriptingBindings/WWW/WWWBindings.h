@@ -1,6 +1,6 @@
 #pragma once
 // Native bodies of the internal calls of WWW and of asset bundles (the web family): a managed WWW owns one reference to the
-// shell's web request from InitWWW until DestroyWWW.
+// web request (made through CreateWWW) from InitWWW until DestroyWWW.
 #include <map>
 #include <string>
 

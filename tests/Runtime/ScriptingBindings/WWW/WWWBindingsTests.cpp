@@ -13,11 +13,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Classes/WebRequest.h"
 #include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -26,6 +28,7 @@
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
+#include "tests/Runtime/Concurrency/ErrorCapture.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
 #include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"
@@ -44,6 +47,7 @@ public:
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterWWWBindings();
+        InstallWebRequests();
         StartEngineAssemblyForTests();
     }
 };
@@ -214,6 +218,26 @@ TEST(WWWBindings, LineBreakInAHeaderMakesNoRequest)
               }),
               "ArgumentException: A request header name or value may not contain a line break");
     EXPECT_EQ(static_cast<ManagedNativePointerHolder*>(www)->m_Ptr, nullptr);
+}
+
+// The engine makes requests only through the function the shell installs; without one, InitWWW
+// reports it and the managed WWW holds no request.
+TEST(WWWBindings, WithoutInstalledRequestsInitReportsAndMakesNone)
+{
+    SetWWWCreateFunction(nullptr);
+    ScriptingObjectPtr www = NewHolder();
+    std::vector<std::string> reported;
+    {
+        ErrorCapture capture;
+        Call<void>("MovraEngine.WWW::InitWWW", www, ScriptApi::NewString("http://127.0.0.1:9/"),
+                   static_cast<ScriptingArrayPtr>(nullptr), static_cast<ScriptingArrayPtr>(nullptr));
+        reported = capture.Take();
+    }
+    InstallWebRequests();
+    EXPECT_EQ(static_cast<ManagedNativePointerHolder*>(www)->m_Ptr, nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"The request cannot start: no web requests in this program"});
+    EXPECT_EQ(Raised([&] { Call<bool>("MovraEngine.WWW::get_isDone", www); }),
+              "NullReferenceException: WWW class has already been disposed.");
 }
 
 TEST(AssetBundleBindings, RequestsAndBundlesRefuseBadInput)

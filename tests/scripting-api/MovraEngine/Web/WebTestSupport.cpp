@@ -61,6 +61,7 @@ public:
         RegisterEngineBindings();
         RegisterBehaviourBindings();
         RegisterWWWBindings();
+        InstallWebRequests();
         const char* argv[] = {""};
         ASSERT_TRUE(InitScriptingRuntime(".", ".", 1, argv));
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll"), nullptr);
