@@ -2,7 +2,6 @@
 
 #include "Classes/WebRequest.h"
 #include "Runtime/Core/CommandLine.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Input/ScreenManager.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "base/Logging.h"
 #include "platform/services/HardwareStats.h"
 
 namespace

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "base/Logging.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/media/FullScreenMovie.h"
 #include "platform/media/MoviePlayerController.h"

@@ -12,7 +12,7 @@
 #include "Classes/MoviePlayerContext.h"
 #include "Classes/NativeViewCompositor.h"
 #include "Runtime/Input/InputModule.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/CADisplayLink.h"

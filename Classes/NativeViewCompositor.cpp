@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Classes/NativeViewRaster.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/ViewTrace.h"

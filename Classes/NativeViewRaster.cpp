@@ -19,7 +19,7 @@
 #include <iterator>
 #include <set>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/services/MapView.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIControls.h"

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/SystemClock.h"
-#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace

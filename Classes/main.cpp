@@ -159,7 +159,7 @@
 #include "Runtime/Textures/Objects/LowerResBlitTexture.h"
 #include "Runtime/Textures/Procedural/ProctexSystem.h"
 #include "Runtime/Camera/Rendering/ImageFilters.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Input/InputScript.h"
 #include "Runtime/Input/ScreenManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Core/FileUtilities.h"
+#include "base/FileUtilities.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

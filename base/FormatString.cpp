@@ -1,4 +1,4 @@
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 
 #include <cstdio>
 

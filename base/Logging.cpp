@@ -1,9 +1,9 @@
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 
 // Mode bits of a report. The engine's own reports use error, assert, log and warning.
 enum LogMode

@@ -1,9 +1,9 @@
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 
 #include <climits>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/FileUtilities.h"
+#include "base/SystemFolders.h"
 
 std::string AppendPathName(std::string_view a, std::string_view b)
 {

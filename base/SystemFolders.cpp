@@ -1,4 +1,4 @@
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/FormatString.h"
 #include "tools/ToolOutput.h"
 
 // The reason in an engine message about a damaged record: the bracketed detail of "The file ... is

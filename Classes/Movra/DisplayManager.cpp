@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Screenshot.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Platform/ShellGlue.h"

@@ -7,11 +7,11 @@
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/NativeViewCompositor.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/ShellGlue.h"
+#include "base/Logging.h"
 #include "platform/gles/GlesPlatform.h"
 #include "platform/uikit/EAGLContext.h"
 

@@ -4,10 +4,10 @@
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/GlesHelper.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "base/Logging.h"
 #include "platform/metal/MetalLayer.h"
 
 namespace

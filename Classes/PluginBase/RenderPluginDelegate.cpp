@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/NSNotificationCenter.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Classes/UI/MovraShellView.h"
 #include "Classes/UI/MovraViewController.h"
 #include "Classes/UI/SplashScreen.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "platform/gles/GlesPlatform.h"
 #include "Runtime/Platform/DeviceModel.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Textures/ImageFileIO.h"
+#include "base/Logging.h"
 #include "platform/uikit/NSBundle.h"
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/UIScreen.h"

@@ -16,8 +16,6 @@
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -29,6 +27,8 @@
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace AnimationUnit
 {

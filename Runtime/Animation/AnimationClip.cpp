@@ -7,11 +7,11 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationCurveKeys.h"
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace AnimationClipUnit
 {

@@ -1,12 +1,12 @@
 #include "Runtime/Animation/AnimationEvent.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/Logging.h"
 
 namespace AnimationEventUnit
 {

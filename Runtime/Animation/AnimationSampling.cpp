@@ -14,10 +14,10 @@
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace AnimationUnit
 {

@@ -6,9 +6,9 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationInternal.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace AnimationUnit
 {

@@ -10,9 +10,9 @@
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animator/Kelvo/ValueArray.h"
 #include "Runtime/Animator/Kelvo/ValueNames.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/PPtr.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace Kelvo
 {

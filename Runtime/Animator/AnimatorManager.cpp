@@ -9,13 +9,13 @@
 #include "Runtime/Animator/AnimatorBindings.h"
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Concurrency/JobScheduler.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace Kelvo
 {

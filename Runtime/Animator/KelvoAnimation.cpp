@@ -16,12 +16,12 @@
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 #include "Runtime/Animator/Kelvo/Skeleton.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/VectorRoutines.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -7,13 +7,13 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
 namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scene/UserAuthorization.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -10,7 +10,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "base/Logging.h"
 #include "platform/occlusionkit/OcclusionKit.h"
 
 namespace CullingUnit

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/GlobalCallbacks.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,8 +6,6 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -15,6 +13,8 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(LODGroup)
 

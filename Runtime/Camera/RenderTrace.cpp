@@ -5,9 +5,9 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace RenderTraceUnit
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/LODGroup.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ClassRegistry.h"

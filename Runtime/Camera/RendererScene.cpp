@@ -5,7 +5,7 @@
 
 #include "Runtime/Camera/OcclusionClasses.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace RendererSceneUnit
 {

@@ -7,12 +7,12 @@
 
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "base/Logging.h"
 
 namespace UI
 {

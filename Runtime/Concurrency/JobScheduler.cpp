@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 namespace
 {

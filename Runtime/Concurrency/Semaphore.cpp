@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

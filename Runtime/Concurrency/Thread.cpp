@@ -7,8 +7,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 Thread::Thread() = default;
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 namespace
 {

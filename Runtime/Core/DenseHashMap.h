@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 // Robert Jenkins' 32-bit integer mix of the key's low 32 bits; wider keys still compare in full.
 struct DenseHashMapIntHash

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

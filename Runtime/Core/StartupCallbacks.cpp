@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 bool StartupCallbackTable::Register(StartupCallback initialise, StartupCallback shutdown, int order)
 {

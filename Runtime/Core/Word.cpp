@@ -9,7 +9,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

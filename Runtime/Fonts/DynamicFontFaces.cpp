@@ -7,11 +7,11 @@
 #include FT_BITMAP_H
 #include FT_MODULE_H
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
+#include "base/Logging.h"
 
 namespace
 {

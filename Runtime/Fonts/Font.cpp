@@ -5,7 +5,6 @@
 #include FT_FREETYPE_H
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Font)
 

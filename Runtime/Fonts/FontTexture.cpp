@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Runtime/Core/ColorSpace.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/Logging.h"
 
 int32_t gFontRebuildDepth = 0;
 

@@ -7,10 +7,10 @@
 #include <set>
 #include FT_FREETYPE_H
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Fonts/IOSFontFaceTable.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

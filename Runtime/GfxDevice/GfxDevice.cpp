@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/Core/DenseHashMap.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/Logging.h"
 
 namespace
 {

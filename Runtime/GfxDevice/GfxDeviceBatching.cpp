@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Runtime/Concurrency/JobScheduler.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Maths/VectorRoutines.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
+#include "base/Logging.h"
 
 namespace
 {

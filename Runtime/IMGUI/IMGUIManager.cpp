@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIReceivers.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/UserAuthorization.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "base/Logging.h"
 
 namespace
 {

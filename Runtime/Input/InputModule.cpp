@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/IMGUIManager.h"
 #include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Input/InputEventQueue.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Input/SendMessageQueue.h"
 #include "Runtime/Input/TouchInput.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "base/Logging.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/SDLEventPump.h"

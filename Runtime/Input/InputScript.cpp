@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "base/Logging.h"
 #include "platform/sensors/GameControllers.h"
 #include "platform/sensors/MotionManager.h"
 #include "platform/uikit/Keyboard.h"

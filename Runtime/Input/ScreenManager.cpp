@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "base/Logging.h"
 
 namespace
 {

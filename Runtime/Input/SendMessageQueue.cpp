@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/Logging.h"
 
 namespace
 {

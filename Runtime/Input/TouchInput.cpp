@@ -6,10 +6,10 @@
 #include <mutex>
 #include <set>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
+#include "base/Logging.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIView.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
+#include "base/Logging.h"
 
 namespace
 {

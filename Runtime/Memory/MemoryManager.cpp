@@ -7,8 +7,6 @@
 #include <map>
 
 #include "Runtime/Concurrency/Mutex.h"
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
@@ -16,6 +14,8 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 
 // Present only in sanitizer builds (the leak checker's interface).

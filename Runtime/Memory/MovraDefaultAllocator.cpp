@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <sys/single_threaded.h>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
+#include "base/Logging.h"
 
 namespace MovraDefaultAllocatorDetail
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Memory/TLSAllocator.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 namespace
 {

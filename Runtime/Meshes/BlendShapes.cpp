@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

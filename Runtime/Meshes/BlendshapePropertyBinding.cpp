@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "base/FormatString.h"
 
 namespace BlendshapeBindingUnit
 {

@@ -6,8 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,6 +15,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/CopySerializedData.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Meshes/VertexNormals.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

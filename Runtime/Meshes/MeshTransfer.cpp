@@ -6,13 +6,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 // Items referred to in a resource image have the stream's item sizes.
 static_assert(sizeof(SubMesh) == 44 && sizeof(BlendShapeVertex) == 40 && sizeof(MeshBlendShape) == 12 &&

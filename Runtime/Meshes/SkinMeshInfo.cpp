@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/VectorRoutines.h"
 #include "Runtime/Meshes/BlendShapes.h"
+#include "base/Logging.h"
 
 namespace
 {

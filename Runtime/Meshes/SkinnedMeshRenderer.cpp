@@ -9,8 +9,8 @@
 
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

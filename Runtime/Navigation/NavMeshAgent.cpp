@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace
 {

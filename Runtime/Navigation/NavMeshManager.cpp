@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "base/Logging.h"
 
 namespace
 {

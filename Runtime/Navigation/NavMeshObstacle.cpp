@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Meshes/ObjectBounds.h"

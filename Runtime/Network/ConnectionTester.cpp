@@ -1,7 +1,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "base/Logging.h"
 #include "platform/netkit/NetKitBitStream.h"
 
 namespace

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/GameObjectLookups.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/netkit/NetKitBitStream.h"
 
 namespace

@@ -2,7 +2,6 @@
 // "__RPCNetworkDestroy", and the prefab index of the manager's settings.
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkView.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScriptCache.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -4,8 +4,6 @@
 #include <set>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/BlockArena.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -16,6 +14,8 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

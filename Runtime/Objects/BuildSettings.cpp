@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

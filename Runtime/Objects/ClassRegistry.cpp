@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "Runtime/Objects/Component.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 void EditorExtension::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer)
 {

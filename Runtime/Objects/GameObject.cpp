@@ -1,6 +1,5 @@
 #include "Runtime/Objects/GameObject.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/SceneGeneration.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace Movra
 {

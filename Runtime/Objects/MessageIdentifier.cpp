@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Concurrency/Mutex.h"
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/DenseHashMap.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/FixedSizeAllocator.h"
@@ -16,6 +14,8 @@
 #include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Objects/WrapperChangedHook.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 namespace SceneGenerationDetail
 {

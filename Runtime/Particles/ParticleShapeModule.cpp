@@ -6,7 +6,6 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TriangleStrips.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
+#include "base/Logging.h"
 
 namespace ParticleShapeUnit
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "base/Logging.h"
 
 bool ParticleSystem::ComputeSimulationWindow(float seconds, float& span, float& startTime)
 {

@@ -7,8 +7,8 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Concurrency/JobScheduler.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/PlayerModuleHooks.h"

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitController.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 

@@ -8,7 +8,6 @@
 
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Concurrency/JobScheduler.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -24,6 +23,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCloth.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)

@@ -1,11 +1,11 @@
 #include "Runtime/Physics/ConstantForce.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
 

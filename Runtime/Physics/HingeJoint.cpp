@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(HingeJoint)
 IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitTriangleMesh.h"
 
 #include "Runtime/Meshes/MeshFilter.h"

@@ -1,11 +1,11 @@
 #include "Runtime/Physics/MeshCooking.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Meshes/WeldVertices.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCooking.h"
 
 namespace

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "Runtime/Camera/GlobalCallbacks.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)

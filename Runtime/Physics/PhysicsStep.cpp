@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/Cloth.h"
@@ -17,6 +15,8 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 namespace PhysicsStepUnit

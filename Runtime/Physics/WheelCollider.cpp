@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 #include "platform/physicskit/PhysicsKitWheel.h"
 

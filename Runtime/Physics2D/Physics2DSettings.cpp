@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(PhysicsMaterial2D)
 IMPLEMENT_OBJECT_SERIALIZE(Physics2DSettings)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "Runtime/Core/FileUtilities.h"
+#include "base/FileUtilities.h"
 #include "platform/uikit/NSBundle.h"
 
 namespace

@@ -13,10 +13,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Platform/DeviceModel.h"
+#include "base/FormatString.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "platform/uikit/NSBundle.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"

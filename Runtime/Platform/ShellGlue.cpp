@@ -7,9 +7,9 @@
 
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Camera/RenderingPlayerHooks.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 #include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PlayerPersistence.h"
+#include "base/Logging.h"
 
 const char* const BuiltinResourceTable::kResourceFilePath = "Library/movra default resources";
 

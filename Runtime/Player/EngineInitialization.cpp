@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "Runtime/Concurrency/JobScheduler.h"
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -18,6 +16,8 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 const char* const kEngineVersion = "2.6.3r1 (c41d9e02b7a5)";
 

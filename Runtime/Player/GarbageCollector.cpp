@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPersistence.h"
+#include "base/Logging.h"
 
 namespace
 {

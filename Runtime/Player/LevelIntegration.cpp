@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Player/PlayerPersistence.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BuildSettings.h"
@@ -24,6 +20,10 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/ThreadId.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "base/Logging.h"
 
 namespace
 {

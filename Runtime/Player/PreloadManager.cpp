@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerPersistence.h"
+#include "base/Logging.h"
 
 namespace
 {

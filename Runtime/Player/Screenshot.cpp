@@ -9,10 +9,10 @@
 #include <atomic>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <strings.h>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/ComponentRequirements.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "Runtime/Scene/DelayedCallManager.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "base/Logging.h"
 
 namespace
 {

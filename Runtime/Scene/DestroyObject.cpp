@@ -4,13 +4,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/ComponentRequirements.h"
 #include "Runtime/Scene/SceneScriptingHooks.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

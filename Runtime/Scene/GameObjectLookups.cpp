@@ -2,12 +2,12 @@
 
 #include <set>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <string>
 #include <typeinfo>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 using Movra::ActiveGameObjectLists;
 using Movra::ActiveListNode;

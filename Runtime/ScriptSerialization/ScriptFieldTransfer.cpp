@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/ScriptSerialization/ArrayFieldAccessor.h"
@@ -16,6 +14,8 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "Runtime/Camera/RenderObjectCallbacks.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIReceivers.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -24,6 +23,7 @@
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace
 {

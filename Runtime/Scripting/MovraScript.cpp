@@ -1,6 +1,5 @@
 #include "Runtime/Scripting/MovraScript.h"
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/MovraScriptCache.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
 
 namespace
 {

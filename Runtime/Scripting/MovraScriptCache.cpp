@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scripting/MovraScript.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "base/FormatString.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Runtime.h"
 

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MovraScript.h"
@@ -16,6 +14,8 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 #include "platform/tressel/MetadataFile.h"
 
 namespace

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "base/Logging.h"
 
 namespace
 {

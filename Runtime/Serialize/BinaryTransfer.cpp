@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Serialize/TransferString.h"
+#include "base/Logging.h"
 
 void BinaryWriteTransfer::TransferString(std::string& data)
 {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 void CachedBlockReader::AcquireBlockAt(size_t block)
 {

@@ -1,10 +1,10 @@
 #include "Runtime/Serialize/CopySerializedData.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 void WriteObjectToMemory(Object& object, MemoryStreamBytes& bytes, int transferFlags)
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 namespace
 {

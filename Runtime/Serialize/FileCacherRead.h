@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/FileUtilities.h"
 
 class FileCacherRead : public CacheReaderBase
 {

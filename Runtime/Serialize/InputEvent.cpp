@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 int ShaderPropertyIDFromString(const char16_t* name, int length)
 {

@@ -5,12 +5,12 @@
 #include <ctime>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "Runtime/Serialize/ResourceImage.h"
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 
 namespace
 {

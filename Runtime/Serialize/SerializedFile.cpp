@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "base/Logging.h"
 
 const char* const kSerializedFileEngineVersion = "2.6.3r1";
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 
 namespace
 {

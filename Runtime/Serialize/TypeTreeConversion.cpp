@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
+#include "base/Logging.h"
 
 // The stored form of the saved properties: each map a list of (name text, value) pairs.
 namespace MaterialTransferForm

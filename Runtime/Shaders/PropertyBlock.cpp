@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
+#include "base/Logging.h"
 
 namespace Prismel
 {

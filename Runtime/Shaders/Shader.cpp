@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "base/Logging.h"
 
 namespace ShaderAssetUnit
 {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 ShaderKeywordSet GlobalShaderKeywords = 0;
 

@@ -4,9 +4,9 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
+#include "base/Logging.h"
 
 namespace Prismel
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/Atlas/TexturePacking.h"
 #include "Runtime/Camera/Noise/PerlinNoise.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"

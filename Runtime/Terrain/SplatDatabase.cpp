@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/Logging.h"
 
 namespace
 {

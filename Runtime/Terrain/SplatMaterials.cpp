@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitHeightField.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 

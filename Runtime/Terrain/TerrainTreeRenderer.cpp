@@ -11,7 +11,6 @@
 #include "Runtime/Camera/WindZone.h"
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
+#include "base/Logging.h"
 
 namespace
 {

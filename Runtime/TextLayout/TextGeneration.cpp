@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 namespace
 {

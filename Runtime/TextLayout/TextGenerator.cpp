@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/TextLayout/RichText.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string_view>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/TextLayout/TextGenerator.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 UTF16String::UTF16String(const char* utf8)
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Textures/Blitter.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/FileUtilities.h"
 
 #define R 255, 0, 0
 #define W 255, 255, 255

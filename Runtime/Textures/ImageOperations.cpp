@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Textures/Blitter.h"
+#include "base/Logging.h"
 
 namespace
 {

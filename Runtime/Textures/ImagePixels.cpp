@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/Logging.h"
 #include "platform/media/CameraCapture.h"
 
 struct WebCamTexture::CaptureRecord

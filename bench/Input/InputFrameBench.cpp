@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "base/Logging.h"
 #include "platform/uikit/MovraView.h"
 
 namespace

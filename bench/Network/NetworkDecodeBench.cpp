@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkScriptTypes.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Maths/Quaternion.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameObject.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/ThreadId.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/ThreadId.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -28,6 +25,9 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/CanvasUI/CanvasManager.h"
 #include "Runtime/CanvasUI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"

@@ -3,7 +3,6 @@
 // with ten components against GameObject::FindComponentDerived.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace

@@ -3,7 +3,6 @@
 // a prepared native content and style, both in a mouse-move event (no drawing).
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 
 namespace

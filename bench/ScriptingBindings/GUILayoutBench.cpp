@@ -4,7 +4,6 @@
 // the ratio is the cost of automatic layout.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/IMGUI/GUILayoutItems.h"
 
 namespace

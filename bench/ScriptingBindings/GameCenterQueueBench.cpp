@@ -2,7 +2,6 @@
 // invocations of the same static method of the managed platform by the run time.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -15,6 +14,7 @@
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/GameCenter/GameCenterBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/GCHandle.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/SocialPlatforms/SocialPlatforms.h"

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/LoginViews.h"

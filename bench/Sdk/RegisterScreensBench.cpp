@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -19,6 +17,8 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 
 namespace
 {

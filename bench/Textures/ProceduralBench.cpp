@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Player/Web/DiskCache.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
+#include "base/ThreadId.h"
 #include "tools/prismel/PrismelDevice.h"
 
 namespace

@@ -2,7 +2,6 @@
 // that handler's method directly.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -16,6 +15,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/GCHandle.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"

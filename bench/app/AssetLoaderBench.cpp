@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/AssetBundleWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "base/Logging.h"
 #include "game/app/GameHost.h"
 #include "game/app/assets/AssetLoader.h"
 #include "game/app/assets/EngineAssets.h"

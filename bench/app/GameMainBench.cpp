@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/GameMain.h"
 #include "game/app/services/LogServices.h"
 #include "game/lua/LuaVm.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "bench/markup/LpegChatGrammar.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"

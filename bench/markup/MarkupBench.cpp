@@ -7,9 +7,9 @@
 #include <cstdarg>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "bench/markup/LpegChatGrammar.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/ui-glue/markup/MarkupText.h"
 
 extern "C"

@@ -2,7 +2,7 @@
 // test against a plain pointer test.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -4,7 +4,6 @@
 // store of one material without a native half), so the slot's own cost is what differs.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/GCHandle.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"

@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -18,6 +17,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/ThreadId.h"
 #include "game/tween/ObjectTween.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -20,6 +19,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/ThreadId.h"
 #include "game/tween/ObjectTween.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"

@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
+#include "base/ThreadId.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"

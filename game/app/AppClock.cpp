@@ -1,6 +1,6 @@
 #include "game/app/AppClock.h"
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 

@@ -1,6 +1,6 @@
 #include "game/app/AppLog.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Game::AppLog
 {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/AppClock.h"
 #include "game/app/AppLog.h"
 #include "game/app/services/AppServices.h"

@@ -1,6 +1,6 @@
 #include "game/lua/LuaLog.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Game::LuaLog
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Game::QNET
 {

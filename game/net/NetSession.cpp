@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/ManagedSupport.h"
 #include "platform/tressel/Thread.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Runtime.h"
 
 namespace Game

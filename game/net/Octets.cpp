@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Game::QNET::Common
 {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "QuarnEngine/Quarn/Codec/ByteOrder.h"
 #include "QuarnEngine/Quarn/Codec/CompactInt.h"
 

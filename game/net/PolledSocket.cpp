@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
+#include "base/Logging.h"
 #include "game/net/ThreadPool.h"
 
 namespace Game::QNET

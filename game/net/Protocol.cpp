@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Game::QNET
 {

@@ -1,6 +1,6 @@
 #include "game/net/QueryManager.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/ZlibInflate.h"
 
 namespace Game

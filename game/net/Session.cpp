@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/ManagedSupport.h"
 #include "platform/tressel/Thread.h"
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/ParamCipher.h"
 #include "platform/security/SealedBox.h"
 #include "platform/services/GameKit.h"

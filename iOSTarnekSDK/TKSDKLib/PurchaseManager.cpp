@@ -8,9 +8,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/LogUtils.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkServices.h"

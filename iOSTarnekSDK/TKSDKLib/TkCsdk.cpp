@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/services/PushService.h"
 #include "platform/uikit/UIDevice.h"
 

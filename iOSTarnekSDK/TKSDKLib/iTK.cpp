@@ -1,6 +1,6 @@
 #include "iOSTarnekSDK/TKSDKLib/iTK.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/LogUtils.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkServices.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

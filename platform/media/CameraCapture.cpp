@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/media/CaptureConsent.h"
 
 namespace CameraCapture

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace Platform::CrashReporter
 {

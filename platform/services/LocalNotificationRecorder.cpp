@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/services/PushService.h"
 
 namespace Platform::LocalNotificationRecorder

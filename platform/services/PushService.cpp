@@ -6,7 +6,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/services/LocalNotificationDisplay.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIViewAnimation.h"

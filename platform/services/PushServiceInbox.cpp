@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace Platform::PushServiceInbox

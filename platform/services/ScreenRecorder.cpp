@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/media/MovieEncoder.h"
 #include "platform/uikit/RunLoop.h"
 

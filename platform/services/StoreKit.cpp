@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/ShellEnvironment.h"
 
 namespace StoreKit

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Collector.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"

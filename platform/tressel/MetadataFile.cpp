@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Class.h"
 
 namespace tressel

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Collector.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"

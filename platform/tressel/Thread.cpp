@@ -1,6 +1,6 @@
 #include "platform/tressel/Thread.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Collector.h"
 
 namespace tressel

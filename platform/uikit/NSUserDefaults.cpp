@@ -7,9 +7,9 @@
 #include <memory>
 #include <unistd.h>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 #include "platform/uikit/ShellEnvironment.h"
 
 namespace

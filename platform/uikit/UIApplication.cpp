@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 

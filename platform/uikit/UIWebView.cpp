@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIScreen.h"

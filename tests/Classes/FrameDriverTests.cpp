@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Classes/MovraAppController+Rendering.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
 #include "tests/platform/uikit/ShellTestSupport.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Classes/MoviePlayerContext.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIScreen.h"

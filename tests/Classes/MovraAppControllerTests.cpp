@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Classes/MovraAppController.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
+#include "base/Logging.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"

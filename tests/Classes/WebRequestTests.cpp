@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "Classes/WebRequest.h"
-#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
+#include "base/SystemFolders.h"
 #include "tests/TestTempDir.h"
 #include "tests/platform/http/HttpTestServer.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Core/FileUtilities.h"
+#include "base/FileUtilities.h"
 #include "tests/TestTempDir.h"
 
 class BaseTestTempDir : public TestTempFolder

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 #include "tests/base/BaseTestTempDir.h"
 
 namespace

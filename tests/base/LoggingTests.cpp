@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

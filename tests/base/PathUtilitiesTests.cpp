@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "tests/base/BaseTestTempDir.h"
 
 TEST(PathUtilities, AppendPathNameJoinsWithExactlyOneSlash)

@@ -13,11 +13,11 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorOverrideController.h"
 #include "Runtime/Animator/Avatar.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
@@ -28,7 +28,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "platform/gles/GlesPlatform.h"
 #include "tests/fuzz/FuzzSupport.h"
 

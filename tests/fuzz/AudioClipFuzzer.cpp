@@ -11,12 +11,12 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/Logging.h"
 #include "platform/audiokit/AudioKit.h"
 #include "tests/fuzz/FuzzSupport.h"
 

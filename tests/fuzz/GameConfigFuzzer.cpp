@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/systems/boot/GameSettings.h"
 #include "tests/fuzz/FuzzSupport.h"
 

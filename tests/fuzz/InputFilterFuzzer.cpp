@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/ui-widgets/input/UIInput.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Delegate.h"

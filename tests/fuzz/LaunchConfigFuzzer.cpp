@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/LaunchConfig.h"
 #include "tests/fuzz/FuzzSupport.h"
 

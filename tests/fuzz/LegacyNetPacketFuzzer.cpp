@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ClassSystemStart.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/ui-glue/markup/MarkupText.h"
 #include "tests/fuzz/FuzzSupport.h"
 

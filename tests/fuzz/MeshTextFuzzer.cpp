@@ -5,11 +5,11 @@
 #include <cstdarg>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/mesh/MeshText.h"
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/ConfigStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -8,7 +8,6 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassSystemStart.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/terrain/TerrainGenerator.h"
 

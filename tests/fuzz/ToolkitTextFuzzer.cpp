@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/ui-toolkit/GrowList.h"
 #include "game/ui-toolkit/TextFontData.h"
 #include "game/ui-toolkit/XUIText.h"

@@ -3,11 +3,11 @@
 // engine's classes with the asset bundle class and the persistent manager, console quiet.
 #include <cstdarg>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "base/Logging.h"
 
 namespace fuzzweb
 {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Objects/Component.h"
@@ -39,6 +38,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace

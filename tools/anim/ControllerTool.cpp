@@ -14,13 +14,13 @@
 #include "Runtime/Animator/AnimatorOverrideController.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
 #include "Runtime/Animator/Kelvo/ValueArray.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "base/Logging.h"
 
 namespace
 {

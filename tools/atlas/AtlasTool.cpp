@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Atlas/TexturePacking.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Textures/ImageFileIO.h"

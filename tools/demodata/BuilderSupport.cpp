@@ -9,12 +9,12 @@
 #include <iterator>
 #include <sstream>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Shaders/Shader.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoDataBuilder.h"
 
 namespace demodata

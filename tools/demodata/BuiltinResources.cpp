@@ -3,8 +3,6 @@
 // texts where the demo has them (shaders/<name> beside the description).
 #include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
@@ -15,6 +13,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoDataBuilder.h"
 
 namespace demodata

@@ -1,12 +1,12 @@
 // Writing the placed objects as serialized files, references as file and path identifiers.
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoDataBuilder.h"
 
 namespace demodata

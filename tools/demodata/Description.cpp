@@ -2,7 +2,7 @@
 // object lines) and the hand-over of their fields to the kinds.
 #include <fstream>
 
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"

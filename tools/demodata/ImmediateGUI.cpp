@@ -4,7 +4,6 @@
 //              inset:x,y,w,h;border:l,r,t,b"]
 // After a "builtin" file line, GUISkin and GUIStyle lines fill the built-in GUI skin: its
 // script, backgrounds and styles (see ApplySkinLine).
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/PathUtilities.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tools/demodata/DemoKindRegistry.h"
 

@@ -11,11 +11,11 @@
 #include <cmath>
 
 #include "QuarnEngine/Quarn/SkillCollision/MoveMap.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata

@@ -19,13 +19,13 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ScriptSerialization/ScriptLayoutHash.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/PathUtilities.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Events/EngineEvents.h"

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "base/PathUtilities.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
 namespace demodata

@@ -32,9 +32,9 @@
 #include FT_FREETYPE_H
 
 #include "Classes/Fonts/ShellFonts.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"

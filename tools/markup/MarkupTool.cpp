@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/markup/MarkupText.h"
 #include "platform/tressel/Runtime.h"

@@ -11,8 +11,8 @@
 
 #include <zlib.h>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "base/FormatString.h"
 
 namespace mesh_text
 {

@@ -34,8 +34,8 @@
 
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "tools/ObjectRecordFile.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"

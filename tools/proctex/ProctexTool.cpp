@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Shaders/Material.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
+#include "base/PathUtilities.h"
 #include "platform/proctexkit/ProctexKitGraph.h"
 #include "tools/ObjectRecordFile.h"
 #include "tools/ToolCommandLine.h"

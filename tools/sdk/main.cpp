@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/LogUtils.h"

@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -35,6 +33,8 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 #include "tools/ToolCommandLine.h"
 
 constexpr char kUsage[] = "usage: movra-serialized dump FILE [--data]\n"

@@ -30,7 +30,7 @@
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -31,8 +31,8 @@
 
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "tools/ObjectRecordFile.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/ui-toolkit/GrowList.h"
 #include "game/ui-toolkit/TextFontData.h"
 #include "game/ui-toolkit/ToolkitImage.h"

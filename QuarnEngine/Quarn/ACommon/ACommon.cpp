@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 void* a_Allocate(size_t size)
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 ASmallMemoryPool::ASmallMemoryPool(size_t nMinSize, size_t nMaxSize, size_t nCacheLimit)
     : m_nMinSize(nMinSize), m_nMaxSize(nMaxSize), m_nCacheLimit(nCacheLimit)

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "QuarnEngine/Quarn/BiLog/BiLogText.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Platform/PlatformUtilities.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "QuarnEngine/Quarn/LuaUtility/Pb2Lua.h"
 #include "QuarnEngine/Quarn/SkillCollision/MoveMap.h"
 #include "QuarnEngine/Quarn/SkillCollision/VT_SkillCollisionShape.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 extern "C"
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 LBinaryBuffer::LBinaryBuffer(int originReserve)
     : m_originReserve(originReserve)

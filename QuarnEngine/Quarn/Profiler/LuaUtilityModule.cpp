@@ -15,7 +15,7 @@
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaMemLog.h"
 #include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

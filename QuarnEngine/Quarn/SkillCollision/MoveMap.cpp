@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "QuarnEngine/Quarn/AFile/AFileImage.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuarnEngine/SDK/GateSDK/GateSDKiOS.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDK.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/iTK.h"
 #include "platform/uikit/NSBundle.h"
 

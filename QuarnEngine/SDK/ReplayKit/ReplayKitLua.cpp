@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
 

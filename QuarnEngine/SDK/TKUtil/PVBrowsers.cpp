@@ -8,7 +8,7 @@
 #include "platform/uikit/DesktopBrowser.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
 #include "platform/services/DeviceStatus.h"
 #include "platform/uikit/RunLoop.h"

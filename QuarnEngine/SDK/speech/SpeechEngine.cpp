@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuarnEngine/SDK/GateSDK/GateSDK.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace Kelvo
 {

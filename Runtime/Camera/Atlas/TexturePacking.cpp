@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 PackNode::~PackNode()
 {

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Objects/LightmapSettings.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(LightProbes)
 

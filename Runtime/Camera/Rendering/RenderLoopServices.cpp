@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"

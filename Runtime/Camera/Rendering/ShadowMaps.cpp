@@ -11,7 +11,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderTrace.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Core/BuiltinShaderParams.h"

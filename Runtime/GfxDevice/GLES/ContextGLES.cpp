@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 #include "platform/gles/GlesPlatform.h"
 
 namespace gles_api

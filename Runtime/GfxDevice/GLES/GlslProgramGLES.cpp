@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +15,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "base/Logging.h"
 
 namespace
 {

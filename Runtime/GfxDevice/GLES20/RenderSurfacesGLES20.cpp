@@ -5,10 +5,10 @@
 #include <tuple>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 
 bool RenderTargetSetGLES2::operator<(const RenderTargetSetGLES2& o) const
 {

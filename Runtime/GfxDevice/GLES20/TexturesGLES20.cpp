@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 
 namespace
 {

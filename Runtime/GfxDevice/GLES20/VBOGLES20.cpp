@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "base/Logging.h"
 
 namespace
 {

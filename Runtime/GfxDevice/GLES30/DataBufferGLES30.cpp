@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
@@ -13,6 +12,7 @@
 #include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "base/Logging.h"
 
 namespace
 {

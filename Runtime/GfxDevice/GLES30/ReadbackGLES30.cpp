@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES30/FormatsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 
 namespace
 {

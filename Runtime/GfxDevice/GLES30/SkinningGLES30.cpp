@@ -5,12 +5,12 @@
 #include <map>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "base/Logging.h"
 
 struct SkinningProgramGLES30
 {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/FormatsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "base/Logging.h"
 
 void ClearFixedFunctionStateKey(FixedFunctionStateKey& key) { std::memset(&key, 0, sizeof(key)); }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <tuple>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalFog.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "base/Logging.h"
 
 bool MetalPipelineKey::operator<(const MetalPipelineKey& o) const
 {

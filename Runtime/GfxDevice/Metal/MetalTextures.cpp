@@ -7,10 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalFog.h"
+#include "base/Logging.h"
 
 uint32_t MetalVertexFormat(int format, int dimension)
 {

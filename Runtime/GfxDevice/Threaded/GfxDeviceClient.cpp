@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 #define CLIENT_FORWARD(call)                                                                                            \
     do                                                                                                                 \

@@ -2,9 +2,9 @@
 // property references, and playing recorded lists.
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/Logging.h"
 
 bool GfxDeviceClient::OpenRecording()
 {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 uint32_t GfxVertexDataBytes(const VertexBufferData& data);
 

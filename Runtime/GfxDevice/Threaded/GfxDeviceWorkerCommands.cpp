@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,6 +13,8 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 uint32_t GfxVertexDataBytes(const VertexBufferData& data);
 

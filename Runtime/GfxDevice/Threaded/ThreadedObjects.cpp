@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/Logging.h"
+#include "base/UnicodeText.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

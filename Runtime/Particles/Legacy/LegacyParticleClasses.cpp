@@ -3,8 +3,6 @@
 #include <string>
 
 #include "Runtime/Camera/GlobalCallbacks.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
@@ -12,6 +10,8 @@
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace LegacyParticleClassesUnit
 {

@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <set>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -17,6 +14,9 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
 

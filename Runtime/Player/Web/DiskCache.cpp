@@ -15,11 +15,11 @@
 #include <mutex>
 #include <set>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/FileUtilities.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 
 namespace
 {

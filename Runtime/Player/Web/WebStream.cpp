@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Maths/AnimationCurve.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"

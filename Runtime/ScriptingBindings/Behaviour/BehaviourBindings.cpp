@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "base/Logging.h"
 
 namespace BehaviourBindings
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Platform/PlatformUtilities.h"

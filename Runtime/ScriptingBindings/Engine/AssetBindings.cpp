@@ -1,7 +1,7 @@
 // Internal calls of Resources, ScriptableObject, LayerMask, Profiler and SystemInfo.
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Memory/MemoryManager.h"

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Platform/ShellGlue.h"
@@ -14,6 +11,9 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/ThreadId.h"
 #include "platform/media/FullScreenMovie.h"
 #include "platform/tressel/Registration.h"
 #include "platform/uikit/Keyboard.h"

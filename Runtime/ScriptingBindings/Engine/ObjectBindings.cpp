@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -19,6 +17,8 @@
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace EngineBindings
 {

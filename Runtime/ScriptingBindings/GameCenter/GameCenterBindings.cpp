@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -21,6 +18,9 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/GameCenter/GameCenterRecords.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
 #include "platform/uikit/UIDevice.h"
 

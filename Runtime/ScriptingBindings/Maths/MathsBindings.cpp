@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "base/Logging.h"
 
 namespace MathsBindings
 {

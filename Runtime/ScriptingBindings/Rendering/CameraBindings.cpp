@@ -9,11 +9,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scene/GameObjectLookups.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
 namespace RenderingBindings

@@ -4,13 +4,13 @@
 
 #include "Runtime/Camera/Rendering/ImageFilters.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "base/Logging.h"
 
 namespace RenderingBindings
 {

@@ -10,8 +10,6 @@
 
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -23,6 +21,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
 

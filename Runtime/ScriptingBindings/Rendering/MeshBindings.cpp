@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -18,6 +16,8 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
 namespace RenderingBindings

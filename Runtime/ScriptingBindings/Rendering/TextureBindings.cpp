@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Gradient.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/Color.h"
@@ -29,6 +27,8 @@
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
 namespace RenderingBindings

@@ -2,7 +2,6 @@
 // bundles and their create requests.
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "base/Logging.h"
 
 namespace WWWBindings
 {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
 namespace WWWBindings

@@ -1,9 +1,9 @@
 #include "Runtime/Shaders/Prismel/ParserShader.h"
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "base/FormatString.h"
 
 namespace Prismel
 {

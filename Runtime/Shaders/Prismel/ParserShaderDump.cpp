@@ -3,11 +3,11 @@
 #include <cinttypes>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Shaders/Prismel/ParserShader.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "base/FormatString.h"
 
 namespace Prismel
 {

@@ -6,12 +6,12 @@
 #include <new>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Shaders/Prismel/PrismelScanner.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "base/FormatString.h"
 
 namespace Prismel
 {

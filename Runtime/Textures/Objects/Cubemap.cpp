@@ -1,12 +1,12 @@
 #include "Runtime/Textures/Objects/Cubemap.h"
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Blitter.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Cubemap)
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Core/ColorSpace.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
@@ -13,6 +11,8 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
 

@@ -4,12 +4,12 @@
 #include "Runtime/Camera/CameraTypes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/ColorSpace.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Sprite)
 

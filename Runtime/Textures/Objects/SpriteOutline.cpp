@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Runtime/Camera/Outline/OutlineGenerator.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/ColorRGBA32.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 
 void Polygon2D::Reset()
 {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/Core/ColorSpace.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -8,8 +8,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
@@ -26,6 +24,8 @@
 #include "Runtime/Textures/Objects/Texture3D.h"
 #include "Runtime/Textures/TextureCompression.h"
 #include "Runtime/Textures/TextureDecompression.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
 

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureDecompression.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Maths/PowerOfTwo.h"
@@ -14,6 +12,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture3D)
 IMPLEMENT_OBJECT_SERIALIZE(SparseTexture)

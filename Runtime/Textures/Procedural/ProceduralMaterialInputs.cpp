@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/ColorRGBA32.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -12,6 +10,8 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

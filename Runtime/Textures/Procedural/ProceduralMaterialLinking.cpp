@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Player/Web/DiskCache.h"
@@ -15,6 +11,10 @@
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/FileUtilities.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
 
 namespace
 {

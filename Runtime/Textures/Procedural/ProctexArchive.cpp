@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexSystem.h"
+#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ProctexArchive)
 

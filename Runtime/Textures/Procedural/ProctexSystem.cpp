@@ -5,9 +5,6 @@
 
 #include <algorithm>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -16,6 +13,9 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 
 const MemoryLabel MEMORY_LABEL_PROCTEX = 67;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/effects/MaterialAnimator.h"
 #include "game/app/effects/OverlayCamera.h"
 #include "platform/tressel/Registration.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/systems/behaviours/TrailEmitter.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/hud/FollowTarget.h"

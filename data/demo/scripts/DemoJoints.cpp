@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Platform/ShellGlue.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIControls.h"

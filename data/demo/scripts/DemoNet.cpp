@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Network/NetworkScriptTypes.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"

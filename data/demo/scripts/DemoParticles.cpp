@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/ui-glue/MeshCellTimeEffect.h"
 #include "platform/tressel/Registration.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

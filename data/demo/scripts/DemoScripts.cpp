@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/tween/ObjectTween.h"
 #include "game/tween/TweenValues.h"
 #include "platform/tressel/Registration.h"

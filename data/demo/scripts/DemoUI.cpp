@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/FormatString.h"
+#include "base/UnicodeText.h"
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
 #include "game/ui-toolkit/Localization.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/ui-glue/interaction/InteractionClasses.h"
 #include "game/ui-glue/interaction/UIButtonColor.h"
 #include "game/ui-glue/interaction/UIButtonMessage.h"

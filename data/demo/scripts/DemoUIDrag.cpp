@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "base/FormatString.h"
 #include "game/ui-glue/interaction/InteractionClasses.h"
 #include "game/ui-glue/interaction/UIButtonColor.h"
 #include "game/ui-glue/interaction/UIDragAndDropItem.h"

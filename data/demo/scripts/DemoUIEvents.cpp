@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "base/FormatString.h"
 #include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-widgets/events/UICamera.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/ui-widgets/events/UIEventListener.h"
 #include "game/ui-widgets/interaction/UIGrid.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Objects/GameObject.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

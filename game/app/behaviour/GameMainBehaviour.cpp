@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/AsyncOperation.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
 

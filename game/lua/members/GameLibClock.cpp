@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/GameHost.h"
 #include "game/app/services/SmallUtilities.h"
 #include "game/lua/LuaEngineStandIns.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/GameMain.h"
 #include "game/lua/LuaEntry.h"
 #include "game/lua/LuaLog.h"

@@ -3,7 +3,7 @@
 // rest handed to OnBinaryMessage with a reader; and the per-type message statistics.
 #include <fstream>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/BinaryStreams.h"
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"

@@ -1,7 +1,7 @@
 // Motion, behaviour and scene members: the object's EntityController runs one command per
 // kind and reports 1 on arrival, 0 when stopped or replaced; a Lua callback hears one of
 // them exactly once and is released without a call when the object goes away.
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/BinaryStreams.h"
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"

@@ -2,7 +2,7 @@
 // bytes included) and take a fast path for ASCII, the common case of the game's texts.
 #include "game/lua/members/GameLibText.h"
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/LuaEntry.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
 #include "game/app/services/SleepRequests.h"

@@ -1,7 +1,7 @@
 // MarkupLib: the chat-markup conversions for scripts, a library beside GameLib. Texts are
 // read leniently (a number reads as its text, anything else as empty); a data buffer
 // argument that is not a registered buffer hands over nothing.
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/LuaWrapRegistry.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 
 namespace MarkupEngine
 {

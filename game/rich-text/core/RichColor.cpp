@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 
 namespace MarkupEngine
 {

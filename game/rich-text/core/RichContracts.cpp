@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/UnicodeText.h"
 #include "game/rich-text/core/LayoutCompiler.h"
 #include "game/rich-text/core/MarkupChunks.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/LuaLog.h"
 #include "game/systems/data/TimeUtil.h"
 #include "game/systems/entities/EntityController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaLog.h"

@@ -1,5 +1,5 @@
 // The Lua face of the markup transforms: the global table "MarkupText".
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/markup/MarkupText.h"

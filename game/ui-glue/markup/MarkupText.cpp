@@ -1,6 +1,6 @@
 #include "game/ui-glue/markup/MarkupText.h"
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"

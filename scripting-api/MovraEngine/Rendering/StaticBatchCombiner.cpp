@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/Object.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

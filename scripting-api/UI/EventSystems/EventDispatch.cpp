@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/SceneGeneration.h"
+#include "base/Logging.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ClassGeneration.h"
 #include "platform/tressel/CoreLibrary.h"

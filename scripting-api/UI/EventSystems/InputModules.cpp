@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/tressel/ListOps.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeConversion.h"
+#include "base/FormatString.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 #include "tests/Runtime/Animator/Kelvo/KelvoTestSupport.h"
 #include "tests/TestTempDir.h"

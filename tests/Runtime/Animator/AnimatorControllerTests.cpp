@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Animator/AnimatorController.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"

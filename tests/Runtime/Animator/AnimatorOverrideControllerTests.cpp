@@ -14,11 +14,11 @@
 #include "Runtime/Animator/AnimationSetBindings.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorOverrideController.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

@@ -11,9 +11,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Animator/Kelvo/BlendTree.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

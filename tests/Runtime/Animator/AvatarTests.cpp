@@ -11,13 +11,13 @@
 
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Avatar.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace

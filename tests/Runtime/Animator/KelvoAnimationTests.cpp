@@ -16,7 +16,7 @@
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
 #include "Runtime/Animator/Kelvo/BlendTree.h"
 #include "Runtime/Animator/Kelvo/Skeleton.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Scene/AddComponent.h"

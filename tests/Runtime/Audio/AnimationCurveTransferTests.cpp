@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/ScriptSerialization/ScriptValueTwins.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 
 namespace AnimationCurveTransferTests
 {

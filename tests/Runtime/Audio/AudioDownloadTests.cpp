@@ -15,8 +15,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
 

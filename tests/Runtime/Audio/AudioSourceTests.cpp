@@ -11,7 +11,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Maths/AnimationCurve.h"

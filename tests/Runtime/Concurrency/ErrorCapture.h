@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 class ErrorCapture
 {

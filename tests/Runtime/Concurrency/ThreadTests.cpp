@@ -12,7 +12,7 @@
 
 #include "Runtime/Concurrency/Mutex.h"
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "tests/Runtime/Concurrency/ErrorCapture.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/DenseHashMap.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

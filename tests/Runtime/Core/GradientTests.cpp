@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Gradient.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 
 namespace
 {

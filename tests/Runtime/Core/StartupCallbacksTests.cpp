@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StartupCallbacks.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Word.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 namespace
 {

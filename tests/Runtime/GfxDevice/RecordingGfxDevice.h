@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 
 class RecordingVBO : public VBO
 {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/AnimationCurve.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Maths/GlmReference.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "base/Logging.h"
 
 namespace MemoryTestSupport
 {

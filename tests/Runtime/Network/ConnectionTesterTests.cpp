@@ -8,11 +8,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "base/Logging.h"
 #include "platform/netkit/NetKitBitStream.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

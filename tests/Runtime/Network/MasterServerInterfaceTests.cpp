@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "base/Logging.h"
 #include "platform/netkit/NetKitTable.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

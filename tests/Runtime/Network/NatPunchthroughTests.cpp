@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/SceneClasses.h"
+#include "base/Logging.h"
 #include "platform/netkit/NetKitNatPunchthrough.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

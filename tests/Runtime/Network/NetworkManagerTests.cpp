@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "platform/netkit/NetKitRPC.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "Runtime/Objects/ClassSystemStart.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ObjectTestSupport

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Particles/ParticleTestSupport.h"
 
 using ParticleTests::ParticleSceneTest;

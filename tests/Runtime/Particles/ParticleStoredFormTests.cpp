@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FileUtilities.h"
 #include "tests/Runtime/Particles/ParticleTestSupport.h"
 
 using ParticleTests::ParticleSceneTest;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitController.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

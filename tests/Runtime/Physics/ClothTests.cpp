@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -21,6 +20,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCloth.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

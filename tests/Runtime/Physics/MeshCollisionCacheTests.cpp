@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCooking.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

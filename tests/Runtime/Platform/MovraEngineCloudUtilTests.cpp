@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Platform/MovraEngineCloudUtil.h"
 #include "Runtime/Platform/UnhandledExceptionHandler.h"
+#include "base/FileUtilities.h"
+#include "base/SystemFolders.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace

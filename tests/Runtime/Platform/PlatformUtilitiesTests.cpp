@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
 #include "Runtime/Platform/DeviceModel.h"
 #include "Runtime/Platform/PlatformUtilities.h"
+#include "base/FileUtilities.h"
+#include "base/SystemFolders.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIApplication.h"

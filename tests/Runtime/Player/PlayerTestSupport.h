@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
@@ -29,6 +27,8 @@
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "tests/TestTempDir.h"
 #include "tests/ToolProcess.h"

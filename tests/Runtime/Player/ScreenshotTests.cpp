@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Textures/ImageFileIO.h"
+#include "base/PathUtilities.h"
 #include "tests/Runtime/Player/PlayerTestSupport.h"
 #include "tests/TestTempDir.h"
 

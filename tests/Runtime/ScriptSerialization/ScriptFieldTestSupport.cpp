@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ScriptFieldTests

@@ -11,7 +11,7 @@
 
 #include <gc/gc.h>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Core/Word.h"
 #include "Runtime/Objects/GameObject.h"

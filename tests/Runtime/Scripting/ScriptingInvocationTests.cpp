@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 using namespace ScriptingTests;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -13,6 +11,8 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Text.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

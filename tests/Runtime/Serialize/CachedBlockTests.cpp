@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "base/Logging.h"
 
 namespace
 {

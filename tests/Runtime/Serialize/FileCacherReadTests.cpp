@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "base/Logging.h"
 #include "tests/TestTempDir.h"
 
 namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Runtime/Concurrency/Thread.h"
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "base/FileUtilities.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace SerializeTestSupport;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FileUtilities.h"
 #include "tests/Runtime/Objects/ObjectTestSupport.h"
 #include "tests/TestTempDir.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "base/FileUtilities.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace SerializeTestSupport;

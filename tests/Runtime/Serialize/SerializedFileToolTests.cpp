@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "base/FileUtilities.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/TestTempDir.h"
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "Runtime/Core/ColorSpace.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Shaders/MaterialColor.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "base/Logging.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Shaders/SheetTestSupport.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/FormatString.h"
+#include "base/Logging.h"
+#include "base/FormatString.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace

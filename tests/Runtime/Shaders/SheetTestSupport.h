@@ -8,10 +8,10 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "base/Logging.h"
 
 class SheetTestBase : public testing::Test
 {

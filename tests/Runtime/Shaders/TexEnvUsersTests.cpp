@@ -6,10 +6,10 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnvTexture.h"
 #include "Runtime/Shaders/ThreadSharedObject.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Shaders/SheetTestSupport.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Textures/Blitter.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Textures/TextureTestSupport.h"
 
 namespace

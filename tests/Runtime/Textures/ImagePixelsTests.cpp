@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/Logging.h"
 
 namespace
 {

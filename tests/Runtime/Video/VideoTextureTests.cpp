@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Video/WebCamTexture.h"
+#include "base/Logging.h"
 #include "platform/media/CameraCapture.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"

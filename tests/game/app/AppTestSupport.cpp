@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/LaunchConfig.h"
 #include "game/app/SceneUtil.h"
 #include "game/app/services/AppServices.h"

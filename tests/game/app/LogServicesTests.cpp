@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/AppLog.h"
 #include "game/app/services/LogServices.h"
 #include "game/lua/LuaVm.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/SceneUtil.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/services/BiLogNative.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/app/SceneUtil.h"
 #include "game/app/services/PackageStreams.h"
 #include "game/app/services/ServiceFrame.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/native/NativeFiles.h"
 #include "platform/tressel/Runtime.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/Session.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/game/net/NetTestSupport.h"

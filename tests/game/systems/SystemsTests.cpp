@@ -9,7 +9,7 @@
 #include <map>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaException.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/native/LuaHostBridge.h"

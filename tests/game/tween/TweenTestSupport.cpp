@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/ThreadId.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/WidgetPanels.h"
 #include "game/ui-toolkit/XUITools.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "Runtime/Camera/Rendering/CameraRendering.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Core/SystemFolders.h"
+#include "base/SystemFolders.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkViewKit.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKAlertView.h"

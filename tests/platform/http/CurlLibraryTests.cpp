@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpConnection.h"
 

@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/services/LocalNotificationDisplay.h"
 #include "platform/services/LocalNotificationRecorder.h"
 #include "platform/services/PushService.h"

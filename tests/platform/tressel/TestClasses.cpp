@@ -1,6 +1,6 @@
 #include "tests/platform/tressel/TestClasses.h"
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/tressel/Thread.h"
 
 namespace tests

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
 #include "platform/uikit/NSUserDefaults.h"
 #include "platform/uikit/UIDevice.h"
 #include "tests/platform/uikit/ShellTestSupport.h"

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/PathUtilities.h"
-#include "Runtime/Core/SystemFolders.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/PathUtilities.h"
+#include "base/SystemFolders.h"
 #include "platform/uikit/ShellEnvironment.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Runtime/Core/FileUtilities.h"
+#include "base/FileUtilities.h"
 #include "platform/uikit/RunLoop.h"
 #include "tests/TestTempDir.h"
 

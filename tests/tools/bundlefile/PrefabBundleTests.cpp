@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Web/AssetBundle.h"

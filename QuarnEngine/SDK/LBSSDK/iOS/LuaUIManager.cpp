@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/security/Base64.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewAnimation.h"

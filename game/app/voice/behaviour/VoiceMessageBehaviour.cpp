@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Objects/GameObject.h"
+#include "base/PathUtilities.h"
 #include "game/app/AppLog.h"
 #include "game/app/voice/VoiceMessage.h"
 #include "game/lua/LuaException.h"

@@ -2,7 +2,7 @@
 // and a subtitle), and what the nameplate follower needs of the UI (making plates under the
 // UI parent, pooling them, the world and UI cameras' viewport points). Lua sets the cameras,
 // the parent and the head offset through NameplateLib.SetCameras and SetHeadOffset.
-#include "Runtime/Core/FormatString.h"
+#include "base/FormatString.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"

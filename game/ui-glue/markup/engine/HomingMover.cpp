@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/ui-glue/markup/MarkupText.h"

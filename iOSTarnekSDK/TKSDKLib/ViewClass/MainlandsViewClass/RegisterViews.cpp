@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/TKSDK.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKView.h"

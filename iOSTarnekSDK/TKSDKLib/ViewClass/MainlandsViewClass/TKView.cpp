@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkScreenRegistry.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKAlertView.h"
 #include "platform/uikit/UIScreen.h"

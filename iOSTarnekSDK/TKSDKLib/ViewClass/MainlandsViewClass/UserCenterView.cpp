@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"

@@ -16,7 +16,7 @@
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/AFile/AFilePackMan.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaHost.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "tests/TestTempDir.h"
 
 namespace luatest

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "QuarnEngine/SDK/TKUtil/PVBrowsers.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/QuarnEngine/SDK/TKUtil/BrowserTestServer.h"

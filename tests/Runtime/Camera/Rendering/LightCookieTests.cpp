@@ -3,13 +3,13 @@
 #include <string>
 
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "Classes/OffscreenShellGLES2.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "base/Logging.h"
 #include "tests/TestTempDir.h"
 
 namespace gles2_test

@@ -6,12 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "base/Logging.h"
 #include "platform/gles/GlesPlatform.h"
 #include "tests/TestTempDir.h"
 

@@ -8,10 +8,10 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
 namespace

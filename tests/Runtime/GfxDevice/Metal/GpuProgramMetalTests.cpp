@@ -7,12 +7,12 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFixedFunction.h"
 #include "Runtime/GfxDevice/Metal/MetalFogPatch.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 

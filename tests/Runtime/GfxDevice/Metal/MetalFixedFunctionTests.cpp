@@ -12,10 +12,10 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Metal/MetalFixedFunction.h"
 #include "Runtime/GfxDevice/Metal/MetalFogPatch.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
 namespace

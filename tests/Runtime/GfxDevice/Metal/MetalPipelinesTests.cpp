@@ -5,11 +5,11 @@
 
 #include <cstdarg>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFixedFunction.h"
 #include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
 namespace

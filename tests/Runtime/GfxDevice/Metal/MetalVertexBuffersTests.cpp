@@ -6,9 +6,9 @@
 #include <cstdarg>
 #include <numeric>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/GfxDevice/Metal/MetalVertexBuffers.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
 namespace

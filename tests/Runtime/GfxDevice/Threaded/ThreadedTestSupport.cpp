@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "Classes/OffscreenShellGLES2.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "base/Logging.h"
 #include "tests/TestTempDir.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 

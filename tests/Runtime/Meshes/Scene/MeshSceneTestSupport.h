@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -27,6 +25,8 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace MeshSceneTests

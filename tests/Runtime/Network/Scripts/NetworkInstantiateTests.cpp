@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkScriptTypes.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Serialize/CopySerializedData.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Network/Scripts/NetworkScriptTestSupport.h"

@@ -7,7 +7,6 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkScriptTypes.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

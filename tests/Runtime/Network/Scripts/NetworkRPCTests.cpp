@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkScriptTypes.h"
@@ -24,6 +22,8 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Maths/Quaternion.h"

@@ -4,8 +4,6 @@
 #include <thread>
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/StateDeltaPacker.h"
@@ -17,6 +15,8 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"

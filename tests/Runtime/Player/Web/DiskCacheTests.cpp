@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Player/Web/DiskCache.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
+#include "base/FileUtilities.h"
+#include "base/PathUtilities.h"
 #include "tests/Runtime/Player/Web/WebTestSupport.h"
 
 using namespace WebTestSupport;

@@ -1,7 +1,7 @@
 // The strict UTF-8 / UTF-16 conversions, checked against iconv where both agree.
 #include <gtest/gtest.h>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "tests/Runtime/Player/Web/WebTestSupport.h"
 
 using namespace WebTestSupport;

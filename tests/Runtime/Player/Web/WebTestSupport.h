@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "tests/TestTempDir.h"
 
 namespace WebTestSupport

@@ -15,7 +15,7 @@
 #include "Runtime/CanvasUI/CanvasManager.h"
 #include "Runtime/CanvasUI/CanvasRenderer.h"
 #include "Runtime/CanvasUI/RectTransform.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"

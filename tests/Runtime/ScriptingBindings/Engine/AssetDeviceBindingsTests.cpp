@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "Runtime/Core/PathUtilities.h"
+#include "base/PathUtilities.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Maths/Color.h"

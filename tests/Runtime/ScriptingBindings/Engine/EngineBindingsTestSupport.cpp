@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
+#include "base/ThreadId.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
@@ -19,6 +17,8 @@
 #include "Runtime/ScriptingBindings/Rendering/RenderingBindings.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"

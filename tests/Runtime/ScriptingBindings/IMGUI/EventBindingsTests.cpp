@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/InputEventQueue.h"
 #include "Runtime/Maths/Vector2.h"

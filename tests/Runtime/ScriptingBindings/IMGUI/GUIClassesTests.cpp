@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "base/Logging.h"
 #include "platform/tressel/Collector.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"

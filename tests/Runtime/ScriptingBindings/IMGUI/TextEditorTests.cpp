@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/InputEvent.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/CaptureAuthorization.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "base/Logging.h"
 #include "platform/media/CaptureConsent.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/GUILayoutItems.h"

@@ -1,7 +1,6 @@
 // Input and Screen bodies reached through the registry, as managed code finds them.
 #include <gtest/gtest.h>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/EngineAssemblyStart.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Input/SendMessageQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/ScriptingBindings/Input/ScriptMessageDelivery.h"
+#include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"

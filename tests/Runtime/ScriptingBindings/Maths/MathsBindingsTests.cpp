@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/Logging.h"
 
 using namespace MathsBindings;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Primitives.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Vector2.h"
 #include "Runtime/Maths/Vector3.h"

@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Physics2D/Physics2DBindings.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Physics/Physics2DContacts.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"

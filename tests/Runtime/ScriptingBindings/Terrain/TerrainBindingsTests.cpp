@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -22,6 +21,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Textures/Objects/Texture.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Terrain/Terrain.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"

@@ -9,8 +9,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
+#include "base/ThreadId.h"
+#include "base/Logging.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Classes/WebRequest.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/Web/WWW.h"

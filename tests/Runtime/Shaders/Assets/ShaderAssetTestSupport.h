@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tools/prismel/PrismelDevice.h"
 

@@ -9,10 +9,10 @@
 
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Shaders/Assets/ShaderAssetTestSupport.h"
 
 namespace material_test

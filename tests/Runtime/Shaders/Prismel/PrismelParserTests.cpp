@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Shaders/Prismel/ParserShaderDump.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "base/FormatString.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include <climits>
 #include <string>
 
-#include "Runtime/Core/FormatString.h"
 #include "Runtime/Shaders/Prismel/PrismelScanner.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "base/FormatString.h"
 
 namespace
 {

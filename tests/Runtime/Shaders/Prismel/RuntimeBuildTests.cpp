@@ -7,7 +7,6 @@
 #include <string>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using namespace Prismel;

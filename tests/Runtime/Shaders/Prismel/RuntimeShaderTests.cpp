@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/Logging.h"
 
 using namespace Prismel;
 

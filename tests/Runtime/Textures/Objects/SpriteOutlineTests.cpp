@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/Camera/Outline/OutlineGenerator.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Objects/SpriteOutline.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 

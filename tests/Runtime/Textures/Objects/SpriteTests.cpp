@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Objects/Sprite.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "base/PathUtilities.h"
 #include "tests/Runtime/Textures/Procedural/ProceduralTestSupport.h"
 
 using proctex_test::ProceduralTest;

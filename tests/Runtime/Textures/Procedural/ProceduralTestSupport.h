@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FileUtilities.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/Web/DiskCache.h"
 #include "Runtime/Shaders/Material.h"
@@ -23,6 +20,9 @@
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
 #include "Runtime/Textures/Procedural/ProctexSystem.h"
+#include "base/FileUtilities.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 

@@ -13,7 +13,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Meshes/TrailRenderer.h"

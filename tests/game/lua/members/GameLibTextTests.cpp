@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "Runtime/Core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "game/lua/members/GameLibText.h"
 
 namespace GameLibTextTests

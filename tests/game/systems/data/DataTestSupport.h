@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/systems/boot/GameSettings.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"

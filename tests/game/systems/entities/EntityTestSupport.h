@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaVm.h"
 #include "game/systems/entities/EntityController.h"
 #include "game/systems/entities/GroundProbe.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaVm.h"
 #include "game/systems/entities/TimerSet.h"
 #include "platform/tressel/Runtime.h"

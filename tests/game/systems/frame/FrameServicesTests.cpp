@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/net/NetSession.h"
 #include "game/systems/frame/FrameServices.h"
 #include "platform/tressel/Runtime.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "game/lua/LuaVm.h"
 #include "game/systems/entities/EntityController.h"
 #include "game/systems/entities/ObjectAgent.h"

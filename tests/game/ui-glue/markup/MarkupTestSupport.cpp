@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
-#include "Runtime/Core/Logging.h"
-#include "Runtime/Core/UnicodeText.h"
+#include "base/Logging.h"
+#include "base/UnicodeText.h"
 #include "platform/tressel/Runtime.h"
 
 namespace MarkupTest

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -19,6 +18,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/ThreadId.h"
 #include "game/systems/data/XmlNodes.h"
 #include "game/ui-glue/scene/SceneMarkers.h"
 #include "game/ui-glue/scene/SceneRecords.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWebView.h"

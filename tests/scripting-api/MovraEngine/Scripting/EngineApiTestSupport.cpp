@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/FormatString.h"
-#include "Runtime/Core/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -27,6 +24,9 @@
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/Input/InputBindings.h"
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
+#include "base/ThreadId.h"
 #include "scripting-api/MovraEngine/Core/CoreRegistration.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "Classes/WebRequest.h"
-#include "Runtime/Concurrency/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -21,6 +20,7 @@
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"

@@ -2,8 +2,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/Concurrency/ThreadId.h"
-#include "Runtime/Core/Logging.h"
+#include "base/ThreadId.h"
+#include "base/Logging.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Core/Gradient.h"
-#include "Runtime/Core/Logging.h"
+#include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/SceneClasses.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Concurrency/ThreadId.h"
+#include "base/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameManager.h"
