@@ -20,7 +20,7 @@ thread_local bool t_Reporting = false;
 
 // This file's place in the source tree: what comes before it in __FILE__ is the build machine's
 // checkout, which log lines leave out.
-constexpr char kThisFileInTree[] = "Runtime/Core/Logging.cpp";
+constexpr char kThisFileInTree[] = "base/Logging.cpp";
 
 const std::string& SourceRoot()
 {

@@ -95,12 +95,12 @@ TEST_F(LoggingTest, SourceFilesAreNamedFromTheProjectsRoot)
 {
     ReportLogMessage("Here", 0, __FILE__, 7, kLogModeError, 0, 0);
     ASSERT_EQ(g_LinesLogging.size(), 1u);
-    EXPECT_EQ(g_LinesLogging[0].text, "Here\n \n(Filename: tests/Runtime/Core/LoggingTests.cpp Line: 7)\n\n");
+    EXPECT_EQ(g_LinesLogging[0].text, "Here\n \n(Filename: tests/base/LoggingTests.cpp Line: 7)\n\n");
 
-    ReportLogMessage("Elsewhere", 0, "/elsewhere/Runtime/Core/Logging.cpp", 8, kLogModeError, 0, 0);
+    ReportLogMessage("Elsewhere", 0, "/elsewhere/base/Logging.cpp", 8, kLogModeError, 0, 0);
     ReportLogMessage("Nameless", 0, nullptr, 9, kLogModeError, 0, 0);
     ASSERT_EQ(g_LinesLogging.size(), 3u);
-    EXPECT_EQ(g_LinesLogging[1].text, "Elsewhere\n \n(Filename: /elsewhere/Runtime/Core/Logging.cpp Line: 8)\n\n");
+    EXPECT_EQ(g_LinesLogging[1].text, "Elsewhere\n \n(Filename: /elsewhere/base/Logging.cpp Line: 8)\n\n");
     EXPECT_EQ(g_LinesLogging[2].text, "Nameless\n \n(Filename:  Line: 9)\n\n");
 }
 
@@ -181,8 +181,8 @@ TEST_F(LoggingTest, PreprocessHookSeesTheNameFromTheProjectsRoot)
     SetLogPreprocessHook(FileNamingHook);
     ReportLogMessage("Here", 0, __FILE__, 5, kLogModeError, 0, 0);
     ASSERT_EQ(g_LinesLogging.size(), 1u);
-    EXPECT_EQ(g_LinesLogging[0].text, "Here\n[tests/Runtime/Core/LoggingTests.cpp line 5] \n"
-                                      "(Filename: tests/Runtime/Core/LoggingTests.cpp Line: 5)\n\n");
+    EXPECT_EQ(g_LinesLogging[0].text, "Here\n[tests/base/LoggingTests.cpp line 5] \n"
+                                      "(Filename: tests/base/LoggingTests.cpp Line: 5)\n\n");
 }
 
 TEST_F(LoggingTest, PreprocessHookAddsStackButCannotChangeMessage)
