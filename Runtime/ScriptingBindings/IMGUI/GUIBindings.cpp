@@ -88,7 +88,10 @@ const GUIContent& TempContent(ScriptingObjectPtr managed)
 {
     static GUIContent temporary;
     if (managed == nullptr)
-        ScriptApi::RaiseNullReference("GUIContent is null. Use GUIContent.none.");
+    {
+        temporary = NullGUIContent();
+        return temporary;
+    }
     const ManagedGUIContent* content = static_cast<const ManagedGUIContent*>(managed);
     temporary.text = Utf16Of(content->text);
     temporary.tooltip = Utf16Of(content->tooltip);

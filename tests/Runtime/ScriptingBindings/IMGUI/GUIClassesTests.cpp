@@ -362,6 +362,30 @@ TEST(GUIClasses, TemporaryContentsAreSharedAndCleared)
               "NullReferenceException: ");
 }
 
+// A null content warns with the way out and is measured (and drawn) as empty content.
+TEST(GUIClasses, ANullContentWarnsAndCountsAsEmpty)
+{
+    GUIPassScope pass(M::kEventLayout);
+    M::GUIStyle* style = M::GUIStyle::New();
+    const_cast<::GUIStyle&>(NativeOf(style)).m_Padding = ::RectOffset{3, 4, 5, 6};
+    const intptr_t native = reinterpret_cast<intptr_t>(style->nativeStyle);
+    Vector2f empty(-1.0f, -1.0f);
+    Call<void>("MovraEngine.GUIStyle::Internal_CalcSize", native,
+               static_cast<ScriptingObjectPtr>(M::GUIContent::get_none()), &empty);
+    g_SkinWarnings.clear();
+    SetConsoleOutputHook(CaptureSkinWarning);
+    Vector2f size(-1.0f, -1.0f);
+    const std::string raised = Raised([&] {
+        Call<void>("MovraEngine.GUIStyle::Internal_CalcSize", native, static_cast<ScriptingObjectPtr>(nullptr), &size);
+    });
+    SetConsoleOutputHook(nullptr);
+    EXPECT_EQ(raised, "");
+    EXPECT_NE(g_SkinWarnings.find("GUIContent is null. Use GUIContent.none."), std::string::npos) << g_SkinWarnings;
+    EXPECT_EQ(size.x, empty.x);
+    EXPECT_EQ(size.y, empty.y);
+    EXPECT_EQ(size.x, 7.0f);
+}
+
 TEST(GUIClasses, EndGUIRunsLayoutOnlyInLayoutEventsAndAlwaysEndsThePass)
 {
     struct Case
