@@ -355,7 +355,16 @@ void CallWindowFunction(GUIWindow& window, bool)
     invocation.AddFloat(window.rect.width);
     invocation.AddFloat(window.rect.height);
     invocation.AddObject(window.style != 0 ? ScriptApi::GCHandleTarget(window.style) : nullptr);
-    invocation.Invoke();
+    invocation.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception == nullptr)
+        return;
+    // The pass's exit signal ends the window quietly; anything else is a failure to log.
+    ScriptingInvocation fromException("MovraEngine.dll", "MovraEngine", "GUIUtility", "EndGUIFromException");
+    fromException.AddObject(exception);
+    if (!fromException.method || !fromException.InvokeReturningBool())
+        LogScriptingException(exception, 0, "");
 }
 
 void ReleaseWindowReference(uint32_t reference) { ScriptApi::FreeGCHandle(reference); }

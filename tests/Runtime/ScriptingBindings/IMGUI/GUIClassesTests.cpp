@@ -11,7 +11,9 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Collector.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
@@ -52,6 +54,25 @@ tressel::ClassDef<WindowScript> s_WindowScript("MovraEngine.dll", "GUITests", "W
 M::GUI::WindowFunction* NewWindowFunction()
 {
     const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<WindowScript>(), "DrawWindow", 1).method;
+    return static_cast<M::GUI::WindowFunction*>(
+        tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
+}
+
+// Window functions that leave by an exception: the pass's exit signal, or a failure.
+struct RaisingWindowScript : tressel::Object
+{
+    static void ExitWindow(int32_t) { tressel::RaiseExceptionOfClass(tressel::ClassOf<M::GUIExitSignal>(), "exit"); }
+    static void FailWindow(int32_t) { tressel::RaiseArgumentException("the window failed"); }
+};
+tressel::ClassDef<RaisingWindowScript> s_RaisingWindowScript("MovraEngine.dll", "GUITests", "RaisingWindowScript",
+                                                             [](tressel::ClassBuilder<RaisingWindowScript>& c) {
+    c.Method<&RaisingWindowScript::ExitWindow>("ExitWindow");
+    c.Method<&RaisingWindowScript::FailWindow>("FailWindow");
+});
+
+M::GUI::WindowFunction* NewRaisingWindowFunction(const char* name)
+{
+    const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<RaisingWindowScript>(), name, 1).method;
     return static_cast<M::GUI::WindowFunction*>(
         tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
 }
@@ -592,6 +613,38 @@ TEST(GUIClasses, AWindowFunctionRunsUnderTheWindowsSkinAndStateAndTheSkinComesBa
     M::GUIUtility::EndGUI(1);
     delete GetGUIState().windowList;
     GetGUIState().windowList = nullptr;
+}
+
+// A window function that raises is ended by the pass's error handling: the exit signal goes
+// quietly, any other exception is logged; the windows after it still run.
+TEST(GUIClasses, AWindowFunctionThatRaisesIsEndedAndOnlyRealFailuresAreLogged)
+{
+    InstallGUIWindowFunctionCalls();
+    M::GUISkin* skin = M::ScriptableObject::CreateInstance<M::GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    skin->Apply();
+    for (const char* function : {"ExitWindow", "FailWindow"})
+    {
+        GUIPassScope pass(M::kEventLayout);
+        M::GUIUtility::BeginGUI(0, 89, 1);
+        M::GUI::set_skin(skin);
+        M::GUI::Window(51, M::Rect(0.0f, 0.0f, 50.0f, 50.0f), NewRaisingWindowFunction(function), Text("R"));
+        M::GUI::Window(52, M::Rect(60.0f, 0.0f, 50.0f, 50.0f), NewWindowFunction(), Text("W"));
+        WindowScript::s_CalledWith = -1;
+        g_SkinWarnings.clear();
+        SetConsoleOutputHook(CaptureSkinWarning);
+        const std::string raised = Raised([] { GUIWindows::EndWindows(GetGUIState()); });
+        SetConsoleOutputHook(nullptr);
+        EXPECT_EQ(raised, "") << function;
+        EXPECT_EQ(WindowScript::s_CalledWith, 52) << function;
+        if (std::string(function) == "ExitWindow")
+            EXPECT_EQ(g_SkinWarnings.find("exit"), std::string::npos) << g_SkinWarnings;
+        else
+            EXPECT_NE(g_SkinWarnings.find("the window failed"), std::string::npos) << g_SkinWarnings;
+        M::GUIUtility::EndGUI(1);
+        delete GetGUIState().windowList;
+        GetGUIState().windowList = nullptr;
+    }
 }
 
 TEST(GUIClasses, ADestroyedSkinIsReplacedByTheDefaultSkin)
