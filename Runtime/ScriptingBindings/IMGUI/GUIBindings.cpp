@@ -174,7 +174,8 @@ ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
 }
 
 void GUIUtility_ExitGUI() {}
-int32_t GUIUtility_GetGUIDepth() { return HasGUIState() ? GetGUIState().depth : 0; }
+// The number of GUI calls running, not the sort depth a finished call leaves behind.
+int32_t GUIUtility_GetGUIDepth() { return HasGUIState() ? GetGUIState().guiCallDepth : 0; }
 
 // --- GUIStyleState and RectOffset ---
 

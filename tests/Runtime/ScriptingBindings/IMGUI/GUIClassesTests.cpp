@@ -98,7 +98,7 @@ std::string Utf8(tressel::String* text) { return tressel::StringToUtf8(text); }
 
 const ::GUIStyle& NativeOf(M::GUIStyle* style) { return *static_cast<const ::GUIStyle*>(style->nativeStyle); }
 
-// A M::GUI pass as the native layer opens it: the depth raised and an event current.
+// A M::GUI pass as the native layer opens it: the call depth raised and an event current.
 class GUIPassScope
 {
 public:
@@ -108,6 +108,7 @@ public:
             CreateGUIState();
         m_Event.type = type;
         GetGUIState().depth = 1;
+        ++GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(&m_Event);
         // The root clip, as the manager opens it for every pass: whether the pointer is inside
         // it decides how pointer events read.
@@ -120,6 +121,7 @@ public:
     {
         GetGUIState().clipState.EndOnGUI(m_Event);
         GetGUIState().depth = 0;
+        --GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(nullptr);
         M::Event::s_Current = nullptr;
     }
@@ -457,8 +459,18 @@ TEST(GUIClasses, TheExitSignalIsRecognisedByExactClassAlsoAsInnerException)
 
 TEST(GUIClasses, GUICallsCheckForAPass)
 {
-    if (HasGUIState())
-        GetGUIState().depth = 0;
+    if (!HasGUIState())
+        CreateGUIState();
+    // A finished GUI call leaves its sort depth set; only the count of running calls says
+    // whether a pass is on.
+    GUIOwnerState owner;
+    GetGUIState().BeginOnGUI(owner);
+    EXPECT_EQ(M::GUIUtility::Internal_GetGUIDepth(), 1);
+    EXPECT_EQ(Raised([] { M::GUI::get_skin(); }), "");
+    GetGUIState().EndOnGUI();
+    EXPECT_EQ(GetGUIState().depth, 1);
+    EXPECT_EQ(M::GUIUtility::Internal_GetGUIDepth(), 0);
+
     EXPECT_EQ(Raised([] { M::GUI::get_skin(); }).rfind("ArgumentException", 0), 0u);
     EXPECT_EQ(Raised([] { M::GUI::Box(M::Rect(), M::GUIContent::get_none(), M::GUIStyle::get_none()); }).rfind("ArgumentException", 0),
               0u);
