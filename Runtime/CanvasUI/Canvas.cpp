@@ -404,6 +404,8 @@ void Canvas::CollectItems()
             Canvas* n = c;
             while (n->m_ParentCanvas != nullptr && n->m_ParentCanvas != this)
                 n = n->m_ParentCanvas;
+            // Only a nested canvas of this one gets a placeholder: one for a canvas outside the
+            // nested list (a disabled one) would shift every later placeholder onto the wrong canvas.
             if (n->m_ParentCanvas == this && n->m_NestedOrder == -1)
             {
                 MakePlaceholderItem(*n);

@@ -315,7 +315,8 @@ void CanvasBatch::RebuildMeshes(const CanvasItem* items, int count, float canvas
     }
 
     // Split over meshes of at most 65535 vertices. A run that does not fit in a mesh of its own
-    // is cut at quad boundaries, each part a run of the same material in the next mesh.
+    // is cut at quad boundaries, each part a run of the same material in the next mesh, rather
+    // than refused: refused, its whole content would vanish; no mesh is built from no runs.
     std::vector<CanvasRunPiece> meshPieces;
     std::vector<CanvasRun> meshRuns;
     int meshNumber = 0;

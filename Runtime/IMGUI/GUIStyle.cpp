@@ -308,6 +308,13 @@ float GUIStyle::GetLineHeight() const
     return g_StyleRenderer.lineSpacing != nullptr ? g_StyleRenderer.lineSpacing(GetFont(), m_FontSize) : 0.0f;
 }
 
+const GUIContent& NullGUIContent()
+{
+    static const GUIContent s_Empty;
+    WarningString("GUIContent is null. Use GUIContent.none.");
+    return s_Empty;
+}
+
 Vector2f GUIAlignmentFactors(int alignment)
 {
     if (alignment < 0 || alignment > 8)

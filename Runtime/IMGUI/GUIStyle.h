@@ -98,6 +98,10 @@ struct GUIStyle
         bool on, bool focused) const;
 };
 
+// The empty content a null managed content stands for; each call logs the warning that names
+// the way out.
+const GUIContent& NullGUIContent();
+
 // The built-in GUI font, found on first use and kept by instance ID; 0 (and a log line)
 // when missing.
 int32_t GetBuiltinGUIFont();

@@ -88,6 +88,8 @@ bool ResolveSpriteEntry(const BatchInstanceData& entry, SpriteRunEntry& out)
     if (sprite == nullptr)
         return false;
     SpriteRenderData& data = sprite->GetRenderData();
+    // UVs a texture re-upload flagged would stay stale until the sprite is loaded again: they
+    // are recomputed here, after the queued draws that still read them.
     if (data.uvsDirty)
         sprite->WaitOnRenderThreadUse();
     data.UpdateUVs();

@@ -34,7 +34,8 @@ const char* FindCommonString(const char* text)
     return common;
 }
 
-// A counted block: the 32-bit count, the 32-bit memory label, then the characters.
+// A counted block: the 32-bit count, the 32-bit memory label, then the characters. The count
+// is 32 bits wide: a 16-bit one would wrap past 65,535 names and free a block still in use.
 struct CountedHeader
 {
     std::atomic<uint32_t> count;

@@ -48,6 +48,8 @@ MaterialColor ColorFromActiveSpace(const MaterialColor& color)
 
 float ColorComponentToActiveSpace(int index, float value)
 {
+    // Alpha stays linear, as whole-colour sets and reads keep it: converting it here would make a
+    // component write of 0.5 read back as 0.214.
     if (index == 3 || !IsLinearColorSpaceActive())
         return value;
     return GammaToLinearSpace(value);

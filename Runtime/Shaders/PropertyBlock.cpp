@@ -67,13 +67,15 @@ void PropertyBlock::SetTexture(int nameID, int textureDimension, uint32_t textur
         AddTexture(nameID, textureDimension, textureID);
         return;
     }
-    if (entry->rows != 1 || entry->columns != 1 || entry->count != 1 || !entry->isTexture)
+    // A float entry of the name becomes the texture: only the shape has to match.
+    if (entry->rows != 1 || entry->columns != 1 || entry->count != 1)
     {
         ReportBlockShapeMismatch();
         return;
     }
     std::memcpy(&values[static_cast<size_t>(entry->offset)], &textureID, sizeof(textureID));
     entry->textureDimension = static_cast<uint8_t>(textureDimension);
+    entry->isTexture = 1;
 }
 
 void PropertyBlock::SetVector(int nameID, const float* four)
@@ -104,6 +106,7 @@ void PropertyBlock::SetVectorComponent(int nameID, int columns, int index, float
         AddProperty(nameID, words, 1, columns, 1);
         return;
     }
+    // A texture entry is refused too: its word would be read as a device texture ID.
     if (entry->rows != 1 || entry->columns != columns || entry->count != 1 || entry->isTexture)
     {
         ReportBlockShapeMismatch();
@@ -121,6 +124,7 @@ const float* PropertyBlock::Find(int nameID, int rows, int columns) const
 {
     for (const PropertyBlockEntry& entry : entries)
     {
+        // A texture's word is an ID, not a float: value lookups pass it by.
         if (entry.nameID == nameID && entry.rows == rows && entry.columns == columns && !entry.isTexture)
             return &values[static_cast<size_t>(entry.offset)];
     }

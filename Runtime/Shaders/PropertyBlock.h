@@ -35,8 +35,9 @@ struct PropertyBlock
     void AddMatrix(int nameID, const float* sixteen) { AddProperty(nameID, sixteen, 4, 4, 1); }
     void AddTexture(int nameID, int textureDimension, uint32_t textureID);
 
-    // Replacing the first entry of the name, else appending. An entry of another shape or kind
-    // (a texture for a value, a value for a texture) is left as it is and an error is logged.
+    // Replacing the first entry of the name, else appending. An entry of another shape, or a
+    // texture entry under a value setter, is left as it is and an error is logged; a texture
+    // set over a float entry turns that entry into the texture.
     void SetTexture(int nameID, int textureDimension, uint32_t textureID);
     void SetVector(int nameID, const float* four);
     // A missing entry is appended as zeros with the word at index set.

@@ -14,7 +14,8 @@ ColorRGBA32 UnpackTextColor(uint32_t packed)
                        static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24));
 }
 
-// trunc(v) held within the sizes a tag may ask for.
+// trunc(v) held within the sizes a tag may ask for: a tiny scale must not turn into size 0 (the
+// font's own size) nor a huge one into glyphs larger than any font texture.
 int ClampedTagSize(double v)
 {
     if (!(v >= 1.0))
@@ -52,22 +53,15 @@ bool TextGenerator::Prepare()
 
     int smallestSize = m_EffectiveSize;
     int highestMaterial = 0;
+    // Closing changes carry the kind of their tag too, and take part like opening ones.
     for (TextFormatChange& change : m_FormatChanges)
     {
-        if (change.flags & kFormatPop)
-            continue;
         if (change.flags & kFormatSize)
         {
-            if (change.size <= 0)
-            {
-                // A size of 0 or less asks for nothing.
-                change.flags &= ~kFormatSize;
-            }
-            else
-            {
-                change.size = ClampedTagSize(static_cast<double>(change.size) * m_ScaleFactor * m_SizeRatio);
-                smallestSize = std::min(smallestSize, change.size);
-            }
+            change.size = change.size == 0
+                              ? ClampedTagSize(static_cast<double>(m_EffectiveSize) * m_ScaleFactor)
+                              : ClampedTagSize(static_cast<double>(change.size) * m_ScaleFactor * m_SizeRatio);
+            smallestSize = std::min(smallestSize, change.size);
         }
         if (change.flags & (kFormatMaterial | kFormatImage))
         {

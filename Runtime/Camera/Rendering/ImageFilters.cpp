@@ -342,6 +342,12 @@ void ImageFilters::BlitMaterial(Texture* source, RenderTexture* destination, Mat
         if (material->HasProperty(s_MainTex.index))
             material->SetTexture(s_MainTex.index, source);
         flip = source->GetTexelSizeY() < 0.0f;
+        // A lightmap kept in a padded device texture: the coordinates end where its image ends.
+        if (source->GetLightmapFormat() == 6 && source->GetGLWidth() > 0 && source->GetGLHeight() > 0)
+        {
+            su = static_cast<float>(source->GetDataWidth()) / static_cast<float>(source->GetGLWidth());
+            sv = static_cast<float>(source->GetDataHeight()) / static_cast<float>(source->GetGLHeight());
+        }
     }
     {
         // The matrices go back before the frame ends.

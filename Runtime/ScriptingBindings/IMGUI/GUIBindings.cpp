@@ -88,7 +88,10 @@ const GUIContent& TempContent(ScriptingObjectPtr managed)
 {
     static GUIContent temporary;
     if (managed == nullptr)
-        ScriptApi::RaiseNullReference("GUIContent is null. Use GUIContent.none.");
+    {
+        temporary = NullGUIContent();
+        return temporary;
+    }
     const ManagedGUIContent* content = static_cast<const ManagedGUIContent*>(managed);
     temporary.text = Utf16Of(content->text);
     temporary.tooltip = Utf16Of(content->tooltip);
@@ -171,7 +174,8 @@ ScriptingObjectPtr GUIUtility_GetDefaultSkin(int32_t)
 }
 
 void GUIUtility_ExitGUI() {}
-int32_t GUIUtility_GetGUIDepth() { return HasGUIState() ? GetGUIState().depth : 0; }
+// The number of GUI calls running, not the sort depth a finished call leaves behind.
+int32_t GUIUtility_GetGUIDepth() { return HasGUIState() ? GetGUIState().guiCallDepth : 0; }
 
 // --- GUIStyleState and RectOffset ---
 
@@ -352,7 +356,16 @@ void CallWindowFunction(GUIWindow& window, bool)
     invocation.AddFloat(window.rect.width);
     invocation.AddFloat(window.rect.height);
     invocation.AddObject(window.style != 0 ? ScriptApi::GCHandleTarget(window.style) : nullptr);
-    invocation.Invoke();
+    invocation.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception == nullptr)
+        return;
+    // The pass's exit signal ends the window quietly; anything else is a failure to log.
+    ScriptingInvocation fromException("MovraEngine.dll", "MovraEngine", "GUIUtility", "EndGUIFromException");
+    fromException.AddObject(exception);
+    if (!fromException.method || !fromException.InvokeReturningBool())
+        LogScriptingException(exception, 0, "");
 }
 
 void ReleaseWindowReference(uint32_t reference) { ScriptApi::FreeGCHandle(reference); }

@@ -73,6 +73,8 @@ bool GetIntegerRect(int textureWidth, int textureHeight, const Rectf& rect, int&
     const double top = std::ceil(static_cast<double>(rect.y) + rect.height);
     if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top))
         return false;
+    // The start is held inside the texture too: a rectangle reaching left of or below it
+    // would otherwise cut rows from before the image.
     x0 = static_cast<int>(std::clamp(left, 0.0, static_cast<double>(textureWidth)));
     y0 = static_cast<int>(std::clamp(bottom, 0.0, static_cast<double>(textureHeight)));
     x1 = static_cast<int>(std::clamp(right, 0.0, static_cast<double>(textureWidth)));

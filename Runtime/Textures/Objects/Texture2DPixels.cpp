@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Blitter.h"
@@ -187,6 +188,13 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
     {
         ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
         return;
+    }
+    // Without a render texture the rectangle is in the coordinates of the window the game draws in.
+    if (!renderTextureActive)
+    {
+        const Rectf& window = GetRenderManager().GetWindowRect();
+        sourceX = static_cast<int>(static_cast<float>(sourceX) + window.x);
+        sourceY = static_cast<int>(static_cast<float>(sourceY) + window.y);
     }
     // Clip to the render target and to the texture; nothing left means nothing to read.
     if (sourceX < 0)

@@ -63,6 +63,7 @@ MovraEngine::GameObject* ResourceSpawner::Spawn(tressel::String* path)
     auto* prefab = MovraEngine::AsInstance<MovraEngine::GameObject>(MovraEngine::Resources::Load(path));
     if (!MovraEngine::Object::op_Implicit(prefab))
         return nullptr;
+    // A spawner used after DespawnAll fails before instantiating, so no untracked object is left behind.
     if (spawned == nullptr)
         tressel::RaiseNullReferenceEmpty();
     MovraEngine::GameObject* object = XUI::XUITools::InstantiateChild(parent, prefab);

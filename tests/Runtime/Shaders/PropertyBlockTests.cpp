@@ -192,7 +192,7 @@ TEST_F(PropertyBlockTest, SettersReplaceOnlyAnEntryOfTheSameShapeAndKind)
         {"vector over float", [](PropertyBlock& b) { b.AddFloat(7, 1.0f); },
          [](PropertyBlock& b) { b.SetVector(7, kFour); }, true},
         {"texture over float", [](PropertyBlock& b) { b.AddFloat(7, 1.0f); },
-         [](PropertyBlock& b) { b.SetTexture(7, 2, 99u); }, true},
+         [](PropertyBlock& b) { b.SetTexture(7, 2, 99u); }, false},
         {"float over texture", [](PropertyBlock& b) { b.AddTexture(7, 2, 5u); },
          [](PropertyBlock& b) { b.SetFloat(7, 9.0f); }, true},
         {"component of 2 over 4 columns", [](PropertyBlock& b) { b.AddVector(7, kFour); },
@@ -251,5 +251,14 @@ TEST_F(PropertyBlockTest, ReplacingATextureWritesExactlyItsWord)
     EXPECT_EQ(id, 11u);
     EXPECT_EQ(block.entries[0].textureDimension, 3);
     EXPECT_FLOAT_EQ(*block.FindFloat(2), 3.5f);
+    EXPECT_EQ(block.values.size(), 2u);
+
+    // A float entry of the name has the texture's shape: it becomes the texture.
+    block.SetTexture(2, 4, 12u);
+    ASSERT_TRUE(block.FindTexture(2, id));
+    EXPECT_EQ(id, 12u);
+    EXPECT_EQ(block.entries[1].textureDimension, 4);
+    EXPECT_EQ(block.FindFloat(2), nullptr);
+    EXPECT_EQ(block.entries.size(), 2u);
     EXPECT_EQ(block.values.size(), 2u);
 }

@@ -270,3 +270,52 @@ TEST(TextLayout, AnImageTagDrawsAQuadOnTheLastHiddenCharacter)
     EXPECT_EQ(run.generator->GetLineHeights()[0], 16.0f);
 }
 }
+
+namespace
+{
+// Every change that carries a size, closing ones included, is scaled before the layout: a size
+// of 0 stands for the effective size times the scale factor; the smallest of them sets the
+// default line height. Every change that carries a material index is checked, closing ones too.
+TEST(TextLayout, TagSizesAndMaterialsAreResolvedOnEveryChange)
+{
+    FixtureFont font;
+    const struct
+    {
+        const char16_t* text;
+        float scale;
+        std::vector<int> sizes;
+        float defaultHeight;
+        float lineHeight;
+    } cases[] = {
+        // Opening and closing both become trunc(10 x 2); the run is laid out at size 20.
+        {u"<size=0>a</size>", 2.0f, {20, 20}, 12.0f, 24.0f},
+        // trunc(20 x 0.5) opens; the closing change's size 0 gives trunc(10 x 0.5), the smallest.
+        {u"<size=20>a</size>", 0.5f, {10, 5}, 6.0f, 12.0f},
+        {u"<size=20>a</size>", 1.0f, {20, 10}, 12.0f, 24.0f},
+    };
+    for (const auto& c : cases)
+    {
+        LayoutParams p;
+        p.richText = true;
+        p.scaleFactor = c.scale;
+        LayoutRun run;
+        RunLayout(run, *font.font, c.text, p);
+        std::vector<int> sizes;
+        for (const TextFormatChange& change : run.generator->GetFormatChanges())
+            sizes.push_back(change.size);
+        EXPECT_EQ(sizes, c.sizes) << c.scale;
+        EXPECT_EQ(run.generator->GetDefaultLineHeight(), c.defaultHeight) << c.scale;
+        ASSERT_EQ(run.generator->GetLineHeights().size(), 1u);
+        EXPECT_EQ(run.generator->GetLineHeights()[0], c.lineHeight) << c.scale;
+    }
+
+    LayoutParams p;
+    p.richText = true;
+    LayoutRun run;
+    RunLayout(run, *font.font, u"a<quad material=9>b", p);
+    ASSERT_EQ(run.generator->GetFormatChanges().size(), 2u);
+    for (const TextFormatChange& change : run.generator->GetFormatChanges())
+        EXPECT_EQ(change.material, 0) << change.flags;
+    EXPECT_EQ(run.generator->GetMaterialCount(), 1);
+}
+}

@@ -70,6 +70,7 @@ struct LayoutParams
     int alignment = 0;
     int tabSize = 4;
     bool outOfBounds = false;
+    float scaleFactor = 1.0f;
     ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
 };
 
@@ -77,8 +78,8 @@ inline void RunLayout(LayoutRun& run, Font& font, const std::u16string& text, co
 {
     UTF16String borrowed(text.data(), static_cast<uint32_t>(text.size()));
     run.generator = std::make_unique<TextGenerator>(borrowed, font, p.color, 0, Vector2f(p.width, p.height), p.richText,
-                                                    0, 1.0f, 1.0f, 1.0f, p.alignment, p.tabSize, false, p.outOfBounds,
-                                                    run.vertices);
+                                                    0, p.scaleFactor, 1.0f, 1.0f, p.alignment, p.tabSize, false,
+                                                    p.outOfBounds, run.vertices);
     run.prepared = run.generator->Prepare();
     run.fitted = run.generator->Layout();
 }

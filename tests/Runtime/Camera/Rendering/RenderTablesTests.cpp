@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderObjectCallbacks.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
+#include "Runtime/Textures/Objects/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Camera/Rendering/Flare.h"
@@ -636,6 +637,46 @@ TEST_F(RenderTablesTest, BlitWithEveryPassOrOneAndARefusedPassNumber)
     (void)scene;
     DestroyObjectImmediately(material);
     DestroyObjectImmediately(shader);
+}
+
+// A lightmap kept in a padded device texture (usage mode 6) shows only its image when blitted:
+// the texture coordinates stop where the image ends, not at the padding.
+TEST_F(RenderTablesTest, BlitOfAPaddedLightmapSamplesItsImageOnly)
+{
+    Scene& scene = *m_Scene;
+    ScriptMapper* mapper =
+        dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    mapper->AddShader(scene.LoadShader("Internal-BlitCopy.shader"), "Hidden/BlitCopy");
+    SetManagerInTable(kScriptMapper, mapper);
+    const TextureCapabilities saved = GetTextureCapabilities();
+    GetTextureCapabilities().nonPowerOfTwoSupport = 0;
+    Texture2D* lightmap = dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_TRUE(lightmap->InitTexture(3, 1, kTexFormatRGBA32, 0, 1));
+    lightmap->SetLightmapFormat(6);
+    lightmap->SetFilterMode(0);
+    const ColorRGBA32 texels[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                   ColorRGBA32(0, 0, 255, 255)};
+    lightmap->SetPixels32(0, texels, 3);
+    lightmap->Apply(false, false);
+    GetTextureCapabilities() = saved;
+    ASSERT_EQ(lightmap->GetGLWidth(), 4) << "the image sits in a wider device texture";
+
+    GfxDevice& device = GetGfxDevice();
+    device.BeginFrame();
+    ImageFilters::Blit(lightmap, nullptr);
+    device.EndFrame();
+    // Three texels across the 64 pixels; over the padded width they would end at pixel 48.
+    const struct
+    {
+        int x;
+        std::vector<uint8_t> rgba;
+    } expected[] = {{4, {255, 0, 0, 255}}, {18, {255, 0, 0, 255}}, {40, {0, 255, 0, 255}}, {60, {0, 0, 255, 255}}};
+    for (const auto& e : expected)
+        EXPECT_EQ(scene.Pixel(e.x, 32), e.rgba) << "x " << e.x;
+
+    DestroyObjectImmediately(lightmap);
+    SetManagerInTable(kScriptMapper, nullptr);
+    DestroyObjectImmediately(mapper);
 }
 
 TEST_F(RenderTablesTest, WarmupPrintsItsShadersAndCombinations)

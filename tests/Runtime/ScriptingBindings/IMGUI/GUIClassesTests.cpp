@@ -11,7 +11,9 @@
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "base/Logging.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Collector.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
@@ -56,6 +58,25 @@ M::GUI::WindowFunction* NewWindowFunction()
         tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
 }
 
+// Window functions that leave by an exception: the pass's exit signal, or a failure.
+struct RaisingWindowScript : tressel::Object
+{
+    static void ExitWindow(int32_t) { tressel::RaiseExceptionOfClass(tressel::ClassOf<M::GUIExitSignal>(), "exit"); }
+    static void FailWindow(int32_t) { tressel::RaiseArgumentException("the window failed"); }
+};
+tressel::ClassDef<RaisingWindowScript> s_RaisingWindowScript("MovraEngine.dll", "GUITests", "RaisingWindowScript",
+                                                             [](tressel::ClassBuilder<RaisingWindowScript>& c) {
+    c.Method<&RaisingWindowScript::ExitWindow>("ExitWindow");
+    c.Method<&RaisingWindowScript::FailWindow>("FailWindow");
+});
+
+M::GUI::WindowFunction* NewRaisingWindowFunction(const char* name)
+{
+    const tressel::Method* method = tressel::FindMethod(tressel::ClassOf<RaisingWindowScript>(), name, 1).method;
+    return static_cast<M::GUI::WindowFunction*>(
+        tressel::CreateDelegate(tressel::ClassOf<M::GUI::WindowFunction>(), nullptr, method));
+}
+
 std::string g_SkinWarnings;
 
 int CaptureSkinWarning(int, const char* format, va_list args)
@@ -77,7 +98,7 @@ std::string Utf8(tressel::String* text) { return tressel::StringToUtf8(text); }
 
 const ::GUIStyle& NativeOf(M::GUIStyle* style) { return *static_cast<const ::GUIStyle*>(style->nativeStyle); }
 
-// A M::GUI pass as the native layer opens it: the depth raised and an event current.
+// A M::GUI pass as the native layer opens it: the call depth raised and an event current.
 class GUIPassScope
 {
 public:
@@ -87,6 +108,7 @@ public:
             CreateGUIState();
         m_Event.type = type;
         GetGUIState().depth = 1;
+        ++GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(&m_Event);
         // The root clip, as the manager opens it for every pass: whether the pointer is inside
         // it decides how pointer events read.
@@ -99,6 +121,7 @@ public:
     {
         GetGUIState().clipState.EndOnGUI(m_Event);
         GetGUIState().depth = 0;
+        --GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(nullptr);
         M::Event::s_Current = nullptr;
     }
@@ -362,6 +385,30 @@ TEST(GUIClasses, TemporaryContentsAreSharedAndCleared)
               "NullReferenceException: ");
 }
 
+// A null content warns with the way out and is measured (and drawn) as empty content.
+TEST(GUIClasses, ANullContentWarnsAndCountsAsEmpty)
+{
+    GUIPassScope pass(M::kEventLayout);
+    M::GUIStyle* style = M::GUIStyle::New();
+    const_cast<::GUIStyle&>(NativeOf(style)).m_Padding = ::RectOffset{3, 4, 5, 6};
+    const intptr_t native = reinterpret_cast<intptr_t>(style->nativeStyle);
+    Vector2f empty(-1.0f, -1.0f);
+    Call<void>("MovraEngine.GUIStyle::Internal_CalcSize", native,
+               static_cast<ScriptingObjectPtr>(M::GUIContent::get_none()), &empty);
+    g_SkinWarnings.clear();
+    SetConsoleOutputHook(CaptureSkinWarning);
+    Vector2f size(-1.0f, -1.0f);
+    const std::string raised = Raised([&] {
+        Call<void>("MovraEngine.GUIStyle::Internal_CalcSize", native, static_cast<ScriptingObjectPtr>(nullptr), &size);
+    });
+    SetConsoleOutputHook(nullptr);
+    EXPECT_EQ(raised, "");
+    EXPECT_NE(g_SkinWarnings.find("GUIContent is null. Use GUIContent.none."), std::string::npos) << g_SkinWarnings;
+    EXPECT_EQ(size.x, empty.x);
+    EXPECT_EQ(size.y, empty.y);
+    EXPECT_EQ(size.x, 7.0f);
+}
+
 TEST(GUIClasses, EndGUIRunsLayoutOnlyInLayoutEventsAndAlwaysEndsThePass)
 {
     struct Case
@@ -412,8 +459,18 @@ TEST(GUIClasses, TheExitSignalIsRecognisedByExactClassAlsoAsInnerException)
 
 TEST(GUIClasses, GUICallsCheckForAPass)
 {
-    if (HasGUIState())
-        GetGUIState().depth = 0;
+    if (!HasGUIState())
+        CreateGUIState();
+    // A finished GUI call leaves its sort depth set; only the count of running calls says
+    // whether a pass is on.
+    GUIOwnerState owner;
+    GetGUIState().BeginOnGUI(owner);
+    EXPECT_EQ(M::GUIUtility::Internal_GetGUIDepth(), 1);
+    EXPECT_EQ(Raised([] { M::GUI::get_skin(); }), "");
+    GetGUIState().EndOnGUI();
+    EXPECT_EQ(GetGUIState().depth, 1);
+    EXPECT_EQ(M::GUIUtility::Internal_GetGUIDepth(), 0);
+
     EXPECT_EQ(Raised([] { M::GUI::get_skin(); }).rfind("ArgumentException", 0), 0u);
     EXPECT_EQ(Raised([] { M::GUI::Box(M::Rect(), M::GUIContent::get_none(), M::GUIStyle::get_none()); }).rfind("ArgumentException", 0),
               0u);
@@ -568,6 +625,38 @@ TEST(GUIClasses, AWindowFunctionRunsUnderTheWindowsSkinAndStateAndTheSkinComesBa
     M::GUIUtility::EndGUI(1);
     delete GetGUIState().windowList;
     GetGUIState().windowList = nullptr;
+}
+
+// A window function that raises is ended by the pass's error handling: the exit signal goes
+// quietly, any other exception is logged; the windows after it still run.
+TEST(GUIClasses, AWindowFunctionThatRaisesIsEndedAndOnlyRealFailuresAreLogged)
+{
+    InstallGUIWindowFunctionCalls();
+    M::GUISkin* skin = M::ScriptableObject::CreateInstance<M::GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    skin->Apply();
+    for (const char* function : {"ExitWindow", "FailWindow"})
+    {
+        GUIPassScope pass(M::kEventLayout);
+        M::GUIUtility::BeginGUI(0, 89, 1);
+        M::GUI::set_skin(skin);
+        M::GUI::Window(51, M::Rect(0.0f, 0.0f, 50.0f, 50.0f), NewRaisingWindowFunction(function), Text("R"));
+        M::GUI::Window(52, M::Rect(60.0f, 0.0f, 50.0f, 50.0f), NewWindowFunction(), Text("W"));
+        WindowScript::s_CalledWith = -1;
+        g_SkinWarnings.clear();
+        SetConsoleOutputHook(CaptureSkinWarning);
+        const std::string raised = Raised([] { GUIWindows::EndWindows(GetGUIState()); });
+        SetConsoleOutputHook(nullptr);
+        EXPECT_EQ(raised, "") << function;
+        EXPECT_EQ(WindowScript::s_CalledWith, 52) << function;
+        if (std::string(function) == "ExitWindow")
+            EXPECT_EQ(g_SkinWarnings.find("exit"), std::string::npos) << g_SkinWarnings;
+        else
+            EXPECT_NE(g_SkinWarnings.find("the window failed"), std::string::npos) << g_SkinWarnings;
+        M::GUIUtility::EndGUI(1);
+        delete GetGUIState().windowList;
+        GetGUIState().windowList = nullptr;
+    }
 }
 
 TEST(GUIClasses, ADestroyedSkinIsReplacedByTheDefaultSkin)

@@ -99,6 +99,7 @@ public:
             CreateGUIState();
         m_Event.type = kInputLayout;
         GetGUIState().depth = 1;
+        ++GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(&m_Event);
         GetGUIState().clipState.BeginOnGUI(m_Event);
         M::Event* managed = static_cast<M::Event*>(tressel::NewObject(tressel::ClassOf<M::Event>()));
@@ -109,6 +110,7 @@ public:
     {
         GetGUIState().clipState.EndOnGUI(m_Event);
         GetGUIState().depth = 0;
+        --GetGUIState().guiCallDepth;
         GetGUIState().SetEvent(nullptr);
         M::Event::s_Current = nullptr;
     }

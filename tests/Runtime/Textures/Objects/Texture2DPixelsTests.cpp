@@ -1,9 +1,12 @@
 // Texture2D's pixel access, read-back of the back buffer on Mesa, encoding, Resize and Apply.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl31.h>
+
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
@@ -155,6 +158,27 @@ TEST(Texture2DPixels, ReadPixelsClipsToTargetAndTexture)
     PixelTexture alpha(4, 4, kTexFormatAlpha8);
     alpha->ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
     EXPECT_EQ(alpha->GetRawImageData()[0], 255);
+}
+
+// Without a render texture the source rectangle is in the window's coordinates: a window whose
+// origin is not the surface's corner reads from its own corner.
+TEST(Texture2DPixels, ReadPixelsFromTheBackBufferStartsAtTheWindowOrigin)
+{
+    REQUIRE_GLES3_DEVICE();
+    PixelTexture texture(4, 4, kTexFormatARGB32);
+    gles3_test::BeginPlainPass(1.0f, 0.0f, 0.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(8, 0, 8, 8);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    RenderManager& manager = GetRenderManager();
+    const Rectf saved = manager.GetWindowRect();
+    manager.SetWindowRect(Rectf(8.0f, 0.0f, 56.0f, 64.0f));
+    texture->ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
+    manager.SetWindowRect(saved);
+    EXPECT_EQ(ArgbAt(*texture.texture, 0, 0), (std::vector<uint8_t>{255, 0, 255, 0}));
+    EXPECT_EQ(ArgbAt(*texture.texture, 3, 3), (std::vector<uint8_t>{255, 0, 255, 0}));
 }
 
 TEST(Texture2DPixels, EncodeResizeCompressAndApply)
