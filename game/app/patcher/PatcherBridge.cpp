@@ -342,7 +342,10 @@ void PatcherBridge::ApplyLocalPacks()
         std::u16string name = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(it.name));
         int32_t r = patcher_UpdateFrom(path.c_str(), name.c_str(), from, to);
         if (r == 0)
+        {
             manager.MarkInstalled(it.name);
+            AppLog::Info("PatcherBridge: the pack " + it.name + " is installed");
+        }
         else if (r == 3)
         {
             lastResult = 3;

@@ -188,7 +188,13 @@ bool FrameServices::RunPackageStartup(const PackageStartupArgs& args)
             return false;
         }
         Progress(args);
-        const bool inRoot = NF::OpenPackage(2, row.packagePath, row.folder);
+        // With skip_patch the data root's packages are optional (its loose files may stand in):
+        // one that is not there is not asked for. Without it every one must open, and a
+        // streaming copy is always asked for, so a package missing everywhere still says so.
+        std::error_code missing;
+        const bool askRoot =
+            !args.skipPatch || std::filesystem::exists(std::filesystem::path(args.dataRoot) / row.packagePath, missing);
+        const bool inRoot = askRoot && NF::OpenPackage(2, row.packagePath, row.folder);
         if (!inRoot && !args.skipPatch)
         {
             LuaLog::Error(std::string("Package could not be opened from the data root: ") + row.packagePath);

@@ -10,30 +10,32 @@ namespace Game
 namespace
 {
 constexpr const char* kRecordImage = "Game.dll";
+// The records are scene data: they load and save with the component that holds them.
+constexpr uint32_t kRecordFlags = tressel::kTypePublic | tressel::kTypeSerializable;
 
 tressel::ClassDef<SceneRecordPart> s_RecordPart(kRecordImage, "Game", "SceneRecordPart",
-                                                [](tressel::ClassBuilder<SceneRecordPart>&) {});
+                                                [](tressel::ClassBuilder<SceneRecordPart>&) {}, kRecordFlags);
 tressel::ClassDef<SceneRecordExtra> s_RecordExtra(kRecordImage, "Game", "SceneRecordExtra",
-                                                  [](tressel::ClassBuilder<SceneRecordExtra>&) {});
+                                                  [](tressel::ClassBuilder<SceneRecordExtra>&) {}, kRecordFlags);
 tressel::ClassDef<SceneRecordEntry> s_RecordEntry(kRecordImage, "Game", "SceneRecordEntry",
                                                   [](tressel::ClassBuilder<SceneRecordEntry>& c) {
     c.Field("enabled", &SceneRecordEntry::enabled);
     c.Field("first", &SceneRecordEntry::first);
     c.Field("second", &SceneRecordEntry::second);
-});
+}, kRecordFlags);
 tressel::ClassDef<PoseRecordCounted> s_PoseCounted(kRecordImage, "Game", "PoseRecordCounted",
                                                    [](tressel::ClassBuilder<PoseRecordCounted>& c) {
     c.Field("position", &PoseRecordCounted::position);
     c.Field("eulerAngles", &PoseRecordCounted::eulerAngles);
     c.Field("active", &PoseRecordCounted::active);
     c.Field("count", &PoseRecordCounted::count);
-});
+}, kRecordFlags);
 tressel::ClassDef<PoseRecordFlagged> s_PoseFlagged(kRecordImage, "Game", "PoseRecordFlagged",
                                                    [](tressel::ClassBuilder<PoseRecordFlagged>& c) {
     c.Field("position", &PoseRecordFlagged::position);
     c.Field("eulerAngles", &PoseRecordFlagged::eulerAngles);
     c.Field("flags", &PoseRecordFlagged::flags);
-});
+}, kRecordFlags);
 tressel::ClassDef<SceneRecordGroup, MovraEngine::MovraBehaviour> s_RecordGroup(
     kRecordImage, "Game", "SceneRecordGroup", [](tressel::ClassBuilder<SceneRecordGroup>& c) {
         c.Field("entries", &SceneRecordGroup::entries);

@@ -48,7 +48,7 @@ TEST(DemoReach, EveryComponentTheDemoShowsIsMadeByATour)
         // The HUD's toolkit: widgets, buttons and their helpers, drags, keys, tweens.
         "managed UIRoot", "managed UIPanel", "managed UICamera", "managed UISprite", "managed UILabel",
         "managed UIButton", "managed UIButtonScale", "managed UIButtonOffset", "managed UIButtonMessage",
-        "managed UIButtonRotation", "managed UIButtonActivate", "managed UIButtonKeys", "managed UIButtonColorExt",
+        "managed UIButtonRotation", "managed UIButtonActivate", "managed UIButtonKeys", "managed UIButtonColor", "managed UIButtonColorExt",
         "managed UIDragAndDropItem", "managed UIDragObject", "managed UIDragResize", "managed UIDragScrollView",
         "managed UIDraggableCamera", "managed UIDragCamera", "managed UIForwardEvents", "managed UIKeyBinding",
         "managed UIKeyNavigation", "managed UIWidgetContainer", "managed UIPlayTween", "managed UIPlayAnimation",
@@ -58,7 +58,8 @@ TEST(DemoReach, EveryComponentTheDemoShowsIsMadeByATour)
         "managed MovraEngine.UI.AspectRatioFitter",
         // The game's services and the records scenes carry.
         "managed Game.ScreenCapturer", "managed Game.SceneRecordGroup", "managed Game.PoseRecorder",
-        "managed Game.PoseRecordFlagged", "managed Game.PoseRecordCounted",
+        "managed Game.PoseRecordFlagged", "managed Game.PoseRecordCounted", "managed Game.SceneRecordEntry",
+        "managed Game.SceneRecordPart",
     };
     for (const char* name : expected)
         EXPECT_GT(made[name], 0u) << name << " was made by none of the tours (" << read.size() << " read)";

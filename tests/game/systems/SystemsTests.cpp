@@ -126,6 +126,41 @@ TEST_F(SystemsTest, PackageStepFailsWithoutPackagesInTheDataRootUnlessSkipPatch)
     EXPECT_EQ(Count("Package could not be opened from the data root: lua.pck"), 1);
 }
 
+std::vector<std::string> g_FileLog;
+void CaptureFileLog(int, const char* text) { g_FileLog.push_back(text); }
+int CountFileLog(const std::string& text)
+{
+    int n = 0;
+    for (const std::string& line : g_FileLog)
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+// With skip_patch the data root is asked only for the packages it holds: a run whose packages
+// are all in the streaming folder reports no failed open. A package that is nowhere is still
+// reported (its streaming open fails), and so is a broken one in the data root.
+TEST_F(SystemsTest, WithSkipPatchTheDataRootIsAskedOnlyForThePackagesItHolds)
+{
+    const std::filesystem::path root = m_Dir / "root", streaming = m_Dir / "streaming";
+    for (const PackageTableRow& row : FrameServices::kPackageTable)
+        if (std::string(row.packagePath) != "tasks.pck")
+            Pack(streaming / row.packagePath, {{"a.txt", row.folder}});
+    Pack(root / "lua.pck", {{"main.lua", "from data root"}});
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "maps.pck", std::ios::binary) << "not a package";
+    g_FileLog.clear();
+    af_SetLogCallback(&CaptureFileLog);
+    PackageStartupArgs args{root.string(), streaming.string(), true, nullptr};
+    ASSERT_TRUE(FrameServices::get_Instance().RunPackageStartup(args));
+    EXPECT_EQ(Read("lua/main.lua"), "from data root");
+    EXPECT_EQ(Read("configs/a.txt"), "configs");
+    EXPECT_EQ(CountFileLog("Can not open package [tasks:tasks.pck][layer:3]"), 1);
+    EXPECT_EQ(CountFileLog("Can not open package [maps:maps.pck][layer:2]"), 1) << "the broken one";
+    // Nothing else failed: no data root open of a package it does not hold.
+    EXPECT_EQ(CountFileLog("Can not open package"), 2);
+    EXPECT_EQ(CountFileLog("[layer:2]"), 1);
+}
+
 TEST_F(SystemsTest, MissingFilesAndBuffersAreHandedBackOnce)
 {
     const int before = NativeFiles::FreeBufferCallCount();

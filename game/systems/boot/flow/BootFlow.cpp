@@ -545,7 +545,10 @@ protected:
             if (StepInner())
                 return true;
             if (m_Download->value1)
+            {
+                host.Log("boot: server list downloaded");
                 return Parse(m_Download->value2);
+            }
             Run(host.MessageBox(GetNetworkHintText(), 1, std::make_shared<GenericHolder<int32_t>>()));
             state = kInHint;
             [[fallthrough]];

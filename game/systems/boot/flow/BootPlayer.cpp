@@ -17,6 +17,7 @@
 #include "game/systems/boot/PreparationObject.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/flow/NativeUpdateBridge.h"
+#include "game/systems/downloads/PackManager.h"
 #include "platform/http/HttpFetch.h"
 #include "platform/services/NativeUpdateService.h"
 #include "platform/tressel/Text.h"
@@ -219,8 +220,36 @@ public:
     std::string StreamingFolder() override { return GameHost::Get().StreamingAssetsPath(); }
     PatcherPort& Patcher() override { return m_Port; }
     std::optional<std::string> IniText() override { return GameTextFiles::Read(Names::kIniResource); }
+    // The patch run waits out a state change of the pack manager's download thread.
+    void PassPackLock() override
+    {
+        if (PackManager* packs = ContentPacks())
+            packs->Synchronize();
+    }
+    // The content packs' state file, whose downloaded packs the second patch step installs.
+    std::string PackFilePath() override
+    {
+        PackManager* packs = ContentPacks();
+        return packs != nullptr ? packs->StateFilePath() : std::string();
+    }
 
 private:
+    // Null (and said once) when the client configuration's pack list cannot be read.
+    static PackManager* ContentPacks()
+    {
+        static bool warned = false;
+        try
+        {
+            return &PackManager::Instance();
+        }
+        catch (const std::exception& e)
+        {
+            if (!warned)
+                AppLog::Warning(std::string("boot: no content packs: ") + e.what());
+            warned = true;
+            return nullptr;
+        }
+    }
     void AbortQuery()
     {
         if (m_Query)

@@ -170,6 +170,30 @@ GameObject* DrawDialog(PatchDialog& dialog)
         SetLabel(object, "DialogFrame/DialogQuestion/DialogTitle", dialog.title);
         SetLabel(object, "DialogFrame/DialogQuestion/DialogMessage", dialog.message);
     }
+    // The root's box behaviour receives the buttons' messages, as on a drawn box; the first
+    // button of either panel is the dialog's yes (update, or accept), the second its no.
+    Ui::MessageBox* receiver = object->GetComponent<Ui::MessageBox>();
+    if (receiver == nullptr)
+    {
+        static bool warned = false;
+        WarnOnce(warned, std::string("boot: the prefab ") + PromptSpawner::kPatchDialogPrefab +
+                             " has no Game.MessageBox: its buttons take no clicks");
+        return object;
+    }
+    WireButton(object, "DialogFrame/DialogChoice/DialogChoiceButtons/DialogUpdate", "OnFirstButton");
+    WireButton(object, "DialogFrame/DialogChoice/DialogChoiceButtons/DialogDownload", "OnSecondButton");
+    WireButton(object, "DialogFrame/DialogQuestion/DialogButtons/DialogYes", "OnFirstButton");
+    WireButton(object, "DialogFrame/DialogQuestion/DialogButtons/DialogNo", "OnSecondButton");
+    PatchDialog* pressed = &dialog;
+    const std::string name = dialog.secondPanelActive ? dialog.title : std::string("the update choice");
+    receiver->SetFirstCallback([pressed, name] {
+        AppLog::Info("boot: click answers " + name + " (first)");
+        pressed->ClickYes();
+    });
+    receiver->SetSecondCallback([pressed, name] {
+        AppLog::Info("boot: click answers " + name + " (second)");
+        pressed->ClickNo();
+    });
     return object;
 }
 

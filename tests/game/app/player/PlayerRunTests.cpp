@@ -65,25 +65,35 @@ protected:
     // Runs the player headless; answers its exit status and leaves its output in m_Output.
     // These tests read the scripts' log only: a small screen renders the same frames at a
     // fraction of the cost.
-    int Run(int frames)
+    // With `logFile` the engine's lines (the file layer's reports among them) go to the run's
+    // log file, read into m_Log, instead of the output.
+    int Run(int frames, bool logFile = false)
     {
         const fs::path out = m_Dir / "player.log";
         const std::string cmd = "cd '" + m_Dir.string() + "' && HOME='" + m_Dir.string() + "' XDG_CACHE_HOME='" + (m_Dir / "cache").string() +
                                 "' '" + MOVRA_PLAYER_PATH + "' --data '" + (m_Dir / "Data").string() +
-                                "' --headless --size 320x180 --frames " + std::to_string(frames) + " > '" +
+                                "' --headless --size 320x180 --frames " + std::to_string(frames) +
+                                (logFile ? " --log '" + (m_Dir / "log.txt").string() + "'" : std::string()) + " > '" +
                                 out.string() + "' 2>&1";
         const int status = std::system(cmd.c_str());
-        std::ifstream in(out);
+        m_Output = Slurp(out);
+        m_Log = logFile ? Slurp(m_Dir / "log.txt") : std::string();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string Slurp(const fs::path& path)
+    {
+        std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        m_Output = text.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return text.str();
     }
 
     int Count(const std::string& text) const { return Occurrences(m_Output, text); }
 
     fs::path m_Dir;
     std::string m_Output;
+    // The run's log file, for a run with one.
+    std::string m_Log;
 };
 
 // The log of scripts/run.sh's run (300 frames on the demo data as built), played once per
@@ -125,6 +135,8 @@ TEST_F(DemoRunLog, DemoRunsCleanAndTicksLuaEveryFrame)
     EXPECT_LT(complete, update);
     EXPECT_GE(Count("demo: OnUpdate frame"), 10);
     EXPECT_EQ(Count("stack traceback"), 0) << m_Output;
+    // Every package and file the run opens is there.
+    EXPECT_EQ(Count("Can not open"), 0) << m_Output;
     // The demo's launch option skips the boot flow: one line, before the start chunk runs.
     EXPECT_EQ(Count("boot: skipped (skip_patch)"), 1) << m_Output;
     EXPECT_LT(m_Output.find("boot: skipped (skip_patch)"), chunk);
@@ -305,6 +317,18 @@ end
     EXPECT_EQ(Count("sleep check: released -1\n"), 1) << m_Output;
 }
 
+// A package the demo data lacks is named when the start-up opens it, once per place it is
+// looked for (the streaming folder; with skip_patch the data root is not asked), and the run goes on.
+TEST_F(PlayerRunTest, AMissingPackageIsNamed)
+{
+    fs::remove(m_Dir / "Data" / "Raw" / "packages" / "tasks.pck");
+    ASSERT_EQ(Run(120, true), 0) << m_Output;
+    EXPECT_EQ(Occurrences(m_Log, "AFilePackMan::OpenFilePackage(), Can not open package [tasks:tasks.pck][layer:3]"), 1)
+        << m_Log;
+    EXPECT_EQ(Occurrences(m_Log, "Can not open package"), 1) << m_Log;
+    EXPECT_NE(m_Log.find("demo: OnUpdate frame"), std::string::npos) << m_Log;
+}
+
 TEST_F(PlayerRunTest, ADemoModuleThatReturnsNothingIsNamed)
 {
     RepackFiles({{"demo/ui_layout.lua", "local Layout = {}\nfunction Layout.Start() end\n"}});
@@ -382,3 +406,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRun{"NoSkipPatch", "", R"({})", "Connector: connect failed"}),
     [](const ::testing::TestParamInfo<FailureRun>& info) { return std::string(info.param.name); });
 } // namespace
+
+// The World tour's log: every package and file that level's run opens is there.
+TEST(WorldRunLog, EveryPackageAndFileTheRunOpensIsThere)
+{
+    const std::string missing = DemoTour::Missing("world");
+    ASSERT_TRUE(missing.empty()) << missing;
+    std::ifstream in(DemoTour::Log("world"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    ASSERT_NE(log.find("Package layers: 0 "), std::string::npos) << DemoTour::Log("world");
+    EXPECT_EQ(Occurrences(log, "Can not open"), 0) << log;
+}
