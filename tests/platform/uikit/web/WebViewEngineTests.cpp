@@ -263,10 +263,22 @@ TEST_F(WebViewEngineTest, FailuresReachTheDelegateInOrder)
 TEST_F(WebViewEngineTest, HistoryGoesBackAndForwardThroughTheEngine)
 {
     Load(view, "/page/one", recorder);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> one = WaitForPicture(view, 100, width, height);
     Load(view, "/page/two", recorder);
     ASSERT_TRUE(view.canGoBack());
-    int width = 0, height = 0;
-    const std::vector<uint8_t> two = WaitForPicture(view, 100, width, height);
+    // The first page's picture can outlast the second page's load on a busy machine: the second
+    // page's is the first that differs from it.
+    std::vector<uint8_t> two;
+    PumpUntil(
+        [&] {
+            const std::vector<uint8_t>* now = view.pagePicture(width, height);
+            if (now == nullptr || *now == one || DarkPixels(*now) <= 100)
+                return false;
+            two = *now;
+            return true;
+        },
+        {&view});
 
     view.goBack();
     PumpUntil([&] { return recorder.finished == 3; }, {&view});
