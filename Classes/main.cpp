@@ -797,6 +797,13 @@ int main(int argc, char** argv)
             return 1;
         }
         SetInputScript(&inputScript);
+        // A run that ends before the file's last line would drop the rest of it unseen.
+        const unsigned needed = inputScript.GetLastEventFrame();
+        if (options.frameLimit > 0 && needed > options.frameLimit)
+            fprintf(stderr,
+                    "movra-player: warning: %s has input up to frame %u, after the last frame (%llu): it needs "
+                    "--frames %u or more\n",
+                    options.inputPath.c_str(), needed, static_cast<unsigned long long>(options.frameLimit), needed);
     }
     // One frame number for the scripted input, every trace and the shell's frame options.
     SetShellFrameSource(&CurrentShellFrame);

@@ -31,6 +31,8 @@ public:
     // Applies the lines of one frame (frames count from 1).
     void ApplyFrame(unsigned frame);
     size_t GetEventCount() const { return m_Events.size(); }
+    // The frame of the last line (lines come in frame order); 0 without lines.
+    unsigned GetLastEventFrame() const { return m_Events.empty() ? 0 : m_Events.back().frame; }
 
     struct Event
     {

@@ -15,6 +15,10 @@ bool HasCamera();
 // on the component's game object and plays it; its instance identifier, or 0 without a
 // renderer, a material or a camera.
 int32_t PlayOnRenderer(Object* component);
+// Without a camera: shows the test pattern's bars, still, in a texture of their own on the same
+// material, so that the screen reads as a screen with nothing to show. False without a renderer
+// or a material.
+bool ShowTestPattern(Object* component);
 // The camera's device name and size once a frame has reached its texture this frame.
 bool FrameShown(int32_t cameraID, std::string& deviceName, int& width, int& height);
 } // namespace CameraScreen

@@ -356,19 +356,27 @@ void Controller::Stop()
     m_Stopped = true;
 }
 
-void Controller::MakeFrame()
+uint32_t TestPatternPixel(int x, int y, int width, int height, int bandTop)
 {
     static const uint32_t kBars[8] = {Bgra(255, 255, 255), Bgra(255, 255, 0), Bgra(0, 255, 255), Bgra(0, 255, 0),
                                       Bgra(255, 0, 255),   Bgra(255, 0, 0),   Bgra(0, 0, 255),   Bgra(0, 0, 0)};
+    if (width <= 0 || height <= 0)
+        return kBars[7];
+    const int bandRows = std::max(1, height / 15);
+    if (bandTop >= 0 && ((y - bandTop % height + height) % height) < bandRows)
+        return kBars[0];
+    return kBars[(std::clamp(x, 0, width - 1) * 8) / width];
+}
+
+void Controller::MakeFrame()
+{
     m_Pixels.resize(static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height));
     const int bandTop = m_Frame % m_Height;
-    const int bandRows = std::max(1, m_Height / 15);
     for (int y = 0; y < m_Height; ++y)
     {
-        const bool band = ((y - bandTop + m_Height) % m_Height) < bandRows;
         uint32_t* row = m_Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(m_Width);
         for (int x = 0; x < m_Width; ++x)
-            row[x] = band ? kBars[0] : kBars[(x * 8) / m_Width];
+            row[x] = TestPatternPixel(x, y, m_Width, m_Height, bandTop);
     }
 }
 

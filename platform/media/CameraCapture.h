@@ -46,6 +46,10 @@ int VideoRotationDeg(int contentOrientation, bool frontFacing);
 // The interface orientation the rotation follows (the shell installs it; none reads 0).
 void SetContentOrientationQuery(int (*query)());
 
+// One pixel (0xAARRGGBB) of the test pattern at width x height: eight colour bars, crossed by
+// the white band from row bandTop on (a negative bandTop draws the bars alone).
+uint32_t TestPatternPixel(int x, int y, int width, int height, int bandTop);
+
 // Whether a camera refuses this user (a V4L2 node answered EACCES): its consent reads 2.
 bool CameraAccessRefused();
 // Overrides MOVRA_CAMERA for tests; null goes back to the variable.

@@ -348,6 +348,27 @@ TEST_F(MovraPlayerProcess, InputLinesTracesAndFrameOptionsCountFramesAlike)
     EXPECT_TRUE(std::filesystem::is_regular_file(third));
 }
 
+// An input file with lines after the run's last frame is named once, before the first frame,
+// with the frames it needs; a run that reaches its last line says nothing.
+TEST_F(MovraPlayerProcess, AnInputFileLongerThanTheRunIsNamedOnceWithTheFramesItNeeds)
+{
+    const std::string input = home / "late.txt";
+    std::ofstream(input) << "2 touch began 1 60 152\n9 touch ended 1 60 152\n";
+    const std::string warning = "movra-player: warning: " + input +
+                                " has input up to frame 9, after the last frame (3): it needs --frames 9 or more\n";
+    const PlayerRun shortRun =
+        Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3", "--size", "320x200", "--input", input, "--input-trace"});
+    ASSERT_EQ(shortRun.status, 0) << shortRun.output;
+    const size_t warned = shortRun.output.find(warning);
+    ASSERT_NE(warned, std::string::npos) << shortRun.output;
+    EXPECT_EQ(shortRun.output.find(warning, warned + 1), std::string::npos) << "warned twice";
+    EXPECT_LT(warned, shortRun.output.find("frame 2: touch 0 began")) << shortRun.output;
+
+    const PlayerRun longRun = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "9", "--size", "320x200", "--input", input});
+    ASSERT_EQ(longRun.status, 0) << longRun.output;
+    EXPECT_EQ(longRun.output.find("has input up to frame"), std::string::npos) << longRun.output;
+}
+
 TEST_F(MovraPlayerProcess, AMalformedShellOptionIsRefusedBeforeAnythingStarts)
 {
     const PlayerRun run = Run({"--frames", "many"});

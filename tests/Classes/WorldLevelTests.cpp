@@ -45,10 +45,14 @@ WorldRun RunWorldPlayer(const std::vector<std::string>& options, const TestTempD
     WorldRun run;
     const std::string output = home / "player.out";
     std::string error;
-    // The camera screen behind the far-left speaker shows the test-pattern camera.
-    setenv("MOVRA_CAMERA", "pattern", 1);
-    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    // No camera, as on a machine without one whatever the test's environment: the camera screen
+    // behind the far-left speaker shows the still test pattern under its "no camera" caption.
+    const char* camera = std::getenv("MOVRA_CAMERA");
+    const std::string cameraWas = camera != nullptr ? camera : "";
     unsetenv("MOVRA_CAMERA");
+    const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), output, error);
+    if (camera != nullptr)
+        setenv("MOVRA_CAMERA", cameraWas.c_str(), 1);
     run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = ReadWorldFile(output) + error;
     run.log = ReadWorldFile(home / "player.log");
@@ -101,6 +105,8 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
                              "Ball2 Ground"})
         EXPECT_EQ(count(std::string("DemoPhysics2D: OnCollisionEnter2D ") + pair + "\n"), 1) << pair << "\n" << run.log;
     EXPECT_EQ(count("DemoPhysics2D: OnCollisionEnter2D "), 6) << run.log;
+    EXPECT_EQ(count("DemoCamera: no camera\n"), 1) << run.log;
+    EXPECT_EQ(count("DemoCamera: no screen"), 0) << run.log;
     for (const char* tap : {"Ball1", "Crate2", "Ledge", "nothing"})
         EXPECT_EQ(count(std::string("DemoPhysics2D: tap over ") + tap + "\n"), 1) << tap;
     // The game's Lua runs here too, with this level's entry and none of the first scene's

@@ -298,9 +298,12 @@ tressel::ClassDef<DemoHum, MovraEngine::MovraBehaviour> s_DemoHum(
     });
 // The camera screen beside the speaker: a quad showing a WebCamTexture of the first camera
 // (MOVRA_CAMERA=pattern gives the test pattern). It logs the capture once its first frame is
-// in the texture; without a camera it says so and plays nothing.
+// in the texture. Without a camera it shows the pattern's bars still and its caption
+// ("no camera") stays; with one the caption goes.
 struct DemoCameraScreen : MovraEngine::MovraBehaviour
 {
+    static constexpr const char* kCaptionName = "CameraScreenCaption";
+
     int32_t cameraID;
     bool reported;
 
@@ -308,12 +311,17 @@ struct DemoCameraScreen : MovraEngine::MovraBehaviour
     {
         cameraID = 0;
         reported = false;
+        ::Object* self = ScriptApi::ObjectFromManaged<::Object>(this);
         if (!CameraScreen::HasCamera())
         {
             LogAudio("DemoCamera: no camera");
+            if (!CameraScreen::ShowTestPattern(self))
+                LogAudio("DemoCamera: no screen");
             return;
         }
-        cameraID = CameraScreen::PlayOnRenderer(ScriptApi::ObjectFromManaged<::Object>(this));
+        if (MovraEngine::GameObject* caption = MovraEngine::GameObject::Find(tressel::NewString(kCaptionName)))
+            caption->SetActive(false);
+        cameraID = CameraScreen::PlayOnRenderer(self);
         if (cameraID == 0)
             LogAudio("DemoCamera: no screen");
     }

@@ -1,5 +1,6 @@
 #include "game/app/behaviour/GameMainBehaviour.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -103,7 +104,8 @@ public:
             static_cast<MovraEngine::FullScreenMovieControlMode>(controlMode),
             static_cast<MovraEngine::FullScreenMovieScalingMode>(scalingMode));
     }
-    // The skin's label style at the given font size, in white.
+    // The skin's label style at the given font size, in white over a dark drop shadow, so that
+    // it reads over a light sky as well as over a dark scene.
     void Label(const GuiRect& rect, const std::string& text, int fontSize) override
     {
         MovraEngine::GUISkin* skin = MovraEngine::GUI::get_skin();
@@ -111,9 +113,13 @@ public:
             tressel::RaiseNullReferenceEmpty();
         MovraEngine::GUIStyle* style = skin->get_label();
         style->set_fontSize(fontSize);
+        tressel::String* shown = tressel::NewString(text.c_str());
+        const float shadow = std::max(1.0f, static_cast<float>(fontSize) / 20.0f);
+        MovraEngine::GUI::set_contentColor(MovraEngine::Color(0.0f, 0.0f, 0.0f, 0.7f));
+        MovraEngine::GUI::Label(MovraEngine::Rect(rect.x + shadow, rect.y + shadow, rect.width, rect.height), shown,
+                                style);
         MovraEngine::GUI::set_contentColor(MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
-        MovraEngine::GUI::Label(MovraEngine::Rect(rect.x, rect.y, rect.width, rect.height),
-                                tressel::NewString(text.c_str()), style);
+        MovraEngine::GUI::Label(MovraEngine::Rect(rect.x, rect.y, rect.width, rect.height), shown, style);
     }
     void DestroyGameMainObject() override
     {

@@ -136,3 +136,40 @@ TEST(CaptureConsent, AlwaysAllowOutlivesARestartAndAllowDoesNot)
     CaptureConsent::SetRememberedFile("");
     CaptureConsent::Reset(false);
 }
+
+// The pattern's bars left to right, its band from the given row down (wrapping), and the still
+// pattern without a band; the camera's frames are the same pattern with the band on its row.
+TEST(CameraCapture, TheTestPatternIsEightBarsCrossedByItsBand)
+{
+    const uint32_t bars[8] = {0xFFFFFFFFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFF00FF00u,
+                              0xFFFF00FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFF000000u};
+    const int width = 160, height = 120;  // the band is 8 rows
+    for (int bar = 0; bar < 8; ++bar)
+        for (int x : {bar * 20, bar * 20 + 19})
+        {
+            EXPECT_EQ(CameraCapture::TestPatternPixel(x, 50, width, height, -1), bars[bar]) << "x " << x;
+            EXPECT_EQ(CameraCapture::TestPatternPixel(x, 50, width, height, 10), bars[bar]) << "x " << x;
+        }
+    for (int y : {10, 17})
+        EXPECT_EQ(CameraCapture::TestPatternPixel(40, y, width, height, 10), bars[0]) << "y " << y;
+    EXPECT_EQ(CameraCapture::TestPatternPixel(40, 18, width, height, 10), bars[2]);
+    EXPECT_EQ(CameraCapture::TestPatternPixel(40, 9, width, height, 10), bars[2]);
+    // A band that starts near the bottom goes on at the top.
+    EXPECT_EQ(CameraCapture::TestPatternPixel(40, 119, width, height, 116), bars[0]);
+    EXPECT_EQ(CameraCapture::TestPatternPixel(40, 3, width, height, 116), bars[0]);
+    EXPECT_EQ(CameraCapture::TestPatternPixel(40, 4, width, height, 116), bars[2]);
+    // Out of range: never past the bars.
+    EXPECT_EQ(CameraCapture::TestPatternPixel(-5, 50, width, height, -1), bars[0]);
+    EXPECT_EQ(CameraCapture::TestPatternPixel(500, 50, width, height, -1), bars[7]);
+    EXPECT_EQ(CameraCapture::TestPatternPixel(0, 0, 0, 0, -1), bars[7]);
+
+    CameraCapture::SetDeviceSelectionForTests("pattern");
+    std::unique_ptr<CameraCapture::Controller> camera =
+        CameraCapture::Controller::Open(0, width, height, 30, nullptr, nullptr);
+    ASSERT_TRUE(camera);
+    for (int y = 0; y < height; y += 7)
+        for (int x = 0; x < width; x += 13)
+            ASSERT_EQ(camera->PixelAt(x, y), CameraCapture::TestPatternPixel(x, y, width, height, 0))
+                << x << ", " << y;
+    CameraCapture::SetDeviceSelectionForTests(nullptr);
+}

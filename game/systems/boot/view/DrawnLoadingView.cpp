@@ -6,6 +6,7 @@
 
 #include "game/app/AppLog.h"
 #include "game/systems/boot/flow/BootPlayer.h"
+#include "game/systems/boot/flow/BootWording.h"
 #include "game/systems/widgets/ResourceSpawner.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"
@@ -66,15 +67,17 @@ template <class T> T* PartAt(GameObject* root, const char* path)
     return part;
 }
 
-// Sinks over one part: a missing part leaves that part headless.
-void Bind(ViewText& text, const std::shared_ptr<DrawnParts>& parts, XUI::UILabel* DrawnParts::*label)
+// Sinks over one part: a missing part leaves that part headless. `word` (when given) turns the
+// text into what the label shows.
+void Bind(ViewText& text, const std::shared_ptr<DrawnParts>& parts, XUI::UILabel* DrawnParts::*label,
+          std::string (*word)(const std::string&) = nullptr)
 {
     if (parts.get()->*label == nullptr)
         return;
-    text.sink = [parts, label](const std::string& value) {
+    text.sink = [parts, label, word](const std::string& value) {
         XUI::UILabel* widget = parts.get()->*label;
         if (parts->live && Alive(widget))
-            widget->set_text(tressel::NewString(value.c_str()));
+            widget->set_text(tressel::NewString((word != nullptr ? word(value) : value).c_str()));
     };
     text.sink(text.text);
 }
@@ -136,7 +139,8 @@ void SpawnView(LoadingView& view)
     Bind(view.serverVersionLabel, parts, &DrawnParts::server);
     Bind(view.currentVersionLabel, parts, &DrawnParts::current);
     Bind(view.newVersionLabel, parts, &DrawnParts::next);
-    Bind(view.statusLabel, parts, &DrawnParts::status);
+    // The patcher's statuses and questions, worded as sentences.
+    Bind(view.statusLabel, parts, &DrawnParts::status, &AsSentence);
     Bind(view.sizeLabel, parts, &DrawnParts::size);
     Bind(view.self, parts, &DrawnParts::object);
 }

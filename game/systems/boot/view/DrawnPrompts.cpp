@@ -8,6 +8,7 @@
 
 #include "game/app/AppLog.h"
 #include "game/app/patcher/PatcherDialogs.h"
+#include "game/systems/boot/flow/BootWording.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/systems/widgets/MessageBox.h"
 #include "game/systems/widgets/ResourceSpawner.h"
@@ -138,7 +139,7 @@ GameObject* DrawBox(MessageBox& box)
         view->ShowDouble();
     else
         view->ShowTriple();
-    view->SetText(tressel::NewString(box.text.c_str()));
+    view->SetText(tressel::NewString(AsSentence(box.text).c_str()));
     AppLog::Info("boot: box drawn: " + box.text);
     WireButton(object, "PromptFrame/PromptSingleRow/PromptOk", "OnFirstButton");
     WireButton(object, "PromptFrame/PromptDoubleRow/PromptYes", "OnFirstButton");

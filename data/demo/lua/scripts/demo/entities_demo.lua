@@ -82,12 +82,12 @@ function M.Start()
   end
   M.guard = guard
   GameLib.AttachLuaBehaviour(guard, guardObject, false)
-  -- Plates over World's camera view, made under the plate root's panel, 2.2 m above the feet.
+  -- Plates over World's camera view, made under the plate root's panel, 2.7 m above the feet (clear of the 1.8 m body).
   local worldCamera, plateCamera = GameObject.Find("World Camera"), GameObject.Find("Plate Camera")
   local plates = GameObject.Find("Nameplates")
   if worldCamera ~= nil and plateCamera ~= nil and plates ~= nil then
     NameplateLib.SetCameras(worldCamera, plateCamera, plates)
-    NameplateLib.SetHeadOffset(pos(0, 2.2, 0))
+    NameplateLib.SetHeadOffset(pos(0, 2.7, 0))
   end
   EntityLib.SetNameplate(guardObject, "Guard", "Lv 3", 3, 0)
   -- Area 3 is the plot's right half; leaving it reports -1.

@@ -523,10 +523,10 @@ function M.Start()
     end
   end
   login(function()
-    hud("Logged in: account " .. account .. ". Joining the game server")
+    hud("Logged in as " .. account .. ": joining the game server")
     connectGame(function()
       state.loggedIn = true
-      hud("Logged in: account " .. account .. ". Tap the field to enter")
+      hud("Logged in as " .. account .. ": tap the field to enter")
     end)
   end)
 end
