@@ -825,27 +825,37 @@ int CheckQuery35To39(const ATaskTempl* t, TaskInterface* p)
     return 0;
 }
 
-int CheckQuery42(const ATaskTempl* t, TaskInterface* p)
+int CheckQuery42Required(const ATaskTempl* t, TaskInterface* p)
 {
     if (!p)
         return -1;
     const auto& second = t->m_U16Lists[1];
-    if (!second.empty())
+    if (second.empty())
+        return 0;
+    bool any = false, all = true;
+    for (uint16_t id : second)
     {
-        bool any = false, all = true;
-        for (uint16_t id : second)
-        {
-            bool ok = p->GetPremiseQuery(42, id, 0) != 0;
-            any = any || ok;
-            all = all && ok;
-        }
-        if (t->Flag(808) ? !any : !all)
-            return 42;
+        bool ok = p->GetPremiseQuery(42, id, 0) != 0;
+        any = any || ok;
+        all = all && ok;
     }
+    return (t->Flag(808) ? !any : !all) ? 42 : 0;
+}
+
+int CheckQuery42Forbidden(const ATaskTempl* t, TaskInterface* p)
+{
+    if (!p)
+        return -1;
     for (uint16_t id : t->m_U16Lists[2])
         if (p->GetPremiseQuery(42, id, 0))
             return 42;
     return 0;
+}
+
+int CheckQuery42(const ATaskTempl* t, TaskInterface* p)
+{
+    int code = CheckQuery42Required(t, p);
+    return code != 0 ? code : CheckQuery42Forbidden(t, p);
 }
 
 int CheckQuery43(const ATaskTempl* t, TaskInterface* p)

@@ -22,6 +22,7 @@ struct FakeFields
     uint32_t now = 1700000000;
     std::vector<int> teamLevels;
     std::vector<std::vector<unsigned char>> sent;
+    std::map<std::pair<int, uint32_t>, int> premise;  // (code, first argument) -> answer
 };
 
 class FakeTask : public TaskInterface, public FakeFields
@@ -86,6 +87,11 @@ public:
     bool IsOnChariot() override { return chariot; }
     bool IsInTeam() override { return !teamLevels.empty(); }
     int GetTeamMemberCount() override { return static_cast<int>(teamLevels.size()); }
+    int GetPremiseQuery(int code, uint32_t a, uint32_t) override
+    {
+        auto it = premise.find({code, a});
+        return it == premise.end() ? 0 : it->second;
+    }
     void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override { info.level = teamLevels[size_t(i)]; }
 };
 
@@ -303,6 +309,23 @@ TEST_F(TaskCheckTest, SecondErrorAndMissingInterface)
     EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 3);
     EXPECT_EQ(second.code, 7);
     EXPECT_EQ(CanDeliverTask(t, nullptr, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, nullptr), -1);
+    // The required and the forbidden id lists are two steps, so each can be the one reported.
+    fake.GetData()->entryCount = 0;
+    t->SetU32(TF_MIN_LEVEL, 0);
+    t->m_U16Lists[1] = {5};
+    t->m_U16Lists[2] = {6};
+    fake.premise[{42, 6}] = 1;
+    second = TaskSecondError{};
+    EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 42);
+    EXPECT_EQ(second.code, 42);
+    fake.premise[{42, 5}] = 1;
+    second = TaskSecondError{};
+    EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 42);
+    EXPECT_EQ(second.code, 0);
+    fake.premise.clear();
+    t->m_U16Lists[1].clear();
+    t->m_U16Lists[2].clear();
+    Activate(500, t);
     // The quick mask leaves the fight state alone.
     fake.GetData()->entryCount = 0;
     t->SetU32(TF_MIN_LEVEL, 0);
