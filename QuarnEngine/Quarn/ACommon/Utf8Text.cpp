@@ -37,6 +37,7 @@ void AppendUnitsAsUtf8(const Unit* begin, const Unit* end, std::string& out)
     {
         uint32_t u = static_cast<uint32_t>(*p) & 0xFFFF;
         uint32_t cp = u;
+        // The low half is taken as it is; a high half at the end stands alone instead of reading past it.
         if (u >= 0xD800 && u <= 0xDBFF && p + 1 < end)
         {
             uint32_t lo = static_cast<uint32_t>(p[1]) & 0xFFFF;

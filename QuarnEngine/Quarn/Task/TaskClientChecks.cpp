@@ -215,7 +215,9 @@ int CanDeliverTask(const ATaskTempl* t, TaskInterface* p, TaskData* d, uint32_t 
     if (!stop)
         fail(CheckQuery33(t, p), 0);
     if (!stop)
-        fail(CheckQuery42(t, p), 0);
+        fail(CheckQuery42Required(t, p), 0);
+    if (!stop)
+        fail(CheckQuery42Forbidden(t, p), 0);
     if (!stop)
         fail(CheckQuery44(t, p), 0);
     if (!stop)

@@ -634,6 +634,7 @@ void DeliverTaskFromServer(const ATaskTempl* t, TaskInterface* pTask, const unsi
         if (!sub)
             return;
     }
+    // The tree must also fit the 80 entries, or adding it would write past the list.
     if (CheckCapacity(t, pTask) != 0 || d->entryCount + t->m_uDepth > kTaskMaxActive)
         return;
     uint32_t time = LE32(p + 5);

@@ -36,6 +36,8 @@ bool Base64Alt_IsValid(const unsigned char table[256], unsigned char c)
     return table[c] != 255;
 }
 
+// Refuses text that is not whole groups of the alphabet, and leaves the padding out of the
+// bytes and the count it answers, so a caller never takes pad zeros or unread bytes for data.
 int Base64Alt_Decode(const unsigned char table[256], const char* text, size_t length, unsigned char* out)
 {
     if (!text || length % 4 != 0 || length > (1u << 28))

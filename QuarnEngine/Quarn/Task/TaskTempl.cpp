@@ -481,6 +481,7 @@ bool ATaskTempl::LoadFixedDataFromBinFile(TaskRecordReader& r)
             return false;
     }
     uint32_t nSpans = U32(TF_TIME_SPAN_COUNT);
+    // The block holds the kinds of twelve spans only; more would read kinds from other fields.
     if (nSpans > kTaskMaxTimeSpans)
         return r.Fail("time span count");
     m_TimeStart.assign(size_t(nSpans) * 24, 0);
@@ -641,6 +642,10 @@ bool ATaskTempl::LoadFromRecord(TaskRecordReader& r, int depth)
             SyncTreeIDs();
             return r.Fail("child");
         }
+        // A child syncs its ids before its next sibling exists; record that sibling now, so
+        // only the last child keeps a next-sibling id of 0.
+        if (ATaskTempl* prev = child->m_pPrevSibling)
+            prev->SetU32(TF_NEXT_ID, child->GetID());
     }
     SyncTreeIDs();
     return true;
@@ -671,6 +676,7 @@ void ATaskTempl::SumSubTaskDepth()
         c->SumSubTaskDepth();
         result = byMax ? std::max<unsigned>(result, c->m_uDepth) : result + c->m_uDepth;
     }
+    // Saturates: a wrapped counter would let a deep tree take fewer slots than it fills.
     m_uDepth = static_cast<uint8_t>(std::min<unsigned>(255, m_uDepth + result));
 }
 

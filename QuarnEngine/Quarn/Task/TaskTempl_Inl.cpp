@@ -135,10 +135,12 @@ bool TimeSpanOpen(const unsigned char* s, const unsigned char* e, const TaskLoca
     {
     case 0:
     {
-        long long vNow = ((((long long)now.year * 13 + now.month) * 32 + now.day) * 24 + now.hour) * 60 + now.minute;
-        long long vS = ((((long long)sY * 13 + sMo) * 32 + sD) * 24 + sH) * 60 + sMi;
-        long long vE = ((((long long)eY * 13 + eMo) * 32 + eD) * 24 + eH) * 60 + eMi;
-        return vS <= vNow && vNow < vE;
+        // Field by field, so a field beyond its calendar range never carries into the next one.
+        const int vNow[] = {now.year, now.month, now.day, now.hour, now.minute};
+        const int vS[] = {sY, sMo, sD, sH, sMi};
+        const int vE[] = {eY, eMo, eD, eH, eMi};
+        return !std::lexicographical_compare(vNow, vNow + 5, vS, vS + 5) &&
+               std::lexicographical_compare(vNow, vNow + 5, vE, vE + 5);
     }
     case 3:
         return Cmp2(sH, sMi, now.hour, now.minute) <= 0 && Cmp2(now.hour, now.minute, eH, eMi) < 0;
@@ -823,27 +825,37 @@ int CheckQuery35To39(const ATaskTempl* t, TaskInterface* p)
     return 0;
 }
 
-int CheckQuery42(const ATaskTempl* t, TaskInterface* p)
+int CheckQuery42Required(const ATaskTempl* t, TaskInterface* p)
 {
     if (!p)
         return -1;
     const auto& second = t->m_U16Lists[1];
-    if (!second.empty())
+    if (second.empty())
+        return 0;
+    bool any = false, all = true;
+    for (uint16_t id : second)
     {
-        bool any = false, all = true;
-        for (uint16_t id : second)
-        {
-            bool ok = p->GetPremiseQuery(42, id, 0) != 0;
-            any = any || ok;
-            all = all && ok;
-        }
-        if (t->Flag(808) ? !any : !all)
-            return 42;
+        bool ok = p->GetPremiseQuery(42, id, 0) != 0;
+        any = any || ok;
+        all = all && ok;
     }
+    return (t->Flag(808) ? !any : !all) ? 42 : 0;
+}
+
+int CheckQuery42Forbidden(const ATaskTempl* t, TaskInterface* p)
+{
+    if (!p)
+        return -1;
     for (uint16_t id : t->m_U16Lists[2])
         if (p->GetPremiseQuery(42, id, 0))
             return 42;
     return 0;
+}
+
+int CheckQuery42(const ATaskTempl* t, TaskInterface* p)
+{
+    int code = CheckQuery42Required(t, p);
+    return code != 0 ? code : CheckQuery42Forbidden(t, p);
 }
 
 int CheckQuery43(const ATaskTempl* t, TaskInterface* p)
@@ -1041,6 +1053,7 @@ int CheckStorageFinished(const ATaskTempl* t, TaskInterface* p)
     if (!p)
         return -1;
     uint32_t s = t->U32(1885);
+    // A task outside every storage has no day count to reach; refusing it would refuse them all.
     if (s == 0)
         return 0;
     if (s > kTaskStorageCount)
@@ -1288,8 +1301,6 @@ int TaskFinishTest(const ATaskTempl* t, TaskInterface* p, const ActiveTaskEntry*
             if (have >= TaskU32(ev, 14))
                 reached++;
         }
-        if (counted == 0)
-            return -1;
         return (all ? reached == counted : reached > 0) ? 0 : -1;
     }
     case 15:

@@ -75,7 +75,9 @@ int CheckQuery30(const ATaskTempl* t, TaskInterface* p);
 int CheckQuery31(const ATaskTempl* t, TaskInterface* p);
 int CheckQuery33(const ATaskTempl* t, TaskInterface* p);
 int CheckQuery35To39(const ATaskTempl* t, TaskInterface* p);
-int CheckQuery42(const ATaskTempl* t, TaskInterface* p);
+int CheckQuery42(const ATaskTempl* t, TaskInterface* p);  // both lists below
+int CheckQuery42Required(const ATaskTempl* t, TaskInterface* p);  // second u16 list
+int CheckQuery42Forbidden(const ATaskTempl* t, TaskInterface* p);  // third u16 list
 int CheckQuery43(const ATaskTempl* t, TaskInterface* p);
 int CheckQuery44(const ATaskTempl* t, TaskInterface* p);
 int CheckQuery45(const ATaskTempl* t, TaskInterface* p);

@@ -118,7 +118,8 @@ std::string DefaultStamp()
     return stamp.empty() ? std::string("no packages\n") : stamp;
 }
 
-// Under g_CacheLock.
+// Under g_CacheLock. Cache files made from an older package set would keep serving the old
+// bundles after a patch, so a changed set empties the cache first.
 void ValidateLocked()
 {
     if (g_Validated)

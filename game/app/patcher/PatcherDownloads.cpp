@@ -276,7 +276,9 @@ int32_t PatcherBridge::OnDownloadVerifiedFile(const char* url, const char* dest,
             }
             fs::remove(d, ec);
         }
-        // A failure right after a suspension is retried a few times, with a pause.
+        // A failure right after a suspension is retried a few times, with a pause: while the
+        // application stays in the background every attempt fails alike, and retrying without
+        // end would hold the patcher's thread in a busy loop.
         for (int attempt = 0;; ++attempt)
         {
             int32_t r = DownloadOnce(u, d, user, events);

@@ -51,6 +51,8 @@ void MainThreadQueue::EnsureBehaviour()
     ServiceFrame::StartCoroutine(m_Behaviour, std::make_unique<DrainRoutine>(this, m_Alive));
 }
 
+// Posting comes from any thread, so it never creates the behaviour (an engine object): the
+// queue's owner ensures it on the main thread before work is posted.
 void MainThreadQueue::Post(Action action)
 {
     std::lock_guard<std::mutex> lock(m_PendingLock);

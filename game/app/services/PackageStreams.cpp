@@ -72,6 +72,8 @@ void BackgroundJobThread::Run()
 
 void BackgroundJobThread::Stop()
 {
+    // The worker is woken so it ends now: left waiting, it would outlive its owner and the
+    // join below would never return.
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Stop.store(true, std::memory_order_seq_cst);

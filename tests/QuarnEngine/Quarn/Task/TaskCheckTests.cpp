@@ -22,6 +22,7 @@ struct FakeFields
     uint32_t now = 1700000000;
     std::vector<int> teamLevels;
     std::vector<std::vector<unsigned char>> sent;
+    std::map<std::pair<int, uint32_t>, int> premise;  // (code, first argument) -> answer
 };
 
 class FakeTask : public TaskInterface, public FakeFields
@@ -86,6 +87,11 @@ public:
     bool IsOnChariot() override { return chariot; }
     bool IsInTeam() override { return !teamLevels.empty(); }
     int GetTeamMemberCount() override { return static_cast<int>(teamLevels.size()); }
+    int GetPremiseQuery(int code, uint32_t a, uint32_t) override
+    {
+        auto it = premise.find({code, a});
+        return it == premise.end() ? 0 : it->second;
+    }
     void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override { info.level = teamLevels[size_t(i)]; }
 };
 
@@ -303,6 +309,23 @@ TEST_F(TaskCheckTest, SecondErrorAndMissingInterface)
     EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 3);
     EXPECT_EQ(second.code, 7);
     EXPECT_EQ(CanDeliverTask(t, nullptr, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, nullptr), -1);
+    // The required and the forbidden id lists are two steps, so each can be the one reported.
+    fake.GetData()->entryCount = 0;
+    t->SetU32(TF_MIN_LEVEL, 0);
+    t->m_U16Lists[1] = {5};
+    t->m_U16Lists[2] = {6};
+    fake.premise[{42, 6}] = 1;
+    second = TaskSecondError{};
+    EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 42);
+    EXPECT_EQ(second.code, 42);
+    fake.premise[{42, 5}] = 1;
+    second = TaskSecondError{};
+    EXPECT_EQ(CanDeliverTask(t, &fake, fake.GetData(), fake.now, TaskCheckMask::Full(), &id, &second), 42);
+    EXPECT_EQ(second.code, 0);
+    fake.premise.clear();
+    t->m_U16Lists[1].clear();
+    t->m_U16Lists[2].clear();
+    Activate(500, t);
     // The quick mask leaves the fight state alone.
     fake.GetData()->entryCount = 0;
     t->SetU32(TF_MIN_LEVEL, 0);
@@ -383,6 +406,25 @@ TEST_F(TaskCheckTest, FinishMethods)
     EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
     e->SetP16(0, 3);
     EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), 0);
+    // Events: with mode 1 every counted event must be reached, so none counted means done;
+    // otherwise one reached event is needed.
+    t->SetU32(TF_METHOD, 14);
+    t->m_bHasMethod14 = true;
+    std::memset(t->m_Method14, 0, sizeof(t->m_Method14));
+    TaskSetU32(t->m_Method14, 1096, 1);
+    EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), 0);
+    TaskSetU32(t->m_Method14, 1096, 0);
+    EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
+    t->m_Method14[274] = 1;
+    t->m_Method14[275] = 1;
+    TaskSetU32(t->m_Method14, 274 + 14, 2);
+    e->progress[1] = 1;
+    EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
+    e->progress[1] = 2;
+    EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), 0);
+    TaskSetU32(t->m_Method14, 1096, 1);
+    EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), 0);
+
     e->state |= TASK_STATE_FINISHED;
     fake.level = 5;
     t->SetU32(TF_FINISH_MIN_LEVEL, 6);
@@ -527,6 +569,18 @@ TEST_F(TaskCheckTest, CalendarRules)
     TaskSetU32(me, 8, 31);
     TaskSetU32(me, 12, 23);
     EXPECT_TRUE(TimeSpanOpen(ms, me, LocalTimeOf(&fake, At(2026, 4, 30, 12, 0)), 1));
+    // An absolute span compares year, month, day, hour and minute in turn: a minute field past
+    // 59 does not carry into the hour.
+    unsigned char as[24] = {}, ae[24] = {};
+    const int32_t startFields[] = {2026, 3, 4, 0, 0}, endFields[] = {2026, 3, 4, 0, 1440};
+    for (int i = 0; i < 5; i++)
+    {
+        TaskSetU32(as, 4 * i, static_cast<uint32_t>(startFields[i]));
+        TaskSetU32(ae, 4 * i, static_cast<uint32_t>(endFields[i]));
+    }
+    EXPECT_TRUE(TimeSpanOpen(as, ae, LocalTimeOf(&fake, At(2026, 3, 4, 0, 0)), 0));
+    EXPECT_FALSE(TimeSpanOpen(as, ae, LocalTimeOf(&fake, At(2026, 3, 4, 5, 0)), 0));
+    EXPECT_FALSE(TimeSpanOpen(as, ae, LocalTimeOf(&fake, At(2026, 3, 3, 23, 59)), 0));
     // The bias moves the local calendar: UTC minus bias minutes.
     fake.bias = -120;
     EXPECT_EQ(LocalTimeOf(&fake, At(2026, 3, 4, 23, 0)).day, 5);

@@ -75,6 +75,7 @@ TEST_F(TaskPackTest, ToolWritesPackWithSubPacksThatLoads)
     EXPECT_EQ(parent->m_uDepth, 4);
     ASSERT_NE(parent->m_pFirstChild, nullptr);
     EXPECT_EQ(parent->m_pFirstChild->m_pNextSibling->U32(TF_PREV_ID), 1101u);
+    EXPECT_EQ(parent->m_pFirstChild->U32(TF_NEXT_ID), parent->m_pFirstChild->m_pNextSibling->GetID());
     EXPECT_EQ(parent->m_pFirstChild->m_pNextSibling->m_pNextSibling->U32(TF_NEXT_ID), 0u);
     // Decoded on lookup, it still stays out of the category tables.
     EXPECT_EQ(s->m_DeliverableTops.Find(1004), nullptr);
