@@ -141,7 +141,7 @@ run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|C
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
 run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
 run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop|TreesCameraTurning|TreesCameraStill|DetailPatchBuild|DetailPlacementLoop)$'
-run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|KitDecodeOgg10s|OvReadFloatOgg10s)'
+run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|MixThirtyTwoVoices48kStereo|PlainLinearThirtyTwoVoices48kStereo|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run movra_audio_bench '^BM_(SourceUpdatesHundred3D|BareChannelsHundred3D|ScriptFilterBlock1024x2|NativeUnitCopy1024x2)$'
 run game_tween_bench '^BM_TravelFollowThousand(Table|Direct)$'
 run game_tween_run_bench '^BM_(StepThousandTravelTweens|SetThousandTravelPositions|LaunchThousandTweens|AddThousandPlainBehaviours)$'
@@ -686,6 +686,8 @@ slower("2,000-character paragraph wrapped at 400 px into glyph quads", "BM_Layou
        "BM_HarfBuzzParagraph2000", "HarfBuzz 6 shaping + FreeType advances + a greedy break", 1)
 slower("audio kit: one 1024-frame block of 100 resampled channels mixed", "BM_MixBlockHundredResampledChannels",
        "BM_BlockRealTime", "the block's length in real time at 44.1 kHz", 0.25)
+slower("audio kit: 32 voices mixed into a 1024-frame block of 48 kHz stereo", "BM_MixThirtyTwoVoices48kStereo",
+       "BM_PlainLinearThirtyTwoVoices48kStereo", "a plain float loop resampling the same voices linearly", 1.5)
 slower("audio kit: 10 s of Ogg Vorbis decoded into a sound", "BM_KitDecodeOgg10s", "BM_OvReadFloatOgg10s",
        "ov_read_float alone over the same bytes", 1.3)
 slower("audio sources: the frame update of 100 playing 3D sources (mix excluded)", "BM_SourceUpdatesHundred3D",

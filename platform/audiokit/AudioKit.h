@@ -409,6 +409,17 @@ private:
     int m_Type = 0;
     PcmSetPositionFn m_SetPosition = nullptr;
     std::vector<uint8_t, KitAllocator<uint8_t, kMemorySampleData>> m_Data;
+    // The frames held in memory around one frame, for the mixer to read in runs: an in-memory
+    // sound's whole data in its own format, or the decoded block (floats) of a streamed sound
+    // that holds the frame. False when the frame is past the end or cannot be decoded.
+    struct FrameSpan
+    {
+        const uint8_t* data = nullptr;
+        int format = kFormatNone;
+        uint32_t first = 0;
+        uint32_t end = 0;
+    };
+    bool SpanAt(uint32_t frame, FrameSpan* span) const;
     // A streamed sound: its decoder and the block of frames decoded last.
     bool DecodeBlockAt(uint32_t frame) const;
     // A channel starts or moves: the next sample read seeks the stream (which tells a user
@@ -659,6 +670,9 @@ private:
     ChannelMix MixOf(ChannelHandle handle, const Channel& c);
     // Mixes a PlayDSP channel's block into `block` (and its reverb send); true when it ended.
     bool MixGenerated(ChannelHandle handle, Channel& c, float* block, float* send, uint32_t frames);
+    // Mixes a sound channel's block into `block` (and its reverb send), reading the sound with
+    // linear interpolation at the channel's rate; true when it ended.
+    bool MixSampled(ChannelHandle handle, Channel& c, float* block, float* send, uint32_t frames);
     std::vector<std::unique_ptr<ChannelGroup>> m_Groups; // [0] is the master
     std::vector<std::unique_ptr<DSP>> m_Units;
     std::vector<std::unique_ptr<Reverb3D>> m_Reverbs;

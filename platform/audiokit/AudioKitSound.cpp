@@ -165,6 +165,28 @@ bool Sound::DecodeBlockAt(uint32_t frame) const
     return got > 0;
 }
 
+bool Sound::SpanAt(uint32_t frame, FrameSpan* span) const
+{
+    if (m_Stream != nullptr)
+    {
+        if ((frame < m_BlockStart || frame - m_BlockStart >= m_BlockFrames) && !DecodeBlockAt(frame))
+            return false;
+        span->data = reinterpret_cast<const uint8_t*>(m_Block.data());
+        span->format = kFormatPcmFloat;
+        span->first = m_BlockStart;
+        span->end = m_BlockStart + m_BlockFrames;
+        return true;
+    }
+    const uint32_t length = LengthFrames();
+    if (frame >= length)
+        return false;
+    span->data = m_Data.data();
+    span->format = m_Format;
+    span->first = 0;
+    span->end = length;
+    return true;
+}
+
 void Sound::RestartStream() const
 {
     m_BlockFrames = 0;
