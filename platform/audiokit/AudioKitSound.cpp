@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/UnicodeText.h"
 #include "platform/audiokit/AudioKit.h"
 #include "platform/audiokit/AudioKitInternal.h"
 #include "platform/audiokit/Decoders.h"
@@ -17,36 +18,13 @@ namespace
 // UTF-16 with a terminating zero unit to UTF-8.
 std::string Utf16ToUtf8(const char16_t* text)
 {
-    std::string out;
-    for (size_t i = 0; text[i] != 0; ++i)
-    {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    size_t units = 0;
+    while (text[units] != 0)
+        ++units;
+    std::string out(units * 4, '\0');
+    size_t bytes = 0;
+    ConvertUtf16ToUtf8(text, units, out.data(), &bytes);
+    out.resize(bytes);
     return out;
 }
 } // namespace

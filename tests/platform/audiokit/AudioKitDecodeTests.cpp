@@ -226,6 +226,25 @@ TEST(AudioKitDecode, FileRangesAndMissingFiles)
     std::remove(container.c_str());
 }
 
+// A name given as UTF-16 (kUnicodeName) opens the file of its UTF-8 form, surrogate pairs
+// included, whether the sound is decoded whole or streamed.
+TEST(AudioKitDecode, UnicodeNamesOpenTheirFiles)
+{
+    const std::string wav = WriteTone("t\xc3\xb6n-\xf0\x9f\x8e\xb5.wav", 0.05);
+    const std::u16string folder(wav.begin(), wav.end() - std::string("t\xc3\xb6n-\xf0\x9f\x8e\xb5.wav").size());
+    const std::u16string name = folder + u"t\u00f6n-\U0001F3B5.wav";
+    System system;
+    for (uint32_t kind : {kCreateSample, kCreateStream})
+    {
+        CreateInfo info;
+        Sound* sound = nullptr;
+        ASSERT_EQ(system.CreateSound(reinterpret_cast<const char*>(name.c_str()), kind | kUnicodeName, &info, &sound), kOk)
+            << kind;
+        EXPECT_EQ(sound->LengthFrames(), static_cast<uint32_t>(0.05 * 44100)) << kind;
+    }
+    std::remove(wav.c_str());
+}
+
 TEST(AudioKitGroups, VolumesMultiplyDownTheTree)
 {
     SystemSettings settings;
