@@ -558,7 +558,8 @@ void OffMeshLink::AddToManager()
 
 void OffMeshLink::RemoveFromManager()
 {
-    // Disabling a baked link switches its stored connection off; enabling restores m_Activated.
+    // Disabling a baked link switches its stored connection off, or a disabled link would stay
+    // walkable; enabling restores m_Activated.
     if (m_DtPolyRef != 0)
     {
         if (NavMeshSettings* settings = GetNavMeshSettings())

@@ -306,6 +306,7 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
     }
     if (!m_QueryPeer->IsActive() && m_QueryPeer->Startup(1, 0) != netkit::STARTUP_OK)
     {
+        // Stops here: a query left pending with no connection on its way would hold back every later one.
         Broadcast(kFailedToConnectToMasterServer, -2);
         return;
     }
@@ -328,7 +329,7 @@ void MasterServerInterface::UnregisterHost()
 {
     if (NetworkManager* network = Network())
     {
-        if (network->GetPeer().IsConnected(m_MasterServerAddress) && m_RowID != -1)
+        if (network->GetPeer().IsConnected(m_MasterServerAddress))
             m_RegistrationClient->RemoveRow(m_GameType, "", static_cast<uint32_t>(m_RowID), netkit::HIGH_PRIORITY,
                                             netkit::RELIABLE_ORDERED, 0, m_MasterServerAddress);
         if (network->IsServer())
@@ -500,7 +501,7 @@ void MasterServerInterface::ProcessPacket(netkit::Packet& packet)
             MasterLog("Changing facilitator location to %s", facilitator.ToString().c_str());
             m_QueryPeer->Shutdown(200);
             m_QueryClient.SetPeer(nullptr);
-            m_PendingQuery = false;
+            m_PendingQuery = false; // a query still pending would make the requery do nothing
             RequeryHostList();
         }
         else

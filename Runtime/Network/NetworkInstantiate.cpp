@@ -48,8 +48,8 @@ void AssignViewIDsDepthFirst(Transform& transform, const NetworkViewID* ids, int
             AssignViewIDsDepthFirst(*child, ids, count, next, missing);
 }
 
-void SendOnNetworkInstantiateTo(Transform& transform, netkit::BitStream& empty, double timestamp,
-                                const netkit::SystemAddress& sender)
+void SendOnNetworkInstantiateTo(const NetworkManager& manager, Transform& transform, netkit::BitStream& empty,
+                                double timestamp, const netkit::SystemAddress& sender)
 {
     GameObject* gameObject = transform.GetGameObject();
     if (gameObject != nullptr)
@@ -61,10 +61,8 @@ void SendOnNetworkInstantiateTo(Transform& transform, netkit::BitStream& empty, 
             MovraBehaviour& script = static_cast<MovraBehaviour&>(*component);
             if (script.GetInstance() == nullptr)
             {
-                ReportLogMessage(("Network instantiated object, " + std::string(gameObject->GetName()) +
-                                  ", has a missing script component attached")
-                                     .c_str(),
-                                 0, __FILE__, __LINE__, kLogModeError, gameObject->GetInstanceID(), 0);
+                manager.NetworkError(gameObject, "Network instantiated object, %s, has a missing script component attached",
+                                     gameObject->GetName());
                 continue;
             }
             MovraScriptCache* cache = script.GetScriptCache();
@@ -77,7 +75,7 @@ void SendOnNetworkInstantiateTo(Transform& transform, netkit::BitStream& empty, 
         }
     for (int c = 0; c < transform.GetChildCount(); ++c)
         if (Transform* child = transform.GetChild(c))
-            SendOnNetworkInstantiateTo(*child, empty, timestamp, sender);
+            SendOnNetworkInstantiateTo(manager, *child, empty, timestamp, sender);
 }
 }
 
@@ -208,7 +206,7 @@ void NetworkManager::SendOnNetworkInstantiate(Transform& transform, double times
                                               const netkit::SystemAddress& sender)
 {
     netkit::BitStream empty;
-    SendOnNetworkInstantiateTo(transform, empty, timestamp, sender);
+    SendOnNetworkInstantiateTo(*this, transform, empty, timestamp, sender);
 }
 
 void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* parameters)

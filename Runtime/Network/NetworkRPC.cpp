@@ -31,6 +31,15 @@ void RPCReportError(const char* text)
     ReportLogMessage(text, 0, __FILE__, __LINE__, kLogModeError, 0, 0);
 }
 
+// Errors of the delivery to scripts follow the network manager's debug level, as its own errors do.
+void RPCDeliveryError(const std::string& text)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->NetworkError(nullptr, "%s", text.c_str());
+    else
+        RPCReportError(text.c_str());
+}
+
 int ReadRPCMode(netkit::BitStream& stream, bool& ok)
 {
     int mode = 0;
@@ -356,10 +365,9 @@ bool InvokeRPC(GameObject& gameObject, const char* name, netkit::BitStream& stre
             return true;
     }
     if (!found)
-        RPCReportError(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
-                                    "to'%s'",
-                                    name, gameObject.GetName())
-                           .c_str());
+        RPCDeliveryError(FormatString("RPC call failed because the function '%s' does not exist in any script attached "
+                                      "to'%s'",
+                                      name, gameObject.GetName()));
     return false;
 }
 
@@ -368,7 +376,7 @@ int FindRPCMethod(Component& component, const char* name, ScriptingMethodHandle&
     method = ScriptingMethodHandle();
     if (!component.IsScriptComponent())
     {
-        RPCReportError("RPC call failed because the observed object is not a script.");
+        RPCDeliveryError("RPC call failed because the observed object is not a script.");
         return -1;
     }
     MovraBehaviour& script = static_cast<MovraBehaviour&>(component);
@@ -381,16 +389,16 @@ int FindRPCMethod(Component& component, const char* name, ScriptingMethodHandle&
         ScriptingClassPtr attribute = manager ? manager->GetCommonClasses().rpc : nullptr;
         if (attribute != nullptr && ScriptApi::MethodHasAttribute(method.method, attribute))
             return 1;
-        RPCReportError(FormatString("RPC call failed because the function '%s' in '%s' does not have the RPC "
-                                    "attribute. You need to add the RPC attribute in front of the function declaration",
-                                    name, ScriptApi::ClassName(klass))
-                           .c_str());
+        RPCDeliveryError(FormatString("RPC call failed because the function '%s' in '%s' does not have the RPC "
+                                      "attribute. You need to add the RPC attribute in front of the function "
+                                      "declaration",
+                                      name, ScriptApi::ClassName(klass)));
         return -1;
     }
     if (script.GetInstance() != nullptr)
         return 0;
-    RPCReportError(
-        FormatString("RPC call failed because the script couldn't be loaded. The function was '%s'.", name).c_str());
+    RPCDeliveryError(
+        FormatString("RPC call failed because the script couldn't be loaded. The function was '%s'.", name));
     return -1;
 }
 

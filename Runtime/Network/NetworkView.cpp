@@ -462,19 +462,22 @@ void NetworkView::UnpackState(netkit::BitStream& stream, double timestamp, int s
         return;
     }
     Component* observed = m_Observed;
-    if (!observed)
+    const ObservedKind kind = observed ? KindOf(*observed) : ObservedKind::kUnsupported;
+    if (!observed || kind == ObservedKind::kUnsupported)
     {
-        if (manager)
+        if (manager && !observed)
             manager->NetworkLog(this, "Receiving state for an object whose network view exists but the observed "
                                       "object no longer exists");
-        return;
-    }
-    const ObservedKind kind = KindOf(*observed);
-    if (kind == ObservedKind::kUnsupported)
-    {
-        if (manager)
+        else if (manager)
             manager->NetworkError(this, "Network View synchronization error. Received packet but the observed class "
                                         "is not supported as a synchronization type");
+        // Nothing is read, but the message still counts: an initial state opens the view to
+        // updates, and the base becomes the (empty) state read.
+        if (messageID == kNetMsgInitialState)
+            m_HasReceivedInitialState = 1;
+        if (manager)
+            manager->NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+        m_LastReceivedState.clear();
         return;
     }
     const MovraEngine::NetworkMessageInfo info = MakeMessageInfo(timestamp, sender, m_ViewID);

@@ -87,7 +87,9 @@ void StateDeltaPacker::SerializeBool(uint8_t& value)
         if (!Delta() || (value != 0) != (previous != 0))
             m_Changed = true;
     }
-    PutNew(&value, 1);
+    // The base keeps what the receiver holds: the bit as 0 or 1.
+    const uint8_t held = value != 0 ? 1 : 0;
+    PutNew(&held, 1);
 }
 
 void StateDeltaPacker::SerializeByte(uint8_t& value)

@@ -121,7 +121,8 @@ bool BiLogUtil::Init(const std::string& baseUrl, const std::string& fallbackBase
     if (initialised)
         return true;
     initialised = true;
-    // After ClearCache the uploader may run already; the game id is set again either way.
+    // After ClearCache the uploader runs already and takes no game id: it is set here, or every
+    // later text would carry an empty one.
     LogShared::Instance()->SetGameId(gameId);
     return BilogUploader::Instance()->Start(baseUrl, fallbackBase, gameId);
 }

@@ -142,6 +142,8 @@ void IOSBilogUploader::Push(const std::string& text)
 bool IOSBilogUploader::Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId)
 {
     std::lock_guard lock(controlMutex);
+    // A Start after Stop runs workers again: otherwise nothing logged after a re-Init would leave
+    // the process before its end.
     if (!workers.empty() && !stopped.load())
         return true;
     // The stopped run's workers may still wait for an answer: they end on their own (a new

@@ -599,6 +599,7 @@ int WritePng(ReaderState& st, std::list<GifItem>::iterator first, GifItem& e, FI
 {
     PngWriter w;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    // Out of memory fails the conversion instead of ending the process: the game goes on.
     if (!w.png)
     {
         std::fprintf(stderr, "gif2png: fatal error, out of memory\n");
@@ -771,6 +772,7 @@ int WritePng(ReaderState& st, std::list<GifItem>::iterator first, GifItem& e, FI
     {
         if (it->kind == ',')
         {
+            // Only the converted image's rows go out: another image's would overrun its height.
             if (&*it != &e)
                 continue;
             int passes = png_set_interlace_handling(w.png);

@@ -413,6 +413,7 @@ int WriteCompressedFile(const std::wstring& diskPath, const unsigned char* recor
     uint32_t stored = length - 8;
     std::vector<unsigned char> plain;
     const unsigned char* bytes = record + 8;
+    // Inflated before the file is touched: a broken record leaves the old file whole, not empty.
     if (stored < size)
     {
         plain.resize(size);

@@ -137,6 +137,8 @@ int AmrSpeechBytes(int frameType)
 
 int16_t FloatToSample(float v)
 {
+    // Saturates where wrapping the low 16 bits would flip an overloud sample's sign (and a float
+    // past the 32-bit range has no defined truncation).
     if (std::isnan(v))
         return 0;
     double scaled = static_cast<double>(v) * 32767.0;
@@ -145,6 +147,13 @@ int16_t FloatToSample(float v)
     if (scaled <= -32767.0)
         return -32767;
     return static_cast<int16_t>(static_cast<int32_t>(scaled));
+}
+
+int16_t ClampedToSample(float v)
+{
+    // NaN has no defined truncation: it counts as silence.
+    const float c = std::isnan(v) ? 0.0f : (v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v));
+    return static_cast<int16_t>(static_cast<double>(c) * 32767.0);
 }
 
 uint32_t OutputCapacity()
@@ -350,11 +359,7 @@ void VoiceCodec_DenoiseFloat(float* samples, int32_t count, int32_t sampleRate, 
     {
         int32_t n = count - done < frameSize ? count - done : frameSize;
         for (int32_t i = 0; i < n; ++i)
-        {
-            float v = samples[done + i];
-            v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : (std::isnan(v) ? 0.0f : v));
-            frame[static_cast<size_t>(i)] = static_cast<spx_int16_t>(v * 32767.0f);
-        }
+            frame[static_cast<size_t>(i)] = VoiceCodec::ClampedToSample(samples[done + i]);
         for (int32_t i = n; i < frameSize; ++i)
             frame[static_cast<size_t>(i)] = 0;
         speex_preprocess_run(st, frame.data());

@@ -35,6 +35,8 @@ const int kAmrFrameSamples = 160;
 int AmrSpeechBytes(int frameType);
 // A float sample scaled by 32767 and saturated to [-32767, 32767].
 int16_t FloatToSample(float v);
+// The noise suppressor's input: clamped to [-1, 1], then scaled by 32767 in double and truncated.
+int16_t ClampedToSample(float v);
 // The shared Opus output buffer's capacity (0 before the first encode).
 uint32_t OutputCapacity();
 }

@@ -175,6 +175,7 @@ void LBSSDKiOS::Init()
 
 std::string LBSSDKiOSDelegate::toString(double value)
 {
+    // Seven decimals: six significant digits would move a coordinate by up to about 10 m.
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%.7f", value);
     return buffer;

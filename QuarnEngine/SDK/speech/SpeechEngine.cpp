@@ -202,6 +202,8 @@ const char* IFly_CloudASRSpeechEngine::Start()
         return nullptr;
     if (m_State == kListening)
     {
+        // Cancelled, not stopped: a stopped recognition keeps the recogniser busy until its
+        // results are in, and the start below would be refused.
         m_State = kIdle;
         m_Recognizer->cancel();
     }

@@ -186,6 +186,23 @@ TEST_F(MasterServerInterfaceTest, RegistrationSendsTheHostRowAndTakesTheRowIdent
     EXPECT_EQ(TestConsoleText(), "");
 }
 
+TEST_F(MasterServerInterfaceTest, UnregisteringRemovesTheRowEvenBeforeItsIdentifierArrived)
+{
+    Serve();
+    Register("Arena");
+    ASSERT_EQ(m_Interface->GetRowIdentifier(), -1);
+    m_Interface->UnregisterHost();
+    ASSERT_TRUE(PumpUntil([&] { return m_Master.Count(netkit::ID_DATABASE_REMOVE_ROW) == 1; }));
+    netkit::BitStream in(m_Master.Last(netkit::ID_DATABASE_REMOVE_ROW)->data.data(),
+                         m_Master.Last(netkit::ID_DATABASE_REMOVE_ROW)->data.size());
+    netkit::DatabaseRequest request;
+    ASSERT_TRUE(request.Read(in));
+    EXPECT_EQ(request.tableName, "Duel");
+    EXPECT_EQ(request.rowId, 0xFFFFFFFFu);
+    EXPECT_FALSE(m_Interface->IsRegistered());
+    EXPECT_EQ(m_Interface->GetRowIdentifier(), -1);
+}
+
 TEST_F(MasterServerInterfaceTest, PeriodicUpdatesOnlyForChangedRowsAndNamesOfTwoCharacters)
 {
     Serve();

@@ -313,6 +313,48 @@ TEST_F(NetworkViewTest, ClientAppliesServerStateAndDropsShortMessages)
     EXPECT_EQ(view->GetLastReceivedState(), next);
 }
 
+TEST_F(NetworkViewTest, AViewWithoutItsObservedObjectStillTakesStatesAndItsBase)
+{
+    NetworkView* view = MakeCube(NetworkView::kReliableDeltaCompressed);
+    m_Manager->SetDebugLevel(2);
+    auto count = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = TestConsoleText().find(text); at != std::string::npos;
+             at = TestConsoleText().find(text, at + 1))
+            ++n;
+        return n;
+    };
+    // Without an observed object the initial state still counts, so later updates are taken.
+    view->SetObserved(nullptr);
+    TestConsoleText().clear();
+    netkit::BitStream nothing;
+    view->UnpackState(nothing, 1.0, 1, kNetMsgInitialState);
+    EXPECT_TRUE(view->HasReceivedInitialState());
+    view->UnpackState(nothing, 1.0, 1, kNetMsgStateUpdate);
+    EXPECT_EQ(TestConsoleText().find("no initial state has ever been sent"), std::string::npos) << TestConsoleText();
+    EXPECT_EQ(count("the observed object no longer exists"), 2u);
+    EXPECT_EQ(count("Received state update for view ID"), 2u);
+
+    // A whole state fills the base; a later state for a view that lost its object empties it.
+    view->SetObserved(GetTransformOf(m_Cube));
+    netkit::BitStream whole;
+    {
+        std::vector<uint8_t> none, base;
+        StateDeltaPacker w(whole, none.data(), 0, &base, false);
+        Vector3f p(0, 4, 0), sc(1, 1, 1);
+        Quaternionf q;
+        w.SerializeVector3(p, 1e-5f);
+        w.SerializeQuaternion(q, 1e-4f);
+        w.SerializeVector3(sc, 1e-5f);
+    }
+    view->UnpackState(whole, 1.0, 1, kNetMsgInitialState);
+    EXPECT_EQ(GetTransformOf(m_Cube)->GetLocalPosition().y, 4.0f);
+    ASSERT_EQ(view->GetLastReceivedState().size(), 40u);
+    view->SetObserved(nullptr);
+    view->UnpackState(nothing, 1.0, 1, kNetMsgStateUpdate);
+    EXPECT_TRUE(view->GetLastReceivedState().empty());
+}
+
 TEST_F(NetworkViewTest, TheStoredFormHoldsModeObservedAndViewIDAfterTheBehaviour)
 {
     NetworkView* view = MakeCube(NetworkView::kUnreliable);

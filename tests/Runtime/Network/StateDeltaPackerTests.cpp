@@ -118,6 +118,33 @@ TEST(StateDeltaPacker, DeltaRowsPerType)
     }
 }
 
+TEST(StateDeltaPacker, ABoolKeepsInTheBaseWhatTheReceiverHolds)
+{
+    // Any non-zero byte travels as a set bit; both bases must then hold 1.
+    netkit::BitStream s;
+    std::vector<uint8_t> next;
+    StateDeltaPacker w(s, nullptr, 0, &next, false);
+    uint8_t flag = 2;
+    w.SerializeBool(flag);
+    EXPECT_TRUE(w.HasChanged());
+    EXPECT_EQ(next, std::vector<uint8_t>({1}));
+
+    std::vector<uint8_t> received;
+    StateDeltaPacker r(s, nullptr, 0, &received, true);
+    uint8_t got = 0;
+    r.SerializeBool(got);
+    EXPECT_EQ(received, next);
+
+    // Against that base a set flag of any value is unchanged.
+    netkit::BitStream again;
+    std::vector<uint8_t> after;
+    StateDeltaPacker w2(again, next.data(), 1, &after, false);
+    uint8_t other = 5;
+    w2.SerializeBool(other);
+    EXPECT_FALSE(w2.HasChanged());
+    EXPECT_EQ(after, next);
+}
+
 TEST(StateDeltaPacker, SlowDriftGoesOutOnceItPassesTheEpsilon)
 {
     std::vector<uint8_t> base = FloatBase(1.0f);

@@ -773,6 +773,7 @@ void LuaUIManager::animateOpacity(const std::string& name, double opacity, doubl
         return;
     }
     Layer& layer = LayerOf(view);
+    // Taken before the change: from the new value the fade would not show.
     const double from = view->alpha();
     const float to = static_cast<float>(opacity);
     layer.animations.push_back(LBSLayerAnimation{genAnimKey(1), "opacity", {from, 0}, {to, 0}, seconds, false, false});

@@ -196,6 +196,20 @@ TEST(VoiceDenoise, KeepsLengthAndSilence)
     EXPECT_LT(after, before);
 }
 
+TEST(VoiceDenoise, InputClampsThenScalesInDouble)
+{
+    struct Case
+    {
+        float in;
+        int16_t out;
+    };
+    // 0x1.0002p-1 * 32767 is 16383.99997: a float product rounds it up to 16384.
+    const Case cases[] = {{0x1.0002p-1f, 16383}, {1.5f, 32767},  {-3.0f, -32767},
+                          {-0.5f, -16383},       {NAN, 0},        {0.0f, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VoiceCodec::ClampedToSample(c.in), c.out) << c.in;
+}
+
 // ffmpeg's own decoders read our AMR stream behind the storage header and our Opus packets
 // in an Ogg stream.
 TEST(VoiceInterop, FfmpegDecodesOurStreams)

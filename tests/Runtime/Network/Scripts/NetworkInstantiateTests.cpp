@@ -227,6 +227,22 @@ TEST_F(NetworkInstantiateTest, AnUnknownGUIDFailsHereButIsStillRelayedAndBuffere
     EXPECT_EQ(m_Server->GetRPCBuffer().size(), 1u);
 }
 
+TEST_F(NetworkInstantiateTest, AMissingScriptIsReportedAtTheErrorLevel)
+{
+    NetworkView* view = nullptr;
+    GameObject* holder = MakeViewObject("Hollow", NetworkViewID::MakeSceneID(60), view);
+    ASSERT_NE(AddComponentToGameObject(*holder, MovraBehaviour::kClassId, nullptr, nullptr), nullptr);
+    const std::string text = "Network instantiated object, Hollow, has a missing script component attached";
+    for (int level : {-1, 0})
+    {
+        SCOPED_TRACE(level);
+        m_Server->SetDebugLevel(level);
+        TestConsoleText().clear();
+        m_Server->SendOnNetworkInstantiate(*GetTransformOf(holder), 0.0, netkit::SystemAddress());
+        EXPECT_EQ(TestConsoleText().find(text) != std::string::npos, level >= 0) << TestConsoleText();
+    }
+}
+
 TEST_F(NetworkInstantiateTest, IdsOfSomeoneElsesBatchAreRefused)
 {
     RawClient* one = JoinRaw(m_Server);

@@ -290,6 +290,32 @@ TEST_F(NetworkRPCTest, ScriptsAreTriedInComponentOrder)
     }
 }
 
+TEST_F(NetworkRPCTest, DeliveryErrorsFollowTheDebugLevel)
+{
+    GameObject* holder = m_View->GetGameObject();
+    ASSERT_NE(holder, nullptr);
+    const struct
+    {
+        const char* name;
+        const char* log;
+    } cases[] = {{"Plain", "does not have the RPC attribute"}, {"Missing", "does not exist in any script"}};
+    for (int level : {-1, 0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+            m_Server->SetDebugLevel(level);
+            TestConsoleText().clear();
+            netkit::BitStream call;
+            StateDeltaPacker packer(call, false);
+            int32_t value = 7;
+            packer.SerializeInt(value);
+            EXPECT_FALSE(InvokeRPC(*holder, c.name, call, netkit::SystemAddress(), NetworkViewID::MakeSceneID(1), 0.0,
+                                   m_View));
+            EXPECT_EQ(TestConsoleText().find(c.log) != std::string::npos, level >= 0) << TestConsoleText();
+        }
+    EXPECT_TRUE(Heard().empty());
+}
+
 TEST_F(NetworkRPCTest, EveryParameterKindIsDecoded)
 {
     RawClient* one = JoinRaw(m_Server);
