@@ -151,5 +151,12 @@ bool MatchesFile(const Image& image, const std::string& goldenPath, const std::s
     return false;
 }
 
-std::string KeptFolder() { return (std::filesystem::temp_directory_path() / "movra-golden-output").string(); }
+// In the test programs' own temporary folder (the build's, see TestProgramSetup.cpp), so two
+// suites on one machine never mix their kept pictures.
+std::string KeptFolder()
+{
+    const char* own = std::getenv("TEST_TMPDIR");
+    const std::filesystem::path base = own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path();
+    return (base / "movra-golden-output").string();
+}
 }

@@ -41,6 +41,7 @@ Image Crop(const Image& image, int x, int y, int width, int height);
 // difference, under the picture's file name in keptFolder.
 bool MatchesFile(const Image& image, const std::string& goldenPath, const std::string& keptFolder,
                  std::string& message);
-// Where the player tests keep pictures that differ: movra-golden-output in the temporary folder.
+// Where the player tests keep pictures that differ: movra-golden-output in the test programs'
+// temporary folder (the build's test-tmp/ under CTest).
 std::string KeptFolder();
 }
