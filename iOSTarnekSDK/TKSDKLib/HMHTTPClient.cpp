@@ -81,11 +81,15 @@ void HMHTTPClient::Enqueue(const std::string& method, const std::string& path, c
     HMHTTPOperation operation{method, url, false};
     // The cache key: the request as it travels.
     std::string key = method + " " + url + (inBody ? "\n" + form : std::string());
+    // Interface replies carry accounts and tokens: they are neither kept nor replayed.
     bool cacheable = !IsApiPath(path);
     std::vector<std::pair<std::string, std::string>> headers;
     if (inBody)
         headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     std::string hostName = m_HostName;
+    // Every request goes to the network, the cache answering only offline: since the first answer
+    // stays cached, answering from it first would freeze a GET at that answer and keep a PUT or
+    // DELETE from ever reaching the server.
     DispatchNetwork([=]() mutable {
         SdkTransferResult result = SdkTransfer(method, url, inBody ? form : std::string(), headers, hostName);
         Security::ReleaseThreadCryptoState();

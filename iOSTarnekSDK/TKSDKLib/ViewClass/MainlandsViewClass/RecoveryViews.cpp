@@ -1,5 +1,6 @@
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/RecoveryViews.h"
 
+#include "base/UnicodeText.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
@@ -104,7 +105,7 @@ void FindPwd::toFindBackPWD()
         return;
     }
     const std::string code = FieldText(check_message_text());
-    if (code.size() != 6)
+    if (Utf8ToUtf16(code.data(), code.size()).size() != 6)
     {
         generalIvalidInputAlert("提示", "验证码错误", "确定");
         return;

@@ -114,6 +114,7 @@ TKIndicator::TKIndicator(const CGRect& frame) : UIView(frame)
     m_Spinner->setHidden(true);
     m_Box->addSubview(m_Spinner);
     auto* label = SdkViews::Make<UILabel>(CGRectMake(12.0, 67.0, 75.0, 13.0));
+    label->setFontSize(12.0);
     label->setText(SdkText("indicator_info"));
     label->setTextColor(UIColor{1.0f, 1.0f, 1.0f, 1.0f});
     m_Box->addSubview(label);

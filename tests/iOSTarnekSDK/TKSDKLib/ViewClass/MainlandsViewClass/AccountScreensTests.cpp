@@ -372,6 +372,9 @@ TEST_F(AccountScreens, RecoveryAndPasswordViewsCheckLocally)
         {"13800138000", "1234567", "secret1", "提示 / 验证码错误"},
         // Six letters pass the local test; the password is what stops them here.
         {"ada@example.org", "abcdef", "abc de", "密码无效 / 请输入6-18位不含中文的密码"},
+        // The length counts characters, not bytes.
+        {"ada@example.org", "验证码六个字", "abc de", "密码无效 / 请输入6-18位不含中文的密码"},
+        {"ada@example.org", "验证码", "secret1", "提示 / 验证码错误"},
         {"13800138000", "123456", "abcdefghijklmnopqrs", "密码无效 / 请输入6-18位不含中文的密码"},
     };
     for (const Case& c : cases)

@@ -169,6 +169,13 @@ TEST_F(SdkViews, TheIndicatorBoxIsCentredAndOnlyItsSpinnerFollowsTheAnimation)
     EXPECT_EQ(indicator->box()->frame().size.width, 98);
     EXPECT_EQ(indicator->box()->cornerRadius(), 10.0);
     EXPECT_TRUE(indicator->mIndicator()->isHidden());
+    ASSERT_EQ(indicator->box()->subviews().size(), 2u);
+    auto* label = dynamic_cast<UILabel*>(indicator->box()->subviews()[1]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->frame().origin.x, 12);
+    EXPECT_EQ(label->frame().origin.y, 67);
+    EXPECT_EQ(label->fontSize(), 12.0);
+    EXPECT_EQ(label->textColor().r, 1.0f);
     TKView* above = TKView::Open("PanelView", 0, 0, nullptr);
     TKAlertView::showIndicator();
     EXPECT_FALSE(indicator->isHidden());
