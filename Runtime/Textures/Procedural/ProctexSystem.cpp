@@ -168,8 +168,16 @@ ProctexSystem::~ProctexSystem()
 void ProctexSystem::PostWake()
 {
     m_PostCount.fetch_add(1);
+    MutexLocker lock(m_ParkLock);
+    m_Parked = false;
     if (!m_SemaphoreCreated || sem_post(&m_WakeSemaphore) != 0)
         ReportProctexSemaphoreFailure("post to");
+}
+
+bool ProctexSystem::IsWorkerParked()
+{
+    MutexLocker lock(m_ParkLock);
+    return m_Parked;
 }
 
 void ProctexSystem::DestroyJob(ProctexJob* job, bool freePixels)
@@ -188,6 +196,12 @@ void* ProctexSystem::ThreadMain(void* userData)
     ProctexSystem* system = static_cast<ProctexSystem*>(userData);
     while (!system->m_Quit.load())
     {
+        {
+            MutexLocker lock(system->m_ParkLock);
+            int pending = 0;
+            system->m_Parked = system->m_SemaphoreCreated && sem_getvalue(&system->m_WakeSemaphore, &pending) == 0 &&
+                               pending == 0;
+        }
         if (!system->m_SemaphoreCreated || sem_wait(&system->m_WakeSemaphore) != 0)
             ReportProctexSemaphoreFailure("wait on");
         if (system->m_Quit.load())

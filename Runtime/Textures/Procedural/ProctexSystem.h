@@ -90,6 +90,9 @@ public:
     // Tests hold the pack lock to keep the worker inside a batch, and hand in processed jobs.
     Mutex& GetPackLock() { return m_PackLock; }
     void AddProcessedJob(ProctexJob* job);
+    // True once the worker waits for a wake and none was posted since: it takes no job until the
+    // next Update wakes it, so a test can look at the queue without the worker racing it.
+    bool IsWorkerParked();
 
     // Kit callbacks.
     static void OnOutputCompleted(KitHandle* handle, uint32_t outputIndex);
@@ -132,6 +135,8 @@ private:
     std::atomic<int> m_Signalled{0};
     std::atomic<uint64_t> m_PostCount{0};
     std::atomic<bool> m_Quit{false};
+    Mutex m_ParkLock;
+    bool m_Parked = false; // under m_ParkLock; a post clears it
 };
 
 ProctexSystem* GetProctexSystem();

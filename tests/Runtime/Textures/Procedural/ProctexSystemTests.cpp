@@ -75,6 +75,9 @@ TEST_F(ProceduralTest, AMaterialQueuedTwiceHasOneJobHoldingTheValuesSetInBetween
     System().QueueProctex(material);
     RunUntilProcessed();
     ASSERT_NE(material->GetKitHandle(), nullptr);
+    // The worker may still be finishing its pass; a job it took early would be a second job.
+    while (!System().IsWorkerParked())
+        std::this_thread::yield();
 
     System().QueueProctex(material);
     System().QueueInput(material, "mortar", Value(10));
