@@ -124,13 +124,19 @@ bool IsBeingDestroyed(Movra::Component* component)
     return behaviour != nullptr && behaviour->IsDestroying();
 }
 
+std::string ScriptClassNameOfComponent(Movra::Component* component)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component);
+    return behaviour ? behaviour->GetScriptClassName() : std::string();
+}
+
 void RaiseEngineException(const char* message) { ScriptApi::RaiseMovraException("%s", message ? message : ""); }
 
 const SceneScriptingHooks kSceneHooks = {
     &FindScriptClassByName, &FindScriptForClass, &ScriptKindCode,   &IsEditorScript,
     &ParentTypeDisallowingMultipleInclusion, &RequiredComponents, &ScriptClassOfComponent, &ManagedClassForNativeClass,
     &IsSubclassOf,          &ClassName,          &ClassNamespace,   &AttachScript,
-    &CloneScript,           &IsBeingDestroyed,   &RaiseEngineException,
+    &CloneScript,           &IsBeingDestroyed,   &RaiseEngineException, &ScriptClassNameOfComponent,
 };
 } // namespace
 

@@ -47,6 +47,9 @@ struct EditTool : MovraEngine::MovraBehaviour
 struct EditToolChild : EditTool
 {
 };
+struct Unfinished : MovraEngine::MovraBehaviour
+{
+};
 struct Callee : tressel::Object
 {
     int32_t calls;
@@ -83,6 +86,9 @@ tressel::ClassDef<EditTool, MovraEngine::MovraBehaviour> s_EditTool(EngineApiTes
     c.Attribute<MovraEngine::EditModeScriptAttribute>();
 });
 tressel::ClassDef<EditToolChild, EditTool> s_EditToolChild(EngineApiTests::kGameImage, "Game", "EditToolChild");
+tressel::ClassDef<Unfinished, MovraEngine::MovraBehaviour> s_Unfinished(EngineApiTests::kGameImage, "Game", "Unfinished",
+                                                                        nullptr,
+                                                                        tressel::kTypePublic | tressel::kTypeAbstract);
 tressel::ClassDef<Callee> s_Callee(EngineApiTests::kGameImage, "Game", "Callee", [](tressel::ClassBuilder<Callee>& c) {
     c.Field("calls", &Callee::calls);
     c.Method<&Callee::Ping>("Ping", 0x1);
@@ -348,5 +354,17 @@ TEST_F(EngineHelpersTest, AddingScriptComponentsFollowsTheirAttributes)
     EXPECT_EQ(add(second, tressel::ClassOf<Exclusive>()), nullptr);
     EXPECT_EQ(error, "Can't add 'Exclusive' to Second because a 'ExclusiveChild' is already added to the game "
                      "object!\nA GameObject can only contain one 'Exclusive' component");
+}
+
+// A script behaviour is named by its script class, also when that class could give it no instance.
+TEST_F(EngineHelpersTest, ScriptComponentsAreNamedByTheirScriptClass)
+{
+    MovraEngine::GameObject* holder = Make("Holder");
+    ::GameObject* native = ScriptApi::ObjectFromManaged<::GameObject>(holder);
+    EngineApiTests::AddScript<Exclusive>(holder);
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(0)), "Transform");
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(1)), "Exclusive (Script)");
+    EXPECT_EQ(EngineApiTests::AddScript(holder, tressel::ClassOf<Unfinished>()), nullptr);
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(2)), "Unfinished (Script)");
 }
 } // namespace EngineHelpersTests
