@@ -46,6 +46,8 @@ struct SceneScriptingHooks
     void (*raiseException)(const char* message);
     // A script behaviour's class name: its script's, else its cached class's, else empty.
     std::string (*scriptClassNameOfComponent)(Movra::Component* behaviour);
+    // The same with its namespace: "Namespace.Name", or the name alone without one.
+    std::string (*scriptFullClassNameOfComponent)(Movra::Component* behaviour);
 };
 
 void SetSceneScriptingHooks(const SceneScriptingHooks* hooks);

@@ -130,6 +130,12 @@ std::string ScriptClassNameOfComponent(Movra::Component* component)
     return behaviour ? behaviour->GetScriptClassName() : std::string();
 }
 
+std::string ScriptFullClassNameOfComponent(Movra::Component* component)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component);
+    return behaviour ? behaviour->GetScriptFullClassName() : std::string();
+}
+
 void RaiseEngineException(const char* message) { ScriptApi::RaiseMovraException("%s", message ? message : ""); }
 
 const SceneScriptingHooks kSceneHooks = {
@@ -137,6 +143,7 @@ const SceneScriptingHooks kSceneHooks = {
     &ParentTypeDisallowingMultipleInclusion, &RequiredComponents, &ScriptClassOfComponent, &ManagedClassForNativeClass,
     &IsSubclassOf,          &ClassName,          &ClassNamespace,   &AttachScript,
     &CloneScript,           &IsBeingDestroyed,   &RaiseEngineException, &ScriptClassNameOfComponent,
+    &ScriptFullClassNameOfComponent,
 };
 } // namespace
 

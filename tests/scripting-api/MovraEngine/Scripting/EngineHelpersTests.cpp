@@ -8,6 +8,7 @@
 
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectLookups.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "base/Logging.h"
@@ -356,7 +357,8 @@ TEST_F(EngineHelpersTest, AddingScriptComponentsFollowsTheirAttributes)
                      "object!\nA GameObject can only contain one 'Exclusive' component");
 }
 
-// A script behaviour is named by its script class, also when that class could give it no instance.
+// A script behaviour is named and described by its script class, also when that class could give it
+// no instance.
 TEST_F(EngineHelpersTest, ScriptComponentsAreNamedByTheirScriptClass)
 {
     MovraEngine::GameObject* holder = Make("Holder");
@@ -366,5 +368,7 @@ TEST_F(EngineHelpersTest, ScriptComponentsAreNamedByTheirScriptClass)
     EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(1)), "Exclusive (Script)");
     EXPECT_EQ(EngineApiTests::AddScript(holder, tressel::ClassOf<Unfinished>()), nullptr);
     EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(2)), "Unfinished (Script)");
+    EXPECT_EQ(DescribeObjectForMessage(native->GetComponentAtIndex(1)), "Holder (Game.Exclusive)");
+    EXPECT_EQ(DescribeObjectForMessage(native->GetComponentAtIndex(2)), "Holder (Game.Unfinished)");
 }
 } // namespace EngineHelpersTests
