@@ -189,6 +189,7 @@ void PrintMessageInPieces(const char* text, int longestPiece)
     if (!text)
         return;
     const size_t limit = longestPiece < 0 ? 1023 : (size_t)longestPiece;
+    // Pieces of no length would never get through the text.
     if (limit == 0)
         return;
     const char* p = text;

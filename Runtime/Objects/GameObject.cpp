@@ -449,9 +449,8 @@ void GameObject::UpdateSupportedMessages()
 {
     const uint32_t old = m_SupportedMessages;
     m_SupportedMessages = 0;
-    if (m_IsDestroying)
-        return;
-    for (int i = 0; i < GetComponentCount(); ++i)
+    // A game object being destroyed wants no messages; its components hear of the empty mask.
+    for (int i = 0; !m_IsDestroying && i < GetComponentCount(); ++i)
     {
         if (Component* component = GetComponentAtIndex(i))
             m_SupportedMessages |= component->GetSupportedMessages();

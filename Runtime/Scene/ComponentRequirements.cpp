@@ -51,6 +51,7 @@ void AddComponentRequirement(const char* a, const char* b)
 {
     const int idA = ClassNameToId(a);
     const int idB = ClassNameToId(b);
+    // A requirement on a class that is not registered could never be met: every add of A would fail.
     if (idA < 0 || idB < 0)
         return;
     AddToMap(Table().requirements, idA, idB);

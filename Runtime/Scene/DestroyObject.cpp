@@ -303,9 +303,8 @@ std::string GetComponentDisplayName(Object& object)
     std::string name;
     if (Component* component = dynamic_cast<Component*>(&object))
     {
-        ScriptClassHandle klass = ScriptClassOf(*component);
-        if (klass != nullptr && hooks && hooks->className)
-            name = hooks->className(klass);
+        if (hooks && hooks->scriptClassNameOfComponent)
+            name = hooks->scriptClassNameOfComponent(component);
     }
     return name + " (Script)";
 }

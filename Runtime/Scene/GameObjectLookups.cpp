@@ -184,14 +184,8 @@ std::string DescribeObjectForMessage(Object* object)
     {
         const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
         Component* component = dynamic_cast<Component*>(object);
-        ScriptClassHandle klass = hooks && hooks->scriptClassOfComponent && component
-                                      ? hooks->scriptClassOfComponent(component)
-                                      : nullptr;
-        if (klass != nullptr && hooks->className)
-        {
-            const std::string space = hooks->classNamespace ? hooks->classNamespace(klass) : std::string();
-            type = space.empty() ? hooks->className(klass) : space + "." + hooks->className(klass);
-        }
+        if (component != nullptr && hooks && hooks->scriptFullClassNameOfComponent)
+            type = hooks->scriptFullClassNameOfComponent(component);
     }
     else
     {

@@ -44,6 +44,10 @@ struct SceneScriptingHooks
     bool (*isBeingDestroyed)(Movra::Component* behaviour);
     // Raises the engine's managed exception with the message.
     void (*raiseException)(const char* message);
+    // A script behaviour's class name: its script's, else its cached class's, else empty.
+    std::string (*scriptClassNameOfComponent)(Movra::Component* behaviour);
+    // The same with its namespace: "Namespace.Name", or the name alone without one.
+    std::string (*scriptFullClassNameOfComponent)(Movra::Component* behaviour);
 };
 
 void SetSceneScriptingHooks(const SceneScriptingHooks* hooks);

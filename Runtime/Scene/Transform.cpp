@@ -175,8 +175,9 @@ void HookEnsureUniqueTransform(GameObject& gameObject, bool preferLater, bool al
             ++i;
             continue;
         }
+        // What a file holds is left as read, the kept transform's place included.
         if (gameObject.IsPersistent() && !alsoPersistent)
-            break;
+            return;
         const int keptClass = gameObject.GetComponentList()[static_cast<size_t>(keptIndex)].first;
         Transform* kept = TransformOfComponent(gameObject.GetComponentAtIndex(keptIndex));
         Transform* later = TransformOfComponent(gameObject.GetComponentAtIndex(i));

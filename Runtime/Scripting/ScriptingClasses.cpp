@@ -4,6 +4,7 @@
 #include "Runtime/Scene/SceneScriptingHooks.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 
@@ -34,6 +35,47 @@ bool IsEditorScript(Object* script)
 {
     MovraScript* asset = dynamic_cast<MovraScript*>(script);
     return asset != nullptr && asset->IsEditorScript();
+}
+
+// A static query of the engine library's attribute helper, with the class's type object as its
+// one argument; null when the method is missing or raised.
+ScriptingObjectPtr AskAttributeHelper(ScriptingMethodHandle method, ScriptClassHandle klass)
+{
+    if (method.method == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(ScriptApi::TypeObjectForClass(AsClass(klass)));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    return exception == nullptr ? result : nullptr;
+}
+
+ScriptClassHandle ParentTypeDisallowingMultipleInclusion(ScriptClassHandle klass)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (manager == nullptr)
+        return nullptr;
+    ScriptingObjectPtr type =
+        AskAttributeHelper(manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion, klass);
+    return type ? ScriptApi::ClassFromSystemType(type) : nullptr;
+}
+
+bool RequiredComponents(ScriptClassHandle klass, std::vector<ScriptClassHandle>& out)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (manager == nullptr)
+        return false;
+    auto types =
+        static_cast<ScriptingArrayPtr>(AskAttributeHelper(manager->GetCommonClasses().getRequiredComponents, klass));
+    if (types == nullptr)
+        return false;
+    const int count = static_cast<int>(ScriptApi::ArrayLength(types));
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr type = ScriptApi::ReadArrayElement(types, i);
+        out.push_back(type ? ScriptApi::ClassFromSystemType(type) : nullptr);
+    }
+    return true;
 }
 
 ScriptClassHandle ScriptClassOfComponent(Movra::Component* component)
@@ -82,13 +124,26 @@ bool IsBeingDestroyed(Movra::Component* component)
     return behaviour != nullptr && behaviour->IsDestroying();
 }
 
+std::string ScriptClassNameOfComponent(Movra::Component* component)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component);
+    return behaviour ? behaviour->GetScriptClassName() : std::string();
+}
+
+std::string ScriptFullClassNameOfComponent(Movra::Component* component)
+{
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(component);
+    return behaviour ? behaviour->GetScriptFullClassName() : std::string();
+}
+
 void RaiseEngineException(const char* message) { ScriptApi::RaiseMovraException("%s", message ? message : ""); }
 
 const SceneScriptingHooks kSceneHooks = {
     &FindScriptClassByName, &FindScriptForClass, &ScriptKindCode,   &IsEditorScript,
-    nullptr,                nullptr,             &ScriptClassOfComponent, &ManagedClassForNativeClass,
+    &ParentTypeDisallowingMultipleInclusion, &RequiredComponents, &ScriptClassOfComponent, &ManagedClassForNativeClass,
     &IsSubclassOf,          &ClassName,          &ClassNamespace,   &AttachScript,
-    &CloneScript,           &IsBeingDestroyed,   &RaiseEngineException,
+    &CloneScript,           &IsBeingDestroyed,   &RaiseEngineException, &ScriptClassNameOfComponent,
+    &ScriptFullClassNameOfComponent,
 };
 } // namespace
 

@@ -367,6 +367,8 @@ TEST_F(GameObjectTest, SupportedMessagesAreTheUnionOfTheComponents)
     EXPECT_EQ(g_Calls, std::vector<std::string>({"a will destroy", "b will destroy"}));
     go->UpdateSupportedMessages();
     EXPECT_EQ(go->GetSupportedMessages(), 0u);
+    EXPECT_EQ(a->seenMask, 0u);
+    EXPECT_EQ(b->seenMask, 0u);
 }
 
 TEST_F(GameObjectTest, ActivationWakesTheSubtreeAndDeactivationTellsTheDeepestFirst)

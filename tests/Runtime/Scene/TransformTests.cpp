@@ -365,3 +365,44 @@ TEST_F(TransformTest, StoredRecordAndItsCloningForm)
     EXPECT_EQ(loaded->GetLocalPosition(), Vector3f(0, 2, 3));
     EXPECT_EQ(loaded->GetScaleKind(), kUniformScaleTransform);
 }
+
+// After loading, a second transform gives its children to the first, which moves to the front of the
+// list; the components of a persistent game object are left as they were read.
+TEST_F(TransformTest, DuplicateTransformsMergeIntoTheFirstUnlessPersistent)
+{
+    for (bool persistent : {false, true})
+    {
+        SCOPED_TRACE(persistent ? "persistent" : "run time");
+        GameObject* gameObject = CreateGameObject("Twice", nullptr);
+        Track(gameObject);
+        Component* filter = Make<Component>(33);
+        Transform* first = Make<Transform>(Transform::kClassId);
+        Transform* second = Make<Transform>(Transform::kClassId);
+        ASSERT_TRUE(filter && first && second);
+        for (Component* component : {filter, static_cast<Component*>(first), static_cast<Component*>(second)})
+            gameObject->AddComponentPair(component);
+        Transform* child = NewTransform("Child");
+        ASSERT_TRUE(child->SetParent(second, kLocalPositionStays));
+        const int32_t secondId = second->GetInstanceID();
+        gameObject->SetIsPersistent(persistent);
+
+        gameObject->CheckConsistency();
+        if (persistent)
+        {
+            ASSERT_EQ(gameObject->GetComponentCount(), 3);
+            EXPECT_EQ(gameObject->GetComponentAtIndex(0), filter);
+            EXPECT_EQ(gameObject->GetComponentAtIndex(1), first);
+            EXPECT_EQ(child->GetParent(), second);
+        }
+        else
+        {
+            ASSERT_EQ(gameObject->GetComponentCount(), 2);
+            EXPECT_EQ(gameObject->GetComponentAtIndex(0), first);
+            EXPECT_EQ(gameObject->GetComponentAtIndex(1), filter);
+            EXPECT_EQ(FindObjectByInstanceId(secondId), nullptr);
+            EXPECT_EQ(child->GetParent(), first);
+        }
+        gameObject->SetIsPersistent(false);
+        child->SetParent(nullptr, kLocalPositionStays);
+    }
+}

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectLookups.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "base/Logging.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
@@ -41,6 +46,9 @@ struct EditTool : MovraEngine::MovraBehaviour
 {
 };
 struct EditToolChild : EditTool
+{
+};
+struct Unfinished : MovraEngine::MovraBehaviour
 {
 };
 struct Callee : tressel::Object
@@ -79,6 +87,9 @@ tressel::ClassDef<EditTool, MovraEngine::MovraBehaviour> s_EditTool(EngineApiTes
     c.Attribute<MovraEngine::EditModeScriptAttribute>();
 });
 tressel::ClassDef<EditToolChild, EditTool> s_EditToolChild(EngineApiTests::kGameImage, "Game", "EditToolChild");
+tressel::ClassDef<Unfinished, MovraEngine::MovraBehaviour> s_Unfinished(EngineApiTests::kGameImage, "Game", "Unfinished",
+                                                                        nullptr,
+                                                                        tressel::kTypePublic | tressel::kTypeAbstract);
 tressel::ClassDef<Callee> s_Callee(EngineApiTests::kGameImage, "Game", "Callee", [](tressel::ClassBuilder<Callee>& c) {
     c.Field("calls", &Callee::calls);
     c.Method<&Callee::Ping>("Ping", 0x1);
@@ -310,5 +321,54 @@ TEST_F(EngineHelpersTest, MovraExceptionResultCodes)
               "ArgumentNullException: Value cannot be null.\nParameter name: info");
     EXPECT_EQ(EngineApiTests::Raised([&] { noCode->AddValue(tressel::NewString("Message"), nullptr); }),
               "SerializationException: Cannot add the same member twice to a SerializationInfo object.");
+}
+
+// Adding a script component follows the script class's attributes: what it requires is added
+// first, and a single-instance script refuses a second script of its kind.
+TEST_F(EngineHelpersTest, AddingScriptComponentsFollowsTheirAttributes)
+{
+    ::GameObject* bare = CreateGameObject("Bare", nullptr);
+    ASSERT_NE(bare, nullptr);
+    std::string error;
+    ::Component* added =
+        AddComponentToGameObject(*bare, ::MovraBehaviour::kClassId, tressel::ClassOf<NeedsTransform>(), &error);
+    ASSERT_NE(added, nullptr) << error;
+    ASSERT_EQ(bare->GetComponentCount(), 2);
+    EXPECT_EQ(bare->GetComponentList()[0].first, 4);
+    EXPECT_EQ(bare->GetComponentAtIndex(1), added);
+    DestroyObjectImmediately(bare);
+
+    auto add = [&error](MovraEngine::GameObject* holder, tressel::Class* klass) {
+        error.clear();
+        return AddComponentToGameObject(*ScriptApi::ObjectFromManaged<::GameObject>(holder), ::MovraBehaviour::kClassId,
+                                        klass, &error);
+    };
+    MovraEngine::GameObject* first = Make("First");
+    ASSERT_NE(add(first, tressel::ClassOf<Exclusive>()), nullptr) << error;
+    EXPECT_EQ(add(first, tressel::ClassOf<ExclusiveChild>()), nullptr);
+    EXPECT_EQ(error, "Can't add 'ExclusiveChild' to First because a 'Exclusive' is already added to the game object!");
+    EXPECT_NE(add(first, tressel::ClassOf<GameTestScripts::Marker>()), nullptr) << error;
+    EXPECT_NE(add(first, tressel::ClassOf<GameTestScripts::Marker>()), nullptr) << error;
+
+    MovraEngine::GameObject* second = Make("Second");
+    ASSERT_NE(add(second, tressel::ClassOf<ExclusiveChild>()), nullptr) << error;
+    EXPECT_EQ(add(second, tressel::ClassOf<Exclusive>()), nullptr);
+    EXPECT_EQ(error, "Can't add 'Exclusive' to Second because a 'ExclusiveChild' is already added to the game "
+                     "object!\nA GameObject can only contain one 'Exclusive' component");
+}
+
+// A script behaviour is named and described by its script class, also when that class could give it
+// no instance.
+TEST_F(EngineHelpersTest, ScriptComponentsAreNamedByTheirScriptClass)
+{
+    MovraEngine::GameObject* holder = Make("Holder");
+    ::GameObject* native = ScriptApi::ObjectFromManaged<::GameObject>(holder);
+    EngineApiTests::AddScript<Exclusive>(holder);
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(0)), "Transform");
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(1)), "Exclusive (Script)");
+    EXPECT_EQ(EngineApiTests::AddScript(holder, tressel::ClassOf<Unfinished>()), nullptr);
+    EXPECT_EQ(GetComponentDisplayName(*native->GetComponentAtIndex(2)), "Unfinished (Script)");
+    EXPECT_EQ(DescribeObjectForMessage(native->GetComponentAtIndex(1)), "Holder (Game.Exclusive)");
+    EXPECT_EQ(DescribeObjectForMessage(native->GetComponentAtIndex(2)), "Holder (Game.Unfinished)");
 }
 } // namespace EngineHelpersTests
