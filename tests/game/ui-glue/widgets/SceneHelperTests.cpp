@@ -132,6 +132,22 @@ TEST_F(SceneHelperTest, OnlyNullSourcesGiveTrueForAndFalseForOrAndNoSourcesCopyT
     EXPECT_TRUE(skipped->get_isActive());
 }
 
+TEST_F(SceneHelperTest, SourcesAddedAfterTheCacheCountWithTheirOwnFlag)
+{
+    GameObject* first = WidgetTests::MakeObject("First");
+    GameObject* target = WidgetTests::MakeObject("Target");
+    ActiveStateLink* link = MakeLink("Link", Objects({first}), target);
+    link->Evaluate();
+    EXPECT_TRUE(link->get_isActive());
+    GameObject* added = WidgetTests::MakeObject("Added");
+    added->SetActive(false);
+    link->sources = Objects({first, added});
+    ++g_Frame;
+    link->Evaluate();
+    EXPECT_FALSE(link->get_isActive());
+    EXPECT_FALSE(target->get_activeSelf());
+}
+
 TEST_F(SceneHelperTest, ChainedLinksEvaluateOncePerFrameAndMutualLinksSeeThePreviousResult)
 {
     GameObject* source = WidgetTests::MakeObject("Source");
