@@ -487,6 +487,7 @@ bool MarkupText::GetHandler(const char* name)
         return false;
     int top = ::lua_gettop(L);
     ::lua_rawgeti(L, LUA_REGISTRYINDEX, s_HandlerTableRef);
+    // A handler "table" that is not one would make the field lookup raise outside any protected call.
     if (::lua_type(L, -1) != LUA_TTABLE)
     {
         ::lua_settop(L, top);
@@ -539,6 +540,7 @@ std::optional<std::u16string> MarkupText::CallTagHandler(const std::u16string& t
     }
     std::optional<std::u16string> replacement = ReadText(L, -3);
     int bufferType = ::lua_type(L, -2);
+    // A wrong buffer is logged and dropped like a failed call: only the buffer handler raises into Lua.
     if (bufferType == LUA_TUSERDATA)
     {
         tressel::Object* object = nullptr;

@@ -90,6 +90,7 @@ int32_t ScreenCapturer::StartCapture(const std::string& name, int32_t id, DoneCa
 {
     fileName = name;
     const int32_t ticket = nextTicket++;
+    // Each request keeps its own rectangle and path, so a later request in the frame cannot overwrite its file.
     requests[ticket] = Request{id, name, filePath, rect, std::move(callback)};
     if (schedule)
         schedule(ticket);
@@ -127,6 +128,7 @@ void ScreenCapturer::FinishPending()
 
 bool ReadScreenAsJpg(const CaptureRect& rect, int quality, std::string& bytes)
 {
+    // The texture takes the whole rectangle: one pixel less would drop its last column and top row.
     const int width = static_cast<int>(std::trunc(rect.width));
     const int height = static_cast<int>(std::trunc(rect.height));
     if (width <= 0 || height <= 0 || !IsGfxDeviceCreated())

@@ -41,6 +41,7 @@ void ActiveStateLink::CacheSourceLinks()
     if (linksCached)
         return;
     linksCached = true;
+    // A link without sources follows its own object, so the cache of none is empty rather than an error.
     const int32_t count = sources != nullptr ? static_cast<int32_t>(sources->length) : 0;
     sourceLinks = tressel::NewArrayOf<ActiveStateLink*>(tressel::ClassOf<ActiveStateLink>(), count);
     for (int32_t i = 0; i < count; ++i)
@@ -81,6 +82,7 @@ void ActiveStateLink::Evaluate()
             MovraEngine::GameObject* source = sources->Items()[i];
             if (!LinkLive(source))
                 continue;
+            // Sources added after the cache was built count with their own flag instead of failing every frame.
             ActiveStateLink* link = static_cast<int32_t>(i) < linked ? sourceLinks->Items()[i] : nullptr;
             bool state = IsSourceActive(source, link);
             if (invertSources)

@@ -637,11 +637,10 @@ void UIScrollBar::Ctor()
 void UIScrollBar::set_barSize(float value)
 {
     const float size = BarClamp01(value);
-    if (mSize != size)
-    {
-        mSize = size;
-        mIsDirty = true;
-    }
+    if (mSize == size)
+        return;
+    mSize = size;
+    mIsDirty = true;
     if (!XUITools::GetActive(this))
         return;
     if (current == nullptr && onChange != nullptr)

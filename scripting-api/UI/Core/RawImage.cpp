@@ -28,8 +28,8 @@ ClassDef<RawImage, MaskedGraphic> s_RawImage(kUIImageName, kUINamespace, "RawIma
     c.Constructor<&RawImage::Construct>();
     c.Method<&RawImage::get_texture>("get_texture");
     c.Method<&RawImage::set_texture>("set_texture");
-    c.Method<&RawImage::get_uvRect>("get_uvRect");
-    c.Method<&RawImage::set_uvRect>("set_uvRect");
+    c.Method<&RawImage::get_uvRegion>("get_uvRegion");
+    c.Method<&RawImage::set_uvRegion>("set_uvRegion");
     c.Virtual<&RawImage::get_mainTexture>("get_mainTexture");
     c.Virtual<&RawImage::SetNativeSize>("SetNativeSize");
     c.Virtual<&RawImage::FillVertices>("FillVertices");
@@ -64,7 +64,7 @@ void RawImage::set_texture(Texture* value)
     CallMarkMaterialDirty();
 }
 
-void RawImage::set_uvRect(Rect value)
+void RawImage::set_uvRegion(Rect value)
 {
     if (SameRect(uvRegion, value))
         return;

@@ -12,8 +12,8 @@ struct RawImage : MaskedGraphic
     void Construct();
     Texture* get_texture() { return texture; }
     void set_texture(Texture* value);
-    Rect get_uvRect() { return uvRegion; }
-    void set_uvRect(Rect value);
+    Rect get_uvRegion() { return uvRegion; }
+    void set_uvRegion(Rect value);
     Texture* get_mainTexture();
     void SetNativeSize();
     void FillVertices(VertexList* vertices);

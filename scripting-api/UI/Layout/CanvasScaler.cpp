@@ -40,8 +40,8 @@ ClassDef<CanvasScaler, UIComponentBase> s_CanvasScaler(kUIImageName, kUINamespac
     c.Field("m_PrevScaleFactor", &CanvasScaler::lastScaleFactor, kState);
     c.Field("m_PrevReferencePixelsPerUnit", &CanvasScaler::lastReferencePixelsPerUnit, kState);
     c.Constructor<&CanvasScaler::Construct>();
-    c.Method<&CanvasScaler::get_uiScaleMode>("get_uiScaleMode");
-    c.Method<&CanvasScaler::set_uiScaleMode>("set_uiScaleMode");
+    c.Method<&CanvasScaler::get_scaleMode>("get_scaleMode");
+    c.Method<&CanvasScaler::set_scaleMode>("set_scaleMode");
     c.Method<&CanvasScaler::get_referencePixelsPerUnit>("get_referencePixelsPerUnit");
     c.Method<&CanvasScaler::set_referencePixelsPerUnit>("set_referencePixelsPerUnit");
     c.Method<&CanvasScaler::get_scaleFactor>("get_scaleFactor");
@@ -64,9 +64,9 @@ ClassDef<CanvasScaler, UIComponentBase> s_CanvasScaler(kUIImageName, kUINamespac
     c.Method<&CanvasScaler::SetReferencePixelsPerUnit>("SetReferencePixelsPerUnit", kPrivateMethod);
     c.Virtual<&CanvasScaler::Handle>("Handle");
     c.Virtual<&CanvasScaler::HandleWorldCanvas>("HandleWorldCanvas");
-    c.Virtual<&CanvasScaler::HandleFixedPixelSize>("HandleConstantPixelSize");
-    c.Virtual<&CanvasScaler::HandleScreenSize>("HandleScaleWithScreenSize");
-    c.Virtual<&CanvasScaler::HandleFixedPhysicalSize>("HandleConstantPhysicalSize");
+    c.Virtual<&CanvasScaler::HandleFixedPixelSize>("HandleFixedPixelSize");
+    c.Virtual<&CanvasScaler::HandleScreenSize>("HandleScreenSize");
+    c.Virtual<&CanvasScaler::HandleFixedPhysicalSize>("HandleFixedPhysicalSize");
     c.Virtual<&CanvasScaler::OnEnable>("OnEnable");
     c.Virtual<&CanvasScaler::OnDisable>("OnDisable");
     c.Method<&CanvasScaler::Update>("Update");
@@ -122,9 +122,9 @@ void CanvasScaler::Handle()
     if (!MovraEngine::Object::op_Implicit(cachedCanvas) || !cachedCanvas->get_isRootCanvas())
         return;
     static tressel::Method* const world = ScalerSlot("HandleWorldCanvas");
-    static tressel::Method* const fixedPixels = ScalerSlot("HandleConstantPixelSize");
-    static tressel::Method* const screen = ScalerSlot("HandleScaleWithScreenSize");
-    static tressel::Method* const physical = ScalerSlot("HandleConstantPhysicalSize");
+    static tressel::Method* const fixedPixels = ScalerSlot("HandleFixedPixelSize");
+    static tressel::Method* const screen = ScalerSlot("HandleScreenSize");
+    static tressel::Method* const physical = ScalerSlot("HandleFixedPhysicalSize");
     if (cachedCanvas->get_renderMode() == kWorldSpaceRenderMode)
     {
         Reflection::CallVirtual<void>(this, world);

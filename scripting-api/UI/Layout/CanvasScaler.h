@@ -53,8 +53,8 @@ struct CanvasScaler : UIComponentBase
 
     void Construct();
 
-    ScaleMode get_uiScaleMode() { return scaleMode; }
-    void set_uiScaleMode(ScaleMode value) { scaleMode = value; }
+    ScaleMode get_scaleMode() { return scaleMode; }
+    void set_scaleMode(ScaleMode value) { scaleMode = value; }
     float get_referencePixelsPerUnit() { return referencePixelsPerUnit; }
     void set_referencePixelsPerUnit(float value) { referencePixelsPerUnit = value; }
     float get_scaleFactor() { return scaleFactor; }

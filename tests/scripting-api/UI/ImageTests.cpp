@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/tressel/Class.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Core/RawImage.h"
 #include "scripting-api/UI/Core/VertexEffects.h"
@@ -261,9 +262,9 @@ TEST_F(UIImageTest, ARawImageCoversItsRectForOddRegionSizes)
     auto* raw = Add<UI::RawImage>(item);
     raw->set_texture(MakeTexture(101, 64));
     ExpectPositions(Drawn(), {{0, 0}, {0, 64}, {101, 64}, {101, 0}});
-    raw->set_uvRect(Rect(0, 0, 1, 1));
+    raw->set_uvRegion(Rect(0, 0, 1, 1));
     EXPECT_FALSE(raw->verticesDirty);
-    raw->set_uvRect(Rect(0, 0, 0.5f, 1));
+    raw->set_uvRegion(Rect(0, 0, 0.5f, 1));
     EXPECT_TRUE(raw->verticesDirty);
     const std::vector<UIVertex> v = Drawn();
     EXPECT_EQ(v[2].uv0.x, 0.5f);
@@ -274,10 +275,16 @@ TEST_F(UIImageTest, ARawImagesNativeSizeIsItsRegionOfTheTexture)
     item = MakeUI("raw", canvasObject, 10, 10);
     auto* raw = Add<UI::RawImage>(item);
     raw->set_texture(MakeTexture(256, 32));
-    raw->set_uvRect(Rect(0, 0, 0.5f, 1));
+    raw->set_uvRegion(Rect(0, 0, 0.5f, 1));
     raw->SetNativeSize();
     EXPECT_EQ(RectOf(item)->get_sizeDelta().x, 128.0f);
     EXPECT_EQ(RectOf(item)->get_sizeDelta().y, 32.0f);
+}
+
+TEST_F(UIImageTest, ARawImagesRegionIsReachedByItsAccessorNames)
+{
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::RawImage>(), "get_uvRegion", 0).method, nullptr);
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::RawImage>(), "set_uvRegion", 1).method, nullptr);
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
+#include "platform/tressel/Class.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
@@ -548,7 +549,7 @@ TEST_F(UICanvasScalerTest, ScreenSizeAndPhysicalModesGiveTheirFactors)
         {"shrink", UI::ScreenMatchMode::Shrink, 0, 2.0f},
     };
     UI::CanvasScaler* scaler = Scaler(canvasObject);
-    scaler->set_uiScaleMode(UI::ScaleMode::ScreenSizeScaled);
+    scaler->set_scaleMode(UI::ScaleMode::ScreenSizeScaled);
     for (const Case& c : cases)
     {
         scaler->set_screenMatchMode(c.match);
@@ -557,7 +558,7 @@ TEST_F(UICanvasScalerTest, ScreenSizeAndPhysicalModesGiveTheirFactors)
         EXPECT_NEAR(CanvasOf(canvasObject)->get_scaleFactor(), c.factor, 1e-4) << c.what;
     }
 
-    scaler->set_uiScaleMode(UI::ScaleMode::FixedPhysicalSize);
+    scaler->set_scaleMode(UI::ScaleMode::FixedPhysicalSize);
     g_Dpi = 326.0f;
     scaler->Update();
     EXPECT_NEAR(CanvasOf(canvasObject)->get_scaleFactor(), 326.0f / 72.0f, 1e-4);
@@ -572,12 +573,27 @@ TEST_F(UICanvasScalerTest, ScreenSizeAndPhysicalModesGiveTheirFactors)
     EXPECT_EQ(CanvasOf(canvasObject)->get_referencePixelsPerUnit(), 100.0f);
 }
 
+TEST_F(UICanvasScalerTest, ModeHandlersAreVirtualsInSlotOrderAndTheModeHasPlainAccessors)
+{
+    int32_t previous = -1;
+    for (const char* name :
+         {"Handle", "HandleWorldCanvas", "HandleFixedPixelSize", "HandleScreenSize", "HandleFixedPhysicalSize"})
+    {
+        tressel::Method* method = tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), name, 0).method;
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_GT(method->slot, previous) << name;
+        previous = method->slot;
+    }
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "get_scaleMode", 0).method, nullptr);
+    EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "set_scaleMode", 1).method, nullptr);
+}
+
 TEST_F(UICanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesTakeTheDynamicUnits)
 {
     GameObject* nested = MakeUI("nested", canvasObject, 100, 100);
     nested->AddComponent<MovraEngine::Canvas>();
     UI::CanvasScaler* inner = Scaler(nested);
-    inner->set_uiScaleMode(UI::ScaleMode::FixedPixelSize);
+    inner->set_scaleMode(UI::ScaleMode::FixedPixelSize);
     inner->set_scaleFactor(3);
     inner->Update();
     EXPECT_EQ(CanvasOf(nested)->get_scaleFactor(), 1.0f) << "not a root canvas";
@@ -585,7 +601,7 @@ TEST_F(UICanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesTakeTheDyna
     GameObject* eye = nullptr;
     GameObject* world = MakeWorldCanvas("world", &eye);
     UI::CanvasScaler* scaler = Scaler(world);
-    scaler->set_uiScaleMode(UI::ScaleMode::ScreenSizeScaled);
+    scaler->set_scaleMode(UI::ScaleMode::ScreenSizeScaled);
     scaler->set_dynamicPixelsPerUnit(4);
     scaler->Update();
     EXPECT_EQ(CanvasOf(world)->get_scaleFactor(), 4.0f);

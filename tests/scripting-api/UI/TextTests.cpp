@@ -8,6 +8,7 @@
 #include "Runtime/CanvasUI/Canvas.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Objects/GameObject.h"
+#include "platform/tressel/Class.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/UI/Core/FontData.h"
 #include "scripting-api/UI/Core/Text.h"
@@ -61,6 +62,23 @@ protected:
     }
     MovraEngine::Font* font = nullptr;
 };
+
+TEST_F(UITextTest, ScriptsReachTheSettingsAndOperationsByTheirNames)
+{
+    struct Case
+    {
+        const char* name;
+        int arguments;
+    };
+    const Case cases[] = {
+        {"get_richText", 0},          {"set_richText", 1},       {"get_bestFit", 0},      {"set_bestFit", 1},
+        {"get_minSize", 0},           {"set_minSize", 1},        {"get_maxSize", 0},      {"set_maxSize", 1},
+        {"get_displayGenerator", 0},  {"get_layoutGenerator", 0}, {"FontAtlasRebuilt", 0}, {"GenerationSettings", 1},
+        {"AnchorPivot", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::Text>(), c.name, c.arguments).method, nullptr) << c.name;
+}
 
 TEST_F(UITextTest, LoadedFontSizesAreClampedAndDefaultsHold)
 {

@@ -7,6 +7,7 @@
 #include "game/ui-glue/interaction/InteractionClasses.h"
 #include "game/ui-glue/widgets/ActiveStateLink.h"
 #include "game/ui-glue/widgets/UIDelayNotify.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
@@ -24,9 +25,18 @@ int g_Notified = 0;
 struct NotifyProbe : tressel::Object
 {
     void Ran() { ++g_Notified; }
+    void Fail()
+    {
+        ++g_Notified;
+        tressel::RaiseException("System", "InvalidOperationException", "callback failed");
+    }
 };
 tressel::ClassDef<NotifyProbe> s_NotifyProbe("Game.dll", "SceneHelperTests", "NotifyProbe",
-                                             [](tressel::ClassBuilder<NotifyProbe>& c) { c.Method<&NotifyProbe::Ran>("Ran"); });
+                                             [](tressel::ClassBuilder<NotifyProbe>& c)
+                                             {
+                                                 c.Method<&NotifyProbe::Ran>("Ran");
+                                                 c.Method<&NotifyProbe::Fail>("Fail");
+                                             });
 
 tressel::ArrayOf<GameObject*>* Objects(std::initializer_list<GameObject*> items)
 {
@@ -122,6 +132,22 @@ TEST_F(SceneHelperTest, OnlyNullSourcesGiveTrueForAndFalseForOrAndNoSourcesCopyT
     EXPECT_TRUE(skipped->get_isActive());
 }
 
+TEST_F(SceneHelperTest, SourcesAddedAfterTheCacheCountWithTheirOwnFlag)
+{
+    GameObject* first = WidgetTests::MakeObject("First");
+    GameObject* target = WidgetTests::MakeObject("Target");
+    ActiveStateLink* link = MakeLink("Link", Objects({first}), target);
+    link->Evaluate();
+    EXPECT_TRUE(link->get_isActive());
+    GameObject* added = WidgetTests::MakeObject("Added");
+    added->SetActive(false);
+    link->sources = Objects({first, added});
+    ++g_Frame;
+    link->Evaluate();
+    EXPECT_FALSE(link->get_isActive());
+    EXPECT_FALSE(target->get_activeSelf());
+}
+
 TEST_F(SceneHelperTest, ChainedLinksEvaluateOncePerFrameAndMutualLinksSeeThePreviousResult)
 {
     GameObject* source = WidgetTests::MakeObject("Source");
@@ -205,6 +231,25 @@ TEST_F(SceneHelperTest, DelayedNotificationsRunOnePerDelayPlusOneUpdates)
         EXPECT_EQ(seen, c.expectedAfterEachUpdate);
         EXPECT_EQ(notify->pendingCount, 0);
     }
+}
+
+TEST_F(SceneHelperTest, AFailingDelayedNotificationIsNotRunAgain)
+{
+    g_Notified = 0;
+    auto* notify = WidgetTests::MakeObject("Notify")->AddComponent<XUI::UIDelayNotify>();
+    notify->delayFrames = 1;
+    auto* probe = static_cast<NotifyProbe*>(tressel::NewObject(tressel::ClassOf<NotifyProbe>()));
+    XUI::EventDelegate::Add(notify->onNotify, XUI::EventDelegate::MakeHandler(
+                                                  probe, tressel::FindMethod(tressel::ClassOf<NotifyProbe>(), "Fail", 0).method));
+    notify->Notify();
+    notify->Update();
+    EXPECT_THROW(notify->Update(), tressel::ManagedException);
+    EXPECT_EQ(g_Notified, 1);
+    EXPECT_EQ(notify->pendingCount, 0);
+    EXPECT_EQ(notify->frameCounter, 0);
+    for (int i = 0; i < 3; ++i)
+        notify->Update();
+    EXPECT_EQ(g_Notified, 1);
 }
 
 TEST_F(SceneHelperTest, FlagSwitchActsOnlyWhileTheGlobalFlagIsOn)

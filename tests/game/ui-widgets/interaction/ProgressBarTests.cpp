@@ -314,8 +314,13 @@ TEST_F(ProgressBarTest, ScrollBarDrawsItsBarAlongTheTrack)
         bar->ForceUpdate();
         ExpectRegion(bar->get_foregroundWidget()->get_drawRegion(), c.region);
     }
+    InteractionTests::ChangeProbe* probe = InteractionTests::NewProbe();
+    XUI::EventDelegate::Add(bar->onChange, InteractionTests::ProbeHandler(probe));
     bar->set_barSize(1.5f);
     EXPECT_EQ(bar->get_barSize(), 1.0f);
+    EXPECT_EQ(probe->runs, 1);
+    bar->set_barSize(1.0f);
+    EXPECT_EQ(probe->runs, 1) << "the same size runs no callbacks";
     bar->set_value(0.4f);
     // A bar filling its track maps every point to the current value.
     EXPECT_FLOAT_EQ(bar->LocalToValue(MovraEngine::Vector2(90.0f, 0.0f)), 0.4f);
