@@ -11,6 +11,13 @@ namespace
 {
 const float kFar = std::numeric_limits<float>::infinity();
 
+// A screen coordinate kept within a pixel of the buffer before it becomes a whole number:
+// a huge box projects far outside, where the conversion would overflow.
+float ClampToScreen(float v)
+{
+    return std::clamp(v, -1.0f, static_cast<float>(OcclusionBuffer::kSize) + 1.0f);
+}
+
 // Corner i of a box takes the maximum on x for bit 0, on y for bit 1, on z for
 // bit 2; each face lists its corners in order around it.
 const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
@@ -52,16 +59,16 @@ bool OcclusionBuffer::ProjectCorners(const Box& box, ScreenPoint out[8]) const
 
 void OcclusionBuffer::FillConvex(const ScreenPoint* points, int count, float depth, int rect[4])
 {
-    float area = 0.0f;
+    double area = 0.0;
     for (int i = 0; i < count; ++i)
     {
         const ScreenPoint& a = points[i];
         const ScreenPoint& b = points[(i + 1) % count];
-        area += a.x * b.y - b.x * a.y;
+        area += double(a.x) * b.y - double(b.x) * a.y;
     }
-    if (std::fabs(area) < 1e-6f)
+    if (std::fabs(area) < 1e-6)
         return;
-    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    const double sign = area > 0.0 ? 1.0 : -1.0;
     float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
     for (int i = 1; i < count; ++i)
     {
@@ -72,10 +79,10 @@ void OcclusionBuffer::FillConvex(const ScreenPoint* points, int count, float dep
     }
     // Only pixels whose four corners lie inside: a pixel the polygon covers in
     // part stays as it is.
-    const int x0 = std::max(0, static_cast<int>(std::ceil(minX)));
-    const int x1 = std::min(kSize, static_cast<int>(std::floor(maxX))) - 1;
-    const int y0 = std::max(0, static_cast<int>(std::ceil(minY)));
-    const int y1 = std::min(kSize, static_cast<int>(std::floor(maxY))) - 1;
+    const int x0 = std::max(0, static_cast<int>(std::ceil(ClampToScreen(minX))));
+    const int x1 = std::min(kSize, static_cast<int>(std::floor(ClampToScreen(maxX)))) - 1;
+    const int y0 = std::max(0, static_cast<int>(std::ceil(ClampToScreen(minY))));
+    const int y1 = std::min(kSize, static_cast<int>(std::floor(ClampToScreen(maxY)))) - 1;
     struct Corner
     {
         float x, y;
@@ -92,7 +99,8 @@ void OcclusionBuffer::FillConvex(const ScreenPoint* points, int count, float dep
                 const ScreenPoint& a = points[e];
                 const ScreenPoint& b = points[(e + 1) % count];
                 for (const Corner& c : corners)
-                    if (sign * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) < 0.0f)
+                    if (sign * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) <
+                        0.0)
                     {
                         inside = false;
                         break;
@@ -133,6 +141,12 @@ void OcclusionBuffer::RasteriseOccluder(const Box& box)
     ScreenPoint corners[8];
     if (!ProjectCorners(box, corners))
         return;
+    // Far beyond the screen the edge tests would lose their precision; such an occluder is
+    // left out.
+    const float kLimit = 1e6f;
+    for (const ScreenPoint& p : corners)
+        if (std::fabs(p.x) > kLimit || std::fabs(p.y) > kLimit)
+            return;
     int rect[4] = {kSize, kSize, -1, -1};
     // The depth along a view ray is a monotonic function of a linear one, so over
     // a flat face it is greatest at a corner. Each face, at its greatest corner
@@ -168,10 +182,10 @@ bool OcclusionBuffer::IsOccluded(const Box& box) const
     if (maxX < 0.0f || maxY < 0.0f || minX > static_cast<float>(kSize) || minY > static_cast<float>(kSize))
         return false;
     // Every pixel the box's screen rectangle touches, even at its border.
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
-    const int x1 = std::min(kSize - 1, static_cast<int>(std::floor(maxX)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
-    const int y1 = std::min(kSize - 1, static_cast<int>(std::floor(maxY)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(ClampToScreen(minX))));
+    const int x1 = std::min(kSize - 1, static_cast<int>(std::floor(ClampToScreen(maxX))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(ClampToScreen(minY))));
+    const int y1 = std::min(kSize - 1, static_cast<int>(std::floor(ClampToScreen(maxY))));
     for (int tileY = y0 / kTileHeight; tileY <= y1 / kTileHeight; ++tileY)
         for (int tileX = x0 / kTileWidth; tileX <= x1 / kTileWidth; ++tileX)
         {

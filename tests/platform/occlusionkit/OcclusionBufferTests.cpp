@@ -75,6 +75,25 @@ TEST(OcclusionBuffer, LeavesNoGapsAlongTheEdgesOfAThickBox)
     EXPECT_FALSE(buffer.IsOccluded(MakeBox(-1, -1, -30, 1, 1, -28)));
 }
 
+TEST(OcclusionBuffer, HugeBoxesProjectingFarOffTheScreen)
+{
+    occlusionkit::OcclusionBuffer buffer;
+    OcclusionBufferTests::SetCamera(buffer);
+    buffer.RasteriseOccluder(OcclusionBufferTests::kWall);
+    EXPECT_FALSE(buffer.IsOccluded(MakeBox(-1e30f, -1e30f, -21, 1e30f, 1e30f, -20)));
+    EXPECT_TRUE(buffer.IsOccluded(MakeBox(-1, -1, -1e30f, 1, 1, -20))) << "reaching far away behind the wall";
+    // An occluder whose corners land far off the screen is left out rather than drawn with
+    // edge tests that have lost their precision; one off to the side never covers the middle.
+    for (const occlusionkit::Box& occluder :
+         {MakeBox(-1e30f, -1e30f, -10.5f, 1e30f, 1e30f, -10), MakeBox(1e29f, -1e30f, -10.5f, 1e30f, 1e30f, -10)})
+    {
+        occlusionkit::OcclusionBuffer huge;
+        OcclusionBufferTests::SetCamera(huge);
+        huge.RasteriseOccluder(occluder);
+        EXPECT_FALSE(huge.IsOccluded(MakeBox(-1, -1, -21, 1, 1, -20)));
+    }
+}
+
 TEST(OcclusionBuffer, OccludersThatCannotBeDrawnHideNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
