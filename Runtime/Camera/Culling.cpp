@@ -189,8 +189,32 @@ void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& 
             CullingUnit::IsNodeVisible(statics.nodes[index], statics.bounds[index], parameters,
                                        parameters.cullingPlaneCount > CullingUnit::kFarPlane))
             visible.push_back(index);
+    const std::vector<occlusionkit::Box>& occluders = parameters.occlusionData->GetOccluders();
+    occlusionkit::OcclusionBuffer* buffer = nullptr;
+    if (!occluders.empty())
+    {
+        if (results.occlusionBuffer == nullptr)
+            results.occlusionBuffer = std::make_unique<occlusionkit::OcclusionBuffer>();
+        buffer = results.occlusionBuffer.get();
+        buffer->Clear();
+        buffer->SetCamera(parameters.worldToClipMatrix.GetPtr());
+        for (const occlusionkit::Box& occluder : occluders)
+            buffer->RasteriseOccluder(occluder);
+    }
     for (int set = kDynamicRenderers; set < kVisibleListCount; ++set)
-        CullingUnit::CullSet(parameters.sets[set], parameters, results.visible[set]);
+    {
+        std::vector<int32_t>& list = results.visible[set];
+        CullingUnit::CullSet(parameters.sets[set], parameters, list);
+        if (buffer == nullptr)
+            continue;
+        const AABB* bounds = parameters.sets[set].bounds;
+        std::erase_if(list, [&](int32_t index) {
+            const Vector3f minimum = bounds[index].m_Center - bounds[index].m_Extent;
+            const Vector3f maximum = bounds[index].m_Center + bounds[index].m_Extent;
+            return buffer->IsOccluded(
+                occlusionkit::Box{{minimum.x, minimum.y, minimum.z}, {maximum.x, maximum.y, maximum.z}});
+        });
+    }
 }
 
 void CullShadowCastersWithOcclusion(const SceneCullingParameters& parameters,

@@ -3,18 +3,16 @@
 // visible nodes with a snapshot of their renderers' transform information, the LOD masks
 // and fades of this cull, and the culling parameters the render steps reuse.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "platform/occlusionkit/OcclusionBuffer.h"
 
 class Camera;
-namespace occlusionkit
-{
-class DataSet;
-}
 
 enum
 {
@@ -90,6 +88,8 @@ struct CullResults
     CameraCullingParameters cameraParameters;
     VisibleLightList visibleLights;
     std::vector<int32_t> objectLightIndices;
+    // The occlusion data's occluders drawn for this camera; made on the first cull that has any.
+    std::unique_ptr<occlusionkit::OcclusionBuffer> occlusionBuffer;
 };
 
 // Culls the lights for the camera and gives every visible node its light list.
@@ -99,8 +99,9 @@ void CullLightsForResults(Camera& camera, CullResults& results);
 // checks.
 void CullNodeSetsByFrustum(const SceneCullingParameters& parameters, CullResults& results);
 // The static set from the occlusion data's visibility at the camera position (and the
-// frustum), the other sets by frustum; a position outside the data switches occlusion off
-// for this cull and culls every set by frustum.
+// frustum), the other sets by frustum and, when the data has occluders, less the nodes
+// wholly behind them; a position outside the data switches occlusion off for this cull and
+// culls every set by frustum.
 void CullNodeSetsWithOcclusion(SceneCullingParameters& parameters, CullResults& results);
 // Shadow casters of a directional light (parameters.lightDir is its backward axis) for a camera
 // culled with the occlusion data: the nodes inside the caster planes whose shadow can fall on

@@ -1,6 +1,7 @@
 #include "platform/occlusionkit/OcclusionKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -50,7 +51,7 @@ LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out
     reader.ReadU32(version);
     if (std::memcmp(magic, "OCKT", 4) != 0)
         return kInvalid;
-    if (version != kCurrentVersion)
+    if (version != kCurrentVersion && version != kVersionWithoutOccluders)
         return kOutdated;
     std::unique_ptr<DataSet> data(new DataSet());
     uint32_t staticCount = 0;
@@ -67,15 +68,87 @@ LoadResult Load(const uint8_t* bytes, size_t size, std::unique_ptr<DataSet>& out
     data->m_Cells.resize(cellCount);
     for (DataSet::Cell& cell : data->m_Cells)
     {
-        if (!reader.Read(cell.minimum, 12) || !reader.Read(cell.maximum, 12) || !reader.ReadWords(cell.visible, words) ||
-            !reader.ReadWords(cell.behindPortal, words * portalCount))
+        if (!reader.Read(cell.minimum, 12) || !reader.Read(cell.maximum, 12) ||
+            !reader.ReadWords(cell.visible, words) || !reader.ReadWords(cell.behindPortal, words * portalCount))
             return kInvalid;
+    }
+    if (version >= kCurrentVersion)
+    {
+        uint32_t occluderCount = 0;
+        if (!reader.ReadU32(occluderCount) || occluderCount > size / 24)
+            return kInvalid;
+        data->m_Occluders.resize(occluderCount);
+        for (Box& box : data->m_Occluders)
+        {
+            if (!reader.Read(box.minimum, 12) || !reader.Read(box.maximum, 12))
+                return kInvalid;
+            for (int axis = 0; axis < 3; ++axis)
+                if (!std::isfinite(box.minimum[axis]) || !std::isfinite(box.maximum[axis]) ||
+                    box.minimum[axis] > box.maximum[axis])
+                    return kInvalid;
+        }
     }
     if (!reader.AtEnd())
         return kInvalid;
     data->m_Bytes.assign(bytes, bytes + size);
     out = std::move(data);
     return kLoaded;
+}
+
+namespace
+{
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutBox(std::vector<uint8_t>& out, const Box& box)
+{
+    for (const float* corner : {box.minimum, box.maximum})
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &corner[axis], 4);
+            PutU32(out, bits);
+        }
+}
+
+void PutBits(std::vector<uint8_t>& out, const std::vector<int32_t>& positions, size_t objectCount)
+{
+    std::vector<uint32_t> words((objectCount + 31) / 32, 0u);
+    for (int32_t position : positions)
+        if (position >= 0 && static_cast<size_t>(position) < objectCount)
+            words[static_cast<size_t>(position) / 32] |= 1u << (position % 32);
+    for (uint32_t word : words)
+        PutU32(out, word);
+}
+} // namespace
+
+std::vector<uint8_t> Encode(const DataDescription& description)
+{
+    std::vector<uint8_t> out = {'O', 'C', 'K', 'T'};
+    PutU32(out, kCurrentVersion);
+    const size_t objectCount = description.staticObjectIndices.size();
+    PutU32(out, static_cast<uint32_t>(objectCount));
+    for (uint32_t index : description.staticObjectIndices)
+        PutU32(out, index);
+    PutU32(out, static_cast<uint32_t>(description.portalObjectIndices.size()));
+    for (uint32_t index : description.portalObjectIndices)
+        PutU32(out, index);
+    PutU32(out, static_cast<uint32_t>(description.cells.size()));
+    for (const CellDescription& cell : description.cells)
+    {
+        PutBox(out, cell.bounds);
+        PutBits(out, cell.visible, objectCount);
+        for (size_t portal = 0; portal < description.portalObjectIndices.size(); ++portal)
+            PutBits(out, portal < cell.behindPortal.size() ? cell.behindPortal[portal] : std::vector<int32_t>(),
+                    objectCount);
+    }
+    PutU32(out, static_cast<uint32_t>(description.occluders.size()));
+    for (const Box& box : description.occluders)
+        PutBox(out, box);
+    return out;
 }
 
 int DataSet::QueryVisible(const float position[3], const uint8_t* gateOpen, std::vector<int32_t>& out) const

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "platform/occlusionkit/OcclusionKit.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace CameraTests
@@ -866,6 +867,65 @@ TEST_F(CameraTest, OcclusionDataPutsStaticRenderersFirstAndPortalsGateThem)
     scene.RequestRebuild();
     scene.RebuildIfNeeded();
     EXPECT_EQ(scene.GetStaticNodeCount(), 0);
+}
+
+TEST_F(CameraTest, OccludersHideDynamicRenderersWhollyBehindThem)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* wall = NewBox(Vector3f(0.0f, 0.0f, 5.0f), "Wall");
+    wall->SetBox(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.5f, 1.5f, 0.1f)));
+    TestBoxRenderer* hidden = NewBox(Vector3f(0.0f, 0.0f, 12.0f), "Hidden");
+    TestBoxRenderer* beside = NewBox(Vector3f(4.0f, 0.0f, 12.0f), "Beside");
+    TestBoxRenderer* front = NewBox(Vector3f(0.0f, 0.0f, 3.0f), "Front");
+    RenderManager::UpdateAllRenderers();
+
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Made.push_back(settings->GetInstanceID());
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(wall->GetInstanceID()));
+    occlusionkit::DataDescription description;
+    description.staticObjectIndices = {0};
+    occlusionkit::CellDescription cell;
+    cell.bounds = {{-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f}};
+    cell.visible = {0};
+    description.cells.push_back(cell);
+    description.occluders = {{{-1.5f, -1.5f, 4.9f}, {1.5f, 1.5f, 5.1f}}};
+    settings->SetOcclusionBytes(occlusionkit::Encode(description));
+    ASSERT_NE(settings->GetOcclusionData(), nullptr);
+    SetManagerInTable(kSceneSettings, settings);
+    RendererScene& scene = GetRendererScene();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    ASSERT_EQ(scene.GetStaticNodeCount(), 1);
+
+    auto seen = [](const CullResults& results) {
+        std::vector<BaseRenderer*> out;
+        for (const VisibleNode& node : results.nodes)
+            out.push_back(node.renderer);
+        return out;
+    };
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_EQ(seen(results), (std::vector<BaseRenderer*>{wall, beside, front}));
+    EXPECT_EQ(hidden->becameVisible, 0);
+
+    // Seen from the side, past the wall's edge, the box shows again.
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    CullResults aside;
+    camera->CullForRendering(aside);
+    const std::vector<BaseRenderer*> asideSeen = seen(aside);
+    EXPECT_NE(std::find(asideSeen.begin(), asideSeen.end(), hidden), asideSeen.end());
+
+    // Without the occlusion switch the frustum alone decides.
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    camera->SetUseOcclusionCulling(false);
+    CullResults frustumOnly;
+    camera->CullForRendering(frustumOnly);
+    EXPECT_EQ(frustumOnly.visible[kDynamicRenderers].size(), 3u);
+
+    SetManagerInTable(kSceneSettings, nullptr);
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
 }
 
 TEST_F(CameraTest, DamagedOrOutdatedOcclusionDataCountsAsAbsent)

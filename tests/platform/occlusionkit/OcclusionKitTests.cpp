@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/occlusionkit/OcclusionKit.h"
@@ -22,7 +23,7 @@ void PutFloat(std::vector<uint8_t>& out, float value)
 
 // Four static objects and one portal; one cell around the origin sees objects 0, 1 and 3,
 // object 3 only through the portal.
-std::vector<uint8_t> MakeBlob(uint32_t version = occlusionkit::kCurrentVersion)
+std::vector<uint8_t> MakeBlob(uint32_t version = occlusionkit::kVersionWithoutOccluders)
 {
     std::vector<uint8_t> out = {'O', 'C', 'K', 'T'};
     PutU32(out, version);
@@ -48,6 +49,7 @@ TEST(OcclusionKit, QueriesCellsAndGates)
     EXPECT_EQ(data->GetStaticObjectCount(), 4);
     EXPECT_EQ(data->GetPortalCount(), 1);
     EXPECT_EQ(data->GetBytes(), blob);
+    EXPECT_TRUE(data->GetOccluders().empty()) << "the version without occluders still loads";
     std::vector<int32_t> visible;
     const float inside[3] = {0.0f, 0.0f, 0.0f};
     ASSERT_EQ(data->QueryVisible(inside, nullptr, visible), 0);
@@ -81,6 +83,87 @@ TEST(OcclusionKit, DamagedAndOutdatedDataLoadNothing)
     const std::vector<uint8_t> old = OcclusionKitTests::MakeBlob(1);
     EXPECT_EQ(occlusionkit::Load(old.data(), old.size(), data), occlusionkit::kOutdated);
     EXPECT_EQ(data, nullptr);
+}
+
+namespace OcclusionKitTests
+{
+// What MakeBlob holds, with two occluders.
+occlusionkit::DataDescription MakeDescription()
+{
+    occlusionkit::DataDescription description;
+    description.staticObjectIndices = {0, 1, 2, 3};
+    description.portalObjectIndices = {4};
+    occlusionkit::CellDescription cell;
+    cell.bounds = {{-10, -10, -10}, {10, 10, 10}};
+    cell.visible = {0, 1, 3};
+    cell.behindPortal = {{3}};
+    description.cells.push_back(cell);
+    description.occluders = {{{-5, 0, -1}, {5, 3, 1}}, {{2, 2, 2}, {2.5f, 8, 9}}};
+    return description;
+}
+} // namespace OcclusionKitTests
+
+TEST(OcclusionKit, WritesAndReadsOccluders)
+{
+    occlusionkit::DataDescription description = OcclusionKitTests::MakeDescription();
+    const std::vector<uint8_t> blob = occlusionkit::Encode(description);
+    std::unique_ptr<occlusionkit::DataSet> data;
+    ASSERT_EQ(occlusionkit::Load(blob.data(), blob.size(), data), occlusionkit::kLoaded);
+    EXPECT_EQ(data->GetBytes(), blob);
+    ASSERT_EQ(data->GetOccluders().size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(data->GetOccluders()[i].minimum[axis], description.occluders[i].minimum[axis]);
+            EXPECT_EQ(data->GetOccluders()[i].maximum[axis], description.occluders[i].maximum[axis]);
+        }
+    std::vector<int32_t> visible;
+    const float inside[3] = {0.0f, 0.0f, 0.0f};
+    const uint8_t closed[1] = {0};
+    ASSERT_EQ(data->QueryVisible(inside, closed, visible), 0);
+    EXPECT_EQ(visible, (std::vector<int32_t>{0, 1}));
+
+    // Without occluders the blob is the older layout under the new version, plus a zero count.
+    description.occluders.clear();
+    std::vector<uint8_t> expected = OcclusionKitTests::MakeBlob(occlusionkit::kCurrentVersion);
+    OcclusionKitTests::PutU32(expected, 0);
+    EXPECT_EQ(occlusionkit::Encode(description), expected);
+}
+
+TEST(OcclusionKit, DamagedOccludersLoadNothing)
+{
+    const std::vector<uint8_t> blob = occlusionkit::Encode(OcclusionKitTests::MakeDescription());
+    std::unique_ptr<occlusionkit::DataSet> data;
+    const size_t occluders = blob.size() - 2 * 24 - 4;
+    for (size_t length = occluders; length < blob.size(); ++length)
+    {
+        std::vector<uint8_t> cut(blob.begin(), blob.begin() + static_cast<long>(length));
+        EXPECT_EQ(occlusionkit::Load(cut.data(), cut.size(), data), occlusionkit::kInvalid) << length;
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        size_t offset;
+        float value;
+    };
+    // The first occluder's minimum x is -5 and its maximum x 5.
+    const Case cases[] = {
+        {"inverted", occluders + 4, 6.0f},
+        {"not a number", occluders + 4 + 12, nan},
+        {"infinite", occluders + 4 + 4, std::numeric_limits<float>::infinity()},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bad = blob;
+        std::memcpy(bad.data() + c.offset, &c.value, 4);
+        EXPECT_EQ(occlusionkit::Load(bad.data(), bad.size(), data), occlusionkit::kInvalid) << c.name;
+        EXPECT_EQ(data, nullptr);
+    }
+    std::vector<uint8_t> huge = blob;
+    const uint32_t big = 0x7fffffffu;
+    std::memcpy(huge.data() + occluders, &big, 4);
+    EXPECT_EQ(occlusionkit::Load(huge.data(), huge.size(), data), occlusionkit::kInvalid);
 }
 
 // A caster is kept when its box, swept along the light, meets a receiver's box.
