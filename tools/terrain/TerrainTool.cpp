@@ -65,6 +65,7 @@
 #include "tools/prismel/PrismelDevice.h"
 #include "tools/terrain/TerrainGenerator.h"
 #include "tools/ToolCommandLine.h"
+#include "tools/ToolOutput.h"
 
 constexpr char kUsage[] = "usage: movra-terrain build <description> <folder>\n"
                           "       movra-terrain dump --data <Data folder> --name <terrain> --out <folder>\n"
@@ -81,7 +82,7 @@ bool Fail(const std::string& message)
 bool WritePNG(int width, int height, int format, std::vector<uint8_t>& pixels, const std::string& path)
 {
     ImageReference image(width, height, width * 4, format, pixels.data());
-    if (!image.EncodeToPNGFile(path))
+    if (!movra::tools::MakeOutputFolder(path) || !image.EncodeToPNGFile(path))
         return Fail("cannot write " + path);
     std::printf("%s %d x %d\n", path.c_str(), width, height);
     return true;
