@@ -55,6 +55,8 @@ void UnpackKeyTimes(const PackedBitVector& times, QuaternionAnimationCurve& curv
 bool CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve)
 {
     const std::vector<QuaternionKeyframe>& keys = curve.curve.keys;
+    // Packed times restart at zero, so a curve with a key before zero would come back shifted:
+    // it stays plain.
     if (!keys.empty() && std::min_element(keys.begin(), keys.end(), [](const QuaternionKeyframe& a,
                                                                         const QuaternionKeyframe& b) {
                              return a.time < b.time;

@@ -215,7 +215,7 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data)
     const int format = texture.GetTextureFormat();
     const bool compress = format == 10 || format == 11 || format == 12;
     const size_t length = data != nullptr ? ScriptApi::ArrayLength(data) : 0;
-    return texture.LoadImage(ArrayData<uint8_t>(data), length, compress ? 1 : 0, false);
+    return texture.LoadImage(ArrayData<uint8_t>(data), length, compress ? 2 : 0, false);
 }
 
 ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t blockWidth,

@@ -14,7 +14,7 @@ namespace
 int NotifySchedule(lua_State* L)
 {
     size_t length = 0;
-    const char* bytes = ::lua_type(L, 1) == LUA_TSTRING ? ::lua_tolstring(L, 1, &length) : nullptr;
+    const char* bytes = ::lua_isstring(L, 1) ? ::lua_tolstring(L, 1, &length) : nullptr;
     const std::string request = bytes != nullptr ? std::string(bytes, length) : std::string();
     ::lua_pushinteger(L, LocalNotifications::Schedule(bytes != nullptr ? &request : nullptr));
     return 1;

@@ -61,7 +61,9 @@ int ConvertFull(lua_State* L) { return Push(L, MarkupText::ConvertToRichText(Tex
 int SetHandlers(lua_State* L)
 {
     if (::lua_type(L, 1) != LUA_TTABLE)
-        LuaRaiseMessage(L, "MarkupLib.SetHandlers: argument 1 must be a table of handlers");
+        LuaMarshal::RaiseWithTraceback(L, "MarkupLib.SetHandlers: argument 1 must be a table of handlers");
+    if (::lua_type(L, 2) != LUA_TTABLE)
+        LuaMarshal::RaiseWithTraceback(L, "MarkupLib.SetHandlers: argument 2 must be a context table");
     ::lua_settop(L, 2);
     ::lua_pushvalue(L, 1);
     const int handlers = ::luaL_ref(L, LUA_REGISTRYINDEX);

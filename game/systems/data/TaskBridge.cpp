@@ -91,6 +91,7 @@ int32_t TaskBridge::GetTimeZoneBias() { return FrameServices::get_Instance().Clo
 
 int TaskBridge::NotifyServer(const unsigned char* bytes, uint32_t length)
 {
+    // Bytes claimed behind a null pointer cannot be copied: nothing is sent.
     if (bytes == nullptr && length != 0)
         return 0;
     // The send result is not the native side's concern.

@@ -125,6 +125,8 @@ bool ArcWalkable(const Vector3f& from, const Vector3f& to, const Vector3f& centr
 {
     const Vector3f a = Flat(from) - Flat(centre), b = Flat(to) - Flat(centre);
     const float radius = Magnitude(a);
+    // The angle is taken around the centre: from the world origin it would size the arc wrongly
+    // and leave part of it unchecked.
     const float length = AngleDegrees(a, b) * kDegToRad * radius;
     const int32_t n = static_cast<int32_t>(length);
     if (n < 2)

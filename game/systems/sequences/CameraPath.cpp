@@ -215,9 +215,11 @@ void CameraPath::PrependPoint(Vector3 position, Vector3 forward, Vector3 up, flo
     ListInsertFirst(holds, -1.0f);
     ListInsertFirst(fieldsOfView, fieldOfView);
     RebuildCurves();
+    // With no segment after the new one there is no speed to take.
     if (fractions == nullptr || tressel::ListCount(segmentSpeeds) < 3)
         return;
-    // The new first segment runs at the speed of the one after it.
+    // The new first segment runs at the speed of the one after it. A segment's time is held by
+    // its end point, so the time goes to point 1: point 0's own duration is never read.
     durations->items->Items()[1] = fractions->Items()[1] / tressel::ListAt(segmentSpeeds, 2).y;
     RebuildCurves();
 }

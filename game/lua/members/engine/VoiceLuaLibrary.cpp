@@ -1,8 +1,8 @@
 // VoiceLib: the voice-chat library of the scripts, a plain function table beside GameLib over
-// the game's voice room service. Texts are read as their bytes (missing ones as empty); the
-// two credentials arrive scrambled with a one-byte mask and are unscrambled as bytes, so a
-// result that is not UTF-8 passes through intact. Setting a handler again releases the
-// registry reference of the one it replaces.
+// the game's voice room service. Texts are read as their bytes, a number as its text (missing
+// ones as empty); the two credentials arrive scrambled with a one-byte mask and are
+// unscrambled as bytes, so a result that is not UTF-8 passes through intact. Setting a handler
+// again releases the registry reference of the one it replaces.
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ constexpr unsigned char kVoiceCredentialMask = 0x5A;
 std::string VoiceBytes(lua_State* L, int index)
 {
     size_t length = 0;
-    const char* bytes = ::lua_type(L, index) == LUA_TSTRING ? ::lua_tolstring(L, index, &length) : nullptr;
+    const char* bytes = ::lua_isstring(L, index) ? ::lua_tolstring(L, index, &length) : nullptr;
     return bytes != nullptr ? std::string(bytes, length) : std::string();
 }
 
@@ -125,7 +125,7 @@ int VoiceLibOpenMicOnJoin(lua_State*)
 }
 int VoiceLibSetRegion(lua_State* L)
 {
-    if (::lua_type(L, 1) != LUA_TSTRING)
+    if (!::lua_isstring(L, 1))
         return VoiceCode(L, VoiceRoomService::SetServerByRegion(nullptr));
     const std::string key = VoiceBytes(L, 1);
     return VoiceCode(L, VoiceRoomService::SetServerByRegion(&key));

@@ -412,13 +412,8 @@ private:
         const int32_t code = bridge.Result();
         if (code == 3)
         {
-            // Started over: judged from the next frame on.
             host.Log("boot: the patcher starts over");
-            host.Log("boot: patch step 1");
-            host.PassPackLock();
-            Run(PatchStepMonitor(m_View, Action(1), m_Done));
-            state = 1;
-            return Yield();
+            return StepOne();
         }
         host.Despawn(*m_View);
         const std::string report =

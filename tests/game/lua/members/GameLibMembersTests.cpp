@@ -603,7 +603,7 @@ TEST_F(MembersTest, DataTablesClocksAndLibraries)
     RunScript("data.lua");
     GameTextFiles::SetReader(&GameFiles::ReadText);
     EXPECT_EQ(Platform::LocalNotificationRecorder::Scheduled(),
-              (std::vector<std::string>{R"({"content":"c","date":1,"hour":9,"min":30})"}));
+              (std::vector<std::string>{R"({"content":"c","date":1,"hour":9,"min":30})", "7"}));
     EXPECT_EQ(Platform::LocalNotificationRecorder::ClearCount(), 1);
 }
 // The unload holds new requests back from the call on, waits for the loads in flight, waits

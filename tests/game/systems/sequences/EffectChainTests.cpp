@@ -283,6 +283,31 @@ TEST_F(CameraPathTest, CurvesFromThePointsAndTheirTimings)
     EXPECT_FLOAT_EQ(held->SpeedCurveArray()->Items()[1].x, 0.5f * held->fractions->Items()[1]);
 }
 
+TEST_F(CameraPathTest, APrependedPointRunsAtTheSpeedOfTheSegmentAfterIt)
+{
+    Game::CameraPath* path = MakePath({0.0f, 1.0f, 3.0f});
+    path->Start();
+    path->durations->items->Items()[2] = 4.0f; // the second segment takes 4 s
+    path->RebuildCurves();
+    path->PrependPoint(Vector3(-2.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), 45.0f);
+    ASSERT_EQ(tressel::ArrayLength(path->PositionArray()), 4u);
+    EXPECT_FLOAT_EQ(path->PositionArray()->Items()[0].x, -2.0f);
+    EXPECT_EQ(Xs(path->FovCurveArray()), (std::vector<float>{45.0f, 60.0f, 60.0f, 60.0f}));
+    const std::vector<float> speeds = Xs(path->SegmentSpeedArray(), true);
+    ASSERT_EQ(speeds.size(), 4u);
+    // Point 1's duration times the new first segment: its speed matches the segment after it.
+    EXPECT_NEAR(speeds[1], speeds[2], 1e-5f);
+    EXPECT_FLOAT_EQ(speeds[0], speeds[1]) << "the start takes the first segment's speed";
+    EXPECT_FLOAT_EQ(path->durations->items->Items()[0], 0.0f);
+
+    // Onto a single point there is no segment after the new one: the curves stay as built.
+    Game::CameraPath* single = MakePath({2.0f});
+    single->Start();
+    single->PrependPoint(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), -1.0f);
+    EXPECT_EQ(tressel::ArrayLength(single->SegmentSpeedArray()), 2u);
+    EXPECT_FLOAT_EQ(single->durations->items->Items()[1], 1.0f);
+}
+
 TEST_F(CameraPathTest, OnePointBuildsNoCurvesAndThePlayerCannotApply)
 {
     Game::CameraPath* path = MakePath({2.0f});

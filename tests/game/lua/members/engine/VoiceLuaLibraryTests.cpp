@@ -3,8 +3,10 @@
 // the handler, and a handler set again releasing the reference it replaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
@@ -92,5 +94,19 @@ TEST_F(VoiceLuaLibraryTest, JoinsAnswerThroughTheHandlerAndHandlersReleaseTheirR
         "for _ = 1, 6 do VoiceLib.Poll() end\n");
     EXPECT_EQ(Global("quit"), 6) << "the kit's left code";
     EXPECT_EQ(lua_gettop(L), 0);
+}
+TEST_F(VoiceLuaLibraryTest, NumbersReadAsTheirTextAndOtherValuesAsNone)
+{
+    Run("VoiceLib.Init('p', '', '')\n"
+        "unnamed = VoiceLib.JoinTeamRoom('')\n"
+        "tabled = VoiceLib.JoinTeamRoom({})\n"
+        "numbered = VoiceLib.JoinTeamRoom(7)\n");
+    EXPECT_EQ(Global("tabled"), Global("unnamed")) << "a table names no room";
+    EXPECT_EQ(Global("numbered"), 0);
+    const std::vector<std::string>& calls = Platform::VoiceChatKit::GetEngine().Transcript();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("JoinTeamRoom 7 ", 0) == 0; }),
+              1)
+        << "the room named by a number";
 }
 } // namespace

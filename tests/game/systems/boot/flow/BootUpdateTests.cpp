@@ -279,6 +279,7 @@ TEST_F(BootPatch, StepsRestartsAndCheckOnly)
         {"nothing further", false, {2}, {1}, true},
         {"restart after step 2", false, {0, 3, 0, 0, 0}, {1, 2, 1, 2, 3}, true},
     };
+    std::vector<int> frames;
     for (const PatchCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -288,13 +289,19 @@ TEST_F(BootPatch, StepsRestartsAndCheckOnly)
         NativeRun run;
         auto done = std::make_shared<GenericHolder<bool>>();
         auto patch = PatchRun(run.view, c.checkOnly, done);
-        EXPECT_LT(Drive(host, *patch, 100), 100);
+        frames.push_back(Drive(host, *patch, 100));
+        EXPECT_LT(frames.back(), 100);
         EXPECT_EQ(host.patcher.started, c.started);
         EXPECT_EQ(done->value, c.done);
         EXPECT_EQ(host.despawned, 1);
         EXPECT_TRUE(run.view->patchingPanel.active);
         EXPECT_FALSE(run.view->idlePanel.active);
     }
+    // A restart runs step 1 again at once: it costs exactly the frames of the steps it repeats
+    // (steps 2 and 3 of "all three" are the two steps "check only" does not run).
+    const int twoSteps = frames[0] - frames[1];
+    EXPECT_EQ((frames[2] - frames[1]) * 2, twoSteps) << "step 1 repeated";
+    EXPECT_EQ(frames[4] - frames[0], twoSteps) << "steps 1 and 2 repeated";
 }
 
 TEST_F(BootPatch, FailedStepShowsTheFailureForGood)
