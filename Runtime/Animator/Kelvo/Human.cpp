@@ -757,6 +757,19 @@ void Human::SolveIK(const Human& human, const HumanPose& pose, SkeletonPose& loc
     }
 }
 
+namespace
+{
+// The global rotations from `stopNode` down to the parent of `node`: the twist steps replace
+// the end node's own global with the one they keep, so computing it would be wasted.
+void HuRotationChainAbove(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node,
+                          int32_t stopNode)
+{
+    const int32_t parent = skeleton.m_Node.Get()[node].m_ParentId;
+    if (node != stopNode && parent != -1)
+        SkeletonPose::LocalToGlobalRotationChain(skeleton, local, global, parent, stopNode);
+}
+} // namespace
+
 void Human::SetGoalRotation(const Human& human, const float4& rotation, int goal, SkeletonPose& localPose,
                             SkeletonPose& globalPose, SkeletonPose& workPose)
 {
@@ -793,7 +806,7 @@ void Human::FixEndTwist(const Human& human, SkeletonPose& localPose, SkeletonPos
     const float4 previous = local[n].q;
     local[n].q = Normalize(QuatMul(local[n].q, turn));
     Skeleton::AlignBoneAxis(skeleton, previous, local[n].q, n);
-    SkeletonPose::LocalToGlobalRotationChain(skeleton, localPose, workPose, e, n);
+    HuRotationChainAbove(skeleton, localPose, workPose, e, n);
     work[e].q = kept;
     SkeletonPose::GlobalToLocalRotationChain(skeleton, workPose, localPose, e, e);
 }
@@ -829,7 +842,7 @@ void Human::TransferTwist(const Human& human, SkeletonPose& localPose, SkeletonP
     values.x *= factor.x;
     Skeleton::SetNodeAxesValues(skeleton, localPose, values, n);
     Skeleton::AlignBoneAxis(skeleton, previous, local[n].q, n);
-    SkeletonPose::LocalToGlobalRotationChain(skeleton, localPose, workPose, c, n);
+    HuRotationChainAbove(skeleton, localPose, workPose, c, n);
     work[c].q = kept;
     SkeletonPose::GlobalToLocalRotationChain(skeleton, workPose, localPose, c, c);
 }

@@ -47,8 +47,10 @@ float TanHalf(float a)
     const float s = a > 0.0f ? 1.0f : (a < 0.0f ? -1.0f : 0.0f);
     // Adding and taking away pi/2 rounds the half angle to the float spacing near pi/2.
     float h = s * ((std::fabs(a) * 0.5f + kAxesHalfPi) - kAxesHalfPi);
-    h = std::fmax(h, -1.5707954f);
-    h = std::fmin(h, 1.5707973f);
+    // Compares rather than fmax/fmin (library calls without fast maths); a NaN still
+    // lands on the lower bound as it would there.
+    h = h > -1.5707954f ? h : -1.5707954f;
+    h = h < 1.5707973f ? h : 1.5707973f;
     const float h2 = h * h;
     return (h + h2 * h * -0.0957823f) / (1.0f + h2 * (h2 * 0.009709937f + -0.4291162f));
 }

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Animator/Avatar.h"
@@ -547,6 +548,107 @@ TEST(HumanTwist, FactorsOneKeepAndZeroMoveTheTwist)
                        "the hand keeps its orientation");
     for (uint32_t i = 0; i < posed.global->m_Count; ++i)
         EXPECT_LT(HuDistance(posed.global->m_X.Get()[i].t, globalBefore[i].t), 1e-5f) << posed.rig.names[i];
+}
+
+namespace
+{
+// The twist steps with every global of the chain recomputed after the turn, the end node's
+// included although its kept global replaces it.
+void HuTwistFullChain(const Human& human, SkeletonPose& local, SkeletonPose& work, int bone, int childBone,
+                      const float* factor)
+{
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const Node* nodes = skeleton.m_Node.Get();
+    const int32_t n = human.m_HumanBoneIndex[static_cast<size_t>(bone)];
+    const int32_t c = human.m_HumanBoneIndex[static_cast<size_t>(childBone)];
+    if (nodes[n].m_AxesId < 0 || (!factor && nodes[c].m_AxesId < 0))
+        return;
+    xform* l = local.m_X.Get();
+    xform* w = work.m_X.Get();
+    w[nodes[n].m_ParentId].q = {0, 0, 0, 1};
+    SkeletonPose::LocalToGlobalRotationChain(skeleton, local, work, c, n);
+    const float4 kept = w[c].q;
+    const float4 previous = l[n].q;
+    if (factor)
+    {
+        float4 values = Skeleton::GetNodeAxesValues(skeleton, local, n);
+        values.x *= *factor;
+        Skeleton::SetNodeAxesValues(skeleton, local, values, n);
+    }
+    else
+    {
+        const Axes& middle = skeleton.m_AxesArray.Get()[nodes[n].m_AxesId];
+        const Axes& end = skeleton.m_AxesArray.Get()[nodes[c].m_AxesId];
+        const float4 x = QuatRotate(middle.m_PostQ, {1, 0, 0, 0});
+        const float length = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+        const float4 a = {x.x / length, x.y / length, x.z / length, 0.0f};
+        const float4 zero = Normalize(QuatMul(end.m_PreQ, QuatConj(end.m_PostQ)));
+        const float4 D = QuatMul(l[c].q, QuatConj(zero));
+        const float half = std::atan2(a.x * D.x + a.y * D.y + a.z * D.z, D.w);
+        const float sine = std::sin(half);
+        l[n].q = Normalize(QuatMul(l[n].q, {a.x * sine, a.y * sine, a.z * sine, std::cos(half)}));
+    }
+    Skeleton::AlignBoneAxis(skeleton, previous, l[n].q, n);
+    SkeletonPose::LocalToGlobalRotationChain(skeleton, local, work, c, n);
+    w[c].q = kept;
+    SkeletonPose::GlobalToLocalRotationChain(skeleton, work, local, c, c);
+}
+
+bool HuSamePoseBits(const SkeletonPose& a, const SkeletonPose& b)
+{
+    return a.m_Count == b.m_Count && std::memcmp(a.m_X.Get(), b.m_X.Get(), sizeof(xform) * a.m_Count) == 0;
+}
+} // namespace
+
+TEST(HumanTwist, StepsMatchTheFullChainBitForBit)
+{
+    HuPosed posed;
+    Human& human = posed.rig.human;
+    human.m_ArmTwist = 0.3f;
+    human.m_ForeArmTwist = 0.6f;
+    human.m_UpperLegTwist = 0.45f;
+    human.m_LegTwist = 0.8f;
+    const Skeleton& skeleton = *posed.rig.skeleton;
+    SkeletonPose* local = SkeletonPose::Create(skeleton, posed.rig.allocator);
+    SkeletonPose* work = SkeletonPose::Create(skeleton, posed.rig.allocator);
+    const int limbs[4][3] = {{HumanBoneLeftUpperArm, HumanBoneLeftLowerArm, HumanBoneLeftHand},
+                             {HumanBoneRightUpperArm, HumanBoneRightLowerArm, HumanBoneRightHand},
+                             {HumanBoneLeftUpperLeg, HumanBoneLeftLowerLeg, HumanBoneLeftFoot},
+                             {HumanBoneRightUpperLeg, HumanBoneRightLowerLeg, HumanBoneRightFoot}};
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        HumanPose pose;
+        for (size_t i = 0; i < HumanPose::kBodyDoFCount; ++i)
+            pose.m_DoFArray[i] = 0.9f * std::sin(0.37f * static_cast<float>(frame) + 0.61f * static_cast<float>(i));
+        posed.Retarget(pose);
+        SkeletonPose::Copy(*posed.local, *local);
+        SkeletonPose::Copy(*posed.global, *posed.work);
+        SkeletonPose::Copy(*posed.global, *work);
+
+        Human::DistributeTwist(human, *posed.local, *posed.work);
+        const float upper[4] = {human.m_ArmTwist, human.m_ArmTwist, human.m_UpperLegTwist, human.m_UpperLegTwist};
+        const float lower[4] = {human.m_ForeArmTwist, human.m_ForeArmTwist, human.m_LegTwist, human.m_LegTwist};
+        for (int limb : {0, 1, 2, 3})
+        {
+            HuTwistFullChain(human, *local, *work, limbs[limb][1], limbs[limb][2], &lower[limb]);
+            HuTwistFullChain(human, *local, *work, limbs[limb][0], limbs[limb][1], &upper[limb]);
+        }
+        EXPECT_TRUE(HuSamePoseBits(*posed.local, *local)) << "twist spread, frame " << frame;
+        EXPECT_TRUE(HuSamePoseBits(*posed.work, *work)) << "twist spread, frame " << frame;
+
+        // The end twist handed back to the middle bone after a goal turned the end.
+        for (const auto& limb : limbs)
+        {
+            const int32_t end = human.m_HumanBoneIndex[static_cast<size_t>(limb[2])];
+            const float4 turn = HuAxisAngle(0.6f, 0.0f, 0.8f, 0.2f * static_cast<float>(frame + 1));
+            posed.local->m_X.Get()[end].q = Normalize(QuatMul(posed.local->m_X.Get()[end].q, turn));
+            local->m_X.Get()[end].q = Normalize(QuatMul(local->m_X.Get()[end].q, turn));
+            Human::FixEndTwist(human, *posed.local, *posed.work, limb[1], limb[2]);
+            HuTwistFullChain(human, *local, *work, limb[1], limb[2], nullptr);
+        }
+        EXPECT_TRUE(HuSamePoseBits(*posed.local, *local)) << "end twist, frame " << frame;
+        EXPECT_TRUE(HuSamePoseBits(*posed.work, *work)) << "end twist, frame " << frame;
+    }
 }
 
 TEST(HumanNames, ClipValueNamesAndNameTables)

@@ -150,4 +150,6 @@ TEST(SkeletonAxes, TanHalfFollowsTheTangentAndStaysBounded)
         EXPECT_LT(std::fabs(TanHalf(a)), 4000.0f) << a;
         EXPECT_GT(std::fabs(TanHalf(a)), 3000.0f) << a;
     }
+    // A NaN angle lands on the lower bound, as a huge negative one does.
+    EXPECT_EQ(TanHalf(std::nanf("")), TanHalf(-1e30f));
 }
