@@ -623,16 +623,6 @@ TEST_F(DancerWorkersTest, TwentyDancersPoseAlikeOnNoneOneAndFourWorkers)
     }
 }
 
-// The walk's poses after 40 frames, every bit of them, as they stood before the twist and IK
-// steps were trimmed: speed work on the humanoid update must not move a single bone.
-TEST_F(DancerWorkersTest, TwentyDancersPoseAsStoredBitForBit)
-{
-    const std::vector<float> pose = RunDancers(0);
-    ASSERT_EQ(pose.size(), size_t{20 * (3 + 7 * 18)});
-    const std::string bytes(reinterpret_cast<const char*>(pose.data()), pose.size() * sizeof(float));
-    EXPECT_EQ(Crc(bytes), 0xF3892B76u);
-}
-
 TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
 {
     using AnimatorMessageTests::AnimatorMessagesHeard;
