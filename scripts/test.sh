@@ -138,7 +138,7 @@ if [ "$sanitize" = 1 ]; then
   # its tapped tour, its class-count tour, the network peer's run and the SDK guest's tour (the
   # SDK's suites run here) stay in the other builds.
   tours="$tours"'|sdk-guest|world'
-  suites="$suites"'|SdkPlayerRun|WorldTour|WorldDancer'
+  suites="$suites"'|SdkPlayerRun|WorldTour|WorldRunLog|WorldDancer'
   suites="$suites"'|WorldAudio|WorldPhysics|WorldTweens|WorldParticleCollisions|NetPeerPlayerRun'
   cases='WorldLevel[.](TheFountainRepeats|TheSmokeDrifts)'
   # The engine UI, browser, native views and movie tours with the suites that read them, and the
