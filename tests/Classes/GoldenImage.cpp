@@ -1,5 +1,6 @@
 #include "tests/Classes/GoldenImage.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
@@ -151,12 +152,7 @@ bool MatchesFile(const Image& image, const std::string& goldenPath, const std::s
     return false;
 }
 
-// In the test programs' own temporary folder (the build's, see TestProgramSetup.cpp), so two
-// suites on one machine never mix their kept pictures.
-std::string KeptFolder()
-{
-    const char* own = std::getenv("TEST_TMPDIR");
-    const std::filesystem::path base = own && *own ? std::filesystem::path(own) : std::filesystem::temp_directory_path();
-    return (base / "movra-golden-output").string();
-}
+// In the test programs' own temporary folder (the build's under CTest, see TestProgramSetup.cpp),
+// so two suites on one machine never mix their kept pictures.
+std::string KeptFolder() { return (std::filesystem::path(::testing::TempDir()) / "movra-golden-output").string(); }
 }
