@@ -469,13 +469,17 @@ TEST_F(ThreadedLoadingTest, ThePreloadThreadReadsAndTheMainThreadIntegrates)
     ASSERT_EQ(ids.size(), 20u);
     for (int32_t id : ids)
         EXPECT_EQ(FindObjectByInstanceId(id), nullptr);
+    // A frame whose try-lock meets the loading thread looking at the queue integrates nothing
+    // and is not counted: the main thread never waits for that lock.
     int frames = 0;
-    while (m_Manager->HasThreadedObjectsToIntegrate() && frames < 100)
+    for (int calls = 0; m_Manager->HasThreadedObjectsToIntegrate() && calls < 100000; ++calls)
     {
         const size_t before = SerializeTestAsset::AfterLoadLog().size();
         m_Manager->IntegrateThreadedObjects(0.0025);
-        EXPECT_LE(SerializeTestAsset::AfterLoadLog().size() - before, 3u);
-        ++frames;
+        const size_t integrated = SerializeTestAsset::AfterLoadLog().size() - before;
+        EXPECT_LE(integrated, 3u);
+        if (integrated > 0)
+            ++frames;
     }
     thread.WaitForExit();
     EXPECT_EQ(frames, 7);
