@@ -30,6 +30,7 @@ Light* Light::g_LightListTail = nullptr;
 namespace LightUnit
 {
 constexpr int kCubemapClassId = 89;
+constexpr int kFlareClassId = 121;
 constexpr float kPi = 3.1415927f;
 
 float LinearFromGamma(float c)
@@ -210,6 +211,12 @@ void Light::SetRange(float range)
     UpdateDerivedState();
 }
 
+void Light::SetFlareID(int32_t flareID)
+{
+    m_Flare.instanceID = flareID;
+    UpdateFlare();
+}
+
 void Light::SetDrawHalo(bool value)
 {
     m_DrawHalo = value;
@@ -255,6 +262,8 @@ void Light::UpdateFlare()
     const LightEnvironmentHooks& hooks = LightUnit::g_Hooks;
     GameObject* gameObject = GetGameObjectIfResolved() != nullptr ? GetGameObject() : nullptr;
     Object* flare = m_Flare.instanceID != 0 ? PPtrResolve(m_Flare.instanceID) : nullptr;
+    if (flare != nullptr && flare->GetClassID() != LightUnit::kFlareClassId)
+        flare = nullptr;
     if (flare != nullptr && gameObject != nullptr && gameObject->IsActive() && GetEnabled())
     {
         const bool directional = m_Type == kLightDirectional;

@@ -161,6 +161,8 @@ public:
     void SetDrawHalo(bool value);
     bool GetDrawHalo() const { return m_DrawHalo; }
     int32_t GetFlareID() const { return m_Flare.instanceID; }
+    // The lens flare drawn at the light; a reference to anything but a flare draws none.
+    void SetFlareID(int32_t flareID);
 
     // Derived values.
     const ColorRGBAf& GetFinalColor() const { return m_FinalColor; }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/Flare.h"
 #include "Runtime/Core/ModuleInterfaces.h"
@@ -287,4 +288,35 @@ TEST(Flares, LensFlareDrawsOverTheCameraWithAFlareLayerOnlyWithItsShader)
     DestroyObjectImmediately(white);
     DestroyObjectImmediately(mapper);
     EXPECT_FALSE(GetFlareManager().GetFlares()[0].used) << "the destroyed component gave its slot back";
+}
+
+TEST(Flares, ALightTakesASlotOnlyForAFlareAndWhileItIsEnabled)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    FlareElement element;
+    Flare* flare = MakeFlare(element);
+    Texture2D* notAFlare = dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+    GameObject* holder = CreateGameObject("FlaredLight", "Transform", "Light", nullptr);
+    Light* light = dynamic_cast<Light*>(holder->FindComponentExact(Light::kClassId));
+    ASSERT_NE(light, nullptr);
+
+    light->SetFlareID(notAFlare->GetInstanceID());
+    EXPECT_EQ(light->GetFlareHandle(), -1) << "a texture is no flare";
+
+    light->SetFlareID(flare->GetInstanceID());
+    const int32_t first = light->GetFlareHandle();
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(GetFlareManager().GetFlares()[first].used);
+    light->SetEnabled(false);
+    EXPECT_EQ(light->GetFlareHandle(), -1);
+    EXPECT_FALSE(GetFlareManager().GetFlares()[first].used) << "disabling gives the slot back";
+    light->SetEnabled(true);
+    EXPECT_GE(light->GetFlareHandle(), 0) << "enabling takes a slot again";
+    light->SetFlareID(0);
+    EXPECT_EQ(light->GetFlareHandle(), -1);
+
+    DestroyObjectImmediately(holder);
+    DestroyObjectImmediately(flare);
+    DestroyObjectImmediately(notAFlare);
 }
