@@ -496,18 +496,18 @@ void RenderTexture::SetMipMap(bool mipMap)
 
 void RenderTexture::SetGenerateMips(bool generate)
 {
-    if (!generate && m_MipMap && m_DepthFormat != kDepthFormatNone)
-    {
-        WarningStringObject("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
-                            GetInstanceID());
-        generate = true;
-    }
     if (m_GenerateMips == generate)
         return;
     if (IsCreated())
     {
         ErrorString("Can't change mipmap generation of already created RenderTexture");
         return;
+    }
+    if (!generate && m_MipMap && m_DepthFormat != kDepthFormatNone)
+    {
+        WarningStringObject("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
+                            GetInstanceID());
+        generate = true;
     }
     m_GenerateMips = generate;
 }

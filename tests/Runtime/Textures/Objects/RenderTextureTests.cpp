@@ -220,6 +220,12 @@ TEST_F(RenderTextureTest, SetterRulesBeforeCreation)
     rt->SetDepthFormat(kDepthFormatNone);
     rt->SetGenerateMips(false);
     EXPECT_FALSE(rt->GetGenerateMips());
+    // Asking again for the stored value changes nothing, even with a depth buffer now.
+    rt->SetDepthFormat(kDepthFormat24);
+    log.lines.clear();
+    rt->SetGenerateMips(false);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(rt->GetGenerateMips());
     // The device default replaces format 7; a depth format drops the anisotropy.
     rt->SetColorFormat(kRTFormatDefault);
     EXPECT_EQ(rt->GetColorFormat(), device->GetDefaultRenderTextureFormat());
