@@ -34,6 +34,8 @@ void PropertySheet::SetValueBlock(int nameID, int count, const float* values)
     if (count < 0 || (count > 0 && values == nullptr))
         return;
     ValueBlock& block = m_Matrices[nameID];
+    // Measured against the largest room the name has held, not its last count: a block set
+    // with alternating sizes every frame would otherwise grow the array without end.
     if (block.capacity < count)
     {
         // New room at the end; the old room stays unused until the sheet goes.
@@ -347,7 +349,8 @@ bool IsBuiltinName(int nameID)
 }
 
 // The table index of a built-in name of the wanted kind, or -1 (reported once per name) when
-// the name is of another kind or past its table.
+// the name is of another kind or past its table: another kind's index may lie past the end of
+// the table asked for, and would read a value of the wrong meaning.
 int BuiltinIndex(int nameID, BuiltinKind kind)
 {
     const uint32_t id = static_cast<uint32_t>(nameID);
