@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -25,6 +26,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Camera)
 namespace CameraUnit
 {
 int (*g_DisplayCountQuery)() = nullptr;
+bool (*g_RenderTexturesQuery)() = nullptr;
 
 void RegisterCameraRecord()
 {
@@ -87,6 +89,11 @@ RectInt32 RectfToRectInt(const Rectf& rect)
 void SetCameraDisplayCountQuery(int (*query)())
 {
     CameraUnit::g_DisplayCountQuery = query;
+}
+
+void SetCameraRenderTexturesQuery(bool (*query)())
+{
+    CameraUnit::g_RenderTexturesQuery = query;
 }
 
 Camera::Camera(MemoryLabel label, int mode) : Behaviour(label, mode)
@@ -288,7 +295,7 @@ void Camera::SetNormalizedViewportRect(const Rectf& rect)
 
 void Camera::SetScreenViewportRect(const Rectf& pixels)
 {
-    const Rectf& window = GetRenderManager().GetWindowRect();
+    const Rectf window = GetTargetArea();
     if (window.width > 0.0f && window.height > 0.0f)
         m_NormalizedViewPortRect = Rectf(pixels.x / window.width, pixels.y / window.height,
                                          pixels.width / window.width, pixels.height / window.height);
@@ -546,15 +553,20 @@ float Camera::GetProjectionFar()
     return length > 0.0f ? w / length : m_FarClip;
 }
 
-Rectf Camera::GetRenderTargetRect(bool zeroOrigin) const
+Rectf Camera::GetTargetArea() const
 {
     // The target texture's size, else the window's (there is never a secondary display).
-    Rectf window = GetRenderManager().GetWindowRect();
     int textureWidth = 0, textureHeight = 0;
     const auto textureSize = GetLightEnvironmentHooks().textureSize;
     if (m_TargetTexture.instanceID != 0 && textureSize != nullptr &&
         textureSize(m_TargetTexture.instanceID, textureWidth, textureHeight))
-        window = Rectf(0.0f, 0.0f, static_cast<float>(textureWidth), static_cast<float>(textureHeight));
+        return Rectf(0.0f, 0.0f, static_cast<float>(textureWidth), static_cast<float>(textureHeight));
+    return GetRenderManager().GetWindowRect();
+}
+
+Rectf Camera::GetRenderTargetRect(bool zeroOrigin) const
+{
+    const Rectf window = GetTargetArea();
     const float originX = zeroOrigin ? 0.0f : window.x;
     const float originY = zeroOrigin ? 0.0f : window.y;
     const Rectf& v = m_NormalizedViewPortRect;
@@ -713,11 +725,20 @@ bool Camera::IsValidToRender() const
 
 int Camera::GetRenderingPath() const
 {
-    // The player settings' path is forward. Deferred lighting needs the device's support
-    // (render textures, stencil, depth textures) and never applies to orthographic cameras.
-    int path = m_RenderingPath == kRenderPathUsePlayerSettings ? kRenderPathForward : m_RenderingPath;
-    if (path == kRenderPathDeferred && (m_Orthographic || !GetDeviceCapabilities().hasDeferredLighting))
+    int path = m_RenderingPath;
+    if (path == kRenderPathUsePlayerSettings)
+    {
+        const PlayerSettings* settings = GetPlayerSettings();
+        path = settings != nullptr ? settings->GetMobileRenderingPath() : kRenderPathForward;
+    }
+    // Deferred lighting needs the device's support and render textures, and never applies to
+    // orthographic cameras; the forward path needs shader level 20.
+    const bool renderTextures = CameraUnit::g_RenderTexturesQuery == nullptr || CameraUnit::g_RenderTexturesQuery();
+    if (path == kRenderPathDeferred &&
+        (m_Orthographic || !GetDeviceCapabilities().hasDeferredLighting || !renderTextures))
         path = kRenderPathForward;
+    if (path == kRenderPathForward && GetDeviceCapabilities().shaderLevel < 20)
+        path = kRenderPathVertex;
     return path;
 }
 

@@ -175,6 +175,8 @@ public:
 
     // Rectangles and coordinates, in pixels of the camera's target, y up.
     Rectf GetRenderTargetRect(bool zeroOrigin) const;
+    // The whole target: the target texture's size at the origin, else the window rectangle.
+    Rectf GetTargetArea() const;
     Rectf GetScreenViewportRect() const { return GetRenderTargetRect(false); }
     // False (and (0, 0, 0)) when the point is on the camera plane.
     bool WorldToScreenPoint(const Vector3f& point, Vector3f& out);

@@ -85,6 +85,9 @@ void DestroyRenderManager();
 // The number of displays a camera may target; the shell installs its query (1 without). A
 // camera whose target display is not below it disables itself when it is enabled.
 void SetCameraDisplayCountQuery(int (*query)());
+// Whether render textures may be created now (the device's support and the render-texture
+// switch); the render-texture module installs it (true without). Deferred lighting needs them.
+void SetCameraRenderTexturesQuery(bool (*query)());
 
 // Pending particle-system work to complete before renderers are registered; the particle
 // module installs it.

@@ -837,6 +837,7 @@ void InstallCameraRendering()
     RegisterShadowKeywords();
     InstallHaloHooks();
     InstallFlareHooks();
+    SetCameraRenderTexturesQuery(&RenderTexture::IsEnabled);
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
     hooks.attenuationTexture = &CameraRenderUnit::AttenuationTextureID;
     hooks.defaultSpotCookie = &CameraRenderUnit::DefaultSpotCookieID;

@@ -21,6 +21,8 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -340,27 +342,48 @@ TEST_F(CameraTest, ConsistencyClampsClipPlanesAndPath)
 
 // Deferred lighting only where the device offers it and the camera has a perspective; the
 // player settings' path is forward.
+namespace
+{
+bool g_RenderTexturesAvailable = true;
+bool RenderTexturesAvailable() { return g_RenderTexturesAvailable; }
+} // namespace
+
 TEST_F(CameraTest, DeferredPathFallsBackToForwardWithoutSupportOrForOrthographicCameras)
 {
-    const bool saved = GetDeviceCapabilities().hasDeferredLighting;
+    const DeviceCapabilities saved = GetDeviceCapabilities();
+    PlayerSettings settings(static_cast<MemoryLabel>(40), 0);
+    SetCameraRenderTexturesQuery(&RenderTexturesAvailable);
+    // player: the player settings' path, or -1 for no player settings.
     const struct
     {
         int setting;
-        bool supported, orthographic;
+        bool supported, orthographic, renderTextures;
+        int shaderLevel, player;
         int path;
     } cases[] = {
-        {2, true, false, 2}, {2, false, false, 1}, {2, true, true, 1}, {-1, true, false, 1}, {0, true, false, 0},
+        {2, true, false, true, 30, -1, 2},  {2, false, false, true, 30, -1, 1}, {2, true, true, true, 30, -1, 1},
+        {2, true, false, false, 30, -1, 1}, {-1, true, false, true, 30, -1, 1}, {0, true, false, true, 30, -1, 0},
+        {-1, true, false, true, 30, 2, 2},  {-1, true, false, true, 30, 0, 0},  {1, true, false, true, 19, -1, 0},
+        {2, true, true, true, 19, -1, 0},   {2, true, false, true, 20, -1, 2},
     };
     for (const auto& c : cases)
     {
         GetDeviceCapabilities().hasDeferredLighting = c.supported;
+        GetDeviceCapabilities().shaderLevel = c.shaderLevel;
+        g_RenderTexturesAvailable = c.renderTextures;
+        settings.m_MobileRenderingPath = c.player;
+        SetManagerInTable(kPlayerSettings, c.player >= 0 ? &settings : nullptr);
         Camera* camera = NewCamera();
         camera->SetOrthographic(c.orthographic);
         camera->SetRenderingPathSetting(c.setting);
         EXPECT_EQ(camera->GetRenderingPath(), c.path)
-            << "setting " << c.setting << " supported " << c.supported << " orthographic " << c.orthographic;
+            << "setting " << c.setting << " supported " << c.supported << " orthographic " << c.orthographic
+            << " render textures " << c.renderTextures << " shader level " << c.shaderLevel << " player "
+            << c.player;
     }
-    GetDeviceCapabilities().hasDeferredLighting = saved;
+    SetManagerInTable(kPlayerSettings, nullptr);
+    SetCameraRenderTexturesQuery(nullptr);
+    GetDeviceCapabilities() = saved;
 }
 
 TEST_F(CameraTest, PixelRectangleOfAViewportIsClippedToTheWindow)
@@ -397,6 +420,11 @@ TEST_F(CameraTest, ACameraRenderingIntoATextureTakesTheTexturesSize)
     camera->SetTargetTextureID(4242);
     EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(64.0f, 0.0f, 64.0f, 64.0f));
     EXPECT_EQ(camera->GetRenderTargetRect(true), Rectf(64.0f, 0.0f, 64.0f, 64.0f));
+    // A pixel viewport is a share of the texture, not of the window.
+    camera->SetScreenViewportRect(Rectf(32.0f, 16.0f, 64.0f, 32.0f));
+    EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.25f, 0.25f, 0.5f, 0.5f));
+    EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(32.0f, 16.0f, 64.0f, 32.0f));
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
     // Without the texture's size the window's stands.
     camera->SetTargetTextureID(0);
     EXPECT_EQ(camera->GetRenderTargetRect(false), Rectf(510.0f, 20.0f, 500.0f, 500.0f));
