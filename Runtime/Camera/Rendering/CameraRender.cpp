@@ -225,7 +225,9 @@ RenderTexture* Camera::GetTargetTexture() const
 
 Rectf Camera::GetCurrentTargetRect() const
 {
-    if (m_CurrentTargetTexture != nullptr)
+    // Drawing straight into its own target, the camera keeps to its viewport's share of it;
+    // an intermediate texture is drawn whole.
+    if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture())
         return Rectf(0.0f, 0.0f, static_cast<float>(m_CurrentTargetTexture->GetWidth()),
                      static_cast<float>(m_CurrentTargetTexture->GetHeight()));
     return GetRenderTargetRect(false);

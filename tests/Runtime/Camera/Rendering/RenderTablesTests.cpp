@@ -1323,3 +1323,43 @@ TEST_F(RenderTablesTest, FullSetupAppliesTheDisplayViewport)
     EXPECT_EQ(area.height, 32);
     SetDisplayViewportFunction(nullptr);
 }
+
+// A camera rendering straight into its own target texture keeps to its viewport's share of it.
+TEST_F(RenderTablesTest, ACameraDrawsIntoItsViewportOfItsTargetTexture)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(40, 40, 1),
+                  scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1)));
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->OnAfterLoad(4);
+    ASSERT_TRUE(target->Create());
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(target);
+    device.SetViewport(0, 0, 32, 32);
+    const float blue[4] = {0, 0, 1, 1};
+    device.Clear(7, blue, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+
+    camera->SetTargetTextureID(target->GetInstanceID());
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    camera->SetCurrentTargetTexture(target);
+    EXPECT_EQ(camera->GetCurrentTargetRect(), Rectf(16.0f, 0.0f, 16.0f, 32.0f));
+    RenderManager::UpdateAllRenderers();
+    device.BeginFrame();
+    GetRenderManager().RenderOffscreenCameras();
+    device.EndFrame();
+
+    RenderTexture::SetActive(target);
+    const std::vector<uint8_t> left = scene.Pixel(4, 16);
+    const std::vector<uint8_t> right = scene.Pixel(28, 16);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(left[1], 0) << "outside the viewport";
+    EXPECT_EQ(left[2], 255) << "outside the viewport";
+    EXPECT_EQ(right[1], 255) << "inside the viewport";
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
