@@ -415,6 +415,11 @@ void CullLightsForResults(Camera& camera, CullResults& results)
 {
     SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
     results.cameraParameters.cameraVisible = results.visible;
+    const SceneCullingParameters& cull = results.parameters;
+    results.cameraParameters.occlusionBuffer =
+        cull.useOcclusionCulling && cull.occlusionData != nullptr && !cull.occlusionData->GetOccluders().empty()
+            ? results.occlusionBuffer.get()
+            : nullptr;
     CullLights(results.parameters.cullingPlanes, results.parameters.cullingPlaneCount, results.cameraParameters,
                results.visibleLights);
     results.objectLightIndices.clear();

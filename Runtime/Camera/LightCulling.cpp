@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "base/Logging.h"
+#include "platform/occlusionkit/OcclusionBuffer.h"
 
 namespace LightCullingUnit
 {
@@ -377,6 +378,13 @@ void CullLights(const Plane* planes, int planeCount, const CameraCullingParamete
         else if (d < 2.0f * r)
             offScreen.push_back({i, 1.0f - (d - r) / r});
     }
+    if (p.occlusionBuffer != nullptr)
+        std::erase_if(inView, [&](size_t index) {
+            const Vector3f& c = spheres[index].center;
+            const float r = spheres[index].radius;
+            return p.occlusionBuffer->IsOccluded(
+                occlusionkit::Box{{c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r}});
+        });
 
     // Directional lights: the best-scoring one first as the main light.
     int best = -1;

@@ -14,6 +14,10 @@ class Camera;
 class GfxDevice;
 class Light;
 struct SceneCullingParameters;
+namespace occlusionkit
+{
+class OcclusionBuffer;
+}
 
 struct VisibleLight
 {
@@ -78,6 +82,9 @@ struct CameraCullingParameters
     // The camera's five visible lists of the same cull (shadow casters culled with the
     // occlusion data keep to what they can shadow); null when not given.
     const std::vector<int32_t>* cameraVisible = nullptr;
+    // The occluders drawn for the same cull when it runs with occlusion data that has any:
+    // lights in the view whose whole reach lies behind them are left out. Null otherwise.
+    const occlusionkit::OcclusionBuffer* occlusionBuffer = nullptr;
     const void* replacementShader = nullptr;
     int32_t replacementTag = 0;
     uint8_t replacementTagSet = 0;

@@ -932,10 +932,29 @@ TEST_F(CameraTest, OccludersHideDynamicRenderersWhollyBehindThem)
             out.push_back(node.renderer);
         return out;
     };
+    // Point lights that reach only what the wall hides are left out with it.
+    auto newPointLight = [&](const Vector3f& position) {
+        GameObject* holder = CreateGameObject("Lamp", "Light", nullptr);
+        m_Made.push_back(holder->GetInstanceID());
+        GetTransformOf(holder)->SetPosition(position);
+        Light* light = dynamic_cast<Light*>(holder->FindComponentExact(Light::kClassId));
+        light->SetRange(0.5f);
+        light->OnTransformChanged();
+        return light;
+    };
+    Light* hiddenLamp = newPointLight(Vector3f(0.0f, 0.0f, 12.0f));
+    Light* besideLamp = newPointLight(Vector3f(4.0f, 0.0f, 12.0f));
+    auto lit = [](const CullResults& results) {
+        std::vector<Light*> out;
+        for (const VisibleLight& light : results.visibleLights.lights)
+            out.push_back(light.light);
+        return out;
+    };
     CullResults results;
     camera->CullForRendering(results);
     EXPECT_EQ(seen(results), (std::vector<BaseRenderer*>{wall, beside, front}));
     EXPECT_EQ(hidden->becameVisible, 0);
+    EXPECT_EQ(lit(results), (std::vector<Light*>{besideLamp}));
 
     // Seen from the side, past the wall's edge, the box shows again.
     dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
@@ -950,6 +969,7 @@ TEST_F(CameraTest, OccludersHideDynamicRenderersWhollyBehindThem)
     CullResults frustumOnly;
     camera->CullForRendering(frustumOnly);
     EXPECT_EQ(frustumOnly.visible[kDynamicRenderers].size(), 3u);
+    EXPECT_EQ(lit(frustumOnly), (std::vector<Light*>{hiddenLamp, besideLamp}));
 
     SetManagerInTable(kSceneSettings, nullptr);
     scene.RequestRebuild();
