@@ -189,6 +189,11 @@ void SetupCameraCullingParameters(Camera& camera, const Vector3f& viewPosition, 
     out.camera = &camera;
     out.viewPosition = viewPosition;
     out.cull = cull;
+    // The replacement shader the camera renders with now (a standalone render sets it for its
+    // own cull): projectors draw nothing for such renders.
+    const int32_t replacement = camera.GetReplacementShaderID();
+    out.replacementShader = replacement != 0 ? PPtrResolve(replacement) : nullptr;
+    out.replacementTagSet = out.replacementShader != nullptr && !camera.GetReplacementTag().empty() ? 1 : 0;
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
     out.viewDirection =
         LightCullingUnit::NormalizedOrZero(-Vector3f(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2)));

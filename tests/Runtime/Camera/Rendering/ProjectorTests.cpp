@@ -143,6 +143,12 @@ TEST(Projector, BlobDarkensTheReceiversItTouchesAtItsQueue)
     scene.Render();
     EXPECT_LT(scene.Pixel(40, 40)[0], 200) << "the quad receives the blob once its layer is not ignored";
 
+    // A camera rendering with a replacement shader draws no projectors.
+    camera->SetReplacementShader(scene.LoadShader("Unlit-Color.shader")->GetInstanceID(), std::string());
+    scene.Render();
+    EXPECT_EQ(scene.Pixel(32, 32)[0], 255) << "replacement-shader render";
+    camera->ResetReplacementShader();
+
     // A projector on a layer the camera does not render draws nothing.
     projector->GetGameObject()->SetLayer(4);
     camera->SetCullingMask(~(1u << 4));
