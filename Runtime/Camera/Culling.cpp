@@ -411,6 +411,12 @@ bool DrawnForwardInDeferred(const BaseRenderer& renderer)
 }
 } // namespace CullingUnit
 
+CullingLightmapQueries& GetCullingLightmapQueries()
+{
+    static CullingLightmapQueries queries;
+    return queries;
+}
+
 void CullLightsForResults(Camera& camera, CullResults& results)
 {
     SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
@@ -426,7 +432,14 @@ void CullLightsForResults(Camera& camera, CullResults& results)
     // Room for a few lights per node up front rather than growing the list node by node.
     const size_t lightsPerNode = std::min<size_t>(results.visibleLights.lights.size(), 8);
     results.objectLightIndices.reserve(results.nodes.size() * lightsPerNode);
-    const bool deferred = camera.GetRenderingPath() == kRenderPathDeferred;
+    const int path = camera.GetRenderingPath();
+    const bool deferred = path == kRenderPathDeferred;
+    const CullingLightmapQueries& queries = GetCullingLightmapQueries();
+    const bool dualLightmaps = queries.dualLightmaps != nullptr && queries.dualLightmaps();
+    // Without dual lightmaps, renderers lit by light probes take the lights baked into them
+    // as lightmapped renderers do.
+    const bool probesStandIn = !dualLightmaps && path != kRenderPathVertex && queries.hasLightProbes != nullptr &&
+                               queries.hasLightProbes();
     for (VisibleNode& node : results.nodes)
     {
         node.lightIndexStart = static_cast<uint32_t>(results.objectLightIndices.size());
@@ -437,10 +450,12 @@ void CullLightsForResults(Camera& camera, CullResults& results)
         }
         const Renderer* renderer = node.renderer->AsRendererComponent();
         const int layer = node.renderer->GetLayer();
-        const bool lightmapped = renderer != nullptr && renderer->IsLightmapped();
+        // Intermediate renderers are no renderer components: they never stand in through probes.
+        const bool lightmapped =
+            renderer != nullptr && (renderer->IsLightmapped() || (probesStandIn && renderer->GetUseLightProbes()));
         BuildObjectLightList(results.visibleLights, node.transformInfo.worldAABB, node.transformInfo.localAABB,
                              node.transformInfo.worldMatrix, node.renderer->GetRendererType(), 1u << (layer & 31),
-                             lightmapped, false, node.transformInfo.invScale, results.objectLightIndices);
+                             lightmapped, dualLightmaps, node.transformInfo.invScale, results.objectLightIndices);
         node.lightIndexCount = static_cast<uint32_t>(results.objectLightIndices.size()) - node.lightIndexStart;
     }
 }

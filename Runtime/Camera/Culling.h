@@ -94,6 +94,15 @@ struct CullResults
 
 // Culls the lights for the camera and gives every visible node its light list.
 void CullLightsForResults(Camera& camera, CullResults& results);
+// What the per-object light lists take from the lightmap settings and light probes, which load
+// above this module: whether the lightmaps are dual lightmaps and whether a light-probe set with
+// probes exists. Null answers false.
+struct CullingLightmapQueries
+{
+    bool (*dualLightmaps)() = nullptr;
+    bool (*hasLightProbes)() = nullptr;
+};
+CullingLightmapQueries& GetCullingLightmapQueries();
 
 // The indices of each set whose bounds meet the planes and whose nodes pass the per-node
 // checks.

@@ -40,6 +40,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -77,6 +78,18 @@ float ToLinearComponent(float x)
     if (x < 1.0f)
         return std::pow((x + 0.055f) / 1.055f, 2.4f);
     return std::pow(x, 2.4f);
+}
+
+bool UsesDualLightmaps()
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr && settings->GetLightmapsMode() == kDualLightmapsMode;
+}
+
+bool HasLightProbes()
+{
+    LightProbes* probes = GetLightProbes();
+    return probes != nullptr && !probes->GetPositions().empty();
 }
 
 int32_t AttenuationTextureID()
@@ -840,6 +853,8 @@ void InstallCameraRendering()
     InstallHaloHooks();
     InstallFlareHooks();
     SetCameraRenderTexturesQuery(&RenderTexture::IsEnabled);
+    GetCullingLightmapQueries().dualLightmaps = &CameraRenderUnit::UsesDualLightmaps;
+    GetCullingLightmapQueries().hasLightProbes = &CameraRenderUnit::HasLightProbes;
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
     hooks.attenuationTexture = &CameraRenderUnit::AttenuationTextureID;
     hooks.defaultSpotCookie = &CameraRenderUnit::DefaultSpotCookieID;

@@ -1273,3 +1273,56 @@ TEST_F(CameraTest, LoadingAnHDRCameraWarnsThatItRendersWithoutHDR)
               std::string::npos);
     EXPECT_FALSE(camera->UsesHDR());
 }
+
+namespace
+{
+bool g_DualLightmaps = false;
+bool g_LightProbes = false;
+bool DualLightmaps() { return g_DualLightmaps; }
+bool LightProbesExist() { return g_LightProbes; }
+} // namespace
+
+// A light baked into lightmaps and still real time for the rest (lightmapping 1) lights a
+// lightmapped renderer only with dual lightmaps; without them a renderer lit by light probes
+// counts as lightmapped.
+TEST_F(CameraTest, BakedLightsReachLightmappedRenderersOnlyWithDualLightmaps)
+{
+    Camera* camera = NewCamera();
+    TestBoxRenderer* baked = NewBox(Vector3f(0.0f, 0.0f, 5.0f), "Baked");
+    baked->SetLightmapIndex(0);
+    TestBoxRenderer* probed = NewBox(Vector3f(0.0f, 0.0f, 5.0f), "Probed");
+    probed->SetUseLightProbes(true);
+    GameObject* holder = CreateGameObject("Lamp", "Light", nullptr);
+    m_Made.push_back(holder->GetInstanceID());
+    GetTransformOf(holder)->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    Light* light = dynamic_cast<Light*>(holder->FindComponentExact(Light::kClassId));
+    light->SetRange(3.0f);
+    light->SetActuallyLightmapped(true);
+    light->SetLightmapping(1);
+    light->OnTransformChanged();
+    RenderManager::UpdateAllRenderers();
+
+    CullingLightmapQueries& queries = GetCullingLightmapQueries();
+    const CullingLightmapQueries saved = queries;
+    queries.dualLightmaps = &DualLightmaps;
+    queries.hasLightProbes = &LightProbesExist;
+    const struct
+    {
+        bool dual, probes;
+        uint32_t bakedLights, probedLights;
+    } cases[] = {{true, false, 1, 1}, {false, false, 0, 1}, {false, true, 0, 0}, {true, true, 1, 1}};
+    for (const auto& c : cases)
+    {
+        g_DualLightmaps = c.dual;
+        g_LightProbes = c.probes;
+        CullResults results;
+        camera->CullForRendering(results);
+        ASSERT_EQ(results.visibleLights.lights.size(), 1u);
+        uint32_t bakedLights = 99, probedLights = 99;
+        for (const VisibleNode& node : results.nodes)
+            (node.renderer == baked ? bakedLights : probedLights) = node.lightIndexCount;
+        EXPECT_EQ(bakedLights, c.bakedLights) << "dual " << c.dual << " probes " << c.probes;
+        EXPECT_EQ(probedLights, c.probedLights) << "dual " << c.dual << " probes " << c.probes;
+    }
+    queries = saved;
+}
