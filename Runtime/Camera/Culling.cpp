@@ -375,6 +375,8 @@ void Camera::Cull(int cullFlags, CullResults& results)
     parameters.lodMasks = results.lodMasks.data();
 
     CullScene(results);
+    // Lights are culled after "OnWillRenderObject", so that a renderer its script moved gets
+    // the lights of the place where it is drawn.
     if (results.needsLighting)
         CullLightsForResults(*this, results);
     results.valid = true;
