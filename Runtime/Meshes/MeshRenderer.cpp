@@ -118,6 +118,7 @@ bool ResolveMeshRunEntry(const BatchInstanceData& entry, const ShaderChannelBind
 }
 
 // Small meshes kept on the CPU with plain float streams are cheaper to transform than to draw alone.
+// The batch reads the CPU vertices too, so a mesh without them is drawn on its own.
 bool QualifiesForDynamicBatch(const MeshRunEntry& run, const ShaderChannelBindings& bindings)
 {
     const Mesh& mesh = *run.mesh;
@@ -132,11 +133,15 @@ uint32_t FurtherIndexCount(const MeshRunEntry& run)
     return run.subMesh.indexCount + (run.subMesh.topology == kTopologyTriangleStrip ? 3u : 0u);
 }
 
-void DrawRunOneByOne(const std::vector<MeshRunEntry>& run, const ShaderChannelBindings& bindings, float inverseScale)
+void DrawRunOneByOne(const std::vector<MeshRunEntry>& run, const ShaderChannelBindings& bindings, float inverseScale,
+                     const PropertyBlock* properties)
 {
     GfxDevice& device = GetGfxDevice();
     for (const MeshRunEntry& item : run)
     {
+        // A draw consumes the device's pending properties: each draw is handed them again.
+        if (properties != nullptr)
+            device.SetMaterialProperties(*properties);
         device.SetInverseScaleFactor(inverseScale);
         SetupObjectMatrix(item.entry->xform, item.entry->xformType);
         DrawVBOSubMesh(*item.vbo, *item.mesh, bindings, item.subMeshIndex);
@@ -212,6 +217,8 @@ void MeshRenderer::Render(int subsetIndex, const ShaderChannelBindings& bindings
         return;
     if (IsStaticBatched() && (subsetIndex < 0 || subsetIndex >= mesh->GetSubMeshCount()))
         return;
+    if (const PropertyBlock* properties = GetCustomPropertiesForDraw(); properties != nullptr && IsGfxDeviceCreated())
+        GetGfxDevice().SetMaterialProperties(*properties);
     DrawMeshSubset(bindings, *mesh, subsetIndex);
 }
 
@@ -222,6 +229,11 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
         return;
     GfxDevice& device = GetGfxDevice();
     const float inverseScale = device.GetBuiltinParamValues().GetInstanceVectorParam()[3];
+    // The first entry's property block serves every entry of the call.
+    const PropertyBlock* properties =
+        entries[0].renderer != nullptr ? entries[0].renderer->GetCustomPropertiesForDraw() : nullptr;
+    if (properties != nullptr)
+        device.SetMaterialProperties(*properties);
     std::vector<MeshRunEntry> run;
     run.reserve(count);
     size_t i = 0;
@@ -242,7 +254,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
                                  first.subMesh.topology != kTopologyLineStrip;
             if (!dynamic)
             {
-                DrawRunOneByOne(run, bindings, inverseScale);
+                DrawRunOneByOne(run, bindings, inverseScale, properties);
                 i = end;
                 continue;
             }
@@ -269,7 +281,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
             if (run.size() >= 2)
                 DrawRunDynamic(run, bindings, vertexTotal, indexTotal);
             else
-                DrawRunOneByOne(run, bindings, inverseScale);
+                DrawRunOneByOne(run, bindings, inverseScale, properties);
         }
         else
         {
@@ -288,7 +300,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
             if (run.size() >= 2 && !first.mesh->GetIndexBuffer().empty())
                 DrawRunStatic(run, bindings);
             else
-                DrawRunOneByOne(run, bindings, inverseScale);
+                DrawRunOneByOne(run, bindings, inverseScale, properties);
         }
         i = end;
     }

@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshCombiner.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Meshes/Drawing/MeshDrawingTestSupport.h"
 
@@ -14,6 +16,8 @@ namespace
 struct BatchLog
 {
     int singleDraws = 0;
+    // Per single draw: how many properties were pending on the device.
+    std::vector<size_t> pendingProperties;
     std::vector<uint32_t> dynamicVertexTotals;
     std::vector<uint32_t> dynamicIndexTotals;
     std::vector<uint32_t> dynamicKinds;
@@ -25,14 +29,19 @@ struct BatchLog
 class SingleDrawVBO : public RecordingVBO
 {
 public:
-    explicit SingleDrawVBO(BatchLog& log) : m_Log(log) {}
+    SingleDrawVBO(BatchLog& log, GfxDevice& device) : m_Log(log), m_Device(device) {}
     void DrawVBO(const ShaderChannelBindings&, uint32_t, uint32_t, int, uint32_t, uint32_t) override
     {
         ++m_Log.singleDraws;
+        // A draw consumes the pending properties, as the devices do.
+        PropertyBlock& pending = const_cast<PropertyBlock&>(m_Device.GetPendingMaterialProperties());
+        m_Log.pendingProperties.push_back(pending.entries.size());
+        pending.Clear();
     }
 
 private:
     BatchLog& m_Log;
+    GfxDevice& m_Device;
 };
 
 class BatchRecordingDevice : public RecordingGfxDevice
@@ -40,7 +49,7 @@ class BatchRecordingDevice : public RecordingGfxDevice
 public:
     VBO* CreateVBO() override
     {
-        VBO* vbo = new SingleDrawVBO(log);
+        VBO* vbo = new SingleDrawVBO(log, *this);
         LinkVBO(*this, vbo);
         return vbo;
     }
@@ -289,4 +298,23 @@ TEST_F(MeshRendererBatching, JoiningAStaticBatchEndsTheScaledCopy)
     EXPECT_EQ(renderer->GetMeshForRendering(), cube);
     EXPECT_EQ(renderer->GetScaledMesh(), nullptr);
     EXPECT_EQ(FindObjectByInstanceId(copyID), nullptr);
+}
+
+TEST_F(MeshRendererBatching, EveryEntryDrawnOnItsOwnGetsTheRunsProperties)
+{
+    // Line strips never batch: both entries are drawn one by one.
+    Mesh* strip = MeshWithIndices(8, 8, kTopologyLineStrip);
+    MeshRenderer* a = AddRenderer(strip, Vector3f(0, 0, 0));
+    MeshRenderer* b = AddRenderer(strip, Vector3f(2, 0, 0));
+    for (MeshRenderer* renderer : {a, b})
+    {
+        renderer->GetCustomProperties().AddFloat(FastPropertyName("_Tint").index, 0.5f);
+        renderer->ComputeCustomPropertiesHash();
+    }
+    Draw({EntryOf(a), EntryOf(b)});
+    EXPECT_EQ(device.log.singleDraws, 2);
+    EXPECT_EQ(device.log.pendingProperties, (std::vector<size_t>{1, 1}));
+    // A single entry hands its own properties too.
+    Draw({EntryOf(b)});
+    EXPECT_EQ(device.log.pendingProperties, (std::vector<size_t>{1}));
 }
