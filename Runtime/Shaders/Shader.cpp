@@ -392,7 +392,8 @@ void Shader::CleanupAll()
     Prismel::Shader* shared = g_SharedDefault;
     if (shared != nullptr)
     {
-        // Shaders still holding the fallback are left without a runtime shader.
+        // Every shader still holding the fallback, not only the error shader, is left without a
+        // runtime shader: it would otherwise point at the freed one.
         std::vector<int32_t> ids;
         FindAllObjectIdsOfClass(kClassId, &ids, false);
         for (int32_t id : ids)
