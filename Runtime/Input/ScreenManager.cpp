@@ -162,12 +162,11 @@ void SetEnabledOrientationsChangedHook(void (*hook)())
 
 void ScreenManager::SetAllowedOrientation(int bit, bool enabled)
 {
-    const int before = m_EnabledOrientations;
     if (enabled)
         m_EnabledOrientations |= bit;
     else
         m_EnabledOrientations &= ~bit;
-    if (m_EnabledOrientations != before && g_EnabledOrientationsChanged != nullptr)
+    if (g_EnabledOrientationsChanged != nullptr)
         g_EnabledOrientationsChanged();
 }
 

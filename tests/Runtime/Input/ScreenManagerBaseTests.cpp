@@ -78,7 +78,7 @@ namespace
 int g_OrientationChanges = 0;
 }
 
-TEST(ScreenManagerBase, ChangingTheEnabledOrientationsRunsTheHookOnlyOnAChange)
+TEST(ScreenManagerBase, SettingAnAllowedOrientationAsksForRotationEveryTime)
 {
     RecordingScreen screen;
     g_OrientationChanges = 0;
@@ -87,18 +87,19 @@ TEST(ScreenManagerBase, ChangingTheEnabledOrientationsRunsTheHookOnlyOnAChange)
     for (int bit : {1, 2, 4, 8})
         screen.SetAllowedOrientation(bit, true);
     SetEnabledOrientationsChangedHook([] { ++g_OrientationChanges; });
-    screen.SetAllowedOrientation(1, true);  // already enabled
-    EXPECT_EQ(g_OrientationChanges, 0);
+    screen.SetAllowedOrientation(1, true); // already enabled
+    EXPECT_EQ(g_OrientationChanges, 1);
     screen.SetAllowedOrientation(4, false);
     EXPECT_EQ(screen.GetEnabledOrientations(), 11);
-    EXPECT_EQ(g_OrientationChanges, 1);
-    screen.SetAllowedOrientation(4, false);
-    EXPECT_EQ(g_OrientationChanges, 1);
-    screen.SetAllowedOrientation(4, true);
     EXPECT_EQ(g_OrientationChanges, 2);
+    screen.SetAllowedOrientation(4, false);
+    EXPECT_EQ(g_OrientationChanges, 3);
+    screen.SetAllowedOrientation(4, true);
+    EXPECT_EQ(screen.GetEnabledOrientations(), 15);
+    EXPECT_EQ(g_OrientationChanges, 4);
     SetEnabledOrientationsChangedHook(nullptr);
     screen.SetAllowedOrientation(8, false);
-    EXPECT_EQ(g_OrientationChanges, 2);
+    EXPECT_EQ(g_OrientationChanges, 4);
 }
 
 // A quality change asks for the resolution again: each value comes from the request still
