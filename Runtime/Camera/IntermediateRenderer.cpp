@@ -5,6 +5,8 @@
 #include "Runtime/Camera/BoundingVolumes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/FixedSizeAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
 
@@ -177,8 +179,11 @@ void MeshIntermediateRenderer::Render(int, const ShaderChannelBindings& bindings
     // The loop has set the world matrix and the pass; without a mesh nothing is drawn.
     if (Mesh* mesh = GetMesh())
     {
-        if (m_SubMeshIndex < mesh->GetSubMeshCount())
-            DrawMeshSubset(bindings, *mesh, m_SubMeshIndex);
+        if (m_SubMeshIndex >= mesh->GetSubMeshCount())
+            return;
+        if (m_CustomProperties != nullptr && IsGfxDeviceCreated())
+            GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
+        DrawMeshSubset(bindings, *mesh, m_SubMeshIndex);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshCombiner.h"
@@ -317,4 +319,17 @@ TEST_F(MeshRendererBatching, EveryEntryDrawnOnItsOwnGetsTheRunsProperties)
     // A single entry hands its own properties too.
     Draw({EntryOf(b)});
     EXPECT_EQ(device.log.pendingProperties, (std::vector<size_t>{1}));
+}
+
+TEST_F(MeshRendererBatching, ADrawNowMeshHandsItsPropertiesToItsDraw)
+{
+    MeshIntermediateRenderer* renderer =
+        AddMeshIntermediateRenderer(Matrix4x4f(), Cube(), 0, 0, false, false, 0, nullptr);
+    PropertyBlock block;
+    block.AddFloat(FastPropertyName("_Tint").index, 0.5f);
+    renderer->SetCustomProperties(block);
+    device.log = BatchLog();
+    renderer->Render(0, bindings);
+    EXPECT_EQ(device.log.pendingProperties, (std::vector<size_t>{1}));
+    GetRendererScene().ClearIntermediateRenderers();
 }
