@@ -70,21 +70,23 @@ uint32_t WantedChannels(const ShaderChannelBindings& channels)
 #endif
 }
 
+// A named value is looked up as every pass reads its properties: the sheet, the global sheet,
+// the device's built-ins, else the shared default.
 float ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet)
 {
-    if (ref.nameID != -1 && sheet != nullptr)
-        if (const float* found = sheet->FindFloat(ref.nameID))
-            return *found;
-    return ref.value[0];
+    if (ref.nameID == -1 || sheet == nullptr)
+        return ref.value[0];
+    Prismel::PropertySource source;
+    return *sheet->FindFloat(ref.nameID, source);
 }
 
 void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float out[4])
 {
-    const float* source = ref.value;
+    const float* values = ref.value;
+    Prismel::PropertySource source;
     if (ref.nameID != -1 && sheet != nullptr)
-        if (const float* found = sheet->FindVector(ref.nameID))
-            source = found;
-    std::copy(source, source + 4, out);
+        values = sheet->FindVector(ref.nameID, source);
+    std::copy(values, values + 4, out);
 }
 } // namespace
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "Runtime/Camera/ImmediateDrawing.h"
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Meshes/MeshTestSupport.h"
 
@@ -328,6 +330,36 @@ TEST_F(MeshBufferTest, ClearsChooseTheDeviceOrTheQuad)
     SetClearShaderPassFunction(nullptr);
     ClearWithShader(1, color);
     EXPECT_EQ(device.immediateBegins.size(), 2u);
+}
+
+TEST_F(MeshBufferTest, StateSettersReadNamedValuesAsPassesDo)
+{
+    const int own = FastPropertyName("_ImmediateFogStart").index;
+    const int global = FastPropertyName("_ImmediateFogEnd").index;
+    const int missing = FastPropertyName("_ImmediateFogDensity").index;
+    const int colour = FastPropertyName("_ImmediateFogColor").index;
+    Prismel::PropertySheet sheet;
+    sheet.SetFloat(own, 2.0f);
+    Prismel::GetGlobalProperties().SetFloat(global, 30.0f);
+    Prismel::GetGlobalProperties().SetVector(colour, 0.25f, 0.5f, 0.75f, 1.0f);
+    auto named = [](int nameID, float stored) {
+        ShaderPropertyRef ref;
+        ref.nameID = nameID;
+        ref.value[0] = stored;
+        return ref;
+    };
+    ShaderPropertyRef fixed;
+    fixed.value[0] = 7.0f;
+    EnableFogFromProperties(1, named(missing, 9.0f), named(own, 9.0f), named(colour, 9.0f), named(global, 9.0f),
+                            &sheet);
+    const GfxFogParams& fog = device.GetFogParams();
+    EXPECT_EQ(fog.start, 2.0f) << "the pass's own sheet";
+    EXPECT_EQ(fog.end, 30.0f) << "the global sheet";
+    EXPECT_EQ(fog.density, 0.0f) << "a name found nowhere reads the shared default";
+    EXPECT_EQ(fog.color.g, 0.5f) << "a global colour";
+    EnableFogFromProperties(1, fixed, fixed, fixed, fixed, &sheet);
+    EXPECT_EQ(device.GetFogParams().density, 7.0f) << "unnamed values pass unchanged";
+    Prismel::GetGlobalProperties().Clear();
 }
 
 TEST(MatrixStack, ANewStackHasTheIdentityOnTop)
