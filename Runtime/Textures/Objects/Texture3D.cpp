@@ -77,7 +77,9 @@ int Texture3D::CountGLMipmaps() const
 
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool hasMipMap)
 {
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth))
+    // A side of 0 passes (it holds one pixel a level); negative sides fail here or below.
+    const auto notPowerOfTwo = [](int side) { return (side & (side - 1)) != 0; };
+    if (notPowerOfTwo(width) || notPowerOfTwo(height) || notPowerOfTwo(depth))
     {
         ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
         return false;
@@ -108,6 +110,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool h
     m_MipMap = hasMipMap;
     m_Data = data;
     m_DataSize = static_cast<uint32_t>(bytes);
+    // A side of 0 counts as 1 pixel: the texel size stays finite.
     SetTexelSize(1.0f / static_cast<float>(std::max(1, width)), 1.0f / static_cast<float>(std::max(1, height)));
     return true;
 }

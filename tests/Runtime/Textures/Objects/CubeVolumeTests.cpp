@@ -186,6 +186,10 @@ TEST(Texture3D, InitialisationRulesAndSizes)
     ASSERT_EQ(alpha->GetDataSize(), 256u);
     for (uint32_t i = 0; i < 256; ++i)
         ASSERT_EQ(alpha->GetImageData()[i], 205);
+    // A side of 0 passes the power-of-two check and holds one pixel a level.
+    Made<Texture3D> flat;
+    ASSERT_TRUE(flat->InitTexture(0, 4, 4, kTexFormatARGB32, false));
+    EXPECT_EQ(flat->GetDataSize(), 64u);
     // Mode 4 without data does nothing; data uploads with mode 0.
     Made<Texture3D> empty;
     empty->OnAfterLoad(4);
