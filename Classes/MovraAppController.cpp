@@ -326,6 +326,7 @@ void MovraAppController::showGameUI()
 void MovraAppController::applicationWillResignActive(UIApplication& /*application*/)
 {
     ConsolePrintf("-> applicationWillResignActive()\n");
+    // Stopped before the pause: a movie's end resumes the player, which must stay paused.
     MovraStopCurrentMovie();
     if (m_ApplicationReady)
     {

@@ -424,7 +424,7 @@ float iPhoneWWW::GetProgress()
         return 1.0f;
     if (m_ExpectedLength == 0)
         return 0.0f;
-    return std::min(1.0f, float(double(GetSize()) / double(m_ExpectedLength)));
+    return float(double(GetSize()) / double(m_ExpectedLength));
 }
 
 const char* iPhoneWWW::GetError()

@@ -46,6 +46,7 @@ void WebViewController::action(UIButton&)
     SetPlayerPause(0);
 }
 
+// The description is escaped: it can carry text of the failed address, which is not markup.
 std::string WebViewController::ErrorPage(const std::string& errorText)
 {
     return "<html><center><font size=+5 color='red'>An error occurred:<br>" + HtmlEscape(errorText) +

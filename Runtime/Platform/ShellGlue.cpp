@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Camera/RenderingPlayerHooks.h"
 #include "base/Logging.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "base/PathUtilities.h"
 #include "Runtime/Platform/DeviceModel.h"
@@ -151,6 +152,8 @@ void MovraLoadApplication()
     // A start level whose file could not be read has been reported: the run ends there.
     if (!StartLevelWasRead())
         ExitProcess(1);
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->BeginFrameStats();
 }
 
 void MovraSetBeforeExitHook(void (*hook)())

@@ -110,6 +110,7 @@ std::string HttpUrl::WithoutCredentials() const
     if (!port.empty())
         out += ":" + port;
     out += path;
+    // The query stays: without it the request would ask the server for something else.
     if (!query.empty())
         out += "?" + query;
     if (!fragment.empty())

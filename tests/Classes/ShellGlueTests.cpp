@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "platform/uikit/NSUserDefaults.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace
@@ -262,4 +264,22 @@ TEST_F(ShellGlueOnDemoData, TheLoadingThreadsHooksAttachItToTheRunTimeAndCollect
     EXPECT_TRUE(allocated);
     EXPECT_FALSE(after);
     hooks.collectManagedGarbage();
+}
+
+// Loading the first scene starts the device's frame statistics (in a child process: the
+// device made for it stays there).
+TEST_F(ShellGlueOnDemoData, LoadingTheFirstSceneStartsTheDevicesFrameStatistics)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* device = new RecordingGfxDevice();
+            if (device->Stats().IsMeasuring())
+                std::_Exit(4);
+            SetGfxDevice(device);
+            MovraLoadApplication();
+            fprintf(stderr, device->Stats().IsMeasuring() ? "frame statistics started\n" : "no frame statistics\n");
+            std::_Exit(device->Stats().IsMeasuring() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "frame statistics started");
 }

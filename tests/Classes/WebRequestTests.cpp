@@ -139,6 +139,9 @@ TEST(WebRequestTest, CancelEndsTheRequestWithAnError)
     ASSERT_EQ(Body(paused.www), "first");
     EXPECT_FALSE(paused->IsDone());
     EXPECT_FLOAT_EQ(paused->GetProgress(), 0.5f);
+    // More bytes than the response announced: the progress goes above 1.
+    iPhoneWWW::OnResponse(paused.www, 200, 2, nullptr);
+    EXPECT_FLOAT_EQ(paused->GetProgress(), 2.5f);
     paused->Cancel();
     EXPECT_TRUE(paused->IsDone());
     EXPECT_STREQ(paused->GetError(), "Request cancelled");

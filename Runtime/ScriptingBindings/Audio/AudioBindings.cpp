@@ -51,14 +51,11 @@ int32_t AudioClip_get_channels(ScriptingObjectPtr self) { return ThisClip(self).
 int32_t AudioClip_get_frequency(ScriptingObjectPtr self) { return ThisClip(self).GetFrequency(); }
 bool AudioClip_get_isReadyToPlay(ScriptingObjectPtr self) { return ThisClip(self).IsReadyToPlay(); }
 
-// The offset is tested as SetData tests it: a read from outside the clip is refused, not wrapped.
+// No checks: the clip's read wraps an offset past the end (a recording's ring) and reads
+// nothing for a negative one.
 void AudioClip_GetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int32_t offsetSamples)
 {
     ::AudioClip& clip = ThisClip(self);
-    if (offsetSamples < 0 || static_cast<uint32_t>(offsetSamples) >= clip.GetSampleCount())
-        ScriptApi::RaiseArgumentException("AudioClip.GetData failed; invalid offsetSamples");
-    if (data == nullptr)
-        ScriptApi::RaiseArgumentException("AudioClip.GetData failed; invalid data");
     const int32_t frames = FramesOf(data, clip.GetChannels());
     if (frames > 0)
         clip.GetData(FloatData(data), frames, offsetSamples);

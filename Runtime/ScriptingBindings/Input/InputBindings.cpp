@@ -177,9 +177,6 @@ void Input_set_compositionCursorPos(const Vector2f *value)
 
 ScreenManager* Screen() { return GetScreenManagerPtr(); }
 
-// The full-screen state: the phone is always full screen until a script asks otherwise.
-bool g_FullScreen = true;
-
 ScriptingArrayPtr Screen_get_resolutions()
 {
     ScriptingClassPtr resolution = ScriptApi::FindClassInEngineAssembly("Resolution", true);
@@ -204,7 +201,6 @@ void Screen_SetResolution(int32_t width, int32_t height, bool fullScreen, int32_
 {
     if (ScreenManager* screen = Screen())
         screen->RequestResolution(width, height, fullScreen, refreshRate);
-    g_FullScreen = fullScreen;
 }
 
 bool Screen_get_showCursor() { return true; }
@@ -214,15 +210,14 @@ void Screen_set_lockCursor(bool) {}
 int32_t Screen_get_width() { return Screen() ? Screen()->GetWidth() : 0; }
 int32_t Screen_get_height() { return Screen() ? Screen()->GetHeight() : 0; }
 float Screen_get_dpi() { return Screen() ? Screen()->GetDPI() : 0.0f; }
-bool Screen_get_fullScreen() { return g_FullScreen; }
+bool Screen_get_fullScreen() { return Screen() != nullptr && Screen()->GetIsFullScreen(); }
 
+// A different value waits as the manager's full-screen request for the player loop.
 void Screen_set_fullScreen(bool value)
 {
-    if (value == g_FullScreen)
-        return;
-    g_FullScreen = value;
-    if (ScreenManager* screen = Screen())
-        screen->RequestResolution(screen->GetWidth(), screen->GetHeight(), value, 0);
+    ScreenManager* screen = Screen();
+    if (screen != nullptr && value != screen->GetIsFullScreen())
+        screen->SetFullScreen(value);
 }
 
 bool Allowed(int bit) { return Screen() && (Screen()->GetEnabledOrientations() & bit) != 0; }

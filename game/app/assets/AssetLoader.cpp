@@ -57,6 +57,20 @@ std::string Lower(std::string text)
     return text;
 }
 
+const char* KindName(AssetKind kind)
+{
+    switch (kind)
+    {
+    case AssetKind::GameObject: return "GameObject";
+    case AssetKind::Material: return "Material";
+    case AssetKind::Shader: return "Shader";
+    case AssetKind::Texture: return "Texture";
+    case AssetKind::Renderer: return "Renderer";
+    case AssetKind::Other: break;
+    }
+    return "Object";
+}
+
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -243,6 +257,7 @@ void AssetLoader::LoadAsyncWithTarget(const std::string& name, bool readSync, bo
 {
     const std::string normalized = NormalizeName(name);
     LoadAsync(normalized, readSync, createImmediate, 0, [this, normalized, callback](ObjectRef asset) {
+        // An entry dropped by UnloadAll during the load is logged: raising would lose the delivery.
         try
         {
             Unload(normalized);
@@ -276,6 +291,7 @@ ObjectRef AssetLoader::LoadNowAndUnload(const std::string& name)
 {
     const std::string normalized = NormalizeName(name);
     ObjectRef asset = LoadNow(normalized);
+    // A name left without an entry (empty, or dropped by UnloadAll) still returns what was loaded.
     try
     {
         Unload(normalized);
@@ -336,8 +352,7 @@ void AssetLoader::CheckCachedType(const std::string& name, AssetKind kind, int32
     BundleEntry* entry = Find(name);
     ObjectRef asset = entry ? entry->GetCachedAsset() : nullptr;
     if (asset && asset->Kind() == kind)
-        AppLog::Error("Cached asset " + name + " has type " + std::to_string(static_cast<int>(kind)) + " (" +
-                      std::to_string(number) + ")");
+        AppLog::Error("Cached asset " + name + " has type " + KindName(kind) + " (" + std::to_string(number) + ")");
 }
 
 bool AssetLoader::ShouldCacheToDisk(const std::string& name)
@@ -366,6 +381,11 @@ void AssetLoader::DeliverSafely(const std::string& name, const AssetCallback& ca
     {
         AppLog::Warning("Asset callback failed: " + name);
         AppLog::Exception(e.what());
+    }
+    catch (...)
+    {
+        AppLog::Warning("Asset callback failed: " + name);
+        AppLog::Exception("unknown exception");
     }
 }
 
@@ -539,6 +559,8 @@ void AssetLoader::CompleteEntry(BundleEntry& entry, ObjectRef asset)
 }
 
 // ---- Recursive walks (each stops at an entry already on its path) ----
+// A dependency without an entry (dropped by UnloadAll mid-load) is logged and skipped: raising
+// here would lose the delivery and leave the request counted in flight.
 
 void AssetLoader::RetainDependencies(BundleEntry& entry, std::set<BundleEntry*>& path)
 {

@@ -140,7 +140,7 @@ int SetEventTableEntry(lua_State* L)
 {
     VoiceMessage* self = LuaBind::Receiver<VoiceMessage>(L);
     if (!lua_istable(L, 2))
-        LuaMarshal::RaiseWithTraceback(L, "VoiceMessage.SetEventTable: the argument must be a table");
+        LuaRaiseMessage(L, "VoiceMessage.SetEventTable: the argument must be a table");
     self->SetEventTable(L, 2);
     return 0;
 }

@@ -174,8 +174,8 @@ int GetUsedHeapSize(lua_State* L)
     return 1;
 }
 
-// True and the fixed text when the function ran; false and the error text when it
-// raised (the error is logged as well).
+// True and the fixed text once the function has run; a Lua error inside it is only logged (by
+// the VM's protected call). False and the text of a C++ exception thrown on the way.
 int ProtectedCall(lua_State* L)
 {
     try
@@ -190,16 +190,7 @@ int ProtectedCall(lua_State* L)
             return 0;
         }
         ::luaL_unref(L, LUA_REGISTRYINDEX, reference);
-        LuaVm* vm = LuaVmHolder::Get();
-        if (!vm->PCall(0, 0))
-        {
-            const char* text = ::lua_tostring(L, -1);
-            std::string error = text ? text : "(error object is not a string)";
-            lua_pop(L, 1);
-            ::lua_pushboolean(L, 0);
-            LuaApi::lua_pushstring(L, error);
-            return 2;
-        }
+        LuaVmHolder::Get()->PCallNoResults(0);
         ::lua_pushboolean(L, 1);
         ::lua_pushstring(L, kProtectedCallOk);
         return 2;
@@ -234,6 +225,7 @@ int SendCustomEvent(lua_State* L)
         ::lua_pushvalue(L, -1);
         LuaApi::ToUtf8(L, -1, value);
         lua_pop(L, 2);
+        // A key without a text has no field name to send: refused rather than sent nameless.
         if (!keyIsText)
             LuaRaiseMessage(L, "GameLib.SendCustomEvent: field names must be strings or numbers");
         auto it = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });

@@ -145,9 +145,11 @@ int ReadDataFile(lua_State* L)
 
 int CreateFolder(lua_State* L)
 {
+    // A missing path is refused rather than taken as the empty path.
     if (::lua_type(L, 1) != LUA_TSTRING)
         LuaRaiseMessage(L, "GameLib.CreateFolder: argument 1 must be a path");
     const std::filesystem::path path = TextArg(L, 1);
+    // Scripts come from downloaded packages: folders are made only under the game's own roots.
     if (!IsUnderWritableRoots(path, true))
         LuaRaiseMessage(L, "GameLib.CreateFolder: the path is outside the game's folders");
     std::filesystem::create_directories(path);

@@ -81,7 +81,8 @@ AUDIO_SLOT(s_MicRecording, bool (*)(tressel::String*), "MovraEngine.Microphone::
 AUDIO_SLOT(s_MicPosition, int32_t (*)(tressel::String*), "MovraEngine.Microphone::GetPosition(System.String)");
 #undef AUDIO_SLOT
 
-// The smallest time scale the temporary speaker's lifetime is scaled by.
+// The smallest time scale the temporary speaker's lifetime is scaled by: at 0 the speaker would
+// go before its sound plays.
 constexpr float kLeastOneShotTimeScale = 0.01f;
 
 constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;

@@ -289,11 +289,31 @@ TEST_F(LoaderTest, MissingBundleDeliversNullToEveryWaiter)
 TEST_F(LoaderTest, ThrowingCallbackIsLoggedWithTheName)
 {
     Plain("assets/a");
+    Plain("assets/b");
     Mount();
     Loader().LoadAsync("assets/a", true, true, 0, [](ObjectRef) { throw std::runtime_error("callback boom"); });
     EXPECT_EQ(Count("Asset callback failed: assets/a"), 1);
     EXPECT_EQ(Count("callback boom"), 1);
     EXPECT_EQ(Refs("assets/a"), 0);
+    // Whatever a callback throws stays inside the loader, on the load path and on a cache hit.
+    EXPECT_NO_THROW(Loader().LoadAsync("assets/b", true, true, 0, [](ObjectRef) { throw 7; }));
+    EXPECT_NO_THROW(Loader().LoadAsync("assets/b", true, true, 0, [](ObjectRef) { throw 7; }));
+    EXPECT_EQ(Count("Asset callback failed: assets/b"), 2);
+    EXPECT_EQ(Refs("assets/b"), 0);
+    EXPECT_FALSE(AssetLoader::IsBusy());
+}
+
+TEST_F(LoaderTest, CheckCachedTypeNamesTheType)
+{
+    Plain("assets/m", 0, {}, AssetKind::Material);
+    Mount();
+    ASSERT_TRUE(Loader().LoadNow("assets/m"));
+    Loader().CheckCachedType("assets/m", AssetKind::Texture, 3);
+    EXPECT_EQ(Count("Cached asset assets/m"), 0);
+    Loader().CheckCachedType("Assets/M", AssetKind::Material, 3); // looked up as given
+    EXPECT_EQ(Count("Cached asset assets/m"), 0);
+    Loader().CheckCachedType("assets/m", AssetKind::Material, 3);
+    EXPECT_EQ(Count("Cached asset assets/m has type Material (3)"), 1);
 }
 
 TEST_F(LoaderTest, StatisticsAndChecks)

@@ -1,7 +1,8 @@
-// Web request, screen capture and connection members: each checks all of its arguments
-// first, then takes the callback's reference, builds the request and starts its routine on
-// the library's hidden routine behaviour. Paths stay under the data and cache folders,
-// headers with line breaks are refused, and no request or response body is ever logged.
+// Web request, screen capture and connection members: each checks its arguments, builds the
+// request (DownloadToFile and WebGetRelative before their later arguments), takes the
+// callback's reference once every check has passed and starts its routine on the library's
+// hidden routine behaviour. Paths stay under the data and cache folders, headers with line
+// breaks are refused, and no request or response body is ever logged.
 #include <filesystem>
 #include <string>
 
@@ -55,7 +56,6 @@ constexpr const char* kMessages[] = {
     "GameLib.WebGetRelative: argument 2 must be a function",
 };
 constexpr const char* kBadHeader = "GameLib.WebPostBytes: header names and values must be texts without CR or LF";
-constexpr const char* kBadTimeout = "GameLib.ConnectServer: argument 1 must be a number of seconds";
 constexpr const char* kNoBase = "GameLib.WebGetRelative: no base address is set";
 constexpr const char* kRoutineObject = "GameLibRoutines";
 
@@ -228,8 +228,7 @@ int CaptureScreenRect(lua_State* L)
 
 int ConnectServer(lua_State* L)
 {
-    if (::lua_type(L, 1) != LUA_TNUMBER)
-        LuaRaiseMessage(L, kBadTimeout);
+    // Not a number: a timeout of 0, so the attempt gives up on its second frame.
     const double timeout = ::lua_tonumber(L, 1);
     const int32_t reference = TakeReference(L, 2);
     Start(ServerConnectRoutine::New(timeout, reference));
@@ -240,11 +239,7 @@ int DownloadToFile(lua_State* L)
 {
     if (::lua_type(L, 1) != LUA_TSTRING)
         Raise(L, 4);
-    const std::string path = ConfinedPath(L, 2);
-    if (path.empty())
-        Raise(L, 5);
-    if (::lua_type(L, 3) != LUA_TFUNCTION)
-        Raise(L, 6);
+    // The request is made before the other arguments are looked at.
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
@@ -252,6 +247,11 @@ int DownloadToFile(lua_State* L)
         ::lua_pushboolean(L, 0);
         return 1;
     }
+    const std::string path = ConfinedPath(L, 2);
+    if (path.empty())
+        Raise(L, 5);
+    if (::lua_type(L, 3) != LUA_TFUNCTION)
+        Raise(L, 6);
     const int32_t reference = TakeReference(L, 3);
     Start(DownloadToFileRoutine::New(request, Managed(address), Managed(path), reference));
     ::lua_pushboolean(L, 1);
@@ -394,14 +394,14 @@ int WebGetRelative(lua_State* L)
     if (HasLineBreak(path) || path.find('\0') != std::string::npos ||
         (!path.empty() && path[0] != '/' && !base.empty() && base.back() != '/'))
         Raise(L, 16);
-    if (::lua_type(L, 2) != LUA_TFUNCTION)
-        Raise(L, 17);
+    // Without a base address the request cannot be made, as when its constructor throws.
     if (base.empty())
     {
         LuaLog::Warning(kNoBase);
         ::lua_pushboolean(L, 0);
         return 1;
     }
+    // The request is made before the callback is looked at.
     const std::string address = base + path;
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
@@ -409,6 +409,8 @@ int WebGetRelative(lua_State* L)
         ::lua_pushboolean(L, 0);
         return 1;
     }
+    if (::lua_type(L, 2) != LUA_TFUNCTION)
+        Raise(L, 17);
     const int32_t reference = TakeReference(L, 2);
     Start(DataRequestRoutine::New(request, Managed(address), reference));
     ::lua_pushboolean(L, 1);

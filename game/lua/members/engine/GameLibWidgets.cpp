@@ -109,6 +109,7 @@ int ShiftWidgetDepth(lua_State* L)
     const int64_t delta = LuaApi::lua_tointeger(L, 2);
     auto visit = [&](XUI::UIWidget* widget)
     {
+        // Clamped: a depth pushed past the int range would overflow.
         const int64_t shifted = std::clamp<int64_t>(widget->get_depth() + delta, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max());
         widget->set_depth(static_cast<int32_t>(shifted));

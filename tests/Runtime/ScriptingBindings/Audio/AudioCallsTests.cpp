@@ -174,7 +174,7 @@ protected:
     std::vector<::AudioClip*> m_Clips;
 };
 
-TEST_F(AudioCallsTest, SampleDataChecksTheOffsetAndTheArray)
+TEST_F(AudioCallsTest, SampleDataWritesCheckTheOffsetAndTheArrayAndReadsWrap)
 {
     ::AudioClip* clip = Constant(100, 2, 0.5f);
     ScriptingObjectPtr self = GetScriptingWrapper(clip);
@@ -191,8 +191,8 @@ TEST_F(AudioCallsTest, SampleDataChecksTheOffsetAndTheArray)
         {set, 100, 4, "ArgumentException: AudioClip.SetData failed; invalid offsetSamples"},
         {set, -1, 4, "ArgumentException: AudioClip.SetData failed; invalid offsetSamples"},
         {set, 0, 0, "ArgumentException: AudioClip.SetData failed; invalid data"},
-        {get, 100, 4, "ArgumentException: AudioClip.GetData failed; invalid offsetSamples"},
-        {get, -1, 4, "ArgumentException: AudioClip.GetData failed; invalid offsetSamples"},
+        {get, 100, 4, ""},
+        {get, -1, 4, ""},
         {set, 99, 2, ""},
         {get, 99, 2, ""},
     };
@@ -204,8 +204,17 @@ TEST_F(AudioCallsTest, SampleDataChecksTheOffsetAndTheArray)
     }
     EXPECT_EQ(Raised([&] { Call<void>(set, self, static_cast<ScriptingArrayPtr>(nullptr), 0); }),
               "ArgumentException: AudioClip.SetData failed; invalid data");
-    EXPECT_EQ(Raised([&] { Call<void>(get, self, static_cast<ScriptingArrayPtr>(nullptr), 0); }),
-              "ArgumentException: AudioClip.GetData failed; invalid data");
+    EXPECT_EQ(Raised([&] { Call<void>(get, self, static_cast<ScriptingArrayPtr>(nullptr), 0); }), "");
+
+    // A read at an offset past the end wraps to the clip's start, as a recording's ring does.
+    Floats* first = NewFloats(2, 0.0f);
+    first->Items()[0] = 0.25f;
+    first->Items()[1] = 0.75f;
+    Call<void>(set, self, static_cast<ScriptingArrayPtr>(first), 0);
+    Floats* wrapped = NewFloats(2, -9.0f);
+    Call<void>(get, self, static_cast<ScriptingArrayPtr>(wrapped), 100);
+    EXPECT_NEAR(wrapped->Items()[0], 0.25f, 1e-3f);
+    EXPECT_NEAR(wrapped->Items()[1], 0.75f, 1e-3f);
 
     // 1,001 floats of a stereo clip read 500 frames: the last float stays as it was.
     Floats* odd = NewFloats(1001, -9.0f);

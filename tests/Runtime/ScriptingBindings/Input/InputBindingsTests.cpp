@@ -152,6 +152,29 @@ TEST(InputBindings, ScreenResolutionsListTheScreensSize)
     EXPECT_EQ(first.refreshRate, 60);
 }
 
+// The full-screen state is the screen manager's; a different value waits as its full-screen
+// request, which the player loop applies (the phone's manager changes nothing), and a
+// resolution request leaves the state as it is.
+TEST(InputBindings, ScreenFullScreenIsTheManagersState)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    IPhoneScreenState& state = GetIPhoneScreenState();
+    screen->ApplyRequestedChanges();
+    state.requestedWidth = state.requestedHeight = -1;
+    ASSERT_FALSE(screen->GetIsFullScreen());
+    EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_fullScreen"));
+    Call<void>("MovraEngine.Screen::set_fullScreen", false);
+    EXPECT_FALSE(screen->ApplyRequestedChanges()) << "the same value requests nothing";
+    Call<void>("MovraEngine.Screen::set_fullScreen", true);
+    EXPECT_EQ(state.requestedWidth, -1) << "no resolution request";
+    EXPECT_TRUE(screen->ApplyRequestedChanges()) << "a lone full-screen request";
+    EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_fullScreen"));
+    Call<void>("MovraEngine.Screen::SetResolution", 800, 600, true, 60);
+    EXPECT_FALSE(Call<bool>("MovraEngine.Screen::get_fullScreen"));
+    screen->ApplyRequestedChanges();
+    state.requestedWidth = state.requestedHeight = -1;
+}
+
 TEST(InputBindings, ScreenFixedAnswersAndFlags)
 {
     Call<void>("MovraEngine.Screen::set_showCursor", false);

@@ -368,8 +368,8 @@ TEST_F(VoiceMessageTest, PlayVoiceFailures)
 TEST_F(VoiceMessageTest, EventTableRules)
 {
     std::string error = Eval("local ok, e = pcall(function() voice:SetEventTable(5) end) return tostring(ok) .. e");
-    EXPECT_EQ(error.rfind("false", 0), 0u) << error;
-    EXPECT_NE(error.find("must be a table"), std::string::npos) << error;
+    // The member's own fixed message, without a traceback.
+    EXPECT_EQ(error, "falseVoiceMessage.SetEventTable: the argument must be a table");
     // A table without handlers is logged and skipped; a throwing handler is silent.
     ASSERT_TRUE(Run("voice:SetEventTable({ OnRecordCancelled = function() error('boom') end })"));
     const int top = lua_gettop(L());

@@ -48,9 +48,11 @@ run_cases({
     expect_eq(ok, true, "ok")
     expect_eq(text, "ok", "fixed text")
     expect(ran, "ran")
-    ok, text = GameLib.ProtectedCall(function() error("it broke") end)
-    expect_eq(ok, false, "a raised function gives false")
-    expect(string.find(text, "it broke", 1, true) ~= nil, "and its error: " .. tostring(text))
+    local reached = false
+    ok, text = GameLib.ProtectedCall(function() reached = true error("it broke") end)
+    expect(reached, "ran up to its error")
+    expect_eq(ok, true, "a Lua error inside is only logged")
+    expect_eq(text, "ok", "the same fixed text")
     expect_eq(select("#", GameLib.ProtectedCall(nil)), 0, "nil gives nothing")
   end},
   {"SendCustomEvent records one JSON line per event", function()

@@ -261,8 +261,6 @@ TEST_F(GameLibWebTest, ArgumentChecksStartNothingAndKeepNoReference)
         {"GameLib.WebPostForm('u', 'c', {a = true}, print)", "a field value must be"},
         {"GameLib.WebPostForm('u', 'c', {a = 'b'}, 'f')", "the callback must be a function"},
         {"GameLib.WebGetRelative(7, print)", "WebGetRelative: argument 1"},
-        {"GameLib.WebGetRelative('/x', 7)", "WebGetRelative: argument 2"},
-        {"GameLib.ConnectServer('soon', print)", "number of seconds"},
     };
     for (const Row& row : rows)
     {
@@ -275,6 +273,35 @@ TEST_F(GameLibWebTest, ArgumentChecksStartNothingAndKeepNoReference)
     GameLibEngineHooks::SetRelativeWebBase("https://game.example");
     EXPECT_NE(Run("GameLib.WebGetRelative('@evil.example/x', print)").find("argument 1"), std::string::npos);
     EXPECT_TRUE(Started().empty());
+}
+
+// DownloadToFile and WebGetRelative make their request before they look at their later
+// arguments; ConnectServer reads a timeout that is not a number as 0.
+TEST_F(GameLibWebTest, RequestsMadeBeforeTheLaterArgumentsAndAnyTimeout)
+{
+    static int made;
+    made = 0;
+    SetWWWCreateFunction([](const char*, const uint8_t*, int, const ::WWW::Headers&, bool, int32_t,
+                            uint32_t) -> ::WWW* {
+        ++made;
+        return nullptr;
+    });
+    GameLibEngineHooks::SetRelativeWebBase("http://127.0.0.1:1/");
+    const std::string refs = Run("return Test.Refs()");
+    EXPECT_NE(Run("GameLib.DownloadToFile('http://127.0.0.1:1/', 5, print)").find("argument 2 must be a path"),
+              std::string::npos);
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(Run("GameLib.WebGetRelative('x', 7)").find("WebGetRelative: argument 2"), std::string::npos);
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(Run("return Test.Refs()"), refs);
+    InstallWebRequests();
+
+    EXPECT_EQ(Run("return GameLib.ConnectServer('soon', print)"), "nil");
+    ASSERT_EQ(Started().size(), 1u);
+    auto* connect = static_cast<ServerConnectRoutine*>(Routine(0));
+    ASSERT_TRUE(tressel::IsInstanceOf(connect, tressel::ClassOf<ServerConnectRoutine>()));
+    EXPECT_EQ(connect->timeout, 0.0);
 }
 
 TEST_F(GameLibWebTest, CaptureRectanglesOnTheScreen)
