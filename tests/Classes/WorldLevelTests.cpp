@@ -1,8 +1,9 @@
 // The demo's World level and --level in the real player: the level starts without the first
 // scene, its frame matches its golden image (its 2D stage logging each first touch once and
 // naming the collider under each tap on the way, the game's Lua making its entities), its
-// fountain emits the same particles on every run, and a level the data does not have is refused
-// before the first frame.
+// fountain emits the same particles on every run, its camera culls what lies wholly behind the
+// occluder of its occlusion data, and a level the data does not have is refused before the first
+// frame.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -209,5 +210,48 @@ TEST(WorldLevel, LevelOptionStartsTheNamedLevelOrRefusesIt)
         const WorldRun run = RunWorldPlayer({"--frames", "3", "--level"}, home);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("option --level needs a value"), std::string::npos) << run.output;
+    }
+}
+
+// The level's occlusion data holds its wall: World Camera leaves out the crate wholly behind it,
+// and lists it again only while DemoOcclusion has the camera cull without occlusion.
+TEST(WorldLevel, TheCrateBehindTheWallIsCulledUnlessTheCameraCullsWithoutOcclusion)
+{
+    TestTempDir home("movra-world-occlusion");
+    const WorldRun run = RunWorldPlayer({"--level", "World", "--frames", "40", "--render-trace", "--log",
+                                         home / "player.log"},
+                                        home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Per phase (before the switch off, while off, after the switch on): World Camera's culls,
+    // and how many of them list the wall and the crate.
+    struct Phase
+    {
+        int culls = 0, wall = 0, crate = 0;
+    } phases[3];
+    int phase = 0;
+    bool worldCamera = false;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line == "DemoOcclusion: World Camera occlusion culling off")
+            phase = 1;
+        else if (line == "DemoOcclusion: World Camera occlusion culling on")
+            phase = phase == 1 ? 2 : 0;
+        else if (line.rfind("render-trace frame ", 0) == 0)
+        {
+            worldCamera = line.find(" camera \"World Camera\" ") != std::string::npos;
+            phases[phase].culls += worldCamera ? 1 : 0;
+        }
+        else if (worldCamera && line == "  visible \"OcclusionWall\" lod-mask 0")
+            ++phases[phase].wall;
+        else if (worldCamera && line == "  visible \"WallCrate\" lod-mask 0")
+            ++phases[phase].crate;
+    }
+    ASSERT_EQ(phase, 2) << "DemoOcclusion switched off, then on\n" << run.log;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_GT(phases[i].culls, 0) << i;
+        EXPECT_EQ(phases[i].wall, phases[i].culls) << i;
+        EXPECT_EQ(phases[i].crate, i == 1 ? phases[i].culls : 0) << i;
     }
 }

@@ -114,6 +114,32 @@ struct DemoVisibility : MovraEngine::MovraBehaviour
     void OnBecameInvisible() { LogCameras("DemoVisibility: OnBecameInvisible"); }
 };
 
+// On the crate behind World's wall: World Camera culls without its occlusion data from the
+// script's first switching update to its second, so the crate is drawn (hidden behind the
+// wall by depth) only then.
+struct DemoOcclusion : MovraEngine::MovraBehaviour
+{
+    static constexpr int32_t kOffFrame = 20;
+    static constexpr int32_t kOnFrame = 30;
+    int32_t frames;
+
+    void Update()
+    {
+        ++frames;
+        if (frames != kOffFrame && frames != kOnFrame)
+            return;
+        MovraEngine::Camera* world = CameraOf(MovraEngine::GameObject::Find(tressel::NewString("World Camera")));
+        if (world == nullptr)
+        {
+            LogCameras("DemoOcclusion: no World Camera");
+            return;
+        }
+        world->set_useOcclusionCulling(frames == kOnFrame);
+        LogCameras(world->get_useOcclusionCulling() ? "DemoOcclusion: World Camera occlusion culling on"
+                                                    : "DemoOcclusion: World Camera occlusion culling off");
+    }
+};
+
 tressel::ClassDef<DemoCameras, MovraEngine::MovraBehaviour> s_DemoCameras(
     kCamerasImage, "Demo", "DemoCameras", [](tressel::ClassBuilder<DemoCameras>& c) {
         c.Field("frames", &DemoCameras::frames, tressel::kFieldPrivate);
@@ -133,6 +159,12 @@ tressel::ClassDef<DemoVisibility, MovraEngine::MovraBehaviour> s_DemoVisibility(
     kCamerasImage, "Demo", "DemoVisibility", [](tressel::ClassBuilder<DemoVisibility>& c) {
         c.Method<&DemoVisibility::OnBecameVisible>("OnBecameVisible");
         c.Method<&DemoVisibility::OnBecameInvisible>("OnBecameInvisible");
+    });
+
+tressel::ClassDef<DemoOcclusion, MovraEngine::MovraBehaviour> s_DemoOcclusion(
+    kCamerasImage, "Demo", "DemoOcclusion", [](tressel::ClassBuilder<DemoOcclusion>& c) {
+        c.Field("frames", &DemoOcclusion::frames, tressel::kFieldPrivate);
+        c.Method<&DemoOcclusion::Update>("Update");
     });
 } // namespace
 } // namespace Demo
