@@ -284,8 +284,11 @@ protected:
     void ApplyFrontFace();
     void BindTargetSet(const RenderTargetSetGLES2& set);
     void DiscardAppliedContents(bool color, bool depth);
+    // One glFinish per frame before re-uploading into a texture, where the driver needs it.
+    void FinishBeforeUpload(TextureID texture);
     void UploadTextureLevels(GLenum target, const uint8_t* data, int dataSize, int width, int height, int format,
-                             int mipCount, int skipLevels, int colorSpace, bool limitSize, int* lastLevel);
+                             int mipCount, int skipLevels, int colorSpace, bool limitSize, int* lastLevel,
+                             size_t* walked = nullptr);
     void DeleteSurfaceResources(RenderSurfaceGLES2* surface);
     void ImmediateFlush(bool carryStrip);
     void UploadBuiltinMatrices(const BuiltinObjectParamTable& table);

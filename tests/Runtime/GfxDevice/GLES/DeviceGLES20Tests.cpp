@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -480,6 +481,98 @@ TEST(TexturesGLES20, DeletingABoundTextureResetsItsUnits)
     device->DeleteTexture(texture);
     EXPECT_EQ(device->GetState().units[0].texture, -1);
     EXPECT_EQ(device->GetState().units[3].texture, -1);
+}
+
+TEST(TexturesGLES20, MemoryRecordsFollowUploadsAndDeletion)
+{
+    REQUIRE_DEVICE();
+    LogLines log;
+    std::vector<uint8_t> data(8 * 8 * 4 + 4 * 4 * 4, 9);
+    const TextureID flat = device->CreateTextureID();
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kTexFormatRGBA32, 2, 0,
+                            0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), data.size());
+    // The bytes walked count, skipped levels included; a new upload replaces the record.
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kTexFormatRGBA32, 2, 0,
+                            1, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), data.size());
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), 16u);
+    EXPECT_EQ(log.Count("already registered"), 0);
+    std::vector<uint8_t> faces(6 * 16, 3);
+    const TextureID cube = device->CreateTextureID();
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(cube)), faces.size());
+    for (TextureID id : {flat, cube})
+    {
+        device->DeleteTexture(id);
+        EXPECT_FALSE(IsAllocationSiteRegistered(TextureMemoryKey(id)));
+    }
+    device->InvalidateState();
+}
+
+// With the driver flag, every upload kind into an existing texture finishes the GPU's work
+// first, once per frame.
+TEST(TexturesGLES20, UploadsIntoAnExistingTextureFinishOncePerFrame)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.finishBeforeTextureUpload;
+    std::vector<uint8_t> faces(6 * 16, 3);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    const TextureID flat = device->CreateTextureID();
+    const TextureID cube = device->CreateTextureID();
+    device->UploadTexture2D(flat, kTexDim2D, faces.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    const auto callsOf = [&](int kind, bool finish) {
+        device->EndFrame();
+        gl.finishBeforeTextureUpload = finish;
+        CallCounter calls;
+        if (kind == 0)
+            device->UploadTexture2D(flat, kTexDim2D, faces.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+        else if (kind == 1)
+            device->UploadTextureSubData2D(flat, pixel, 4, 0, 1, 1, 1, 1, kTexFormatRGBA32, 0);
+        else
+            device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1,
+                                      0, 0);
+        return calls.Calls();
+    };
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        device->InvalidateState();
+        const uint64_t plain = callsOf(kind, false);
+        device->InvalidateState();
+        EXPECT_EQ(callsOf(kind, true), plain + 1) << "upload kind " << kind;
+    }
+    // A second upload in the same frame finishes nothing more.
+    device->InvalidateState();
+    const uint64_t first = callsOf(2, true);
+    device->InvalidateState();
+    CallCounter again;
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(again.Calls() + 1, first);
+    gl.finishBeforeTextureUpload = saved;
+    device->EndFrame();
+    device->DeleteTexture(flat);
+    device->DeleteTexture(cube);
+    device->InvalidateState();
+}
+
+TEST(TexturesGLES20, DefaultRenderTextureFormatOfTheBackBufferFollowsItsBits)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.renderTextureFormats[4];
+    RenderSurfaceGLES2* back = device->GetBackBufferColorRecord();
+    const int savedFormat = back->format;
+    device->MakeBackBufferPending();
+    back->format = 4;
+    gl.renderTextureFormats[4] = true;
+    EXPECT_EQ(device->GetDefaultRenderTextureFormat(), 4);
+    gl.renderTextureFormats[4] = false;
+    EXPECT_EQ(device->GetDefaultRenderTextureFormat(), 0);
+    back->format = savedFormat;
+    gl.renderTextureFormats[4] = saved;
 }
 
 TEST(RenderSurfacesGLES20, TargetsCacheAndDestroy)
