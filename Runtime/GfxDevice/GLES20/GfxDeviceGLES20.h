@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 struct DeviceCapabilities;
+struct PropertyBlock;
 class DynamicGLES2VBO;
 
 // Keys of the generated-shader caches: the key's fields in order, zero-filled.
@@ -291,6 +292,8 @@ protected:
                              size_t* walked = nullptr);
     void DeleteSurfaceResources(RenderSurfaceGLES2* surface);
     void ImmediateFlush(bool carryStrip);
+    // Everything of a draw's preparation but the property block.
+    void PrepareProgramForDraw();
     void UploadBuiltinMatrices(const BuiltinObjectParamTable& table);
 
     GLESDeviceState m_State;
@@ -357,3 +360,8 @@ protected:
 };
 
 GfxDeviceGLES20* GetGLES20Device();
+
+// Writes the entries of a pending material property block into the current program's
+// uniforms and texture units, then empties the block (it applies to one draw only).
+void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
+                                 UniformValueCache* cache);

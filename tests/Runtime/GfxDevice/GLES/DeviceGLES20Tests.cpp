@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
@@ -227,6 +229,58 @@ TEST(GfxDeviceGLES20, MatricesAndFixedFunctionValues)
     EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[2], 0.0f);
     EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[3], 0.0f);
     device->DisableFog();
+}
+
+// The renderer's property block overrides the material's values for one draw, on this device
+// as on the 3.0 one; a draw without a program still empties it.
+TEST(GfxDeviceGLES20, PropertyBlocksApplyToOneDraw)
+{
+    REQUIRE_DEVICE();
+    static const char kText[] = "!!GLES\n"
+                                "#ifdef VERTEX\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "attribute highp vec4 _glesVertex;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "uniform lowp vec4 _Color;\n"
+                                "void main() { gl_FragColor = _Color; }\n"
+                                "#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kText, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    BeginPlainPass();
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    PropertyBlock block;
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    block.AddVector(FastPropertyName("_Color").index, green);
+    device->SetMaterialProperties(block);
+    FullQuad(device, 1, 0, 0);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    std::vector<uint8_t> pixel = Pixel(5, 5);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->SetMaterialProperties(block);
+    FullQuad(device, 1, 0, 0);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    EXPECT_EQ(Pixel(5, 5)[0], 255);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
 }
 
 TEST(FixedFunctionGLES, TextsFromKeys)
