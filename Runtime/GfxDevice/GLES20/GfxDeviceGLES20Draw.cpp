@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -448,8 +449,9 @@ void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* par
                 {
                     uint32_t textureID = 0;
                     std::memcpy(&textureID, block.values.data() + entry.offset, sizeof(textureID));
+                    // An infinite bias leaves the unit's own mip bias as it is.
                     device.SetTexture(kShaderFragment, texture->index, texture->samplerIndex, TextureID(textureID),
-                                      entry.textureDimension, 0.0f);
+                                      entry.textureDimension, std::numeric_limits<float>::infinity());
                 }
                 continue;
             }
