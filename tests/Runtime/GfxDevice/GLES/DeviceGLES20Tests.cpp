@@ -850,6 +850,45 @@ TEST(BuffersGLES20, VertexBufferRules)
     device->DeleteVBO(still);
 }
 
+// Every buffer object a mesh's buffer specifies carries a memory record of its bytes, which
+// goes with the buffer.
+TEST(BuffersGLES20, BufferObjectsKeepMemoryRecords)
+{
+    REQUIRE_DEVICE();
+    std::vector<float> positions(3 * 100, 0.0f);
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+    vbo->SetStreamUsage(0, 2);
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 100;
+    data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+    vbo->UpdateVertexData(data);
+    std::vector<uint16_t> indices(600, 0);
+    IndexBufferData index;
+    index.indices = indices.data();
+    index.count = static_cast<int>(indices.size());
+    vbo->UpdateIndexData(index);
+    ASSERT_EQ(vbo->GetVertexBufferCount(), 3);
+    std::vector<const void*> keys;
+    for (int i = 0; i < 3; ++i)
+    {
+        keys.push_back(BufferNameMemoryKey(vbo->GetVertexBufferName(i)));
+        EXPECT_EQ(GetAllocationSiteSize(keys.back()), 1200u) << i;
+    }
+    keys.push_back(BufferNameMemoryKey(vbo->GetIndexBufferName()));
+    EXPECT_EQ(GetAllocationSiteSize(keys.back()), 1200u);
+    // A static stream keeps one buffer: the other two go with their records.
+    vbo->SetStreamUsage(0, 0);
+    vbo->UpdateVertexData(data);
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 1);
+    EXPECT_FALSE(IsAllocationSiteRegistered(keys[1]));
+    EXPECT_FALSE(IsAllocationSiteRegistered(keys[2]));
+    device->DeleteVBO(vbo);
+    for (const void* key : keys)
+        EXPECT_FALSE(IsAllocationSiteRegistered(key));
+}
+
 TEST(BuffersGLES20, ChunksPastSixteenBitIndicesAreRefused)
 {
     REQUIRE_DEVICE();
