@@ -7,6 +7,7 @@
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "base/Logging.h"
@@ -422,4 +423,27 @@ bool RemoveNativeTexture(TextureID texture)
 size_t GetTextureIdMapBucketCount()
 {
     return g_TextureIdMap ? g_TextureIdMap->bucket_count() : 0;
+}
+
+const void* TextureMemoryKey(TextureID texture)
+{
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(texture));
+}
+
+const void* BufferNameMemoryKey(uint32_t name)
+{
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(name | 0xC0000000u));
+}
+
+void RecordDeviceMemory(const void* key, size_t bytes, const char* file, int line)
+{
+    if (key == nullptr)
+        return;
+    UnregisterAllocationSite(key);
+    RegisterAllocationSite(key, bytes, nullptr, file, line);
+}
+
+void ForgetDeviceMemory(const void* key)
+{
+    UnregisterAllocationSite(key);
 }

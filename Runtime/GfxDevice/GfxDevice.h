@@ -440,6 +440,13 @@ intptr_t QueryNativeTexture(TextureID texture);
 bool RemoveNativeTexture(TextureID texture);
 size_t GetTextureIdMapBucketCount();
 
+// Memory records of device textures (by texture ID) and GL buffer objects (by name with the
+// two top bits set) for the memory profiler; a new record replaces the earlier one.
+const void* TextureMemoryKey(TextureID texture);
+const void* BufferNameMemoryKey(uint32_t name);
+void RecordDeviceMemory(const void* key, size_t bytes, const char* file, int line);
+void ForgetDeviceMemory(const void* key);
+
 // Quads a, b, c, d to the triangles a b c, a c d; answers the end of the written indices.
 uint16_t* QuadIndicesToTriangles(uint16_t* destination, size_t destinationBytes, const uint16_t* quads,
                                  size_t quadCount);

@@ -641,3 +641,12 @@ bool IsAllocationSiteRegistered(const void* address)
     MutexLocker lock(g_AllocationSiteMutex);
     return g_AllocationSites != nullptr && g_AllocationSites->count(address) != 0;
 }
+
+size_t GetAllocationSiteSize(const void* address)
+{
+    MutexLocker lock(g_AllocationSiteMutex);
+    if (g_AllocationSites == nullptr)
+        return 0;
+    AllocationSiteMap::const_iterator found = g_AllocationSites->find(address);
+    return found != g_AllocationSites->end() ? found->second.size : 0;
+}

@@ -137,6 +137,8 @@ void MemoryManagerThreadCleanup();
 void RegisterAllocationSite(const void* address, size_t size, const void* owner, const char* file, int line);
 void UnregisterAllocationSite(const void* address);
 bool IsAllocationSiteRegistered(const void* address);
+// The registered size, 0 when the address has no record.
+size_t GetAllocationSiteSize(const void* address);
 
 // Allocation with the caller's source location.
 #define MOVRA_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (align), (label), 0, __FILE__, __LINE__)

@@ -30,18 +30,26 @@ DynamicBufferRingGLES2::DynamicBufferRingGLES2(GLenum target, int count, size_t 
 
 DynamicBufferRingGLES2::~DynamicBufferRingGLES2()
 {
+    for (GLuint buffer : m_Buffers)
+        if (buffer)
+            ForgetDeviceMemory(BufferNameMemoryKey(buffer));
     if (!m_Buffers.empty())
         GLES_CALL(glDeleteBuffers(static_cast<GLsizei>(m_Buffers.size()), m_Buffers.data()));
 }
 
 void DynamicBufferRingGLES2::Recreate()
 {
+    // Names of a lost context go with their records; the new names get their own.
+    for (GLuint buffer : m_Buffers)
+        if (buffer)
+            ForgetDeviceMemory(BufferNameMemoryKey(buffer));
     m_Sizes.assign(m_Buffers.size(), m_InitialBytes);
     GLES_CALL(glGenBuffers(static_cast<GLsizei>(m_Buffers.size()), m_Buffers.data()));
     for (GLuint buffer : m_Buffers)
     {
         GLES_CALL(glBindBuffer(m_Target, buffer));
         GLES_CALL(glBufferData(m_Target, static_cast<GLsizeiptr>(m_InitialBytes), m_Staging.data(), GL_STREAM_DRAW));
+        RecordDeviceMemory(BufferNameMemoryKey(buffer), m_InitialBytes, __FILE__, __LINE__);
     }
     GLES_CALL(glBindBuffer(m_Target, 0));
     m_Next = 0;
@@ -69,6 +77,7 @@ GLuint DynamicBufferRingGLES2::Commit(size_t bytes)
     {
         GLES_CALL(glBufferData(m_Target, static_cast<GLsizeiptr>(bytes), m_Staging.data(), GL_STREAM_DRAW));
         m_Sizes[index] = bytes;
+        RecordDeviceMemory(BufferNameMemoryKey(m_Buffers[index]), bytes, __FILE__, __LINE__);
     }
     else if (bytes)
     {
@@ -103,12 +112,17 @@ DynamicGLES2VBO::~DynamicGLES2VBO()
     delete m_LargeVertexRing;
     delete m_LargeIndexRing;
     if (m_QuadIndexBuffer)
+    {
+        ForgetDeviceMemory(BufferNameMemoryKey(m_QuadIndexBuffer));
         GLES_CALL(glDeleteBuffers(1, &m_QuadIndexBuffer));
+    }
 }
 
 void DynamicGLES2VBO::RebuildAfterContextLoss()
 {
     // The old names died with the context: forget them before anything can delete them.
+    if (m_QuadIndexBuffer)
+        ForgetDeviceMemory(BufferNameMemoryKey(m_QuadIndexBuffer));
     m_QuadIndexBuffer = 0;
     for (DynamicBufferRingGLES2* ring : {m_SmallVertexRing, m_SmallIndexRing, m_LargeVertexRing, m_LargeIndexRing})
         if (ring)
@@ -237,6 +251,7 @@ GLuint DynamicGLES2VBO::GetQuadIndexBuffer()
         GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer));
         GLES_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                                GL_STATIC_DRAW));
+        RecordDeviceMemory(BufferNameMemoryKey(m_QuadIndexBuffer), indices.size() * 2, __FILE__, __LINE__);
     }
     return m_QuadIndexBuffer;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 struct DeviceCapabilities;
+struct PropertyBlock;
 class DynamicGLES2VBO;
 
 // Keys of the generated-shader caches: the key's fields in order, zero-filled.
@@ -284,10 +285,15 @@ protected:
     void ApplyFrontFace();
     void BindTargetSet(const RenderTargetSetGLES2& set);
     void DiscardAppliedContents(bool color, bool depth);
+    // One glFinish per frame before re-uploading into a texture, where the driver needs it.
+    void FinishBeforeUpload(TextureID texture);
     void UploadTextureLevels(GLenum target, const uint8_t* data, int dataSize, int width, int height, int format,
-                             int mipCount, int skipLevels, int colorSpace, bool limitSize, int* lastLevel);
+                             int mipCount, int skipLevels, int colorSpace, bool limitSize, int* lastLevel,
+                             size_t* walked = nullptr);
     void DeleteSurfaceResources(RenderSurfaceGLES2* surface);
     void ImmediateFlush(bool carryStrip);
+    // Everything of a draw's preparation but the property block.
+    void PrepareProgramForDraw();
     void UploadBuiltinMatrices(const BuiltinObjectParamTable& table);
 
     GLESDeviceState m_State;
@@ -354,3 +360,8 @@ protected:
 };
 
 GfxDeviceGLES20* GetGLES20Device();
+
+// Writes the entries of a pending material property block into the current program's
+// uniforms and texture units, then empties the block (it applies to one draw only).
+void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
+                                 UniformValueCache* cache);

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "base/Logging.h"
 
@@ -430,7 +432,63 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table
     upload(14, invTrans);
 }
 
+void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
+                                 UniformValueCache* cache)
+{
+    if (params)
+    {
+        params->MakeReadyIfChanged();
+        for (const PropertyBlockEntry& entry : block.entries)
+        {
+            if (entry.isTexture)
+            {
+                // A renderer's own texture (a sprite's) replaces the material's on its unit.
+                const GpuProgramParameters::TextureParameter* texture =
+                    params->FindTextureParam(entry.nameID, entry.textureDimension);
+                if (texture != nullptr && entry.offset >= 0 && static_cast<size_t>(entry.offset) < block.values.size())
+                {
+                    uint32_t textureID = 0;
+                    std::memcpy(&textureID, block.values.data() + entry.offset, sizeof(textureID));
+                    // An infinite bias leaves the unit's own mip bias as it is.
+                    device.SetTexture(kShaderFragment, texture->index, texture->samplerIndex, TextureID(textureID),
+                                      entry.textureDimension, std::numeric_limits<float>::infinity());
+                }
+                continue;
+            }
+            const int kind = (entry.rows == 4 && entry.columns == 4) ? 4 : (entry.rows == 1 ? 1 : 0);
+            const GpuProgramParameters::ValueParameter* param = params->FindParam(entry.nameID);
+            if (!param || entry.offset < 0)
+                continue;
+            const size_t count = static_cast<size_t>(std::max<int>(entry.rows, 1) * std::max<int>(entry.columns, 1));
+            if (static_cast<size_t>(entry.offset) + count > block.values.size())
+                continue;
+            const float* values = block.values.data() + entry.offset;
+            const int paramKind = param->isMatrix ? 4 : 1;
+            if (kind != paramKind)
+                continue;
+            if (kind == 4)
+            {
+                GLES_CALL(glUniformMatrix4fv(param->index, 1, GL_FALSE, values));
+            }
+            else if (param->colCount >= 1 && param->colCount <= 4 && cache)
+            {
+                float four[4] = {};
+                std::memcpy(four, values, std::min<size_t>(count, 4) * sizeof(float));
+                SetUniformVector(*cache, param->colCount, param->type != 0, param->index, four);
+            }
+        }
+    }
+    block.Clear();
+}
 void GfxDeviceGLES20::PrepareForDraw()
+{
+    PrepareProgramForDraw();
+    // Last: the renderer's property block overrides the material's values for this draw only.
+    UniformValueCache* cache = m_Program ? &m_Program->GetActiveValueCache() : nullptr;
+    ApplyMaterialPropertiesGLES(*m_PendingProperties, m_Program ? m_ProgramParams : nullptr, *this, cache);
+}
+
+void GfxDeviceGLES20::PrepareProgramForDraw()
 {
     ApplyPendingTargets();
     if (m_MatrixDirty & 3)

@@ -183,6 +183,7 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, int dimension, int fil
     const GLenum target = dimension == kTexDimCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     SetTexture(kShaderFragment, 0, 0, texture, dimension, 0.0f);
     const GLESCapabilities& gl = GetGLESCaps();
+    // A level below 1 is invalid for the API; it means no anisotropy.
     if (gl.anisotropicFiltering)
         GLES_CALL(glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                                   static_cast<float>(std::min(gl.anisotropyLimit, std::max(anisoLevel, 1)))));
@@ -202,7 +203,7 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, int dimension, int fil
 
 void GfxDeviceGLES20::UploadTextureLevels(GLenum target, const uint8_t* data, int dataSize, int width, int height,
                                           int format, int mipCount, int skipLevels, int colorSpace, bool limitSize,
-                                          int* lastLevel)
+                                          int* lastLevel, size_t* walked)
 {
     int uploadFormat = format;
     const UploadKind kind = ChooseUploadFormat(format, uploadFormat);
@@ -242,6 +243,7 @@ void GfxDeviceGLES20::UploadTextureLevels(GLenum target, const uint8_t* data, in
             if (scratch.size() < static_cast<size_t>(pw) * ph * 4)
                 scratch.resize(static_cast<size_t>(pw) * ph * 4);
             std::vector<uint8_t> padded(static_cast<size_t>(pw) * ph * 4);
+            // The decoder writes RGBA in byte order, DXT3 and DXT5 included: no channel swap follows.
             DecompressNativeTextureFormat(format, w, h, source, levelSize, pw, ph, padded.data());
             // The level is the top-left w x h of the decoded blocks.
             for (int y = 0; y < h; ++y)
@@ -267,6 +269,17 @@ void GfxDeviceGLES20::UploadTextureLevels(GLenum target, const uint8_t* data, in
             *lastLevel = glLevel;
         ++glLevel;
     }
+    if (walked)
+        *walked = offset;
+}
+
+void GfxDeviceGLES20::FinishBeforeUpload(TextureID texture)
+{
+    if (GetTextureName(texture, false) != 0 && GetGLESCaps().finishBeforeTextureUpload && !m_FinishedThisFrame)
+    {
+        GLES_CALL(glFinish());
+        m_FinishedThisFrame = true;
+    }
 }
 
 void GfxDeviceGLES20::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width,
@@ -278,20 +291,18 @@ void GfxDeviceGLES20::UploadTexture2D(TextureID texture, int dimension, const ui
         ErrorStringMsg("Incorrect texture dimension! (dimension = %d)", dimension);
         return;
     }
-    const bool existed = GetTextureName(texture, false) != 0;
-    if (existed && GetGLESCaps().finishBeforeTextureUpload && !m_FinishedThisFrame)
-    {
-        GLES_CALL(glFinish());
-        m_FinishedThisFrame = true;
-    }
+    FinishBeforeUpload(texture);
+    ForgetDeviceMemory(TextureMemoryKey(texture));
     GetTextureName(texture, true);
     SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, 0.0f);
     GLES_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     int lastLevel = -1;
+    size_t walked = 0;
     UploadTextureLevels(GL_TEXTURE_2D, data, dataSize, width, height, format, mipCount, skipMipLevels, colorSpace, true,
-                        &lastLevel);
+                        &lastLevel, &walked);
     if (GetGLESCaps().mipMaxLevel && lastLevel >= 0)
         GLES_CALL(glTexParameteri(GL_TEXTURE_2D, 0x813D /* GL_TEXTURE_MAX_LEVEL_APPLE */, lastLevel));
+    RecordDeviceMemory(TextureMemoryKey(texture), walked, __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
@@ -309,6 +320,7 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
         ErrorString("Texture sub-image data too short");
         return;
     }
+    FinishBeforeUpload(texture);
     SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, 0.0f);
     GLES_CALL(glActiveTexture(GL_TEXTURE0));
     m_State.activeTextureUnit = 0;
@@ -330,21 +342,27 @@ void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* d
 void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize,
                                         int size, int format, int mipCount, uint32_t, int colorSpace)
 {
+    FinishBeforeUpload(texture);
+    ForgetDeviceMemory(TextureMemoryKey(texture));
     GetTextureName(texture, true);
     SetTexture(kShaderFragment, 0, 0, texture, kTexDimCube, 0.0f);
     GLES_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+    size_t walked = 0;
     for (int face = 0; face < 6; ++face)
     {
         const size_t start = static_cast<size_t>(face) * static_cast<size_t>(std::max(faceDataSize, 0));
         if (!data || dataSize <= 0 || start >= static_cast<size_t>(dataSize))
         {
             ErrorString("Cube map data too short");
-            return;
+            break;
         }
         const int faceBytes = std::min(faceDataSize, dataSize - static_cast<int>(start));
+        size_t faceWalked = 0;
         UploadTextureLevels(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), data + start, faceBytes, size,
-                            size, format, mipCount, 0, colorSpace, false, nullptr);
+                            size, format, mipCount, 0, colorSpace, false, nullptr, &faceWalked);
+        walked += faceWalked;
     }
+    RecordDeviceMemory(TextureMemoryKey(texture), walked, __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t)
@@ -357,6 +375,7 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
     GLuint name = GetTextureName(texture, false);
     if (name == 0)
         return;
+    ForgetDeviceMemory(TextureMemoryKey(texture));
     GLES_CALL(glDeleteTextures(1, &name));
     for (int i = 0; i < GetGLESCaps().boundTextureUnits && i < kMaxGLESTextureUnits; ++i)
         if (m_State.units[i].texture == static_cast<int>(name))
@@ -366,10 +385,9 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
 {
-    int format = 0;
-    const RenderSurfaceGLES2* color = m_Pending.colors[0];
-    if (color && !color->backBuffer)
-        format = color->format;
+    // The back buffer's record holds the format its channel bits give.
+    const RenderSurfaceGLES2* color = m_Pending.colors[0] ? m_Pending.colors[0] : &m_BackColor;
+    const int format = color->format;
     return format >= 0 && format < 20 && GetGLESCaps().renderTextureFormats[format] ? format : 0;
 }
 

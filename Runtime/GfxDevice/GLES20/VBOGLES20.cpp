@@ -94,8 +94,18 @@ GLES2VBO::~GLES2VBO()
     DeleteBuffers();
 }
 
+void GLES2VBO::ForgetMemoryRecords(int firstVertexBuffer, bool index) const
+{
+    for (int i = firstVertexBuffer; i < m_BufferCount; ++i)
+        if (m_VertexBuffers[i])
+            ForgetDeviceMemory(BufferNameMemoryKey(m_VertexBuffers[i]));
+    if (index && m_IndexBuffer)
+        ForgetDeviceMemory(BufferNameMemoryKey(m_IndexBuffer));
+}
+
 void GLES2VBO::DeleteBuffers()
 {
+    ForgetMemoryRecords(0, true);
     if (m_BufferCount > 0)
         GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
     std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
@@ -107,6 +117,7 @@ void GLES2VBO::DeleteBuffers()
 
 void GLES2VBO::ForgetBufferObjects()
 {
+    ForgetMemoryRecords(0, true);
     std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
     m_BufferCount = 0;
     m_IndexBuffer = 0;
@@ -164,6 +175,7 @@ void GLES2VBO::UploadVertices(bool recreate)
     const int wantedCount = HasDynamicStream() ? 3 : 1;
     if (!WantsVertexBuffer())
     {
+        ForgetMemoryRecords(0, false);
         if (m_BufferCount)
             GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
         std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
@@ -173,7 +185,10 @@ void GLES2VBO::UploadVertices(bool recreate)
     if (m_BufferCount != wantedCount)
     {
         if (m_BufferCount > wantedCount)
+        {
+            ForgetMemoryRecords(wantedCount, false);
             GLES_CALL(glDeleteBuffers(m_BufferCount - wantedCount, m_VertexBuffers + wantedCount));
+        }
         else
             GLES_CALL(glGenBuffers(wantedCount - m_BufferCount, m_VertexBuffers + m_BufferCount));
         for (int i = wantedCount; i < 3; ++i)
@@ -187,7 +202,10 @@ void GLES2VBO::UploadVertices(bool recreate)
     {
         GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]));
         if (recreate || GetGLESCaps().uploadByMapRange)
+        {
             GLES_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? GetData() : nullptr, usage));
+            RecordDeviceMemory(BufferNameMemoryKey(m_VertexBuffers[i]), bytes, __FILE__, __LINE__);
+        }
         else if (bytes)
             GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GetData()));
     }
@@ -208,9 +226,11 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& data)
                                m_Indices.empty() ? nullptr : m_Indices.data(),
                                m_IndicesDynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
         GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        RecordDeviceMemory(BufferNameMemoryKey(m_IndexBuffer), m_Indices.size() * 2, __FILE__, __LINE__);
     }
     else if (m_IndexBuffer)
     {
+        ForgetDeviceMemory(BufferNameMemoryKey(m_IndexBuffer));
         GLES_CALL(glDeleteBuffers(1, &m_IndexBuffer));
         m_IndexBuffer = 0;
     }

@@ -62,11 +62,15 @@ public:
     bool WantsVertexBuffer() const;
     bool WantsIndexBuffer() const;
     int GetVertexBufferCount() const { return m_BufferCount; }
+    GLuint GetVertexBufferName(int index) const { return index >= 0 && index < 3 ? m_VertexBuffers[index] : 0; }
+    GLuint GetIndexBufferName() const { return m_IndexBuffer; }
 
 private:
     bool HasDynamicStream() const;
     void UploadVertices(bool recreate);
     void DeleteBuffers();
+    // Drops the memory records of the vertex buffers from the given one on, and of the index buffer.
+    void ForgetMemoryRecords(int firstVertexBuffer, bool index) const;
     void Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, const void* indices, uint32_t count,
               int topology, uint32_t vertexCount);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "base/Logging.h"
 
 namespace
@@ -46,8 +47,8 @@ DataBufferGLES30::DataBufferGLES30(DataBufferPoolGLES30& pool, uint32_t size, in
 {
     if (binding < 0 || binding >= kDataBufferBindingCount)
     {
-        ErrorStringMsg("ERROR: Invalid DataBufferGLES30 binding: %d", binding);
-        ErrorStringMsg("ERROR: Invalid DataBufferGLES30 usage: %d", binding);
+        ConsolePrintf("ERROR: Invalid DataBufferGLES30 binding: %d\n", binding);
+        ConsolePrintf("ERROR: Invalid DataBufferGLES30 usage: %d\n", binding);
     }
     m_Target = DataBufferTargetGLES30(binding);
     m_Usage = DataBufferUsageGLES30(binding);
@@ -58,10 +59,18 @@ DataBufferGLES30::~DataBufferGLES30()
 {
     if (m_Name != 0)
     {
+        ForgetDeviceMemory(BufferNameMemoryKey(m_Name));
         GLES_CALL(glDeleteBuffers(1, &m_Name));
         // The arrays that held this buffer now hold none, and the name may come back.
         ForgetVertexAttributeRecordsGLES();
     }
+}
+
+void DataBufferGLES30::ForgetName()
+{
+    if (m_Name != 0)
+        ForgetDeviceMemory(BufferNameMemoryKey(m_Name));
+    m_Name = 0;
 }
 
 void DataBufferGLES30::Bind() const
@@ -82,6 +91,7 @@ void DataBufferGLES30::Upload(uint32_t size, const void* data)
     m_Size = size;
     m_StorageFrame = m_Pool.GetFrame();
     m_HasStorage = true;
+    RecordDeviceMemory(BufferNameMemoryKey(m_Name), size, __FILE__, __LINE__);
 }
 
 void DataBufferGLES30::Reserve(uint32_t size)

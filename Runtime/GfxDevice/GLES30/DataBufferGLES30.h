@@ -46,7 +46,7 @@ public:
     void MarkUsed();
     bool IsInFlight() const;
     // After a context loss the name belongs to nothing: drop it without deleting.
-    void ForgetName() { m_Name = 0; }
+    void ForgetName();
 
     GLuint GetName() const { return m_Name; }
     uint32_t GetSize() const { return m_Size; }

@@ -420,54 +420,6 @@ void GfxDeviceGLES30::WriteConstantBufferValues()
     }
 }
 
-void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
-                                 UniformValueCache* cache)
-{
-    if (params)
-    {
-        params->MakeReadyIfChanged();
-        for (const PropertyBlockEntry& entry : block.entries)
-        {
-            if (entry.isTexture)
-            {
-                // A renderer's own texture (a sprite's) replaces the material's on its unit.
-                const GpuProgramParameters::TextureParameter* texture =
-                    params->FindTextureParam(entry.nameID, entry.textureDimension);
-                if (texture != nullptr && entry.offset >= 0 && static_cast<size_t>(entry.offset) < block.values.size())
-                {
-                    uint32_t textureID = 0;
-                    std::memcpy(&textureID, block.values.data() + entry.offset, sizeof(textureID));
-                    device.SetTexture(kShaderFragment, texture->index, texture->samplerIndex, TextureID(textureID),
-                                      entry.textureDimension, 0.0f);
-                }
-                continue;
-            }
-            const int kind = (entry.rows == 4 && entry.columns == 4) ? 4 : (entry.rows == 1 ? 1 : 0);
-            const GpuProgramParameters::ValueParameter* param = params->FindParam(entry.nameID);
-            if (!param || entry.offset < 0)
-                continue;
-            const size_t count = static_cast<size_t>(std::max<int>(entry.rows, 1) * std::max<int>(entry.columns, 1));
-            if (static_cast<size_t>(entry.offset) + count > block.values.size())
-                continue;
-            const float* values = block.values.data() + entry.offset;
-            const int paramKind = param->isMatrix ? 4 : 1;
-            if (kind != paramKind)
-                continue;
-            if (kind == 4)
-            {
-                GLES_CALL(glUniformMatrix4fv(param->index, 1, GL_FALSE, values));
-            }
-            else if (param->colCount >= 1 && param->colCount <= 4 && cache)
-            {
-                float four[4] = {};
-                std::memcpy(four, values, std::min<size_t>(count, 4) * sizeof(float));
-                SetUniformVector(*cache, param->colCount, param->type != 0, param->index, four);
-            }
-        }
-    }
-    block.Clear();
-}
-
 void GfxDeviceGLES30::PrepareForDraw()
 {
     // Binding points belong to the draw's program: another program's blocks may use the same
@@ -478,8 +430,6 @@ void GfxDeviceGLES30::PrepareForDraw()
         for (const GpuProgramParameters::ConstantBuffer& block : params->GetConstantBuffers())
             m_UniformBuffers.Find(block.nameID, block.size, block.bindIndex);
     WriteConstantBufferValues();
-    UniformValueCache* cache = m_Program ? &m_Program->GetActiveValueCache() : nullptr;
-    ApplyMaterialPropertiesGLES(*m_PendingProperties, m_Program ? m_ProgramParams : nullptr, *this, cache);
     m_UniformBuffers.UploadAndBind();
 }
 

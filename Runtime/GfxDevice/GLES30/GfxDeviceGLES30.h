@@ -168,7 +168,3 @@ private:
 };
 
 GfxDeviceGLES30* GetGLES30Device();
-// Writes the entries of a pending material property block into the current program's
-// uniforms and texture units, then empties the block (it applies to one draw only).
-void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,
-                                 UniformValueCache* cache);

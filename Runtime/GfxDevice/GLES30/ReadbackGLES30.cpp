@@ -89,6 +89,7 @@ bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int hei
         GLES_CALL(glReadBuffer(GL_COLOR_ATTACHMENT0));
         GLES_CALL(glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32));
         BindBackBufferFramebufferGLES30();
+        // The API's own framebuffer has no colour attachment to name as its read buffer.
         if (GetBackBufferFramebufferGLES30() && GetBackBufferFramebufferGLES30()->GetName() != 0)
             GLES_CALL(glReadBuffer(GL_COLOR_ATTACHMENT0));
         return true;
@@ -187,6 +188,7 @@ void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     {
         GLES_CALL(glReadBuffer(sourceAttachment));
     }
+    // A resolved source is drawn into the destination too, not back into its scratch framebuffer.
     GLES_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->GetName()));
     GLES_CALL(glDrawBuffers(1, &drawBuffer));
     GLES_CALL(glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST));

@@ -504,6 +504,7 @@ void GfxDeviceGLES30::DestroyRenderSurface(RenderSurfaceHandle& handle)
     RenderSurfaceGLES30* surface = static_cast<RenderSurfaceGLES30*>(handle.object);
     if (!surface)
         return;
+    // The back buffer's placeholders belong to the device and stay until it goes.
     if (surface == m_ColorPlaceholder.get() || surface == m_DepthPlaceholder.get())
     {
         handle.object = nullptr;

@@ -76,6 +76,12 @@ void GfxDeviceGLES30::UploadLevels(GLenum target, int format, int colorSpace, in
     for (int level = 0; level < levelCount; ++level)
     {
         const int w = LevelSize(width, level), h = LevelSize(height, level);
+        if (row.kind == kTexFormatKindNone)
+        {
+            // No GL form: the API refuses the zero formats and the texture gets no storage.
+            GLES_CALL(glTexImage2D(target, level, 0, w, h, 0, 0, 0, nullptr));
+            continue;
+        }
         const size_t bytes = ImageSizeGLES30(w, h, format);
         if (!data || !LevelFits(offset, bytes, available, level))
             break;
@@ -114,7 +120,8 @@ void GfxDeviceGLES30::UploadLevels(GLenum target, int format, int colorSpace, in
             std::vector<uint8_t> padded(static_cast<size_t>(pw) * ph * 4, 0);
             if (!DecompressNativeTextureFormat(format, w, h, source, bytes, pw, ph, padded.data()))
                 ErrorStringMsg("Decompressing level %d failed!", level);
-            // The level is the top-left w x h of the decoded blocks.
+            // Sent compact: the decoded rows lie padded-width apart, which a w-wide upload
+            // would misread.
             scratch.resize(static_cast<size_t>(w) * h * 4);
             for (int y = 0; y < h; ++y)
                 std::memcpy(scratch.data() + static_cast<size_t>(y) * w * 4,
@@ -147,12 +154,14 @@ void GfxDeviceGLES30::UploadTexture2D(TextureID texture, int dimension, const ui
     for (int level = 0; level < skip; ++level)
         offset += ImageSizeGLES30(LevelSize(width, level), LevelSize(height, level), format);
     const int levels = mipCount - skip;
+    size_t uploaded = 0;
     if (offset <= available)
         UploadLevels(GL_TEXTURE_2D, format, colorSpace, LevelSize(width, skip), LevelSize(height, skip), levels,
-                     data ? data + offset : nullptr, available - offset, nullptr, nullptr);
+                     data ? data + offset : nullptr, available - offset, nullptr, &uploaded);
     else
         ErrorStringMsg("Texture data too short: level %d is missing", 0);
     GLES_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1));
+    RecordDeviceMemory(TextureMemoryKey(texture), uploaded, __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
@@ -195,6 +204,7 @@ void GfxDeviceGLES30::UploadTextureSubData2D(TextureID texture, const uint8_t* d
         std::vector<uint8_t> padded(static_cast<size_t>(pw) * ph * 4, 0);
         if (!DecompressNativeTextureFormat(format, width, height, data, bytes, pw, ph, padded.data()))
             ErrorString("Decompressing texture data failed!");
+        // The decoded rows lie padded-width apart; the row length makes the upload read them so.
         GLES_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, pw));
         GLES_CALL(glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                                   padded.data()));
@@ -213,6 +223,7 @@ void GfxDeviceGLES30::UploadTextureCube(TextureID texture, const uint8_t* data, 
     ChoosePath(format, true);
     mipCount = std::max(mipCount, 1);
     const size_t available = data && dataSize > 0 ? static_cast<size_t>(dataSize) : 0;
+    size_t faceUploaded = 0;
     for (int face = 0; face < 6; ++face)
     {
         const size_t start = static_cast<size_t>(std::max(faceDataSize, 0)) * face;
@@ -223,9 +234,10 @@ void GfxDeviceGLES30::UploadTextureCube(TextureID texture, const uint8_t* data, 
         }
         UploadLevels(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), format, colorSpace, size, size,
                      mipCount, data + start, std::min(available - start, static_cast<size_t>(faceDataSize)), nullptr,
-                     nullptr);
+                     &faceUploaded);
     }
     GLES_CALL(glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, mipCount - 1));
+    RecordDeviceMemory(TextureMemoryKey(texture), faceUploaded, __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
@@ -239,12 +251,14 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* data, in
     {
         ErrorString("Compressed 3D textures are not supported!");
         GLES_CALL(glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, mipCount - 1));
+        RecordDeviceMemory(TextureMemoryKey(texture), 0, __FILE__, __LINE__);
         return;
     }
     const UploadPath path = ChoosePath(format, true);
     const TextureFormatRowGLES30& row = TextureFormatTableGLES30(format);
     const size_t available = data && dataSize > 0 ? static_cast<size_t>(dataSize) : 0;
     size_t offset = 0;
+    size_t uploaded = 0;
     std::vector<uint8_t> converted;
     for (int level = 0; level < mipCount; ++level)
     {
@@ -271,14 +285,17 @@ void GfxDeviceGLES30::UploadTexture3D(TextureID texture, const uint8_t* data, in
             }
             GLES_CALL(glTexImage3D(GL_TEXTURE_3D, level, static_cast<GLint>(toRow.internalFormat), w, h, d, 0,
                                    toRow.format, toRow.type, converted.data()));
+            uploaded += converted.size();
         }
         else
         {
             GLES_CALL(glTexImage3D(GL_TEXTURE_3D, level, static_cast<GLint>(row.internalFormat), w, h, d, 0,
                                    row.format, row.type, source));
+            uploaded += bytes;
         }
     }
     GLES_CALL(glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, mipCount - 1));
+    RecordDeviceMemory(TextureMemoryKey(texture), uploaded, __FILE__, __LINE__);
 }
 
 void GfxDeviceGLES30::DeleteTexture(TextureID texture)
@@ -286,6 +303,7 @@ void GfxDeviceGLES30::DeleteTexture(TextureID texture)
     const GLuint name = GetTextureName(texture, false);
     if (name == 0)
         return;
+    ForgetDeviceMemory(TextureMemoryKey(texture));
     GLES_CALL(glDeleteTextures(1, &name));
     if (GetGLES30Caps().onMaliEmulator)
     {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 namespace
 {
 uint32_t MakeKey(int nameID, int size)
@@ -13,6 +15,7 @@ uint32_t MakeKey(int nameID, int size)
 
 void UniformBufferSetGLES::Add(int nameID, int size)
 {
+    // The key holds the size in 16 bits; a larger block would alias another key.
     if (size <= 0 || size > 0xFFFF)
         return;
     const uint32_t key = MakeKey(nameID, size);
@@ -25,6 +28,7 @@ void UniformBufferSetGLES::Add(int nameID, int size)
     GLES_CALL(glBindBuffer(GL_UNIFORM_BUFFER, record.buffer));
     GLES_CALL(glBufferData(GL_UNIFORM_BUFFER, size, nullptr, GL_DYNAMIC_DRAW));
     GLES_CALL(glBindBuffer(GL_UNIFORM_BUFFER, 0));
+    RecordDeviceMemory(BufferNameMemoryKey(record.buffer), static_cast<size_t>(size), __FILE__, __LINE__);
     m_Records.push_back(std::move(record));
     m_Keys.push_back(key);
 }
@@ -86,7 +90,10 @@ void UniformBufferSetGLES::Clear()
 {
     for (Record& record : m_Records)
         if (record.buffer)
+        {
+            ForgetDeviceMemory(BufferNameMemoryKey(record.buffer));
             GLES_CALL(glDeleteBuffers(1, &record.buffer));
+        }
     m_Records.clear();
     m_Keys.clear();
 }
@@ -94,5 +101,9 @@ void UniformBufferSetGLES::Clear()
 void UniformBufferSetGLES::ForgetNames()
 {
     for (Record& record : m_Records)
+    {
+        if (record.buffer)
+            ForgetDeviceMemory(BufferNameMemoryKey(record.buffer));
         record.buffer = 0;
+    }
 }

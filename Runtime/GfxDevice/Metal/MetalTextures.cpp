@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -49,9 +50,16 @@ void UploadLevel(mtl::Texture& texture, const uint8_t* data, int width, int heig
                           static_cast<uint64_t>(level), static_cast<uint64_t>(slice), bytes, rowBytes, imageBytes);
 }
 
-// The ID's texture, made when the map does not know it.
+// The memory a texture is tracked with: its top level as uploaded, a third more with mipmaps.
+size_t TrackedTextureBytes(int width, int height, int format, int levels, int images)
+{
+    const double bytes = static_cast<double>(CalculateUploadImageSize(width, height, format)) * std::max(images, 1);
+    return static_cast<size_t>(levels > 1 ? bytes * 1.33 : bytes);
+}
+
+// The ID's texture, made (and tracked with the given bytes) when the map does not know it.
 mtl::Texture* TextureForUpload(TextureID id, uint32_t type, int width, int height, int depth, uint32_t pixelFormat,
-                               int levels)
+                               int levels, size_t trackedBytes)
 {
     if (MetalTextureRecord* record = MetalFindTexture(id))
         return record->texture.get();
@@ -69,6 +77,7 @@ mtl::Texture* TextureForUpload(TextureID id, uint32_t type, int width, int heigh
     if (!texture)
         return nullptr;
     MetalRegisterTexture(id, texture, false);
+    RecordDeviceMemory(texture.get(), trackedBytes, __FILE__, __LINE__);
     return texture.get();
 }
 
@@ -101,6 +110,10 @@ void MetalRegisterTexture(TextureID id, const mtl::TextureRef& texture, bool out
 {
     if (MetalTextureRecord* record = MetalFindTexture(id))
     {
+        // The replaced texture's record goes with it, or a later texture at its address
+        // would be reported as registered twice.
+        if (record->texture && record->texture != texture)
+            ForgetDeviceMemory(record->texture.get());
         record->texture = texture; // the sampling settings stay
         return;
     }
@@ -111,13 +124,32 @@ void MetalRegisterTexture(TextureID id, const mtl::TextureRef& texture, bool out
     Map()[id] = std::move(record);
 }
 
-bool MetalUnregisterTexture(TextureID id) { return Map().erase(id) != 0; }
+bool MetalUnregisterTexture(TextureID id)
+{
+    // Outside textures carry no record; an uploaded one registered over keeps none past here.
+    if (MetalTextureRecord* record = MetalFindTexture(id))
+        if (record->texture)
+            ForgetDeviceMemory(record->texture.get());
+    return Map().erase(id) != 0;
+}
 
-void MetalDeleteTexture(TextureID id) { Map().erase(id); }
+void MetalDeleteTexture(TextureID id)
+{
+    if (MetalTextureRecord* record = MetalFindTexture(id))
+        if (record->texture)
+            ForgetDeviceMemory(record->texture.get());
+    Map().erase(id);
+}
 
 size_t MetalTextureCount() { return Map().size(); }
 
-void MetalClearTextureMap() { Map().clear(); }
+void MetalClearTextureMap()
+{
+    for (auto& entry : Map())
+        if (entry.second->texture)
+            ForgetDeviceMemory(entry.second->texture.get());
+    Map().clear();
+}
 
 void MetalSetTextureParams(TextureID id, int filter, int wrap, int anisotropy, bool hasMipMaps)
 {
@@ -219,7 +251,8 @@ bool MetalUploadTexture2D(TextureID id, const uint8_t* data, size_t dataSize, in
         // Still too large: a 1 x 1 stand-in of a fixed colour.
         static const uint8_t kStandIn[4] = {0xFF, 0x80, 0x80, 0xFF};
         const uint32_t pixel = MetalTextureFormatToPixelFormat(5, colorSpace == 1, &uploadFormat);
-        mtl::Texture* texture = TextureForUpload(id, mtl::TextureType2D, 1, 1, 1, pixel, 1);
+        mtl::Texture* texture =
+            TextureForUpload(id, mtl::TextureType2D, 1, 1, 1, pixel, 1, TrackedTextureBytes(1, 1, 5, 1, 1));
         if (!texture)
             return false;
         UploadLevel(*texture, kStandIn, 1, 1, 0, 0, 0, 5, uploadFormat);
@@ -227,7 +260,8 @@ bool MetalUploadTexture2D(TextureID id, const uint8_t* data, size_t dataSize, in
     }
     const uint32_t pixel = MetalTextureFormatToPixelFormat(format, colorSpace == 1, &uploadFormat);
     const int levels = mipCount - skipped;
-    mtl::Texture* texture = TextureForUpload(id, mtl::TextureType2D, width, height, 1, pixel, levels);
+    mtl::Texture* texture = TextureForUpload(id, mtl::TextureType2D, width, height, 1, pixel, levels,
+                                             TrackedTextureBytes(width, height, format, levels, 1));
     if (!texture)
         return false;
     for (int level = 0; level < levels; ++level)
@@ -271,7 +305,8 @@ bool MetalUploadTextureCube(TextureID id, const uint8_t* data, size_t dataSize, 
         return false;
     int uploadFormat = format;
     const uint32_t pixel = MetalTextureFormatToPixelFormat(format, colorSpace == 1, &uploadFormat);
-    mtl::Texture* texture = TextureForUpload(id, mtl::TextureTypeCube, size, size, 1, pixel, levels);
+    mtl::Texture* texture = TextureForUpload(id, mtl::TextureTypeCube, size, size, 1, pixel, levels,
+                                             TrackedTextureBytes(size, size, format, levels, 6));
     if (!texture)
         return false;
     for (int face = 0; face < 6; ++face)
@@ -304,7 +339,8 @@ bool MetalUploadTexture3D(TextureID id, const uint8_t* data, size_t dataSize, in
         return false;
     int uploadFormat = format;
     const uint32_t pixel = MetalTextureFormatToPixelFormat(format, false, &uploadFormat);
-    mtl::Texture* texture = TextureForUpload(id, mtl::TextureType3D, width, height, depth, pixel, mipCount);
+    mtl::Texture* texture = TextureForUpload(id, mtl::TextureType3D, width, height, depth, pixel, mipCount,
+                                             TrackedTextureBytes(width, height, format, mipCount, depth));
     if (!texture)
         return false;
     for (int l = 0; l < mipCount; ++l)

@@ -350,12 +350,15 @@ TEST_F(MemoryTest, ExternalAllocationRegistryReportsDoubleRegistration)
     RegisterAllocationSite(address, 10, nullptr, "First.cpp", 3);
     EXPECT_TRUE(IsAllocationSiteRegistered(address));
     RegisterAllocationSite(address, 20, nullptr, "Second.cpp", 4);
+    // The first record stays.
+    EXPECT_EQ(GetAllocationSiteSize(address), 10u);
     EXPECT_NE(Output().find(" already registered @ First.cpp:l3 size 10; now calling from Second.cpp:l4 size 20?"),
               std::string::npos)
         << Output();
     UnregisterAllocationSite(address);
     UnregisterAllocationSite(nullptr);
     EXPECT_FALSE(IsAllocationSiteRegistered(address));
+    EXPECT_EQ(GetAllocationSiteSize(address), 0u);
     BaseAllocator* profiler = Manager().AllocatorForLabel(49);
     EXPECT_STREQ(profiler->GetName(), "ALLOC_PROFILER");
 }

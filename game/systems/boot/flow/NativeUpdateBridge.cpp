@@ -312,7 +312,8 @@ protected:
                     view->statusLabel.Set(t.GetText(Keys::kFinished));
                     view->progressBar.Set(1.0f);
                     view->sizeLabel.Set("");
-                    // The transfer is over: the flow goes on.
+                    // The transfer is over and no service here restarts the client: the flow goes on
+                    // rather than wait for good.
                     shared->finished = true;
                     shared->done = true;
                 }

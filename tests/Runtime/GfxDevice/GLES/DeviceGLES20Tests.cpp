@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
@@ -226,6 +229,58 @@ TEST(GfxDeviceGLES20, MatricesAndFixedFunctionValues)
     EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[2], 0.0f);
     EXPECT_EQ(device->GetBuiltinParamValues().GetVectorParam(index)[3], 0.0f);
     device->DisableFog();
+}
+
+// The renderer's property block overrides the material's values for one draw, on this device
+// as on the 3.0 one; a draw without a program still empties it.
+TEST(GfxDeviceGLES20, PropertyBlocksApplyToOneDraw)
+{
+    REQUIRE_DEVICE();
+    static const char kText[] = "!!GLES\n"
+                                "#ifdef VERTEX\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "attribute highp vec4 _glesVertex;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "uniform lowp vec4 _Color;\n"
+                                "void main() { gl_FragColor = _Color; }\n"
+                                "#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kText, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    BeginPlainPass();
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    PropertyBlock block;
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    block.AddVector(FastPropertyName("_Color").index, green);
+    device->SetMaterialProperties(block);
+    FullQuad(device, 1, 0, 0);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    std::vector<uint8_t> pixel = Pixel(5, 5);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->SetMaterialProperties(block);
+    FullQuad(device, 1, 0, 0);
+    EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
+    EXPECT_EQ(Pixel(5, 5)[0], 255);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
 }
 
 TEST(FixedFunctionGLES, TextsFromKeys)
@@ -482,6 +537,98 @@ TEST(TexturesGLES20, DeletingABoundTextureResetsItsUnits)
     EXPECT_EQ(device->GetState().units[3].texture, -1);
 }
 
+TEST(TexturesGLES20, MemoryRecordsFollowUploadsAndDeletion)
+{
+    REQUIRE_DEVICE();
+    LogLines log;
+    std::vector<uint8_t> data(8 * 8 * 4 + 4 * 4 * 4, 9);
+    const TextureID flat = device->CreateTextureID();
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kTexFormatRGBA32, 2, 0,
+                            0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), data.size());
+    // The bytes walked count, skipped levels included; a new upload replaces the record.
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kTexFormatRGBA32, 2, 0,
+                            1, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), data.size());
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), 16u);
+    EXPECT_EQ(log.Count("already registered"), 0);
+    std::vector<uint8_t> faces(6 * 16, 3);
+    const TextureID cube = device->CreateTextureID();
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(cube)), faces.size());
+    for (TextureID id : {flat, cube})
+    {
+        device->DeleteTexture(id);
+        EXPECT_FALSE(IsAllocationSiteRegistered(TextureMemoryKey(id)));
+    }
+    device->InvalidateState();
+}
+
+// With the driver flag, every upload kind into an existing texture finishes the GPU's work
+// first, once per frame.
+TEST(TexturesGLES20, UploadsIntoAnExistingTextureFinishOncePerFrame)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.finishBeforeTextureUpload;
+    std::vector<uint8_t> faces(6 * 16, 3);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    const TextureID flat = device->CreateTextureID();
+    const TextureID cube = device->CreateTextureID();
+    device->UploadTexture2D(flat, kTexDim2D, faces.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    const auto callsOf = [&](int kind, bool finish) {
+        device->EndFrame();
+        gl.finishBeforeTextureUpload = finish;
+        CallCounter calls;
+        if (kind == 0)
+            device->UploadTexture2D(flat, kTexDim2D, faces.data(), 16, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+        else if (kind == 1)
+            device->UploadTextureSubData2D(flat, pixel, 4, 0, 1, 1, 1, 1, kTexFormatRGBA32, 0);
+        else
+            device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1,
+                                      0, 0);
+        return calls.Calls();
+    };
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        device->InvalidateState();
+        const uint64_t plain = callsOf(kind, false);
+        device->InvalidateState();
+        EXPECT_EQ(callsOf(kind, true), plain + 1) << "upload kind " << kind;
+    }
+    // A second upload in the same frame finishes nothing more.
+    device->InvalidateState();
+    const uint64_t first = callsOf(2, true);
+    device->InvalidateState();
+    CallCounter again;
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 16, 2, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(again.Calls() + 1, first);
+    gl.finishBeforeTextureUpload = saved;
+    device->EndFrame();
+    device->DeleteTexture(flat);
+    device->DeleteTexture(cube);
+    device->InvalidateState();
+}
+
+TEST(TexturesGLES20, DefaultRenderTextureFormatOfTheBackBufferFollowsItsBits)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.renderTextureFormats[4];
+    RenderSurfaceGLES2* back = device->GetBackBufferColorRecord();
+    const int savedFormat = back->format;
+    device->MakeBackBufferPending();
+    back->format = 4;
+    gl.renderTextureFormats[4] = true;
+    EXPECT_EQ(device->GetDefaultRenderTextureFormat(), 4);
+    gl.renderTextureFormats[4] = false;
+    EXPECT_EQ(device->GetDefaultRenderTextureFormat(), 0);
+    back->format = savedFormat;
+    gl.renderTextureFormats[4] = saved;
+}
+
 TEST(RenderSurfacesGLES20, TargetsCacheAndDestroy)
 {
     REQUIRE_DEVICE();
@@ -701,6 +848,45 @@ TEST(BuffersGLES20, VertexBufferRules)
     device->DeleteVBO(small);
     device->DeleteVBO(large);
     device->DeleteVBO(still);
+}
+
+// Every buffer object a mesh's buffer specifies carries a memory record of its bytes, which
+// goes with the buffer.
+TEST(BuffersGLES20, BufferObjectsKeepMemoryRecords)
+{
+    REQUIRE_DEVICE();
+    std::vector<float> positions(3 * 100, 0.0f);
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+    vbo->SetStreamUsage(0, 2);
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 100;
+    data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+    vbo->UpdateVertexData(data);
+    std::vector<uint16_t> indices(600, 0);
+    IndexBufferData index;
+    index.indices = indices.data();
+    index.count = static_cast<int>(indices.size());
+    vbo->UpdateIndexData(index);
+    ASSERT_EQ(vbo->GetVertexBufferCount(), 3);
+    std::vector<const void*> keys;
+    for (int i = 0; i < 3; ++i)
+    {
+        keys.push_back(BufferNameMemoryKey(vbo->GetVertexBufferName(i)));
+        EXPECT_EQ(GetAllocationSiteSize(keys.back()), 1200u) << i;
+    }
+    keys.push_back(BufferNameMemoryKey(vbo->GetIndexBufferName()));
+    EXPECT_EQ(GetAllocationSiteSize(keys.back()), 1200u);
+    // A static stream keeps one buffer: the other two go with their records.
+    vbo->SetStreamUsage(0, 0);
+    vbo->UpdateVertexData(data);
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 1);
+    EXPECT_FALSE(IsAllocationSiteRegistered(keys[1]));
+    EXPECT_FALSE(IsAllocationSiteRegistered(keys[2]));
+    device->DeleteVBO(vbo);
+    for (const void* key : keys)
+        EXPECT_FALSE(IsAllocationSiteRegistered(key));
 }
 
 TEST(BuffersGLES20, ChunksPastSixteenBitIndicesAreRefused)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 
 namespace buffers_gles30_tests
@@ -110,13 +111,41 @@ TEST(DataBufferGLES30, UploadsAndTheInvalidBinding)
 
     gles3_test::LogLines log;
     DataBufferGLES30* invalid = pool.Acquire(16, 7);
-    EXPECT_EQ(log.Count("ERROR: Invalid DataBufferGLES30 binding: 7"), 1);
-    EXPECT_EQ(log.Count("ERROR: Invalid DataBufferGLES30 usage: 7"), 1);
+    // Console lines, not reported errors.
+    EXPECT_EQ(log.ConsoleCount("ERROR: Invalid DataBufferGLES30 binding: 7"), 1);
+    EXPECT_EQ(log.ConsoleCount("ERROR: Invalid DataBufferGLES30 usage: 7"), 1);
+    EXPECT_EQ(log.Count("Invalid DataBufferGLES30"), 0);
     EXPECT_EQ(invalid->GetTarget(), static_cast<GLenum>(GL_COPY_WRITE_BUFFER));
     EXPECT_EQ(invalid->GetUsage(), static_cast<GLenum>(GL_DYNAMIC_DRAW));
     invalid->Upload(16, bytes);
     pool.Release(invalid);
     pool.Purge();
+}
+
+TEST(DataBufferGLES30, StorageIsRecordedUnderTheMarkedName)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::LogLines log;
+    DataBufferPoolGLES30 pool;
+    DataBufferGLES30* buffer = pool.Acquire(64, kDataBufferDynamicVertex);
+    const void* key = BufferNameMemoryKey(buffer->GetName());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(key), buffer->GetName() | 0xC0000000u);
+    EXPECT_FALSE(IsAllocationSiteRegistered(key));
+    buffer->Allocate(64);
+    EXPECT_EQ(GetAllocationSiteSize(key), 64u);
+    buffer->Upload(256, nullptr);
+    EXPECT_EQ(GetAllocationSiteSize(key), 256u);
+    EXPECT_EQ(log.Count("already registered"), 0);
+    pool.Release(buffer);
+    pool.Purge();
+    EXPECT_FALSE(IsAllocationSiteRegistered(key));
+
+    UniformBufferSetGLES set;
+    set.Add(3, 48);
+    const void* blockKey = BufferNameMemoryKey(set.GetBuffer(0));
+    EXPECT_EQ(GetAllocationSiteSize(blockKey), 48u);
+    set.Clear();
+    EXPECT_FALSE(IsAllocationSiteRegistered(blockKey));
 }
 
 TEST(UniformBufferSetGLES, OneBufferPerBlockAndOnlyChangedUploads)

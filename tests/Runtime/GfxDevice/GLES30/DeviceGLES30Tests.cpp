@@ -322,4 +322,28 @@ TEST(GfxDeviceGLES30, ProgramsWithUniformBlocksAndPropertyBlocks)
     device->DestroyGpuProgram(program);
     device->InvalidateState();
 }
+
+// A property block's texture binds on its parameter's unit and keeps the unit's mip bias.
+TEST(GfxDeviceGLES30, PropertyBlockTexturesKeepTheUnitsBias)
+{
+    REQUIRE_GLES3_DEVICE();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    const TextureID first = device->CreateTextureID();
+    const TextureID second = device->CreateTextureID();
+    device->UploadTexture2D(first, kTexDim2D, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    device->UploadTexture2D(second, kTexDim2D, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    device->InvalidateState();
+    device->SetTexture(kShaderFragment, 2, 2, first, kTexDim2D, 1.5f);
+    GpuProgramParameters params;
+    params.AddTextureParam(2, -1, "_OverrideTex", kTexDim2D, nullptr);
+    PropertyBlock block;
+    block.AddTexture(FastPropertyName("_OverrideTex").index, kTexDim2D, static_cast<uint32_t>(second));
+    ApplyMaterialPropertiesGLES(block, &params, *device, nullptr);
+    EXPECT_EQ(device->GetState().units[2].texture, static_cast<int>(QueryNativeTexture(second)));
+    EXPECT_EQ(device->GetState().units[2].bias, 1.5f);
+    EXPECT_TRUE(block.entries.empty());
+    device->DeleteTexture(first);
+    device->DeleteTexture(second);
+    device->InvalidateState();
+}
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GLES30/CapsGLES30.h"
 #include "Runtime/GfxDevice/GLES30/FormatsGLES30.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 
@@ -192,6 +193,58 @@ TEST(TexturesGLES30, TrilinearWithoutMipmapsBecomesBilinear)
     EXPECT_EQ(TextureParameter(GL_TEXTURE_2D, id, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
     device->SetTextureParams(id, kTexDim2D, 2, 0, 1, true, 0);
     EXPECT_EQ(TextureParameter(GL_TEXTURE_2D, id, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    device->DeleteTexture(id);
+    device->InvalidateState();
+}
+
+TEST(TexturesGLES30, MemoryRecordsFollowUploadsAndDeletion)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::LogLines log;
+    std::vector<uint8_t> data(16 * 16 * 4 + 8 * 8 * 4, 7);
+    const TextureID flat = device->CreateTextureID();
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 16, 16, kTexFormatRGBA32, 2,
+                            0, 0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), 16u * 16 * 4 + 8 * 8 * 4);
+    // Uploading again replaces the record; format 5 counts the converted 32-bit bytes.
+    device->UploadTexture2D(flat, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kTexFormatARGB32, 1, 0,
+                            0, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(flat)), 8u * 8 * 4);
+    EXPECT_EQ(log.Count("already registered"), 0);
+
+    // A cube counts its last face; a volume all its levels.
+    std::vector<uint8_t> faces(6 * 4 * 4 * 4, 50);
+    const TextureID cube = device->CreateTextureID();
+    device->UploadTextureCube(cube, faces.data(), static_cast<int>(faces.size()), 64, 4, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(cube)), 64u);
+    std::vector<uint8_t> volume(4 * 4 * 4 * 4 + 2 * 2 * 2 * 4, 9);
+    const TextureID deep = device->CreateTextureID();
+    device->UploadTexture3D(deep, volume.data(), static_cast<int>(volume.size()), 4, 4, 4, kTexFormatRGBA32, 2, 0);
+    EXPECT_EQ(GetAllocationSiteSize(TextureMemoryKey(deep)), volume.size());
+
+    for (TextureID id : {flat, cube, deep})
+    {
+        EXPECT_TRUE(IsAllocationSiteRegistered(TextureMemoryKey(id)));
+        device->DeleteTexture(id);
+        EXPECT_FALSE(IsAllocationSiteRegistered(TextureMemoryKey(id)));
+    }
+    device->InvalidateState();
+}
+
+TEST(TexturesGLES30, FormatsWithoutAGLFormReachTheAPIAndGetNoStorage)
+{
+    REQUIRE_GLES3_DEVICE();
+    std::vector<uint8_t> data(8 * 8 * 16, 1);
+    gles3_test::LogLines log;
+    const TextureID id = device->CreateTextureID();
+    device->UploadTexture2D(id, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, 20, 2, 0, 0, 0, 0);
+    EXPECT_EQ(log.Count("Texture data too short"), 0);
+    EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, id, 0, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(TextureParameter(GL_TEXTURE_2D, id, GL_TEXTURE_MAX_LEVEL), 1);
     device->DeleteTexture(id);
     device->InvalidateState();
 }

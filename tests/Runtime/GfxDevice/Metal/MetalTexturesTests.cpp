@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
@@ -110,6 +112,38 @@ TEST_F(MetalTexturesTest, ConvertsBeforeUpload)
     EXPECT_EQ(MetalTextureFormatToPixelFormat(2, false, &upload), 42u);
     EXPECT_EQ(upload, 13);
     EXPECT_EQ(MetalTextureFormatToPixelFormat(10, false, &upload), 0u); // not in the table
+}
+
+// Every texture made for an upload is tracked with its top level as uploaded (24-bit images
+// as 32-bit), a third more with mipmaps, six faces for a cube and its depth for a volume; the
+// record goes with the texture.
+TEST_F(MetalTexturesTest, MadeTexturesAreTrackedUntilDeleted)
+{
+    const std::vector<uint8_t> flat = Chain(64, 64, 3, 7);
+    ASSERT_TRUE(MetalUploadTexture2D(21, flat.data(), flat.size(), 64, 64, 3, 7, 0, 0));
+    ASSERT_TRUE(MetalUploadTexture2D(22, flat.data(), flat.size(), 16, 16, 4, 1, 0, 0));
+    const size_t face = CalculateMipChainSize(8, 8, 4, 1);
+    std::vector<uint8_t> faces(face * 6);
+    ASSERT_TRUE(MetalUploadTextureCube(23, faces.data(), faces.size(), face, 8, 4, 1, 0));
+    ASSERT_TRUE(MetalUploadTexture3D(24, flat.data(), 4 * 4 * 4 * 4, 4, 4, 4, 4, 1));
+    const struct
+    {
+        TextureID id;
+        size_t bytes;
+    } expected[] = {{21, static_cast<size_t>(64 * 64 * 4 * 1.33)}, {22, 16 * 16 * 4}, {23, 8 * 8 * 4 * 6},
+                    {24, 4 * 4 * 4 * 4}};
+    for (const auto& row : expected)
+    {
+        const void* key = MetalFindTexture(row.id)->texture.get();
+        EXPECT_EQ(GetAllocationSiteSize(key), row.bytes) << row.id;
+        MetalDeleteTexture(row.id);
+        EXPECT_FALSE(IsAllocationSiteRegistered(key)) << row.id;
+    }
+    // A texture registered over an uploaded one takes its record away with it.
+    ASSERT_TRUE(MetalUploadTexture2D(25, flat.data(), flat.size(), 16, 16, 4, 1, 0, 0));
+    const void* uploaded = MetalFindTexture(25)->texture.get();
+    MetalRegisterTexture(25, mtl::TextureRef(), true);
+    EXPECT_FALSE(IsAllocationSiteRegistered(uploaded));
 }
 
 TEST_F(MetalTexturesTest, SamplersAreSharedAndRegistrationKeepsSettings)
