@@ -363,7 +363,8 @@ TEST_F(WebTest, FromFile)
     WriteBytes(folder.File("cut"), std::vector<uint8_t>(odd.begin(), odd.end() - 8));
     RunCommand(Tool() + " bundle " + folder.File("web.bundle"), &status);
     const Case cases[] = {
-        {folder.File("padded"), 6, "The offset must be a multiple of '4'"},
+        {folder.File("padded"), 6,
+         "Error while reading asset bundle '" + folder.File("padded") + "'. The offset must be a multiple of '4d'"},
         {folder.File("small"), 0, "File '" + folder.File("small") + "' is too small!"},
         {folder.File("web.bundle"), 0, "was not created with UncompressedAssetBundle flag, expected id 'MovraRaw', got 'MovraWeb'"},
         {folder.File("cut"), 0, "Error while reading asset bundle file '" + folder.File("cut") + "'. File is too small!"},
