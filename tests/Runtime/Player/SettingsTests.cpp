@@ -324,6 +324,8 @@ TEST_F(SettingsTest, QualityLevelsSurviveAStoredRoundTrip)
 TEST_F(SettingsTest, ResourcePathsMatchWithoutCaseAndKeepStreamOrder)
 {
     ResourceManager* resources = Track(Make<ResourceManager>());
+    // The collector does not follow the listed references.
+    EXPECT_TRUE(resources->IsReferenceFree());
     resources->SetContainer({{"textures/logo", PPtr<Object>(2)},
                              {"sounds/hit", PPtr<Object>(4)},
                              {"textures/logo", PPtr<Object>(6)},
