@@ -399,16 +399,16 @@ float AnimationCurveTpl<T>::WrapTime(float t) const
     else
         return t;
 
-    // Codes other than repeat and ping-pong clamp.
-    if (code != kCurveWrapRepeat && code != kCurveWrapPingPong)
+    if (code == kCurveWrapClamp)
         return t < begin ? begin : end;
     // A single key (or keys sharing one time) spans no length to wrap over.
     if (!(length > 0.0f))
         return begin;
     float x = t - begin;
-    if (code == kCurveWrapRepeat)
-        return begin + (x - length * std::floor(x / length));
-    return begin + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
+    if (code == kCurveWrapPingPong)
+        return begin + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
+    // Repeat, and every stored code without a meaning of its own.
+    return begin + (x - length * std::floor(x / length));
 }
 
 template <class T>

@@ -109,6 +109,7 @@ void MovraInitApplicationNoGraphics(const char* bundlePath)
     const std::string managedFolder = AppendPathName(dataFolder, "Managed");
 
     InstallRenderingPlayerHooks();
+    GetEngineModuleHooks().deviceGeneration = &MovraDeviceGeneration;
     SetModuleInternalCallRegistration(&RunModuleInternalCallRegistration);
     const char* arguments[] = {""};
     if (!InitScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments) ||

@@ -18,8 +18,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "base/FileUtilities.h"
 #include "base/Logging.h"
 #include "base/PathUtilities.h"
@@ -63,33 +63,6 @@ bool BuildSettingsLoaded()
     return GetBuildSettings() != nullptr;
 }
 
-// Walks every reference an object stores, collecting the loaded objects reached.
-class IDCollectorFunctor : public GenerateIDFunctor
-{
-public:
-    explicit IDCollectorFunctor(std::set<int32_t>& ids) : m_Ids(ids) {}
-    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
-    {
-        Visit(instanceID);
-        return instanceID;
-    }
-    void Visit(int32_t instanceID)
-    {
-        if (instanceID == 0 || m_Ids.count(instanceID) != 0)
-            return;
-        Object* object = FindObjectByInstanceId(instanceID);
-        if (object == nullptr)
-            return;
-        m_Ids.insert(instanceID);
-        PPtrRemapTransfer transfer(0, false);
-        transfer.SetGenerateIDFunctor(this);
-        object->VirtualRemapPPtrs(transfer);
-    }
-
-private:
-    std::set<int32_t>& m_Ids;
-};
-
 void ExitHandlerTrampoline()
 {
     PlayerExitHandler();
@@ -114,8 +87,7 @@ void CollectReferencedObjectIds(Object* root, std::vector<int32_t>& out)
     if (root == nullptr)
         return;
     std::set<int32_t> ids;
-    IDCollectorFunctor collector(ids);
-    collector.Visit(root->GetInstanceID());
+    CollectStrongReferences(*root, ids);
     out.insert(out.end(), ids.begin(), ids.end());
 }
 

@@ -77,6 +77,7 @@ namespace ObjectImpl
 void DontDestroyOnLoad(Object* object);
 }
 
-// Collects an object and every object its hierarchy references (a game object with its
-// components and children, recursively through their stored references).
+// Collects an object and every object its hierarchy holds through strong references (a game
+// object with its components and children, recursively); weak references such as a transform's
+// parent are not followed.
 void CollectReferencedObjectIds(Object* root, std::vector<int32_t>& out);

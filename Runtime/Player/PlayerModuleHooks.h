@@ -146,6 +146,8 @@ struct EngineModuleHooks
     PlayerLoopHook gfxBeforePluginEvent = nullptr;
     PlayerLoopHook gfxAfterPluginEvent = nullptr;
     void (*targetFrameRateChanged)(int rate) = nullptr;
+    // The device-generation number of the device model table (0: unknown).
+    int (*deviceGeneration)() = nullptr;
 
     // Scene: time manager, delayed calls and the behaviour managers. Without a time
     // manager no fixed step is ever due and the time scale reads 1.

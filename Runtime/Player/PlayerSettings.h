@@ -23,6 +23,13 @@ struct PlayerSettingsVector2
     }
 };
 
+// The class the default cursor reference names in the stored layout ("PPtr<Texture2D>"); the
+// texture class itself lives above the player, which resolves the reference by class identifier.
+struct PlayerSettingsCursorTexture
+{
+    static const char* GetClassStringStatic() { return "Texture2D"; }
+};
+
 // The aspect ratios a desktop build allowed; in memory "Others" comes first.
 struct AspectRatios
 {
@@ -84,7 +91,7 @@ public:
     int accelerometerFrequency = 60;
     std::string companyName;
     std::string productName;
-    PPtr<Object> defaultCursor;
+    PPtr<PlayerSettingsCursorTexture> defaultCursor;
     PlayerSettingsVector2 cursorHotspot;
     int defaultScreenWidth = 1024;
     int defaultScreenHeight = 768;

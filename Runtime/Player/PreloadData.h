@@ -13,6 +13,7 @@ public:
     static const char* GetClassStringStatic() { return "PreloadData"; }
     PreloadData(MemoryLabel label, int mode) : NamedObject(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
+    bool IsReferenceFree() const override { return true; }
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>

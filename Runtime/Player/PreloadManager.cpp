@@ -47,6 +47,11 @@ float PreloadManager::IntegrationBudgetForPriority(int priority)
     }
 }
 
+bool PreloadManager::PausesBeforeStep(int deviceGeneration)
+{
+    return deviceGeneration == 3 || deviceGeneration == 8;
+}
+
 int PreloadManager::PickHighestPriority(const std::vector<PreloadManagerOperation*>& queue)
 {
     int best = -1;
@@ -104,6 +109,11 @@ void PreloadManager::UpdatePreloading()
 
 void PreloadManager::UpdateWithinBudget(bool force)
 {
+    if (const auto generation = GetEngineModuleHooks().deviceGeneration)
+    {
+        if (PausesBeforeStep(generation()))
+            Thread::Sleep(0.001);
+    }
     bool start = false;
     {
         MutexLocker lock(m_QueueMutex);

@@ -31,6 +31,8 @@ public:
 
     // Budget in seconds of one frame's integration for a background loading priority.
     static float IntegrationBudgetForPriority(int priority);
+    // Whether a main-thread step on a device of this generation first sleeps 1 ms.
+    static bool PausesBeforeStep(int deviceGeneration);
     // Index of the first operation of the highest priority; -1 for an empty list.
     static int PickHighestPriority(const std::vector<PreloadManagerOperation*>& queue);
 

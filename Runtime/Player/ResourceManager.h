@@ -35,6 +35,8 @@ public:
     typedef std::pair<iterator, iterator> range;
 
     ResourceManager(MemoryLabel label, int mode) : GlobalGameManager(label, mode) {}
+    // Being listed here does not keep an asset loaded.
+    bool IsReferenceFree() const override { return true; }
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
 

@@ -140,7 +140,8 @@ void CaptureScreenshotNow()
         }
         else if (static_cast<int64_t>(width) * n > 16384 || static_cast<int64_t>(height) * n > 16384)
         {
-            // The n x n image is checked before anything is allocated.
+            // A script's super size must not make a result of gigabytes: above 16384 pixels a
+            // side the capture is refused before anything is allocated.
             job.reset();
         }
         else

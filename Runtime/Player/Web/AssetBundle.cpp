@@ -408,7 +408,7 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
     } closer{file};
     if (offset < 0 || offset % 4 != 0)
     {
-        ErrorStringMsg("Error while reading asset bundle '%s'. The offset must be a multiple of '%u'", path.c_str(), 4u);
+        ErrorStringMsg("Error while reading asset bundle '%s'. The offset must be a multiple of '%ud'", path.c_str(), 4u);
         return nullptr;
     }
     if (std::fseek(file, 0, SEEK_END) != 0)
@@ -457,6 +457,7 @@ AssetBundle* CreateFromFile(const std::string& path, int64_t offset)
         parsed = WebStream::ParseHeader(header, head.data(), head.data() + head.size());
     }
     // The container must state its whole size (version 2 and later), and that size must hold the header.
+    // A header that cannot be read is named in the log rather than answered with a silent null.
     if (parsed != 0 || header.streamVersion < 2 || header.completeFileSize < header.headerSize)
     {
         ErrorStringMsg("Failed to parsed asset bundle header in file '%s'", path.c_str());

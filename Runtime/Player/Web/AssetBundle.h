@@ -64,11 +64,13 @@ public:
     AssetBundle(MemoryLabel label, int mode);
     ~AssetBundle() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    bool IsReferenceFree() const override { return true; }
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(3);
         NamedObject::Transfer(transfer);
         transfer.Transfer(m_PreloadTable, "m_PreloadTable");
         transfer.Transfer(m_Container, "m_Container");

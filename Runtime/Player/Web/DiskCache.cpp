@@ -69,6 +69,7 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     return true;
 }
 
+// Summed in 64 bits: entries above 4 GiB must not wrap around to a small size.
 uint64_t FolderSize(const std::string& path)
 {
     struct stat status;
@@ -545,6 +546,7 @@ public:
                 return false;
             }
         }
+        // A file without bytes overlaps no piece: it is made here, or the cached entry would lack it.
         for (const StreamedFile& file : m_Files)
         {
             if (file.start == file.end)
@@ -589,6 +591,7 @@ public:
             return;
         Cache& cache = GetCachingManager().GetCurrentCache();
         const std::string cacheFolder = cache.GetCachePath("", true);
+        // A download that fails its checksum is not kept: the cache would serve it from then on.
         if (m_Owner.GetExpectedCrc() != 0)
         {
             const uint32_t crc = FilesCrc();

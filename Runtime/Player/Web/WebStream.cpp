@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
@@ -64,6 +65,8 @@ struct KeptDictionary
     Mutex mutex;
     void* block = nullptr;
     bool inUse = false;
+    // Engine shut-down met the block in a decoder: it is freed when that decoder lets it go.
+    bool freeWhenReleased = false;
 };
 
 KeptDictionary& Dictionary()
@@ -103,7 +106,10 @@ void LzmaFree(void*, void* pointer)
         if (pointer == kept.block)
         {
             kept.inUse = false;
-            return;
+            if (!kept.freeWhenReleased)
+                return;
+            kept.block = nullptr;
+            kept.freeWhenReleased = false;
         }
     }
     std::free(pointer);
@@ -527,6 +533,7 @@ void CompressedFileStreamMemory::Complete()
         const size_t length = static_cast<size_t>(std::min<uint64_t>(GetProcessedSize(), kWebStreamDecodedBlockSize));
         ReadDirectory(m_Store.GetBlocks()[0], length);
     }
+    // A checksum over a directory that could not be read would replace the real cause with a mismatch.
     if (m_Error.empty())
         CheckCrc();
     FreeDecoder();
@@ -571,6 +578,7 @@ void UncompressedFileStream::Complete()
         const size_t length = static_cast<size_t>(std::min<uint64_t>(GetProcessedSize(), kWebStreamDecodedBlockSize));
         ReadDirectory(m_Store.GetBlocks()[0], length);
     }
+    // A checksum over a directory that could not be read would replace the real cause with a mismatch.
     if (m_Error.empty())
         CheckCrc();
 }
@@ -592,6 +600,7 @@ WebStream::WebStream(const std::string& url, int cacheVersion, uint32_t expected
 WebStream::~WebStream()
 {
     m_Quit.store(true);
+    // Out of the list first, so that the frame's update never advances a stream being destroyed.
     LeaveActiveList();
     m_Thread.WaitForExit(true);
     {
@@ -869,6 +878,7 @@ bool WebStream::ProcessBlock(const uint8_t* bytes, size_t length)
 void WebStream::EndOfData()
 {
     FileStream* stream = m_FileStream;
+    // A download that ended before its header was whole has no file stream to complete.
     if (stream == nullptr)
     {
         if (!m_Error.load())
@@ -888,7 +898,7 @@ void WebStream::EndOfData()
         Fail(stream->GetError());
     else
     {
-        // Levels that need more than the whole body would never become ready.
+        // Levels that need more than the whole body would never become ready: the owner would wait forever.
         for (const auto& level : m_Header.levels)
         {
             if (int64_t(int32_t(level.second)) > int64_t(stream->GetExpectedSize()))
@@ -898,6 +908,7 @@ void WebStream::EndOfData()
             }
         }
     }
+    // Without levels nothing else would ever mark a complete stream done, and its owner would wait forever.
     if (!m_Error.load() && m_Header.levels.empty())
         m_Done.store(true);
     m_Finished.store(true);
@@ -1041,11 +1052,29 @@ void ShutdownWebStreams()
         stream->m_Quit.store(true);
         stream->m_Thread.WaitForExit(true);
     }
-    BlockPool& pool = Pool();
-    MutexLocker poolLock(pool.mutex);
-    for (uint8_t* block : pool.spares)
-        std::free(block);
-    pool.spares.clear();
+    {
+        BlockPool& pool = Pool();
+        MutexLocker poolLock(pool.mutex);
+        for (uint8_t* block : pool.spares)
+            std::free(block);
+        pool.spares.clear();
+    }
+    KeptDictionary& kept = Dictionary();
+    MutexLocker keptLock(kept.mutex);
+    if (kept.inUse)
+        kept.freeWhenReleased = true;
+    else
+    {
+        std::free(kept.block);
+        kept.block = nullptr;
+    }
+}
+
+bool IsLzmaDictionaryKept()
+{
+    KeptDictionary& kept = Dictionary();
+    MutexLocker lock(kept.mutex);
+    return kept.block != nullptr;
 }
 
 size_t GetActiveWebStreamCount()
@@ -1067,6 +1096,12 @@ void UpdateWebStreamsHook()
 {
     UpdateWebStreams();
 }
+} // namespace
+
+namespace
+{
+// Engine shut-down stops the workers of the streams still downloading and frees the pooled memory.
+void* s_WebStreamCallbacks = RegisterStartupCallbacks(&s_WebStreamCallbacks, nullptr, &ShutdownWebStreams, 0);
 } // namespace
 
 void RegisterWebStreamModule()

@@ -228,6 +228,7 @@ public:
     int32_t GetAssetBundleInstanceId() const { return m_AssetBundleInstanceId; }
     void SetAssetBundleInstanceId(int32_t id) { m_AssetBundleInstanceId = id; }
     bool IsActive();
+    bool IsWorkerRunning() const { return m_Thread.IsRunning(); }
 
 private:
     struct PendingNode
@@ -281,8 +282,11 @@ private:
 
 // Advances every active stream; the player loop calls it once per frame.
 void UpdateWebStreams();
-// Asks every active stream's worker to stop and waits for it.
+// Asks every active stream's worker to stop and waits for it, then frees the spare receive
+// blocks and the kept decoder dictionary; registered as the engine's shut-down step.
 void ShutdownWebStreams();
+// Whether the 8 MiB decoder dictionary is held for reuse.
+bool IsLzmaDictionaryKept();
 // The streams mutex (recursive): the active list, reference counts, file-stream creation.
 Mutex& GetWebStreamsMutex();
 size_t GetActiveWebStreamCount();

@@ -89,7 +89,7 @@ ScriptingObjectPtr AssetBundle_Load(ScriptingObjectPtr self, ScriptingStringPtr 
 {
     AssetBundle& bundle = ThisBundle(self);
     if (type == nullptr)
-        ScriptApi::RaiseNullReference("(null)");
+        ScriptApi::RaiseArgumentException("Type cannot be null.");
     ScriptingManager* manager = GetScriptingManager();
     const int classId = manager ? manager->NativeClassIDFor(ScriptApi::ClassFromSystemType(type)) : -1;
     if (classId < 0)

@@ -70,18 +70,19 @@ TEST(AnimationCurveStored, WrapCodesAreCarriedAsStored)
         EXPECT_EQ(static_cast<uint32_t>(curve.GetPostInfinityCode()), c.post);
         // Read and written back, the bytes are the stored ones.
         EXPECT_EQ(WriteCurve(curve), stored) << c.pre << " " << c.post;
-        // A code without a meaning of its own evaluates as clamp and is told as clamp.
+        // A code without a meaning of its own is told as clamp and the cached evaluation clamps
+        // with it; wrapping the time (the evaluation without the cache) repeats.
         if (c.post > 2)
         {
             EXPECT_EQ(curve.GetPostInfinity(), kCurveWrapModeClamp);
             EXPECT_EQ(curve.Evaluate(1.75f), 3.0f);
-            EXPECT_EQ(curve.EvaluateWithoutCache(1.75f), 3.0f);
+            EXPECT_FLOAT_EQ(curve.EvaluateWithoutCache(1.75f), curve.EvaluateWithoutCache(0.75f));
         }
         if (c.pre > 2)
         {
             EXPECT_EQ(curve.GetPreInfinity(), kCurveWrapModeClamp);
             EXPECT_EQ(curve.Evaluate(-0.25f), 1.0f);
-            EXPECT_EQ(curve.EvaluateWithoutCache(-0.25f), 1.0f);
+            EXPECT_FLOAT_EQ(curve.EvaluateWithoutCache(-0.25f), curve.EvaluateWithoutCache(0.75f));
         }
     }
 }

@@ -139,6 +139,12 @@ TEST(AnimationCurveTest, RepeatWrap)
     AnimationCurve keysAtZeroAndTwo = MakeCurve({Key(0, 0), Key(2, 2)}, kCurveWrapModeRepeat, kCurveWrapModeRepeat);
     EXPECT_EQ(keysAtZeroAndTwo.WrapTime(5.0f), 1.0f);
     EXPECT_TRUE(std::isnan(keysAtZeroAndTwo.Evaluate(kInf)));
+
+    // Wrapping a time, a stored code other than clamp (2) and ping-pong (0) repeats.
+    AnimationCurve storedCodes = MakeCurve({Key(0, 0), Key(2, 2)});
+    storedCodes.SetInfinityCodes(5, 7);
+    EXPECT_EQ(storedCodes.WrapTime(5.0f), 1.0f);
+    EXPECT_EQ(storedCodes.WrapTime(-0.5f), 1.5f);
 }
 
 TEST(AnimationCurveTest, PingPongWrap)

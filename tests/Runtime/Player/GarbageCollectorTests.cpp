@@ -129,7 +129,7 @@ TEST_F(GarbageCollectorTest, ReferencesAreFollowedExceptFromLeafClasses)
     Object* cursor = Make("Texture2D");
     PreloadData* preload = static_cast<PreloadData*>(Make("PreloadData"));
     Object* listedOnly = Make("Texture2D");
-    holder->defaultCursor = PPtr<Object>(cursor->GetInstanceID());
+    holder->defaultCursor.SetInstanceID(cursor->GetInstanceID());
     preload->m_Assets.push_back(PPtr<Object>(listedOnly->GetInstanceID()));
     const int32_t cursorId = cursor->GetInstanceID();
     const int32_t listedId = listedOnly->GetInstanceID();

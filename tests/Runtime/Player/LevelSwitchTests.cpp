@@ -122,6 +122,24 @@ TEST_F(LevelSwitchTest, SingleLevelReplacesTheWorldAndUnloadsUnusedAssets)
     EXPECT_EQ(CountObjectsOfClass("LightmapSettings"), 1);
 }
 
+// The kept set follows strong references only: a kept child does not keep the root it hangs
+// under (the transform's parent is a weak reference), so it goes with that root.
+TEST_F(LevelSwitchTest, AKeptChildGoesWithTheRootItHangsUnder)
+{
+    REQUIRE_FRESH_DEMO_WORLD();
+    GameObject* sword = FindGameObject("Sword");
+    ASSERT_NE(sword, nullptr);
+    ObjectImpl::DontDestroyOnLoad(sword);
+    AsyncOperation* operation = ApplicationImpl::LoadLevelAsyncByName("Arena", -1, false, false);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(RunFramesUntilDone(operation)) << Output();
+    operation->Release();
+    EXPECT_NE(FindGameObject("Arena"), nullptr);
+    EXPECT_EQ(FindGameObject("Player"), nullptr);
+    EXPECT_EQ(FindGameObject("Shield"), nullptr);
+    EXPECT_EQ(FindGameObject("Sword"), nullptr);
+}
+
 TEST_F(LevelSwitchTest, AdditiveLevelJoinsTheWorld)
 {
     REQUIRE_FRESH_DEMO_WORLD();

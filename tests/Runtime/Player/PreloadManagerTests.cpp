@@ -217,6 +217,10 @@ TEST_F(PreloadManagerTest, BudgetsAndPriorityRules)
 
     std::vector<PreloadManagerOperation*> none;
     EXPECT_EQ(PreloadManager::PickHighestPriority(none), -1);
+
+    // Two device generations pause 1 ms before each main-thread step; the rest (and unknown, 0) do not.
+    for (int generation = 0; generation <= 40; ++generation)
+        EXPECT_EQ(PreloadManager::PausesBeforeStep(generation), generation == 3 || generation == 8) << generation;
 }
 
 TEST_F(PreloadManagerTest, CompletedOperationsNeedNoQueue)

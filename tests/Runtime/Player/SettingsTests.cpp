@@ -114,6 +114,9 @@ TEST_F(SettingsTest, PlayerSettingsLayoutKeepsEveryFieldInOrder)
     ASSERT_NE(hotspot, nullptr);
     EXPECT_EQ(hotspot->m_Type, "Vector2f");
     EXPECT_NE(hotspot->m_MetaFlag & 0x200000u, 0u);
+    const TypeTreeNode* cursor = root.FindChildByPath("defaultCursor");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->m_Type, "PPtr<Texture2D>");
     EXPECT_EQ(settings->iPhoneBundleIdentifier, "com.Company.ProductName");
 }
 
@@ -321,6 +324,8 @@ TEST_F(SettingsTest, QualityLevelsSurviveAStoredRoundTrip)
 TEST_F(SettingsTest, ResourcePathsMatchWithoutCaseAndKeepStreamOrder)
 {
     ResourceManager* resources = Track(Make<ResourceManager>());
+    // The collector does not follow the listed references.
+    EXPECT_TRUE(resources->IsReferenceFree());
     resources->SetContainer({{"textures/logo", PPtr<Object>(2)},
                              {"sounds/hit", PPtr<Object>(4)},
                              {"textures/logo", PPtr<Object>(6)},

@@ -6,6 +6,7 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Web/AssetBundleWriter.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Player/Web/WebTestSupport.h"
 
 using namespace WebTestSupport;
@@ -363,7 +364,8 @@ TEST_F(WebTest, FromFile)
     WriteBytes(folder.File("cut"), std::vector<uint8_t>(odd.begin(), odd.end() - 8));
     RunCommand(Tool() + " bundle " + folder.File("web.bundle"), &status);
     const Case cases[] = {
-        {folder.File("padded"), 6, "The offset must be a multiple of '4'"},
+        {folder.File("padded"), 6,
+         "Error while reading asset bundle '" + folder.File("padded") + "'. The offset must be a multiple of '4d'"},
         {folder.File("small"), 0, "File '" + folder.File("small") + "' is too small!"},
         {folder.File("web.bundle"), 0, "was not created with UncompressedAssetBundle flag, expected id 'MovraRaw', got 'MovraWeb'"},
         {folder.File("cut"), 0, "Error while reading asset bundle file '" + folder.File("cut") + "'. File is too small!"},
@@ -549,5 +551,41 @@ TEST_F(WebTest, UnloadingABundleWithoutFiles)
     AssetBundleImpl::Unload(bundle, true);
     EXPECT_NE(Output().find("Resource file has already been unloaded."), std::string::npos);
     EXPECT_EQ(FindObjectByInstanceId(id), bundle) << "nothing else changes";
+    DestroyObjectNoChecks(bundle);
+}
+
+TEST_F(WebTest, ANewBundleHasItsRegistrationAndDefaults)
+{
+    EXPECT_STREQ(ClassIdToName(AssetBundle::kClassId), "AssetBundle");
+    EXPECT_EQ(GetBaseClassId(AssetBundle::kClassId), 130);
+    Object* made = ProduceObject(AssetBundle::kClassId, 0, static_cast<MemoryLabel>(40), kCreateObjectDefault);
+    ASSERT_NE(made, nullptr);
+    AssetBundle* bundle = static_cast<AssetBundle*>(made);
+    EXPECT_EQ(bundle->GetClassIdOfInstance(), 142);
+    EXPECT_TRUE(bundle->IsReferenceFree());
+    {
+        // The preload list answers the same.
+        Object* preload = ProduceObject(PreloadData::kClassId, 0, static_cast<MemoryLabel>(40), kCreateObjectDefault);
+        ASSERT_NE(preload, nullptr);
+        EXPECT_TRUE(preload->IsReferenceFree());
+        DestroyObjectNoChecks(preload);
+    }
+    EXPECT_EQ(bundle->GetHideFlags(), 4);
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 1u);
+    EXPECT_TRUE(bundle->m_PreloadTable.empty());
+    EXPECT_TRUE(bundle->m_Container.entries.empty());
+    EXPECT_TRUE(bundle->m_ScriptCompatibility.empty());
+    EXPECT_TRUE(bundle->m_ClassCompatibility.entries.empty());
+    EXPECT_EQ(bundle->m_MainAsset.asset.GetInstanceID(), 0);
+    TypeTreeNode root;
+    GenerateTypeTree(*bundle, root, 0);
+    EXPECT_EQ(root.m_Type, "AssetBundle");
+    EXPECT_EQ(root.m_Version, 3);
+    std::vector<std::string> fields;
+    for (const TypeTreeNode& child : root.m_Children)
+        fields.push_back(child.m_Name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name", "m_PreloadTable", "m_Container", "m_MainAsset",
+                                                "m_ScriptCompatibility", "m_ClassCompatibility",
+                                                "m_RuntimeCompatibility"}));
     DestroyObjectNoChecks(bundle);
 }

@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
 #include "tests/Runtime/Player/Web/WebTestSupport.h"
 
@@ -463,4 +465,38 @@ TEST_F(WebTest, ReleasingWhileDownloadingStopsTheWorker)
     const size_t before = GetActiveWebStreamCount();
     stream->Release();
     EXPECT_EQ(GetActiveWebStreamCount(), before - 1);
+}
+
+// Engine shut-down stops the worker of a stream still downloading and frees the spare receive
+// blocks and the kept decoder dictionary, also the one that worker's decoder held; the stream
+// itself stays with its owner. In a fresh process: the shut-down ends every engine unit.
+TEST_F(WebTest, EngineShutdownStopsDownloadingStreams)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::vector<uint8_t> container = Container(SampleFiles());
+            {
+                // A stream decoded to its end leaves a spare block and the dictionary kept.
+                StreamHolder finished;
+                finished->Feed(container.data(), container.size(), true);
+                finished->WaitAndAdvance();
+            }
+            StreamHolder running;
+            running->Feed(container.data(), container.size() / 2, false);
+            int code = 0;
+            if (GetSpareReceiveBlockCount() == 0 || !IsLzmaDictionaryKept() || !running->IsActive() ||
+                !running->IsWorkerRunning())
+                code = 2;
+            else
+            {
+                RunShutdownCallbacks();
+                if (running->IsActive() || running->IsWorkerRunning())
+                    code = 3;
+                else if (GetSpareReceiveBlockCount() != 0 || IsLzmaDictionaryKept())
+                    code = 4;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

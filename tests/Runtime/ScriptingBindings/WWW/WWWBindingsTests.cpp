@@ -19,12 +19,14 @@
 #include "base/ThreadId.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/Web/AssetBundle.h"
 #include "Runtime/Player/Web/WWW.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -44,6 +46,7 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterScriptingClasses();
+            RegisterAssetBundleClass();
         });
         MovraEngine::RegisterMovraEngineScripting();
         RegisterWWWBindings();
@@ -264,4 +267,13 @@ TEST(AssetBundleBindings, RequestsAndBundlesRefuseBadInput)
     EXPECT_EQ(Raised([] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::LoadAsync", static_cast<ScriptingObjectPtr>(nullptr),
                                                    ScriptApi::NewString("a"), static_cast<ScriptingObjectPtr>(nullptr)); }),
               "NullReferenceException: ");
+    // A live bundle asked for an asset without a type: an argument error, not a missing object.
+    auto* bundle = static_cast<AssetBundle*>(ProduceObject(AssetBundle::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(bundle, nullptr);
+    ScriptingObjectPtr self = GetScriptingWrapper(bundle);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(Raised([&] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::Load", self, ScriptApi::NewString("a"),
+                                                    static_cast<ScriptingObjectPtr>(nullptr)); }),
+              "ArgumentException: Type cannot be null.");
+    DestroyObjectNoChecks(bundle);
 }
