@@ -121,7 +121,9 @@ struct EventSystem : UIComponentBase
     void set_pixelDragThreshold(int32_t value) { m_DragThreshold = value; }
     GameObject* get_firstSelectedGameObject() { return m_FirstSelected; }
     void set_firstSelectedGameObject(GameObject* value) { m_FirstSelected = value; }
+    // Obsolete: always null.
     GameObject* get_lastSelectedGameObject() { return nullptr; }
+    static constexpr const char* kLastSelectedObsoleteText = "lastSelectedGameObject is no longer supported";
     InputModuleBase* get_currentInputModule() { return m_CurrentInputModule; }
     GameObject* get_currentSelectedGameObject() { return m_CurrentSelected; }
     bool get_alreadySelecting() { return m_SelectionGuard; }

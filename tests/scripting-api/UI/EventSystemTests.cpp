@@ -225,6 +225,14 @@ TEST_F(UIEventSystemTest, OnlyTheFirstEnabledEventSystemIsCurrentAndUpdates)
     EXPECT_EQ(UI::EventSystem::get_current(), two);
 }
 
+TEST_F(UIEventSystemTest, TheObsoleteLastSelectionIsAlwaysNullAndCarriesItsText)
+{
+    auto* system = AddScript<UI::EventSystem>(Make("System"));
+    system->SetSelectedGameObject(Make("Chosen"));
+    EXPECT_EQ(system->get_lastSelectedGameObject(), nullptr);
+    EXPECT_STREQ(UI::EventSystem::kLastSelectedObsoleteText, "lastSelectedGameObject is no longer supported");
+}
+
 TEST_F(UIEventSystemTest, ModulesAreChosenActivatedAndProcessedFromTheNextFrame)
 {
     MovraEngine::GameObject* owner = Make("Events");
