@@ -245,6 +245,10 @@ TEST_F(UISelectableTest, HighlightByPointerEventsFollowsThePressTarget)
     widget->pointerDown = false;
     widget->pointerInside = true;
     EXPECT_TRUE(widget->IsHighlightedBy(UI::BaseEventInfo::New(system)));
+    // A press target destroyed since counts as no press target.
+    UI::PointerEventInfo* stale = Pointer(UI::PointerButton::Left, other);
+    MovraEngine::Object::DestroyImmediate(other);
+    EXPECT_TRUE(widget->IsHighlightedBy(stale));
 }
 
 TEST_F(UISelectableTest, CanvasGroupsUpTheParentsForbidInteractionUnlessANearerOneIgnoresItsParents)
