@@ -81,6 +81,9 @@ struct RaycasterBase : UIComponentBase
 
     // Virtual: the camera the raycaster casts with (abstract).
     Camera* get_eventCamera();
+    // Obsolete: always 0; the two priorities below order the hits.
+    int32_t get_priority() { return 0; }
+    static constexpr const char* kPriorityObsoleteText = "Please use sortOrderPriority and renderOrderPriority";
     int32_t get_sortOrderPriority() { return kLowestPriority; }
     int32_t get_renderOrderPriority() { return kLowestPriority; }
     // The overrides for this object's class.
