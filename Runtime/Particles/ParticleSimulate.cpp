@@ -53,12 +53,16 @@ bool ParticleSystem::ComputeSimulationWindow(float seconds, float& span, float& 
     ParticleSystemEmissionState scratch;
     if (m_EmissionModule.enabled && b > a + 1e-4f)
     {
-        for (float x = a; x + f + 1e-4f < b; x += f)
+        // At least one step once the span is longer than the tolerance, even a span shorter
+        // than the step.
+        float x = a;
+        do
         {
             size_t total = 0, rate = 0;
             EmissionModule::ComputeEmissionCount(scratch, m_EmissionModule.data, Vector3f(0, 0, 0), std::fmod(x, D),
                                                  std::fmod(x + f, D), f, D, 1000000, total, rate);
-        }
+            x += f;
+        } while (x + f + 1e-4f < b);
     }
     m_State.emission.accumulator = (sign < 0.0f ? 1.0f - scratch.accumulator : scratch.accumulator) + 1e-4f;
     startTime = m_State.time;

@@ -437,6 +437,9 @@ float EvaluateStateBlendTrees(const StateConstant& state, StateResult& stateResu
         const uint32_t produced = EvaluateBlendTree(*tree, treeInput, treeOutput, *blendTrees.m_Workspaces[k],
                                                     clips.m_Clips, clips.m_Count, leafInfo.m_IndexOffset);
         MotionLeafList& list = target.m_Leaves[k];
+        // The leaves come in node order, as the identifiers do: each is looked for after the
+        // previous one's place, so a clip used twice keeps both of its places.
+        uint32_t searchFrom = 0;
         for (uint32_t l = 0; l < produced && l < treeOutput.m_Capacity; ++l)
         {
             const BlendTreeLeafOutput& leaf = treeOutput.m_Leaves[l];
@@ -449,14 +452,18 @@ float EvaluateStateBlendTrees(const StateConstant& state, StateResult& stateResu
             list.m_Reverse[n] = leaf.m_Reverse ? state.m_Speed >= 0.0f : state.m_Speed < 0.0f;
             list.m_Mirror[n] = leaf.m_Mirror ? !state.m_Mirror : state.m_Mirror;
             list.m_CycleOffset[n] = leaf.m_CycleOffset + state.m_CycleOffset;
-            // Searched from the start every time: a later leaf may reuse an earlier clip.
-            for (uint32_t j = 0; j < leafInfo.m_IDArray.size(); ++j)
-                if (leafInfo.m_IDArray[j] == leaf.m_ClipID)
-                {
-                    list.m_ClipIndex[n] = static_cast<int32_t>(leafInfo.m_IndexOffset + j);
-                    ++list.m_Count;
-                    break;
-                }
+            const uint32_t ids = leafInfo.m_IDArray.size();
+            uint32_t j = searchFrom;
+            while (j < ids && leafInfo.m_IDArray[j] != leaf.m_ClipID)
+                ++j;
+            if (j < ids)
+            {
+                list.m_ClipIndex[n] = static_cast<int32_t>(leafInfo.m_IndexOffset + j);
+                ++list.m_Count;
+                searchFrom = j + 1;
+            }
+            else
+                searchFrom = ids; // later leaves of this tree are not found either
         }
         float f = 1.0f;
         for (uint32_t m = sets; m-- > k + 1;)

@@ -517,12 +517,14 @@ void InputField::LateUpdate()
 {
     if (activateNextUpdate)
     {
-        activateNextUpdate = false;
         if (!editing)
         {
+            // Cleared after the activation: selecting the field inside it asks for activation again.
             ActivateNow();
+            activateNextUpdate = false;
             return;
         }
+        activateNextUpdate = false;
     }
     if (get_editsInPlace() || !editing)
         return;

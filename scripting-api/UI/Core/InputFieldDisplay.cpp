@@ -214,10 +214,7 @@ void InputField::RebuildCaretMesh()
         caret->set_layer(get_gameObject()->get_layer());
         caretRenderer = caret->AddComponent<CanvasRenderer>();
         if (FieldAlive(caretRenderer))
-            caretRenderer->SetMaterial(Graphic::s_DefaultGraphicMaterial != nullptr
-                                           ? Graphic::s_DefaultGraphicMaterial
-                                           : textDisplay->Graphic::get_defaultMaterial(),
-                                       nullptr);
+            caretRenderer->SetMaterial(textDisplay->Graphic::get_defaultMaterial(), nullptr);
         if (LayoutElement* element = caret->AddComponent<LayoutElement>(); element != nullptr)
             element->set_excludeFromLayout(true);
         SyncCaretTransform();

@@ -510,7 +510,9 @@ void ScrollRect::RefreshBars(Vector2 offset)
 {
     const Vector3 contentSize = contentBounds.get_size();
     const Vector3 viewSize = viewBounds.get_size();
-    // The bars still tell their other listeners.
+    // The bars' echo of these values is not followed (their other listeners still hear it): a
+    // bar clamps and steps what it is given, which would snap an overscrolled or springing
+    // content back to the edge or to a step every frame.
     echoingToBars = true;
     if (ScrollRectAlive(horizontalBar))
     {

@@ -163,9 +163,8 @@ float Scrollbar::get_keyStep() { return stepCount >= 2 ? 1.0f / static_cast<floa
 
 void Scrollbar::SetValue(float value, bool notify)
 {
-    // The shown (stepped) values before and after decide: a stored change inside one step
-    // neither moves the handle nor notifies.
-    const float before = get_value();
+    // The old stored value is compared with the new shown (stepped) one.
+    const float before = storedValue;
     storedValue = Mathf::Clamp01(value);
     const float after = get_value();
     if (before == after)
@@ -352,25 +351,25 @@ void Scrollbar::OnMove(MoveEventInfo* data)
     switch (data->get_moveDir())
     {
     case NavigationDirection::Left:
-        if (!vertical && CallNeighbourOnLeft() == nullptr)
+        if (!vertical && !ScrollbarAlive(CallNeighbourOnLeft()))
             SetValue(get_value() - sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Right:
-        if (!vertical && CallNeighbourOnRight() == nullptr)
+        if (!vertical && !ScrollbarAlive(CallNeighbourOnRight()))
             SetValue(get_value() + sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Up:
-        if (vertical && CallNeighbourOnUp() == nullptr)
+        if (vertical && !ScrollbarAlive(CallNeighbourOnUp()))
             SetValue(get_value() + sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Down:
-        if (vertical && CallNeighbourOnDown() == nullptr)
+        if (vertical && !ScrollbarAlive(CallNeighbourOnDown()))
             SetValue(get_value() - sign * step, true);
         else
             Selectable::OnMove(data);

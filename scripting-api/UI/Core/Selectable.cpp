@@ -398,9 +398,9 @@ bool Selectable::IsHighlightedBy(BaseEventInfo* data)
     {
         GameObject* self = get_gameObject();
         GameObject* pressTarget = pointer->get_pressTarget();
-        result |= (pointerDown && !pointerInside && pressTarget == self) ||
-                  (!pointerDown && pointerInside && pressTarget == self) ||
-                  (!pointerDown && pointerInside && pressTarget == nullptr);
+        const bool pressedHere = SameEngineObject(pressTarget, self);
+        result |= (pointerDown && !pointerInside && pressedHere) || (!pointerDown && pointerInside && pressedHere) ||
+                  (!pointerDown && pointerInside && !MovraEngine::Object::op_Implicit(pressTarget));
     }
     else
         result |= pointerInside;

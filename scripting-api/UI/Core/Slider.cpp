@@ -343,25 +343,25 @@ void Slider::OnMove(MoveEventInfo* data)
     switch (data->get_moveDir())
     {
     case NavigationDirection::Left:
-        if (axis == 0 && CallNeighbourOnLeft() == nullptr)
+        if (axis == 0 && !SliderAlive(CallNeighbourOnLeft()))
             SetValue(get_value() - sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Right:
-        if (axis == 0 && CallNeighbourOnRight() == nullptr)
+        if (axis == 0 && !SliderAlive(CallNeighbourOnRight()))
             SetValue(get_value() + sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Up:
-        if (axis == 1 && CallNeighbourOnUp() == nullptr)
+        if (axis == 1 && !SliderAlive(CallNeighbourOnUp()))
             SetValue(get_value() + sign * step, true);
         else
             Selectable::OnMove(data);
         break;
     case NavigationDirection::Down:
-        if (axis == 1 && CallNeighbourOnDown() == nullptr)
+        if (axis == 1 && !SliderAlive(CallNeighbourOnDown()))
             SetValue(get_value() - sign * step, true);
         else
             Selectable::OnMove(data);

@@ -141,6 +141,11 @@ struct PointerEventInfo : BaseEventInfo
     void set_pressPosition(Vector2 value) { m_PressPosition = value; }
     // Stored values nothing in the library writes; the hits of pointerCurrentRaycast and
     // pointerPressRaycast carry the real ones.
+    // Deprecated stored values that nothing writes; the raycast entries carry the hit.
+    static constexpr const char* kWorldPositionObsoleteText =
+        "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition";
+    static constexpr const char* kWorldNormalObsoleteText =
+        "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal";
     Vector3 get_worldPosition() { return m_WorldPosition; }
     void set_worldPosition(Vector3 value) { m_WorldPosition = value; }
     Vector3 get_worldNormal() { return m_WorldNormal; }

@@ -57,6 +57,7 @@ ClassDef<RaycasterBase, UIComponentBase> s_RaycasterBase(kUIImageName, kEventSys
                                                          [](ClassBuilder<RaycasterBase>& c) {
     c.Abstract<void(PointerEventInfo*, tressel::List<RaycastEntry>*)>("Raycast");
     c.Abstract<Camera*()>("get_eventCamera");
+    c.Virtual<&RaycasterBase::get_priority>("get_priority");
     c.Virtual<&RaycasterBase::get_sortOrderPriority>("get_sortOrderPriority");
     c.Virtual<&RaycasterBase::get_renderOrderPriority>("get_renderOrderPriority");
     c.Virtual<&RaycasterBase::OnEnable>("OnEnable");

@@ -62,6 +62,8 @@ void EventTrigger::Execute(EventTriggerKind kind, BaseEventInfo* data)
 {
     if (delegates == nullptr)
         return;
+    // A copy of the entries: a callback that removes one would otherwise leave the count read
+    // before the loop pointing past the end of the list.
     tressel::List<EventTriggerEntry*>* snapshot = ListPool<EventTriggerEntry*>::Get();
     for (int32_t i = 0; i < delegates->size; ++i)
         tressel::ListAdd(snapshot, delegates->items->Items()[i]);

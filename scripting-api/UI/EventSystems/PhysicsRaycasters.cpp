@@ -142,8 +142,7 @@ void Physics2DRaycaster::AppendHits2D(PointerEventInfo* data, tressel::List<Rayc
         RaycastEntry entry = EntryFor(this, data, results);
         GameObject* target = hit.m_Collider->get_gameObject();
         entry.m_GameObject = target;
-        // No 2D rigid bodies yet: the hit's transform is the collider's.
-        entry.distance = Vector3::Distance(cameraPosition, hit.m_Collider->get_transform()->get_position());
+        entry.distance = Vector3::Distance(cameraPosition, hit.get_transform()->get_position());
         entry.worldPosition = Vector3(hit.m_Point.x, hit.m_Point.y, 0.0f);
         entry.worldNormal = Vector3(hit.m_Normal.x, hit.m_Normal.y, 0.0f);
         if (Renderer* renderer = target->GetComponent<Renderer>(); LiveObject(renderer))

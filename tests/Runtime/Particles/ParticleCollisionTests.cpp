@@ -346,6 +346,25 @@ TEST_F(ParticleCollisionTest, DeathOnContactFiresTheDeathSubEmitter)
     EXPECT_NEAR(splash->GetSecondaryParticles().position[0].y, 0.12f, 1.0f) << "where the drop died";
 }
 
+TEST_F(ParticleCollisionTest, ASkippedSpanShorterThanOneStepStillCarriesOneStepOfEmission)
+{
+    // Prewarm with a lifetime below one fixed step: the skipped span (the lifetime) is longer
+    // than 1e-4, so one step of emission is counted into the accumulator.
+    ParticleSystem* system = MakeSystem();
+    system->GetSettings().lengthInSec = 5.0f;
+    system->GetSettings().looping = true;
+    system->GetSettings().prewarm = true;
+    const float f = ParticleSystem::ComputeSubStep(true, 0.0f);
+    system->GetInitialModule().startLifetime.scalar = 0.75f * f;
+    system->GetInitialModule().startLifetime.BuildOptimizedCurves();
+    system->GetEmissionModule().data.rate.scalar = 10.0f;
+    system->GetEmissionModule().data.rate.BuildOptimizedCurves();
+    float span = 0, start = 0;
+    ASSERT_TRUE(system->ComputeSimulationWindow(0.0f, span, start));
+    // The step from the skipped start wraps the cycle end: f seconds at rate 10, counted backwards.
+    EXPECT_NEAR(system->GetState().emission.accumulator, 1.0f - 10.0f * f + 1e-4f, 1e-4f);
+}
+
 TEST_F(ParticleCollisionTest, SimulationWindowPrewarmAndPrecision)
 {
     ParticleSystem* system = MakeSystem();

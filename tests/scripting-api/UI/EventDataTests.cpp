@@ -53,6 +53,18 @@ TEST_F(UIEventDataTest, ANewPointerStartsFromItsDefaults)
     EXPECT_EQ(move->get_moveDir(), UI::NavigationDirection::None);
 }
 
+TEST_F(UIEventDataTest, TheDeprecatedWorldValuesAreStoredOnlyAndCarryTheirTexts)
+{
+    UI::PointerEventInfo* data = UI::PointerEventInfo::New(nullptr);
+    data->set_worldPosition(MovraEngine::Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(data->get_worldPosition().y, 2.0f);
+    EXPECT_EQ(data->get_worldNormal().y, 0.0f);
+    EXPECT_STREQ(UI::PointerEventInfo::kWorldPositionObsoleteText,
+                 "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition");
+    EXPECT_STREQ(UI::PointerEventInfo::kWorldNormalObsoleteText,
+                 "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal");
+}
+
 TEST_F(UIEventDataTest, PressTargetMovesTheOldTargetOnlyOnAChange)
 {
     MovraEngine::GameObject* a = Make("A");

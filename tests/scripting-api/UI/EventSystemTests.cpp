@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/TypeTreeConversion.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/FontData.h"
 #include "scripting-api/UI/Core/Graphic.h"
@@ -223,6 +224,26 @@ TEST_F(UIEventSystemTest, OnlyTheFirstEnabledEventSystemIsCurrentAndUpdates)
     two->set_enabled(false);
     two->set_enabled(true);
     EXPECT_EQ(UI::EventSystem::get_current(), two);
+}
+
+TEST_F(UIEventSystemTest, TheObsoleteLastSelectionIsAlwaysNullAndCarriesItsText)
+{
+    auto* system = AddScript<UI::EventSystem>(Make("System"));
+    system->SetSelectedGameObject(Make("Chosen"));
+    EXPECT_EQ(system->get_lastSelectedGameObject(), nullptr);
+    EXPECT_STREQ(UI::EventSystem::kLastSelectedObsoleteText, "lastSelectedGameObject is no longer supported");
+}
+
+TEST_F(UIEventSystemTest, TheObsoleteRaycasterPriorityAnswersZeroAndCarriesItsText)
+{
+    auto* raycaster = AddScript<ListRaycaster>(Make("Caster"));
+    raycaster->sortPriority = 7;
+    tressel::Method* priority =
+        MovraEngine::Reflection::BaseVirtual(tressel::ClassOf<UI::RaycasterBase>(), "get_priority", 0);
+    ASSERT_NE(priority, nullptr);
+    EXPECT_EQ(MovraEngine::Reflection::CallVirtual<int32_t>(raycaster, priority), 0);
+    EXPECT_EQ(raycaster->CallSortOrderPriority(), 7) << "the later slots still reach the overrides";
+    EXPECT_STREQ(UI::RaycasterBase::kPriorityObsoleteText, "Please use sortOrderPriority and renderOrderPriority");
 }
 
 TEST_F(UIEventSystemTest, ModulesAreChosenActivatedAndProcessedFromTheNextFrame)

@@ -669,6 +669,24 @@ TEST_F(UIInputFieldTest, TheCaretObjectIsTheFirstSiblingAndBlinkRateZeroKeepsItS
     EXPECT_FLOAT_EQ(selection[1].position.x - selection[0].position.x, 15.0f) << "three characters";
 }
 
+TEST_F(UIInputFieldTest, TheCaretTakesTheCanvasDefaultMaterialWhenTheStoredOneWasDestroyed)
+{
+    InputField* field = Field();
+    MovraEngine::Material* gone = UIMaterial("Gone");
+    const int32_t goneId = gone->GetInstanceID();
+    UI::Graphic::s_DefaultGraphicMaterial = gone;
+    MovraEngine::Object::DestroyImmediate(gone);
+    Editing(field, "abc", 3, 3);
+    field->UpdateDisplay();
+    RenderCanvases();
+    ASSERT_NE(field->caretRenderer, nullptr);
+    MovraEngine::Material* fallback = MovraEngine::Canvas::GetDefaultCanvasMaterial();
+    EXPECT_NE(UI::Graphic::s_DefaultGraphicMaterial, gone);
+    EXPECT_NE(MaterialIdOf(field->caretTransform->get_gameObject()), goneId);
+    EXPECT_EQ(MaterialIdOf(field->caretTransform->get_gameObject()),
+              fallback != nullptr ? fallback->GetInstanceID() : 0);
+}
+
 TEST_F(UIInputFieldTest, TheKeyboardEditsAHandheldFieldThroughFiltersAndTheLimit)
 {
     InputField::OverridePlatformForTests(8);
@@ -781,6 +799,25 @@ TEST_F(UIInputFieldTest, AFirstPressActivatesAndAPressWhileEditingPlacesTheCaret
     field->Deactivate();
     field->OnSubmit(UI::BaseEventInfo::New(system));
     EXPECT_TRUE(field->activateNextUpdate);
+}
+
+TEST_F(UIInputFieldTest, AnActivationThatSelectsTheFieldLeavesNoSecondActivationQueued)
+{
+    InputField* field = Field();
+    field->textValue = FieldS("abc");
+    system->SetSelectedGameObject(Make("other"));
+    field->Activate();
+    ASSERT_TRUE(field->activateNextUpdate);
+    // The late update selects the field, whose selection asks for activation once more.
+    field->LateUpdate();
+    ASSERT_TRUE(field->editing);
+    EXPECT_EQ(system->get_currentSelectedGameObject(), field->get_gameObject());
+    EXPECT_FALSE(field->activateNextUpdate);
+    // Escape in the next frame ends the edit for good.
+    field->cancelled = true;
+    field->Deactivate();
+    field->LateUpdate();
+    EXPECT_FALSE(field->editing);
 }
 
 TEST_F(UIInputFieldTest, ADragHeldOutsideGrowsTheSelectionEveryTwentiethOfASecond)

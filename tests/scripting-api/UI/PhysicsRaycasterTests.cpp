@@ -136,6 +136,34 @@ TEST_F(UIPhysicsRaycasterTest, TwoDimensionalHitsMeasureFromTheCameraAndKeepTheQ
     raycaster->set_enabled(false);
 }
 
+TEST_F(UIPhysicsRaycasterTest, ATwoDimensionalHitOnAColliderUnderABodyMeasuresToTheBody)
+{
+    MovraEngine::GameObject* bodyObject = Make("Body");
+    bodyObject->get_transform()->set_position(MovraEngine::Vector3(8, 0, 6));
+    std::string error;
+    ASSERT_NE(AddComponentToGameObject(*ScriptApi::ObjectFromManaged<::GameObject>(bodyObject), 50, nullptr, &error),
+              nullptr)
+        << error;
+    MovraEngine::GameObject* part = Make("Part");
+    part->get_transform()->SetParent(bodyObject->get_transform());
+    part->get_transform()->set_position(MovraEngine::Vector3(8, 0, 0));
+    ASSERT_NE(AddComponentToGameObject(*ScriptApi::ObjectFromManaged<::GameObject>(part), 61, nullptr, &error),
+              nullptr)
+        << error;
+    auto* collider = part->GetComponent<MovraEngine::BoxCollider2D>();
+    ASSERT_EQ(collider->get_attachedRigidbody(), bodyObject->GetComponent<MovraEngine::Rigidbody2D>());
+
+    auto* raycaster = AddScript<UI::Physics2DRaycaster>(Make("Caster2D"));
+    auto* results = tressel::NewList<UI::RaycastEntry>();
+    UI::PointerEventInfo* data = UI::PointerEventInfo::New(nullptr);
+    const MovraEngine::Ray ray(MovraEngine::Vector3(0, 0, -10), MovraEngine::Vector3(1, 0, 0.01f));
+    raycaster->AppendHits2D(data, results, ray, 100.0f, -1, MovraEngine::Vector3(0, 0, -10));
+    ASSERT_EQ(Names(results), (std::vector<std::string>{"Part"}));
+    EXPECT_NEAR(tressel::ListAt(results, 0).distance,
+                MovraEngine::Vector3::Distance(MovraEngine::Vector3(0, 0, -10), MovraEngine::Vector3(8, 0, 6)), 1e-4f);
+    raycaster->set_enabled(false);
+}
+
 TEST_F(UIPhysicsRaycasterTest, TheShortTwoDimensionalQueriesTakeEveryDepthAndHitsFindTheirBody)
 {
     auto* left = Place<MovraEngine::BoxCollider2D>("Left", MovraEngine::Vector3(3, 0, 2), 61);

@@ -245,6 +245,10 @@ TEST_F(UISelectableTest, HighlightByPointerEventsFollowsThePressTarget)
     widget->pointerDown = false;
     widget->pointerInside = true;
     EXPECT_TRUE(widget->IsHighlightedBy(UI::BaseEventInfo::New(system)));
+    // A press target destroyed since counts as no press target.
+    UI::PointerEventInfo* stale = Pointer(UI::PointerButton::Left, other);
+    MovraEngine::Object::DestroyImmediate(other);
+    EXPECT_TRUE(widget->IsHighlightedBy(stale));
 }
 
 TEST_F(UISelectableTest, CanvasGroupsUpTheParentsForbidInteractionUnlessANearerOneIgnoresItsParents)
@@ -592,6 +596,16 @@ TEST_F(UISelectableTest, ArrowKeysStepASliderAlongItsAxisEvenAtItsEnd)
     // Across the axis the base navigation answers.
     (void)right;
     EXPECT_EQ(slider->NeighbourOnRight(), nullptr);
+    // An explicit neighbour destroyed since counts as none: the arrow steps the value.
+    UI::Selectable* gone = Widget<UI::Selectable>("gone", -300, 0);
+    UI::SelectableNavigation explicitLeft{};
+    explicitLeft.mode = UI::NavigationMode::Explicit;
+    explicitLeft.selectOnLeft = gone;
+    slider->set_navigation(explicitLeft);
+    MovraEngine::Object::DestroyImmediate(gone->get_gameObject());
+    move->set_moveDir(UI::NavigationDirection::Left);
+    slider->OnMove(move);
+    EXPECT_NEAR(slider->get_value(), 0.9f, 1e-6f);
 }
 } // namespace
 
@@ -635,7 +649,7 @@ protected:
     MovraEngine::GameObject* handleObject = nullptr;
 };
 
-TEST_F(UIScrollbarTest, StepsShowTheRoundedValueAndOnlyAChangedStepMovesOrNotifies)
+TEST_F(UIScrollbarTest, StepsShowTheRoundedValueAndTheOldStoredValueDecidesAChange)
 {
     Scrollbar* bar = Bar();
     bar->set_stepCount(5);
@@ -653,16 +667,19 @@ TEST_F(UIScrollbarTest, StepsShowTheRoundedValueAndOnlyAChangedStepMovesOrNotifi
     WidgetListener* listener = Listener();
     bar->valueChanged->AddCall(
         bar->valueChanged->CreateCall(listener, tressel::FindMethod(listener->klass, "Moved", 1).method));
+    // The old stored value is compared with the new shown one: from 0.25 exactly, 0.3 (shown
+    // 0.25) changes nothing; from 0.26 the handle is placed again and 0.25 is told.
     for (const float from : {0.25f, 0.26f})
     {
         bar->SetValue(from, false);
         const float placed = RectOf(handleObject)->get_anchorMin().y;
-        bar->SetValue(0.3f, true); // the same step, 0.25: nothing moves and nothing is told
-        EXPECT_EQ(listener->clicks, 0) << from;
+        bar->SetValue(0.3f, true);
+        EXPECT_EQ(listener->clicks, from == 0.25f ? 0 : 1) << from;
         EXPECT_EQ(RectOf(handleObject)->get_anchorMin().y, placed) << from;
     }
+    EXPECT_EQ(bar->get_value(), 0.25f);
     bar->SetValue(0.4f, true); // the step at 0.5
-    EXPECT_EQ(listener->clicks, 1);
+    EXPECT_EQ(listener->clicks, 2);
     EXPECT_NEAR(RectOf(handleObject)->get_anchorMin().y, 0.5f * 0.8f, 1e-6f);
     EXPECT_NEAR(RectOf(handleObject)->get_anchorMax().y, 0.5f * 0.8f + 0.2f, 1e-6f);
 }
@@ -721,5 +738,15 @@ TEST_F(UIScrollbarTest, AutomaticNavigationStepsAlongTheAxisAndNoneDirectionDoes
     move->set_moveDir(UI::NavigationDirection::Up);
     bar->OnMove(move);
     EXPECT_EQ(system->get_currentSelectedGameObject(), above->get_gameObject());
+    // An explicit neighbour destroyed since counts as none: the arrow steps the value.
+    UI::Selectable* gone = Widget<UI::Selectable>("gone", -300, 0);
+    UI::SelectableNavigation explicitLeft{};
+    explicitLeft.mode = UI::NavigationMode::Explicit;
+    explicitLeft.selectOnLeft = gone;
+    bar->set_navigation(explicitLeft);
+    MovraEngine::Object::DestroyImmediate(gone->get_gameObject());
+    move->set_moveDir(UI::NavigationDirection::Left);
+    bar->OnMove(move);
+    EXPECT_NEAR(bar->get_value(), 0.3f, 1e-6f);
 }
 } // namespace

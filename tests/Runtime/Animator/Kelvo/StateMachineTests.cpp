@@ -251,6 +251,22 @@ TEST_F(StateMachineTest, NegativeSpeedReversesWithTheSameDuration)
     EXPECT_EQ(memory->m_MotionSetAutoWeightArray[0], 1.0f);
 }
 
+TEST_F(StateMachineTest, ABlendTreeLeafTakesItsOwnPlaceInTheClipListEvenWhenItsClipRepeats)
+{
+    // Leaves 7, 9, 7 in node order; at 1.5 only the last two carry weight, and the second 7 is
+    // the third leaf: its clip index is the third place, not the first 7's.
+    BlendTreeConstant* tree =
+        b.Tree({b.Node1D(kBlend, {0.0f, 1.0f, 2.0f}, {1, 2, 3}), b.Leaf(7), b.Leaf(9), b.Leaf(7)});
+    StateConstant* state = StateConstant::Create(nullptr, 0, true, false, &tree, 1, 1, 1001, 1.0f, 0.0f, 0, true, b.arena);
+    Build({state});
+    b.SetFloat(kBlend, 1.5f);
+    Step(0.1f);
+    const MotionLeafList& leaves = output->m_Current.m_Leaves[0];
+    ASSERT_EQ(leaves.m_Count, 2u);
+    EXPECT_EQ(leaves.m_ClipIndex[0], 1);
+    EXPECT_EQ(leaves.m_ClipIndex[1], 2);
+}
+
 TEST_F(StateMachineTest, ExitTimeWithZeroDurationCompletesInOneStep)
 {
     TransitionConstant* exit = b.Transition(1, 0.0f, {b.Condition(ConditionModeExitTime, 0, 0, 0.75f)}, false, 0.25f);
