@@ -433,6 +433,16 @@ EffectPoolManager* EffectPoolManager::get_Instance()
 {
     if (Alive(instance))
         return instance;
+    instance = MovraEngine::AsInstance<EffectPoolManager>(
+        MovraEngine::Object::FindObjectOfType(MovraEngine::TypeOfClass<EffectPoolManager>()));
+    if (Alive(instance))
+    {
+        if (instance->pools == nullptr)
+            instance->Construct();
+        if (instance->idleRoot == nullptr)
+            instance->CreateRoots();
+        return instance;
+    }
     instance = nullptr;
     MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kObjectName);
     EffectPoolManager* manager = holder->AddComponent<EffectPoolManager>();
@@ -530,7 +540,6 @@ PooledEffect* EffectPoolManager::TakeIdleInstance()
     if (idleRoot->get_childCount() == 0)
     {
         MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kInstanceName);
-        holder->SetActive(false);
         holder->get_transform()->SetParent(get_transform(), false);
         e = holder->AddComponent<PooledEffect>();
         if (e->priority == 0 && e->budgetRow == 0)
