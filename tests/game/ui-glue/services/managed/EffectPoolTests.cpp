@@ -12,6 +12,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -284,7 +285,11 @@ TEST_F(EffectPoolTest, TheBudgetShowsEffectsPastItsLimitAtLevelZero)
         EXPECT_EQ(ShownParts(e), l.shownParts) << l.level;
         EXPECT_EQ(e->budgetRow, l.tier) << l.level;
     }
-    EXPECT_EQ(EffectPoolManager::GetBudgetCount(5, 0), 0);
+    // Cells outside the two rows of three raise the index error.
+    EXPECT_THROW(EffectPoolManager::GetBudgetCount(5, 0), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::SetBudgetLimit(0, 3, 1), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::GetBudgetLimit(-1, 0), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::SetBudgetCount(1, -1, 1), tressel::ManagedException);
 }
 TEST_F(EffectPoolTest, APoolUnusedForTenSecondsIsTrimmed)
 {
