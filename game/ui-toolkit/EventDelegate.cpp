@@ -216,7 +216,7 @@ int32_t EventDelegate::GetHashCode()
 
 tressel::String* EventDelegate::ToString()
 {
-    if (target != nullptr)
+    if (Present(target))
     {
         std::string text = ShortName(tressel::ClassFullName(target->klass));
         if (tressel::StringLengthOrZero(methodName) > 0)
@@ -254,7 +254,7 @@ void EventDelegate::Add(List* list, EventDelegate* entry, bool oneShot)
         Add(list, static_cast<Handler*>(nullptr), oneShot);
         return;
     }
-    if (entry->usesHandler || entry->target == nullptr || tressel::StringLengthOrZero(entry->methodName) == 0)
+    if (entry->usesHandler || !Present(entry->target) || tressel::StringLengthOrZero(entry->methodName) == 0)
     {
         Add(list, entry->cachedHandler, oneShot);
         return;

@@ -190,7 +190,7 @@ tressel::String* PropertyReference::ToString() { return Describe(target, name); 
 
 tressel::String* PropertyReference::Describe(MovraEngine::Component* component, tressel::String* propertyName)
 {
-    if (component == nullptr)
+    if (!MovraEngine::Object::op_Implicit(component))
         return nullptr;
     std::string type = tressel::ClassFullName(component->klass);
     const size_t dot = type.rfind('.');

@@ -36,6 +36,7 @@ int32_t TriggerInput::ToggleTriggerValue(int32_t trigger)
     return fires ? value : -1;
 }
 int32_t (*TriggerInput::controlScheme)() = nullptr;
+bool (*TriggerInput::buttonOf)(MovraEngine::GameObject*, bool&, bool&) = nullptr;
 
 namespace
 {
@@ -118,6 +119,10 @@ void UIPlayAnimation::Ctor()
 
 void UIPlayAnimation::Awake()
 {
+    bool buttonEnabled = false;
+    bool buttonHighlight = false;
+    if (TriggerInput::buttonOf != nullptr && TriggerInput::buttonOf(get_gameObject(), buttonEnabled, buttonHighlight))
+        dragHighlight = buttonHighlight;
     if (TriggerLive(eventReceiver) && EventDelegate::AnyValid(onFinished))
     {
         eventReceiver = nullptr;
@@ -280,8 +285,15 @@ void UIPlaySound::Ctor()
     pitch = 1.0f;
 }
 
-// No button component exists in this toolkit yet, so only the component's own state counts.
-bool UIPlaySound::get_canPlay() { return get_enabled(); }
+bool UIPlaySound::get_canPlay()
+{
+    if (!get_enabled())
+        return false;
+    bool buttonEnabled = true;
+    bool buttonHighlight = false;
+    return TriggerInput::buttonOf == nullptr || !TriggerInput::buttonOf(get_gameObject(), buttonEnabled, buttonHighlight) ||
+           buttonEnabled;
+}
 
 void UIPlaySound::Play() { XUITools::PlaySound(audioClip, volume, pitch); }
 

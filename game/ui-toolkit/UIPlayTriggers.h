@@ -43,6 +43,9 @@ struct TriggerInput
     static MovraEngine::GameObject* (*selectedObject)();
     static void (*clearSelection)();
     static int32_t (*controlScheme)();
+    // The button on an object: false without one; else its enabled state and its drag
+    // highlight setting.
+    static bool (*buttonOf)(MovraEngine::GameObject* gameObject, bool& enabled, bool& dragHighlight);
     // The change list of the toggle on an object (null without one), and the value of the
     // toggle whose change is being reported (-1 outside a report).
     static EventDelegate::List* (*toggleChangeList)(MovraEngine::GameObject* gameObject);

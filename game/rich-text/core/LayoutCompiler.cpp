@@ -412,7 +412,8 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
                     LayoutLine::Finish(line, horizontal, vertical);
                     return;
                 }
-                // A closing block tag outside any block is passed over.
+                // A closing block tag outside any block is passed over: ending the compile there
+                // would leave out everything a stray tag in a message is followed by.
                 break;
             }
             if (depth + 1 > kMaximumBlockDepth)

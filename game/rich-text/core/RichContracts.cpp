@@ -94,6 +94,6 @@ void RichDevice::Release() { WriteRichTrace("device released"); }
 
 void RichLogger::Log(int32_t level, const std::string& message)
 {
-    std::fprintf(stderr, "rich text [%d]: %s\n", level, message.c_str());
+    WriteRichTrace(FormatString("rich text [%d]: %s", level, message.c_str()));
 }
 } // namespace MarkupEngine

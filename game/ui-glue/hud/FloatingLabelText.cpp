@@ -16,6 +16,7 @@
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 
@@ -82,12 +83,7 @@ tressel::String* FloatingNumberText(float value)
     return tressel::NewString((value < 0.0f ? digits : kFloatingPositivePrefix + digits).c_str());
 }
 
-tressel::String* FloatingObjectText(tressel::Object* value)
-{
-    if (tressel::ObjectClass(value) == tressel::ClassOf<tressel::String>())
-        return static_cast<tressel::String*>(value);
-    return tressel::NewString(tressel::ClassName(tressel::ObjectClass(value)));
-}
+tressel::String* FloatingObjectText(tressel::Object* value) { return MovraEngine::ObjectToString(value); }
 } // namespace
 
 void FloatingLabelText::Ctor()

@@ -119,8 +119,7 @@ void SpriteNumberText::Add(tressel::String* text, float stayDuration)
         }
     if (style == nullptr)
     {
-        MovraEngine::Debug::LogWarning(
-            tressel::NewString((std::string(kSpriteNumberUnknownTag) + tressel::StringToUtf8(text)).c_str()));
+        MovraEngine::Debug::LogWarning(tressel::NewString(kSpriteNumberUnknownTag));
         return;
     }
     GrowList<tressel::String*>* names = GrowList<tressel::String*>::New();

@@ -48,5 +48,5 @@ struct SpriteNumberText : MovraEngine::MovraBehaviour
 };
 
 // Logged for a text that begins with none of the tags.
-inline constexpr const char* kSpriteNumberUnknownTag = "SpriteNumberText: no known tag at the start of ";
+inline constexpr const char* kSpriteNumberUnknownTag = "SpriteNumberText: the text starts with no known tag";
 } // namespace XUI

@@ -22,6 +22,7 @@
 #include "game/ui-glue/widgets/UIDelayNotify.h"
 #include "game/ui-glue/widgets/UIRepositionTarget.h"
 #include "game/ui-glue/widgets/UIStretchToContainer.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 
@@ -109,6 +110,18 @@ bool IsDisabledButton(MovraEngine::GameObject* gameObject)
     UIButton* button = gameObject->GetComponent<UIButton>();
     return MovraEngine::Object::op_Implicit(button) && !button->get_isEnabled();
 }
+// The play triggers ask an object's button whether it is enabled and highlights drags.
+bool ButtonOf(MovraEngine::GameObject* gameObject, bool& enabled, bool& dragHighlight)
+{
+    if (!MovraEngine::Object::op_Implicit(gameObject))
+        return false;
+    UIButton* button = gameObject->GetComponent<UIButton>();
+    if (!MovraEngine::Object::op_Implicit(button))
+        return false;
+    enabled = button->get_isEnabled();
+    dragHighlight = button->dragHighlight;
+    return true;
+}
 } // namespace
 
 void RegisterGlueInteractionClasses()
@@ -145,6 +158,7 @@ void RegisterGlueInteractionClasses()
     detail::LinkUIScratchSurface();
     AddDragLuaBindings();
     UIKeyNavigation::isDisabledButton = &IsDisabledButton;
+    TriggerInput::buttonOf = &ButtonOf;
     Game::GameMain::onGlobalFlag = &GlobalFlagSwitch::set_globalFlag;
     AddInteractionLuaBindings();
 }

@@ -516,7 +516,7 @@ void UILuaEventRouter::Unsubscribe(UIEventListener* listener)
     RemoveCallback(listener->onDragOver, this, "HandleDragOver", 2);
     RemoveCallback(listener->onDragOut, this, "HandleDragOut", 2);
     RemoveCallback(listener->onDragEnd, this, "HandleDragEnd", 1);
-    // The toolkit's listener has no long-press callback to take the router's handler from.
+    RemoveCallback(listener->onLongPress, this, "HandleLongPress", 2);
     UIWidgetEventBridge* bridge = listener->get_gameObject()->GetComponent<UIWidgetEventBridge>();
     if (!MovraEngine::Object::op_Implicit(bridge))
         return;

@@ -6,6 +6,7 @@
 #include "game/lua/LuaSceneLookups.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/behaviours/EffectComponents.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
@@ -83,7 +84,12 @@ tressel::List<T>* ListCopy(tressel::List<T>* list)
     return copy;
 }
 
-bool ValidCell(int32_t row, int32_t column) { return row >= 0 && row < 2 && column >= 0 && column < 3; }
+// The budget tables are two rows of three: a cell outside them raises the index error.
+void CheckCell(int32_t row, int32_t column)
+{
+    if (row < 0 || row >= 2 || column < 0 || column >= 3)
+        tressel::RaiseIndexOutOfRange("budget cell (%d, %d) is outside the two rows of three", row, column);
+}
 
 tressel::ClassDef<PooledEffect, MovraEngine::MovraBehaviour> s_PooledEffect(
     kEffectImage, "Game", "PooledEffect", [](tressel::ClassBuilder<PooledEffect>& c) {
@@ -433,6 +439,16 @@ EffectPoolManager* EffectPoolManager::get_Instance()
 {
     if (Alive(instance))
         return instance;
+    instance = MovraEngine::AsInstance<EffectPoolManager>(
+        MovraEngine::Object::FindObjectOfType(MovraEngine::TypeOfClass<EffectPoolManager>()));
+    if (Alive(instance))
+    {
+        if (instance->pools == nullptr)
+            instance->Construct();
+        if (instance->idleRoot == nullptr)
+            instance->CreateRoots();
+        return instance;
+    }
     instance = nullptr;
     MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kObjectName);
     EffectPoolManager* manager = holder->AddComponent<EffectPoolManager>();
@@ -530,7 +546,6 @@ PooledEffect* EffectPoolManager::TakeIdleInstance()
     if (idleRoot->get_childCount() == 0)
     {
         MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kInstanceName);
-        holder->SetActive(false);
         holder->get_transform()->SetParent(get_transform(), false);
         e = holder->AddComponent<PooledEffect>();
         if (e->priority == 0 && e->budgetRow == 0)
@@ -602,21 +617,23 @@ void EffectPoolManager::set_effectLevel(int32_t value)
 
 int32_t EffectPoolManager::GetBudgetLimit(int32_t row, int32_t column)
 {
-    return ValidCell(row, column) ? budgetLimits[row][column] : 0;
+    CheckCell(row, column);
+    return budgetLimits[row][column];
 }
 void EffectPoolManager::SetBudgetLimit(int32_t row, int32_t column, int32_t value)
 {
-    if (ValidCell(row, column))
-        budgetLimits[row][column] = value;
+    CheckCell(row, column);
+    budgetLimits[row][column] = value;
 }
 int32_t EffectPoolManager::GetBudgetCount(int32_t row, int32_t column)
 {
-    return ValidCell(row, column) ? budgetCounts[row][column] : 0;
+    CheckCell(row, column);
+    return budgetCounts[row][column];
 }
 void EffectPoolManager::SetBudgetCount(int32_t row, int32_t column, int32_t value)
 {
-    if (ValidCell(row, column))
-        budgetCounts[row][column] = value;
+    CheckCell(row, column);
+    budgetCounts[row][column] = value;
 }
 
 void EffectPoolManager::SetPrefabSource(PrefabSource source) { Source() = std::move(source); }

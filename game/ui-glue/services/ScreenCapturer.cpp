@@ -10,7 +10,6 @@
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
-#include "game/app/AppLog.h"
 
 namespace Game
 {
@@ -113,8 +112,6 @@ void ScreenCapturer::FinishCapture(int32_t ticket)
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         file.close();
         success = static_cast<bool>(file);
-        if (!success)
-            AppLog::Warning("ScreenCapturer: cannot write " + request.path);
     }
     if (request.callback)
         request.callback(request.id, success, request.path);

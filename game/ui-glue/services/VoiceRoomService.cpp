@@ -1,7 +1,5 @@
 #include "game/ui-glue/services/VoiceRoomService.h"
 
-#include <exception>
-
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 #include "platform/services/VoiceChatKit.h"
@@ -171,6 +169,7 @@ void OnJoinRoomComplete(int32_t code, const std::string& roomName, int32_t id)
         if (s.currentRoom.kind == VoiceRoomKind::NationalSpeaker)
         {
             const int32_t mic = OpenMic();
+            // The service's OpenMic already answers the kit's refusal as its own code.
             if (mic != 0)
                 result = mic == kKitMicRefused || mic == kMicRefused ? kMicRefused : kMicFailed;
         }
@@ -197,36 +196,33 @@ void OnQuitRoomComplete(int32_t code, const std::string& reportedName, int32_t i
     s.quitResult = VoiceRoomResult(code, roomName, id, next);
 }
 
-// Hands a result over on the update its count runs out; a handler that throws is logged and
-// the result is dropped all the same.
+// Hands a result over on the update its count runs out. Answers false when that update
+// ends here: a result without a handler holds the rest of the update (the other result and
+// the kit poll) back to the next one. A handler's exception goes to the caller of Update;
+// its result is not delivered again (the next update only lowers its count below zero).
 template <class Handler>
-void Deliver(VoiceRoomResult& result, const Handler& handler, bool join)
+bool Deliver(VoiceRoomResult& result, const Handler& handler, bool join)
 {
     if (result.updatesLeft < 0)
-        return;
+        return true;
     --result.updatesLeft;
     if (result.updatesLeft != 0)
-        return;
+        return true;
     SetState(result.nextState);
     ProcessPendingRequests();
-    const VoiceRoomResult delivered = result;
-    result.Reset();
+    // Cleared with or without a handler: a flag left standing would queue the next join and
+    // leave the next room as soon as it is joined.
     if (join)
         S().leaveAfterJoin = false;
     if (!handler)
-        return;
-    try
     {
-        handler(delivered.code, delivered.roomName, delivered.memberId);
+        result.Reset();
+        return false;
     }
-    catch (const std::exception& e)
-    {
-        AppLog::Error(std::string("VoiceRoom: the ") + (join ? "join" : "quit") + " result handler failed: " + e.what());
-    }
-    catch (...)
-    {
-        AppLog::Error(std::string("VoiceRoom: the ") + (join ? "join" : "quit") + " result handler failed");
-    }
+    const VoiceRoomResult delivered = result;
+    handler(delivered.code, delivered.roomName, delivered.memberId);
+    result.Reset();
+    return true;
 }
 } // namespace
 
@@ -370,9 +366,11 @@ void Update()
     }
     // Copies: a handler may replace itself.
     const VoiceJoinResultHandler join = s.joinResultHandler;
-    Deliver(s.joinResult, join, true);
+    if (!Deliver(s.joinResult, join, true))
+        return;
     const VoiceQuitResultHandler quit = s.quitResultHandler;
-    Deliver(s.quitResult, quit, false);
+    if (!Deliver(s.quitResult, quit, false))
+        return;
     if (s.engine != nullptr)
         s.engine->Poll();
 }

@@ -348,7 +348,8 @@ void UICamera::OnEnable()
             const float db = b->get_cameraCached()->get_depth();
             return da > db ? -1 : (da < db ? 1 : 0);
         });
-    // A selection asked for while no event camera was enabled is applied now.
+    // A selection asked for while no event camera was enabled is applied now: left pending,
+    // it would turn every later request into a replacement of itself and never apply.
     if (!g_SelectionScheduled && EventAlive(pendingSelection))
         StartSelection(this);
 }

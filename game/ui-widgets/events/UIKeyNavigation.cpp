@@ -5,6 +5,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/events/UICamera.h"
+#include "game/ui-widgets/input/UIInput.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
@@ -100,9 +101,13 @@ bool UIKeyBinding::IsModifierActive()
 
 void UIKeyBinding::Start()
 {
-    // The input-field layer sits above this one and answers whether the object carries a
-    // text input field.
-    isInput = UICamera::hasTextInput != nullptr && UICamera::hasTextInput(get_gameObject());
+    UIInput* input = get_gameObject()->GetComponent<UIInput>();
+    isInput = NavAlive(input);
+    // The key that submits the text must not also select the field when it comes up.
+    if (isInput)
+        EventDelegate::Add(input->onSubmit,
+                           EventDelegate::MakeHandler(
+                               this, tressel::FindMethod(tressel::ClassOf<UIKeyBinding>(), "OnBindingSubmit", 0).method));
 }
 
 void UIKeyBinding::OnBindingSubmit()

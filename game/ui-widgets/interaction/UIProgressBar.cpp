@@ -266,6 +266,7 @@ void UIProgressBar::set_value(float x)
 float UIProgressBar::get_normalizedValue()
 {
     const float range = maxValue - minValue;
+    // An empty range would fill and place by NaN.
     if (range == 0.0f)
         return 0.0f;
     return (get_value() - minValue) / range;
@@ -480,6 +481,7 @@ void UIProgressBar::Step(float delta)
         if (delta > mAnimationRemaining)
             set_value(mAnimationTarget);
         else
+            // From the stored value, not the snapped one: a stepped bar would never leave its step.
             set_value(mValue + delta * mAnimationSpeed);
         mAnimationRemaining -= delta;
         mIsDirty = true;

@@ -8,6 +8,8 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/root/UIWidgetMath.h"
+#include "game/ui-widgets/sprites/UIAtlas.h"
+#include "game/ui-widgets/sprites/UISprite.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 
@@ -376,10 +378,14 @@ void UIStretch::Update()
     Vector3 target(1.0f, 1.0f, 1.0f);
     if (hasWidget)
     {
+        // A sprite's padding counts in its atlas's pixels.
+        UISprite* sprite = MovraEngine::AsInstance<UISprite>(widget);
+        UIAtlas* atlas = sprite != nullptr ? sprite->get_atlas() : nullptr;
+        const float pixel = FitAlive(atlas) ? atlas->get_pixelSize() : 1.0f;
         if (stretchStyle != Height)
-            widget->set_width(static_cast<int32_t>(RoundHalfEvenF(size.x - borderPadding.x)));
+            widget->set_width(static_cast<int32_t>(RoundHalfEvenF(size.x - pixel * borderPadding.x)));
         if (stretchStyle != Width)
-            widget->set_height(static_cast<int32_t>(RoundHalfEvenF(size.y - borderPadding.y)));
+            widget->set_height(static_cast<int32_t>(RoundHalfEvenF(size.y - pixel * borderPadding.y)));
     }
     else if (FitAlive(panel))
     {

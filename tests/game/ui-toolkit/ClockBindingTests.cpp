@@ -138,6 +138,10 @@ TEST_F(ClockBindingTest, ReferencesAndABindingThatReportsOnce)
     PropertyReference* to = PropertyReference::New(transform, tressel::NewString("localScale"));
     EXPECT_EQ(tressel::StringToUtf8(from->ToString()), "Transform.position");
     EXPECT_EQ(PropertyReference::Describe(nullptr, nullptr), nullptr);
+    // A destroyed component counts as none.
+    PropertyBinding* gone = ToolkitTests::MakeObject("Gone")->AddComponent<PropertyBinding>();
+    MovraEngine::Object::DestroyImmediate(gone);
+    EXPECT_EQ(PropertyReference::Describe(gone, tressel::NewString("update")), nullptr);
     EXPECT_TRUE(from->IsValid());
     EXPECT_TRUE(from->IsEnabled());
     EXPECT_TRUE(PropertyReference::New(transform, tressel::NewString("position"))->Equals(from));

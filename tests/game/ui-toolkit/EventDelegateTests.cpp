@@ -180,4 +180,13 @@ TEST_F(EventDelegateTest, MessageEntriesReachScriptsAndSkipDestroyedTargets)
     g_Calls.clear();
     EventDelegate::RunList(m_List);
     EXPECT_TRUE(g_Calls.empty());
+
+    // A destroyed target counts as none: no text form, and adding the entry adds it as a
+    // handler entry without a handler rather than as a copy of the message entry.
+    EXPECT_EQ(entry->ToString(), nullptr);
+    EventDelegate::List* other = tressel::NewList<EventDelegate*>();
+    EventDelegate::Add(other, EventDelegate::New(script, tressel::NewString("Ping")), false);
+    ASSERT_EQ(other->size, 1);
+    EXPECT_EQ(other->items->Items()[0]->get_methodName(), nullptr);
+    EXPECT_FALSE(other->items->Items()[0]->IsValid());
 }

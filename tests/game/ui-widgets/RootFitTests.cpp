@@ -16,6 +16,8 @@
 #include "game/ui-widgets/root/UIAnchor.h"
 #include "game/ui-widgets/root/UICameraComponents.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
+#include "game/ui-widgets/sprites/UIAtlas.h"
+#include "game/ui-widgets/sprites/UISprite.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
@@ -371,6 +373,23 @@ TEST_F(RootFitTest, AStretchedWidgetTakesItsContainersSizeLessPadding)
     EXPECT_EQ(widget->get_width(), 190);
     EXPECT_EQ(widget->get_height(), 300);
     ExpectNear(widget->get_transform()->get_localScale(), Vector3(1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(RootFitTest, AStretchedSpritesPaddingCountsInItsAtlasPixels)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    auto* container = MakeWidget("Container", panel->get_gameObject(), 400, 300);
+    auto* atlas = WidgetTests::MakeObject("PaddingAtlas")->AddComponent<XUI::UIAtlas>();
+    atlas->set_pixelSize(2.0f);
+    auto* sprite = WidgetTests::MakeObject("Stretched", panel->get_gameObject())->AddComponent<XUI::UISprite>();
+    sprite->set_atlas(atlas);
+    auto* stretch = sprite->get_gameObject()->AddComponent<UIStretch>();
+    stretch->container = container->get_gameObject();
+    stretch->stretchStyle = UIStretch::WidthAndHeight;
+    stretch->borderPadding = Vector2(10.0f, 4.0f);
+    stretch->Start();
+    EXPECT_EQ(sprite->get_width(), 380);
+    EXPECT_EQ(sprite->get_height(), 292);
 }
 
 TEST_F(RootFitTest, AStretchedBarSpansTheScreenOfItsPanel)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "base/Logging.h"
+
 #include "game/rich-text/core/DrawChunks.h"
 #include "game/rich-text/core/LayoutLine.h"
 #include "game/rich-text/core/RichTextDocument.h"
@@ -30,6 +36,33 @@ TEST_F(DrawChunkTest, TheDefaultContractsMeasureHalfTheSizePerUnit)
     EXPECT_EQ((RichRect{1, 2, 3, 4}.Offset(10, 20)), (RichRect{11, 22, 3, 4}));
     EXPECT_EQ((RichRect{1, 2, 3, 4}.Right()), 4);
     EXPECT_EQ((RichRect{1, 2, 3, 4}.Bottom()), 6);
+}
+
+std::string& ConsoleLines()
+{
+    static std::string lines;
+    return lines;
+}
+
+int KeepConsoleLine(int, const char* format, va_list args)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    ConsoleLines() += line;
+    return 0;
+}
+
+// The default logger writes to the console, where the device's and the fonts' traces go.
+TEST_F(DrawChunkTest, TheDefaultLoggerAndDeviceWriteToTheConsole)
+{
+    ConsoleLines().clear();
+    SetConsoleOutputHook(&KeepConsoleLine);
+    RichLogger().Log(2, "a logged line");
+    RichDevice().Release();
+    SetConsoleOutputHook(nullptr);
+    EXPECT_NE(ConsoleLines().find("a logged line"), std::string::npos) << ConsoleLines();
+    EXPECT_NE(ConsoleLines().find("2"), std::string::npos) << ConsoleLines();
+    EXPECT_NE(ConsoleLines().find("device released"), std::string::npos) << ConsoleLines();
 }
 
 TEST_F(DrawChunkTest, AnUnderlineCoversTheFollowingBlankUnlessItStartsTheDecoration)

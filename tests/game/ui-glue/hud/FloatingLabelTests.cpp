@@ -16,6 +16,8 @@ using XUI::FloatingLabelText;
 
 tressel::Object* BoxedFloat(float v) { return tressel::Box(tressel::ClassOf<float>(), &v); }
 tressel::Object* BoxedInt(int32_t v) { return tressel::Box(tressel::ClassOf<int32_t>(), &v); }
+tressel::Object* BoxedDouble(double v) { return tressel::Box(tressel::ClassOf<double>(), &v); }
+tressel::Object* BoxedBool(bool v) { return tressel::Box(tressel::ClassOf<bool>(), &v); }
 
 class FloatingLabelTest : public HudTest
 {
@@ -75,6 +77,8 @@ TEST_F(FloatingLabelTest, NumbersShowRoundedWithTheirSign)
     const Case cases[] = {
         {BoxedFloat(2.5f), "+2"}, {BoxedFloat(-2.5f), "-2"}, {BoxedFloat(0.4f), "+0"},  {BoxedFloat(3.5f), "+4"},
         {BoxedInt(100), "+100"},  {BoxedInt(0), nullptr},     {BoxedFloat(0.0f), nullptr}, {nullptr, nullptr},
+        // Values of other kinds are texts: their own text forms, never merged as numbers.
+        {BoxedDouble(2.5), "2.5"}, {BoxedBool(true), "True"},
     };
     float time = 100.0f;
     for (const Case& c : cases)

@@ -92,7 +92,9 @@ TEST_F(SpriteNumberTest, TagsPickTheLeadAndTheNamesOfTheCharacters)
     m_Row->Clear();
     WidgetTests::ClearConsole();
     m_Row->Add(tressel::NewString("12"), 0.5f);
-    EXPECT_EQ(WidgetTests::ConsoleCount(std::string(XUI::kSpriteNumberUnknownTag) + "12"), 1);
+    // The warning is its fixed text alone.
+    EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kSpriteNumberUnknownTag), 1);
+    EXPECT_EQ(WidgetTests::ConsoleCount(std::string(XUI::kSpriteNumberUnknownTag) + "12"), 0);
     m_Row->Add(nullptr, 0.5f);
     m_Row->atlas = nullptr;
     m_Row->Add(tressel::NewString("hp+1"), 0.5f);

@@ -10,6 +10,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/interaction/InteractionClasses.h"
 #include "game/ui-glue/interaction/UIButtonColor.h"
+#include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIKeyNavigation.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -324,6 +325,25 @@ TEST_F(ButtonTest, DragOverReactsOnlyToTouchesPressedOnTheButtonUnlessHighlighte
     button->OnDragOut();
     EXPECT_EQ(button->get_state(), UIButtonColor::Normal);
 }
+// The play triggers on a button's object follow the button: the sound plays only while the
+// button is enabled, and the animation trigger takes over its drag highlight.
+TEST_F(ButtonTest, PlayTriggersFollowTheButtonOnTheirObject)
+{
+    UIButton* button = MakeButton();
+    auto* sound = button->get_gameObject()->AddComponent<XUI::UIPlaySound>();
+    ASSERT_TRUE(button->get_isEnabled());
+    EXPECT_TRUE(sound->get_canPlay());
+    button->set_isEnabled(false);
+    EXPECT_FALSE(sound->get_canPlay());
+    auto* loose = WidgetTests::MakeObject("NoButton")->AddComponent<XUI::UIPlaySound>();
+    EXPECT_TRUE(loose->get_canPlay());
+
+    button->dragHighlight = true;
+    auto* animation = button->get_gameObject()->AddComponent<XUI::UIPlayAnimation>();
+    animation->Awake();
+    EXPECT_TRUE(animation->dragHighlight);
+}
+
 TEST_F(ButtonTest, LuaScriptsReachTheStateColourAndSpriteMembers)
 {
     UIButton* button = MakeButton("LuaButton");

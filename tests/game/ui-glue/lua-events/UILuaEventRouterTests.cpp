@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/lua/LuaMarshal.h"
@@ -246,5 +247,36 @@ TEST_F(RouterTest, DetachingASubtreeWithoutMarkersOnlyAddsListeners)
     EXPECT_NE(hidden->GetComponent<XUI::UIEventListener>(), nullptr);
     EXPECT_FALSE(MovraEngine::Object::op_Implicit(bare->GetComponent<XUI::UIEventListener>()));
     EXPECT_NO_THROW(router->DetachChildren(nullptr));
+}
+
+// An attached object: the marker names the router, whose handlers sit on the listener's
+// callbacks; detaching takes every one of them off, the long press included.
+TEST_F(RouterTest, DetachingAMarkedObjectTakesEveryListenerHandlerOff)
+{
+    GameObject* root = WidgetTests::MakeObject("Root");
+    GameObject* boxed = WidgetTests::MakeObject("Boxed", root);
+    boxed->AddComponent<MovraEngine::BoxCollider>();
+    UILuaEventRouter* router = root->AddComponent<UILuaEventRouter>();
+    XUI::UIEventListener* listener = XUI::UIEventListener::Get(boxed);
+    auto subscribe = [&](auto*& field, const char* method, int arity) {
+        using Handler = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
+        const tressel::MethodHandle found = tressel::FindMethod(tressel::ClassOf<UILuaEventRouter>(), method, arity);
+        ASSERT_NE(found.method, nullptr) << method;
+        tressel::Delegate* callback = tressel::CreateDelegate(tressel::ClassOf<Handler>(), router, found.method);
+        field = static_cast<Handler*>(tressel::DelegateCombine(field, callback));
+    };
+    subscribe(listener->onClick, "HandleClick", 1);
+    subscribe(listener->onPress, "HandlePress", 2);
+    subscribe(listener->onDragEnd, "HandleDragEnd", 1);
+    subscribe(listener->onLongPress, "HandleLongPress", 2);
+    XUI::UILuaHookMarker* marker = boxed->AddComponent<XUI::UILuaHookMarker>();
+    marker->owner = router;
+
+    router->DetachChildren(root);
+    EXPECT_EQ(listener->onClick, nullptr);
+    EXPECT_EQ(listener->onPress, nullptr);
+    EXPECT_EQ(listener->onDragEnd, nullptr);
+    EXPECT_EQ(listener->onLongPress, nullptr);
+    EXPECT_EQ(marker->owner, nullptr);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "base/Logging.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "game/ui-glue/services/ScreenCapturer.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
@@ -173,8 +174,20 @@ TEST_F(ScreenCapturerTest, TwoRequestsInOneFrameKeepTheirOwnNamesRectanglesAndCa
     EXPECT_EQ(part.height, 50);
 }
 
+std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A failed write is told to the request's callback and to nothing else.
 TEST_F(ScreenCapturerTest, NothingIsWrittenWithoutAPathAWidthOrAFolder)
 {
+    LoggedLines().clear();
+    const LogPreprocessHook previous = GetLogPreprocessHook();
+    SetLogPreprocessHook([](std::string& message, std::string&, std::string&, int, std::string&, int&, int, int) {
+        LoggedLines().push_back(message);
+    });
     Game::ScreenCapturer capturer(dir.Path().string());
     capturer.StartCapture("x", 1, Recorder(), Game::CaptureRect{0, 0, 10, 10});
     capturer.FinishPending();
@@ -182,8 +195,10 @@ TEST_F(ScreenCapturerTest, NothingIsWrittenWithoutAPathAWidthOrAFolder)
     capturer.StartCapture("y", 3, Recorder(), Game::CaptureRect{0, 0, 0, 10});
     std::filesystem::remove_all(capturer.GetDirectory());
     capturer.FinishPending();
+    SetLogPreprocessHook(previous);
     EXPECT_EQ(calls, (std::vector<std::string>{"1 false ", "2 false " + path, "3 false " + path}));
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{});
 }
 
 TEST(ScreenCapturerNames, OnlyShortPlainNamesAreAccepted)

@@ -260,27 +260,68 @@ TEST_F(VoiceRoomTest, QueuedJoinsAndLeavesAskedForWhileJoining)
     EXPECT_EQ(Voice::CurrentRoom().roomName, "c");
 }
 
-TEST_F(VoiceRoomTest, AMissingOrThrowingHandlerLosesNeitherTheOtherResultNorThePoll)
+TEST_F(VoiceRoomTest, AResultWithoutAHandlerEndsTheUpdateThatDeliversIt)
+{
+    Init();
+    Voice::SetJoinResultHandler(nullptr);
+    Voice::SetQuitResultHandler(nullptr);
+    Voice::JoinTeamRoom("a");
+    for (int i = 0; i < 3; ++i)
+        Voice::Update();
+    Kit().ClearTranscript();
+    Voice::Update(); // delivers the join: no handler, no poll
+    EXPECT_EQ(Voice::GetState(), VoiceRoomState::InRoom);
+    EXPECT_TRUE(Kit().Transcript().empty());
+    Voice::Update();
+    EXPECT_EQ(Kit().Transcript(), std::vector<std::string>{"Poll"});
+
+    Voice::LeaveRoom();
+    for (int i = 0; i < 3; ++i)
+        Voice::Update();
+    Kit().ClearTranscript();
+    Voice::Update(); // delivers the quit
+    EXPECT_EQ(Voice::GetState(), VoiceRoomState::Idle);
+    EXPECT_TRUE(Kit().Transcript().empty());
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(VoiceRoomTest, AThrowingHandlerStopsItsUpdateAndItsResultIsNotDeliveredAgain)
 {
     Init();
     Voice::JoinTeamRoom("a");
     UpdatesUntilResult();
-    Voice::SetJoinResultHandler(nullptr);
     Voice::SetQuitResultHandler([](int32_t, const std::string&, int32_t) { throw std::runtime_error("boom"); });
-    Kit().SetQuitCompletion(6);
     Voice::LeaveRoom();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         Voice::Update();
+    Kit().ClearTranscript();
+    EXPECT_THROW(Voice::Update(), std::runtime_error);
     EXPECT_EQ(Voice::GetState(), VoiceRoomState::Idle);
-    // The thrown result is not delivered again.
+    EXPECT_TRUE(Kit().Transcript().empty());
     std::vector<std::string> seen;
     Voice::SetQuitResultHandler([&](int32_t code, const std::string&, int32_t) { seen.push_back(std::to_string(code)); });
     for (int i = 0; i < 5; ++i)
         Voice::Update();
     EXPECT_TRUE(seen.empty());
-    Kit().ClearTranscript();
-    Voice::Update();
-    EXPECT_EQ(Kit().Transcript(), std::vector<std::string>{"Poll"});
+    EXPECT_EQ(Kit().Transcript().size(), 5u);
+}
+
+TEST_F(VoiceRoomTest, ALeaveAskedForWhileJoiningIsForgottenOnceDeliveredEvenWithoutAJoinHandler)
+{
+    Init();
+    Voice::SetJoinResultHandler(nullptr);
+    Voice::JoinTeamRoom("a");
+    EXPECT_EQ(Voice::LeaveRoom(), Voice::kLeaveAfterJoin);
+    EXPECT_EQ(UpdatesUntilResult(), 8);
+    EXPECT_EQ(results.back(), "quit 6 a 0");
+    EXPECT_EQ(Voice::GetState(), VoiceRoomState::Idle);
+    // The next room is neither queued behind nor left after its join.
+    EXPECT_EQ(Voice::JoinTeamRoom("b"), 0);
+    EXPECT_EQ(Voice::JoinTeamRoom("c"), Voice::kBusy);
+    for (int i = 0; i < 8; ++i)
+        Voice::Update();
+    EXPECT_EQ(Voice::GetState(), VoiceRoomState::InRoom);
+    EXPECT_EQ(Voice::CurrentRoom().roomName, "b");
 }
 
 TEST_F(VoiceRoomTest, ServerSelectionByRegion)

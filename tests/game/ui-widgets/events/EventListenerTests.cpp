@@ -10,6 +10,7 @@
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIDebug.h"
 #include "game/ui-widgets/events/UIEventListener.h"
+#include "game/ui-widgets/input/UIInput.h"
 #include "game/ui-widgets/events/UIKeyNavigation.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
@@ -153,6 +154,24 @@ TEST_F(EventListenerTest, KeyBindingModifiersNeedTheirKeysAndUnknownModifiersNev
     binding->modifier = XUI::UIKeyBinding::Alt;
     m_Keys->SetKeyState(308, true);
     EXPECT_TRUE(binding->IsModifierActive());
+}
+
+// A select binding on a text input listens to the input's submit list: the key that just
+// submitted the text does not select the field when it comes up.
+TEST_F(EventListenerTest, ASelectBindingOnATextInputIgnoresTheReleaseOfTheKeyThatSubmitted)
+{
+    ListenedObject* object = WidgetTests::MakeObject("Field");
+    auto* input = object->AddComponent<XUI::UIInput>();
+    auto* binding = object->AddComponent<XUI::UIKeyBinding>();
+    binding->keyCode = 13;
+    binding->action = XUI::UIKeyBinding::Select;
+    binding->Start();
+    EXPECT_TRUE(binding->isInput);
+    ASSERT_EQ(input->onSubmit->size, 1);
+    XUI::UICamera::eventKey = 13;
+    XUI::EventDelegate::RunList(input->onSubmit);
+    XUI::UICamera::eventKey = 0;
+    EXPECT_TRUE(binding->ignoreUp);
 }
 
 TEST_F(EventListenerTest, APressAndClickBindingHeldForFramesPressesOnceThenReleasesAndClicks)

@@ -141,6 +141,13 @@ TEST_F(ProgressBarTest, AnimatedValueLandsOnTheTargetInTwoSeconds)
     // A finished animation stays put.
     bar->Step(1.0f / 30.0f);
     EXPECT_EQ(bar->get_value(), 1.0f);
+
+    // A stepped bar climbs through its steps on the way.
+    bar->numberOfSteps = 5;
+    bar->AnimateValue(true, 0.0f, 1.0f, 2.0f);
+    for (int i = 0; i < 15; ++i)
+        bar->Step(1.0f / 30.0f);
+    EXPECT_EQ(bar->get_value(), 0.25f);
 }
 
 TEST_F(ProgressBarTest, FilledSpritesKeepOtherFillShapesAndThumbsLandOnWholeUnits)

@@ -70,8 +70,13 @@ local function reportEffects(level)
     end
   end
   local row = EffectPoolManager.get_budgetTier()
+  -- Tier -1 counts nothing and has no row of its own.
+  local count, limit = 0, 0
+  if row >= 0 then
+    count, limit = EffectPoolManager.GetBudgetCount(row, 0), EffectPoolManager.GetBudgetLimit(row, 0)
+  end
   printlog(string.format("services demo: effects level %d playing %d, budget row %d category 1: %d of %d", level,
-    playing, row, EffectPoolManager.GetBudgetCount(row, 0), EffectPoolManager.GetBudgetLimit(row, 0)))
+    playing, row, count, limit))
 end
 
 function M.Start()

@@ -12,6 +12,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -100,6 +101,37 @@ protected:
     double now = 0.0;
     std::vector<GameObject*, traceable_allocator<GameObject*>> made;
 };
+
+TEST_F(EffectPoolTest, TheInstanceIsAManagerAlreadyInTheSceneBeforeANewOne)
+{
+    MovraEngine::Object::DestroyImmediate(manager->get_gameObject());
+    made.erase(made.begin());
+    EXPECT_EQ(EffectPoolManager::instance, nullptr);
+    GameObject* holder = GameObject::New("SceneEffects");
+    made.push_back(holder);
+    EffectPoolManager* placed = holder->AddComponent<EffectPoolManager>();
+    manager = EffectPoolManager::get_Instance();
+    EXPECT_EQ(manager, placed);
+    EXPECT_EQ(EffectPoolManager::get_Instance(), placed);
+    // It spawns like a manager made on first use.
+    PooledEffect* e = Spawn("spark", 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(ActiveCount(), 1);
+}
+
+TEST_F(EffectPoolTest, SpawningActivatesNothing)
+{
+    // A new instance keeps the state a new object has; a reused one stays as recycling left it.
+    PooledEffect* fresh = Spawn("spark", 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->get_gameObject()->get_activeSelf());
+    fresh->Play(false, -1.0f);
+    fresh->Stop();
+    EXPECT_FALSE(fresh->get_gameObject()->get_activeSelf());
+    PooledEffect* reused = Spawn("spark", 0);
+    EXPECT_EQ(reused, fresh);
+    EXPECT_FALSE(reused->get_gameObject()->get_activeSelf());
+}
 
 TEST_F(EffectPoolTest, TheActiveLimitRefusesOrEvictsByPriority)
 {
@@ -253,7 +285,11 @@ TEST_F(EffectPoolTest, TheBudgetShowsEffectsPastItsLimitAtLevelZero)
         EXPECT_EQ(ShownParts(e), l.shownParts) << l.level;
         EXPECT_EQ(e->budgetRow, l.tier) << l.level;
     }
-    EXPECT_EQ(EffectPoolManager::GetBudgetCount(5, 0), 0);
+    // Cells outside the two rows of three raise the index error.
+    EXPECT_THROW(EffectPoolManager::GetBudgetCount(5, 0), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::SetBudgetLimit(0, 3, 1), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::GetBudgetLimit(-1, 0), tressel::ManagedException);
+    EXPECT_THROW(EffectPoolManager::SetBudgetCount(1, -1, 1), tressel::ManagedException);
 }
 TEST_F(EffectPoolTest, APoolUnusedForTenSecondsIsTrimmed)
 {
