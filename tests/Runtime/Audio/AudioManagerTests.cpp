@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -89,6 +90,32 @@ TEST_F(AudioManagerTest, SpeakerModeTable)
     EXPECT_NE(TestConsoleText().find("AudioKit could not set speaker mode to the one specified in the project settings. "
                              "Falling back to stereo."),
               std::string::npos);
+}
+
+// The kit starts with the audio-session record of the player settings: recording wins over
+// overriding other audio, which silences it; without either the sound mixes with other audio.
+TEST_F(AudioManagerTest, TheAudioSessionFollowsThePlayerSettings)
+{
+    struct Case
+    {
+        bool record, overrideOthers;
+        int category, mix;
+    };
+    const Case cases[] = {{false, false, 1, 1}, {false, true, 2, 0}, {true, true, 4, 0}, {true, false, 4, 1}};
+    auto* player = static_cast<PlayerSettings*>(ProduceObject(PlayerSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(player, nullptr);
+    SetManagerInTable(kPlayerSettings, player);
+    for (const Case& c : cases)
+    {
+        player->prepareIOSForRecording = c.record;
+        player->overrideIPodMusic = c.overrideOthers;
+        Start(2, 2);
+        const AudioKit::IosSessionData& session = GetAudioManager().GetSystem()->SessionData();
+        EXPECT_EQ(session.sessionCategory, c.category) << c.record << c.overrideOthers;
+        EXPECT_EQ(session.mixWithOtherAudio, c.mix) << c.record << c.overrideOthers;
+        EXPECT_EQ(session.forceSpeakerOutput, 0);
+    }
+    DestroyObjectNoChecks(player);
 }
 
 TEST_F(AudioManagerTest, OutputGroupsAndVolume)
