@@ -326,6 +326,26 @@ TEST_F(AudioManagerTest, ClipModesByStreamAndType)
     GetAudioManager().GetSystem()->Stop(a);
     EXPECT_NE(clip->CreateChannel(nullptr), 0u); // reuses the ended one
     EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+
+    // A hardware stream (Ogg kept in memory) keeps no sound once loaded: each play opens its
+    // own, and a new play replaces the one before.
+    ASSERT_TRUE(clip->InitFromMemory(bytes.data(), bytes.size(), false, true, 1, false, 14, 0));
+    EXPECT_TRUE(clip->CalculateMode() & AudioKit::kCreateStream);
+    EXPECT_EQ(clip->GetSound(), nullptr);
+    EXPECT_EQ(clip->GetLoadState(), 0);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    AudioKit::System& kit = *GetAudioManager().GetSystem();
+    const AudioKit::ChannelHandle first = clip->CreateChannel(nullptr);
+    ASSERT_NE(first, 0u);
+    const AudioKit::ChannelHandle second = clip->CreateChannel(nullptr);
+    ASSERT_NE(second, 0u);
+    bool playing = true;
+    kit.IsPlaying(first, &playing);
+    EXPECT_FALSE(playing);
+    kit.IsPlaying(second, &playing);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 0u);
     DestroyObjectNoChecks(clip);
     std::remove(path.c_str());
 }
