@@ -930,6 +930,30 @@ TEST_F(RigidbodyTest, ACollisionDetectionModeChangeRebuildsTheShapesOnce)
     EXPECT_EQ(body->GetCollisionDetectionMode(), 2);
     EXPECT_EQ(scene->GetActorShapes(body->GetActor()).size(), 1u) << "rebuilt, not added";
 }
+// Defaults put the body back to discrete collision, rebuilding the shapes of a continuous one;
+// a load that pushes the fields again leaves shapes built for the same mode alone.
+TEST_F(RigidbodyTest, DefaultValuesRebuildAContinuousBodysShapesAndAReloadDoesNot)
+{
+    GameObject* owner = NewObject("Body", Vector3f(0, 5, 0));
+    auto* collider = Add<BoxCollider>(*owner);
+    Rigidbody* body = Add<Rigidbody>(*owner);
+    physicskit::PhysicsKitScene* scene = body->GetScene();
+    auto flags = [&] { return scene->GetShapeFlags(collider->GetShapeHandle()) & physicskit::kKitDynamicDynamicCCD; };
+    body->SetCollisionDetectionMode(2);
+    ASSERT_EQ(flags(), physicskit::kKitDynamicDynamicCCD);
+    body->SetMass(4.0f);
+    body->SetDefaultValues();
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 0);
+    EXPECT_EQ(flags(), 0u) << "the shape is rebuilt for discrete collision";
+    EXPECT_EQ(body->GetMass(), 1.0f);
+
+    body->SetCollisionDetectionMode(2);
+    scene->SetShapeFlags(collider->GetShapeHandle(), 0);
+    body->OnAfterLoad(0);
+    EXPECT_EQ(flags(), 0u) << "the same mode again rebuilds nothing";
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 2);
+}
+
 // The world box of a collider's kit shape.
 physicskit::KitBounds ShapeBox(Collider& collider)
 {
