@@ -622,6 +622,18 @@ void Rigidbody::AddTorque(const Vector3f& torque, int mode)
         m_Scene->AddActorTorque(m_Actor, KitOf(torque), mode, true);
 }
 
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (HasActor())
+        m_Scene->AddActorForce(m_Actor, KitOf(RotateByQuat(GetRotation(), force)), mode, true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (HasActor())
+        m_Scene->AddActorTorque(m_Actor, KitOf(RotateByQuat(GetRotation(), torque)), mode, true);
+}
+
 bool Rigidbody::IsSleeping() const { return !HasActor() || m_Scene->IsActorSleeping(m_Actor); }
 
 void Rigidbody::Sleep()
