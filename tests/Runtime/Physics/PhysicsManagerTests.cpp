@@ -335,6 +335,8 @@ TEST_F(PhysicsManagerTest, ShapesFollowEnablingTriggersLayersAndRefuseNaN)
     EXPECT_EQ(box->GetShapeHandle(), shape) << "the same value twice re-creates nothing";
     box->SetEnabled(false);
     EXPECT_FALSE(box->HasShape());
+    box->Recreate();
+    EXPECT_FALSE(box->HasShape()) << "a collider without a shape builds none again";
     box->SetEnabled(true);
     ASSERT_TRUE(box->HasShape());
 
