@@ -181,8 +181,10 @@ bool AudioClip::InitStream(AudioDownload* download, bool stream, bool compressed
     const std::string url = download->GetUrl();
     const size_t slash = url.find_last_of('/');
     const size_t dot = url.find_last_of('.');
-    const std::string extension =
+    std::string extension =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : url.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (type == 0)
         type = GetTypeFromExtension(extension);
     m_Type = type;
@@ -479,7 +481,13 @@ AudioKit::CreateInfo AudioClip::BuildCreateInfo()
     info.channels = m_Channels;
     info.userData = this;
     if (m_IsUserClip)
+    {
         info.length = static_cast<uint32_t>(m_Channels) * static_cast<uint32_t>(m_UserLengthSamples) * 4u;
+        if (m_PcmReaderMethod != nullptr)
+            info.pcmReadCallback = &AudioClip::PCMReadCallback;
+        if (m_PcmSetPositionMethod != nullptr)
+            info.pcmSetPositionCallback = &AudioClip::PCMSetPositionCallback;
+    }
     else if (!m_StreamPath.empty())
     {
         info.length = static_cast<uint32_t>(m_StreamSize);
@@ -527,6 +535,12 @@ bool AudioClip::LoadSound()
     if ((mode & AudioKit::kCreateStream) && !m_UseHardware && !m_DownloadStream)
         m_StreamInstances.emplace_back(sound, 0);
     ReadFormat();
+    if (m_UseHardware && (mode & AudioKit::kCreateStream))
+    {
+        // A hardware stream is opened afresh for each play; the clip stays loaded.
+        GetAudioManager().ReleaseSound(m_Sound);
+        m_Sound = nullptr;
+    }
     return true;
 }
 
@@ -651,6 +665,17 @@ AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* /*source*/)
         if (sound == nullptr)
             return 0;
         channel = manager.PlaySound(sound, true);
+    }
+    else if (m_DownloadStream || m_UseHardware)
+    {
+        // One stream of a download or of the hardware decoder plays at a time: a new play
+        // replaces the sound of the last.
+        if (m_Sound != nullptr)
+            manager.ReleaseSound(m_Sound);
+        m_Sound = CreateSound();
+        if (m_Sound == nullptr)
+            return 0;
+        channel = manager.PlaySound(m_Sound, true);
     }
     else
     {

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -393,7 +394,13 @@ bool AudioManager::SetupOutput()
         !CheckResult(m_System->SetDSPBufferSize(static_cast<uint32_t>(m_DSPBufferSize), 4),
                      "AudioKit failed to set DSP Buffer size ... "))
         return false;
-    if (!CheckResult(m_System->Init(100, flags, nullptr), "AudioKit failed to initialize ... "))
+    AudioKit::IosSessionData session;
+    if (const PlayerSettings* player = GetPlayerSettingsIfLoaded())
+    {
+        session.sessionCategory = player->GetAudioCategory();
+        session.mixWithOtherAudio = player->GetAllowMixingWithOtherAudio() ? 1 : 0;
+    }
+    if (!CheckResult(m_System->Init(100, flags, &session), "AudioKit failed to initialize ... "))
         return false;
     if (!m_System->OutputError().empty())
         LogString("Audio: no sound device (" + m_System->OutputError() + "); playing silently");
@@ -455,6 +462,17 @@ void AudioManager::ReloadAudioSystem()
     InitAudioSystem();
     for (AudioClip* clip : LoadedObjectsOf<AudioClip>(AudioClip::kClassId))
         clip->Reload();
+    constexpr int kScriptBehaviourClassId = 114;
+    for (Behaviour* behaviour : LoadedObjectsOf<Behaviour>(kScriptBehaviourClassId))
+        if (AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(behaviour, true))
+            if (AudioKit::DSP* unit = filter->GetOrCreateUnit())
+                unit->SetBypass(!behaviour->GetEnabled());
+    for (AudioSource* source : LoadedObjectsOf<AudioSource>(AudioSource::kClassId))
+        source->OnAfterLoad(0);
+    for (AudioListener* listener : std::vector<AudioListener*>(listeners))
+        listener->ApplyFilters();
+    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(reverbZones))
+        zone->Apply();
 }
 
 void AudioManager::SetPause(bool paused)
@@ -463,9 +481,6 @@ void AudioManager::SetPause(bool paused)
         return;
     isPaused = paused;
     const uint64_t clock = GetDSPClock();
-    // The kit's clock runs on while paused; what plays holds still under the paused master.
-    if (masterGroup != nullptr)
-        masterGroup->SetPaused(paused);
     if (paused)
     {
         pauseStartTick = clock;
@@ -477,6 +492,7 @@ void AudioManager::SetPause(bool paused)
                 EraseFrom(playingSources, source);
                 pausedSources.push_back(source);
             }
+            source->PauseOneShots();
         }
     }
     else
@@ -485,10 +501,13 @@ void AudioManager::SetPause(bool paused)
         pausedTicks += delta;
         for (AudioSource* source : std::vector<AudioSource*>(pausedSources))
         {
+            // A source its script paused while everything was paused stays paused.
             source->ResumeForManager(delta);
             EraseFrom(pausedSources, source);
             playingSources.push_back(source);
         }
+        for (AudioSource* source : std::vector<AudioSource*>(playingSources))
+            source->ResumeOneShots();
     }
 }
 
@@ -532,7 +551,7 @@ void AudioManager::ProcessScheduledSources()
                              static_cast<uint32_t>(start & 0xFFFFFFFFu));
             source->SetHasScheduledStart(true);
         }
-        const bool paused = source->GetPausedFlag() || isPaused;
+        const bool paused = source->GetPausedFlag() || (isPaused && !source->GetIgnoreListenerPause());
         if (channel != 0)
             system->SetPaused(channel, paused);
         EraseFrom(playingSources, source);
@@ -799,15 +818,15 @@ void AudioManager::Update()
         GetSystem();
     if (!m_System || m_DisableAudio)
         return;
+    ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(listeners))
         listener->Update();
-    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(reverbZones))
-        zone->Update();
     // A source may stop (and leave the list) inside its update.
     for (AudioSource* source : std::vector<AudioSource*>(playingSources))
         if (std::find(playingSources.begin(), playingSources.end(), source) != playingSources.end())
             source->Update();
-    ProcessScheduledSources();
+    for (AudioReverbZone* zone : std::vector<AudioReverbZone*>(reverbZones))
+        zone->Update();
     MixFrame();
 }
 

@@ -177,6 +177,7 @@ template <class TransferFunction>
 void AudioManager::Transfer(TransferFunction& transfer)
 {
     GlobalGameManager::Transfer(transfer);
+    // Every target gets all seven: the reader always reads seven, so a shorter form would not load back.
     transfer.Transfer(m_Volume, "m_Volume", 0x800);
     transfer.Transfer(rolloffScale, "Rolloff Scale");
     transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");

@@ -784,7 +784,6 @@ void AudioSource::PauseForManager()
 {
     if (AudioKit::System* system = GetAudioManager().GetExistingSystem(); system != nullptr && m_Channel != 0)
         system->SetPaused(m_Channel, true);
-    PauseOneShots();
 }
 
 void AudioSource::ResumeForManager(uint64_t pausedTicks)
@@ -795,7 +794,6 @@ void AudioSource::ResumeForManager(uint64_t pausedTicks)
     ShiftScheduledTimes(pausedTicks);
     if (m_Channel != 0)
         system->SetPaused(m_Channel, m_PausedFlag);
-    ResumeOneShots();
 }
 
 void AudioSource::ShiftScheduledTimes(uint64_t ticks)

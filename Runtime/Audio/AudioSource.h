@@ -153,6 +153,7 @@ public:
     bool HasScheduledStart() const { return m_StartDelaySet; }
     void SetHasScheduledStart(bool scheduled) { m_StartDelaySet = scheduled; }
     bool GetPausedFlag() const { return m_PausedFlag; }
+    // The main channel only; the manager pauses and resumes the one-shots of every source.
     void PauseForManager();
     // Resumes after the manager was paused for `pausedTicks` of the DSP clock: a scheduled
     // start or end still ahead moves by as much.

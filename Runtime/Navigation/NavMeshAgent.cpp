@@ -166,6 +166,7 @@ nmMemberParams NavMeshAgent::FillCrowdParams() const
     p.updateFlags = static_cast<uint8_t>((m_ObstacleAvoidanceType != 0 ? MEMBER_AVOID : 0) |
                                          (m_AutoTraverseOffMeshLink ? MEMBER_TRAVERSE_OFFMESH : 0) |
                                          (m_AutoBraking ? MEMBER_AUTO_BRAKE : 0));
+    // A stored quality outside 0..4 would wrap in the byte and pick an arbitrary slot.
     p.avoidanceType = static_cast<uint8_t>(m_ObstacleAvoidanceType < 0 ? 0 : (m_ObstacleAvoidanceType > 4 ? 4 : m_ObstacleAvoidanceType));
     p.includeFlags = m_WalkableMask;
     return p;

@@ -294,6 +294,7 @@ float nmNavMeshQuery::polygonCost(const nmQueryFilter* filter, nmPolyHandle ref)
             if (m_mesh->staticConnection(ref, &entry, nullptr) && entry->cost != -1.0f)
                 return entry->cost;
         }
+        // The filter has 32 costs: a stored area above 31 must not read past them.
         return filter->areaCost[poly->area() & 31];
     }
     if (const nmRuntimeConnection* con = m_mesh->dynamicConnection(ref))
@@ -669,13 +670,12 @@ nmResult nmNavMeshQuery::finishPathSearch(nmPolyHandle* path, int* pathCount, in
         } while (node != nullptr);
         for (node = prev; node != nullptr; node = m_nodePool->parentOf(node))
         {
-            // Marked only when something is left out, not when the path just fills the buffer.
+            path[n++] = node->id;
             if (n >= maxPath)
             {
                 m_query.status |= NAV_BUFFER_TOO_SMALL;
                 break;
             }
-            path[n++] = node->id;
         }
     }
     const uint32_t details = nmStatusDetail(m_query.status);
@@ -720,12 +720,12 @@ nmResult nmNavMeshQuery::finishPartialPathSearch(const nmPolyHandle* existing, i
         } while (node != nullptr);
         for (node = prev; node != nullptr; node = m_nodePool->parentOf(node))
         {
+            path[n++] = node->id;
             if (n >= maxPath)
             {
                 m_query.status |= NAV_BUFFER_TOO_SMALL;
                 break;
             }
-            path[n++] = node->id;
         }
     }
     const uint32_t details = nmStatusDetail(m_query.status);

@@ -752,6 +752,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kNetMsgProxyServerInit:
     {
+        // Only the configured proxy grants a relay port, and only while proxy use is on.
         if (!(m_UseProxy && sender == m_ProxyAddress))
             break;
         CopyPacketToStream();
@@ -893,6 +894,7 @@ void NetworkManager::HandleRelayedFromProxy()
 
 void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedAddress)
 {
+    // Only a server admits players: a client or an idle peer would take any sender into its table.
     if (m_PeerType != kServer)
     {
         NetworkError(nullptr, "Unhandled message %d from %s", kNetMsgClientInit,
@@ -900,13 +902,7 @@ void NetworkManager::HandleClientInit(const netkit::SystemAddress& relayedAddres
         return;
     }
     int32_t version = 0;
-    if (!m_Stream.ReadInt32(version) || version != 1)
-    {
-        // Another protocol cannot be served: say so instead of admitting the client.
-        NetworkError(nullptr, "Refused client %s: network protocol version %d is not supported",
-                     m_Packet->systemAddress.ToString().c_str(), static_cast<int>(version));
-        return;
-    }
+    m_Stream.ReadInt32(version);
     NetworkLogFull(nullptr, "Network protocol version %d connected", static_cast<int>(version));
     int newIndex = ++m_LastPlayerID;
     m_Stream.Reset();

@@ -107,6 +107,7 @@ void Collider::DestroyShape()
     m_Shape = -1;
     m_Scene = nullptr;
     m_BodyID = 0;
+    // The body's mass and inertia would otherwise still count the shape it lost.
     if (body != nullptr)
         body->UpdateMassDistribution();
 }
@@ -283,7 +284,7 @@ void Collider::TransformChanged(int flags)
     // A new parent may bring another body.
     if ((flags & 0x20) != 0 && FindOwningRigidbody(GetGameObject()) != GetAttachedRigidbody())
     {
-        Create();
+        Recreate();
         return;
     }
     // The body moves its actor, shapes and all; only a pose relative to it matters here.

@@ -80,7 +80,12 @@ public:
     virtual void Create();
     // The same for the owning body's collision-detection change: nothing but the shape's
     // flags differ, so a mesh collider keeps its cooked mesh.
-    virtual void Recreate() { Create(); }
+    // Only a collider that has a shape builds it again.
+    virtual void Recreate()
+    {
+        if (HasShape())
+            Create();
+    }
     // The same, passing over a body that is going away.
     void CreateIgnoring(const Rigidbody* ignore);
     // The body whose actor carries the shape, or null for a static shape.

@@ -162,9 +162,7 @@ void PhysicsManager::ApplyLayerCollisionMatrix()
     {
         for (int j = i; j < kLayerCount; ++j)
         {
-            const bool ij = ((m_LayerCollisionMatrix[i] >> j) & 1u) != 0;
-            const bool ji = ((m_LayerCollisionMatrix[j] >> i) & 1u) != 0;
-            g_MainScene->SetGroupCollisionFlag(i, j, ij && ji);
+            g_MainScene->SetGroupCollisionFlag(i, j, ((m_LayerCollisionMatrix[i] >> j) & 1u) != 0);
         }
     }
 }

@@ -61,7 +61,7 @@ public:
     void SetDefaultMaterialReference(int32_t instanceID);
     PhysicMaterial* GetDefaultMaterial() const { return m_DefaultMaterialCache; }
 
-    // Layers i and j collide only when bit j of word i and bit i of word j are both set.
+    // Layers i <= j collide when bit j of word i is set; bit i of word j is not read.
     void ApplyLayerCollisionMatrix();
     void UpdateDefaultMaterial();
 

@@ -195,9 +195,7 @@ void Rigidbody::PushFields()
     SetDrag(m_Drag);
     SetAngularDrag(m_AngularDrag);
     SetUseGravity(m_UseGravity);
-    const int mode = m_CollisionDetection;
-    m_AppliedCollisionDetection = -1;
-    SetCollisionDetectionMode(mode);
+    SetCollisionDetectionMode(m_CollisionDetection);
     SetConstraints(m_Constraints);
 }
 
@@ -247,27 +245,33 @@ void Rigidbody::Deactivate(int mode)
 void Rigidbody::SetDefaultValues()
 {
     Component::SetDefaultValues();
-    m_Mass = 1.0f;
-    m_Drag = 0.0f;
-    m_AngularDrag = 0.05f;
-    m_Constraints = 0;
-    m_IsKinematic = false;
-    m_UseGravity = true;
-    m_CollisionDetection = 0;
-    m_AppliedCollisionDetection = 0;
     m_Interpolate = 0;
-    m_TransformDriven = 0;
-    if (HasActor())
+    if (!HasActor())
     {
-        m_Scene->SetActorMass(m_Actor, 1.0f);
-        UpdateMassDistribution();
-        m_Scene->SetActorDamping(m_Actor, 0.0f, 0.05f);
-        m_Scene->ClearActorFlag(m_Actor, physicskit::kKitBodyFrozen | physicskit::kKitBodyKinematic |
-                                             physicskit::kKitBodyDisableGravity);
-        m_Scene->SetActorContinuous(m_Actor, false);
-        m_Scene->WakeActor(m_Actor);
-        UpdateInterpolationRecord();
+        m_Mass = 1.0f;
+        m_Drag = 0.0f;
+        m_AngularDrag = 0.05f;
+        m_Constraints = 0;
+        m_IsKinematic = false;
+        m_UseGravity = true;
+        m_CollisionDetection = 0;
+        m_AppliedCollisionDetection = 0;
+        m_TransformDriven = 0;
+        return;
     }
+    SetMass(1.0f);
+    m_AngularDrag = 0.05f;
+    m_Drag = 0.0f;
+    m_Scene->SetActorDamping(m_Actor, m_Drag, m_AngularDrag);
+    SetConstraints(0);
+    m_Scene->ClearActorFlag(m_Actor, physicskit::kKitBodyKinematic);
+    m_IsKinematic = false;
+    UpdateInterpolationRecord();
+    m_TransformDriven = 0;
+    m_Scene->ClearActorFlag(m_Actor, physicskit::kKitBodyDisableGravity);
+    m_Scene->WakeActor(m_Actor);
+    m_UseGravity = true;
+    SetCollisionDetectionMode(0);
 }
 
 void Rigidbody::CheckConsistency()
@@ -616,6 +620,18 @@ void Rigidbody::AddTorque(const Vector3f& torque, int mode)
 {
     if (HasActor())
         m_Scene->AddActorTorque(m_Actor, KitOf(torque), mode, true);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (HasActor())
+        m_Scene->AddActorForce(m_Actor, KitOf(RotateByQuat(GetRotation(), force)), mode, true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (HasActor())
+        m_Scene->AddActorTorque(m_Actor, KitOf(RotateByQuat(GetRotation(), torque)), mode, true);
 }
 
 bool Rigidbody::IsSleeping() const { return !HasActor() || m_Scene->IsActorSleeping(m_Actor); }

@@ -107,6 +107,9 @@ public:
     void SetAngularVelocity(const Vector3f& v);
     void AddForce(const Vector3f& force, int mode);
     void AddTorque(const Vector3f& torque, int mode);
+    // The same in the body's own axes (its actor's rotation).
+    void AddRelativeForce(const Vector3f& force, int mode);
+    void AddRelativeTorque(const Vector3f& torque, int mode);
     bool IsSleeping() const;
     void Sleep();
     void WakeUp();

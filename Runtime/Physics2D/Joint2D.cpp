@@ -56,6 +56,7 @@ Rigidbody2D* Rigidbody2DRef::Resolve() const
     return instanceID != 0 ? dynamic_cast<Rigidbody2D*>(PPtrResolve(instanceID)) : nullptr;
 }
 
+// A joint left in the world would carry a dangling pointer to this component as its user data.
 Joint2D::~Joint2D() { Joint2D::DestroyJoint(true); }
 
 bool Joint2D::HasActiveGameObject()
@@ -176,8 +177,9 @@ void Joint2D::CreateJointFromDef(b2JointDef& definition)
     definition.collideConnected = m_CollideConnected;
     m_Box2DJoint = GetPhysics2DWorld()->CreateJoint(&definition);
     m_JointWorld = GetPhysics2DWorldGeneration();
-    bodyA->SetAwake(true);
-    bodyB->SetAwake(true);
+    for (b2Body* body : {bodyA, bodyB})
+        if (!body->IsAwake())
+            body->SetAwake(true);
 }
 
 // Anchored joints.

@@ -20,6 +20,7 @@ public:
     int GetDataWidth() const override { return m_DataWidth; }
     int GetDataHeight() const override { return m_DataHeight; }
     bool HasMipMap() const override { return false; }
+    int GetRuntimeMemorySize() const override { return m_DataWidth * m_DataHeight * 4; }
     int CountGLMipmaps() const override { return 1; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}

@@ -436,12 +436,13 @@ int System::GetDSPBufferSize(uint32_t* length, int* buffers) const
     return kOk;
 }
 
-int System::Init(int maxChannels, uint32_t flags, const void* /*extraDriverData*/)
+int System::Init(int maxChannels, uint32_t flags, const void* extraDriverData)
 {
     if (m_Initialized && m_Open)
         return kErrInitialized;
     if (maxChannels <= 0)
         return kErrInvalidParam;
+    m_SessionData = extraDriverData != nullptr ? *static_cast<const IosSessionData*>(extraDriverData) : IosSessionData();
     m_Settings.outputChannels = SpeakerModeChannels(m_SpeakerMode);
     m_InitFlags = flags;
     m_Open = true;

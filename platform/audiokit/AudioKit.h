@@ -436,6 +436,15 @@ private:
 
 using ChannelHandle = uint32_t;
 
+// The iOS output's extra driver data: session category 1 ambient (mixes with other audio),
+// 2 solo ambient, 3 media playback, 4 play and record.
+struct IosSessionData
+{
+    int32_t sessionCategory = 1;
+    uint8_t forceSpeakerOutput = 0;
+    uint8_t mixWithOtherAudio = 1;
+};
+
 class System
 {
 public:
@@ -464,9 +473,11 @@ public:
     int GetSpeakerMode(int* mode) const;
     int SetDSPBufferSize(uint32_t length, int buffers);
     int GetDSPBufferSize(uint32_t* length, int* buffers) const;
-    // Opens the output with the settings above; the WAV output starts anew.
+    // Opens the output with the settings above; the WAV output starts anew. The extra data,
+    // when given, is an IosSessionData record, kept for the device's audio session.
     int Init(int maxChannels, uint32_t flags, const void* extraDriverData);
     bool IsInitialized() const { return m_Initialized; }
+    const IosSessionData& SessionData() const { return m_SessionData; }
     uint32_t InitFlags() const { return m_InitFlags; }
     int SetStreamBufferSize(uint32_t size, int unit);
     using DeviceCallback = int (*)(System* system, int type, void* data1, void* data2);
@@ -655,6 +666,7 @@ private:
     bool m_Open = true;
     bool m_Initialized = false;
     uint32_t m_InitFlags = 0;
+    IosSessionData m_SessionData;
     int m_SpeakerMode = kSpeakerStereo;
     int m_DebugLevel = 0;
     uint32_t m_DspBufferLength = 1024;

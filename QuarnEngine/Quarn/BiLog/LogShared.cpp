@@ -132,7 +132,7 @@ DeviceValueSource DefaultSource()
         *h = static_cast<int32_t>(bounds.size.height);
     };
     s.systemVersion = [] { return UIDevice::currentDevice().systemVersion(); };
-    s.modelName = [] { return UIDevice::currentDevice().systemName(); };
+    s.modelName = [] { return UIDevice::currentDevice().model(); };
     s.machine = [] { return UIDevice::currentDevice().machine(); };
     s.bundlePath = [] { return GetBundlePath(); };
     s.bundleIdentifier = [] { return NSBundle(GetBundlePath()).bundleIdentifier(); };
@@ -203,6 +203,9 @@ void IOSLogShared::SetDeviceValueSource(const DeviceValueSource& source)
     shared->keychainItem = new KeychainItem(merged.keychainFolder(), kKeychainIdentifier);
     shared->macAddress.clear();
     shared->uuid.clear();
+    // The texts cached from the old device's answers.
+    shared->osVersion.clear();
+    shared->hardwareInfo.clear();
     ForgetChannelValue();
 }
 
@@ -238,10 +241,14 @@ int32_t IOSLogShared::ChannelValue()
         return 0;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded())
+    nlohmann::json doc;
+    try
     {
-        Log::Instance()->Print("parse /tarnek/bilog/channelIds.txt failed with info: %s", "invalid JSON");
+        doc = nlohmann::json::parse(text.str());
+    }
+    catch (const nlohmann::json::parse_error& error)
+    {
+        Log::Instance()->Print("parse /tarnek/bilog/channelIds.txt failed with info: %s", error.what());
         return 0;
     }
     Log::Instance()->Print("parse /tarnek/bilog/channelIds.txt succed");

@@ -39,7 +39,8 @@ struct WindowBrowserLayout
 WindowBrowserLayout ComputeWindowBrowserLayout(const CGRect& screen, const WindowBrowserParams& params);
 
 // The form body: "k=v&k=v" over every entry but "url", keys and values percent-encoded
-// (letters, digits and "-._~" as they are). Empty when only "url" is there.
+// (letters, digits and "-._~" as they are). Empty when only "url" is there. Encoded because an
+// "&" or "=" in a value would otherwise split the form into other fields.
 std::string BrowserFormBody(const BrowserParameters& parameters);
 std::string BrowserPercentEncode(const std::string& text);
 

@@ -126,7 +126,7 @@ TEST_F(AudioDownloadTest, UrlTypesThatCannotBeFed)
         const char* message;
     };
     const Case cases[] = {
-        {"http://127.0.0.1/song.OGG", false, "Streaming of 'OGG' on this platform is not supported"},
+        {"http://127.0.0.1/song.OGG", false, "Streaming of 'ogg' on this platform is not supported"},
         {"http://127.0.0.1/song.xm", true,
          "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded"},
         {"http://127.0.0.1/noextension", false, "Unable to determine the audio type from the URL"},
@@ -158,7 +158,17 @@ TEST_F(AudioDownloadTest, AStreamedMp3PlaysWhileItArrives)
     const uint32_t half = clip->GetSampleCount();
     EXPECT_GT(half, 10000u);
     EXPECT_LT(half, 40000u);
-    EXPECT_NE(clip->CreateChannel(nullptr), 0u);
+    // A streamed download plays one stream at a time: a new play replaces the last.
+    const AudioKit::ChannelHandle first = clip->CreateChannel(nullptr);
+    ASSERT_NE(first, 0u);
+    const AudioKit::ChannelHandle second = clip->CreateChannel(nullptr);
+    ASSERT_NE(second, 0u);
+    bool playing = true;
+    GetAudioManager().GetSystem()->IsPlaying(first, &playing);
+    EXPECT_FALSE(playing);
+    GetAudioManager().GetSystem()->IsPlaying(second, &playing);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 0u);
 
     // Not streamed: nothing until the download is done, then the whole sound.
     AudioClip* whole = AudioClip::Create("whole", 1, 1, 1000, false, false);

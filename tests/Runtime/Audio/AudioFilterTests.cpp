@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
@@ -253,5 +254,33 @@ TEST_F(AudioFilterTest, UnitsJoinTheSourceAndListenerChainsAndBypassWhenDisabled
     EXPECT_EQ(GetAudioManager().GetChannelGroupFX_IgnoreVolume()->Units()[0], distortion->GetUnit());
     source->Stop(true);
     DestroyObjectNoChecks(clip);
+}
+// A kit restart (a changed speaker mode) puts back what closing it released: each source's
+// groups under its output group, the listener's filter units and the zones' reverbs.
+TEST_F(AudioFilterTest, AKitRestartPutsBackGroupsListenerFiltersAndReverbs)
+{
+    GameObject* go = Make("AudioSource");
+    auto* source = dynamic_cast<AudioSource*>(go->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_NE(source, nullptr);
+    GameObject* ears = Make("AudioListener");
+    auto* listener = dynamic_cast<AudioListener*>(ears->FindComponentDerived(AudioListener::kClassId));
+    ASSERT_NE(listener, nullptr);
+    if (GetAudioManager().GetActiveListener() != listener)
+        listener->AddToManager();
+    auto* distortion = AddFilter<AudioDistortionFilter>(*ears);
+    GameObject* room = Make("AudioReverbZone");
+    auto* zone = dynamic_cast<AudioReverbZone*>(room->FindComponentDerived(AudioReverbZone::kClassId));
+    ASSERT_TRUE(zone && distortion);
+    zone->AddToManager();
+    source->ApplyRouting();
+    ASSERT_NE(zone->GetReverb(), nullptr);
+
+    AudioManager& manager = GetAudioManager();
+    manager.ReloadAudioSystem();
+    ASSERT_NE(source->GetWetGroup(), nullptr);
+    EXPECT_EQ(source->GetWetGroup()->Parent(), manager.GetChannelGroupFX_UseVolume());
+    ASSERT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Units().size(), 1u);
+    EXPECT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Units()[0], distortion->GetUnit());
+    EXPECT_NE(zone->GetReverb(), nullptr);
 }
 } // namespace AudioFilterTests

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
@@ -89,6 +90,32 @@ TEST_F(AudioManagerTest, SpeakerModeTable)
     EXPECT_NE(TestConsoleText().find("AudioKit could not set speaker mode to the one specified in the project settings. "
                              "Falling back to stereo."),
               std::string::npos);
+}
+
+// The kit starts with the audio-session record of the player settings: recording wins over
+// overriding other audio, which silences it; without either the sound mixes with other audio.
+TEST_F(AudioManagerTest, TheAudioSessionFollowsThePlayerSettings)
+{
+    struct Case
+    {
+        bool record, overrideOthers;
+        int category, mix;
+    };
+    const Case cases[] = {{false, false, 1, 1}, {false, true, 2, 0}, {true, true, 4, 0}, {true, false, 4, 1}};
+    auto* player = static_cast<PlayerSettings*>(ProduceObject(PlayerSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(player, nullptr);
+    SetManagerInTable(kPlayerSettings, player);
+    for (const Case& c : cases)
+    {
+        player->prepareIOSForRecording = c.record;
+        player->overrideIPodMusic = c.overrideOthers;
+        Start(2, 2);
+        const AudioKit::IosSessionData& session = GetAudioManager().GetSystem()->SessionData();
+        EXPECT_EQ(session.sessionCategory, c.category) << c.record << c.overrideOthers;
+        EXPECT_EQ(session.mixWithOtherAudio, c.mix) << c.record << c.overrideOthers;
+        EXPECT_EQ(session.forceSpeakerOutput, 0);
+    }
+    DestroyObjectNoChecks(player);
 }
 
 TEST_F(AudioManagerTest, OutputGroupsAndVolume)
@@ -299,6 +326,26 @@ TEST_F(AudioManagerTest, ClipModesByStreamAndType)
     GetAudioManager().GetSystem()->Stop(a);
     EXPECT_NE(clip->CreateChannel(nullptr), 0u); // reuses the ended one
     EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+
+    // A hardware stream (Ogg kept in memory) keeps no sound once loaded: each play opens its
+    // own, and a new play replaces the one before.
+    ASSERT_TRUE(clip->InitFromMemory(bytes.data(), bytes.size(), false, true, 1, false, 14, 0));
+    EXPECT_TRUE(clip->CalculateMode() & AudioKit::kCreateStream);
+    EXPECT_EQ(clip->GetSound(), nullptr);
+    EXPECT_EQ(clip->GetLoadState(), 0);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    AudioKit::System& kit = *GetAudioManager().GetSystem();
+    const AudioKit::ChannelHandle first = clip->CreateChannel(nullptr);
+    ASSERT_NE(first, 0u);
+    const AudioKit::ChannelHandle second = clip->CreateChannel(nullptr);
+    ASSERT_NE(second, 0u);
+    bool playing = true;
+    kit.IsPlaying(first, &playing);
+    EXPECT_FALSE(playing);
+    kit.IsPlaying(second, &playing);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 0u);
     DestroyObjectNoChecks(clip);
     std::remove(path.c_str());
 }

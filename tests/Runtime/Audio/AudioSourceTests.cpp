@@ -3,6 +3,7 @@
 // scheduled starts and ends on the exact sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -430,6 +431,57 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOne)
     manager.SetPause(false);
     Kit().Mix(100);
     EXPECT_EQ(source->GetTimeSamples(), 100u);
+}
+
+// The listener pause holds every playing source and the one-shots of each, even of a source
+// whose own channel is not playing; a source that ignores it, started during the pause or
+// scheduled then, plays on.
+TEST_F(AudioSourceTest, TheListenerPauseHoldsAllButTheSourcesThatIgnoreIt)
+{
+    AudioManager& manager = GetAudioManager();
+    AudioClip* clip = Constant(8000);
+    AudioSource* shots = MakeSource(Vector3f(0, 0, 0));
+    shots->PlayOneShot(clip);
+    ASSERT_EQ(shots->GetOneShots().size(), 1u);
+    ASSERT_FALSE(shots->IsPlaying());
+    const AudioKit::ChannelHandle shot = shots->GetOneShots()[0]->channel;
+    manager.SetPause(true);
+    bool paused = false;
+    Kit().GetPaused(shot, &paused);
+    EXPECT_TRUE(paused);
+
+    AudioSource* menu = MakeSource(Vector3f(0, 0, 0));
+    menu->SetIgnoreListenerPause(true);
+    menu->SetClip(clip);
+    menu->Play();
+    AudioSource* later = MakeSource(Vector3f(0, 0, 0));
+    later->SetIgnoreListenerPause(true);
+    later->SetClip(clip);
+    later->Play(-0.001);
+    manager.ProcessScheduledSources();
+    const std::vector<AudioSource*>& held = manager.GetPausedSources();
+    EXPECT_EQ(std::count(held.begin(), held.end(), later), 0) << "filed as playing";
+    Kit().Mix(100);
+    EXPECT_EQ(menu->GetTimeSamples(), 100u);
+    EXPECT_EQ(later->GetTimeSamples(), 92u) << "started 8 frames after the clock";
+
+    manager.SetPause(false);
+    Kit().GetPaused(shot, &paused);
+    EXPECT_FALSE(paused);
+}
+
+// An update files the scheduled sources first, so one filed now is placed before its first mix.
+TEST_F(AudioSourceTest, AScheduledSourceIsPlacedInTheUpdateThatFilesIt)
+{
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(1, 0, 0));
+    source->SetClip(Constant(8000));
+    source->Play(-0.001);
+    GetTransformOf(source->GetGameObject())->SetPosition(Vector3f(4, 0, 0));
+    GetAudioManager().Update();
+    float at[3] = {}, velocity[3] = {};
+    ASSERT_EQ(Kit().Get3DAttributes(source->GetChannel(), at, velocity), AudioKit::kOk);
+    EXPECT_EQ(at[0], 4.0f);
 }
 
 TEST_F(AudioSourceTest, ListenerEnabledLastIsActiveAndStartsStill)

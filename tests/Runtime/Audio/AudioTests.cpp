@@ -22,6 +22,7 @@
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/UserAuthorization.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
@@ -39,6 +40,8 @@ public:
             AudioModule::Register();
             // Sources on rigid bodies take the body's velocity.
             PhysicsModule::RegisterClasses();
+            // The audio session follows the player settings.
+            RegisterPlayerSettingsClass();
         });
     }
 };

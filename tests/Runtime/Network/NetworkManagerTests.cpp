@@ -279,8 +279,6 @@ TEST_F(NetworkManagerTest, UnhandledAndMalformedPacketsAreReported)
                              "doesn't exist"},
         {{27, 0, 0, 0, 0, 0, 0, 0, 9, 0x80, 0x7A, 0x03},
          "Received state update for view id' AllocatedID: 1000' but the NetworkView doesn't exist"},
-        {{0x83, 0, 0, 0, 2}, "network protocol version 2 is not supported"},
-        {{0x83, 0, 0}, "network protocol version 0 is not supported"},
         {{0x99}, "Unhandled message 153 from"},
     };
     for (const Row& row : rows)
@@ -291,9 +289,12 @@ TEST_F(NetworkManagerTest, UnhandledAndMalformedPacketsAreReported)
     }
     EXPECT_EQ(server->GetPlayerCount(), 0);
 
-    // Version 1 is served.
-    SendRaw(raw, port, {0x83, 0, 0, 0, 1});
+    // The client's protocol version is logged and compared with nothing.
+    server->SetDebugLevel(2);
+    TestConsoleText().clear();
+    SendRaw(raw, port, {0x83, 0, 0, 0, 2});
     ASSERT_TRUE(PumpUntil([&] { return server->GetPlayerCount() == 1; }));
+    EXPECT_NE(TestConsoleText().find("Network protocol version 2 connected"), std::string::npos) << TestConsoleText();
     std::unique_ptr<netkit::Packet> init;
     ASSERT_TRUE(PumpUntil([&] { return (init = raw.Receive()) != nullptr; }));
     // [0x81][1][server 0][client 1][batch size 50][count 2][0][1]

@@ -187,7 +187,7 @@ TEST_F(PhysicsManagerTest, SolverIterationsAreClampedAndShortMatricesPadded)
     EXPECT_EQ(manager->GetLayerCollisionMatrix()[31], 0xFFFFFFFFu);
 }
 
-TEST_F(PhysicsManagerTest, LayersCollideOnlyWhenBothOfTheirBitsAgree)
+TEST_F(PhysicsManagerTest, LayersCollideByTheUpperTriangleOfTheMatrix)
 {
     PhysicsManager* manager = InstallManager();
     physicskit::PhysicsKitScene& scene = *GetPhysicsKitScene();
@@ -197,17 +197,22 @@ TEST_F(PhysicsManagerTest, LayersCollideOnlyWhenBothOfTheirBitsAgree)
     EXPECT_FALSE(scene.GetGroupCollisionFlag(9, 5));
     manager->SetLayerCollision(5, 9, true);
     EXPECT_TRUE(scene.GetGroupCollisionFlag(9, 5));
-    // One cleared bit is enough, whichever word holds it.
+    // Bit 9 of word 5 decides for layers 5 and 9; bit 5 of word 9 is never read.
     std::vector<uint8_t> bytes = PhysicsManagerTests::Write(*manager);
     const size_t words = bytes.size() - 32 * 4;
-    for (const auto& bit : {std::pair<int, int>{5, 9}, std::pair<int, int>{9, 5}})
+    struct Case
+    {
+        int word, bit;
+        bool collide;
+    } const cases[] = {{5, 9, false}, {9, 5, true}};
+    for (const Case& c : cases)
     {
         std::vector<uint8_t> one = bytes;
-        PhysicsManagerTests::PutInt(one, words + 4 * bit.first, static_cast<int32_t>(~(1u << bit.second)));
+        PhysicsManagerTests::PutInt(one, words + 4 * c.word, static_cast<int32_t>(~(1u << c.bit)));
         PhysicsManagerTests::Read(*manager, one);
         manager->ApplyLayerCollisionMatrix();
-        EXPECT_FALSE(scene.GetGroupCollisionFlag(5, 9)) << bit.first;
-        EXPECT_FALSE(scene.GetGroupCollisionFlag(9, 5)) << bit.first;
+        EXPECT_EQ(scene.GetGroupCollisionFlag(5, 9), c.collide) << c.word;
+        EXPECT_EQ(scene.GetGroupCollisionFlag(9, 5), c.collide) << c.word;
         EXPECT_TRUE(scene.GetGroupCollisionFlag(5, 8));
     }
     PhysicsManagerTests::Read(*manager, bytes);
@@ -335,6 +340,8 @@ TEST_F(PhysicsManagerTest, ShapesFollowEnablingTriggersLayersAndRefuseNaN)
     EXPECT_EQ(box->GetShapeHandle(), shape) << "the same value twice re-creates nothing";
     box->SetEnabled(false);
     EXPECT_FALSE(box->HasShape());
+    box->Recreate();
+    EXPECT_FALSE(box->HasShape()) << "a collider without a shape builds none again";
     box->SetEnabled(true);
     ASSERT_TRUE(box->HasShape());
 

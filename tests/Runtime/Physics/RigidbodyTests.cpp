@@ -930,6 +930,50 @@ TEST_F(RigidbodyTest, ACollisionDetectionModeChangeRebuildsTheShapesOnce)
     EXPECT_EQ(body->GetCollisionDetectionMode(), 2);
     EXPECT_EQ(scene->GetActorShapes(body->GetActor()).size(), 1u) << "rebuilt, not added";
 }
+// Defaults put the body back to discrete collision, rebuilding the shapes of a continuous one;
+// a load that pushes the fields again leaves shapes built for the same mode alone.
+TEST_F(RigidbodyTest, DefaultValuesRebuildAContinuousBodysShapesAndAReloadDoesNot)
+{
+    GameObject* owner = NewObject("Body", Vector3f(0, 5, 0));
+    auto* collider = Add<BoxCollider>(*owner);
+    Rigidbody* body = Add<Rigidbody>(*owner);
+    physicskit::PhysicsKitScene* scene = body->GetScene();
+    auto flags = [&] { return scene->GetShapeFlags(collider->GetShapeHandle()) & physicskit::kKitDynamicDynamicCCD; };
+    body->SetCollisionDetectionMode(2);
+    ASSERT_EQ(flags(), physicskit::kKitDynamicDynamicCCD);
+    body->SetMass(4.0f);
+    body->SetDefaultValues();
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 0);
+    EXPECT_EQ(flags(), 0u) << "the shape is rebuilt for discrete collision";
+    EXPECT_EQ(body->GetMass(), 1.0f);
+
+    body->SetCollisionDetectionMode(2);
+    scene->SetShapeFlags(collider->GetShapeHandle(), 0);
+    body->OnAfterLoad(0);
+    EXPECT_EQ(flags(), 0u) << "the same mode again rebuilds nothing";
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 2);
+}
+
+// Relative forces and torques act along the body's own axes; a kinematic body takes none.
+TEST_F(RigidbodyTest, RelativeForcesAndTorquesFollowTheBodysAxes)
+{
+    Rigidbody* body = Crate("Turned", Vector3f(0, 5, 0));
+    body->SetUseGravity(false);
+    body->SetRotation(Quaternionf(0.0f, std::sin(0.25f * float(M_PI)), 0.0f, std::cos(0.25f * float(M_PI))));
+    body->AddRelativeForce(Vector3f(1, 0, 0), 2);
+    const Vector3f v = body->GetVelocity();
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(v.z, -1.0f, 1e-5f) << "local x is world -z after a quarter turn about y";
+    body->AddRelativeTorque(Vector3f(0, 0, 1), 2);
+    const Vector3f w = body->GetAngularVelocity();
+    EXPECT_NEAR(w.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-5f);
+    body->SetIsKinematic(true);
+    const Vector3f before = body->GetVelocity();
+    body->AddRelativeForce(Vector3f(5, 0, 0), 2);
+    EXPECT_EQ(body->GetVelocity().z, before.z) << "dropped for a kinematic body";
+}
+
 // The world box of a collider's kit shape.
 physicskit::KitBounds ShapeBox(Collider& collider)
 {

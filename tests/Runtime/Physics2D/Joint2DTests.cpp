@@ -39,6 +39,38 @@ TEST_F(Joint2DTest, AJointWithoutConnectedBodyJoinsTheGroundAtAWorldPoint)
     EXPECT_NE(hinge->GetBox2DJoint(), nullptr);
 }
 
+TEST_F(Joint2DTest, AJointWakesASleepingBodyAndLeavesAnAwakeOneItsRest)
+{
+    // Resting bodies fall asleep after half a second; a joint made on the way there does not
+    // start the count again, while a joint made on a sleeping body wakes it.
+    GameObject* resting = NewObject("Resting", Vector3f(0, 0, 0));
+    auto* body = Add<Rigidbody2D>(*resting);
+    Add<CircleCollider2D>(*resting);
+    body->SetGravityScale(0.0f);
+    int steps = 0;
+    while (!body->IsSleeping() && steps < 100)
+    {
+        Step();
+        ++steps;
+    }
+    ASSERT_LT(steps, 100);
+    auto* hinge = Add<HingeJoint2D>(*resting);
+    EXPECT_FALSE(body->IsSleeping()) << "the joint wakes the body";
+    hinge->SetEnabled(false);
+    body->GetBody()->SetAwake(false);
+    body->GetBody()->SetAwake(true);
+    Step(steps / 2);
+    hinge->SetEnabled(true);
+    ASSERT_NE(hinge->GetBox2DJoint(), nullptr);
+    int more = 0;
+    while (!body->IsSleeping() && more < 100)
+    {
+        Step();
+        ++more;
+    }
+    EXPECT_LE(more, steps - steps / 2 + 1) << "an awake body keeps the rest it had gathered";
+}
+
 TEST_F(Joint2DTest, ConnectingABodyToItselfWarnsAndMakesNoJoint)
 {
     auto* distance = Jointed<DistanceJoint2D>("Self", Vector3f(0, 0, 0));

@@ -144,6 +144,7 @@ TEST_F(VideoTextureTest, VideoMemoryIsPaddedWithASpareRowAndColumn)
         EXPECT_EQ(texture.GetBufferHeight(), c.bufferHeight);
         EXPECT_FLOAT_EQ(texture.GetUVScaleX(), c.uvX);
         EXPECT_FLOAT_EQ(texture.GetUVScaleY(), c.uvY);
+        EXPECT_EQ(texture.GetRuntimeMemorySize(), c.width * c.height * 4) << "the video's pixels, not the padding";
         uint32_t* buffer = texture.GetImageBuffer();
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(buffer[0], 255u);

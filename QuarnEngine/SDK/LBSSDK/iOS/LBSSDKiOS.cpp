@@ -32,6 +32,7 @@ int32_t LBSSDKiOS::GetIntParam(const LBSParamMap& params, const char* key)
 
 double LBSSDKiOS::GetFloatParam(const LBSParamMap& params, const char* key)
 {
+    // Kept in double precision: narrowed to single precision, a coordinate is off by up to a metre.
     return std::atof(GetParam(params, key).c_str());
 }
 
@@ -180,6 +181,7 @@ std::string LBSSDKiOS::DoAction(const std::string& action, const LBSParamMap& p)
     {
         const int32_t count = GetIntParam(p, "pointNum");
         std::vector<CLLocationCoordinate2D> points;
+        // A script's point count is bounded, so a stray number cannot exhaust memory.
         for (int32_t i = 0; i < count && i < 100000; ++i)
         {
             char xKey[32], yKey[32];

@@ -12,6 +12,7 @@
 #include "QuarnEngine/Quarn/BiLog/BilogUploader.h"
 #include "QuarnEngine/Quarn/BiLog/LogShared.h"
 #include "platform/security/SealedBox.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaCommon.h"
 #include "tests/QuarnEngine/Quarn/BiLog/BiLogTestSupport.h"
@@ -186,6 +187,26 @@ TEST(BiLogApiTest, SharedTextBufferAndResolution)
     EXPECT_EQ(std::string(b), LogShared::Instance()->GetOSVersion());
     EXPECT_STREQ(BiLog_GetResolution(), "375 X 667");
     EXPECT_EQ(BiLog_GetScreenWidth(), 375);
+}
+
+// Without an injected source the hardware text is the device's model name and its machine;
+// a broken channel file is reported with the parser's reason.
+TEST(LogSharedTest, HardwareTextIsTheModelAndTheMachineAndABrokenChannelFileSaysWhy)
+{
+    const std::string keychain = TempFolder("k9");
+    const std::string bundle = TempFolder("b9");
+    WriteChannelFile(bundle, "{broken");
+    DeviceValueSource s;
+    s.keychainFolder = [keychain] { return keychain; };
+    s.bundlePath = [bundle] { return bundle; };
+    IOSLogShared::SetDeviceValueSource(s);
+    UIDevice& device = UIDevice::currentDevice();
+    EXPECT_EQ(LogShared::Instance()->GetHardwareInfo(), device.model() + "__" + device.machine());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LogShared::Instance()->GetPlatType(), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("parse /tarnek/bilog/channelIds.txt failed with info: "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("parse error"), std::string::npos) << printed;
 }
 
 TEST(LogSharedTest, ScreenSizeComesFromTheMainScreen)

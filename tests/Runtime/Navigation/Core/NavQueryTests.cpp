@@ -81,13 +81,16 @@ TEST(NavQuery, PathsAndCornersWorkedByHand)
     }
 }
 
-TEST(NavQuery, PathThatFillsTheBufferIsNotMarkedCut)
+// A path that reaches the end of the buffer is marked, whether it fills it exactly or is cut.
+TEST(NavQuery, PathThatReachesTheBufferEndIsMarked)
 {
     World w(kFloor2x2);
     const float s[3] = {1, 0, 1}, e[3] = {19, 0, 18};
-    nmPolyHandle path[3];
+    nmPolyHandle path[4];
     int n = 0;
-    EXPECT_EQ(w.path(s, e, path, &n, 3), NAV_SUCCESS);
+    EXPECT_EQ(w.path(s, e, path, &n, 4), NAV_SUCCESS);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(w.path(s, e, path, &n, 3), NAV_SUCCESS | NAV_BUFFER_TOO_SMALL);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(w.path(s, e, path, &n, 2), NAV_SUCCESS | NAV_BUFFER_TOO_SMALL);
     EXPECT_EQ(n, 2);

@@ -386,6 +386,11 @@ TEST_F(AudioCallsTest, ClipCallbacksAreStoredAndInvoked)
         MovraEngine::AudioClip::Create(Text("fed"), 100, 1, kRate, false, true, reader, position);
     m_Clips.push_back(ScriptApi::ObjectFromManaged<::AudioClip>(fed));
     ASSERT_NE(fed->m_PCMReaderCallback, nullptr);
+    // The clip's creation record names both callbacks, for every sound made of it.
+    const AudioKit::CreateInfo record = ScriptApi::ObjectFromManaged<::AudioClip>(fed)->BuildCreateInfo();
+    EXPECT_NE(record.pcmReadCallback, nullptr);
+    EXPECT_NE(record.pcmSetPositionCallback, nullptr);
+    EXPECT_EQ(record.length, 400u);
     // The reader filled the clip's sound while it was made.
     const int32_t readsAtCreation = ClipListener::s_Reads;
     EXPECT_EQ(readsAtCreation, 1) << "100 floats: one block";

@@ -246,6 +246,25 @@ TEST_F(AudioScriptFilterTest, OnlyAScriptFilterFirstOnTheObjectCanBeTheSound)
         << TestConsoleText();
 }
 
+// A kit restart makes every script filter's unit again, bypassed while its behaviour is
+// disabled.
+TEST_F(AudioScriptFilterTest, AKitRestartRemakesScriptFilterUnitsBypassedWhenDisabled)
+{
+    auto* on = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>());
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    auto* off = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>(other));
+    off->SetEnabled(false);
+    GetAudioManager().ReloadAudioSystem();
+    for (::MovraBehaviour* behaviour : {on, off})
+    {
+        AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(behaviour, false);
+        ASSERT_NE(filter, nullptr);
+        ASSERT_NE(filter->GetUnit(), nullptr);
+        EXPECT_EQ(filter->GetUnit()->Bypass(), behaviour == off);
+    }
+    DestroyObjectImmediately(other);
+}
+
 // The manager outside the table lives in a static, made before any filter: at exit its
 // shut-down releases the filters still registered, so their list has to outlive it.
 TEST_F(AudioScriptFilterTest, TheProcessExitsCleanlyWithAPlayingFilterStillRegistered)
