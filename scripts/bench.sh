@@ -139,6 +139,8 @@ run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoSt
 run movra_animator_bench '^BM_UpdateAnimators100(Dancers|Cylinders)/workers:(0|4)$' "$reps" movra_animator_update_bench
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
+# A run of its own: the scenes share the engine's main physics scene with the rows above.
+run movra_physics_bench '^BM_(PhysicsThousandBoxes|BareThousandBoxes)/[0-2]$' "$reps" movra_physics_scenes
 run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
 run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop|TreesCameraTurning|TreesCameraStill|DetailPatchBuild|DetailPlacementLoop)$'
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|MixThirtyTwoVoices48kStereo|PlainLinearThirtyTwoVoices48kStereo|KitDecodeOgg10s|OvReadFloatOgg10s)'
@@ -345,6 +347,9 @@ slower("a 256-segment IRaycast batch among 1,000 static colliders", "BM_BatchRay
        "BM_Bare256RayTests", "256 bare rayTest calls of the same segments", 2)
 slower("fixed step of 1,000 bodies (half resting) with write-back and reports", "BM_PhysicsFixedStepThousandBodies",
        "BM_BareStepSimulationThousandBodies", "bare stepSimulation of the same Bullet bodies", 2)
+for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.3), (2, "all asleep", 1.5)):
+    slower(f"3D physics step, 1,000 boxes {scene}, with write-back and reports", f"BM_PhysicsThousandBoxes/{arg}",
+           f"BM_BareThousandBoxes/{arg}", "the same scene in a bare btDiscreteDynamicsWorld", goal)
 slower("mesh collider shape of 9,800 triangles (data, welding, tree)", "BM_MeshColliderShapeTenThousandTriangles",
        "BM_BareBvhTriangleMeshTenThousandTriangles", "a bare btBvhTriangleMeshShape build of them", 2)
 slower("a character controller move (step-up, slide, step-down) among 400 boxes", "BM_ControllerMove",

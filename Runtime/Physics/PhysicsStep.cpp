@@ -255,15 +255,26 @@ void FixedUpdate()
         const std::vector<Rigidbody*> bodies = bucket;
         for (Rigidbody* body : bodies)
         {
-            if (!body->HasActor() || body->IsSleeping() || body->IsTransformDriven())
+            physicskit::KitVec3 p;
+            physicskit::KitQuat q;
+            if (!body->HasActor() || body->IsTransformDriven())
                 continue;
+            // One look at the kit per body: a sleeping one is passed over without its pose.
+            if (body->GetScene() == scene)
+            {
+                if (!scene->GetAwakeActorGlobalPose(body->GetActor(), p, q))
+                    continue;
+            }
+            else
+            {
+                if (body->IsSleeping())
+                    continue;
+                scene->GetActorGlobalPose(body->GetActor(), p, q);
+            }
             ++awake;
             Transform* transform = body->GetTransformComponent();
             if (transform == nullptr)
                 continue;
-            physicskit::KitVec3 p;
-            physicskit::KitQuat q;
-            scene->GetActorGlobalPose(body->GetActor(), p, q);
             transform->SetPositionAndRotation(Vector3f(p.x, p.y, p.z), KitRotation(q));
             GameObject* owner = body->GetGameObject();
             if (g_Trace && owner != nullptr)

@@ -2,11 +2,14 @@
 // place awake) with pose write-back and report dispatch, against bare stepSimulation of a
 // Bullet world holding the same bodies; and a mesh collider's shape of about 10,000 triangles
 // (collision data taken from the mesh, positions welded, the kit's tree built) against a bare
-// btBvhTriangleMeshShape build of the same triangles (reported ratios).
+// btBvhTriangleMeshShape build of the same triangles (reported ratios). Three scenes of 1,000
+// boxes (falling, settled on a floor and kept awake, settled and asleep) are stepped by the
+// engine and by a bare Bullet world with the same shapes, solver settings and sleep thresholds.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +26,10 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace
@@ -148,6 +153,134 @@ void BM_BareStepSimulationThousandBodies(benchmark::State& state)
         world.world.stepSimulation(kStepDelta, 0, kStepDelta);
 }
 BENCHMARK(BM_BareStepSimulationThousandBodies);
+
+enum class BoxScene
+{
+    Falling,
+    SettledAwake,
+    Asleep,
+};
+
+// Where box i of a scene starts: a 10 x 10 x 10 lattice in the air for the falling scene (no
+// floor under it, so nothing lands while it is measured), a 40 x 25 grid resting on the floor
+// for the others (apart, so only box-floor pairs touch).
+Vector3f SceneBoxPosition(BoxScene scene, int i)
+{
+    if (scene == BoxScene::Falling)
+        return Vector3f(static_cast<float>(i % 10) * 2.0f, 20.0f + static_cast<float>(i / 100) * 2.0f,
+                        static_cast<float>((i / 10) % 10) * 2.0f);
+    return Vector3f(static_cast<float>(i % 40) * 2.0f - 40.0f, 0.5f, static_cast<float>(i / 40) * 2.0f - 25.0f);
+}
+
+// The engine's scene, made for one benchmark and destroyed after it (the main physics scene
+// is shared by every benchmark of the program).
+struct EngineBoxScene
+{
+    std::vector<GameObject*> objects;
+
+    explicit EngineBoxScene(BoxScene scene)
+    {
+        StartPhysicsClasses();
+        auto* manager = GetPhysicsManager();
+        if (manager == nullptr)
+        {
+            manager = dynamic_cast<PhysicsManager*>(ProduceObject(PhysicsManager::kClassId, 0, 40, kCreateObjectDefault));
+            manager->SetDefaultValues();
+            SetManagerInTable(kPhysicsManager, manager);
+        }
+        std::string error;
+        if (scene != BoxScene::Falling)
+        {
+            GameObject* floor = CreateGameObject("Floor", "Transform", nullptr);
+            dynamic_cast<Transform*>(floor->GetTransform())->SetPosition(Vector3f(0, -0.5f, 0));
+            auto* ground = dynamic_cast<BoxCollider*>(AddComponentToGameObject(*floor, BoxCollider::kClassId, nullptr, &error));
+            ground->SetSize(Vector3f(200, 1, 200));
+            objects.push_back(floor);
+        }
+        // Bodies that never come to rest: a zero threshold is never undercut.
+        if (scene == BoxScene::SettledAwake)
+            GetPhysicsKitScene()->SetSleepThresholds(0.0f, 0.0f);
+        for (int i = 0; i < kStepBodies; ++i)
+        {
+            GameObject* crate = CreateGameObject("Crate", "Transform", nullptr);
+            dynamic_cast<Transform*>(crate->GetTransform())->SetPosition(SceneBoxPosition(scene, i));
+            AddComponentToGameObject(*crate, BoxCollider::kClassId, nullptr, &error);
+            auto* body = dynamic_cast<Rigidbody*>(AddComponentToGameObject(*crate, Rigidbody::kClassId, nullptr, &error));
+            if (scene == BoxScene::Asleep)
+                body->Sleep();
+            objects.push_back(crate);
+        }
+    }
+    ~EngineBoxScene()
+    {
+        for (GameObject* object : objects)
+            DestroyGameObjectHierarchy(*object);
+        GetPhysicsKitScene()->SetSleepThresholds(0.15f, 0.14f);
+    }
+};
+
+// The same scene in a bare world: boxes without margin, the engine's solver (Bullet's default
+// iterations), sleep thresholds and friction.
+struct BareBoxScene
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape floorShape{btVector3(100.0f, 0.5f, 100.0f)};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    std::unique_ptr<btRigidBody> floor;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    explicit BareBoxScene(BoxScene scene)
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        floorShape.setMargin(0.0f);
+        box.setMargin(0.0f);
+        if (scene != BoxScene::Falling)
+        {
+            floor = std::make_unique<btRigidBody>(0.0f, nullptr, &floorShape);
+            floor->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+            floor->setFriction(std::sqrt(0.4f));
+            world.addRigidBody(floor.get());
+        }
+        btVector3 inertia;
+        box.calculateLocalInertia(1.0f, inertia);
+        const float sleepLinear = scene == BoxScene::SettledAwake ? 0.0f : 0.15f;
+        const float sleepAngular = scene == BoxScene::SettledAwake ? 0.0f : 0.14f;
+        for (int i = 0; i < kStepBodies; ++i)
+        {
+            const Vector3f p = SceneBoxPosition(scene, i);
+            auto body = std::make_unique<btRigidBody>(1.0f, nullptr, &box, inertia);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setSleepingThresholds(sleepLinear, sleepAngular);
+            // The engine's default material combines to friction 0.4; Bullet multiplies.
+            body->setFriction(std::sqrt(0.4f));
+            world.addRigidBody(body.get());
+            if (scene == BoxScene::Asleep)
+                body->setActivationState(ISLAND_SLEEPING);
+            bodies.push_back(std::move(body));
+        }
+    }
+};
+
+void BM_PhysicsThousandBoxes(benchmark::State& state)
+{
+    EngineBoxScene scene(static_cast<BoxScene>(state.range(0)));
+    for (auto _ : state)
+        PhysicsStep::FixedUpdate();
+}
+// 0 falling, 1 settled and awake, 2 asleep.
+BENCHMARK(BM_PhysicsThousandBoxes)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_BareThousandBoxes(benchmark::State& state)
+{
+    BareBoxScene scene(static_cast<BoxScene>(state.range(0)));
+    for (auto _ : state)
+        scene.world.stepSimulation(kStepDelta, 0, kStepDelta);
+}
+BENCHMARK(BM_BareThousandBoxes)->Arg(0)->Arg(1)->Arg(2);
 
 // A gently waved grid, so no two vertices weld and the tree has some depth.
 std::vector<Vector3f> GridPositions()

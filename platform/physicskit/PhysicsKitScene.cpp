@@ -205,9 +205,8 @@ const KitMaterialDesc& PhysicsKitScene::Impl::MaterialOfSide(const btCollisionOb
     }
     else if (const Actor* actor = FindActor(-1 - id))
     {
-        if (childIndex >= 0 && childIndex < static_cast<int>(actor->solid.size()))
-            if (const Entry* entry = Find(actor->solid[static_cast<size_t>(childIndex)]))
-                material = entry->material;
+        if (const Entry* entry = Find(SolidShape(*actor, childIndex)))
+            material = entry->material;
     }
     if (material < 0 || material >= static_cast<int>(materials.size()) || !materialLive[static_cast<size_t>(material)])
         material = 0;

@@ -252,6 +252,9 @@ public:
     // A kinematic actor's target for the next step; a dynamic one is placed.
     void MoveActorGlobalPose(KitActorHandle actor, const KitVec3& position, const KitQuat& rotation);
     void GetActorGlobalPose(KitActorHandle actor, KitVec3& position, KitQuat& rotation) const;
+    // The pose of an awake actor under one lock; false (and nothing written) for a sleeping or
+    // missing one.
+    bool GetAwakeActorGlobalPose(KitActorHandle handle, KitVec3& position, KitQuat& rotation) const;
     void SetActorLinearVelocity(KitActorHandle actor, const KitVec3& velocity);
     KitVec3 GetActorLinearVelocity(KitActorHandle actor) const;
     void SetActorAngularVelocity(KitActorHandle actor, const KitVec3& velocity);

@@ -2,9 +2,7 @@
 // velocities, forces, mass and sleep, and the contact and trigger reports built after a step.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/physicskit/PhysicsKitSceneImpl.h"
 
@@ -139,9 +137,8 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
             const Actor* actor = FindActor(side.actor);
             side.group = actor != nullptr ? actor->group : 0;
             side.firstShape = actor != nullptr && !actor->shapes.empty() ? actor->shapes.front() : kNoKitShape;
-            shape = actor != nullptr && childIndex >= 0 && childIndex < static_cast<int>(actor->solid.size())
-                        ? actor->solid[static_cast<size_t>(childIndex)]
-                        : side.firstShape;
+            const KitShapeHandle solid = actor != nullptr ? SolidShape(*actor, childIndex) : kNoKitShape;
+            shape = solid != kNoKitShape ? solid : side.firstShape;
         }
         else
         {
@@ -154,11 +151,17 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
     };
 
     std::vector<PairKey> touching;
-    // Membership only; the vectors keep Bullet's order, so reports repeat from run to run.
-    std::set<PairKey> touchingSet;
-    const std::set<PairKey> lastSet(lastContacts.begin(), lastContacts.end());
+    touching.reserve(lastContacts.size());
+    // Membership and the pair's record (kNoRecord while it has none); the vectors keep
+    // Bullet's order, so reports repeat from run to run.
+    constexpr size_t kNoRecord = static_cast<size_t>(-1);
+    touchingRecords.clear();
+    lastSorted.assign(lastContacts.begin(), lastContacts.end());
+    std::sort(lastSorted.begin(), lastSorted.end());
+    auto wasTouchingPair = [&](const PairKey& key) {
+        return std::binary_search(lastSorted.begin(), lastSorted.end(), key);
+    };
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> triggers;
-    std::map<PairKey, size_t> recordOf;
     const int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
@@ -185,24 +188,27 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         // A pair keeps the orientation it was first reported in; lookups ignore it.
         PairKey key{a, b};
         bool swapped = false;
-        if (lastSet.count(PairKey{b, a}) != 0)
+        if (wasTouchingPair(PairKey{b, a}))
         {
             key = PairKey{b, a};
             swapped = true;
         }
-        if (touchingSet.insert(key).second)
+        const auto entered = touchingRecords.try_emplace(key, kNoRecord);
+        if (entered.second)
             touching.push_back(key);
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
         const PairSide side0 = sideOf(key.a, -1, s0);
         const PairSide side1 = sideOf(key.b, -1, s1);
         const uint32_t pairFlagsOf = pairFlags[side0.group & 31][side1.group & 31];
-        const bool wasTouching = lastSet.count(key) != 0;
+        if (pairFlagsOf == 0)
+            continue;
+        const bool wasTouching = wasTouchingPair(key);
         const uint32_t events = (wasTouching ? kKitTouch : (kKitStartTouch | kKitTouch)) & pairFlagsOf;
         if (events == 0)
             continue;
-        auto found = recordOf.find(key);
-        if (found == recordOf.end())
+        size_t& record = entered.first->second;
+        if (record == kNoRecord)
         {
             KitContactReport report;
             report.events = events;
@@ -217,10 +223,10 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
                                      ? static_cast<const btRigidBody*>(key.b)->getLinearVelocity()
                                      : btVector3(0, 0, 0);
             report.relativeVelocity = FromBullet(va - vb);
-            found = recordOf.emplace(key, contactReports.size()).first;
+            record = contactReports.size();
             contactReports.push_back(std::move(report));
         }
-        KitContactReport& report = contactReports[found->second];
+        KitContactReport& report = contactReports[record];
         btVector3 normalForce = ToBullet(report.normalForce);
         btVector3 frictionForce = ToBullet(report.frictionForce);
         for (int c = 0; c < manifold->getNumContacts(); ++c)
@@ -248,7 +254,7 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
     // Pairs that stopped touching (and whose objects still exist) end.
     for (const PairKey& key : lastContacts)
     {
-        if (touchingSet.count(key) != 0)
+        if (touchingRecords.count(key) != 0)
             continue;
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
@@ -461,6 +467,18 @@ void PhysicsKitScene::GetActorGlobalPose(KitActorHandle handle, KitVec3& positio
     position = FromBullet(pose.getOrigin());
     const btQuaternion q = pose.getRotation();
     rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+}
+
+bool PhysicsKitScene::GetAwakeActorGlobalPose(KitActorHandle handle, KitVec3& position, KitQuat& rotation) const
+{
+    KIT_ACTOR_OR(false);
+    if (actor->body->getActivationState() == ISLAND_SLEEPING)
+        return false;
+    const btTransform& pose = actor->hasTarget ? actor->target : actor->body->getWorldTransform();
+    position = FromBullet(pose.getOrigin());
+    const btQuaternion q = pose.getRotation();
+    rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+    return true;
 }
 
 void PhysicsKitScene::SetActorLinearVelocity(KitActorHandle handle, const KitVec3& velocity)

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,6 +147,15 @@ struct PhysicsKitScene::Impl
         bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
         bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
     };
+    struct PairKeyHash
+    {
+        size_t operator()(const PairKey& k) const
+        {
+            const auto a = reinterpret_cast<uintptr_t>(k.a);
+            const auto b = reinterpret_cast<uintptr_t>(k.b);
+            return std::hash<uintptr_t>()(a * 31u + (b ^ (b >> 7)));
+        }
+    };
 
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
@@ -179,6 +191,9 @@ struct PhysicsKitScene::Impl
     std::vector<KitContactReport> contactReports;
     std::vector<KitTriggerReport> triggerReports;
     std::vector<PairKey> lastContacts;
+    // The report builder's scratch, kept between steps so a step allocates nothing.
+    std::vector<PairKey> lastSorted;
+    std::unordered_map<PairKey, size_t, PairKeyHash> touchingRecords;
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> lastTriggers;
     mutable std::mutex lock;
     // Last, so joints leave the world before the bodies and the world go.
@@ -191,6 +206,13 @@ struct PhysicsKitScene::Impl
         return actors[static_cast<size_t>(handle)].get();
     }
     void RebuildCompound(Actor& actor);
+    // The solid shape of a contact's compound child index on the actor.
+    KitShapeHandle SolidShape(const Actor& actor, int childIndex) const
+    {
+        return childIndex >= 0 && childIndex < static_cast<int>(actor.solid.size())
+                   ? actor.solid[static_cast<size_t>(childIndex)]
+                   : kNoKitShape;
+    }
     void ApplyBodyState(Actor& actor);
     // The material of the shape a contact side touches with (the compound child for a body).
     const KitMaterialDesc& MaterialOfSide(const btCollisionObject* object, int childIndex) const;

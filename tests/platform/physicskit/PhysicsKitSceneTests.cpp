@@ -333,4 +333,38 @@ TEST(PhysicsKitActors, KinematicActorsTakeNoForceAndFrozenAxesHold)
     scene.GetActorGlobalPose(actor, p, q);
     EXPECT_NEAR(p.y, 0.0f, 1e-5f);
 }
+TEST(PhysicsKitActors, TheAwakePoseIsTheActorsPoseAndNothingForASleepingOne)
+{
+    PhysicsKitScene scene;
+    scene.SetGravity({0.0f, -9.81f, 0.0f});
+    KitShapeDesc box;
+    box.halfExtents = {0.5f, 0.5f, 0.5f};
+    const KitActorHandle falling = scene.CreateActor(KitBodyDesc{}, {0.0f, 5.0f, 0.0f}, {}, 1);
+    scene.CreateShape(box, {}, {}, 0, 1, 0, 0, falling);
+    KitBodyDesc moved;
+    moved.flags = kKitBodyKinematic;
+    const KitActorHandle kinematic = scene.CreateActor(moved, {3.0f, 0.0f, 0.0f}, {}, 2);
+    scene.CreateShape(box, {}, {}, 0, 2, 0, 0, kinematic);
+    scene.Simulate(0.02f);
+    scene.MoveActorGlobalPose(kinematic, {4.0f, 1.0f, 0.0f}, {});
+    for (const KitActorHandle actor : {falling, kinematic})
+    {
+        KitVec3 p;
+        KitQuat q;
+        scene.GetActorGlobalPose(actor, p, q);
+        KitVec3 awakeP{};
+        KitQuat awakeQ{};
+        ASSERT_TRUE(scene.GetAwakeActorGlobalPose(actor, awakeP, awakeQ));
+        EXPECT_EQ((std::vector<float>{awakeP.x, awakeP.y, awakeP.z, awakeQ.x, awakeQ.y, awakeQ.z, awakeQ.w}),
+                  (std::vector<float>{p.x, p.y, p.z, q.x, q.y, q.z, q.w}));
+    }
+    scene.PutActorToSleep(falling);
+    KitVec3 untouched{7.0f, 7.0f, 7.0f};
+    KitQuat same{};
+    EXPECT_FALSE(scene.GetAwakeActorGlobalPose(falling, untouched, same));
+    EXPECT_FALSE(scene.GetAwakeActorGlobalPose(kNoKitActor, untouched, same));
+    EXPECT_FALSE(scene.GetAwakeActorGlobalPose(99, untouched, same));
+    EXPECT_EQ(untouched.x, 7.0f);
+    EXPECT_EQ(untouched.y, 7.0f);
+}
 } // namespace
