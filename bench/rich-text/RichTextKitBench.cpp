@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "game/rich-text/core/RichTextSettings.h"
 #include "game/rich-text/kit/XUIHTML.h"
 #include "game/rich-text/kit/XUIHTMLEntry.h"
@@ -45,6 +46,8 @@ struct RichKitBenchWorld
             std::exit(1);
         }
         XUI::RegisterRichTextKit();
+        // The kit's fonts measure their line height through an engine GUI style.
+        RegisterIMGUIBindings();
         XUI::XUIHTMLEntry::Setup();
         MarkupEngine::RichTextSettings::objectFinder = nullptr;
         MovraEngine::GameObject* root = MovraEngine::GameObject::New("Bench Panel");

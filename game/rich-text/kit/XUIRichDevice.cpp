@@ -23,6 +23,7 @@
 #include "platform/tressel/GCHandle.h"
 #include "platform/tressel/Object.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
+#include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -259,10 +260,20 @@ XUIRichFont::XUIRichFont(std::u16string faceText, int32_t fontSize, bool isBold,
         font = nullptr;
     }
     m_FontHandle = tressel::NewGCHandle(font);
+    MovraEngine::GUIStyle* style = MovraEngine::GUIStyle::New();
+    style->set_font(font);
+    style->set_fontSize(size);
+    style->set_fontStyle(StyleFontStyle());
+    style->set_wordWrap(false);
+    m_StyleHandle = tressel::NewGCHandle(style);
     m_WhiteSize = Measure(kRichWhiteSampleWide).width - Measure(kRichWhiteSampleNarrow).width;
 }
 
-XUIRichFont::~XUIRichFont() { tressel::FreeGCHandle(m_FontHandle); }
+XUIRichFont::~XUIRichFont()
+{
+    tressel::FreeGCHandle(m_StyleHandle);
+    tressel::FreeGCHandle(m_FontHandle);
+}
 
 MovraEngine::Font* XUIRichFont::EngineFont() const
 {
@@ -274,8 +285,10 @@ int32_t XUIRichFont::StyleFontStyle() const { return bold && italic ? 3 : (bold 
 
 int32_t XUIRichFont::lineSpacing() const
 {
-    // The labels' own line height at this size (the font size, rounded half to even).
-    return static_cast<int32_t>(std::nearbyint(static_cast<float>(size))) + verticalSpacing;
+    // The style's line height of its font at this size, rounded half to even.
+    auto* style = static_cast<MovraEngine::GUIStyle*>(tressel::GCHandleTarget(m_StyleHandle));
+    const float height = style != nullptr ? style->get_lineHeight() : 0.0f;
+    return static_cast<int32_t>(std::nearbyint(height)) + verticalSpacing;
 }
 
 RichSize XUIRichFont::Measure(std::u16string_view text) const

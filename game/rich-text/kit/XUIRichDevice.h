@@ -74,6 +74,8 @@ public:
 private:
     // The engine font lives in managed memory; a handle keeps it while the font exists.
     uint32_t m_FontHandle = 0;
+    // The style measures the line height of the engine font at the font's size.
+    uint32_t m_StyleHandle = 0;
     int32_t m_WhiteSize = 0;
 };
 

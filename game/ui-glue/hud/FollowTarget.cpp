@@ -75,6 +75,7 @@ void FollowTarget::OnUpdate(bool visible)
 
 void FollowTarget::Update()
 {
+    // A target destroyed after Start stops the step as a missing camera does.
     if (!FollowLive(target) || !FollowLive(gameCamera) || !FollowLive(uiCamera))
         return;
     if (!FollowLive(cachedTransform))

@@ -405,6 +405,7 @@ void UIButton::OnClick()
     if (current != nullptr || !get_isEnabled())
         return;
     current = this;
+    // A callback that raises must not leave every later click dropped.
     try
     {
         EventDelegate::RunList(onClick);

@@ -138,6 +138,7 @@ void UIScreenEdgePlacer::Update()
         return;
     if (!TimedAlive(uiCamera))
         uiCamera = CameraRenderingLayer(get_gameObject()->get_layer());
+    // A zero denominator would place the object at an infinite x.
     if (!TimedAlive(uiCamera) || denominator == 0)
         return;
     MovraEngine::Transform* own = get_transform();

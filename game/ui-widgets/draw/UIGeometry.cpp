@@ -75,6 +75,7 @@ void UIGeometry::WriteToBuffers(GrowList<MovraEngine::Vector3>* v, GrowList<Movr
         if (n != nullptr)
         {
             n->Add(panelNormal);
+            // A missing tangents list is skipped rather than dereferenced.
             if (t != nullptr)
                 t->Add(panelTangent);
         }

@@ -373,7 +373,7 @@ void UICamera::Start()
     if (MovraEngine::Application::get_isPlaying())
         camera->set_eventMask(0);
     if (get_isFirstActive())
-        UIDebug::set_debugRaycast(debugHits);
+        UIDebug::set_RayDebug(debugHits);
 }
 
 void UICamera::Update()

@@ -26,11 +26,11 @@ tressel::ClassDef<UIDebug, MovraEngine::MovraBehaviour> s_UIDebug(
         c.StaticField("mRayDebug", &UIDebug::rayDebug, tressel::kFieldPrivate);
         c.StaticField("mLines", &UIDebug::lines, tressel::kFieldPrivate);
         c.StaticField("mInstance", &UIDebug::instance, tressel::kFieldPrivate);
-        c.Method<&UIDebug::get_debugRaycast>("get_debugRaycast");
-        c.Method<&UIDebug::set_debugRaycast>("set_debugRaycast");
+        c.Method<&UIDebug::get_RayDebug>("get_RayDebug");
+        c.Method<&UIDebug::set_RayDebug>("set_RayDebug");
         c.Method<&UIDebug::CreateInstance>("CreateInstance");
         c.Method<&UIDebug::Log>("Log");
-        c.Method<&UIDebug::LogLine>("LogString");
+        c.Method<&UIDebug::LogLine>("LogLine");
         c.Method<&UIDebug::DrawBounds>("DrawBounds");
         c.Method<&UIDebug::OnGUI>("OnGUI", MovraEngine::kPrivateMethod);
     });
@@ -57,7 +57,7 @@ GrowList<tressel::String*>* UIDebug::Lines()
     return lines;
 }
 
-void UIDebug::set_debugRaycast(bool value)
+void UIDebug::set_RayDebug(bool value)
 {
     if (!MovraEngine::Application::get_isPlaying())
         return;

@@ -20,8 +20,8 @@ struct UIDebug : MovraEngine::MovraBehaviour
     static GrowList<tressel::String*>* lines;
     static UIDebug* instance;
 
-    static bool get_debugRaycast() { return rayDebug; }
-    static void set_debugRaycast(bool value);
+    static bool get_RayDebug() { return rayDebug; }
+    static void set_RayDebug(bool value);
     static void CreateInstance();
     static GrowList<tressel::String*>* Lines();
     // The values' texts joined by the separator; a null value raises.

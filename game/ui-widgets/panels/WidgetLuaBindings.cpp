@@ -81,6 +81,8 @@ void AddWidgetLuaBindings()
         .Base("UIBasicSprite")
         .Method<&UIWidget::get_mainTexture>("get_mainTexture")
         .Method<&UIWidget::set_mainTexture>("set_mainTexture")
+        .Method<&UITexture::get_uvRect>("get_uvRect")
+        .Method<&UITexture::set_uvRect>("set_uvRect")
         .Commit();
     LuaClass<UIPanel>("UIPanel")
         .Base("UIAnchoredRect")

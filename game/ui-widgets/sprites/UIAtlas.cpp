@@ -8,8 +8,11 @@
 
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "game/ui-widgets/text/UIFont.h"
+#include "game/ui-widgets/text/UILabel.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
 
@@ -418,6 +421,11 @@ void UIAtlas::MarkAsChanged()
         return;
     tressel::ArrayOf<MovraEngine::Object*>* found =
         MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<UISprite>());
+    // Fonts are assets as well as scene objects: every loaded one counts.
+    tressel::ArrayOf<MovraEngine::Object*>* fonts =
+        MovraEngine::Resources::FindObjectsOfTypeAll(MovraEngine::TypeOfClass<UIFont>());
+    tressel::ArrayOf<MovraEngine::Object*>* labels =
+        MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<UILabel>());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         UIAtlas* at = *it;
@@ -429,6 +437,24 @@ void UIAtlas::MarkAsChanged()
             UIAtlas* same = sprite->mAtlas;
             sprite->set_atlas(nullptr);
             sprite->set_atlas(same);
+        }
+        for (uint32_t i = 0; fonts != nullptr && i < fonts->length; ++i)
+        {
+            UIFont* font = static_cast<UIFont*>(fonts->Items()[i]);
+            if (!RectAlive(font) || !AreRelated(font->get_atlas(), at))
+                continue;
+            UIAtlas* same = font->get_atlas();
+            font->set_atlas(nullptr);
+            font->set_atlas(same);
+        }
+        for (uint32_t i = 0; labels != nullptr && i < labels->length; ++i)
+        {
+            UILabel* label = static_cast<UILabel*>(labels->Items()[i]);
+            if (!RectAlive(label) || !RectAlive(label->bitmapFont) || !AreRelated(label->bitmapFont->get_atlas(), at))
+                continue;
+            UIFont* same = label->bitmapFont;
+            label->set_bitmapFont(nullptr);
+            label->set_bitmapFont(same);
         }
     }
 }

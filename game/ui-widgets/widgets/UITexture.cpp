@@ -260,6 +260,7 @@ void UITexture::TextureFill(UIWidget* self, GrowList<MovraEngine::Vector3>* v, G
         return;
     const float tw = static_cast<float>(texture->get_width());
     const float th = static_cast<float>(texture->get_height());
+    // A texture without pixels has no texture coordinates to divide by.
     if (tw <= 0.0f || th <= 0.0f)
         return;
     MovraEngine::Rect outer(t->mRect.m_XMin * tw, t->mRect.m_YMin * th, tw * t->mRect.m_Width, th * t->mRect.m_Height);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "Runtime/ScriptingBindings/Physics/PhysicsBindings.h"
 #include "game/rich-text/core/RichTextSettings.h"
 #include "game/rich-text/kit/RichLinkComponents.h"
@@ -59,6 +61,7 @@ protected:
         XUI::UIDrawCall::ReleaseAll();
         RegisterRichTextKit();
         RegisterPhysicsBindings();
+        RegisterIMGUIBindings();
         m_Panel = WidgetTests::MakeObject("RichPanel")->AddComponent<UIPanel>();
         m_Panel->Start();
         m_Atlas = WidgetTests::MakeObject("KitAtlas")->AddComponent<UIAtlas>();
@@ -156,6 +159,20 @@ TEST_F(RichKitTest, FontsAreKeyedByTheirWholeDescription)
     RichFontKey other = key;
     other.markup = false;
     EXPECT_FALSE(key == other);
+}
+
+float LineSpacingOfTheFontAt(int32_t, int fontSize) { return fontSize == 16 ? 18.5f : 13.5f; }
+
+TEST_F(RichKitTest, TheLineSpacingIsTheStylesLineHeightPlusSpacingY)
+{
+    const GUIStyleRenderer saved = GetGUIStyleRenderer();
+    GUIStyleRenderer renderer = saved;
+    renderer.lineSpacing = &LineSpacingOfTheFontAt;
+    SetGUIStyleRenderer(renderer);
+    // Halves go to the even neighbour: 18.5 gives 18, 13.5 gives 14.
+    EXPECT_EQ(m_Device->GetFont(u"serif", 16, false, false, 0, 3, false)->lineSpacing(), 21);
+    EXPECT_EQ(m_Device->GetFont(u"serif", 12, true, false, 0, 0, false)->lineSpacing(), 14);
+    SetGUIStyleRenderer(saved);
 }
 
 TEST_F(RichKitTest, AFaceWithoutFontIsReportedAsWarningAndError)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Input/InputManager.h"
@@ -265,6 +266,11 @@ TEST_F(EventListenerTest, TheDebugOverlayKeepsTheLastTwentyOneLinesOnOneObject)
     MovraEngine::Object::DestroyImmediate(overlay->get_gameObject());
     XUI::UIDebug::instance = nullptr;
     XUI::UIDebug::Lines()->Clear();
+
+    // Scenes and scripts reach the overlay's members by these names.
+    for (auto [name, arguments] : {std::pair{"LogLine", 1}, {"Log", 1}, {"get_RayDebug", 0}, {"set_RayDebug", 1},
+                                   {"CreateInstance", 0}, {"DrawBounds", 1}})
+        EXPECT_NE(tressel::FindMethod(tressel::ClassOf<XUI::UIDebug>(), name, arguments).method, nullptr) << name;
 }
 
 struct DebugLine

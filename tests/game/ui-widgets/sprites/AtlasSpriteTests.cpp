@@ -13,6 +13,8 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "game/ui-widgets/text/UIFont.h"
+#include "game/ui-widgets/text/UILabel.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -261,6 +263,29 @@ TEST_F(AtlasSpriteTest, ChangesReachTheSpritesOfRelatedAtlasesUnlessSuppressed)
     full->set_replacement(other);
     EXPECT_FALSE(mine->mSpriteSet);
     EXPECT_FALSE(theirs->mSpriteSet);
+}
+
+TEST_F(AtlasSpriteTest, AChangedAtlasRefreshesTheFontsAndLabelsDrawingFromIt)
+{
+    UIAtlas* root = MakeAtlas("GlyphRoot");
+    UIAtlas* front = MakeAtlas("GlyphFront", false);
+    UIAtlas* other = MakeAtlas("GlyphOther");
+    front->set_replacement(root);
+    auto* font = WidgetTests::MakeObject("GlyphFont")->AddComponent<XUI::UIFont>();
+    font->set_atlas(front);
+    auto* stranger = WidgetTests::MakeObject("StrangerFont")->AddComponent<XUI::UIFont>();
+    stranger->set_atlas(other);
+    auto* label = WidgetTests::MakeObject("GlyphLabel")->AddComponent<XUI::UILabel>();
+    label->set_bitmapFont(font);
+    font->premultipliedState = 1;
+    stranger->premultipliedState = 1;
+    label->changed = false;
+    root->set_pixelSize(2.0f);
+    EXPECT_EQ(font->premultipliedState, -1) << "the font's atlas was set to none and back";
+    EXPECT_EQ(font->get_atlas(), front);
+    EXPECT_EQ(stranger->premultipliedState, 1) << "an unrelated font keeps its state";
+    EXPECT_TRUE(label->changed);
+    EXPECT_EQ(label->get_bitmapFont(), font);
 }
 
 TEST_F(AtlasSpriteTest, SpritesResolveByNameAndAnEmptyNameTakesTheFirst)

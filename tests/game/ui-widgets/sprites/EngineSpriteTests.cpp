@@ -548,6 +548,7 @@ TEST_F(EngineSpriteTest, LuaScriptsReachEngineSpriteAndFlipBookMembers)
     XUI::UISprite* sprite = WidgetTests::MakeObject("LuaBookSprite")->AddComponent<XUI::UISprite>();
     sprite->set_atlas(atlas);
     auto* book = sprite->get_gameObject()->AddComponent<XUI::UISpriteAnimation>();
+    auto* drawn = WidgetTests::MakeObject("LuaTexture")->AddComponent<XUI::UITexture>();
     Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
     Game::LuaVmHolder::Get()->RegisterWrapClasses();
     lua_State* L = Game::LuaVmHolder::Get()->L;
@@ -559,6 +560,8 @@ TEST_F(EngineSpriteTest, LuaScriptsReachEngineSpriteAndFlipBookMembers)
     lua_setglobal(L, "second");
     Game::LuaMarshal::PushManaged(L, book, "UISpriteAnimation");
     lua_setglobal(L, "book");
+    Game::LuaMarshal::PushManaged(L, drawn, "UITexture");
+    lua_setglobal(L, "drawn");
     const char* chunk = R"(
         local failures = {}
         local function check(ok, what) if not ok then failures[#failures + 1] = what end end
@@ -576,6 +579,9 @@ TEST_F(EngineSpriteTest, LuaScriptsReachEngineSpriteAndFlipBookMembers)
         check(not book:get_loop(), "loop")
         book:Restart()
         check(book:get_isPlaying(), "playing")
+        drawn:set_uvRect({x = 0.5, y = 0, width = 0.5, height = 1})
+        local part = drawn:get_uvRect()
+        check(part.x == 0.5 and part.y == 0 and part.width == 0.5 and part.height == 1, "uvRect")
         return table.concat(failures, ", ")
     )";
     ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
@@ -587,5 +593,6 @@ TEST_F(EngineSpriteTest, LuaScriptsReachEngineSpriteAndFlipBookMembers)
     ASSERT_NE(tight->groupColors, nullptr);
     EXPECT_FLOAT_EQ(tight->groupColors->Items()[1].g, 0.0f);
     EXPECT_EQ(tressel::StringToUtf8(sprite->get_atlasSpriteName()), "run-a");
+    EXPECT_FLOAT_EQ(drawn->get_uvRect().get_xMin(), 0.5f);
 }
 } // namespace
