@@ -188,6 +188,7 @@ void AnimatorManager::AddAnimator(Animator& animator)
     GameObject* gameObject = animator.GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
+    // Listed once only: a second entry would stay behind after the removal and dangle.
     if (animator.GetNormalListIndex() != -1 || animator.GetFixedListIndex() != -1)
         return;
     if (!animator.HasControllerReference())

@@ -28,8 +28,9 @@ struct ParticleCollisionHit
 
 // Surfaces found by ray casts, keyed by the world-space cell of a ray's start and the main
 // axis of its direction. Planes are kept in world space, so that a system simulating in its
-// own space can move without meeting surfaces where they no longer are; the cache is bounded
-// and starts over when full. A copy starts empty: the cache belongs to one module.
+// own space can move without meeting surfaces where they no longer are; the cache starts over
+// when full, so particles wandering through new cells cannot grow it without end. A copy
+// starts empty: the cache belongs to one module.
 class CollisionVoxelCache
 {
 public:

@@ -203,9 +203,6 @@ void CollisionModule::FindWorldHits(ParticleCollisionHit* hits, const ParticleSy
             a = CollidePoint(state.localToWorld, a);
             b = CollidePoint(state.localToWorld, b);
         }
-        // A particle that did not move has nothing to run into.
-        if (SqrMagnitude(b - a) <= 0.0f)
-            continue;
         segments.push_back(RaycastSegment{a, b, static_cast<int32_t>(i)});
     }
     raysCast = end > start ? end - start : 0;

@@ -561,7 +561,7 @@ void ParticleSystemRenderer::OnMeshDeleted(Mesh* mesh)
         slot.meshID = 0;
         slot.indices.clear();
     }
-    // The slots stay packed at the front.
+    // Repacked at the front: mesh mode draws the leading slots, so the meshes after a deleted one stay drawn.
     std::stable_partition(std::begin(m_Cache), std::end(m_Cache), [](const MeshSlot& s) { return s.meshID != 0; });
 }
 

@@ -381,8 +381,6 @@ struct ObjectTween : MovraEngine::MovraBehaviour
     // these skip the boxing of a delegate call on every frame of every tween.
     EaseCurveFunction easeDirect;
     void (ObjectTween::*applyDirect)();
-    // Set by Retire: a retired tween neither builds targets nor starts running.
-    bool retired;
     // Eases from start to end at the current progress.
     float Eased(float start, float end);
     void InstallApply(const char* name, void (ObjectTween::*step)());

@@ -290,12 +290,7 @@ void ObjectTween::BeginRun()
     if (!isRestarting)
     {
         ResolveConflicts();
-        // A tween the conflict rule retired gives way at once.
-        if (retired)
-            return;
         BuildTargets();
-        if (retired)
-            return;
     }
     if (TextIs(kind, TweenKinds::kOneShot))
         TweenAudio::PlayOneShot(audioSource, TweenAudio::Clip(audioSource), 1.0f);
@@ -507,7 +502,6 @@ void ObjectTween::ResolveConflicts()
 
 void ObjectTween::Retire()
 {
-    retired = true;
     tressel::ArrayList* tables = Registry();
     for (int32_t i = 0; i < tables->get_Count(); ++i)
     {

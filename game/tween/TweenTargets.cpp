@@ -216,9 +216,6 @@ void ObjectTween::BuildTargets()
     if (chosen == nullptr)
         return;
     (this->*chosen->build)();
-    // A generator that retired its tween installs nothing: the tween never runs.
-    if (retired)
-        return;
     InstallApply(chosen->applyName, chosen->apply);
 }
 

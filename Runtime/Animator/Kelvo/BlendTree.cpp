@@ -60,6 +60,10 @@ uint32_t BlendNodeMaxLeaves(const BlendTreeConstant& tree, uint32_t index, uint3
         }
         return count + best;
     }
+    // A node of an unknown type weights none of its children.
+    if (node->m_BlendType != Blend2DDirectional && node->m_BlendType != Blend2DPolar &&
+        node->m_BlendType != Blend2DCartesian)
+        return count;
     for (uint32_t l = 0; l < children; ++l)
         count += BlendNodeMaxLeaves(tree, node->m_ChildIndices[l], depth + 1);
     return count;

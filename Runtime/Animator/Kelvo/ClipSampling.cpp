@@ -550,6 +550,8 @@ void MotionOutput::BlendWeighted(MotionOutput& target, const MotionOutput* const
         return;
     const MotionParts parts = SelectMotionParts(rootMotion, humanoid, bodyMask);
     const xform zero = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+    // Only the blended parts start from zero: a part left out would keep a zero rotation,
+    // which is no rotation at all, since only blended rotations are normalised below.
     ForMotionParts(parts, target, target, [&zero](xform& t, const xform&) { t = zero; });
     target.m_GravityWeight = 0.0f;
     float sum = 0.0f;

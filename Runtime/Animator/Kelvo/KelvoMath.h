@@ -183,7 +183,8 @@ inline float Length(const float4& v)
     return lanes::Lane0(lanes::Select(lanes::Equal(d, zero), zero, Float4Mul(d, lanes::Rsqrt(d))));
 }
 inline float4 Reciprocal(const float4& v) { return lanes::Store(lanes::Rcp(lanes::Load(v))); }
-// A rotation normalised; below squared length 1e-12 the identity.
+// A rotation normalised; below squared length 1e-12 the identity, since a vanished rotation
+// normalised would fill every pose built on it with non-numbers.
 inline float4 Normalize(const float4& q) { return lanes::Store(lanes::QuatNormalize(lanes::Load(q))); }
 inline float4 QuatMul(const float4& a, const float4& b) { return lanes::Store(lanes::QuatMul(lanes::Load(a), lanes::Load(b))); }
 inline float4 QuatConj(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }
@@ -194,7 +195,8 @@ inline float4 QuatXAxis(const float4& q)
 }
 
 // The shortest rotation turning direction u into v; opposite directions give a half turn
-// about an axis perpendicular to u, a zero direction the identity.
+// about an axis perpendicular to u, a zero direction the identity (either would otherwise be
+// a vanished rotation and give non-numbers).
 inline float4 QuatFromTo(const float4& from, const float4& to)
 {
     using namespace lanes;

@@ -8,7 +8,6 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "base/Logging.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)
 
@@ -38,8 +37,6 @@ void ParticleAnimator::Update(LegacyParticleArray& particles, ParticleEmitterInf
         if (IsAutodestructDue(info) && !m_DestroyQueued && gameObject != nullptr)
         {
             m_DestroyQueued = true;
-            LogString(FormatString("ParticleAnimator: \"%s\" destroys itself, its particles are gone",
-                                   gameObject->GetName()));
             QueueDelayedDestroy(gameObject, -100.0f);
         }
         return;

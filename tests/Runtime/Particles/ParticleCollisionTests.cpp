@@ -157,6 +157,42 @@ TEST_F(ParticleCollisionTest, TheFrameBudgetIsShared)
     EXPECT_EQ(frames, (std::vector<int>{5, 10, 15}));
 }
 
+// Hands back nothing; keeps the segments of the last batch.
+class SegmentRecorder : public IRaycast
+{
+public:
+    int BatchRaycast(const RaycastSegment* segments, size_t count, std::vector<BatchRaycastHit>&, uint32_t,
+                     bool staticOnly) override
+    {
+        last.assign(segments, segments + count);
+        lastStaticOnly = staticOnly;
+        return 0;
+    }
+    std::vector<RaycastSegment> last;
+    bool lastStaticOnly = true;
+};
+
+TEST_F(ParticleCollisionTest, EveryParticleOfTheWindowCastsItsRayAlsoAtRest)
+{
+    SegmentRecorder recorder;
+    IRaycast* saved = GetRaycastInterface();
+    SetRaycastInterface(&recorder);
+    ParticleSystem* system = Holding({{Vector3f(1, 2, 3), Vector3f(0, 0, 0)}, {Vector3f(4, 5, 6), Vector3f(0, 10, 0)}});
+    CollisionModule& module = system->GetCollisionModule();
+    module.enabled = true;
+    module.type = 1;
+    module.quality = 0;
+    Collide(*system, 0.1f);
+    SetRaycastInterface(saved);
+    ASSERT_EQ(recorder.last.size(), 2u);
+    EXPECT_FALSE(recorder.lastStaticOnly);
+    EXPECT_EQ(recorder.last[0].start, Vector3f(1, 2, 3));
+    EXPECT_EQ(recorder.last[0].end, Vector3f(1, 2, 3)) << "a particle at rest casts a ray of length zero";
+    EXPECT_EQ(recorder.last[1].userValue, 1);
+    EXPECT_EQ(recorder.last[1].start, Vector3f(4, 4, 6));
+    EXPECT_EQ(recorder.last[1].end, Vector3f(4, 5, 6));
+}
+
 TEST_F(ParticleCollisionTest, RayWindowsRotateOverTheParticles)
 {
     std::vector<std::pair<Vector3f, Vector3f>> particles(25, {Vector3f(50, 50, 50), Vector3f(0, 1, 0)});

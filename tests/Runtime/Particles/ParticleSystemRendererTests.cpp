@@ -317,6 +317,29 @@ TEST_F(ParticleRendererTest, OnlyMeshesOfOneSubMeshAreCachedAndMeshModeNeedsOne)
     EXPECT_EQ(device.dynamicVBO.chunkRequests, 0);
 }
 
+TEST_F(ParticleRendererTest, ADeletedMeshLeavesTheOthersDrawn)
+{
+    ParticleSystem* system = SystemWith(2);
+    ParticleSystemRenderer* renderer = RendererOf(*system);
+    renderer->SetRenderMode(kParticleRenderMesh);
+    static const uint16_t kTwoTriangles[6] = {0, 1, 2, 2, 1, 3};
+    Mesh* first = MakeBoxMesh(0, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ASSERT_TRUE(first->SetIndices(kTwoTriangles, 6, kTopologyTriangles));
+    Mesh* second = MakeBoxMesh(0, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ASSERT_TRUE(second->SetIndices(kTwoTriangles, 6, kTopologyTriangles));
+    renderer->SetMeshSlot(0, first->GetInstanceID());
+    renderer->SetMeshSlot(1, second->GetInstanceID());
+    renderer->RebuildMeshCache();
+    ASSERT_EQ(renderer->GetCachedMeshCount(), 2);
+    first->CleanupBeforeDestroy();
+    DestroyObjectNoChecks(first);
+    EXPECT_EQ(renderer->GetCachedMesh(0), second);
+    EXPECT_EQ(renderer->GetCachedIndices(0).size(), 6u);
+    bindings.sourceMap = 1 | 4 | 8;
+    renderer->Render(0, bindings);
+    EXPECT_EQ(device.dynamicVBO.chunkRequests, 1) << "the remaining mesh is still drawn";
+}
+
 TEST_F(ParticleRendererTest, TheTraceReportsDrawsAndBatchesPerRenderer)
 {
     ParticleSystem* a = SystemWith(10, -5.0f, "TraceA");

@@ -612,6 +612,35 @@ TEST_F(TweenRunTest, RefusedTweensRetireAtOnce)
     EXPECT_EQ(CountConsole(Game::kCallbackNotText), 1);
 }
 
+// A retired tween still completes its start: destroying it disables it at once, so it never
+// steps and the object is moved only by the tweens that stay.
+TEST_F(TweenRunTest, ARetiredTweenCompletesItsStartButNeverMovesItsObject)
+{
+    TweenObject* blind = Make("Blind");
+    ObjectTween::FaceTo(blind, Table({{"duration", Box(1.0f)}}));
+    ObjectTween* face = TweenOn(blind);
+    ASSERT_NE(face, nullptr);
+    face->BeginRun();
+    EXPECT_EQ(CountConsole(Game::kFaceNoTarget), 1);
+    EXPECT_NE(face->applyFn, nullptr) << "generation completed with end = start";
+    EXPECT_TRUE(face->isRunning);
+    Frame();
+    EXPECT_EQ(ObjectTween::Count(blind), 0);
+
+    TweenObject* twice = Make("Twice");
+    for (int i = 0; i < 2; ++i)
+        ObjectTween::TravelBy(twice, Table({{"magnitude", Box(Vector3(3, 0, 0))}, {"duration", Box(0.5f)},
+                                            {"easecurve", Text("linear")}}));
+    TweenObject* lone = Make("Lone");
+    ObjectTween::TravelTo(lone, Table({{"waypoints", Points({Vector3(5, 0, 0)})}, {"duration", Box(0.5f)}}));
+    Frame();
+    EXPECT_EQ(ObjectTween::Count(twice), 1) << "the identical second tween retired itself";
+    Frame(40);
+    // One frame's step is 0.12: the steps add up to the magnitude within float rounding.
+    EXPECT_NEAR(twice->get_transform()->get_position().x, 3.0f, 0.01f) << "moved by one magnitude, not more";
+    EXPECT_EQ(lone->get_transform()->get_position(), Vector3(0, 0, 0)) << "a refused path moves nothing";
+}
+
 TEST_F(TweenRunTest, CallbacksGoToTheirOwnerWithTheirData)
 {
     TweenObject* listener = Listening("Listener");

@@ -197,6 +197,9 @@ TEST_F(BlendTreeTest, MaxBlendedLeaves)
                                                  b.Leaf(1), b.Leaf(2)})),
               3u);
     EXPECT_EQ(BlendTreeMaxBlendedLeaves(*b.Tree({})), 0u);
+    BlendTreeConstant* unknown = b.Tree({b.Node2D(Blend2DCartesian, kSpeed, kTurn, {{0, 0}, {1, 0}}, {1, 2}), b.Leaf(0), b.Leaf(1)});
+    const_cast<BlendTreeNodeConstant*>(unknown->Node(0))->m_BlendType = 7;
+    EXPECT_EQ(BlendTreeMaxBlendedLeaves(*unknown), 0u) << "a type outside the four blends weights no child";
     // A child that points back at its parent stays finite.
     EXPECT_LE(BlendTreeMaxBlendedLeaves(*b.Tree({b.Node2D(Blend2DCartesian, kSpeed, kTurn, {{0, 0}}, {0})})), 1u);
 }

@@ -104,6 +104,7 @@ TEST_F(LegacyParticleTest, AutodestructAsksOnceTheBurstIsGoneAndFiresNoSecondBur
     EXPECT_TRUE(emitter->GetParticles().empty());
     // The tests run without a delayed-call manager: the destruction request reports that.
     EXPECT_NE(TestConsoleText().find("Delayed destruction needs the DelayedCallManager"), std::string::npos);
+    EXPECT_EQ(TestConsoleText().find("ParticleAnimator"), std::string::npos) << "the animator itself reports nothing";
 }
 
 namespace
