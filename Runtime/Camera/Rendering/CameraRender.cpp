@@ -264,6 +264,11 @@ bool Camera::ImageFiltersReadBackBuffer(bool force)
 {
     if (force || GetTargetTexture() != nullptr)
         return false;
+    // A multisampled back buffer keeps its samples: the filters take the image from it.
+    const QualitySettings* quality = GetQualitySettings();
+    if (GetDeviceCapabilities().hasMultisampleRenderTextures && quality != nullptr &&
+        quality->GetCurrent().antiAliasing >= 2)
+        return true;
     return m_ClearFlags != kClearSkybox && m_ClearFlags != kClearSolidColor;
 }
 
@@ -616,6 +621,13 @@ private:
 void Camera::StandaloneRender(int flags, int32_t replacementShaderID, const std::string& replacementTag)
 {
     RenderManager::UpdateAllRenderers();
+    const int32_t savedShader = m_ReplacementShader;
+    const std::string savedTag = m_ReplacementTag;
+    if (replacementShaderID != 0)
+        SetReplacementShader(replacementShaderID, replacementTag);
+    // The canvases are prepared before the state is saved and this camera becomes current.
+    if (StandaloneRenderHook hook = GetStandaloneRenderHook())
+        hook(*this);
     CameraStateSaver saver;
     const bool save = !(flags & 8) && CurrentGfxDevice() != nullptr;
     if (save)
@@ -623,12 +635,6 @@ void Camera::StandaloneRender(int flags, int32_t replacementShaderID, const std:
     GetRenderManager().SetCurrentCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
-    const int32_t savedShader = m_ReplacementShader;
-    const std::string savedTag = m_ReplacementTag;
-    if (replacementShaderID != 0)
-        SetReplacementShader(replacementShaderID, replacementTag);
-    if (StandaloneRenderHook hook = GetStandaloneRenderHook())
-        hook(*this);
     CullResults results;
     StandaloneCull(results);
     // Without a device (data tools, tests of the scripting side) the cull is all there is.
@@ -652,6 +658,7 @@ void Camera::StandaloneRender(int flags, int32_t replacementShaderID, const std:
                           DescribeCameraCull(*this, results).c_str(), DescribeCameraRender(*this, results).c_str());
     }
     SetReplacementShader(savedShader, savedTag);
+    // Also after an invalid device the saved state comes back, and only a frame begun here ends.
     if (save)
         saver.Restore();
     if (began)

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
+#include "Runtime/Textures/Objects/Sprite.h"
 #include "base/Logging.h"
 
 namespace
@@ -30,6 +31,28 @@ std::vector<Object*> LoadedTextures()
     std::vector<Object*> textures;
     FindAllObjectsOfClass(Texture::kClassId, &textures, true);
     return textures;
+}
+
+constexpr int kProceduralTextureClassId = 186;
+Texture::ProceduralReloadFunction g_ProceduralReload = nullptr;
+
+// Every loaded texture in instance-ID order, unloaded and/or uploaded again; procedural ones
+// through their materials. Sprites then derive their UVs from the textures once more.
+void ReloadTextures(bool unload, bool load, bool forceUnload)
+{
+    for (Object* object : LoadedTextures())
+    {
+        if (object->GetClassID() == kProceduralTextureClassId)
+            continue;
+        Texture* texture = static_cast<Texture*>(object);
+        if (unload)
+            texture->UnloadFromGfxDevice(forceUnload);
+        if (load)
+            texture->UploadToGfxDevice();
+    }
+    if (g_ProceduralReload != nullptr)
+        g_ProceduralReload(unload, load);
+    MarkAllSpriteUVsDirty();
 }
 }
 
@@ -213,12 +236,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     g_MasterTextureLimit = limit;
     if (!reload)
         return;
-    for (Object* object : LoadedTextures())
-    {
-        Texture* texture = static_cast<Texture*>(object);
-        texture->UnloadFromGfxDevice(false);
-        texture->UploadToGfxDevice();
-    }
+    ReloadTextures(true, true, false);
 }
 
 int Texture::GetMasterTextureLimit()
@@ -228,14 +246,13 @@ int Texture::GetMasterTextureLimit()
 
 void Texture::ReloadAll(bool unload, bool load, bool forceUnload)
 {
-    for (Object* object : LoadedTextures())
-    {
-        Texture* texture = static_cast<Texture*>(object);
-        if (unload)
-            texture->UnloadFromGfxDevice(forceUnload);
-        if (load)
-            texture->UploadToGfxDevice();
-    }
+    // The texture environments stay attached: they keep following the bias and UV scale.
+    ReloadTextures(unload, load, forceUnload);
+}
+
+void Texture::SetProceduralReloadFunction(ProceduralReloadFunction function)
+{
+    g_ProceduralReload = function;
 }
 
 bool Texture::HasNonPowerOfTwoSupport(bool withMipMaps)

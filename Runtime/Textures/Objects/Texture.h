@@ -128,6 +128,10 @@ public:
     static int GetMasterTextureLimit();
     // Unloads and/or uploads every loaded texture (after the device lost its context).
     static void ReloadAll(bool unload, bool load, bool forceUnload);
+    // Procedural textures are reloaded through their materials, which regenerate them; the
+    // procedural module installs that reload.
+    typedef void (*ProceduralReloadFunction)(bool unload, bool load);
+    static void SetProceduralReloadFunction(ProceduralReloadFunction function);
     static bool HasNonPowerOfTwoSupport(bool withMipMaps);
 
 protected:

@@ -81,6 +81,7 @@ void ProceduralTexture::RegisterClass()
     EnsureClassRegistered(Texture::kClassId);
     ::RegisterClass(kClassId, Texture::kClassId, "ProceduralTexture", sizeof(ProceduralTexture),
                     &ProduceObjectOf<ProceduralTexture>, false);
+    Texture::SetProceduralReloadFunction(&ProceduralMaterial::ReloadAll);
 }
 
 void ProceduralTexture::SetOwnerIfMissing(ProceduralMaterial* material)

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderTrace.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/ImmediateDrawing.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -717,6 +718,73 @@ TEST_F(RenderTablesTest, StandaloneRenderDrawsAndRestoresTheState)
     EXPECT_FALSE(device.IsInsideFrame());
     const std::vector<uint8_t> pixel = scene.Pixel(32, 32);
     EXPECT_EQ(pixel[1], 255) << "a disabled camera still renders when asked to";
+}
+
+namespace
+{
+Camera* g_CurrentCameraAtHook = nullptr;
+int g_StandaloneHookCalls = 0;
+
+void RecordCurrentCameraAtHook(Camera&)
+{
+    g_CurrentCameraAtHook = GetRenderManager().GetCurrentCamera();
+    ++g_StandaloneHookCalls;
+}
+}
+
+// The canvases of a script's render are prepared before the render makes its camera current.
+TEST_F(RenderTablesTest, StandaloneRenderPreparesCanvasesBeforeTakingTheCamera)
+{
+    Scene& scene = *m_Scene;
+    Camera* other = scene.AddCamera(Vector3f(0, 0, -3), kRenderPathForward);
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    const StandaloneRenderHook saved = GetStandaloneRenderHook();
+    SetStandaloneRenderHook(&RecordCurrentCameraAtHook);
+    GetRenderManager().SetCurrentCamera(other);
+    g_CurrentCameraAtHook = nullptr;
+    g_StandaloneHookCalls = 0;
+    camera->StandaloneRender(0, 0, std::string());
+    SetStandaloneRenderHook(saved);
+    EXPECT_EQ(g_StandaloneHookCalls, 1);
+    EXPECT_EQ(g_CurrentCameraAtHook, other);
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), other) << "the saved camera comes back";
+}
+
+// Image filters read the back buffer of a camera that draws to the screen when its samples
+// would be lost in a texture, or when the camera keeps what the screen holds.
+TEST_F(RenderTablesTest, ImageFiltersReadTheBackBufferWhenMultisampledOrKeepingTheScreen)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool savedMultisample = caps.hasMultisampleRenderTextures;
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    const int savedAntiAliasing = level.antiAliasing;
+    struct Case
+    {
+        bool multisampleTextures;
+        int antiAliasing;
+        int clearFlags;
+        bool force;
+        bool reads;
+    };
+    const Case cases[] = {
+        {false, 0, kClearSkybox, false, false},     {false, 0, kClearSolidColor, false, false},
+        {false, 0, kClearDepthOnly, false, true},   {false, 0, kClearNothing, false, true},
+        {true, 2, kClearSkybox, false, true},       {true, 4, kClearSolidColor, false, true},
+        {true, 1, kClearSolidColor, false, false},  {false, 4, kClearSolidColor, false, false},
+        {true, 4, kClearSkybox, true, false},       {false, 0, kClearNothing, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        caps.hasMultisampleRenderTextures = c.multisampleTextures;
+        level.antiAliasing = c.antiAliasing;
+        camera->SetClearFlags(c.clearFlags);
+        EXPECT_EQ(camera->ImageFiltersReadBackBuffer(c.force), c.reads)
+            << c.multisampleTextures << " " << c.antiAliasing << " " << c.clearFlags << " " << c.force;
+    }
+    caps.hasMultisampleRenderTextures = savedMultisample;
+    level.antiAliasing = savedAntiAliasing;
 }
 
 // A render a script asks for shows in the render trace, marked as explicit, with its cull and

@@ -298,3 +298,47 @@ TEST(Sprite, UsersStillLinkedAtDestructionAreLetGo)
     EXPECT_EQ(user.destroyed, 1);
     EXPECT_FALSE(user.node.IsInList());
 }
+
+namespace
+{
+int g_ProceduralReloads = 0;
+bool g_ProceduralUnload = false;
+bool g_ProceduralLoad = false;
+
+void RecordProceduralReload(bool unload, bool load)
+{
+    ++g_ProceduralReloads;
+    g_ProceduralUnload = unload;
+    g_ProceduralLoad = load;
+}
+} // namespace
+
+// Re-uploading every texture (a new master texture limit, a lost device) hands the procedural
+// textures to their materials and has every sprite derive its UVs again.
+TEST(Sprite, TextureReloadsReachProceduralMaterialsAndMarkSpriteUVsDirty)
+{
+    SpriteTestObject<Sprite> sprite(Sprite::kClassId);
+    SpriteRenderData& rd = sprite->GetRenderData();
+    Texture::SetProceduralReloadFunction(&RecordProceduralReload);
+    const int savedLimit = Texture::GetMasterTextureLimit();
+
+    rd.uvsDirty = false;
+    g_ProceduralReloads = 0;
+    Texture::SetMasterTextureLimit(savedLimit + 1, false);
+    EXPECT_FALSE(rd.uvsDirty) << "without reload nothing is uploaded";
+    EXPECT_EQ(g_ProceduralReloads, 0);
+    Texture::SetMasterTextureLimit(savedLimit + 1, true);
+    EXPECT_FALSE(rd.uvsDirty) << "the same limit changes nothing";
+    Texture::SetMasterTextureLimit(savedLimit, true);
+    EXPECT_TRUE(rd.uvsDirty);
+    EXPECT_EQ(g_ProceduralReloads, 1);
+    EXPECT_TRUE(g_ProceduralUnload && g_ProceduralLoad);
+
+    rd.uvsDirty = false;
+    Texture::ReloadAll(true, false, false);
+    EXPECT_TRUE(rd.uvsDirty);
+    EXPECT_EQ(g_ProceduralReloads, 2);
+    EXPECT_TRUE(g_ProceduralUnload);
+    EXPECT_FALSE(g_ProceduralLoad);
+    Texture::SetProceduralReloadFunction(nullptr);
+}

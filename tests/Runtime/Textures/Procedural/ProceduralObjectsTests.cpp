@@ -404,6 +404,20 @@ TEST_F(ProceduralTest, ReloadingUnloadsOrRegeneratesOnlyWhatWasUploaded)
     EXPECT_EQ(idle->GetKitHandle(), nullptr);
 }
 
+// A lost device reloads every texture: the generated ones are made again by their materials.
+TEST_F(ProceduralTest, ReloadingEveryTextureRegeneratesTheGeneratedOutputs)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive());
+    System().QueueProctex(material);
+    RunUntilProcessed();
+    ASSERT_EQ(material->GetOutputs()[0]->GetUploadState(), ProceduralTexture::kUploadGenerated);
+    const uint64_t before = KitGetComputedOutputCount();
+    Texture::ReloadAll(true, true, false);
+    RunUntilProcessed();
+    EXPECT_GT(KitGetComputedOutputCount(), before);
+    EXPECT_EQ(material->GetOutputs()[0]->GetUploadState(), ProceduralTexture::kUploadGenerated);
+}
+
 TEST_F(ProceduralTest, OutputsOutliveTheirDestroyedMaterialSafely)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive());
