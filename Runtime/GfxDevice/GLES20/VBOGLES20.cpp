@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES20/DynamicVBOGLES20.h"
@@ -34,6 +35,12 @@ int PrimitiveCount(int topology, int count)
     case kPrimitivePoints: return count;
     default: return count / 3;
     }
+}
+
+int64_t NowTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 }
 
@@ -246,9 +253,21 @@ void GLES2VBO::DrawVBO(const ShaderChannelBindings& bindings, uint32_t firstInde
     if (topology == kPrimitiveQuads)
     {
         const uint32_t quads = indexCount / 4;
-        std::vector<uint16_t> expanded(static_cast<size_t>(quads) * 6);
-        QuadIndicesToTriangles(expanded.data(), expanded.size() * 2, m_Indices.data() + first, quads);
-        Draw(bindings, 0, expanded.data(), static_cast<uint32_t>(expanded.size()), kPrimitiveTriangles, vertexCount);
+        const uint32_t count = quads * 6;
+        if (GetGLESCaps().dynamicDataInClientArrays)
+        {
+            std::vector<uint16_t> expanded(count);
+            QuadIndicesToTriangles(expanded.data(), expanded.size() * 2, m_Indices.data() + first, quads);
+            Draw(bindings, 0, expanded.data(), count, kPrimitiveTriangles, vertexCount);
+            return;
+        }
+        DynamicGLES2VBO& dynamic = m_Device.GetDynamicGLES2VBO();
+        void* write = dynamic.BeginRawWrite(GL_ELEMENT_ARRAY_BUFFER, count * 2u, true);
+        if (!write)
+            return;
+        QuadIndicesToTriangles(static_cast<uint16_t*>(write), count * 2u, m_Indices.data() + first, quads);
+        const GLuint buffer = dynamic.EndRawWrite(count * 2u, true);
+        Draw(bindings, buffer, nullptr, count, kPrimitiveTriangles, vertexCount);
         return;
     }
     if (m_IndexBuffer)
@@ -319,9 +338,11 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
     SetupVertexAttributesGLES2(m_Device, bindings, sources);
     m_Device.GetState().SetTopology(topology);
     m_Device.PrepareForDraw();
+    const int64_t start = NowTicks();
     GLES_CALL(glDrawElements(ModeFor(topology), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices));
-    m_Device.GetCurrentStats().AddDrawCall(PrimitiveCount(topology, static_cast<int>(count)),
-                                           static_cast<int>(vertexCount));
+    GfxDeviceStats& stats = m_Device.GetCurrentStats();
+    stats.AddDrawTicks(NowTicks() - start);
+    stats.AddDrawCall(PrimitiveCount(topology, static_cast<int>(count)), static_cast<int>(vertexCount));
 }
 
 void GLES2VBO::RebuildAfterContextLoss()

@@ -1,5 +1,6 @@
 #include "game/systems/behaviours/EffectComponents.h"
 
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -15,6 +16,14 @@ tressel::ClassDef<EffectLevelSwitch, MovraEngine::MovraBehaviour> s_EffectLevelS
         c.Field("minimumLevels", &EffectLevelSwitch::minimumLevels);
         c.Field("particles", &EffectLevelSwitch::particles, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&EffectLevelSwitch::Awake>("Awake", MovraEngine::kPrivateMethod);
+    });
+tressel::ClassDef<ParticleToggle, MovraEngine::MovraBehaviour> s_ParticleToggle(
+    "Game.dll", "Game", "ParticleToggle", [](tressel::ClassBuilder<ParticleToggle>& c) {
+        c.Field("objects", &ParticleToggle::objects);
+        c.Field("minLevels", &ParticleToggle::minLevels);
+        c.Field("particles", &ParticleToggle::particles, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+        c.Method<&ParticleToggle::Awake>("Awake", MovraEngine::kPrivateMethod);
+        c.Method<&ParticleToggle::Show>("Show");
     });
 tressel::ClassDef<EffectLifetime, MovraEngine::MovraBehaviour> s_EffectLifetime(
     "Game.dll", "Game", "EffectLifetime",
@@ -34,6 +43,28 @@ tressel::ClassDef<IntEqualityComparer, tressel::Object> s_IntEqualityComparer(
         c.Method<&IntEqualityComparer::GetHashCode>("GetHashCode");
         c.Method<&IntEqualityComparer::get_Default>("get_Default");
     });
+
+// Shown, the systems in active objects restart from empty; hidden, every one stops and empties.
+void RestartOrStop(tressel::ArrayOf<MovraEngine::ParticleSystem*>* particles, bool show)
+{
+    const int32_t n = particles != nullptr ? static_cast<int32_t>(tressel::ArrayLength(particles)) : 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        MovraEngine::ParticleSystem* system = (*particles)[i];
+        if (system == nullptr || !MovraEngine::Object::IsAlive(system))
+            continue;
+        if (!show)
+        {
+            system->Stop(false);
+            system->Clear(false);
+        }
+        else if (system->get_gameObject()->get_activeInHierarchy())
+        {
+            system->Clear(false);
+            system->Play(false);
+        }
+    }
+}
 } // namespace
 
 IntEqualityComparer* IntEqualityComparer::s_Default = nullptr;
@@ -66,23 +97,25 @@ void EffectLevelSwitch::Apply(bool show, int32_t level)
     const int32_t count = transform->get_childCount();
     for (int32_t i = 0; i < count; ++i)
         transform->GetChild(i)->get_gameObject()->SetActive(show && level >= MinimumLevel(i));
-    const int32_t n = particles != nullptr ? static_cast<int32_t>(tressel::ArrayLength(particles)) : 0;
-    for (int32_t i = 0; i < n; ++i)
+    RestartOrStop(particles, show);
+}
+
+void ParticleToggle::Awake() { particles = get_gameObject()->GetComponentsInChildren<MovraEngine::ParticleSystem>(false); }
+
+void ParticleToggle::Show(bool on, int32_t level)
+{
+    const int32_t count = objects != nullptr ? static_cast<int32_t>(tressel::ArrayLength(objects)) : 0;
+    const int32_t levels = minLevels != nullptr ? static_cast<int32_t>(tressel::ArrayLength(minLevels)) : 0;
+    for (int32_t j = 0; j < count; ++j)
     {
-        MovraEngine::ParticleSystem* system = (*particles)[i];
-        if (system == nullptr || !MovraEngine::Object::IsAlive(system))
-            continue;
-        if (!show)
-        {
-            system->Stop(false);
-            system->Clear(false);
-        }
-        else if (system->get_gameObject()->get_activeInHierarchy())
-        {
-            system->Clear(false);
-            system->Play(false);
-        }
+        MovraEngine::GameObject* object = objects->Items()[j];
+        if (object == nullptr || !MovraEngine::Object::IsAlive(object))
+            tressel::RaiseNullReferenceEmpty();
+        if (on && j >= levels)
+            tressel::RaiseException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        object->SetActive(on && level >= minLevels->Items()[j]);
     }
+    RestartOrStop(particles, on);
 }
 
 void LinkEffectComponents() {}

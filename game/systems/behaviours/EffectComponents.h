@@ -32,6 +32,20 @@ struct EffectLevelSwitch : MovraEngine::MovraBehaviour
     void Apply(bool show, int32_t level);
 };
 
+// Switches a set of decoration objects by a level: object j shows while on and the level is
+// at least minLevels[j]; on, the particle systems in active objects restart from empty, off,
+// every one stops and empties.
+struct ParticleToggle : MovraEngine::MovraBehaviour
+{
+    tressel::ArrayOf<MovraEngine::GameObject*>* objects;
+    tressel::ArrayOf<int32_t>* minLevels;
+    // The particle systems below it that were active when it woke.
+    tressel::ArrayOf<MovraEngine::ParticleSystem*>* particles;
+
+    void Awake();
+    void Show(bool on, int32_t level);
+};
+
 struct EffectLifetime : MovraEngine::MovraBehaviour
 {
     float lifetime;

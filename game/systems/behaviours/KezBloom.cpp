@@ -393,6 +393,8 @@ void KezBloom::OnRenderImage(RenderTexture* source, RenderTexture* destination)
     SetParameters(hw, hh);
     if (settings->bloomEnabled)
         RunChain(source, destination, hw, hh);
+    // A lens composite without either lens texture takes the plain path: drawing nothing would
+    // leave the destination with whatever it held before.
     else if (!settings->useLensTexture || (!BloomAlive(settings->lensTexture) && !BloomAlive(lensTextureB)))
         Draw(source, destination, 12);
     else

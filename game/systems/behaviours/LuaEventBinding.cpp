@@ -41,6 +41,7 @@ void LuaEventBinding::SetRefs(int32_t handler, int32_t self)
         return;
     if (handlerRef != kNoRef)
         ::luaL_unref(L, LUA_REGISTRYINDEX, handlerRef);
+    // One reference freed twice would enter the registry's free list twice.
     if (selfRef != kNoRef && selfRef != handlerRef)
         ::luaL_unref(L, LUA_REGISTRYINDEX, selfRef);
     handlerRef = handler;
@@ -54,6 +55,7 @@ void LuaEventBinding::Call(const char* eventName, tressel::Object* argument)
         return;
     const int top = ::lua_gettop(L);
     ::lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+    // Indexing a handler that is not a table would raise outside any protected call.
     if (::lua_type(L, -1) != LUA_TTABLE)
     {
         ::lua_settop(L, top);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Scripting/ScriptingWrapper.h"
+#include "game/lua/LuaSceneLookups.h"
 #include "game/lua/LuaVm.h"
 #include "game/tween/ObjectTween.h"
 #include "platform/tressel/Registration.h"
@@ -78,6 +80,20 @@ tressel::ClassDef<PathPlayer, MovraEngine::MovraBehaviour> s_PathPlayer(
         c.Method<&PathPlayer::Stop>("Stop");
         c.Method<&PathPlayer::OnDestroy>("OnDestroy", MovraEngine::kPrivateMethod);
     });
+
+// The path below root as the scripts name it: each part a direct child ("." the object, ".."
+// its parent), the last one anywhere below.
+MovraEngine::Transform* FindPath(MovraEngine::Transform* root, const std::string& path)
+{
+    if (!Alive(root) || path.empty())
+        return nullptr;
+    ::GameObject* from = ScriptApi::ObjectFromManaged<::GameObject>(root->get_gameObject());
+    ::GameObject* found = from != nullptr ? LuaMarshal::FindChildByPath(from, path) : nullptr;
+    if (found == nullptr)
+        return nullptr;
+    auto* managed = static_cast<MovraEngine::GameObject*>(GetScriptingWrapperForInstanceID(found->GetInstanceID()));
+    return Alive(managed) ? managed->get_transform() : nullptr;
+}
 } // namespace path_player
 
 void PathComponent::Construct()
@@ -171,7 +187,7 @@ void PathPlayer::ReleaseCallback()
 void PathPlayer::Play(tressel::String* name, int32_t callback)
 {
     const std::string path = name != nullptr ? tressel::StringToUtf8(name) : std::string();
-    MovraEngine::Transform* target = path_player::Alive(root) && !path.empty() ? root->Find(name) : nullptr;
+    MovraEngine::Transform* target = path_player::FindPath(root, path);
     if (!path_player::Alive(target))
     {
         MovraEngine::Debug::LogError(tressel::NewString(("PathPlayer: no path " + path).c_str()));

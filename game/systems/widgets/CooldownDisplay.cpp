@@ -19,7 +19,6 @@ tressel::ClassDef<CooldownDisplay, MovraEngine::MovraBehaviour> s_CooldownDispla
         c.Field("countdownStyle", &CooldownDisplay::countdownStyle);
         c.Field("wasRunning", &CooldownDisplay::wasRunning, tressel::kFieldPrivate);
         c.Field("hasRun", &CooldownDisplay::hasRun, tressel::kFieldPrivate);
-        c.Field("refreshed", &CooldownDisplay::refreshed, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("onFinishedRef", &CooldownDisplay::onFinishedRef, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("cooldownId", &CooldownDisplay::cooldownId);
         c.Field("tintWidget", &CooldownDisplay::tintWidget);
@@ -75,8 +74,6 @@ void CooldownDisplay::SetFinishedRef(int32_t reference)
 void CooldownDisplay::Refresh()
 {
     if (sprite == nullptr || !MovraEngine::Object::IsAlive(sprite))
-        sprite = get_gameObject()->GetComponent<XUI::UISprite>();
-    if (sprite == nullptr)
         return;
     if (sprite->get_type() != XUI::UISpriteBase::Filled)
         sprite->set_type(XUI::UISpriteBase::Filled);
@@ -86,12 +83,12 @@ void CooldownDisplay::Refresh()
     const bool found = CurrentClock()->GetCooldown(cooldownId, entry);
     const bool previous = wasRunning;
     const bool tinted = tintWidget != nullptr && MovraEngine::Object::IsAlive(tintWidget);
+    // A zero total would fill with NaN: such an entry counts as ended.
     if (found && entry.remaining > 0.0f && entry.total > 0.0f)
     {
         sprite->set_fillAmount((countdownStyle ? entry.remaining : entry.total - entry.remaining) / entry.total);
         wasRunning = true;
         hasRun = true;
-        refreshed = true;
         if (tinted)
             tintWidget->set_color(MovraEngine::Color(kGrey, kGrey, kGrey, 1.0f));
         return;
@@ -99,11 +96,9 @@ void CooldownDisplay::Refresh()
     wasRunning = false;
     if (tinted)
         tintWidget->set_color(MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    // Called on the first refresh and when a running cooldown ends, never while idle. The
+    // Called when a running cooldown ends, and at every refresh while none has run yet. The
     // reference stays: the next cooldown that ends calls it again.
-    const bool first = !refreshed;
-    refreshed = true;
-    if (onFinishedRef != kNoRef && (previous || first))
+    if (onFinishedRef != kNoRef && (previous || !hasRun))
     {
         LuaVm* vm = LuaVmHolder::Get();
         if (vm != nullptr && vm->L != nullptr)

@@ -25,8 +25,6 @@ struct CooldownDisplay : MovraEngine::MovraBehaviour
     bool countdownStyle;
     bool wasRunning;
     bool hasRun;
-    // A refresh has got past the sprite check (the first one calls back when idle).
-    bool refreshed;
     // Registry reference of the Lua finished callback (kNoRef: none).
     int32_t onFinishedRef;
     int32_t cooldownId;

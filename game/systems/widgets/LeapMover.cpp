@@ -69,7 +69,8 @@ void LeapMover::StartLeap(tressel::String* name, float x, float y, float z)
     target = MovraEngine::Vector3(x, y, z);
     speed = initialSpeed;
     distance = FlatDistance(moved->get_position(), target);
-    // Constant deceleration that stops at the target: -v0^2 / (2 d).
+    // Constant deceleration that stops at the target: -v0^2 / (2 d); a leap onto the spot
+    // itself arrives at once and needs none (the division would give infinity).
     deceleration = distance > 0.0f ? initialSpeed / (-2.0f * distance / initialSpeed) : 0.0f;
     target.y = GroundProbe::CastDown(x, kProbeHeight, z, 0.0f) + kLandingLift;
 }

@@ -1178,3 +1178,49 @@ TEST(BuffersGLES20, DynamicStreamsMapTheBufferObjectWhereAnExtensionAllows)
     gl.bufferRangeMapping = savedRange;
     gl.bufferMapping = savedBuffer;
 }
+
+// A quads draw expands each whole quad into two triangles (10 indices: 2 quads, 12 indices),
+// into client memory where the device draws dynamic data from it, else into a buffer object
+// of the dynamic buffer.
+TEST(BuffersGLES20, QuadDrawsExpandIntoClientMemoryOrTheDynamicIndexBuffer)
+{
+    REQUIRE_DEVICE();
+    const float positions[8][3] = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, 1, 0},
+                                   {0, -1, 0},  {1, -1, 0}, {1, 1, 0}, {0, 1, 0}};
+    const uint16_t indices[10] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1};
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 8;
+    data.buffer = reinterpret_cast<uint8_t*>(const_cast<float*>(&positions[0][0]));
+    vbo->UpdateVertexData(data);
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 10;
+    vbo->UpdateIndexData(indexData);
+
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dynamicDataInClientArrays;
+    for (const bool clientArrays : {true, false})
+    {
+        SCOPED_TRACE(clientArrays ? "client memory" : "dynamic index buffer");
+        gl.dynamicDataInClientArrays = clientArrays;
+        BeginPlainPass();
+        const float white[4] = {1, 1, 1, 1};
+        device->SetColor(white);
+        GfxDeviceStats& stats = device->GetCurrentStats();
+        stats.ResetCounters();
+        vbo->DrawVBO(BindingsFor(kShaderChannelMaskVertex), 0, 10, kPrimitiveQuads, 0, 8);
+        EXPECT_EQ(GetInt(GL_ELEMENT_ARRAY_BUFFER_BINDING) != 0, !clientArrays);
+        // The draw is counted with its primitives and its time on the clock.
+        EXPECT_EQ(stats.GetDrawStats().calls, 1);
+        EXPECT_EQ(stats.GetDrawStats().primitives, 4);
+        EXPECT_GT(stats.GetDrawTicks(), 0);
+        EXPECT_EQ(Pixel(10, 30)[0], 255);
+        EXPECT_EQ(Pixel(50, 30)[0], 255);
+        device->EndFrame();
+    }
+    gl.dynamicDataInClientArrays = saved;
+    device->DeleteVBO(vbo);
+}

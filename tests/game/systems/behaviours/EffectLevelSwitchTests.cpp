@@ -83,3 +83,50 @@ TEST_F(EffectLevelSwitchTest, ShowingAndHidingReachesEveryParticleSystem)
     }
 }
 } // namespace EffectLevelSwitchTests
+
+namespace EffectLevelSwitchTests
+{
+// The toggle switches the objects it lists (wherever they hang) by their minimum levels, and
+// restarts or stops the particle systems under itself.
+TEST_F(EffectLevelSwitchTest, AParticleToggleSwitchesItsListedObjectsByLevel)
+{
+    GameObject* root = WidgetTests::MakeObject("Decor");
+    GameObject* first = WidgetTests::MakeObject("First");
+    GameObject* second = WidgetTests::MakeObject("Second", root);
+    auto* managed = static_cast<MovraEngine::ParticleSystem*>(
+        second->AddComponent(MovraEngine::TypeOfClass<MovraEngine::ParticleSystem>()));
+    ASSERT_NE(managed, nullptr);
+    ::ParticleSystem* system = ScriptApi::ObjectFromManaged<::ParticleSystem>(managed);
+    ASSERT_NE(system, nullptr);
+    auto* toggle = root->AddComponent<Game::ParticleToggle>();
+    toggle->objects = tressel::NewArrayOf<GameObject*>(tressel::ClassOf<GameObject*>(), 2);
+    toggle->objects->Items()[0] = first;
+    toggle->objects->Items()[1] = second;
+    toggle->minLevels = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), 2);
+    toggle->minLevels->Items()[0] = 0;
+    toggle->minLevels->Items()[1] = 1;
+    toggle->Awake();
+    ASSERT_EQ(tressel::ArrayLength(toggle->particles), 1u);
+
+    struct Row
+    {
+        bool on;
+        int32_t level;
+        bool first, second, playing;
+    };
+    for (const Row& row : {Row{true, 0, true, false, false}, Row{true, 1, true, true, true},
+                           Row{false, 1, false, false, false}, Row{true, 3, true, true, true}})
+    {
+        system->Stop();
+        system->Clear(false);
+        if (!row.on)
+            system->Play(true);
+        toggle->Show(row.on, row.level);
+        const std::string where = std::to_string(row.on) + " " + std::to_string(row.level);
+        EXPECT_EQ(first->get_activeSelf(), row.first) << where;
+        EXPECT_EQ(second->get_activeSelf(), row.second) << where;
+        EXPECT_EQ(system->IsPlaying(), row.playing) << where;
+        EXPECT_TRUE(root->get_activeSelf()) << where;
+    }
+}
+} // namespace EffectLevelSwitchTests

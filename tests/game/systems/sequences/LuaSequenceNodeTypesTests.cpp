@@ -341,3 +341,32 @@ TEST_F(PathPlayerTest, AMissingPathIsLoggedAndKeepsTheEarlierCallback)
     EXPECT_EQ(player->callbackRef, Game::PathPlayer::kNoRef);
 }
 } // namespace LuaSequenceNodeTypesTests
+
+namespace LuaSequenceNodeTypesTests
+{
+// The path name is a scene path: the last part is found anywhere below the parts before it,
+// ".." steps up; a leading "/" finds nothing.
+TEST_F(PathPlayerTest, PathNamesAreScenePathsWithTheLastPartSearchedBelow)
+{
+    Game::PathPlayer* player = MakePlayer();
+    struct Row
+    {
+        const char* name;
+        bool found;
+    };
+    for (const Row& row : {Row{"Line", true}, Row{"Paths/Line", true}, Row{"Paths/../Paths/Line", true},
+                           Row{"/Paths/Line", false}, Row{"Line/Paths", false}})
+    {
+        WidgetTests::ClearConsole();
+        player->Play(tressel::NewString(row.name), Game::PathPlayer::kNoRef);
+        EXPECT_EQ(WidgetTests::ConsoleCount("PathPlayer: no path"), row.found ? 0 : 1) << row.name;
+        EXPECT_EQ(player->waiting, row.found) << row.name;
+        if (row.found)
+        {
+            ASSERT_NE(player->follower, nullptr) << row.name;
+            EXPECT_EQ(tressel::StringToUtf8(player->follower->pathObject->get_name()), "Line") << row.name;
+        }
+        player->Stop();
+    }
+}
+} // namespace LuaSequenceNodeTypesTests

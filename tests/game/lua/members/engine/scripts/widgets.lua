@@ -69,6 +69,24 @@ run_rows({
     Test.Refresh(o)
     expect_eq(calls, 2, "the next end calls again")
   end},
+  {"a display whose cooldown never ran calls back at every refresh until one has run", keeps = 1, function()
+    local o = Test.Object("idle")
+    Test.Sprite(o)
+    local calls = 0
+    GameLib.SetCooldown(4, 0, 1000)
+    GameLib.AttachCooldownSpriteWithCallback(o, 4, false, nil, function() calls = calls + 1 end)
+    calls = 0
+    Test.Refresh(o)
+    Test.Refresh(o)
+    expect_eq(calls, 2, "every refresh while none has run")
+    expect(Test.Active(o), "the elapsed style stays shown")
+    GameLib.SetCooldown(4, 1000, 1000)
+    Test.Refresh(o)
+    GameLib.SetCooldown(4, 0, 1000)
+    Test.Refresh(o)
+    Test.Refresh(o)
+    expect_eq(calls, 3, "once at the end of the cooldown that ran")
+  end},
   {"jump, HUD callback and floating text checks", function()
     local o = Test.Object("unit")
     expect_error(function() GameLib.JumpTo(o, 1, "leap") end, "argument 2 must be a position table")
